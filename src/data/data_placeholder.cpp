@@ -1,0 +1,1 @@
+// The data layer's first sources replace this file.
