@@ -1,0 +1,89 @@
+#include "domain/money.h"
+
+#include <QHashFunctions>
+
+namespace {
+
+// n / unit with one decimal, a tie rounding up; n and unit are positive.
+QString shortQuotient(qint64 n, qint64 unit, const QString &suffix)
+{
+    if (n % unit == 0)
+        return QString::number(n / unit) + suffix;
+    const qint64 step = unit / 10;
+    const qint64 remainder = n % step;
+    const qint64 tenths = n / step + (remainder >= step - remainder ? 1 : 0);
+    return QString::number(tenths / 10) + QLatin1Char(',') + QString::number(tenths % 10) + suffix;
+}
+
+} // namespace
+
+Money Money::percent(qint64 p) const
+{
+    // C++ integer division truncates toward zero.
+    return Money((amount_ * p + 50) / 100);
+}
+
+QString Money::format() const
+{
+    // A no-break space keeps the sign on the line of its digits.
+    return moneyText(amount_) + QStringLiteral("\u00A0₫");
+}
+
+std::optional<Money> Money::tryParse(QStringView text)
+{
+    QString digits;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    }
+    if (digits.isEmpty() || digits.size() > maxDigits)
+        return std::nullopt;
+    return Money(digits.toLongLong());
+}
+
+QString Money::toString() const
+{
+    return QStringLiteral("Money(%1)").arg(amount_);
+}
+
+size_t qHash(Money money, size_t seed)
+{
+    return qHash(money.amount(), seed);
+}
+
+QString money(qint64 dong)
+{
+    return Money(dong).format();
+}
+
+QString moneyText(qint64 dong)
+{
+    // Taken from the decimal text rather than by negating, which overflows at the minimum.
+    QString digits = QString::number(dong);
+    if (dong < 0)
+        return QLatin1Char('-') + groupThousands(QStringView(digits).mid(1));
+    return groupThousands(digits);
+}
+
+QString groupThousands(QStringView digits)
+{
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += u'.';
+        out += digits.at(i);
+    }
+    return out;
+}
+
+QString shortMoney(qint64 dong)
+{
+    constexpr qint64 million = 1'000'000;
+    constexpr qint64 thousand = 1'000;
+    if (dong >= million)
+        return shortQuotient(dong, million, QStringLiteral("tr"));
+    if (dong < thousand)
+        return QString::number(dong);
+    return shortQuotient(dong, thousand, QStringLiteral("k"));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <compare>
+#include <optional>
+
+// An amount in whole Vietnamese đồng; there are no fractions of a đồng anywhere.
+class Money
+{
+public:
+    constexpr Money() = default;
+    constexpr explicit Money(qint64 amount)
+        : amount_(amount)
+    { }
+
+    constexpr qint64 amount() const { return amount_; }
+
+    // `p` percent of this amount: (amount × p + 50) / 100 with the remainder dropped toward
+    // zero, so 10% of 5 is 1, of 4 is 0, and of -150 is -14.
+    Money percent(qint64 p) const;
+
+    // Digits grouped by ".", a no-break space and "₫"; "-" before the digits when negative.
+    QString format() const;
+
+    // The amount typed in `text`: every character but the ASCII digits is dropped (grouping
+    // dots, spaces, "₫", a minus sign). None when no digit or more than 12 digits remain, so
+    // the result is never negative and at most 999.999.999.999.
+    static std::optional<Money> tryParse(QStringView text);
+
+    // "Money(25000)", for test output and debugging.
+    QString toString() const;
+
+    friend constexpr Money operator+(Money a, Money b) { return Money(a.amount_ + b.amount_); }
+    friend constexpr Money operator-(Money a, Money b) { return Money(a.amount_ - b.amount_); }
+    friend constexpr Money operator*(Money a, qint64 times) { return Money(a.amount_ * times); }
+    friend constexpr bool operator==(Money, Money) = default;
+    friend constexpr std::strong_ordering operator<=>(Money, Money) = default;
+
+    static constexpr int maxDigits = 12;
+
+private:
+    qint64 amount_ = 0;
+};
+
+size_t qHash(Money money, size_t seed = 0);
+
+// The same text as Money(dong).format().
+QString money(qint64 dong);
+
+// Grouped digits without symbol or space: 1000 gives "1.000", -1234567 gives "-1.234.567".
+QString moneyText(qint64 dong);
+
+// `digits` with "." before every character that has a multiple of three characters from it to
+// the end: "1234" gives "1.234"; "12" and "" stay as they are.
+QString groupThousands(QStringView digits);
+
+// A short axis text: from one million "1tr", "1,5tr"; from one thousand "25k", "12,3k";
+// below one thousand (negative values included) the plain digits. A quotient that is not
+// whole shows one decimal after a decimal comma, a tie rounding up.
+QString shortMoney(qint64 dong);

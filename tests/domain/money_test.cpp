@@ -1,0 +1,164 @@
+#include "domain/money.h"
+
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+// Test texts write the no-break space as "~" for readability.
+QString withNoBreakSpace(const char *text)
+{
+    return QString::fromUtf8(text).replace(QLatin1Char('~'), QChar(0x00A0));
+}
+
+} // namespace
+
+TEST(Money, ArithmeticAndOrder)
+{
+    EXPECT_EQ(Money(25000) + Money(5000), Money(30000));
+    EXPECT_EQ(Money(25000) - Money(30000), Money(-5000));
+    EXPECT_EQ(Money(12000) * 3, Money(36000));
+    EXPECT_LT(Money(-1), Money(0));
+    EXPECT_GT(Money(1000), Money(999));
+    EXPECT_EQ(qHash(Money(42)), qHash(Money(42)));
+    EXPECT_EQ(Money(25000).toString(), QStringLiteral("Money(25000)"));
+}
+
+TEST(Money, FormatGroupsDigitsAndAppendsTheDongSign)
+{
+    struct Case
+    {
+        qint64 amount;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0, "0~₫"},
+        {999, "999~₫"},
+        {25000, "25.000~₫"},
+        {1234567, "1.234.567~₫"},
+        {-5000, "-5.000~₫"},
+        {999999999999, "999.999.999.999~₫"},
+        {std::numeric_limits<qint64>::min(), "-9.223.372.036.854.775.808~₫"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Money(c.amount).format(), withNoBreakSpace(c.text));
+        EXPECT_EQ(money(c.amount), withNoBreakSpace(c.text));
+    }
+}
+
+TEST(Money, MoneyTextAndGroupThousands)
+{
+    struct Case
+    {
+        qint64 amount;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1.000"},
+        {-1000, "-1.000"},
+        {-999, "-999"},
+        {123456, "123.456"},
+        {-1234567, "-1.234.567"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(moneyText(c.amount), QString::fromUtf8(c.text));
+
+    const char *grouped[][2] = {
+        {"", ""},
+        {"12", "12"},
+        {"123", "123"},
+        {"1234", "1.234"},
+        {"123456", "123.456"},
+        {"1234567", "1.234.567"},
+    };
+    for (const auto &g : grouped)
+        EXPECT_EQ(groupThousands(QString::fromUtf8(g[0])), QString::fromUtf8(g[1]));
+}
+
+TEST(Money, PercentRoundsHalfUpThenTruncatesTowardZero)
+{
+    struct Case
+    {
+        qint64 amount;
+        qint64 percent;
+        qint64 result;
+    };
+    const Case cases[] = {
+        {25000, 10, 2500},
+        {12345, 15, 1852},
+        {333, 50, 167},
+        {5, 10, 1},
+        {4, 10, 0},
+        {-150, 10, -14},
+        {0, 30, 0},
+        {999999999999, 100, 999999999999},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Money(c.amount).percent(c.percent), Money(c.result))
+            << c.amount << " at " << c.percent;
+}
+
+TEST(Money, TryParseKeepsOnlyAsciiDigits)
+{
+    struct Case
+    {
+        QString text;
+        std::optional<qint64> amount;
+    };
+    const Case cases[] = {
+        {QString(), std::nullopt},
+        {QStringLiteral("₫ . -"), std::nullopt},
+        {QStringLiteral("0"), 0},
+        {withNoBreakSpace("1.234.567~₫"), 1234567},
+        {QStringLiteral("-500"), 500},
+        {QStringLiteral("12 a 5"), 125},
+        {QStringLiteral("999999999999"), 999999999999},
+        {QStringLiteral("9999999999999"), std::nullopt},
+        {QStringLiteral("0000000000001"), std::nullopt},
+        {QStringLiteral("000000000001"), 1},
+        // Digits of other scripts are not amounts.
+        {QStringLiteral("١٢٣"), std::nullopt},
+        {QStringLiteral("１２"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<Money> parsed = Money::tryParse(c.text);
+        ASSERT_EQ(parsed.has_value(), c.amount.has_value()) << c.text.toStdString();
+        if (parsed) {
+            EXPECT_EQ(parsed->amount(), *c.amount) << c.text.toStdString();
+        }
+    }
+}
+
+TEST(Money, ShortMoneyForChartAxes)
+{
+    struct Case
+    {
+        qint64 amount;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {500, "500"},
+        {999, "999"},
+        {1000, "1k"},
+        {1050, "1,1k"}, // a tie rounds up
+        {1049, "1,0k"}, // not whole, so one decimal even when it rounds to zero
+        {25000, "25k"},
+        {12345, "12,3k"},
+        {12350, "12,4k"},
+        {999999, "1000,0k"},
+        {1000000, "1tr"},
+        {1500000, "1,5tr"},
+        {2000000, "2tr"},
+        {1250000, "1,3tr"},
+        {-3000000, "-3000000"},
+        {-1500, "-1500"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(shortMoney(c.amount), QString::fromUtf8(c.text)) << c.amount;
+}
