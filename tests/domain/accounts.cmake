@@ -1,3 +1,4 @@
 list(APPEND KORVANE_DOMAIN_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/pin_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/audit_actions_test.cpp
 )
