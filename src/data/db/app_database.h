@@ -1,26 +1,80 @@
 #pragma once
 
 #include "data/db/app_database_tables.h"
+#include "data/db/connection_gate.h"
+#include "data/db/database_worker.h"
+#include "data/db/job_outcome.h"
+#include "data/db/query_executor.h"
+#include "data/db/schema_plan.h"
 #include "data/db/sql_value.h"
 #include "data/db/table_update.h"
+#include "data/db/transaction.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
+
+class QThread;
 
 // The shop's one database. Its statements run on one connection, one at a time; store
 // methods call the synchronous operations below from the database worker (or, in tests,
-// from the test thread), never from the UI thread.
+// from the test thread), never from the UI thread. The UI posts work with run().
 //
 // The synchronous operations are the one place where SQL reaches the connection: the typed
-// table operations build their statement and call these.
+// table operations build their statement and call these. Any thread may call them; while a
+// thread has a transaction open, statements of other threads wait until it ends, and the
+// owning thread's own statements (through this same object) run inside it.
+//
+// Writes report the tables they changed. Outside a transaction a report is delivered at
+// once; inside one, the reports are collected and delivered once when the outermost
+// transaction commits, and dropped when it rolls back. Before delivery they are widened by
+// the schema's delete cascades (widenUpdates).
 class AppDatabase : public QObject, public AppDatabaseTables
 {
     Q_OBJECT
 public:
     static constexpr int schemaVersion = 7;
+
+    // Builds the database over `executor`. Nothing runs until the first statement, which
+    // opens the database; an error there is thrown by that statement and the next one
+    // tries again.
+    explicit AppDatabase(std::unique_ptr<QueryExecutor> executor, QObject *parent = nullptr);
+    // Closes the database, letting jobs already posted finish.
+    ~AppDatabase() override;
+
+    // A database over the SQLite file at `path`, created at the first statement when
+    // missing and brought to the plan's schema version.
+    static std::unique_ptr<AppDatabase> forFile(
+        const QString &path, SchemaPlan plan = shopSchemaPlan());
+
+    // The shop's database in the per-user application-support folder (defaultFolder()),
+    // after copying a former installation's data there once (migrateLegacyData). Throws
+    // when the folder cannot be made or the copy fails; the database file itself is not
+    // touched until the first statement.
+    static std::unique_ptr<AppDatabase> open();
+    // As open(), in `folder`, with the legacy folder beside it.
+    static std::unique_ptr<AppDatabase> openInFolder(const QString &folder);
+
+    // "korvane.sqlite".
+    static QString fileName();
+    // The application-support folder: the application's data location (the application
+    // name is "Korvane", with no organisation name).
+    static QString defaultFolder();
+    // The former installation's folder, "Dravelo", beside `folder`.
+    static QString legacyFolderFor(const QString &folder);
+
+    // Copies a former installation's database and backup files from `legacyDir` into
+    // `newDir` when `newDir` holds no database yet and `legacyDir` holds one. The database
+    // appears under its final name only as the copy's last step, so an interrupted copy is
+    // simply done again at the next start. Nothing in `legacyDir` changes. Throws
+    // DatabaseError naming the file at the first file-system failure.
+    static void migrateLegacyData(const QString &newDir, const QString &legacyDir);
 
     // Rows of a select. `sql` uses positional parameters ?1 … ?n bound to `args`.
     SqlResult select(const QString &sql, const SqlArgs &args = {});
@@ -29,18 +83,122 @@ public:
     qint64 insertReturningId(const QString &sql, const SqlArgs &args, const TableUpdates &updates);
 
     // An UPDATE or DELETE; returns the number of changed rows and reports `updates`.
-    qint64 updateReturningCount(const QString &sql, const SqlArgs &args, const TableUpdates &updates);
+    qint64 updateReturningCount(
+        const QString &sql, const SqlArgs &args, const TableUpdates &updates);
 
     // A statement without result; reports nothing.
     void execute(const QString &sql, const SqlArgs &args = {});
 
+    // Statements without arguments, one after another; reports nothing.
+    void executeBatch(const QStringList &statements);
+
     // Runs `body` as one transaction (a savepoint inside another): commits when it returns,
     // rolls back and rethrows the original error when it throws. Its change reports reach
-    // the watched queries once, when the outermost transaction commits.
-    template<class F>
-    auto transaction(F &&body) -> decltype(body());
+    // the watched queries once, when the outermost transaction commits. The body uses this
+    // same object for its statements.
+    template<class F> auto transaction(F &&body) -> decltype(body());
+
+    // A select whose rows are read by column name.
+    QList<SqlRow> customSelect(const QString &sql, const SqlArgs &args = {});
+    // A statement that reports no change.
+    void customStatement(const QString &sql, const SqlArgs &args = {});
+    // An UPDATE or DELETE that reports the named tables as changed, without a kind.
+    // Returns the number of changed rows.
+    qint64 customUpdate(const QString &sql, const SqlArgs &args, const QStringList &updatesTables);
+    // An INSERT that reports an insert on the named tables (nothing when none is named).
+    // Returns the new row's id.
+    qint64 customInsert(const QString &sql, const SqlArgs &args, const QStringList &tables = {});
+
+    // Reports `tables` as changed without a kind, as a write of this thread would.
+    void markTablesUpdated(const QStringList &tables);
+    // Reports `updates` as having happened, as a write of this thread would.
+    void notifyUpdates(const TableUpdates &updates);
+    // Reports every table of the schema as changed without a kind (after a restore or a
+    // wipe of the data).
+    void markAllTablesUpdated();
+
+    // Runs `job` on the database worker after the jobs posted before it, then calls
+    // `onDone(result)` (or `onDone()` for a job without result) or `onFailed(exception_ptr)`
+    // on the thread of `context`, from its event loop. Nothing is called when `context` is
+    // destroyed first. After close() the job does not run and onFailed gets a DatabaseError.
+    // There is deliberately no way to wait for a job: a caller that blocked on the worker
+    // while holding the database would wait forever.
+    template<class Job, class Done, class Failed>
+    void run(Job job, QObject *context, Done onDone, Failed onFailed);
+
+    // Lets jobs already posted finish, waits for other threads' transactions, then closes
+    // the connection. Every later statement throws DatabaseError and later jobs fail with
+    // it. Refused (throws) from the worker itself and inside a transaction.
+    void close();
+
+    // Makes every statement issued on `thread` throw DatabaseError: the program passes its
+    // UI thread, where no SQL may run.
+    void forbidStatementsOn(QThread *thread);
 
 signals:
     // Every widened set of reported changes, on the thread that owns this object (the UI).
     void tablesUpdated(const TableUpdates &updates);
+
+private:
+    friend class Transaction;
+
+    // Transaction levels of the calling thread; see Transaction.
+    int beginTransaction();
+    void commitTransaction(int depth);
+    void rollbackTransaction(int depth) noexcept;
+
+    // Runs `statement` on the executor while holding the gate.
+    template<class F>
+    auto onExecutor(F &&statement) -> decltype(statement(std::declval<QueryExecutor &>()));
+    QueryExecutor &usableExecutor();
+    void noteFailure(const std::exception_ptr &error);
+
+    void report(const TableUpdates &updates);
+    void deliver(const TableUpdates &widened);
+
+    static std::exception_ptr closedError();
+
+    std::unique_ptr<QueryExecutor> executor_;
+    ConnectionGate gate_;
+    std::atomic<QThread *> forbiddenThread_ = nullptr;
+
+    // Guarded by the gate: only its holder reads or writes them.
+    bool closed_ = false;
+    int depth_ = 0;
+    bool transactionLost_ = false;
+    QList<TableUpdates> pendingUpdates_; // one set per open transaction level
+
+    // Last, so that its thread starts once everything it may touch is in place.
+    DatabaseWorker worker_;
 };
+
+template<class F> auto AppDatabase::transaction(F &&body) -> decltype(body())
+{
+    Transaction tx(*this);
+    if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        tx.commit();
+    } else {
+        auto result = body();
+        tx.commit();
+        return result;
+    }
+}
+
+template<class Job, class Done, class Failed>
+void AppDatabase::run(Job job, QObject *context, Done onDone, Failed onFailed)
+{
+    using Result = std::invoke_result_t<Job &>;
+    // std::function needs copies; sharing the state lets move-only callables through.
+    auto outcome = std::make_shared<JobOutcome<Result>>();
+    auto sharedJob = std::make_shared<Job>(std::move(job));
+    auto callbacks
+        = std::make_shared<std::pair<Done, Failed>>(std::move(onDone), std::move(onFailed));
+    auto deliverOutcome
+        = [outcome, callbacks] { outcome->deliver(callbacks->first, callbacks->second); };
+    if (!worker_.post(
+            [outcome, sharedJob] { outcome->capture(*sharedJob); }, context, deliverOutcome)) {
+        outcome->error = closedError();
+        DatabaseWorker::deliverLater(context, deliverOutcome);
+    }
+}

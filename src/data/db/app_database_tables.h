@@ -1,9 +1,93 @@
 #pragma once
 
+#include "data/db/tables/schema.h"
+#include "data/db/tables/table_classes.h"
+
+#include <QList>
+#include <QStringView>
+
+// One entry of the schema: a table or an index, in creation order.
+struct SchemaEntity
+{
+    const TableDescriptor *table = nullptr; // set for a table
+    const IndexDefinition *index = nullptr; // set for an index
+
+    bool isTable() const { return table != nullptr; }
+    QString name() const;
+    QString createStatement() const;
+};
+
 // The table accessors, index definitions and schema lists of the shop database. AppDatabase
-// derives from this class.
+// derives from this class, and the descriptors run their statements through it; it is never
+// used on its own. Each descriptor is made once, with the database object, and is kept for
+// its life.
 class AppDatabaseTables
 {
 public:
-    virtual ~AppDatabaseTables() = default;
+    AppDatabaseTables();
+    virtual ~AppDatabaseTables();
+    AppDatabaseTables(const AppDatabaseTables &) = delete;
+    AppDatabaseTables &operator=(const AppDatabaseTables &) = delete;
+
+#define KORVANE_TABLE_ACCESSOR(Class, Row, accessor, ...)                                          \
+    const Class##Table &accessor() const                                                           \
+    {                                                                                              \
+        return accessor##_;                                                                        \
+    }
+    KORVANE_TABLES(KORVANE_TABLE_ACCESSOR)
+#undef KORVANE_TABLE_ACCESSOR
+
+    const IndexDefinition &idxOrdersCreatedAt() const
+    {
+        return indexDefinitions().at(0);
+    }
+    const IndexDefinition &idxOrdersStatus() const
+    {
+        return indexDefinitions().at(1);
+    }
+    const IndexDefinition &idxOrdersPaidAt() const
+    {
+        return indexDefinitions().at(2);
+    }
+    const IndexDefinition &idxOrderItemsOrder() const
+    {
+        return indexDefinitions().at(3);
+    }
+    const IndexDefinition &idxAuditLogAt() const
+    {
+        return indexDefinitions().at(4);
+    }
+    const IndexDefinition &idxMoneyEntriesDate() const
+    {
+        return indexDefinitions().at(5);
+    }
+    const IndexDefinition &idxRecipeProduct() const
+    {
+        return indexDefinitions().at(6);
+    }
+    const IndexDefinition &idxOptionRecipeOption() const
+    {
+        return indexDefinitions().at(7);
+    }
+    const IndexDefinition &idxStockMovIng() const
+    {
+        return indexDefinitions().at(8);
+    }
+    const IndexDefinition &idxStockMovOrder() const
+    {
+        return indexDefinitions().at(9);
+    }
+
+    // The 23 tables followed by the 10 indexes, in creation order (a fresh list each call).
+    QList<SchemaEntity> allSchemaEntities() const;
+    // The 23 table descriptors in creation order.
+    QList<const TableDescriptor *> allTables() const;
+    // The descriptor of the table with that SQL name, or null.
+    const TableDescriptor *tableNamed(QStringView sqlName) const;
+
+private:
+#define KORVANE_TABLE_MEMBER(Class, Row, accessor, sql, ...)                                       \
+    Class##Table accessor##_ {this, QStringLiteral(sql)};
+    KORVANE_TABLES(KORVANE_TABLE_MEMBER)
+#undef KORVANE_TABLE_MEMBER
 };

@@ -2,7 +2,30 @@
 list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sql_value.h
   ${CMAKE_CURRENT_LIST_DIR}/table_update.h
+  ${CMAKE_CURRENT_LIST_DIR}/database_error.h
+  ${CMAKE_CURRENT_LIST_DIR}/database_error.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/query_executor.h
+  ${CMAKE_CURRENT_LIST_DIR}/sqlite_connection.h
+  ${CMAKE_CURRENT_LIST_DIR}/sqlite_connection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/schema_plan.h
+  ${CMAKE_CURRENT_LIST_DIR}/schema_plan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/schema_opening.h
+  ${CMAKE_CURRENT_LIST_DIR}/schema_opening.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sqlite_executor.h
+  ${CMAKE_CURRENT_LIST_DIR}/sqlite_executor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connection_gate.h
+  ${CMAKE_CURRENT_LIST_DIR}/connection_gate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/update_rules.h
+  ${CMAKE_CURRENT_LIST_DIR}/update_rules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database_worker.h
+  ${CMAKE_CURRENT_LIST_DIR}/database_worker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/job_outcome.h
+  ${CMAKE_CURRENT_LIST_DIR}/transaction.h
+  ${CMAKE_CURRENT_LIST_DIR}/transaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app_database.h
+  ${CMAKE_CURRENT_LIST_DIR}/app_database.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/legacy_data_copy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/live_query.h
+  ${CMAKE_CURRENT_LIST_DIR}/live_query.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app_database_tables.h
-  ${CMAKE_CURRENT_LIST_DIR}/../data_placeholder.cpp
 )

@@ -1,1 +1,0 @@
-// The data layer's first sources replace this file.

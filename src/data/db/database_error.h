@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// A failure of the data layer that is not meant for users: a closed database, a misuse of
+// the connection, an SQL statement refused by SQLite. Screens show an AppException instead
+// where there is a sentence to show.
+class DatabaseError : public std::runtime_error
+{
+public:
+    explicit DatabaseError(const QString &message);
+
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// A statement that SQLite refused. `transactionLost` is true when SQLite rolled back the
+// whole open transaction because of the error, so none of its writes survive.
+class SqlError : public DatabaseError
+{
+public:
+    SqlError(const QString &message, int code, int extendedCode, bool transactionLost = false);
+
+    int code() const { return code_; }
+    int extendedCode() const { return extendedCode_; }
+    bool transactionLost() const { return transactionLost_; }
+
+private:
+    int code_;
+    int extendedCode_;
+    bool transactionLost_;
+};

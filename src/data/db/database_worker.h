@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThread;
+
+// Carries the end of one job from the worker to the thread of the job's context object.
+// A queued signal is the delivery that stays safe when the context is destroyed meanwhile:
+// Qt then drops the call.
+class JobRelay : public QObject
+{
+    Q_OBJECT
+signals:
+    void finished();
+};
+
+// The database's one background thread. Jobs run on it one at a time, in the order posted.
+class DatabaseWorker
+{
+public:
+    DatabaseWorker();
+    ~DatabaseWorker();
+    DatabaseWorker(const DatabaseWorker &) = delete;
+    DatabaseWorker &operator=(const DatabaseWorker &) = delete;
+
+    // Runs `work` on the worker after every job posted before it, then `deliver` on the
+    // thread of `context`, unless `context` is gone by then. `work` must not throw.
+    // Returns false, running neither, once the worker is stopped.
+    bool post(std::function<void()> work, QObject *context, std::function<void()> deliver);
+
+    // Runs `deliver` on the thread of `context` from its event loop, as a job's end would.
+    static void deliverLater(QObject *context, std::function<void()> deliver);
+
+    // Lets the jobs posted so far finish, then ends the thread. Later posts are refused.
+    // Must not be called from the worker itself.
+    void stop();
+
+    bool isCurrentThread() const;
+
+private:
+    std::unique_ptr<QThread> thread_;
+    QObject *host_ = nullptr; // lives on the worker; its queue is the job queue
+    std::mutex mutex_;
+    bool stopped_ = false;
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "data/db/app_database.h"
+
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The signals and re-run bookkeeping shared by every LiveQuery.
+class LiveQueryBase : public QObject
+{
+    Q_OBJECT
+public:
+    // The tables whose reported changes make the query run again.
+    const QSet<QString> &tables() const { return tables_; }
+    // True until the first run has ended.
+    bool isLoading() const { return loading_; }
+    // The failure of the latest run, or null when it succeeded.
+    std::exception_ptr error() const { return error_; }
+
+signals:
+    // A run ended: the value or the error changed.
+    void changed();
+
+protected:
+    LiveQueryBase(AppDatabase &db, const QStringList &tables, QObject *parent);
+
+    // Posts the first run; the derived constructor calls it once it is complete.
+    void start();
+    // Posts one run of the query to the worker; it ends with runEnded().
+    virtual void postRun() = 0;
+    void runEnded(std::exception_ptr error);
+
+    AppDatabase &db_;
+
+private:
+    void onTablesUpdated(const TableUpdates &updates);
+    void runNow();
+
+    QSet<QString> tables_;
+    bool loading_ = true;
+    bool running_ = false;
+    bool stale_ = false;
+    std::exception_ptr error_;
+};
+
+// A query that screens watch: it runs on the database worker at once, and again after
+// every reported change to one of its tables, and hands each result to the thread that owns
+// it (the UI). Changes that arrive while a run is under way cause one more run after it,
+// however many they are. Owned by the UI thread; the database must outlive it.
+template<class T> class LiveQuery : public LiveQueryBase
+{
+public:
+    using Query = std::function<T()>;
+
+    LiveQuery(
+        AppDatabase &db, const QStringList &readsTables, Query query, QObject *parent = nullptr)
+        : LiveQueryBase(db, readsTables, parent)
+        , query_(std::move(query))
+    {
+        start();
+    }
+
+    // The latest successful result; none before the first one. A failed run keeps the
+    // previous value and sets error().
+    const std::optional<T> &value() const { return value_; }
+
+private:
+    void postRun() override
+    {
+        db_.run(
+            query_, this,
+            [this](T result) {
+                value_ = std::move(result);
+                runEnded(nullptr);
+            },
+            [this](std::exception_ptr error) { runEnded(error); });
+    }
+
+    Query query_;
+    std::optional<T> value_;
+};
+
+// A custom select watched on the tables it reads.
+std::unique_ptr<LiveQuery<QList<SqlRow>>> watchCustomSelect(
+    AppDatabase &db, const QString &sql, const SqlArgs &args, const QStringList &readsTables);

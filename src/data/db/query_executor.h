@@ -1,0 +1,52 @@
+#pragma once
+
+#include "data/db/sql_value.h"
+
+#include <QString>
+#include <QStringList>
+
+// The one seam through which every statement of the shop database passes. The local form
+// runs it on an SQLite file (SqliteExecutor); a LAN client's form sends each call, as SQL
+// text and bound values, to the host, which runs it on its own local executor. Arguments
+// and results carry only NULL, integers, doubles, texts and blobs, so every call can be
+// encoded as one request and one reply.
+//
+// An executor is not thread-safe: AppDatabase serialises the calls and decides which
+// caller owns an open transaction. Statements use positional parameters ?1 … ?n, bound to
+// `args` in order; a statement text holds exactly one statement.
+class QueryExecutor
+{
+public:
+    virtual ~QueryExecutor() = default;
+
+    // Makes the database usable at the current schema version: the first call opens the
+    // file and creates or upgrades its schema. A failure throws and leaves the executor
+    // unopened, so the next call tries again. Throws once closed.
+    virtual void ensureOpen() = 0;
+
+    // The rows of a query: the result-column names and each row's values.
+    virtual SqlResult select(const QString &sql, const SqlArgs &args) = 0;
+
+    // Runs an INSERT; returns the id of the row it inserted last.
+    virtual qint64 insert(const QString &sql, const SqlArgs &args) = 0;
+
+    // Runs an UPDATE or DELETE; returns the number of rows it changed.
+    virtual qint64 update(const QString &sql, const SqlArgs &args) = 0;
+
+    // Runs a statement and discards any rows it gives.
+    virtual void execute(const QString &sql, const SqlArgs &args) = 0;
+
+    // Runs statements without arguments one after another; stops at the first failure.
+    virtual void executeBatch(const QStringList &statements) = 0;
+
+    // Transaction control by nesting depth: depth 1 is the outermost transaction, a deeper
+    // one is a savepoint inside it. Calls nest strictly: commit or roll back the deepest
+    // level first. A rollback of a level that SQLite already rolled back throws SqlError
+    // with transactionLost, and changes nothing.
+    virtual void begin(int depth) = 0;
+    virtual void commit(int depth) = 0;
+    virtual void rollback(int depth) = 0;
+
+    // Ends the connection. Every later call throws DatabaseError.
+    virtual void close() = 0;
+};

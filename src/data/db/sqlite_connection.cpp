@@ -1,0 +1,228 @@
+#include "data/db/sqlite_connection.h"
+
+#include "data/db/database_error.h"
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+
+namespace {
+
+// Statements are cached by text; a program uses a bounded set of texts, so the cache is
+// simply emptied when it grows past this.
+constexpr qsizetype maxCachedStatements = 256;
+
+// How long a statement waits for another process's lock before failing as busy.
+constexpr int busyTimeoutMs = 5000;
+
+void bindValue(sqlite3_stmt *stmt, int index, const SqlValue &value)
+{
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(value)) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else if (const auto *i = std::get_if<qint64>(&value)) {
+        rc = sqlite3_bind_int64(stmt, index, *i);
+    } else if (const auto *d = std::get_if<double>(&value)) {
+        rc = sqlite3_bind_double(stmt, index, *d);
+    } else if (const auto *text = std::get_if<QString>(&value)) {
+        const QByteArray utf8 = text->toUtf8();
+        rc = sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+            SQLITE_TRANSIENT, SQLITE_UTF8);
+    } else {
+        const auto &blob = std::get<QByteArray>(value);
+        // An empty blob must stay a blob: binding a null pointer would store NULL.
+        rc = blob.isEmpty() ? sqlite3_bind_zeroblob(stmt, index, 0)
+                            : sqlite3_bind_blob64(stmt, index, blob.constData(),
+                                sqlite3_uint64(blob.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK)
+        throw SqlError(QString::fromUtf8(sqlite3_errstr(rc)), rc & 0xff, rc);
+}
+
+SqlValue columnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, column);
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return QByteArray(data, sqlite3_column_bytes(stmt, column));
+    }
+    default:
+        return std::monostate();
+    }
+}
+
+// Leaves a cached statement ready for its next use, whatever happened to this one.
+class StatementReset
+{
+public:
+    explicit StatementReset(sqlite3_stmt *stmt)
+        : stmt_(stmt)
+    { }
+    ~StatementReset()
+    {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    StatementReset(const StatementReset &) = delete;
+    StatementReset &operator=(const StatementReset &) = delete;
+
+private:
+    sqlite3_stmt *stmt_;
+};
+
+} // namespace
+
+SqliteConnection::SqliteConnection(QString path)
+    : path_(std::move(path))
+{ }
+
+SqliteConnection::~SqliteConnection()
+{
+    close();
+}
+
+void SqliteConnection::open()
+{
+    if (db_)
+        return;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message
+            = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const int extended = db_ ? sqlite3_extended_errcode(db_) : rc;
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw SqlError(
+            message + QStringLiteral(" (") + path_ + QStringLiteral(")"), rc & 0xff, extended);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    if (traceHook_)
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &SqliteConnection::traceCallback, this);
+}
+
+void SqliteConnection::close()
+{
+    if (!db_)
+        return;
+    finalizeAll();
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+bool SqliteConnection::inTransaction() const
+{
+    return db_ && !sqlite3_get_autocommit(db_);
+}
+
+void SqliteConnection::setTraceHook(std::function<void(const QString &sql)> hook)
+{
+    traceHook_ = std::move(hook);
+    if (db_)
+        sqlite3_trace_v2(db_, traceHook_ ? SQLITE_TRACE_STMT : 0,
+            traceHook_ ? &SqliteConnection::traceCallback : nullptr, this);
+}
+
+int SqliteConnection::traceCallback(unsigned type, void *context, void *, void *text)
+{
+    const auto *self = static_cast<SqliteConnection *>(context);
+    const auto *sql = static_cast<const char *>(text);
+    // Statements that triggers run are traced as comments; only our own statements count.
+    if (type == SQLITE_TRACE_STMT && self->traceHook_ && !QByteArrayView(sql).startsWith("--"))
+        self->traceHook_(QString::fromUtf8(sql));
+    return 0;
+}
+
+SqliteConnection::Outcome SqliteConnection::run(
+    const QString &sql, const SqlArgs &args, SqlResult *rows)
+{
+    if (!db_)
+        throw DatabaseError(QStringLiteral("The database connection is not open."));
+    sqlite3_stmt *stmt = prepared(sql);
+    StatementReset reset(stmt);
+
+    if (sqlite3_bind_parameter_count(stmt) != args.size())
+        throw DatabaseError(QStringLiteral("The statement takes %1 arguments but got %2: %3")
+                                .arg(sqlite3_bind_parameter_count(stmt))
+                                .arg(args.size())
+                                .arg(sql));
+    for (int i = 0; i < args.size(); ++i)
+        bindValue(stmt, i + 1, args.at(i));
+
+    const int columnCount = sqlite3_column_count(stmt);
+    if (rows) {
+        rows->columns.clear();
+        rows->rows.clear();
+        for (int c = 0; c < columnCount; ++c)
+            rows->columns.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+    }
+
+    const bool wasInTransaction = inTransaction();
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc == SQLITE_ROW) {
+            if (rows) {
+                QList<SqlValue> values;
+                values.reserve(columnCount);
+                for (int c = 0; c < columnCount; ++c)
+                    values.append(columnValue(stmt, c));
+                rows->rows.append(std::move(values));
+            }
+            continue;
+        }
+        const bool lost = wasInTransaction && !inTransaction();
+        throw SqlError(
+            QString::fromUtf8(sqlite3_errmsg(db_)), rc & 0xff, sqlite3_extended_errcode(db_), lost);
+    }
+    return Outcome {sqlite3_changes64(db_), sqlite3_last_insert_rowid(db_)};
+}
+
+sqlite3_stmt *SqliteConnection::prepared(const QString &sql)
+{
+    if (sqlite3_stmt *cached = statements_.value(sql))
+        return cached;
+
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        throw SqlError(QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(": ") + sql,
+            rc & 0xff, sqlite3_extended_errcode(db_));
+    }
+    if (!stmt)
+        throw DatabaseError(QStringLiteral("The text holds no statement: ") + sql);
+
+    // A second statement in the text would be silently ignored; refuse it instead.
+    const char *end = utf8.constData() + utf8.size();
+    sqlite3_stmt *extra = nullptr;
+    const int tailRc = sqlite3_prepare_v2(db_, tail, int(end - tail), &extra, nullptr);
+    if (extra || tailRc != SQLITE_OK) {
+        sqlite3_finalize(extra);
+        sqlite3_finalize(stmt);
+        throw DatabaseError(QStringLiteral("The text holds more than one statement: ") + sql);
+    }
+
+    if (statements_.size() >= maxCachedStatements)
+        finalizeAll();
+    statements_.insert(sql, stmt);
+    return stmt;
+}
+
+void SqliteConnection::finalizeAll()
+{
+    for (sqlite3_stmt *stmt : std::as_const(statements_))
+        sqlite3_finalize(stmt);
+    statements_.clear();
+}

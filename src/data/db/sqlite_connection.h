@@ -1,0 +1,55 @@
+#pragma once
+
+#include "data/db/sql_value.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One SQLite connection to a file: prepares, binds and steps single statements. It knows
+// nothing of schemas or transactions; the caller serialises its use.
+class SqliteConnection
+{
+public:
+    explicit SqliteConnection(QString path);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    // Opens the file, creating it when missing. Throws SqlError when SQLite cannot.
+    void open();
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // What a statement changed: the rows it changed and the last inserted row id.
+    struct Outcome
+    {
+        qint64 changes = 0;
+        qint64 lastInsertId = 0;
+    };
+
+    // Runs one statement with `args` bound to ?1 … ?n, collecting its rows into `rows` when
+    // given. Throws SqlError when SQLite refuses it, or DatabaseError when the text holds no
+    // statement, more than one, or the argument count does not match its parameters.
+    Outcome run(const QString &sql, const SqlArgs &args = {}, SqlResult *rows = nullptr);
+
+    // True while a transaction is open on the connection.
+    bool inTransaction() const;
+
+    // Called with the text of every statement as it starts, including those of the opening.
+    void setTraceHook(std::function<void(const QString &sql)> hook);
+
+private:
+    sqlite3_stmt *prepared(const QString &sql);
+    void finalizeAll();
+    static int traceCallback(unsigned type, void *context, void *statement, void *text);
+
+    QString path_;
+    sqlite3 *db_ = nullptr;
+    QHash<QString, sqlite3_stmt *> statements_;
+    std::function<void(const QString &)> traceHook_;
+};

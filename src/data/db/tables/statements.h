@@ -1,0 +1,45 @@
+#pragma once
+
+#include "data/db/tables/column_map.h"
+#include "data/db/tables/expression.h"
+#include "data/db/tables/table_schema.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The SQL of the typed statements. Identifiers come from the table schema, values are bound.
+
+// "name", or "name" AS "alias" when the alias differs.
+QString tableReference(const TableSchema &schema, const QString &alias);
+
+// INSERT INTO "t" ("a", "b") VALUES (?1, ?2), or DEFAULT VALUES for an empty map.
+SqlStatement insertStatement(const TableSchema &schema, const ColumnMap &map);
+
+// The insert above, and on a conflict of the table's key an update of the present columns
+// other than the key from the proposed row (excluded."col"); DO NOTHING when only key columns
+// are present.
+SqlStatement upsertStatement(const TableSchema &schema, const ColumnMap &map);
+
+// UPDATE "t" SET "a" = ?1 … [WHERE …]. The map must not be empty.
+SqlStatement updateStatement(
+    const TableSchema &schema, const QString &alias, const ColumnMap &map, const Expression &where);
+
+// DELETE FROM "t" [WHERE …].
+SqlStatement deleteStatement(
+    const TableSchema &schema, const QString &alias, const Expression &where);
+
+struct SelectParts
+{
+    QString columns; // the result columns, already rendered ("*" or a list)
+    Expression from; // the FROM clause's body, joins and their conditions included
+    QList<Expression> columnExpressions; // rendered after `columns`, each AS "e<i>"
+    Expression where;
+    QList<Expression> groupBy;
+    QList<OrderingTerm> orderBy;
+    std::optional<qint64> limit;
+    std::optional<qint64> offset;
+};
+
+SqlStatement selectStatement(const SelectParts &parts);

@@ -1,0 +1,90 @@
+#include "data/db/tables/table_descriptor.h"
+
+#include "data/db/app_database.h"
+#include "data/db/tables/statements.h"
+
+TableDescriptor::TableDescriptor(
+    const TableSchema &schema, const QString &alias, AppDatabaseTables *owner)
+    : schema_(&schema)
+    , alias_(alias.isEmpty() ? schema.name : alias)
+    , owner_(owner)
+{ }
+
+AppDatabase &TableDescriptor::database() const
+{
+    // Every AppDatabaseTables is the base of an AppDatabase.
+    return static_cast<AppDatabase &>(*owner_);
+}
+
+static TableUpdates reported(const QString &table, UpdateKind kind)
+{
+    return {TableUpdate {table, kind}};
+}
+
+qint64 TableDescriptor::insertChecked(const ColumnMap &map, const TextForm &text) const
+{
+    checkIntegrity(*schema_, map, true, text);
+    const SqlStatement statement = insertStatement(*schema_, map);
+    return database().insertReturningId(
+        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
+}
+
+void TableDescriptor::upsertChecked(const ColumnMap &map, const TextForm &text) const
+{
+    checkIntegrity(*schema_, map, true, text);
+    const SqlStatement statement = upsertStatement(*schema_, map);
+    database().insertReturningId(
+        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
+}
+
+qint64 TableDescriptor::updateChecked(
+    const ColumnMap &map, const Expression &where, const TextForm &text) const
+{
+    checkIntegrity(*schema_, map, false, text);
+    if (map.isEmpty())
+        return 0; // nothing to write
+    const SqlStatement statement = updateStatement(*schema_, alias_, map, where);
+    return database().updateReturningCount(
+        statement.sql, statement.args, reported(sqlName(), UpdateKind::update));
+}
+
+qint64 TableDescriptor::insertColumns(const ColumnMap &map) const
+{
+    return insertChecked(map, [&] { return columnMapText(*schema_, map); });
+}
+
+void TableDescriptor::upsertColumns(const ColumnMap &map) const
+{
+    upsertChecked(map, [&] { return columnMapText(*schema_, map); });
+}
+
+qint64 TableDescriptor::deleteWhere(const Expression &where) const
+{
+    // An empty filter would empty the table: that must be asked for by name.
+    if (where.isEmpty())
+        throw DataError(
+            QStringLiteral("A delete from %1 without a filter; use deleteAll()").arg(sqlName()));
+    return runDelete(where);
+}
+
+qint64 TableDescriptor::deleteAll() const
+{
+    return runDelete(Expression());
+}
+
+qint64 TableDescriptor::runDelete(const Expression &where) const
+{
+    const SqlStatement statement = deleteStatement(*schema_, alias_, where);
+    return database().updateReturningCount(
+        statement.sql, statement.args, reported(sqlName(), UpdateKind::remove));
+}
+
+SqlResult TableDescriptor::runSelect(const SqlStatement &statement) const
+{
+    return database().select(statement.sql, statement.args);
+}
+
+bool operator==(const TableDescriptor &a, const TableDescriptor &b)
+{
+    return a.schema_ == b.schema_ && a.alias_ == b.alias_ && a.owner_ == b.owner_;
+}

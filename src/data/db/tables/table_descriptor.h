@@ -1,0 +1,62 @@
+#pragma once
+
+#include "data/db/sql_value.h"
+#include "data/db/tables/column_map.h"
+#include "data/db/tables/expression.h"
+#include "data/db/tables/table_schema.h"
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <functional>
+
+class AppDatabase;
+class AppDatabaseTables;
+
+// What every table descriptor has, whatever its row type: the table's schema, the alias that
+// statements use for it, the database it belongs to, and the checked writes of column maps
+// that the typed operations (Table<Def>) call.
+class TableDescriptor
+{
+public:
+    const TableSchema &schema() const { return *schema_; }
+    const QString &sqlName() const { return schema_->name; }
+    const QString &alias() const { return alias_; }
+    AppDatabase &database() const;
+
+    // Checked writes of plain column maps, for callers that hold stored values rather than a
+    // change set (a restore of a backup file). Same checks and reports as the typed writes.
+    qint64 insertColumns(const ColumnMap &map) const;
+    void upsertColumns(const ColumnMap &map) const;
+
+    // Deletes the rows matched by `where`, which must not be empty; returns their number.
+    qint64 deleteWhere(const Expression &where) const;
+    // Deletes every row of the table.
+    qint64 deleteAll() const;
+
+    // Two descriptors are equal when they describe the same table, under the same alias, of
+    // the same database object.
+    friend bool operator==(const TableDescriptor &a, const TableDescriptor &b);
+    friend size_t qHash(const TableDescriptor &table, size_t seed = 0)
+    {
+        return qHashMulti(seed, table.alias_, table.sqlName(), quintptr(table.owner_));
+    }
+
+protected:
+    TableDescriptor(const TableSchema &schema, const QString &alias, AppDatabaseTables *owner);
+
+    using TextForm = std::function<QString()>;
+    qint64 insertChecked(const ColumnMap &map, const TextForm &text) const;
+    void upsertChecked(const ColumnMap &map, const TextForm &text) const;
+    qint64 updateChecked(const ColumnMap &map, const Expression &where, const TextForm &text) const;
+    SqlResult runSelect(const SqlStatement &statement) const;
+
+    AppDatabaseTables *owner() const { return owner_; }
+
+private:
+    qint64 runDelete(const Expression &where) const;
+
+    const TableSchema *schema_;
+    QString alias_;
+    AppDatabaseTables *owner_;
+};

@@ -1,0 +1,112 @@
+#include "cascade_database.h"
+#include "data/db/database_error.h"
+#include "data/db/live_query.h"
+#include "support/wait_for.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+// A live count of one table that also counts its own runs.
+struct CountingQuery
+{
+    CountingQuery(CascadeDatabase &t, const QString &table)
+        : query(t.db(), {table}, [&t, table, this] {
+            ++runs;
+            return t.count(table);
+        })
+    {
+        QObject::connect(&query, &LiveQueryBase::changed, [this] { ++changes; });
+    }
+
+    bool settled(int expectedRuns)
+    {
+        return waitFor([&] { return changes == expectedRuns; }) && runs == expectedRuns;
+    }
+
+    std::atomic<int> runs = 0;
+    int changes = 0;
+    LiveQuery<qint64> query;
+};
+
+TEST(LiveQuery, RunsAtOnceAndOnceMoreForEachTransactionThatTouchesItsTable)
+{
+    CascadeDatabase t;
+    CountingQuery orders(t, QStringLiteral("orders"));
+    EXPECT_TRUE(orders.query.isLoading());
+    ASSERT_TRUE(orders.settled(1));
+    EXPECT_FALSE(orders.query.isLoading());
+    EXPECT_EQ(orders.query.value(), 0);
+
+    t->transaction([&] {
+        for (int i = 0; i < 3; ++i)
+            t.addOrder();
+    });
+    ASSERT_TRUE(orders.settled(2));
+    EXPECT_EQ(orders.query.value(), 3);
+
+    t.addItem(1); // another table: no run
+    t->customSelect(QStringLiteral("SELECT 1"));
+    CountingQuery items(t, QStringLiteral("order_items"));
+    ASSERT_TRUE(items.settled(1));
+    EXPECT_EQ(orders.runs, 2);
+}
+
+TEST(LiveQuery, ADeleteOfAParentRefreshesQueriesOnItsChildren)
+{
+    CascadeDatabase t;
+    t.addItem(t.addOrder());
+    CountingQuery items(t, QStringLiteral("order_items"));
+    ASSERT_TRUE(items.settled(1));
+    EXPECT_EQ(items.query.value(), 1);
+
+    t->updateReturningCount(
+        QStringLiteral("DELETE FROM orders"), {}, {{QStringLiteral("orders"), UpdateKind::remove}});
+    ASSERT_TRUE(items.settled(2));
+    EXPECT_EQ(items.query.value(), 0);
+}
+
+TEST(LiveQuery, ABurstOfChangesDuringARunCausesOneMoreRun)
+{
+    CascadeDatabase t;
+    std::atomic<bool> release = false;
+    std::atomic<int> runs = 0;
+    LiveQuery<int> query(t.db(), {QStringLiteral("orders")}, [&] {
+        if (++runs == 1)
+            while (!release)
+                QThread::msleep(1);
+        return runs.load();
+    });
+    for (int i = 0; i < 5; ++i)
+        t->markTablesUpdated({QStringLiteral("orders")});
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return query.value() == 2; }));
+    // Give a wrong extra run every chance to show.
+    QObject context;
+    bool drained = false;
+    t->run([] {}, &context, [&] { drained = true; }, [](std::exception_ptr) {});
+    ASSERT_TRUE(waitFor([&] { return drained; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(LiveQuery, AFailedRunKeepsTheLastValueAndReportsTheError)
+{
+    CascadeDatabase t;
+    auto rows = watchCustomSelect(t.db(), QStringLiteral("SELECT note FROM orders WHERE id = ?1"),
+        {qint64(1)}, {QStringLiteral("orders")});
+    t.addOrder(QStringLiteral("first"));
+    ASSERT_TRUE(waitFor([&] { return rows->value() && rows->value()->size() == 1; }));
+
+    t->execute(QStringLiteral("DROP TABLE kitchen_cancels"));
+    t->execute(QStringLiteral("DROP TABLE order_items"));
+    t->execute(QStringLiteral("DROP TABLE orders"));
+    t->markTablesUpdated({QStringLiteral("orders")});
+    ASSERT_TRUE(waitFor([&] { return rows->error() != nullptr; }));
+    EXPECT_EQ(rows->value()->size(), 1);
+    EXPECT_THROW(std::rethrow_exception(rows->error()), SqlError);
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#include "data/db/database_error.h"
+#include "data/db/sqlite_connection.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SqliteConnectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        connection_.open();
+        connection_.run(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)"));
+    }
+
+    SqlValue roundTrip(const SqlValue &value)
+    {
+        connection_.run(QStringLiteral("DELETE FROM t"));
+        connection_.run(QStringLiteral("INSERT INTO t (v) VALUES (?1)"), {value});
+        SqlResult result;
+        connection_.run(QStringLiteral("SELECT v FROM t"), {}, &result);
+        return result.rows.at(0).at(0);
+    }
+
+    QTemporaryDir dir_;
+    SqliteConnection connection_ {QDir(dir_.path()).filePath(QStringLiteral("t.sqlite"))};
+};
+
+TEST_F(SqliteConnectionTest, ValuesOfEveryKindComeBackAsBound)
+{
+    const QList<SqlValue> values = {
+        std::monostate(),
+        qint64(0),
+        qint64(-9223372036854775807LL - 1),
+        qint64(9223372036854775807LL),
+        2.5,
+        QString(),
+        QStringLiteral("Cà phê sữa đá ☕ 'quoted' ?2"),
+        QString(QChar(0)) + QStringLiteral("after a NUL"),
+        QByteArray(),
+        QByteArray("\x00\x01\xff", 3),
+    };
+    for (const SqlValue &value : values) {
+        const SqlValue back = roundTrip(value);
+        EXPECT_EQ(back.index(), value.index()) << "kind of value " << values.indexOf(value);
+        EXPECT_TRUE(back == value) << "value " << values.indexOf(value);
+    }
+}
+
+TEST_F(SqliteConnectionTest, ReportsRowIdsChangesAndColumnNames)
+{
+    const auto first = connection_.run(QStringLiteral("INSERT INTO t (v) VALUES ('a')"));
+    const auto second
+        = connection_.run(QStringLiteral("INSERT INTO t (v) VALUES (?1)"), {QStringLiteral("b")});
+    EXPECT_EQ(first.lastInsertId, 1);
+    EXPECT_EQ(second.lastInsertId, 2);
+    EXPECT_EQ(connection_.run(QStringLiteral("UPDATE t SET v = 'c'")).changes, 2);
+
+    SqlResult result;
+    connection_.run(QStringLiteral("SELECT id AS number, v FROM t ORDER BY id"), {}, &result);
+    EXPECT_EQ(result.columns, (QStringList {QStringLiteral("number"), QStringLiteral("v")}));
+    EXPECT_EQ(result.rows.size(), 2);
+}
+
+TEST_F(SqliteConnectionTest, RefusesTextsThatAreNotExactlyOneStatementWithItsArguments)
+{
+    const QList<std::pair<QString, SqlArgs>> refused = {
+        {QStringLiteral("INSERT INTO t (v) VALUES (1); DELETE FROM t"), {}},
+        {QStringLiteral("  -- nothing"), {}},
+        {QStringLiteral("INSERT INTO t (v) VALUES (?1)"), {}},
+        {QStringLiteral("INSERT INTO t (v) VALUES (?1)"), {qint64(1), qint64(2)}},
+    };
+    for (const auto &[sql, args] : refused)
+        EXPECT_THROW(connection_.run(sql, args), DatabaseError) << sql.toStdString();
+
+    SqlResult result;
+    connection_.run(QStringLiteral("SELECT count(*) FROM t"), {}, &result);
+    EXPECT_EQ(std::get<qint64>(result.rows.at(0).at(0)), 0);
+    // A trailing semicolon and comment are not a second statement.
+    EXPECT_NO_THROW(connection_.run(QStringLiteral("DELETE FROM t; -- done")));
+}
+
+TEST_F(SqliteConnectionTest, AnSqliteRefusalCarriesItsCodeAndLeavesTheStatementReusable)
+{
+    connection_.run(QStringLiteral("CREATE TABLE u (k TEXT NOT NULL UNIQUE)"));
+    const QString insert = QStringLiteral("INSERT INTO u (k) VALUES (?1)");
+    connection_.run(insert, {QStringLiteral("x")});
+    try {
+        connection_.run(insert, {QStringLiteral("x")});
+        FAIL() << "a duplicate key was accepted";
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.code(), 19); // SQLITE_CONSTRAINT
+        EXPECT_FALSE(e.transactionLost());
+    }
+    EXPECT_NO_THROW(connection_.run(insert, {QStringLiteral("y")}));
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "data/db/app_database.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A fresh shop database on a file of its own in a temporary folder, removed with the
+// fixture. The file is created with the full schema at the first statement.
+class TempDatabase
+{
+public:
+    TempDatabase();
+    explicit TempDatabase(SchemaPlan plan);
+
+    AppDatabase &db() { return *db_; }
+    AppDatabase *operator->() { return db_.get(); }
+    // The database file's path and its folder.
+    QString path() const;
+    QString folder() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<AppDatabase> db_;
+};
