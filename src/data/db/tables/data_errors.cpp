@@ -1,9 +1,5 @@
 #include "data/db/tables/data_errors.h"
 
-DataError::DataError(const QString &message)
-    : std::runtime_error(message.toStdString())
-{ }
-
 QString InvalidDataError::Failure::text() const
 {
     switch (reason) {
