@@ -1,9 +1,8 @@
-#include "app/app_fonts.h"
+#include "app/theme.h"
+#include "app/translations/vietnamese_translator.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QLabel>
-#include <QLocale>
 #include <QMainWindow>
 
 int main(int argc, char *argv[])
@@ -11,11 +10,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
-    QLocale::setDefault(QLocale(QLocale::Vietnamese, QLocale::Vietnam));
-
-    const QString family = loadAppFonts();
-    if (!family.isEmpty())
-        QApplication::setFont(QFont(family, 11));
+    applyTheme(app);
+    installVietnameseTranslator(app);
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Korvane"));

@@ -1,0 +1,112 @@
+#include "ui/app_dialog.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPadding = 24;
+
+// A scroll area as tall as its content at a fixed width, up to 70 % of the screen.
+class FittingScrollArea : public QScrollArea
+{
+public:
+    FittingScrollArea(int width, QWidget *parent)
+        : QScrollArea(parent)
+        , width_(width)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFixedWidth(width);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QWidget *content = widget();
+        int height = content->hasHeightForWidth() ? content->heightForWidth(width_) : -1;
+        if (height < 0)
+            height = content->sizeHint().height();
+        const QScreen *screen = this->screen();
+        const int limit = screen ? screen->availableGeometry().height() * 7 / 10 : height;
+        return {width_, std::min(height, limit)};
+    }
+
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int width_;
+};
+
+} // namespace
+
+AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
+    : QDialog(parent)
+    , bodyLayout_(new QVBoxLayout)
+    , actions_(new QHBoxLayout)
+{
+    setModal(true);
+    setWindowTitle(headline);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    layout->setSpacing(16);
+    const int bodyWidth = width - 2 * kPadding;
+    if (!headline.isEmpty()) {
+        auto *title = new QLabel(headline, this);
+        title->setWordWrap(true);
+        title->setFixedWidth(bodyWidth);
+        setTextRole(title, TextRole::title);
+        layout->addWidget(title);
+    }
+
+    auto *scroll = new FittingScrollArea(bodyWidth, this);
+    auto *bodyWidget = new QWidget(scroll);
+    bodyWidget->setLayout(bodyLayout_);
+    bodyLayout_->setContentsMargins(0, 0, 0, 0);
+    bodyLayout_->setSpacing(12);
+    scroll->setWidget(bodyWidget);
+    layout->addWidget(scroll);
+
+    actions_->setSpacing(8);
+    actions_->addStretch(1);
+    layout->addLayout(actions_);
+}
+
+QPushButton *AppDialog::addButton(const QString &text, ButtonVariant variant)
+{
+    auto *button = new QPushButton(text, this);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    setButtonVariant(button, variant);
+    actions_->addWidget(button);
+    return button;
+}
+
+void AppDialog::setVisible(bool visible)
+{
+    if (visible && initialFocus_)
+        initialFocus_->setFocus(Qt::OtherFocusReason);
+    QDialog::setVisible(visible);
+    // Showing a dialog sends its focus widget a focus-in as a Tab would, which selects a field's
+    // whole text; the caret stays where it was instead.
+    if (auto *field = qobject_cast<QLineEdit *>(initialFocus_); visible && field)
+        field->deselect();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/style_roles.h"
+
+#include <QDialog>
+
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+// The frame every dialog of the program shares: an optional headline, a scrollable body and a
+// row of actions aligned to the end. The dialog has a fixed width; its height follows the body
+// as it changes, up to most of the screen, beyond which the body scrolls. No action is a default
+// button, so Enter in a field never closes the dialog by accident.
+class AppDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AppDialog(QWidget *parent, const QString &headline = {}, int width = 400);
+
+    // The layout of the scrollable body, where the dialog's content goes.
+    QVBoxLayout *body() const { return bodyLayout_; }
+    // Adds a button to the action row, after the ones added before.
+    QPushButton *addButton(const QString &text, ButtonVariant variant);
+    // The widget that has the keyboard focus when the dialog opens, with the caret where it was
+    // (a field's text is not selected).
+    void setInitialFocus(QWidget *widget) { initialFocus_ = widget; }
+
+    void setVisible(bool visible) override;
+
+private:
+    QVBoxLayout *bodyLayout_;
+    QHBoxLayout *actions_;
+    QWidget *initialFocus_ = nullptr;
+};

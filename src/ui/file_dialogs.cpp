@@ -1,0 +1,101 @@
+#include "ui/file_dialogs.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace {
+
+std::runtime_error fileError(const QString &what, const QString &path, const QString &reason)
+{
+    return std::runtime_error(
+        (what + QStringLiteral(" ") + path + QStringLiteral(": ") + reason).toStdString());
+}
+
+bool saveWithDialog(QWidget *parent, const QByteArray &bytes, const QStringList &extensions,
+    const QString &suggestedName, const QString &typeLabel)
+{
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("saveFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(fileTypeFilter(typeLabel, extensions));
+    if (!extensions.isEmpty())
+        dialog.setDefaultSuffix(extensions.first());
+    dialog.selectFile(suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    writeFileAtomically(dialog.selectedFiles().first(), bytes);
+    return true;
+}
+
+std::optional<QByteArray> pickWithDialog(
+    QWidget *parent, const QStringList &extensions, const QString &typeLabel)
+{
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("openFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(fileTypeFilter(typeLabel, extensions));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString path = dialog.selectedFiles().first();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw fileError(QStringLiteral("Không đọc được tệp"), path, file.errorString());
+    return file.readAll();
+}
+
+std::optional<QString> pickDirectoryWithDialog(QWidget *parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("directoryDialog"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Chọn thư mục này"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+FileDialogs &current()
+{
+    static FileDialogs dialogs = FileDialogs::system();
+    return dialogs;
+}
+
+} // namespace
+
+FileDialogs FileDialogs::system()
+{
+    return {saveWithDialog, pickWithDialog, pickDirectoryWithDialog};
+}
+
+const FileDialogs &fileDialogs()
+{
+    return current();
+}
+
+void setFileDialogs(FileDialogs dialogs)
+{
+    current() = std::move(dialogs);
+}
+
+QString fileTypeFilter(const QString &typeLabel, const QStringList &extensions)
+{
+    QStringList patterns;
+    for (const QString &extension : extensions)
+        patterns << QStringLiteral("*.") + extension;
+    return typeLabel + QStringLiteral(" (") + patterns.join(u' ') + QStringLiteral(")");
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw fileError(QStringLiteral("Không ghi được tệp"), path, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw fileError(QStringLiteral("Không ghi được tệp"), path, file.errorString());
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// The three file dialogs that screens use to reach the file system, gathered in one place so
+// that every screen asks the same way. A cancelled dialog is never an error: it gives false
+// or none.
+struct FileDialogs
+{
+    // Asks where to save a file of one type (`typeLabel` and its `extensions`, without dots)
+    // with `suggestedName` filled in, then writes `bytes` as the whole file, replacing one of
+    // that name. The file is written beside its final place first and then moved there, so a
+    // failure never leaves a truncated file. False when cancelled; a write failure throws.
+    std::function<bool(QWidget *parent, const QByteArray &bytes, const QStringList &extensions,
+        const QString &suggestedName, const QString &typeLabel)>
+        saveFile;
+    // Asks for a file of one type and returns its whole content; none when cancelled. A read
+    // failure throws.
+    std::function<std::optional<QByteArray>(
+        QWidget *parent, const QStringList &extensions, const QString &typeLabel)>
+        pickFile;
+    // Asks for a folder, confirmed with "Chọn thư mục này"; none when cancelled.
+    std::function<std::optional<QString>(QWidget *parent)> pickDirectory;
+
+    // The dialogs of the toolkit.
+    static FileDialogs system();
+};
+
+// The dialogs the screens use; the system's unless replaced.
+const FileDialogs &fileDialogs();
+void setFileDialogs(FileDialogs dialogs);
+
+// The file-type filter of one group: "Sổ Excel (*.xlsx *.xls)".
+QString fileTypeFilter(const QString &typeLabel, const QStringList &extensions);
+
+// Writes `bytes` as the whole content of `path` through a sibling temporary file, then moves it
+// into place. Throws std::runtime_error naming the file and the system's reason on failure.
+void writeFileAtomically(const QString &path, const QByteArray &bytes);

@@ -1,0 +1,85 @@
+#include "ui/money_field.h"
+
+#include "ui/style_roles.h"
+#include "ui/thousands_input_formatter.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSuffixGap = 12;
+
+} // namespace
+
+MoneyField::MoneyField(const QString &caption, const QString &suffix, QWidget *parent)
+    : QWidget(parent)
+    , caption_(new QLabel(caption, this))
+    , edit_(new QLineEdit(this))
+    , suffix_(new QLabel(suffix, edit_))
+    , formatter_(new ThousandsInputFormatter(false, this))
+{
+    setTextRole(caption_, TextRole::caption);
+    caption_->setBuddy(edit_);
+    caption_->setVisible(!caption.isEmpty());
+    setTextRole(suffix_, TextRole::suffix);
+    suffix_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    suffix_->setVisible(!suffix.isEmpty());
+
+    edit_->setValidator(formatter_);
+    edit_->setInputMethodHints(Qt::ImhDigitsOnly);
+    edit_->installEventFilter(this);
+    setFocusProxy(edit_);
+    connect(edit_, &QLineEdit::textEdited, this, &MoneyField::textEdited);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(caption_);
+    layout->addWidget(edit_);
+}
+
+QString MoneyField::text() const
+{
+    return edit_->text();
+}
+
+void MoneyField::setText(const QString &text)
+{
+    const auto formatted = formatter_->format({text, int(text.size())});
+    edit_->setText(formatted ? formatted->text : QString());
+}
+
+void MoneyField::setAllowNegative(bool allow)
+{
+    formatter_->setAllowNegative(allow);
+    edit_->setInputMethodHints(allow ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
+}
+
+bool MoneyField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edit_ && (event->type() == QEvent::Resize || event->type() == QEvent::Polish))
+        placeSuffix();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MoneyField::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!opened_ && focusOnOpen_)
+        edit_->setFocus();
+    opened_ = true;
+}
+
+void MoneyField::placeSuffix()
+{
+    if (suffix_->isHidden())
+        return;
+    suffix_->adjustSize();
+    const int width = suffix_->sizeHint().width();
+    edit_->setTextMargins(0, 0, width + kSuffixGap, 0);
+    suffix_->move(
+        edit_->width() - width - kSuffixGap - 2, (edit_->height() - suffix_->height()) / 2);
+}

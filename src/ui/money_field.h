@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class ThousandsInputFormatter;
+
+// The field for a whole amount or quantity: a caption, one line of grouped digits under the
+// `ThousandsInputFormatter` rule and a suffix after the value ("₫" for amounts, the unit for
+// quantities). Read the amount back with Money::tryParse(text()).
+class MoneyField : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MoneyField(const QString &caption, const QString &suffix = QStringLiteral("₫"),
+        QWidget *parent = nullptr);
+
+    QString text() const;
+    // Replaces the text as if it had been typed with the caret at its end: 25000 shows 25.000.
+    void setText(const QString &text);
+
+    // Whether a leading minus sign is kept (default no).
+    void setAllowNegative(bool allow);
+    // Whether the field takes the keyboard focus when it is first shown (default no).
+    void setFocusOnOpen(bool focus) { focusOnOpen_ = focus; }
+
+    QLineEdit *lineEdit() const { return edit_; }
+
+signals:
+    // The field's text after each edit by the person that the rule accepted.
+    void textEdited(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void placeSuffix();
+
+    QLabel *caption_;
+    QLineEdit *edit_;
+    QLabel *suffix_;
+    ThousandsInputFormatter *formatter_;
+    bool focusOnOpen_ = false;
+    bool opened_ = false;
+};

@@ -1,0 +1,109 @@
+#include "ui/recovery_code_dialog.h"
+
+#include "ui/notice_host.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString titleFor(RecoveryKind kind)
+{
+    return kind == RecoveryKind::owner ? QStringLiteral("Mã khôi phục của Chủ")
+                                       : QStringLiteral("Mã khôi phục sao lưu");
+}
+
+QString instructionFor(RecoveryKind kind)
+{
+    if (kind == RecoveryKind::owner)
+        return QStringLiteral(
+            "Hãy VIẾT mã này ra giấy và cất nơi an toàn. Nếu quên PIN của Chủ, đây là cách duy "
+            "nhất để đặt lại. Mã chỉ hiện một lần và chỉ dùng được một lần; ai có mã này đều đặt "
+            "lại được PIN của Chủ.");
+    return QStringLiteral(
+        "Hãy IN hoặc VIẾT mã này ra giấy và cất nơi an toàn (KHÔNG để chung với ổ USB sao lưu). "
+        "Nếu quên mật khẩu sao lưu, đây là cách duy nhất để mở các bản sao. Mã chỉ hiện một lần; "
+        "mất cả mật khẩu lẫn mã này thì các bản sao không thể mở lại.");
+}
+
+} // namespace
+
+const QString RecoveryCodeDialog::kPrintFailedText
+    = QStringLiteral("Không mở được hộp thoại in. Hãy viết mã ra giấy.");
+
+RecoveryCodeDialog::RecoveryCodeDialog(
+    QWidget *parent, const QString &code, RecoveryKind kind, PrintRecoverySheet print)
+    : AppDialog(parent, titleFor(kind), 460)
+    , code_(code)
+    , kind_(kind)
+    , print_(std::move(print))
+{
+    setObjectName(QStringLiteral("recoveryCodeDialog"));
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+
+    auto *instruction = new QLabel(instructionFor(kind));
+    instruction->setWordWrap(true);
+    instruction->setTextFormat(Qt::PlainText);
+    body()->addWidget(instruction);
+
+    auto *codeLabel = new QLabel(code);
+    codeLabel->setObjectName(QStringLiteral("recoveryCode"));
+    setTextRole(codeLabel, TextRole::code);
+    QFont codeFont = codeLabel->font();
+    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    codeLabel->setFont(codeFont);
+    codeLabel->setAlignment(Qt::AlignCenter);
+    codeLabel->setWordWrap(true);
+    codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    body()->addWidget(codeLabel);
+
+    auto *tools = new QHBoxLayout;
+    tools->addStretch(1);
+    auto *printButton = new QPushButton(QStringLiteral("In ra giấy"));
+    auto *copyButton = new QPushButton(QStringLiteral("Sao chép"));
+    for (QPushButton *button : {printButton, copyButton}) {
+        button->setAutoDefault(false);
+        setButtonVariant(button, ButtonVariant::text);
+        tools->addWidget(button);
+    }
+    body()->addLayout(tools);
+    connect(printButton, &QPushButton::clicked, this, &RecoveryCodeDialog::print);
+    connect(copyButton, &QPushButton::clicked, this,
+        [this] { QGuiApplication::clipboard()->setText(code_); });
+
+    auto *written = new QCheckBox(QStringLiteral("Tôi đã ghi lại mã này ra giấy"));
+    body()->addWidget(written);
+
+    QPushButton *proceed = addButton(QStringLiteral("Tiếp tục"), ButtonVariant::filled);
+    proceed->setEnabled(false);
+    connect(written, &QCheckBox::toggled, proceed, &QPushButton::setEnabled);
+    connect(proceed, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void RecoveryCodeDialog::reject()
+{
+    // Only "Tiếp tục" closes this dialog.
+}
+
+void RecoveryCodeDialog::print()
+{
+    try {
+        if (!print_)
+            throw std::runtime_error("no printing available");
+        print_(code_, kind_);
+    } catch (...) {
+        showNotice(this, kPrintFailedText);
+    }
+}
+
+void showRecoveryCodeDialog(
+    QWidget *parent, const QString &code, RecoveryKind kind, PrintRecoverySheet print)
+{
+    RecoveryCodeDialog dialog(parent, code, kind, std::move(print));
+    dialog.exec();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/app_dialog.h"
+
+#include <functional>
+
+class QCheckBox;
+
+// Which recovery code a dialog or sheet shows.
+enum class RecoveryKind { owner, backup };
+
+// Prints the recovery sheet of `code`; throws when printing failed or could not start. A print
+// dialog the person cancelled is not a failure.
+using PrintRecoverySheet = std::function<void(const QString &code, RecoveryKind kind)>;
+
+// Shows a freshly made recovery code once. It closes only through "Tiếp tục", which is enabled
+// only while "Tôi đã ghi lại mã này ra giấy" is ticked: Escape and the window's close button
+// do nothing, since closing ends the only chance to read the code.
+class RecoveryCodeDialog : public AppDialog
+{
+    Q_OBJECT
+
+public:
+    static const QString kPrintFailedText;
+
+    RecoveryCodeDialog(
+        QWidget *parent, const QString &code, RecoveryKind kind, PrintRecoverySheet print);
+
+    void reject() override;
+
+private:
+    void print();
+
+    QString code_;
+    RecoveryKind kind_;
+    PrintRecoverySheet print_;
+};
+
+// Shows `code` in a RecoveryCodeDialog and returns once the person pressed "Tiếp tục".
+// "In ra giấy" calls `print`; without one, printing counts as failed.
+void showRecoveryCodeDialog(QWidget *parent, const QString &code,
+    RecoveryKind kind = RecoveryKind::owner, PrintRecoverySheet print = {});

@@ -1,0 +1,83 @@
+#include "ui/run_guarded.h"
+
+#include "domain/app_exception.h"
+#include "ui/notice_host.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThreadPool>
+#include <QtDebug>
+
+namespace {
+
+// One thread, so jobs run one at a time in the order posted, as they will on the database's
+// own worker. It belongs to the application, whose end waits for the job running then.
+JobRunner singleThreadRunner()
+{
+    auto *pool = new QThreadPool(QCoreApplication::instance());
+    pool->setMaxThreadCount(1);
+    pool->setExpiryTimeout(-1);
+    QPointer<QThreadPool> guard(pool);
+    return [guard](std::function<void()> task) {
+        if (guard)
+            guard->start(std::move(task));
+    };
+}
+
+JobRunner &currentRunner()
+{
+    static JobRunner runner;
+    return runner;
+}
+
+} // namespace
+
+const JobRunner &databaseJobRunner()
+{
+    JobRunner &runner = currentRunner();
+    if (!runner)
+        runner = singleThreadRunner();
+    return runner;
+}
+
+void setDatabaseJobRunner(JobRunner runner)
+{
+    currentRunner() = std::move(runner);
+}
+
+QString noticeTextFor(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &refusal) {
+        return refusal.message();
+    } catch (const std::exception &failure) {
+        return QStringLiteral("Lỗi: ") + QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("Lỗi: ngoại lệ không xác định");
+    }
+}
+
+namespace guarded_detail {
+
+void postToUiThread(std::function<void()> step)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(step), Qt::QueuedConnection);
+}
+
+void reportFailure(QWidget *context, std::exception_ptr error)
+{
+    const QString text = noticeTextFor(error);
+    if (context) {
+        showNotice(context, text);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &) {
+    } catch (...) {
+        qWarning().noquote() << "Failed after its screen closed:" << text;
+    }
+}
+
+} // namespace guarded_detail

@@ -1,0 +1,70 @@
+#include "ui/style_roles.h"
+
+#include <QAbstractButton>
+#include <QStyle>
+
+namespace {
+
+// A property set after the widget was polished only shows once the style re-reads it.
+void restyle(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+} // namespace
+
+QString buttonVariantName(ButtonVariant variant)
+{
+    switch (variant) {
+    case ButtonVariant::filled:
+        return QStringLiteral("filled");
+    case ButtonVariant::tonal:
+        return QStringLiteral("tonal");
+    case ButtonVariant::outlined:
+        return QStringLiteral("outlined");
+    case ButtonVariant::text:
+        return QStringLiteral("text");
+    case ButtonVariant::chip:
+        return QStringLiteral("chip");
+    }
+    return {};
+}
+
+QString textRoleName(TextRole role)
+{
+    switch (role) {
+    case TextRole::title:
+        return QStringLiteral("title");
+    case TextRole::titleMedium:
+        return QStringLiteral("titleMedium");
+    case TextRole::bodyMedium:
+        return QStringLiteral("bodyMedium");
+    case TextRole::bodySmall:
+        return QStringLiteral("bodySmall");
+    case TextRole::caption:
+        return QStringLiteral("caption");
+    case TextRole::suffix:
+        return QStringLiteral("suffix");
+    case TextRole::error:
+        return QStringLiteral("error");
+    case TextRole::code:
+        return QStringLiteral("code");
+    case TextRole::notice:
+        return QStringLiteral("notice");
+    }
+    return {};
+}
+
+void setButtonVariant(QAbstractButton *button, ButtonVariant variant)
+{
+    button->setProperty(kVariantProperty, buttonVariantName(variant));
+    restyle(button);
+}
+
+void setTextRole(QWidget *widget, TextRole role)
+{
+    widget->setProperty(kTextRoleProperty, textRoleName(role));
+    restyle(widget);
+}

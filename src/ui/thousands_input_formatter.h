@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QValidator>
+
+#include <optional>
+
+// The input rule of amount fields: keeps only the digits (and, when allowed, one leading
+// minus sign), drops leading zeros, groups the digits by "." in threes as they are typed and
+// refuses an edit that would leave more than 12 digits. The caret stays after the same digit.
+class ThousandsInputFormatter : public QValidator
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxDigits = 12;
+
+    struct Value
+    {
+        QString text;
+        int caret = 0;
+        friend bool operator==(const Value &, const Value &) = default;
+    };
+
+    explicit ThousandsInputFormatter(bool allowNegative = false, QObject *parent = nullptr);
+
+    bool allowNegative() const { return allowNegative_; }
+    void setAllowNegative(bool allow) { allowNegative_ = allow; }
+
+    // What the field shows after an edit left it at `edited`; none when the edit is refused and
+    // the field keeps its previous text and caret.
+    std::optional<Value> format(const Value &edited) const;
+
+    // The rule in the form the text field applies to every edit, typed or pasted.
+    State validate(QString &input, int &pos) const override;
+
+private:
+    bool allowNegative_;
+};

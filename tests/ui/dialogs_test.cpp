@@ -1,0 +1,101 @@
+#include "ui/confirm_dialog.h"
+#include "ui/prompt_text.h"
+#include "widget_test_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+class Dialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureThemed();
+        screen.show();
+    }
+
+    QWidget screen;
+};
+
+TEST_F(Dialogs, ConfirmIsTrueOnlyForTheYesButton)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(QDialog *)> act;
+        bool expected;
+    } cases[] = {
+        {"yes", [](QDialog *d) { findButton(d, QStringLiteral("Hủy đơn"))->click(); }, true},
+        {"cancel", [](QDialog *d) { findButton(d, QStringLiteral("Hủy"))->click(); }, false},
+        {"escape", [](QDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
+        {"window closed", [](QDialog *d) { d->close(); }, false},
+    };
+    for (const auto &c : cases) {
+        QString shownText;
+        whenModalOpens([&](QDialog *dialog) {
+            EXPECT_EQ(dialog->windowTitle(), QString());
+            shownText = dialog->findChild<QLabel *>()->text();
+            c.act(dialog);
+        });
+        EXPECT_EQ(
+            confirmDialog(&screen, QStringLiteral("Hủy đơn số 12?"), QStringLiteral("Hủy đơn")),
+            c.expected)
+            << c.name;
+        EXPECT_EQ(shownText, QStringLiteral("Hủy đơn số 12?"));
+    }
+}
+
+TEST_F(Dialogs, ConfirmYesDefaultsToDongY)
+{
+    whenModalOpens([](QDialog *dialog) { findButton(dialog, QStringLiteral("Đồng ý"))->click(); });
+    EXPECT_TRUE(confirmDialog(&screen, QStringLiteral("Tiếp tục?")));
+}
+
+TEST_F(Dialogs, PromptReturnsTheTextExactlyAsTypedOrNone)
+{
+    const struct
+    {
+        const char *name;
+        QString initial;
+        std::function<void(QDialog *, QLineEdit *)> act;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"save keeps spaces", {},
+            [](QDialog *d, QLineEdit *f) {
+                QTest::keyClicks(f, QStringLiteral("  khach doi y  "));
+                findButton(d, QStringLiteral("Lưu"))->click();
+            },
+            QStringLiteral("  khach doi y  ")},
+        {"save on empty", {},
+            [](QDialog *d, QLineEdit *) { findButton(d, QStringLiteral("Lưu"))->click(); },
+            QString()},
+        {"enter submits", QStringLiteral("Bàn 1"),
+            [](QDialog *, QLineEdit *f) {
+                QTest::keyClicks(f, QStringLiteral("0"));
+                QTest::keyClick(f, Qt::Key_Return);
+            },
+            QStringLiteral("Bàn 10")},
+        {"cancel", QStringLiteral("Bàn 1"),
+            [](QDialog *d, QLineEdit *) { findButton(d, QStringLiteral("Hủy"))->click(); },
+            std::nullopt},
+        {"escape", {}, [](QDialog *d, QLineEdit *) { QTest::keyClick(d, Qt::Key_Escape); },
+            std::nullopt},
+    };
+    for (const auto &c : cases) {
+        whenModalOpens([&](QDialog *dialog) {
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Lý do"));
+            auto *field = dialog->findChild<QLineEdit *>();
+            EXPECT_EQ(field->text(), c.initial);
+            EXPECT_TRUE(field->hasFocus());
+            EXPECT_EQ(field->selectedText(), QString());
+            c.act(dialog, field);
+        });
+        EXPECT_EQ(
+            promptText(&screen, QStringLiteral("Lý do hủy"), QStringLiteral("Lý do"), c.initial),
+            c.expected)
+            << c.name;
+    }
+}

@@ -1,0 +1,88 @@
+#include "ui/file_dialogs.h"
+#include "widget_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+class FileDialogsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureThemed();
+        ASSERT_TRUE(folder.isValid());
+        screen.show();
+    }
+
+    QString path(const QString &name) const { return QDir(folder.path()).filePath(name); }
+
+    QTemporaryDir folder;
+    QWidget screen;
+};
+
+TEST_F(FileDialogsTest, EveryCancelledDialogGivesFalseOrNone)
+{
+    const FileDialogs dialogs = FileDialogs::system();
+    whenModalOpens([](QDialog *dialog) { dialog->reject(); });
+    EXPECT_FALSE(dialogs.saveFile(&screen, "data", {QStringLiteral("csv")},
+        QStringLiteral("don_hang.csv"), QStringLiteral("Tệp CSV")));
+    whenModalOpens([](QDialog *dialog) { dialog->reject(); });
+    EXPECT_EQ(dialogs.pickFile(&screen, {QStringLiteral("xlsx")}, QStringLiteral("Sổ Excel")),
+        std::nullopt);
+    whenModalOpens([](QDialog *dialog) {
+        EXPECT_EQ(qobject_cast<QFileDialog *>(dialog)->labelText(QFileDialog::Accept),
+            QStringLiteral("Chọn thư mục này"));
+        dialog->reject();
+    });
+    EXPECT_EQ(dialogs.pickDirectory(&screen), std::nullopt);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(FileDialogsTest, SavingWritesTheWholeFileAndOpeningReadsItBack)
+{
+    const FileDialogs dialogs = FileDialogs::system();
+    const QString target = path(QStringLiteral("bao_cao.pdf"));
+    whenModalOpens([&](QDialog *dialog) {
+        auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+        EXPECT_EQ(fileDialog->nameFilters(), QStringList {QStringLiteral("Tài liệu PDF (*.pdf)")});
+        fileDialog->selectFile(target);
+        dialog->accept();
+    });
+    EXPECT_TRUE(dialogs.saveFile(&screen, "%PDF-1.4 report", {QStringLiteral("pdf")},
+        QStringLiteral("bao_cao.pdf"), QStringLiteral("Tài liệu PDF")));
+
+    whenModalOpens([&](QDialog *dialog) {
+        qobject_cast<QFileDialog *>(dialog)->selectFile(target);
+        dialog->accept();
+    });
+    EXPECT_EQ(dialogs.pickFile(&screen, {QStringLiteral("pdf")}, QStringLiteral("Tài liệu PDF")),
+        QByteArray("%PDF-1.4 report"));
+}
+
+TEST_F(FileDialogsTest, AFailedWriteThrowsAndLeavesTheOldFileWhole)
+{
+    const QString target = path(QStringLiteral("sao_luu.bin"));
+    writeFileAtomically(target, "old content");
+    writeFileAtomically(target, "new");
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("new"));
+    file.close();
+
+    EXPECT_THROW(
+        writeFileAtomically(path(QStringLiteral("missing/x.bin")), "data"), std::runtime_error);
+    EXPECT_EQ(
+        QDir(folder.path()).entryList(QDir::Files), QStringList {QStringLiteral("sao_luu.bin")});
+}
+
+TEST(FileTypeFilter, ListsEveryExtensionOfTheGroup)
+{
+    EXPECT_EQ(fileTypeFilter(QStringLiteral("Ảnh"), {QStringLiteral("png"), QStringLiteral("jpg")}),
+        QStringLiteral("Ảnh (*.png *.jpg)"));
+}

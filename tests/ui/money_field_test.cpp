@@ -1,0 +1,130 @@
+#include "domain/money.h"
+#include "ui/money_field.h"
+#include "ui/thousands_input_formatter.h"
+#include "widget_test_support.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FormatCase
+{
+    const char *name;
+    bool allowNegative;
+    QString edited; // '|' marks the caret
+    std::optional<QString> expected; // '|' marks the caret; none = refused
+};
+
+ThousandsInputFormatter::Value withCaret(const QString &marked)
+{
+    const int caret = int(marked.indexOf(u'|'));
+    return {QString(marked).remove(u'|'), caret};
+}
+
+} // namespace
+
+TEST(ThousandsInputFormatter, GroupsDigitsAndKeepsTheCaretAfterTheSameDigit)
+{
+    const FormatCase cases[] = {
+        {"typed digits", false, QStringLiteral("1234567|"), QStringLiteral("1.234.567|")},
+        {"lone minus dropped", false, QStringLiteral("-|"), QStringLiteral("|")},
+        {"lone zero stays", false, QStringLiteral("0|"), QStringLiteral("0|")},
+        {"leading zeros go", false, QStringLiteral("005|"), QStringLiteral("5|")},
+        {"pasted with spaces", false, QStringLiteral("1 234 567|"), QStringLiteral("1.234.567|")},
+        {"letters and comma dropped", false, QStringLiteral("1a2,3|"), QStringLiteral("123|")},
+        {"typed in the middle", false, QStringLiteral("19|.234"), QStringLiteral("19|.234")},
+        {"middle regroups", false, QStringLiteral("1.2394|56"), QStringLiteral("1.239.4|56")},
+        {"deleting a dot's digit", false, QStringLiteral("1|.234"), QStringLiteral("1|.234")},
+        {"caret at start", false, QStringLiteral("|51.234"), QStringLiteral("|51.234")},
+        {"twelve digits", false, QStringLiteral("999999999999|"),
+            QStringLiteral("999.999.999.999|")},
+        {"thirteen digits refused", false, QStringLiteral("9999999999991|"), std::nullopt},
+        {"thirteen with leading zero refused", false, QStringLiteral("0999999999999|"),
+            QStringLiteral("999.999.999.999|")},
+        {"minus alone kept", true, QStringLiteral("-|"), QStringLiteral("-|")},
+        {"minus then digits", true, QStringLiteral("-1234|"), QStringLiteral("-1.234|")},
+        {"minus after spaces", true, QStringLiteral("  -12|"), QStringLiteral("-12|")},
+        {"minus after digits dropped", true, QStringLiteral("1.234-|"), QStringLiteral("1.234|")},
+        {"second minus dropped", true, QStringLiteral("--5|"), QStringLiteral("-5|")},
+        {"caret before digits of negative", true, QStringLiteral("-|1234"),
+            QStringLiteral("-|1.234")},
+    };
+    for (const FormatCase &c : cases) {
+        const ThousandsInputFormatter formatter(c.allowNegative);
+        const auto result = formatter.format(withCaret(c.edited));
+        if (!c.expected) {
+            EXPECT_FALSE(result.has_value()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(result.has_value()) << c.name;
+        EXPECT_EQ(*result, withCaret(*c.expected))
+            << c.name << ": got " << qPrintable(result->text) << " caret " << result->caret;
+    }
+}
+
+class MoneyFieldTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureThemed();
+        field.show();
+        edit = field.lineEdit();
+        edit->setFocus();
+    }
+
+    MoneyField field {QStringLiteral("Tiền khách đưa")};
+    QLineEdit *edit = nullptr;
+};
+
+TEST_F(MoneyFieldTest, TypedDigitsAreGroupedAndAThirteenthIsRefused)
+{
+    QSignalSpy edited(&field, &MoneyField::textEdited);
+    QTest::keyClicks(edit, QStringLiteral("1234567"));
+    EXPECT_EQ(field.text(), QStringLiteral("1.234.567"));
+    EXPECT_EQ(edited.last().at(0).toString(), QStringLiteral("1.234.567"));
+    EXPECT_EQ(Money::tryParse(field.text()), Money(1234567));
+
+    QTest::keyClicks(edit, QStringLiteral("89012"));
+    EXPECT_EQ(field.text(), QStringLiteral("123.456.789.012"));
+    edit->setCursorPosition(4);
+    QTest::keyClicks(edit, QStringLiteral("9"));
+    EXPECT_EQ(field.text(), QStringLiteral("123.456.789.012"));
+    EXPECT_EQ(edit->cursorPosition(), 4);
+}
+
+TEST_F(MoneyFieldTest, MinusOnlyWhenAllowed)
+{
+    QTest::keyClicks(edit, QStringLiteral("-"));
+    EXPECT_EQ(field.text(), QString());
+    QTest::keyClicks(edit, QStringLiteral("005"));
+    EXPECT_EQ(field.text(), QStringLiteral("5"));
+
+    edit->clear();
+    field.setAllowNegative(true);
+    QTest::keyClicks(edit, QStringLiteral("-"));
+    EXPECT_EQ(field.text(), QStringLiteral("-"));
+    QTest::keyClicks(edit, QStringLiteral("1234-"));
+    EXPECT_EQ(field.text(), QStringLiteral("-1.234"));
+}
+
+TEST_F(MoneyFieldTest, PastedTextIsCleanedWithTheCaretAtTheEnd)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("1 234 567 ₫"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field.text(), QStringLiteral("1.234.567"));
+    EXPECT_EQ(edit->cursorPosition(), int(field.text().size()));
+}
+
+TEST_F(MoneyFieldTest, TextGivenByTheScreenIsFormattedOnce)
+{
+    field.setText(QStringLiteral("25000"));
+    EXPECT_EQ(field.text(), QStringLiteral("25.000"));
+    field.setText(QStringLiteral("1234567890123"));
+    EXPECT_EQ(field.text(), QString());
+}

@@ -1,0 +1,62 @@
+#include "ui/notice_host.h"
+#include "widget_test_support.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+class Notices : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureThemed();
+        window.resize(1000, 700);
+        button = new QPushButton(QStringLiteral("Lưu"));
+        auto *layout = new QVBoxLayout(new QWidget(&window));
+        layout->addWidget(button);
+        window.show();
+    }
+
+    QWidget window;
+    QPushButton *button = nullptr;
+};
+
+TEST_F(Notices, ShowOnTheWindowOfAnyWidgetAt420WideBottomCentre)
+{
+    EXPECT_EQ(NoticeHost::findForWindow(&window), nullptr);
+    showNotice(button, QStringLiteral("Đã lưu."));
+    NoticeHost *host = NoticeHost::findForWindow(&window);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->currentText(), QStringLiteral("Đã lưu."));
+    EXPECT_EQ(host->width(), NoticeHost::kWidth);
+    EXPECT_EQ(host->geometry().center().x(), window.rect().center().x());
+    EXPECT_GT(host->y(), window.height() / 2);
+    EXPECT_LE(host->geometry().bottom(), window.height());
+}
+
+TEST_F(Notices, ANewNoticeReplacesTheCurrentOne)
+{
+    showNotice(button, QStringLiteral("Một"));
+    showNotice(&window, QStringLiteral("Hai"));
+    NoticeHost *host = NoticeHost::findForWindow(&window);
+    EXPECT_EQ(window.findChildren<NoticeHost *>().size(), 1);
+    EXPECT_EQ(host->currentText(), QStringLiteral("Hai"));
+    host->hideNotice();
+    EXPECT_EQ(host->currentText(), QString());
+}
+
+TEST_F(Notices, StayInsideANarrowWindowAndFollowItsSize)
+{
+    window.resize(300, 400);
+    showNotice(
+        button, QStringLiteral("Một thông báo khá dài để phải xuống dòng trong cửa sổ hẹp."));
+    NoticeHost *host = NoticeHost::findForWindow(&window);
+    EXPECT_LE(host->width(), 300);
+    EXPECT_GE(host->x(), 0);
+    window.resize(900, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host->width(), NoticeHost::kWidth);
+    EXPECT_LE(host->geometry().bottom(), 400);
+}

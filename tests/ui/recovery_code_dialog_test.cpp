@@ -1,0 +1,104 @@
+#include "ui/notice_host.h"
+#include "ui/recovery_code_dialog.h"
+#include "widget_test_support.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kCode = QStringLiteral("ABCD-EFGH-JKLM-NPQR-STUV-WXYZ");
+
+} // namespace
+
+class RecoveryDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureThemed();
+        dialog = std::make_unique<RecoveryCodeDialog>(
+            nullptr, kCode, RecoveryKind::owner, [this](const QString &code, RecoveryKind kind) {
+                printed << code;
+                EXPECT_EQ(kind, RecoveryKind::owner);
+                if (printFails)
+                    throw std::runtime_error("no printer");
+            });
+        dialog->show();
+        tick = dialog->findChild<QCheckBox *>();
+        proceed = findButton(dialog.get(), QStringLiteral("Tiếp tục"));
+    }
+
+    std::unique_ptr<RecoveryCodeDialog> dialog;
+    QCheckBox *tick = nullptr;
+    QAbstractButton *proceed = nullptr;
+    QStringList printed;
+    bool printFails = false;
+};
+
+TEST_F(RecoveryDialog, OnlyTiepTucClosesItAndOnlyOnceTheBoxIsTicked)
+{
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Mã khôi phục của Chủ"));
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("recoveryCode"))->text(), kCode);
+    EXPECT_EQ(tick->text(), QStringLiteral("Tôi đã ghi lại mã này ra giấy"));
+    EXPECT_FALSE(proceed->isEnabled());
+
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    dialog->close();
+    EXPECT_TRUE(dialog->isVisible());
+
+    tick->click();
+    EXPECT_TRUE(proceed->isEnabled());
+    tick->click();
+    EXPECT_FALSE(proceed->isEnabled());
+    tick->click();
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+
+    proceed->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(RecoveryDialog, PrintsThroughItsHookAndReportsAFailureInPlace)
+{
+    findButton(dialog.get(), QStringLiteral("In ra giấy"))->click();
+    EXPECT_EQ(printed, QStringList {kCode});
+    EXPECT_EQ(NoticeHost::findForWindow(dialog.get()), nullptr);
+
+    printFails = true;
+    findButton(dialog.get(), QStringLiteral("In ra giấy"))->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(NoticeHost::findForWindow(dialog.get())->currentText(),
+        QStringLiteral("Không mở được hộp thoại in. Hãy viết mã ra giấy."));
+}
+
+TEST_F(RecoveryDialog, CopiesTheCodeToTheClipboard)
+{
+    QGuiApplication::clipboard()->clear();
+    findButton(dialog.get(), QStringLiteral("Sao chép"))->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kCode);
+}
+
+TEST(RecoveryDialogKinds, BackupCodeHasItsOwnTitleAndNoPrinterMeansAFailedPrint)
+{
+    ensureThemed();
+    QWidget screen;
+    screen.show();
+    whenModalOpens([](QDialog *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Mã khôi phục sao lưu"));
+        findButton(dialog, QStringLiteral("In ra giấy"))->click();
+        EXPECT_EQ(
+            NoticeHost::findForWindow(dialog)->currentText(), RecoveryCodeDialog::kPrintFailedText);
+        dialog->findChild<QCheckBox *>()->click();
+        findButton(dialog, QStringLiteral("Tiếp tục"))->click();
+    });
+    showRecoveryCodeDialog(&screen, kCode, RecoveryKind::backup);
+}

@@ -1,0 +1,173 @@
+#include "domain/app_exception.h"
+#include "domain/label_set.h"
+#include "ui/notice_host.h"
+#include "ui/run_guarded.h"
+#include "widget_test_support.h"
+
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+class RunGuarded : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureThemed();
+        screen = std::make_unique<QWidget>();
+        screen->resize(800, 600);
+        screen->show();
+    }
+
+    QString notice() const
+    {
+        const NoticeHost *host = NoticeHost::findForWindow(screen.get());
+        return host ? host->currentText() : QString();
+    }
+
+    std::unique_ptr<QWidget> screen;
+};
+
+TEST_F(RunGuarded, RunsTheJobOnTheWorkerAndDeliversItsResultOnTheUiThread)
+{
+    QThread *jobThread = nullptr;
+    QThread *doneThread = nullptr;
+    std::optional<int> result;
+    runGuarded(
+        screen.get(),
+        [&] {
+            jobThread = QThread::currentThread();
+            return 42;
+        },
+        [&](int value) {
+            doneThread = QThread::currentThread();
+            result = value;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, 42);
+    EXPECT_NE(jobThread, qApp->thread());
+    EXPECT_EQ(doneThread, qApp->thread());
+    EXPECT_EQ(notice(), QString());
+}
+
+TEST_F(RunGuarded, ShowsTheMessageOfEveryKindOfRefusal)
+{
+    const LabelSet labels;
+    const std::vector<std::function<void()>> refusals = {
+        [] { throw AppException(QStringLiteral("Bạn không có quyền thực hiện thao tác này.")); },
+        [] { throw ApprovalRequiredException(QStringLiteral("Cần Quản lý duyệt.")); },
+        [] { throw LanException(QStringLiteral("Mất kết nối với máy chủ.")); },
+        [labels] { throw NothingNewForKitchen(labels); },
+    };
+    for (const auto &refuse : refusals) {
+        QString expected;
+        try {
+            refuse();
+        } catch (const AppException &e) {
+            expected = e.message();
+        }
+        bool done = false;
+        runGuarded(screen.get(), refuse, [&] { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice() == expected; })) << qPrintable(expected);
+        EXPECT_FALSE(done);
+    }
+}
+
+TEST_F(RunGuarded, ShowsAnyOtherFailureAsLoiAndItsDescription)
+{
+    runGuarded(screen.get(), []() -> int { throw std::runtime_error("database is locked"); });
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return notice() == QStringLiteral("Lỗi: database is locked"); }));
+
+    // The result handler runs on the UI thread too: nothing it throws may escape the event loop.
+    runGuarded(
+        screen.get(), [] { return 1; },
+        [](int) { throw AppException(QStringLiteral("Đơn đã thanh toán.")); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == QStringLiteral("Đơn đã thanh toán."); }));
+}
+
+TEST_F(RunGuarded, ASecondRefusalReplacesTheFirstNotice)
+{
+    std::atomic<int> jobsRun = 0;
+    for (const char *text : {"Thứ nhất.", "Thứ hai."}) {
+        runGuarded(screen.get(), [&jobsRun, text] {
+            ++jobsRun;
+            throw AppException(QString::fromUtf8(text));
+        });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice() == QStringLiteral("Thứ hai."); }));
+    EXPECT_EQ(jobsRun, 2);
+    EXPECT_EQ(screen->findChildren<NoticeHost *>().size(), 1);
+}
+
+TEST_F(RunGuarded, JobsRunOneAtATimeInTheOrderPosted)
+{
+    std::vector<int> order;
+    std::atomic<int> running = 0;
+    std::atomic<int> overlap = 0;
+    int delivered = 0;
+    for (int i = 0; i < 20; ++i) {
+        runGuarded(
+            screen.get(),
+            [&, i] {
+                if (++running > 1)
+                    ++overlap;
+                order.push_back(i);
+                QThread::usleep(200);
+                --running;
+            },
+            [&] { ++delivered; });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered == 20; }));
+    EXPECT_EQ(overlap, 0);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(order.at(size_t(i)), i);
+}
+
+TEST_F(RunGuarded, AScreenClosedMeanwhileGetsNothing)
+{
+    QSemaphore started;
+    QSemaphore release;
+    bool done = false;
+    runGuarded(
+        screen.get(),
+        [&] {
+            started.release();
+            release.acquire();
+            throw AppException(QStringLiteral("Quá muộn."));
+        },
+        [&] { done = true; });
+    runGuarded(
+        screen.get(), [] { return 7; }, [&](int) { done = true; });
+    started.acquire();
+    screen.reset();
+    release.release();
+
+    bool flushed = false;
+    QWidget other;
+    runGuarded(
+        &other, [] {}, [&] { flushed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flushed; }));
+    EXPECT_FALSE(done);
+}
+
+TEST_F(RunGuarded, TheJobRunnerCanBeReplacedInOnePlace)
+{
+    int posted = 0;
+    setDatabaseJobRunner([&](std::function<void()> task) {
+        ++posted;
+        task();
+    });
+    std::optional<QString> result;
+    runGuarded(
+        screen.get(), [] { return QStringLiteral("xong"); }, [&](QString text) { result = text; });
+    setDatabaseJobRunner({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(*result, QStringLiteral("xong"));
+}

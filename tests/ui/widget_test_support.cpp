@@ -1,0 +1,49 @@
+#include "widget_test_support.h"
+
+#include "app/theme.h"
+#include "app/translations/vietnamese_translator.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+void ensureThemed()
+{
+    static const bool themed = [] {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        applyTheme(*app);
+        return installVietnameseTranslator(*app);
+    }();
+    (void)themed;
+}
+
+QString shownText(const QString &text)
+{
+    QString shown = text.section(u'\t', 0, 0);
+    shown.remove(u'&');
+    return shown;
+}
+
+QAbstractButton *findButton(const QWidget *parent, const QString &text)
+{
+    for (QAbstractButton *button : parent->findChildren<QAbstractButton *>()) {
+        if (!button->isHidden() && shownText(button->text()) == text)
+            return button;
+    }
+    return nullptr;
+}
+
+void whenModalOpens(std::function<void(QDialog *)> act)
+{
+    // Polls from the event loop, which keeps running inside the dialog's exec().
+    auto *poll = new QTimer(QCoreApplication::instance());
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(dialog);
+    });
+    poll->start();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+
+// Gives the test application the program's look and Vietnamese words, once per run.
+void ensureThemed();
+
+// The visible button of `parent` (or of its children) whose text, without "&" mnemonics and
+// any shortcut after a tab, is `text`; null when there is none.
+QAbstractButton *findButton(const QWidget *parent, const QString &text);
+
+// `text` as a person reads it in a menu: without "&" and without the shortcut after a tab.
+QString shownText(const QString &text);
+
+// Runs `act` on the next modal dialog that opens, from inside its own event loop. Use it before
+// calling a function that opens a dialog and waits for it.
+void whenModalOpens(std::function<void(QDialog *)> act);
