@@ -1,0 +1,3 @@
+# Stores of this area.
+list(APPEND KORVANE_DATA_SOURCES
+)
