@@ -20,13 +20,13 @@ enum class PrinterRole { cashier, kitchen };
 struct PrinterSettings
 {
     PrintMode mode = PrintMode::off;
-    QString host;
+    QString host {};
     int port = 9100;
     int paperMm = 58;
     bool autoPrint = false;
-    QString windowsPrinter; // empty: ask in the print dialog each time
-    QString bluetoothAddress;
-    QString bluetoothName;
+    QString windowsPrinter {}; // empty: ask in the print dialog each time
+    QString bluetoothAddress {};
+    QString bluetoothName {};
 
     friend bool operator==(const PrinterSettings &, const PrinterSettings &) = default;
 };

@@ -1,3 +1,16 @@
-# Stores of this area.
+# Stores of this area: orders, shifts, the menu.
 list(APPEND KORVANE_DATA_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/cashier_discount_threshold.h
+  ${CMAKE_CURRENT_LIST_DIR}/cashier_discount_threshold.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kitchen_delta.h
+  ${CMAKE_CURRENT_LIST_DIR}/labels_getter.h
+  ${CMAKE_CURRENT_LIST_DIR}/menu_repository.h
+  ${CMAKE_CURRENT_LIST_DIR}/menu_repository.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/order_repository.h
+  ${CMAKE_CURRENT_LIST_DIR}/order_repository.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/order_with_items.h
+  ${CMAKE_CURRENT_LIST_DIR}/shift_repository.h
+  ${CMAKE_CURRENT_LIST_DIR}/shift_repository.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shift_summary.h
+  ${CMAKE_CURRENT_LIST_DIR}/shift_summary.cpp
 )

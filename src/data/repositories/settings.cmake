@@ -1,3 +1,5 @@
 # Stores of this area.
 list(APPEND KORVANE_DATA_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/settings_repository.h
+  ${CMAKE_CURRENT_LIST_DIR}/settings_repository.cpp
 )

@@ -1,2 +1,8 @@
 list(APPEND KORVANE_DATA_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/order_store_fixture.h
+  ${CMAKE_CURRENT_LIST_DIR}/order_create_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/order_discount_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/order_lines_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/order_kitchen_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/order_queries_test.cpp
 )

@@ -1,0 +1,352 @@
+#include "data/repositories/inventory_repository.h"
+
+#include "data/db/app_database.h"
+#include "data/db/transaction.h"
+#include "data/repositories/stock_costing.h"
+#include "domain/app_exception.h"
+#include "domain/date_texts.h"
+#include "domain/permission.h"
+
+#include <QSet>
+
+namespace {
+
+const QString kStartKey = QStringLiteral("inventory_start");
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+StockBalance balanceOf(const Ingredient &row)
+{
+    return {.qty = row.stockQty, .valueVnd = row.stockValueVnd, .avgCostMilli = row.avgCostMilli};
+}
+
+} // namespace
+
+InventoryRepository::InventoryRepository(AppDatabase &db, Clock clock, ActorFn actorOf,
+    std::optional<AuditRepository> audit, LabelsFn labels)
+    : db_(db)
+    , clock_(std::move(clock))
+    , actorOf_(std::move(actorOf))
+    , audit_(std::move(audit))
+    , labels_(std::move(labels))
+{ }
+
+// ---- Frame
+
+std::optional<Actor> InventoryRepository::need() const
+{
+    return requirePermission(actorOf_, Permission::manageInventory);
+}
+
+LabelSet InventoryRepository::labels() const
+{
+    return labelsOrCafe(labels_);
+}
+
+void InventoryRepository::recordAudit(const QString &action, const AuditRecord &record) const
+{
+    // The bare instance of the order store acts for the system and leaves no trace of its own.
+    if (actorOf_ && audit_)
+        audit_->record(action, record);
+}
+
+QString InventoryRepository::clean(const QString &text, int max, const QString &label)
+{
+    QString cleaned = text.simplified();
+    if (cleaned.size() > max)
+        throw AppException(
+            label + QStringLiteral(" tối đa ") + QString::number(max) + QStringLiteral(" ký tự."));
+    return cleaned;
+}
+
+qint64 InventoryRepository::checkQty(qint64 value, const QString &label, bool allowZero)
+{
+    if (value < (allowZero ? 0 : 1) || value > kMaxQty)
+        throw AppException(label + QStringLiteral(" không hợp lệ."));
+    return value;
+}
+
+// ---- Ledger posting
+
+Ingredient InventoryRepository::ingredientRow(qint64 id) const
+{
+    const auto &ingredients = db_.ingredients();
+    return ingredients.select().where(ingredients.id.equals(id)).getSingle();
+}
+
+qint64 InventoryRepository::post(
+    const Transaction &, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const
+{
+    const Ingredient row = ingredientRow(info.ingredientId);
+    const StockBalance after = balanceAfter(balanceOf(row), qtyChange, valueChange);
+
+    const auto &ingredients = db_.ingredients();
+    ingredients.update(IngredientsCompanion {.stockQty = after.qty,
+                           .stockValueVnd = after.valueVnd,
+                           .avgCostMilli = after.avgCostMilli},
+        ingredients.id.equals(row.id));
+
+    auto movement = StockMovementsCompanion::insert({
+        .ingredientId = row.id,
+        .kind = info.kind,
+        .qty = qtyChange,
+        .valueVnd = valueChange,
+        .businessDate = info.businessDate,
+        .createdAt = clock_(),
+    });
+    movement.createdBy = info.actor ? std::optional(info.actor->id()) : std::nullopt;
+    movement.createdByName = info.actor ? std::optional(info.actor->name()) : std::nullopt;
+    movement.supplier = info.supplier;
+    movement.packName = info.packName;
+    movement.note = info.note;
+    movement.orderId = info.orderId;
+    movement.productId = info.productId;
+    movement.reversesId = info.reversesId;
+    movement.countId = info.countId;
+    return db_.stockMovements().insert(movement);
+}
+
+qint64 InventoryRepository::postOut(
+    const Transaction &tx, const MovementInfo &info, qint64 qty) const
+{
+    const qint64 value = outValue(balanceOf(ingredientRow(info.ingredientId)), qty);
+    post(tx, info, checkedNegate(qty), checkedNegate(value));
+    return value;
+}
+
+// ---- Tracking start
+
+std::optional<QString> InventoryRepository::storedStart() const
+{
+    const auto &settings = db_.appSettings();
+    const std::optional<AppSetting> row
+        = settings.select().where(settings.key.equals(kStartKey)).getSingleOrNull();
+    return row ? std::optional(row->value) : std::nullopt;
+}
+
+std::optional<QString> InventoryRepository::startDate() const
+{
+    need();
+    return storedStart();
+}
+
+void InventoryRepository::setStartDate(const QDateTime &date) const
+{
+    const std::optional<Actor> actor = need();
+    const QString start = businessDateOf(date);
+    if (start > businessDateOf(clock_()))
+        throw AppException(QStringLiteral("Ngày bắt đầu theo dõi kho không được ở tương lai."));
+    db_.transaction([&] {
+        db_.appSettings().insertOnConflictUpdate(
+            AppSettingsCompanion::insert({.key = kStartKey, .value = start}));
+        recordAudit(QStringLiteral("stock_setting_changed"),
+            {.by = actor, .detail = QStringLiteral("Bật theo dõi kho từ ngày ") + start});
+    });
+}
+
+// ---- Sale deduction and return
+
+std::optional<qint64> InventoryRepository::optionIdNamed(
+    qint64 productId, const std::optional<QString> &name) const
+{
+    if (!name)
+        return std::nullopt;
+    const auto &options = db_.productOptions();
+    const QList<ProductOption> rows
+        = options.select()
+              .where(options.productId.equals(productId) && options.name.equals(*name))
+              .orderBy({options.id.asc()})
+              .limit(1)
+              .get();
+    return rows.isEmpty() ? std::nullopt : std::optional(rows.first().id);
+}
+
+IngredientQuantities InventoryRepository::recipeQty(
+    qint64 productId, std::optional<qint64> optionId) const
+{
+    IngredientQuantities perUnit;
+    const auto &recipe = db_.recipeLines();
+    for (const RecipeLine &line :
+        recipe.select().where(recipe.productId.equals(productId)).orderBy({recipe.id.asc()}).get())
+        perUnit.add(line.ingredientId, line.qty);
+    if (optionId) {
+        const auto &deltas = db_.optionRecipeLines();
+        for (const OptionRecipeLine &line : deltas.select()
+                                                .where(deltas.optionId.equals(*optionId))
+                                                .orderBy({deltas.id.asc()})
+                                                .get())
+            perUnit.add(line.ingredientId, line.qtyDelta);
+    }
+    perUnit.removeIf([](qint64 qty) { return qty < 1; });
+    return perUnit;
+}
+
+int InventoryRepository::deductForOrder(qint64 orderId, const std::optional<Actor> &actor) const
+{
+    const QString today = businessDateOf(clock_());
+    const std::optional<QString> start = storedStart();
+    if (!start || today < *start)
+        return 0;
+    Transaction tx(db_);
+    int posted = 0;
+    const auto &items = db_.orderItems();
+    for (const OrderItem &item :
+        items.select().where(items.orderId.equals(orderId)).orderBy({items.id.asc()}).get()) {
+        if (!item.productId)
+            continue;
+        const qint64 productId = *item.productId;
+        const IngredientQuantities perUnit
+            = recipeQty(productId, optionIdNamed(productId, item.optionSnapshot));
+        for (const IngredientQuantities::Entry &entry : perUnit.entries()) {
+            postOut(tx,
+                {.ingredientId = entry.ingredientId,
+                    .kind = StockKind::sale,
+                    .businessDate = today,
+                    .actor = actor,
+                    .orderId = orderId,
+                    .productId = productId},
+                checkedMul(entry.qty, item.quantity));
+            ++posted;
+        }
+    }
+    tx.commit();
+    return posted;
+}
+
+QList<StockMovement> InventoryRepository::openSaleMovements(qint64 orderId) const
+{
+    const auto &movements = db_.stockMovements();
+    const auto ofOrder = [&](StockKind kind) {
+        return movements.select()
+            .where(movements.orderId.equals(orderId) && movements.kind.equals(kind))
+            .orderBy({movements.id.asc()})
+            .get();
+    };
+    QList<StockMovement> open = ofOrder(StockKind::sale);
+    if (open.isEmpty())
+        return open;
+    QSet<qint64> returned;
+    for (const StockMovement &giveBack : ofOrder(StockKind::saleReturn)) {
+        if (giveBack.reversesId)
+            returned.insert(*giveBack.reversesId);
+    }
+    open.removeIf([&](const StockMovement &sale) { return returned.contains(sale.id); });
+    return open;
+}
+
+void InventoryRepository::returnForOrder(
+    qint64 orderId, bool writeOff, const std::optional<Actor> &actor, const QString &reason) const
+{
+    const QString today = businessDateOf(clock_());
+    Transaction tx(db_);
+    for (const StockMovement &sale : openSaleMovements(orderId)) {
+        post(tx,
+            {.ingredientId = sale.ingredientId,
+                .kind = StockKind::saleReturn,
+                .businessDate = today,
+                .actor = actor,
+                .orderId = orderId,
+                .productId = sale.productId,
+                .reversesId = sale.id},
+            checkedNegate(sale.qty), checkedNegate(sale.valueVnd));
+        // The goods were made: the same quantity leaves again at the value it was sold at,
+        // not at today's average.
+        if (writeOff)
+            post(tx,
+                {.ingredientId = sale.ingredientId,
+                    .kind = StockKind::waste,
+                    .businessDate = today,
+                    .actor = actor,
+                    .note = QStringLiteral("Hủy đơn đã pha: ") + reason,
+                    .orderId = orderId,
+                    .productId = sale.productId},
+                sale.qty, sale.valueVnd);
+    }
+    tx.commit();
+}
+
+bool InventoryRepository::hasOpenSaleMovements(qint64 orderId) const
+{
+    return !openSaleMovements(orderId).isEmpty();
+}
+
+// ---- Recipes
+
+IngredientQuantities InventoryRepository::merge(const QList<RecipeInput> &lines, bool isSigned)
+{
+    IngredientQuantities merged;
+    for (const RecipeInput &line : lines) {
+        const bool valid = isSigned ? line.qty != 0 && line.qty >= -kMaxQty && line.qty <= kMaxQty
+                                    : line.qty >= 1 && line.qty <= kMaxQty;
+        if (!valid)
+            throw AppException(QStringLiteral("Định lượng không hợp lệ."));
+        merged.add(line.ingredientId, line.qty);
+    }
+    if (isSigned)
+        merged.removeIf([](qint64 qty) { return qty == 0; });
+    return merged;
+}
+
+QList<RecipeLine> InventoryRepository::recipeOf(qint64 productId) const
+{
+    need();
+    const auto &recipe = db_.recipeLines();
+    return recipe.select()
+        .where(recipe.productId.equals(productId))
+        .orderBy({recipe.id.asc()})
+        .get();
+}
+
+QList<OptionRecipeLine> InventoryRepository::optionRecipeOf(qint64 optionId) const
+{
+    need();
+    const auto &deltas = db_.optionRecipeLines();
+    return deltas.select().where(deltas.optionId.equals(optionId)).orderBy({deltas.id.asc()}).get();
+}
+
+void InventoryRepository::setRecipe(qint64 productId, const QList<RecipeInput> &lines) const
+{
+    const std::optional<Actor> actor = need();
+    const IngredientQuantities merged = merge(lines, false);
+    db_.transaction([&] {
+        const auto &products = db_.products();
+        const Product product = products.select().where(products.id.equals(productId)).getSingle();
+        const auto &recipe = db_.recipeLines();
+        recipe.deleteWhere(recipe.productId.equals(productId));
+        for (const IngredientQuantities::Entry &entry : merged.entries())
+            recipe.insert(RecipeLinesCompanion::insert(
+                {.productId = productId, .ingredientId = entry.ingredientId, .qty = entry.qty}));
+        recordAudit(QStringLiteral("recipe_changed"),
+            {.by = actor,
+                .detail = QStringLiteral("Công thức ") + quoted(product.name) + QStringLiteral(": ")
+                    + QString::number(merged.size()) + QStringLiteral(" nguyên liệu"),
+                .targetId = QString::number(productId),
+                .targetType = QStringLiteral("product")});
+    });
+}
+
+void InventoryRepository::setOptionRecipe(qint64 optionId, const QList<RecipeInput> &lines) const
+{
+    const std::optional<Actor> actor = need();
+    const IngredientQuantities merged = merge(lines, true);
+    db_.transaction([&] {
+        const auto &options = db_.productOptions();
+        const ProductOption option
+            = options.select().where(options.id.equals(optionId)).getSingle();
+        const auto &deltas = db_.optionRecipeLines();
+        deltas.deleteWhere(deltas.optionId.equals(optionId));
+        for (const IngredientQuantities::Entry &entry : merged.entries())
+            deltas.insert(OptionRecipeLinesCompanion::insert(
+                {.optionId = optionId, .ingredientId = entry.ingredientId, .qtyDelta = entry.qty}));
+        recordAudit(QStringLiteral("recipe_changed"),
+            {.by = actor,
+                .detail = QStringLiteral("Công thức tùy chọn ") + quoted(option.name)
+                    + QStringLiteral(": ") + QString::number(merged.size())
+                    + QStringLiteral(" nguyên liệu"),
+                .targetId = QString::number(optionId),
+                .targetType = QStringLiteral("product_option")});
+    });
+}

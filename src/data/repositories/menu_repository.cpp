@@ -1,0 +1,214 @@
+#include "data/repositories/menu_repository.h"
+
+#include "data/db/app_database.h"
+#include "domain/app_exception.h"
+
+namespace {
+
+template<class Def>
+std::unique_ptr<LiveQuery<QList<typename Def::Row>>> watchRows(
+    AppDatabase &db, const SimpleSelect<Def> &query)
+{
+    return std::make_unique<LiveQuery<QList<typename Def::Row>>>(
+        db, query.readsTables(), [query] { return query.get(); });
+}
+
+} // namespace
+
+MenuRepository::MenuRepository(AppDatabase &db, ActorFn actorOf, LabelsFn labels)
+    : db_(db)
+    , actorOf_(std::move(actorOf))
+    , labels_(std::move(labels))
+{ }
+
+// --- Reads ---------------------------------------------------------------------------------
+
+std::unique_ptr<LiveQuery<QList<Category>>> MenuRepository::watchCategories() const
+{
+    const auto &c = db_.categories();
+    auto query = c.select();
+    query.where(c.isActive.equals(true)).orderBy({c.sortOrder.asc(), c.id.asc()});
+    return watchRows(db_, query);
+}
+
+std::unique_ptr<LiveQuery<QList<Product>>> MenuRepository::watchProducts(qint64 categoryId) const
+{
+    const auto &p = db_.products();
+    auto query = p.select();
+    query.where(p.categoryId.equals(categoryId) && p.isActive.equals(true))
+        .orderBy({p.sortOrder.asc(), p.id.asc()});
+    return watchRows(db_, query);
+}
+
+std::unique_ptr<LiveQuery<QList<ProductOption>>> MenuRepository::watchOptions(
+    qint64 productId) const
+{
+    const auto &o = db_.productOptions();
+    auto query = o.select();
+    query.where(o.productId.equals(productId) && o.isActive.equals(true)).orderBy({o.id.asc()});
+    return watchRows(db_, query);
+}
+
+std::unique_ptr<LiveQuery<QList<DiningTable>>> MenuRepository::watchTables() const
+{
+    const auto &t = db_.diningTables();
+    auto query = t.select();
+    query.where(t.isActive.equals(true)).orderBy({t.sortOrder.asc(), t.id.asc()});
+    return watchRows(db_, query);
+}
+
+QList<ProductOption> MenuRepository::optionsOf(qint64 productId) const
+{
+    const auto &o = db_.productOptions();
+    return o.select()
+        .where(o.productId.equals(productId) && o.isActive.equals(true))
+        .orderBy({o.id.asc()})
+        .get();
+}
+
+QHash<qint64, QString> MenuRepository::tableLabels() const
+{
+    QHash<qint64, QString> labels;
+    for (const DiningTable &table : db_.diningTables().select().get())
+        labels.insert(table.id, table.label);
+    return labels;
+}
+
+// --- Categories ----------------------------------------------------------------------------
+
+qint64 MenuRepository::addCategory(const QString &name)
+{
+    need(Permission::editMenu);
+    return db_.categories().insert(CategoriesCompanion::insert({.name = requireName(name)}));
+}
+
+void MenuRepository::renameCategory(qint64 id, const QString &name)
+{
+    need(Permission::editMenu);
+    const auto &c = db_.categories();
+    c.update({.name = requireName(name)}, c.id.equals(id));
+}
+
+void MenuRepository::deactivateCategory(qint64 id)
+{
+    db_.transaction([&] {
+        need(Permission::editMenu);
+        const auto &c = db_.categories();
+        c.update({.isActive = false}, c.id.equals(id));
+        const auto &p = db_.products();
+        p.update({.isActive = false}, p.categoryId.equals(id));
+    });
+}
+
+// --- Products ------------------------------------------------------------------------------
+
+qint64 MenuRepository::addProduct(qint64 categoryId, const QString &name, qint64 priceVnd)
+{
+    need(Permission::editMenu);
+    requirePrice(priceVnd);
+    return db_.products().insert(ProductsCompanion::insert({
+        .categoryId = categoryId,
+        .name = requireName(name),
+        .priceVnd = priceVnd,
+    }));
+}
+
+void MenuRepository::updateProduct(qint64 id, const QString &name, qint64 priceVnd)
+{
+    need(Permission::editMenu);
+    requirePrice(priceVnd);
+    const auto &p = db_.products();
+    p.update({.name = requireName(name), .priceVnd = priceVnd}, p.id.equals(id));
+}
+
+void MenuRepository::deactivateProduct(qint64 id)
+{
+    need(Permission::editMenu);
+    const auto &p = db_.products();
+    p.update({.isActive = false}, p.id.equals(id));
+}
+
+// --- Options -------------------------------------------------------------------------------
+
+qint64 MenuRepository::addOption(qint64 productId, const QString &name, qint64 priceDeltaVnd)
+{
+    need(Permission::editMenu);
+    return db_.productOptions().insert(ProductOptionsCompanion::insert({
+        .productId = productId,
+        .name = requireName(name),
+        .priceDeltaVnd = priceDeltaVnd,
+    }));
+}
+
+void MenuRepository::deactivateOption(qint64 id)
+{
+    need(Permission::editMenu);
+    const auto &o = db_.productOptions();
+    o.update({.isActive = false}, o.id.equals(id));
+}
+
+// --- Tables --------------------------------------------------------------------------------
+
+qint64 MenuRepository::addTable(const QString &label)
+{
+    return db_.transaction([&] {
+        need(Permission::editTables);
+        const QString name = requireName(label);
+        const auto &t = db_.diningTables();
+        const std::optional<DiningTable> existing
+            = t.select().where(t.label.equals(name)).getSingleOrNull();
+        if (!existing)
+            return t.insert(DiningTablesCompanion::insert({.label = name}));
+        if (existing->isActive)
+            throw labelTaken();
+        // Bring the old table back rather than make a second row with its label.
+        t.update({.sortOrder = qint64(0), .isActive = true}, t.id.equals(existing->id));
+        return existing->id;
+    });
+}
+
+void MenuRepository::renameTable(qint64 id, const QString &label)
+{
+    need(Permission::editTables);
+    const QString name = requireName(label);
+    const auto &t = db_.diningTables();
+    // An inactive table keeps its label and blocks it. Between this test and the write,
+    // the unique label column refuses a duplicate written by another machine.
+    if (!t.select().where(t.label.equals(name) && t.id.notEquals(id)).limit(1).get().isEmpty())
+        throw labelTaken();
+    t.update({.label = name}, t.id.equals(id));
+}
+
+void MenuRepository::deactivateTable(qint64 id)
+{
+    need(Permission::editTables);
+    const auto &t = db_.diningTables();
+    t.update({.isActive = false}, t.id.equals(id));
+}
+
+// --- Shared steps --------------------------------------------------------------------------
+
+void MenuRepository::need(Permission permission) const
+{
+    requirePermission(actorOf_, permission);
+}
+
+QString MenuRepository::requireName(const QString &text)
+{
+    const QString name = text.trimmed();
+    if (name.isEmpty())
+        throw AppException(QStringLiteral("Tên không được để trống."));
+    return name;
+}
+
+void MenuRepository::requirePrice(qint64 priceVnd)
+{
+    if (priceVnd < 0)
+        throw AppException(QStringLiteral("Giá không được âm."));
+}
+
+AppException MenuRepository::labelTaken() const
+{
+    return AppException(QStringLiteral("Tên ") + labelsOrCafe(labels_).tableLc()
+        + QStringLiteral(" đã tồn tại."));
+}

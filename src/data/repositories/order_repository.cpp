@@ -1,0 +1,498 @@
+#include "data/repositories/order_repository.h"
+
+#include "data/db/app_database.h"
+#include "data/db/tables/joined_select.h"
+#include "data/repositories/audit_repository.h"
+#include "data/repositories/cashier_discount_threshold.h"
+#include "domain/app_exception.h"
+#include "domain/date_texts.h"
+#include "domain/order_calculator.h"
+
+#include <algorithm>
+
+namespace {
+
+const int maxDeliveryAppLength = 40;
+const int maxDiscountReasonLength = 60;
+const int maxLineNoteLength = 100;
+// A unit price never exceeds 2^52 đồng, whatever the option adds.
+const qint64 maxUnitPriceVnd = qint64(1) << 52;
+
+AppException amountTooLarge()
+{
+    return AppException(QStringLiteral("Số tiền quá lớn."));
+}
+
+// A nullable column equal to `value`, where none matches only none.
+template<class T>
+Expression sameValue(const Column<std::optional<T>> &column, const std::optional<T> &value)
+{
+    return value ? column.equals(*value) : column.isNull();
+}
+
+qint64 unitPriceOf(qint64 price, qint64 delta)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(price, delta, &sum))
+        return delta > 0 ? maxUnitPriceVnd : 0;
+    return std::clamp<qint64>(sum, 0, maxUnitPriceVnd);
+}
+
+qint64 checkedLineTotal(qint64 unitPrice, qint64 qty)
+{
+    qint64 total = 0;
+    if (__builtin_mul_overflow(unitPrice, qty, &total) || total > maxOrderAmountVnd)
+        throw amountTooLarge();
+    return total;
+}
+
+qint64 checkedQuantity(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        throw amountTooLarge();
+    return sum;
+}
+
+std::optional<QString> noneWhenEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+CafeOrder readOrder(AppDatabase &db, qint64 orderId)
+{
+    const auto &o = db.orders();
+    return o.select().where(o.id.equals(orderId)).getSingle();
+}
+
+OrderItem readLine(AppDatabase &db, qint64 itemId)
+{
+    const auto &i = db.orderItems();
+    return i.select().where(i.id.equals(itemId)).getSingle();
+}
+
+SimpleSelect<OrderItemsDef> linesQuery(AppDatabase &db, qint64 orderId)
+{
+    const auto &i = db.orderItems();
+    auto query = i.select();
+    query.where(i.orderId.equals(orderId)).orderBy({i.id.asc()});
+    return query;
+}
+
+// The first other line of the order with the same product, option, note and unit price.
+std::optional<OrderItem> findIdenticalLine(
+    AppDatabase &db, const OrderItem &like, std::optional<qint64> excludedId = std::nullopt)
+{
+    const auto &i = db.orderItems();
+    auto query = i.select();
+    query.where(i.orderId.equals(like.orderId) && sameValue(i.productId, like.productId)
+        && sameValue(i.optionSnapshot, like.optionSnapshot) && sameValue(i.note, like.note)
+        && i.unitPriceVnd.equals(like.unitPriceVnd));
+    if (excludedId)
+        query.where(i.id.notEquals(*excludedId));
+    const QList<OrderItem> rows = query.orderBy({i.id.asc()}).limit(1).get();
+    return rows.isEmpty() ? std::nullopt : std::optional<OrderItem>(rows.first());
+}
+
+bool tableHasOpenOrder(AppDatabase &db, qint64 tableId)
+{
+    const auto &o = db.orders();
+    return !o.select()
+                .where(o.tableId.equals(tableId) && o.status.equals(OrderStatus::open))
+                .limit(1)
+                .get()
+                .isEmpty();
+}
+
+// The day's next number: one above the largest of that business date, whatever its status.
+qint64 nextCode(AppDatabase &db, const QString &businessDate)
+{
+    const auto &o = db.orders();
+    const auto largest = o.code.max();
+    JoinedSelect query(o, false);
+    query.addColumn(largest).where(o.businessDate.equals(businessDate));
+    return query.getSingle().read(largest).value_or(0) + 1;
+}
+
+template<class Def>
+std::unique_ptr<LiveQuery<QList<typename Def::Row>>> watchRows(
+    AppDatabase &db, const SimpleSelect<Def> &query)
+{
+    return std::make_unique<LiveQuery<QList<typename Def::Row>>>(
+        db, query.readsTables(), [query] { return query.get(); });
+}
+
+} // namespace
+
+OrderRepository::OrderRepository(
+    AppDatabase &db, Clock clock, ActorFn actorOf, AuditRepository *audit, LabelsFn labels)
+    : db_(db)
+    , clock_(std::move(clock))
+    , actorOf_(std::move(actorOf))
+    , audit_(audit)
+    , labels_(std::move(labels))
+{ }
+
+// --- Opening -------------------------------------------------------------------------------
+
+qint64 OrderRepository::createOrder(const NewOrder &order)
+{
+    return db_.transaction([&] {
+        const std::optional<Actor> actor = need(Permission::sell);
+        const SalesChannel channel
+            = order.channel.value_or(order.tableId ? SalesChannel::dineIn : SalesChannel::takeaway);
+        const LabelSet words = labels();
+        if (channel == SalesChannel::dineIn && !order.tableId)
+            throw AppException(QStringLiteral("Đơn tại ") + words.tableLc()
+                + QStringLiteral(" cần chọn ") + words.tableLc() + QStringLiteral("."));
+        if (channel != SalesChannel::dineIn && order.tableId)
+            throw AppException(QStringLiteral("Đơn mang đi/giao hàng không gắn với ")
+                + words.tableLc() + QStringLiteral("."));
+        const QString app = order.deliveryApp.value_or(QString()).simplified();
+        if (app.size() > maxDeliveryAppLength)
+            throw AppException(QStringLiteral("Tên app giao hàng tối đa 40 ký tự."));
+        if (channel == SalesChannel::delivery && app.isEmpty())
+            throw AppException(QStringLiteral("Cần chọn app giao hàng."));
+        if (order.tableId && tableHasOpenOrder(db_, *order.tableId))
+            throw AppException(words.table() + QStringLiteral(" đang có đơn mở."));
+
+        const QDateTime now = clock_();
+        const QString businessDate = businessDateOf(now);
+        return db_.orders().insert(OrdersCompanion::insert({
+            .businessDate = businessDate,
+            .code = nextCode(db_, businessDate),
+            .tableId = order.tableId,
+            .createdAt = now,
+            .createdBy = actor ? std::optional<qint64>(actor->id()) : std::nullopt,
+            .createdByName = actor ? std::optional<QString>(actor->name()) : std::nullopt,
+            .channel = channel,
+            .deliveryApp = channel == SalesChannel::delivery ? std::optional<QString>(app)
+                                                             : std::nullopt,
+        }));
+    });
+}
+
+// --- Discount ------------------------------------------------------------------------------
+
+void OrderRepository::setDiscount(qint64 orderId, const std::optional<Actor> &approver,
+    qint64 fixed, qint64 percent, const QString &reason)
+{
+    db_.transaction([&] {
+        const std::optional<Actor> actor = need(Permission::sell);
+        if (percent < 0 || percent > 100)
+            throw AppException(QStringLiteral("Giảm giá % phải từ 0 đến 100."));
+        if (fixed < 0)
+            throw AppException(QStringLiteral("Giảm giá không được âm."));
+        const CafeOrder order = requireOpen(orderId);
+        if (isHeldToThreshold(actor))
+            approveDiscount(order, *actor, approver, fixed, percent);
+        // Checked after the approval on purpose: the refusal also undoes its audit row.
+        const QString cleanedReason = reason.simplified();
+        if (cleanedReason.size() > maxDiscountReasonLength)
+            throw AppException(QStringLiteral("Tên voucher/chương trình tối đa 60 ký tự."));
+
+        const bool noDiscount = percent == 0 && fixed == 0;
+        const auto &o = db_.orders();
+        o.update(
+            {
+                .discountPercent = percent,
+                .discountVnd = fixed,
+                .discountReason = noDiscount ? std::nullopt : noneWhenEmpty(cleanedReason),
+            },
+            o.id.equals(orderId));
+        recalculate(orderId);
+    });
+}
+
+void OrderRepository::approveDiscount(const CafeOrder &order, const Actor &seller,
+    const std::optional<Actor> &approver, qint64 fixed, qint64 percent)
+{
+    const OrderTotals next = calculateTotals(percent, Money(fixed), Money(order.subtotalVnd));
+    const qint64 nextAmount = (next.subtotal - next.total).amount();
+    const qint64 currentAmount = order.subtotalVnd - order.totalVnd;
+    const qint64 nextPercent = effectiveDiscountPercent(next.subtotal, next.total);
+    const int threshold = discountThreshold();
+    // Keeping or lowering a discount already above the threshold needs nobody.
+    if (nextPercent <= threshold || nextAmount <= currentAmount)
+        return;
+    if (!approver || !roleCan(approver->role(), Permission::approveDiscount))
+        throw ApprovalRequiredException(QStringLiteral("Giảm giá trên %1% cần Quản lý hoặc Chủ "
+                                                       "duyệt bằng PIN.")
+                                            .arg(threshold));
+    if (audit_)
+        audit_->record(QStringLiteral("discount_approved"),
+            {
+                .by = approver,
+                .detail = QStringLiteral("Đơn #") + QString::number(order.code)
+                    + QStringLiteral(" (") + order.businessDate + QStringLiteral("): giảm ")
+                    + QString::number(nextPercent) + QStringLiteral("%, người bán: ")
+                    + seller.name(),
+                .targetId = QString::number(order.id),
+                .targetType = QStringLiteral("order"),
+            });
+}
+
+// --- Lines ---------------------------------------------------------------------------------
+
+void OrderRepository::addItem(
+    qint64 orderId, const Product &product, const std::optional<ProductOption> &option)
+{
+    db_.transaction([&] {
+        need(Permission::sell);
+        requireOpen(orderId);
+        const qint64 unitPrice = unitPriceOf(product.priceVnd, option ? option->priceDeltaVnd : 0);
+        const std::optional<QString> optionName
+            = option ? std::optional<QString>(option->name) : std::nullopt;
+        const auto &items = db_.orderItems();
+        const std::optional<OrderItem> same = findIdenticalLine(db_,
+            {
+                .orderId = orderId,
+                .productId = product.id,
+                .optionSnapshot = optionName,
+                .unitPriceVnd = unitPrice,
+            });
+        if (same) {
+            // Only the quantity grows, so the new unit is still pending for the kitchen.
+            const qint64 qty = checkedQuantity(same->quantity, 1);
+            items.update({.quantity = qty, .lineTotalVnd = checkedLineTotal(unitPrice, qty)},
+                items.id.equals(same->id));
+        } else {
+            items.insert(OrderItemsCompanion::insert({
+                .orderId = orderId,
+                .productId = product.id,
+                .productNameSnapshot = product.name,
+                .optionSnapshot = optionName,
+                .unitPriceVnd = unitPrice,
+                .quantity = qint64(1),
+                .lineTotalVnd = unitPrice,
+            }));
+        }
+        recalculate(orderId);
+    });
+}
+
+void OrderRepository::setItemQuantity(qint64 itemId, qint64 qty)
+{
+    db_.transaction([&] {
+        const std::optional<Actor> actor = need(Permission::sell);
+        const OrderItem line = readLine(db_, itemId);
+        const CafeOrder before = requireOpen(line.orderId);
+        const qint64 kept = std::max<qint64>(qty, 0);
+        if (line.kitchenSentQty > kept)
+            logKitchenCancel(line, line.kitchenSentQty - kept);
+
+        const auto &items = db_.orderItems();
+        if (qty >= 1)
+            items.update(
+                {
+                    .quantity = qty,
+                    .lineTotalVnd = checkedLineTotal(line.unitPriceVnd, qty),
+                    .kitchenSentQty = std::min(qty, line.kitchenSentQty),
+                },
+                items.id.equals(itemId));
+        else
+            items.deleteWhere(items.id.equals(itemId));
+        recalculate(line.orderId);
+        if (isHeldToThreshold(actor))
+            guardDiscountAfterLineChange(before);
+    });
+}
+
+void OrderRepository::guardDiscountAfterLineChange(const CafeOrder &before)
+{
+    const CafeOrder after = readOrder(db_, before.id);
+    const qint64 beforePercent
+        = effectiveDiscountPercent(Money(before.subtotalVnd), Money(before.totalVnd));
+    const qint64 afterPercent
+        = effectiveDiscountPercent(Money(after.subtotalVnd), Money(after.totalVnd));
+    const int threshold = discountThreshold();
+    if (afterPercent > threshold && afterPercent > beforePercent)
+        throw ApprovalRequiredException(QStringLiteral("Bớt ") + labels().lc(LabelKey::product)
+            + QStringLiteral(" làm giảm giá vượt %1%. Hãy bỏ giảm giá hoặc nhờ Quản lý/Chủ "
+                             "duyệt lại.")
+                  .arg(threshold));
+}
+
+void OrderRepository::setItemNote(qint64 itemId, const QString &note)
+{
+    db_.transaction([&] {
+        need(Permission::sell);
+        const QString cleaned = note.simplified();
+        if (cleaned.size() > maxLineNoteLength)
+            throw AppException(QStringLiteral("Ghi chú tối đa 100 ký tự."));
+        const std::optional<QString> newNote = noneWhenEmpty(cleaned);
+        const OrderItem line = readLine(db_, itemId);
+        requireOpen(line.orderId);
+
+        OrderItem renoted = line;
+        renoted.note = newNote;
+        const std::optional<OrderItem> twin = findIdenticalLine(db_, renoted, line.id);
+        const bool noteChanged = newNote != line.note;
+        // The kitchen is told to drop what it got under the old note.
+        if (line.kitchenSentQty > 0 && noteChanged)
+            logKitchenCancel(line, line.kitchenSentQty);
+
+        const auto &items = db_.orderItems();
+        if (twin) {
+            const qint64 qty = checkedQuantity(twin->quantity, line.quantity);
+            items.update(
+                {.quantity = qty, .lineTotalVnd = checkedLineTotal(line.unitPriceVnd, qty)},
+                items.id.equals(twin->id));
+            items.deleteWhere(items.id.equals(line.id));
+        } else {
+            OrderItemsCompanion change {.note = newNote};
+            // The whole line goes to the kitchen again under its new note.
+            if (noteChanged)
+                change.kitchenSentQty = qint64(0);
+            items.update(change, items.id.equals(line.id));
+        }
+        recalculate(line.orderId);
+    });
+}
+
+void OrderRepository::logKitchenCancel(const OrderItem &line, qint64 qty)
+{
+    db_.kitchenCancels().insert(KitchenCancelsCompanion::insert({
+        .orderId = line.orderId,
+        .productName = line.productNameSnapshot,
+        .optionName = line.optionSnapshot,
+        .note = line.note,
+        .qty = qty,
+        .createdAt = clock_(),
+    }));
+}
+
+// --- Kitchen -------------------------------------------------------------------------------
+
+KitchenDelta OrderRepository::kitchenDelta(qint64 orderId) const
+{
+    const QList<OrderItem> lines = linesQuery(db_, orderId).get();
+    const auto &kc = db_.kitchenCancels();
+    KitchenDelta delta;
+    delta.cancels = kc.select()
+                        .where(kc.orderId.equals(orderId) && kc.printed.equals(false))
+                        .orderBy({kc.id.asc()})
+                        .get();
+    delta.sentBefore = std::any_of(lines.cbegin(), lines.cend(),
+                           [](const OrderItem &line) { return line.kitchenSentQty > 0; })
+        || !kc.select().where(kc.orderId.equals(orderId)).limit(1).get().isEmpty();
+    for (const OrderItem &line : lines) {
+        if (line.kitchenSentQty < line.quantity)
+            delta.lines.append({line, line.quantity - line.kitchenSentQty, line.kitchenSentQty > 0});
+    }
+    return delta;
+}
+
+void OrderRepository::markKitchenSent(qint64 orderId)
+{
+    db_.transaction([&] {
+        db_.customUpdate(
+            QStringLiteral("UPDATE order_items SET kitchen_sent_qty = quantity WHERE order_id = ?1"),
+            {orderId}, {QStringLiteral("order_items")});
+        const auto &kc = db_.kitchenCancels();
+        kc.update({.printed = true}, kc.orderId.equals(orderId));
+    });
+}
+
+// --- Queries -------------------------------------------------------------------------------
+
+std::unique_ptr<LiveQuery<QList<CafeOrder>>> OrderRepository::watchOpenOrders() const
+{
+    const auto &o = db_.orders();
+    auto query = o.select();
+    query.where(o.status.equals(OrderStatus::open)).orderBy({o.createdAt.asc(), o.id.asc()});
+    return watchRows(db_, query);
+}
+
+std::unique_ptr<LiveQuery<CafeOrder>> OrderRepository::watchOrder(qint64 orderId) const
+{
+    const auto &o = db_.orders();
+    auto query = o.select();
+    query.where(o.id.equals(orderId));
+    return std::make_unique<LiveQuery<CafeOrder>>(
+        db_, query.readsTables(), [query] { return query.getSingle(); });
+}
+
+std::unique_ptr<LiveQuery<QList<OrderItem>>> OrderRepository::watchItems(qint64 orderId) const
+{
+    return watchRows(db_, linesQuery(db_, orderId));
+}
+
+QList<CafeOrder> OrderRepository::history(
+    const QString &from, std::optional<OrderStatus> status, const QString &to) const
+{
+    const std::optional<Actor> scope = historyScope();
+    const auto &o = db_.orders();
+    auto query = o.select();
+    if (scope)
+        query.where(o.businessDate.equals(today()) && o.createdBy.equals(scope->id()));
+    else
+        query.where(o.businessDate.isBetween(from, to));
+    if (status)
+        query.where(o.status.equals(*status));
+    return query.orderBy({o.createdAt.desc(), o.id.desc()}).get();
+}
+
+OrderWithItems OrderRepository::getOrder(qint64 orderId) const
+{
+    const std::optional<Actor> scope = historyScope();
+    const CafeOrder order = readOrder(db_, orderId);
+    if (scope && (order.createdBy != scope->id() || order.businessDate != today()))
+        throw AppException(QStringLiteral("Bạn không có quyền thực hiện thao tác này."));
+    return {order, linesQuery(db_, orderId).get()};
+}
+
+// --- Shared steps --------------------------------------------------------------------------
+
+std::optional<Actor> OrderRepository::need(Permission permission) const
+{
+    return requirePermission(actorOf_, permission);
+}
+
+CafeOrder OrderRepository::requireOpen(qint64 orderId) const
+{
+    CafeOrder order = readOrder(db_, orderId);
+    if (order.status != OrderStatus::open)
+        throw AppException(QStringLiteral("Đơn không còn ở trạng thái mở."));
+    return order;
+}
+
+void OrderRepository::recalculate(qint64 orderId)
+{
+    const CafeOrder order = readOrder(db_, orderId);
+    qint64 subtotal = 0;
+    for (const OrderItem &line : linesQuery(db_, orderId).get()) {
+        if (__builtin_add_overflow(subtotal, line.lineTotalVnd, &subtotal)
+            || subtotal > maxOrderAmountVnd)
+            throw amountTooLarge();
+    }
+    const OrderTotals totals
+        = calculateTotals(order.discountPercent, Money(order.discountVnd), Money(subtotal));
+    const auto &o = db_.orders();
+    o.update({.subtotalVnd = subtotal, .totalVnd = totals.total.amount()}, o.id.equals(orderId));
+}
+
+std::optional<Actor> OrderRepository::historyScope() const
+{
+    if (!actorOf_)
+        return std::nullopt;
+    const std::optional<Actor> actor = actorOf_();
+    if (!actor)
+        throw AppException(QStringLiteral("Vui lòng đăng nhập."));
+    return roleCan(actor->role(), Permission::viewAllOrders) ? std::nullopt : actor;
+}
+
+bool OrderRepository::isHeldToThreshold(const std::optional<Actor> &actor)
+{
+    return actor && !roleCan(actor->role(), Permission::discountAnyPercent);
+}
+
+int OrderRepository::discountThreshold() const
+{
+    return readCashierDiscountMaxPercent(db_);
+}
+
+QString OrderRepository::today() const
+{
+    return businessDateOf(clock_());
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "data/db/live_query.h"
+#include "data/db/tables/table_classes.h"
+#include "data/repositories/kitchen_delta.h"
+#include "data/repositories/labels_getter.h"
+#include "data/repositories/order_with_items.h"
+#include "domain/actor.h"
+#include "domain/clock.h"
+#include "domain/permission.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class AppDatabase;
+class AuditRepository;
+
+// Where a new order is served. No channel means dine-in with a table, take-away without.
+struct NewOrder
+{
+    std::optional<SalesChannel> channel {};
+    std::optional<QString> deliveryApp {};
+    std::optional<qint64> tableId {};
+};
+
+// The order store: every write to orders, order_items and kitchen_cancels goes through it.
+// Each mutating call is one transaction; its refusals are AppExceptions and leave nothing
+// written. Synchronous: it runs on the database worker (tests call it directly).
+//
+// Built with an actor function, it checks permissions, limits a cashier's history to their
+// own orders of today and writes audit rows (when given an AuditRepository). Built without
+// one (the print service's instance), it checks nothing, limits nothing and audits nothing.
+class OrderRepository
+{
+public:
+    // `clock` gives every stored time and "today"; `labels` the shop's words for messages.
+    explicit OrderRepository(AppDatabase &db, Clock clock = systemClock, ActorFn actorOf = {},
+        AuditRepository *audit = nullptr, LabelsFn labels = {});
+
+    // Opens an order numbered after the largest number of today's business date; returns
+    // its id. Needs sell. Refuses, in this order: a dine-in order without a table, a table
+    // on a take-away or delivery order, a delivery-app name over 40 units after cleaning
+    // (any channel), a delivery order without one, and a table that already has an open
+    // order. The app name is stored for delivery orders only. A table id that names no
+    // table fails on the foreign key (a database error).
+    qint64 createOrder(const NewOrder &order = {});
+
+    // Replaces the discount of an open order and recomputes its totals. Needs sell.
+    // Refuses a percent outside 0..100, a negative fixed amount, an order not open, and a
+    // reason over 60 units after cleaning. For a role without discountAnyPercent, a change
+    // whose effective percent exceeds the cashier threshold and whose amount grows throws
+    // ApprovalRequiredException unless `approver` holds approveDiscount; an approval is
+    // audited as discount_approved. The reason is stored only with a discount.
+    void setDiscount(qint64 orderId, const std::optional<Actor> &approver, qint64 fixed,
+        qint64 percent, const QString &reason);
+
+    // Adds one unit of `product` (with `option`) to an open order: to the identical line
+    // without note when there is one, else as a new line. Needs sell. Refuses an order not
+    // open and a line total over maxOrderAmountVnd ("Số tiền quá lớn.").
+    void addItem(qint64 orderId, const Product &product, const std::optional<ProductOption> &option);
+
+    // Sets a line's quantity; 0 or less removes the line. Units taken back from what the
+    // kitchen was sent are logged as a kitchen cancellation. Needs sell. Refuses an order not
+    // open, an amount too large, and, for a role without discountAnyPercent, a change that
+    // pushes the effective discount above the threshold and above where it was
+    // (ApprovalRequiredException, with no approval path).
+    void setItemQuantity(qint64 itemId, qint64 qty);
+
+    // Sets a line's note (cleaned; empty removes it). A changed note sends the whole line to
+    // the kitchen again and logs a cancellation of what it had under the old note; a line
+    // that becomes identical to another merges into it. Needs sell. Refuses a note over 100
+    // units (before the line is read) and an order not open.
+    void setItemNote(qint64 itemId, const QString &note);
+
+    // What the next kitchen ticket carries. Reads only; any order status; no permission.
+    KitchenDelta kitchenDelta(qint64 orderId) const;
+
+    // Records that a ticket went out: every line counts as sent and every cancellation as
+    // printed. Any order status; no permission.
+    void markKitchenSent(qint64 orderId);
+
+    // Live reads for the screens (created on the UI thread; no permission).
+    // Open orders, oldest first.
+    std::unique_ptr<LiveQuery<QList<CafeOrder>>> watchOpenOrders() const;
+    // One order; a missing row is the query's error.
+    std::unique_ptr<LiveQuery<CafeOrder>> watchOrder(qint64 orderId) const;
+    // An order's lines in id order.
+    std::unique_ptr<LiveQuery<QList<OrderItem>>> watchItems(qint64 orderId) const;
+
+    // Orders of the business dates from..to (both included), of one status or all, newest
+    // first. A person without viewAllOrders gets only their own orders of today, whatever
+    // the range. Refuses nobody signed in.
+    QList<CafeOrder> history(
+        const QString &from, std::optional<OrderStatus> status, const QString &to) const;
+
+    // One order with its lines. A person without viewAllOrders may read only their own
+    // orders of today. Refuses nobody signed in; a missing order is a SingleRowError.
+    OrderWithItems getOrder(qint64 orderId) const;
+
+private:
+    std::optional<Actor> need(Permission permission) const;
+    // The order, when it is open; else AppException.
+    CafeOrder requireOpen(qint64 orderId) const;
+    // Stores subtotal_vnd and total_vnd from the lines and the discount.
+    void recalculate(qint64 orderId);
+    // None (every order), or the person whose own orders of today are all they may read.
+    std::optional<Actor> historyScope() const;
+    // Whether `actor` is held to the cashier discount threshold.
+    static bool isHeldToThreshold(const std::optional<Actor> &actor);
+    int discountThreshold() const;
+    // Throws ApprovalRequiredException when the new discount needs an approver that
+    // `approver` is not; audits the approval when one was needed and given.
+    void approveDiscount(const CafeOrder &order, const Actor &seller,
+        const std::optional<Actor> &approver, qint64 fixed, qint64 percent);
+    // Refuses a line change that pushed the effective discount over the threshold.
+    void guardDiscountAfterLineChange(const CafeOrder &before);
+    void logKitchenCancel(const OrderItem &line, qint64 qty);
+    QString today() const;
+    LabelSet labels() const { return labelsOrCafe(labels_); }
+
+    AppDatabase &db_;
+    Clock clock_;
+    ActorFn actorOf_;
+    AuditRepository *audit_;
+    LabelsFn labels_;
+};

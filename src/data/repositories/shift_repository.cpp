@@ -1,0 +1,172 @@
+#include "data/repositories/shift_repository.h"
+
+#include "data/db/app_database.h"
+#include "data/repositories/audit_repository.h"
+#include "domain/app_exception.h"
+#include "domain/permission.h"
+
+namespace {
+
+const int maxNoteLength = 200;
+
+bool isCashAmount(qint64 amount)
+{
+    return amount >= 0 && amount <= ShiftRepository::maxCashVnd;
+}
+
+Shift readShift(AppDatabase &db, qint64 shiftId)
+{
+    const auto &s = db.shifts();
+    return s.select().where(s.id.equals(shiftId)).getSingle();
+}
+
+// Local midnight of a business-date key; invalid for a malformed key.
+QDateTime startOfBusinessDate(const QString &ymd)
+{
+    return QDateTime(QDate::fromString(ymd, Qt::ISODate), QTime(0, 0));
+}
+
+} // namespace
+
+std::optional<Shift> findOpenShift(AppDatabase &db)
+{
+    const auto &s = db.shifts();
+    const QList<Shift> rows
+        = s.select().where(s.closedAt.isNull()).orderBy({s.id.desc()}).limit(1).get();
+    return rows.isEmpty() ? std::nullopt : std::optional<Shift>(rows.first());
+}
+
+ShiftRepository::ShiftRepository(
+    AppDatabase &db, Clock clock, ActorFn actorOf, AuditRepository *audit)
+    : db_(db)
+    , clock_(std::move(clock))
+    , actorOf_(std::move(actorOf))
+    , audit_(audit)
+{ }
+
+Shift ShiftRepository::open(qint64 openingCashVnd)
+{
+    return db_.transaction([&] {
+        const std::optional<Actor> actor = requirePermission(actorOf_, Permission::sell);
+        if (!isCashAmount(openingCashVnd))
+            throw AppException(QStringLiteral("Tiền đầu ca không hợp lệ."));
+        if (findOpenShift(db_))
+            throw AppException(QStringLiteral("Đã có ca đang mở. Hãy chốt ca hiện tại trước."));
+        const qint64 id = db_.shifts().insert(ShiftsCompanion::insert({
+            .openedAt = clock_(),
+            .openedBy = actor ? std::optional<qint64>(actor->id()) : std::nullopt,
+            .openedByName = actor ? std::optional<QString>(actor->name()) : std::nullopt,
+            .openingCashVnd = openingCashVnd,
+        }));
+        if (audit_)
+            audit_->record(QStringLiteral("shift_opened"),
+                {
+                    .by = actor,
+                    .detail = QStringLiteral("Ca #%1, tiền đầu ca %2 đ").arg(id).arg(openingCashVnd),
+                    .targetId = QString::number(id),
+                    .targetType = QStringLiteral("shift"),
+                });
+        return readShift(db_, id);
+    });
+}
+
+ShiftSummary ShiftRepository::close(
+    qint64 shiftId, qint64 countedCashVnd, qint64 handoverVnd, const QString &note)
+{
+    return db_.transaction([&] {
+        const std::optional<Actor> actor = requirePermission(actorOf_, Permission::sell);
+        if (!isCashAmount(countedCashVnd))
+            throw AppException(QStringLiteral("Tiền mặt đếm được không hợp lệ."));
+        if (handoverVnd < 0 || handoverVnd > countedCashVnd)
+            throw AppException(
+                QStringLiteral("Số tiền bàn giao không được lớn hơn tiền mặt đếm được."));
+        const QString cleanedNote = note.simplified();
+        if (cleanedNote.size() > maxNoteLength)
+            throw AppException(QStringLiteral("Ghi chú ca tối đa 200 ký tự."));
+        const ShiftSummary before = buildSummary(shiftId);
+        if (before.shift.closedAt)
+            throw AppException(QStringLiteral("Ca này đã được chốt."));
+
+        const qint64 expected = before.expectedCashVnd();
+        const auto &s = db_.shifts();
+        s.update(
+            {
+                .closedAt = clock_(),
+                .closedBy = actor ? std::optional<qint64>(actor->id()) : std::nullopt,
+                .closedByName = actor ? std::optional<QString>(actor->name()) : std::nullopt,
+                .expectedCashVnd = expected,
+                .countedCashVnd = countedCashVnd,
+                .handoverVnd = handoverVnd,
+                .note = cleanedNote.isEmpty() ? std::nullopt
+                                              : std::optional<QString>(cleanedNote),
+            },
+            s.id.equals(shiftId));
+        if (audit_) {
+            const qint64 difference = countedCashVnd - expected;
+            const QString sign = difference >= 0 ? QStringLiteral("+") : QString();
+            audit_->record(QStringLiteral("shift_closed"),
+                {
+                    .by = actor,
+                    .detail = QStringLiteral("Ca #") + QString::number(shiftId)
+                        + QStringLiteral(": dự kiến ") + QString::number(expected)
+                        + QStringLiteral(" đ, đếm ") + QString::number(countedCashVnd)
+                        + QStringLiteral(" đ, chênh ") + sign + QString::number(difference)
+                        + QStringLiteral(" đ, bàn giao ") + QString::number(handoverVnd)
+                        + QStringLiteral(" đ"),
+                    .targetId = QString::number(shiftId),
+                    .targetType = QStringLiteral("shift"),
+                });
+        }
+        return buildSummary(shiftId);
+    });
+}
+
+ShiftSummary ShiftRepository::summary(qint64 shiftId) const
+{
+    requirePermission(actorOf_, Permission::sell);
+    return buildSummary(shiftId);
+}
+
+std::optional<Shift> ShiftRepository::current() const
+{
+    requirePermission(actorOf_, Permission::sell);
+    return findOpenShift(db_);
+}
+
+QList<ShiftSummary> ShiftRepository::list(const QString &fromYmd, const QString &toYmd) const
+{
+    requirePermission(actorOf_, Permission::viewReports);
+    const QDateTime start = startOfBusinessDate(fromYmd);
+    const QDateTime end = startOfBusinessDate(toYmd).addSecs(86'400);
+    const auto &s = db_.shifts();
+    const QList<Shift> shifts
+        = s.select()
+              .where(s.openedAt.isBiggerOrEqual(start) && s.openedAt.isSmallerThan(end))
+              .orderBy({s.id.desc()})
+              .get();
+    QList<ShiftSummary> summaries;
+    for (const Shift &shift : shifts)
+        summaries.append(buildSummary(shift.id));
+    return summaries;
+}
+
+ShiftSummary ShiftRepository::buildSummary(qint64 shiftId) const
+{
+    ShiftSummary summary {.shift = readShift(db_, shiftId)};
+    const auto &o = db_.orders();
+    const QList<CafeOrder> ofShift
+        = o.select().where(o.shiftId.equals(shiftId)).orderBy({o.id.asc()}).get();
+    for (const CafeOrder &order : ofShift) {
+        if (order.status == OrderStatus::paid)
+            summary.paidOrders.append(order);
+        else if (order.status == OrderStatus::voided)
+            summary.voidedOrders.append(order);
+    }
+    auto open = o.select();
+    open.where(o.status.equals(OrderStatus::open)
+        && o.createdAt.isBiggerOrEqual(summary.shift.openedAt));
+    if (summary.shift.closedAt)
+        open.where(o.createdAt.isSmallerOrEqual(*summary.shift.closedAt));
+    summary.openOrders = open.orderBy({o.id.asc()}).get();
+    return summary;
+}

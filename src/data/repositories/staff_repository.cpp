@@ -1,0 +1,456 @@
+#include "data/repositories/staff_repository.h"
+
+#include "data/db/app_database.h"
+#include "data/repositories/audit_repository.h"
+#include "domain/app_exception.h"
+#include "domain/permission.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+const int kMaxNameLength = 50;
+
+QString recoveryHashKey()
+{
+    return QStringLiteral("recovery_hash");
+}
+QString recoverySaltKey()
+{
+    return QStringLiteral("recovery_salt");
+}
+QString recoveryIterKey()
+{
+    return QStringLiteral("recovery_iter");
+}
+
+AppException notFound()
+{
+    return AppException(QStringLiteral("Không tìm thấy nhân viên."));
+}
+
+AppException lastOwner()
+{
+    return AppException(QStringLiteral("Phải còn ít nhất một tài khoản Chủ."));
+}
+
+Actor asActor(const StaffUser &row)
+{
+    return Actor(row.id, row.displayName, row.role);
+}
+
+bool isActiveOwner(const StaffUser &row)
+{
+    return row.isActive && row.role == StaffRole::owner;
+}
+
+// Whether `secret` opens a stored PinHash. A stored form that cannot be checked (a salt that is
+// not hexadecimal, an iteration count outside 1..INT_MAX) opens nothing, so a damaged row
+// behaves like a wrong secret instead of failing every attempt with an error.
+bool storedSecretMatches(
+    const QString &secret, const QString &hashHex, const QString &saltHex, qint64 iterations)
+{
+    if (iterations < 1 || iterations > std::numeric_limits<int>::max())
+        return false;
+    try {
+        return pin::verifyPin(secret, hashHex, saltHex, int(iterations));
+    } catch (const std::invalid_argument &) {
+        return false;
+    }
+}
+
+// Plain ASCII decimal digits as a number; none for anything else.
+std::optional<qint64> parseDecimal(const QString &text)
+{
+    const bool digitsOnly = !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    bool ok = false;
+    const qint64 value = digitsOnly ? text.toLongLong(&ok) : 0;
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+pin::PinHash hashRecoveryCode(const QString &groupedCode)
+{
+    return pin::hashPin(QString(groupedCode).remove(u'-'));
+}
+
+} // namespace
+
+StaffRepository::StaffRepository(
+    AppDatabase &db, Clock clock, ActorFn actorOf, const AuditRepository *audit)
+    : db_(db)
+    , clock_(std::move(clock))
+    , actorOf_(std::move(actorOf))
+    , audit_(audit)
+{ }
+
+// Reads -------------------------------------------------------------------------------------
+
+QList<StaffUser> StaffRepository::listActive() const
+{
+    const auto &t = db_.staffUsers();
+    return t.select().where(t.isActive.equals(true)).orderBy({t.displayName.asc()}).get();
+}
+
+std::optional<StaffUser> StaffRepository::byId(qint64 id) const
+{
+    const auto &t = db_.staffUsers();
+    return t.select().where(t.id.equals(id)).getSingleOrNull();
+}
+
+bool StaffRepository::needsOwnerSetup() const
+{
+    return activeOwners() == 0;
+}
+
+// Accounts ----------------------------------------------------------------------------------
+
+qint64 StaffRepository::create(
+    const QString &name, const QString &pin, StaffRole role, bool mustChangePin)
+{
+    const std::optional<Actor> by = requirePermission(actorOf_, Permission::manageUsers);
+    const QString clean = cleanName(name);
+    checkPin(pin, role);
+    const pin::PinHash hash = pin::hashPin(pin);
+    return db_.transaction([&] {
+        const qint64 id = insertAccount(clean, hash, role, mustChangePin);
+        log(QStringLiteral("staff_created"), by, id,
+            clean + QStringLiteral(" · ") + staffRoleLabel(role));
+        return id;
+    });
+}
+
+qint64 StaffRepository::createFirstOwner(const QString &name, const QString &pin)
+{
+    return db_.transaction([&] {
+        if (!needsOwnerSetup())
+            throw AppException(QStringLiteral("Đã có tài khoản Chủ."));
+        const QString clean = cleanName(name);
+        checkPin(pin, StaffRole::owner);
+        const qint64 id = insertAccount(clean, pin::hashPin(pin), StaffRole::owner, false);
+        log(QStringLiteral("owner_setup"), asActor(requireRow(id)), id);
+        return id;
+    });
+}
+
+void StaffRepository::rename(qint64 id, const QString &name)
+{
+    const std::optional<Actor> by = requirePermission(actorOf_, Permission::manageUsers);
+    const QString clean = cleanName(name);
+    db_.transaction([&] {
+        ensureNameFree(clean, id);
+        const std::optional<StaffUser> old = byId(id);
+        const auto &t = db_.staffUsers();
+        t.update(
+            StaffUsersCompanion {.displayName = clean, .updatedAt = clock_()}, t.id.equals(id));
+        if (old)
+            log(QStringLiteral("staff_renamed"), by, id,
+                old->displayName + QStringLiteral(" → ") + clean);
+    });
+}
+
+void StaffRepository::setRole(qint64 id, StaffRole role)
+{
+    const std::optional<Actor> by = requirePermission(actorOf_, Permission::manageUsers);
+    db_.transaction([&] {
+        const StaffUser row = requireRow(id);
+        if (isActiveOwner(row) && role != StaffRole::owner && activeOwners(id) == 0)
+            throw lastOwner();
+        StaffUsersCompanion change {.role = role, .updatedAt = clock_()};
+        // A PIN that was enough for a cashier may be too short for the new role.
+        if (row.role == StaffRole::cashier && role != StaffRole::cashier)
+            change.mustChangePin = true;
+        const auto &t = db_.staffUsers();
+        t.update(change, t.id.equals(id));
+        log(QStringLiteral("staff_role_changed"), by, id,
+            row.displayName + QStringLiteral(": ") + staffRoleLabel(row.role)
+                + QStringLiteral(" → ") + staffRoleLabel(role));
+    });
+}
+
+void StaffRepository::setActive(qint64 id, bool active)
+{
+    const std::optional<Actor> by = requirePermission(actorOf_, Permission::manageUsers);
+    db_.transaction([&] {
+        const StaffUser row = requireRow(id);
+        if (!active && isActiveOwner(row) && activeOwners(id) == 0)
+            throw lastOwner();
+        if (active && !row.isActive)
+            ensureNameFree(row.displayName, id);
+        const auto &t = db_.staffUsers();
+        t.update(StaffUsersCompanion {.isActive = active, .updatedAt = clock_()}, t.id.equals(id));
+        if (row.isActive != active)
+            log(active ? QStringLiteral("staff_reactivated") : QStringLiteral("staff_deactivated"),
+                by, id, row.displayName);
+    });
+}
+
+// PINs --------------------------------------------------------------------------------------
+
+void StaffRepository::resetPinByOwner(qint64 id, const QString &pin)
+{
+    const std::optional<Actor> by = requirePermission(actorOf_, Permission::manageUsers);
+    db_.transaction([&] {
+        const StaffUser row = requireRow(id);
+        checkPin(pin, row.role);
+        writePin(id, pin::hashPin(pin), true);
+        log(QStringLiteral("staff_pin_reset"), by, id, row.displayName);
+    });
+}
+
+void StaffRepository::changePin(qint64 id, const QString &pin)
+{
+    requireSelf(id);
+    db_.transaction([&] {
+        const StaffUser row = requireRow(id);
+        checkPin(pin, row.role);
+        writePin(id, pin::hashPin(pin), false);
+        log(QStringLiteral("staff_pin_changed"), asActor(row), id);
+    });
+}
+
+// Authentication ----------------------------------------------------------------------------
+
+AuthResult StaffRepository::authenticate(qint64 id, const QString &pin)
+{
+    return attempt(id, pin, false, {QStringLiteral("login_ok"), QStringLiteral("login_failed")});
+}
+
+AuthResult StaffRepository::authenticateApprover(qint64 id, const QString &pin)
+{
+    return attempt(
+        id, pin, true, {QStringLiteral("approval_granted"), QStringLiteral("approval_failed")});
+}
+
+AuthResult StaffRepository::attempt(
+    qint64 id, const QString &pin, bool forApproval, const AttemptActions &actions)
+{
+    // The read, the check and the count form one transaction: an attempt from another
+    // machine waits for this one, so it sees its count and its lock.
+    const AuthResult result = db_.transaction([&]() -> AuthResult {
+        const std::optional<StaffUser> row = byId(id);
+        if (!row || !row->isActive
+            || (forApproval && !roleCan(row->role, Permission::approveDiscount)))
+            return AuthUnavailable {};
+        const QDateTime now = clock_();
+        if (row->lockedUntil && *row->lockedUntil > now)
+            return AuthLocked {*row->lockedUntil};
+        if (storedSecretMatches(pin, row->pinHash, row->pinSalt, row->pinIterations))
+            return recordSuccess(*row, actions.ok);
+        return recordFailure(*row, now, actions.failed);
+    });
+    if (audit_ && std::holds_alternative<AuthOk>(result))
+        audit_->purgeExpired();
+    return result;
+}
+
+AuthOk StaffRepository::recordSuccess(const StaffUser &row, const QString &action)
+{
+    const auto &t = db_.staffUsers();
+    t.update(StaffUsersCompanion {.failedAttempts = 0, .lockedUntil = std::optional<QDateTime>()},
+        t.id.equals(row.id));
+    const StaffUser cleared = requireRow(row.id);
+    log(action, asActor(cleared), row.id);
+    return AuthOk {cleared};
+}
+
+AuthWrongPin StaffRepository::recordFailure(
+    const StaffUser &row, const QDateTime &now, const QString &action)
+{
+    const qint64 count = row.failedAttempts + 1;
+    const std::chrono::seconds lock
+        = pin::lockoutFor(int(std::min<qint64>(count, std::numeric_limits<int>::max())));
+    const bool locks = lock.count() > 0;
+    const auto &t = db_.staffUsers();
+    t.update(StaffUsersCompanion {.failedAttempts = count,
+                 .lockedUntil = locks ? std::optional(now.addSecs(lock.count())) : std::nullopt},
+        t.id.equals(row.id));
+    QString detail = QStringLiteral("lần sai thứ %1").arg(count);
+    if (locks)
+        detail += QStringLiteral(", khóa %1 giây").arg(lock.count());
+    log(action, asActor(row), row.id, detail, QStringLiteral("failed"));
+    return AuthWrongPin {locks ? std::optional(lock) : std::nullopt};
+}
+
+// Owner recovery code -----------------------------------------------------------------------
+
+QString StaffRepository::regenerateRecoveryCode(bool log)
+{
+    const QString code = pin::generateRecoveryCode();
+    const pin::PinHash hash = hashRecoveryCode(code);
+    db_.transaction([&] {
+        writeRecoveryCode(hash);
+        if (log)
+            this->log(QStringLiteral("recovery_code_created"), currentActor(), std::nullopt);
+    });
+    return code;
+}
+
+std::optional<QString> StaffRepository::resetOwnerPinWithRecoveryCode(
+    qint64 ownerId, const QString &code, const QString &newPin)
+{
+    requireActiveOwner(ownerId);
+    checkPin(newPin, StaffRole::owner);
+    const std::optional<QString> normalized = pin::normalizeRecoveryCode(code);
+    // Everything slow is done before the transaction, which then only checks and writes.
+    const pin::PinHash newPinHash = pin::hashPin(newPin);
+    const QString nextCode = pin::generateRecoveryCode();
+    const pin::PinHash nextCodeHash = hashRecoveryCode(nextCode);
+
+    // Checking the code, writing the PIN and replacing the code commit together, so a code
+    // opens exactly one reset even when two are tried at once, and a failure midway leaves
+    // both the old PIN and the old code in force.
+    const bool redeemed = db_.transaction([&] {
+        const Actor owner = asActor(requireActiveOwner(ownerId));
+        if (!recoveryCodeMatches(normalized)) {
+            log(QStringLiteral("recovery_used"), owner, ownerId, std::nullopt,
+                QStringLiteral("failed"));
+            return false;
+        }
+        writePin(ownerId, newPinHash, false);
+        log(QStringLiteral("recovery_used"), owner, ownerId);
+        writeRecoveryCode(nextCodeHash);
+        return true;
+    });
+    return redeemed ? std::optional<QString>(nextCode) : std::nullopt;
+}
+
+// Shared steps ------------------------------------------------------------------------------
+
+QString StaffRepository::cleanName(const QString &name)
+{
+    const QString clean = name.simplified();
+    if (clean.isEmpty())
+        throw AppException(QStringLiteral("Vui lòng nhập tên nhân viên."));
+    if (clean.size() > kMaxNameLength)
+        throw AppException(QStringLiteral("Tên tối đa 50 ký tự."));
+    return clean;
+}
+
+void StaffRepository::checkPin(const QString &pin, StaffRole role)
+{
+    if (const std::optional<QString> message = pin::validatePin(pin, role))
+        throw AppException(*message);
+}
+
+void StaffRepository::ensureNameFree(const QString &name, std::optional<qint64> exceptId) const
+{
+    const QString wanted = name.toLower();
+    for (const StaffUser &row : listActive()) {
+        if (row.id != exceptId && row.displayName.toLower() == wanted)
+            throw AppException(QStringLiteral("Đã có nhân viên tên \"%1\".").arg(name));
+    }
+}
+
+qint64 StaffRepository::activeOwners(std::optional<qint64> excluding) const
+{
+    const auto &t = db_.staffUsers();
+    auto query = t.select().where(t.isActive.equals(true) && t.role.equals(StaffRole::owner));
+    if (excluding)
+        query.where(t.id.notEquals(*excluding));
+    return query.get().size();
+}
+
+StaffUser StaffRepository::requireRow(qint64 id) const
+{
+    if (std::optional<StaffUser> row = byId(id))
+        return *row;
+    throw notFound();
+}
+
+StaffUser StaffRepository::requireActiveOwner(qint64 id) const
+{
+    const std::optional<StaffUser> row = byId(id);
+    if (!row || !isActiveOwner(*row))
+        throw AppException(QStringLiteral("Chỉ khôi phục được PIN của tài khoản Chủ."));
+    return *row;
+}
+
+void StaffRepository::requireSelf(qint64 id) const
+{
+    if (!actorOf_)
+        return;
+    const std::optional<Actor> actor = actorOf_();
+    if (!actor)
+        throw AppException(QStringLiteral("Vui lòng đăng nhập."));
+    if (actor->id() != id)
+        throw AppException(QStringLiteral("Bạn không có quyền thực hiện thao tác này."));
+}
+
+std::optional<Actor> StaffRepository::currentActor() const
+{
+    return actorOf_ ? actorOf_() : std::nullopt;
+}
+
+qint64 StaffRepository::insertAccount(
+    const QString &name, const pin::PinHash &hash, StaffRole role, bool mustChangePin)
+{
+    ensureNameFree(name);
+    const QDateTime now = clock_();
+    auto row = StaffUsersCompanion::insert({
+        .displayName = name,
+        .role = role,
+        .pinHash = hash.hash,
+        .pinSalt = hash.salt,
+        .pinIterations = qint64(hash.iterations),
+        .createdAt = now,
+        .updatedAt = now,
+    });
+    row.mustChangePin = mustChangePin;
+    return db_.staffUsers().insert(row);
+}
+
+void StaffRepository::writePin(qint64 id, const pin::PinHash &hash, bool mustChangePin)
+{
+    const auto &t = db_.staffUsers();
+    t.update(StaffUsersCompanion {.pinHash = hash.hash,
+                 .pinSalt = hash.salt,
+                 .pinIterations = qint64(hash.iterations),
+                 .failedAttempts = 0,
+                 .lockedUntil = std::optional<QDateTime>(),
+                 .mustChangePin = mustChangePin,
+                 .updatedAt = clock_()},
+        t.id.equals(id));
+}
+
+void StaffRepository::writeRecoveryCode(const pin::PinHash &hash)
+{
+    const auto &secrets = db_.securitySecrets();
+    secrets.insertOnConflictUpdate({.key = recoveryHashKey(), .value = hash.hash});
+    secrets.insertOnConflictUpdate({.key = recoverySaltKey(), .value = hash.salt});
+    secrets.insertOnConflictUpdate(
+        {.key = recoveryIterKey(), .value = QString::number(hash.iterations)});
+}
+
+bool StaffRepository::recoveryCodeMatches(const std::optional<QString> &normalized) const
+{
+    const std::optional<QString> hash = secret(recoveryHashKey());
+    const std::optional<QString> salt = secret(recoverySaltKey());
+    const std::optional<QString> iterText = secret(recoveryIterKey());
+    const std::optional<qint64> iterations = iterText ? parseDecimal(*iterText) : std::nullopt;
+    return normalized && hash && salt && iterations
+        && storedSecretMatches(*normalized, *hash, *salt, *iterations);
+}
+
+std::optional<QString> StaffRepository::secret(const QString &key) const
+{
+    const auto &t = db_.securitySecrets();
+    const std::optional<SecuritySecret> row = t.select().where(t.key.equals(key)).getSingleOrNull();
+    return row ? std::optional<QString>(row->value) : std::nullopt;
+}
+
+void StaffRepository::log(const QString &action, const std::optional<Actor> &by,
+    std::optional<qint64> targetId, const std::optional<QString> &detail,
+    const QString &outcome) const
+{
+    if (!audit_)
+        return;
+    audit_->record(action,
+        {.by = by,
+            .detail = detail,
+            .outcome = outcome,
+            .targetId = targetId ? std::optional(QString::number(*targetId)) : std::nullopt,
+            .targetType = targetId ? std::optional(QStringLiteral("staff")) : std::nullopt});
+}

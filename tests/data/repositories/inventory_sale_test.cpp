@@ -1,0 +1,303 @@
+#include "inventory_fixture.h"
+
+#include "data/db/transaction.h"
+
+#include <stdexcept>
+
+using namespace inventory_test;
+
+namespace {
+
+// A café menu: coffee with milk uses 18 g coffee and 30 g milk; its "Ít sữa" option takes
+// all the milk away and its hidden "Thêm đường" option adds 10 g of sugar.
+class InventorySaleTest : public InventoryFixture
+{
+protected:
+    const qint64 coffee = addIngredient(u("Cà phê"), {1000, 50'000, 50'000});
+    const qint64 milk = addIngredient(u("Sữa"), {100, 5'000, 50'000});
+    const qint64 sugar = addIngredient(u("Đường"), {500, 10'000, 20'000});
+    const qint64 latte = addProduct(u("Cà phê sữa"));
+    const qint64 lessMilk = addOption(latte, u("Ít sữa"));
+    const qint64 withSugar = addOption(latte, u("Thêm đường"), /*active=*/false);
+    const qint64 water = addProduct(u("Nước suối"));
+    const qint64 order = addOrder();
+
+    InventorySaleTest()
+    {
+        addRecipeLine(latte, coffee, 18);
+        addRecipeLine(latte, milk, 30);
+        addOptionLine(lessMilk, milk, -30);
+        addOptionLine(withSugar, sugar, 10);
+        startTracking(u("2026-12-14"));
+    }
+
+    struct Posted
+    {
+        qint64 ingredientId;
+        StockKind kind;
+        qint64 qty;
+        qint64 value;
+        friend bool operator==(const Posted &, const Posted &) = default;
+        friend std::ostream &operator<<(std::ostream &out, const Posted &p)
+        {
+            return out << "{ingredient " << p.ingredientId << ", kind " << int(p.kind) << ", qty "
+                       << p.qty << ", value " << p.value << "}";
+        }
+    };
+    QList<Posted> posted()
+    {
+        QList<Posted> list;
+        for (const StockMovement &m : movements())
+            list.append({m.ingredientId, m.kind, m.qty, m.valueVnd});
+        return list;
+    }
+};
+
+} // namespace
+
+TEST_F(InventorySaleTest, DeductsFromTheTrackingStartOnly)
+{
+    addLine(order, latte, 1);
+    struct Case
+    {
+        std::optional<QString> start;
+        int expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, 0},
+        {u("2026-12-15"), 0}, // starts tomorrow
+        {u("2026-12-14"), 2},
+        {u("2025-01-01"), 2},
+    };
+    for (const Case &c : cases) {
+        db->appSettings().deleteAll();
+        if (c.start)
+            startTracking(*c.start);
+        const qint64 before = movements().size();
+        EXPECT_EQ(bare.deductForOrder(order, cashier), c.expected)
+            << c.start.value_or(u("none")).toStdString();
+        EXPECT_EQ(movements().size() - before, c.expected);
+    }
+}
+
+TEST_F(InventorySaleTest, SaleIsValuedAtTheStockAndDatedTheDayOfPayment)
+{
+    addLine(order, latte, 3);
+    clock.set(QDateTime(QDate(2026, 12, 20), QTime(22, 15)));
+
+    EXPECT_EQ(bare.deductForOrder(order, cashier), 2);
+
+    // 54 g of 1000 g worth 50000 is its share; 90 g of milk from 100 g is also a share.
+    EXPECT_EQ(posted(),
+        (QList<Posted> {
+            {coffee, StockKind::sale, -54, -2'700}, {milk, StockKind::sale, -90, -4'500}}));
+    EXPECT_EQ(balance(coffee), (StockBalance {946, 47'300, 50'000}));
+    EXPECT_EQ(balance(milk), (StockBalance {10, 500, 50'000}));
+    const StockMovement first = movements().first();
+    EXPECT_EQ(first.businessDate, u("2026-12-20"));
+    EXPECT_EQ(first.createdAt, clock.now());
+    EXPECT_EQ(first.orderId, order);
+    EXPECT_EQ(first.productId, latte);
+    EXPECT_EQ(first.createdBy, cashier.id());
+    EXPECT_EQ(first.createdByName, cashier.name());
+    EXPECT_EQ(first.reversesId, std::nullopt);
+    EXPECT_EQ(first.note, std::nullopt);
+}
+
+TEST_F(InventorySaleTest, SellingBeyondTheStockGoesNegativeAtTheAverage)
+{
+    addLine(order, latte, 10); // 300 g of milk from 100 g worth 5000
+
+    bare.deductForOrder(order, std::nullopt);
+
+    EXPECT_EQ(posted().last(), (Posted {milk, StockKind::sale, -300, -15'000}));
+    EXPECT_EQ(balance(milk), (StockBalance {-200, -10'000, 50'000}));
+    EXPECT_EQ(movements().last().createdBy, std::nullopt);
+    EXPECT_EQ(movements().last().createdByName, std::nullopt);
+}
+
+TEST_F(InventorySaleTest, OptionsChangeTheRecipeOfTheirLine)
+{
+    struct Case
+    {
+        const char *what;
+        std::optional<qint64> product;
+        std::optional<QString> option;
+        QList<qint64> ingredients;
+    };
+    const Case cases[] = {
+        {"no option", latte, std::nullopt, {coffee, milk}},
+        {"option takes all the milk", latte, u("Ít sữa"), {coffee}},
+        {"hidden option adds sugar", latte, u("Thêm đường"), {coffee, milk, sugar}},
+        {"renamed option: the recipe alone", latte, u("Ít  sữa"), {coffee, milk}},
+        {"option names are exact", latte, u("ít sữa"), {coffee, milk}},
+        {"product without recipe", water, std::nullopt, {}},
+        {"line without product", std::nullopt, std::nullopt, {}},
+    };
+    for (const Case &c : cases) {
+        const qint64 anOrder = addOrder();
+        addLine(anOrder, c.product, 1, c.option);
+        const qint64 before = movements().size();
+        bare.deductForOrder(anOrder, cashier);
+        QList<qint64> deducted;
+        for (const StockMovement &m : movements().mid(before))
+            deducted.append(m.ingredientId);
+        EXPECT_EQ(deducted, c.ingredients) << c.what;
+    }
+}
+
+TEST_F(InventorySaleTest, EveryLineGivesItsOwnMovements)
+{
+    addOptionLine(lessMilk, sugar, 5); // an ingredient only the option names comes last
+    addLine(order, latte, 1);
+    addLine(order, water, 2);
+    addLine(order, latte, 2, u("Ít sữa"));
+
+    EXPECT_EQ(bare.deductForOrder(order, cashier), 4);
+
+    EXPECT_EQ(posted(),
+        (QList<Posted> {
+            {coffee, StockKind::sale, -18, -900},
+            {milk, StockKind::sale, -30, -1'500},
+            {coffee, StockKind::sale, -36, -1'800},
+            {sugar, StockKind::sale, -10, -200},
+        }));
+    for (qint64 ingredient : {coffee, milk, sugar})
+        expectStockMatchesLedger(ingredient);
+}
+
+TEST_F(InventorySaleTest, VoidRestocksOrWritesOffEachOpenSale)
+{
+    for (const bool writeOff : {false, true}) {
+        SCOPED_TRACE(writeOff ? "write off" : "restock");
+        const qint64 anOrder = addOrder();
+        addLine(anOrder, latte, 2);
+        clock.set(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        bare.deductForOrder(anOrder, cashier);
+        const StockBalance coffeeAfterSale = balance(coffee);
+        const QList<StockMovement> sales = movements().mid(movements().size() - 2);
+        ASSERT_FALSE(sales.isEmpty());
+        ASSERT_TRUE(bare.hasOpenSaleMovements(anOrder));
+
+        clock.set(QDateTime(QDate(2026, 12, 16), QTime(8, 0)));
+        const qint64 before = movements().size();
+        bare.returnForOrder(anOrder, writeOff, manager, u("Khách đổi ý"));
+
+        const QList<StockMovement> given = movements().mid(before);
+        ASSERT_EQ(given.size(), writeOff ? 4 : 2);
+        const int step = writeOff ? 2 : 1;
+        for (int i = 0; i < sales.size(); ++i) {
+            const StockMovement &sale = sales[i];
+            const StockMovement &back = given[i * step];
+            EXPECT_EQ(back.kind, StockKind::saleReturn);
+            EXPECT_EQ(back.qty, -sale.qty);
+            EXPECT_EQ(back.valueVnd, -sale.valueVnd);
+            EXPECT_EQ(back.reversesId, sale.id);
+            EXPECT_EQ(back.orderId, anOrder);
+            EXPECT_EQ(back.productId, latte);
+            EXPECT_EQ(back.businessDate, u("2026-12-16"));
+            EXPECT_EQ(back.createdByName, manager.name());
+            if (writeOff) {
+                const StockMovement &waste = given[i * step + 1];
+                EXPECT_EQ(waste.kind, StockKind::waste);
+                EXPECT_EQ(waste.qty, sale.qty);
+                EXPECT_EQ(waste.valueVnd, sale.valueVnd);
+                EXPECT_EQ(waste.note, u("Hủy đơn đã pha: Khách đổi ý"));
+                EXPECT_EQ(waste.reversesId, std::nullopt);
+                EXPECT_EQ(waste.orderId, anOrder);
+            }
+        }
+        if (writeOff)
+            EXPECT_EQ(balance(coffee).qty, coffeeAfterSale.qty);
+        else
+            EXPECT_EQ(balance(coffee).qty, coffeeAfterSale.qty + 36);
+        EXPECT_FALSE(bare.hasOpenSaleMovements(anOrder));
+
+        // A second void gives nothing back again.
+        bare.returnForOrder(anOrder, writeOff, manager, u("Lần nữa"));
+        EXPECT_EQ(movements().size(), before + given.size());
+        for (qint64 ingredient : {coffee, milk})
+            expectStockMatchesLedger(ingredient);
+    }
+}
+
+TEST_F(InventorySaleTest, ReturnIgnoresTheTrackingStart)
+{
+    addLine(order, latte, 1);
+    bare.deductForOrder(order, cashier);
+    db->appSettings().deleteAll();
+    startTracking(u("2026-12-14"));
+    clock.set(QDateTime(QDate(2026, 12, 13), QTime(9, 0))); // before the (moved) start
+
+    bare.returnForOrder(order, false, cashier, u("Nhầm"));
+
+    EXPECT_EQ(balance(coffee), (StockBalance {1000, 50'000, 50'000}));
+    EXPECT_FALSE(bare.hasOpenSaleMovements(order));
+}
+
+TEST_F(InventorySaleTest, OrderPaidWhileTrackingWasOffHasNothingOpen)
+{
+    db->appSettings().deleteAll();
+    addLine(order, latte, 1);
+    bare.deductForOrder(order, cashier);
+    EXPECT_FALSE(bare.hasOpenSaleMovements(order));
+
+    bare.returnForOrder(order, true, cashier, u("Hủy"));
+    EXPECT_TRUE(movements().isEmpty());
+}
+
+// The payment writes the order, then deducts; a deduction that fails part of the way must
+// leave the payment standing and no movement of its own behind.
+TEST_F(InventorySaleTest, FailedDeductionLeavesNoPartialPostings)
+{
+    const qint64 syrup = addIngredient(u("Siro"));
+    const qint64 tea = addProduct(u("Trà"));
+    addRecipeLine(tea, coffee, 1);
+    addRecipeLine(tea, syrup, 1'000'000'000); // × 10^10 units leaves 64 bits
+    addLine(order, latte, 1);
+    addLine(order, tea, 10'000'000'000);
+
+    bool failed = false;
+    db->transaction([&] {
+        db->orders().update(
+            OrdersCompanion {.status = OrderStatus::paid}, db->orders().id.equals(order));
+        try {
+            bare.deductForOrder(order, cashier);
+        } catch (const std::overflow_error &) {
+            failed = true;
+        }
+    });
+
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(movements().isEmpty());
+    EXPECT_EQ(balance(coffee), (StockBalance {1000, 50'000, 50'000}));
+    EXPECT_EQ(balance(milk), (StockBalance {100, 5'000, 50'000}));
+    const auto &orders = db->orders();
+    EXPECT_EQ(orders.select().where(orders.id.equals(order)).getSingle().status, OrderStatus::paid);
+}
+
+TEST_F(InventorySaleTest, DeductionCommitsAndRollsBackWithThePayment)
+{
+    addLine(order, latte, 1);
+    EXPECT_THROW(db->transaction([&] {
+        bare.deductForOrder(order, cashier);
+        throw std::runtime_error("the payment failed after the deduction");
+    }),
+        std::runtime_error);
+    EXPECT_TRUE(movements().isEmpty());
+    EXPECT_EQ(balance(coffee).qty, 1000);
+
+    db->transaction([&] { bare.deductForOrder(order, cashier); });
+    EXPECT_EQ(movements().size(), 2);
+}
+
+TEST_F(InventorySaleTest, OrderStoreInstanceChecksNothingAndAuditsNothing)
+{
+    session.signOut();
+    addLine(order, latte, 1);
+    bare.setRecipe(water, {{sugar, 5}});
+    bare.setStartDate(clock.now());
+    EXPECT_EQ(bare.deductForOrder(order, std::nullopt), 2);
+    bare.returnForOrder(order, true, std::nullopt, u("Hủy"));
+    EXPECT_TRUE(auditRows().isEmpty());
+}

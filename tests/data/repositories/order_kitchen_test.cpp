@@ -1,0 +1,139 @@
+#include "order_store_fixture.h"
+
+namespace {
+
+class OrderKitchenTest : public OrderStoreTest
+{
+protected:
+    OrderKitchenTest()
+        : orderId(orders.createOrder())
+    {
+        const Product latte = addProduct(u"Latte"_s, 45000);
+        const Product tea = addProduct(u"Trà đào"_s, 35000);
+        orders.addItem(orderId, latte, std::nullopt);
+        orders.addItem(orderId, latte, std::nullopt);
+        orders.addItem(orderId, tea, addOption(tea, u"Size L"_s, 5000));
+        const QList<OrderItem> rows = lines(orderId);
+        latteLine = rows[0].id;
+        teaLine = rows[1].id;
+    }
+
+    struct Pending
+    {
+        qint64 itemId;
+        qint64 qty;
+        bool isAddition;
+        friend bool operator==(const Pending &, const Pending &) = default;
+    };
+    static QList<Pending> pending(const KitchenDelta &delta)
+    {
+        QList<Pending> result;
+        for (const KitchenDeltaLine &line : delta.lines)
+            result.append({line.item.id, line.qty, line.isAddition});
+        return result;
+    }
+    static QList<qint64> cancelledQtys(const KitchenDelta &delta)
+    {
+        QList<qint64> result;
+        for (const KitchenCancel &cancel : delta.cancels)
+            result.append(cancel.qty);
+        return result;
+    }
+
+    qint64 orderId;
+    qint64 latteLine = 0;
+    qint64 teaLine = 0;
+};
+
+void PrintTo(const QList<qint64> &values, std::ostream *out)
+{
+    for (qint64 v : values)
+        *out << v << ' ';
+}
+
+} // namespace
+
+TEST_F(OrderKitchenTest, ANewOrderSendsEveryUnitOnce)
+{
+    const KitchenDelta fresh = orders.kitchenDelta(orderId);
+    EXPECT_EQ(pending(fresh), (QList<Pending> {{latteLine, 2, false}, {teaLine, 1, false}}));
+    EXPECT_EQ(fresh.lines[1].item.optionSnapshot, u"Size L"_s);
+    EXPECT_TRUE(fresh.cancels.isEmpty());
+    EXPECT_FALSE(fresh.sentBefore);
+    EXPECT_FALSE(fresh.isEmpty());
+
+    orders.markKitchenSent(orderId);
+    const KitchenDelta sent = orders.kitchenDelta(orderId);
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_TRUE(sent.sentBefore);
+
+    orders.addItem(orderId, addProduct(u"Latte"_s, 45000), std::nullopt); // another product id
+    orders.setItemQuantity(latteLine, 3);
+    EXPECT_EQ(pending(orders.kitchenDelta(orderId)),
+        (QList<Pending> {{latteLine, 1, true}, {lines(orderId).last().id, 1, false}}));
+}
+
+TEST_F(OrderKitchenTest, ACutAfterSendingCarriesACancelUntilTheNextTicket)
+{
+    orders.setItemQuantity(latteLine, 3);
+    orders.markKitchenSent(orderId);
+    orders.setItemQuantity(latteLine, 1);
+
+    const KitchenDelta delta = orders.kitchenDelta(orderId);
+    EXPECT_TRUE(delta.lines.isEmpty());
+    EXPECT_EQ(cancelledQtys(delta), QList<qint64> {2});
+    EXPECT_FALSE(delta.isEmpty());
+    EXPECT_TRUE(delta.sentBefore);
+
+    orders.markKitchenSent(orderId);
+    EXPECT_TRUE(orders.kitchenDelta(orderId).isEmpty());
+    EXPECT_TRUE(cancels(orderId).first().printed);
+}
+
+TEST_F(OrderKitchenTest, ARenotedLineGoesAgainInFullWithACancelUnderItsOldNote)
+{
+    orders.setItemNote(latteLine, u"Ít đá"_s);
+    orders.markKitchenSent(orderId);
+    orders.setItemNote(latteLine, u"Không đá"_s);
+
+    const KitchenDelta delta = orders.kitchenDelta(orderId);
+    EXPECT_EQ(pending(delta), (QList<Pending> {{latteLine, 2, false}}));
+    ASSERT_EQ(delta.cancels.size(), 1);
+    EXPECT_EQ(delta.cancels[0].note, u"Ít đá"_s);
+    EXPECT_EQ(delta.cancels[0].qty, 2);
+}
+
+TEST_F(OrderKitchenTest, RemovingEveryLineAfterATicketLeavesOnlyCancels)
+{
+    orders.markKitchenSent(orderId);
+    orders.setItemQuantity(latteLine, 0);
+    orders.setItemQuantity(teaLine, 0);
+
+    const KitchenDelta delta = orders.kitchenDelta(orderId);
+    EXPECT_TRUE(delta.lines.isEmpty());
+    EXPECT_EQ(cancelledQtys(delta), (QList<qint64> {2, 1}));
+    EXPECT_EQ(delta.cancels[1].optionName, u"Size L"_s);
+    EXPECT_TRUE(delta.sentBefore);
+
+    // Printed cancellations still count as something the kitchen has had.
+    orders.markKitchenSent(orderId);
+    const KitchenDelta after = orders.kitchenDelta(orderId);
+    EXPECT_TRUE(after.isEmpty());
+    EXPECT_TRUE(after.sentBefore);
+}
+
+TEST_F(OrderKitchenTest, MarkSentWorksInEveryStatusAndOnlyOnItsOrder)
+{
+    const qint64 other = orders.createOrder();
+    orders.addItem(other, addProduct(u"Bánh mì"_s, 20000), std::nullopt);
+    for (OrderStatus status : {OrderStatus::paid, OrderStatus::voided}) {
+        orders.setItemQuantity(latteLine, 0);
+        orders.addItem(orderId, addProduct(u"Latte"_s, 45000), std::nullopt);
+        setStatus(orderId, status);
+        internal.markKitchenSent(orderId);
+        EXPECT_TRUE(internal.kitchenDelta(orderId).isEmpty());
+        setStatus(orderId, OrderStatus::open);
+        latteLine = lines(orderId).last().id;
+    }
+    EXPECT_EQ(pending(orders.kitchenDelta(other)).size(), 1);
+}
