@@ -19,8 +19,8 @@ OrderTotals calculateTotals(qint64 discountPercent, Money fixedDiscount, Money s
         throw TotalsArgumentError(
             QStringLiteral("subtotal"), QStringLiteral("vượt quá giới hạn"), subtotal.amount());
     if (discountPercent < 0 || discountPercent > 100)
-        throw TotalsArgumentError(
-            QStringLiteral("discountPercent"), QStringLiteral("phải từ 0 đến 100"), discountPercent);
+        throw TotalsArgumentError(QStringLiteral("discountPercent"),
+            QStringLiteral("phải từ 0 đến 100"), discountPercent);
     if (fixedDiscount.amount() < 0)
         throw TotalsArgumentError(
             QStringLiteral("fixedDiscount"), notNegative, fixedDiscount.amount());

@@ -34,8 +34,8 @@ TEST_P(CalculateTotals, TakesThePercentageFirstAndCapsTheFixedAmountAtTheRest)
     const TotalsCase c = GetParam();
     const OrderTotals totals = calculateTotals(c.percent, Money(c.fixed), Money(c.subtotal));
     EXPECT_EQ(totals,
-        (OrderTotals {Money(c.subtotal), Money(c.percentDiscount), Money(c.fixedDiscount),
-            Money(c.total)}));
+        (OrderTotals {
+            Money(c.subtotal), Money(c.percentDiscount), Money(c.fixedDiscount), Money(c.total)}));
     EXPECT_EQ(totals.percentDiscount + totals.fixedDiscount + totals.total, totals.subtotal);
 }
 
@@ -48,11 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, CalculateTotals,
         TotalsCase {0, 0, 0, 0, 0, 0}, TotalsCase {0, 100, 5000, 0, 0, 0},
         TotalsCase {0, 37, 0, 0, 0, 0},
         // A full percentage leaves nothing for the fixed amount.
-        TotalsCase {80000, 100, 5000, 80000, 0, 0},
-        TotalsCase {80000, 0, 80000, 0, 80000, 0},
+        TotalsCase {80000, 100, 5000, 80000, 0, 0}, TotalsCase {80000, 0, 80000, 0, 80000, 0},
         TotalsCase {maxOrderAmountVnd, 100, 1, maxOrderAmountVnd, 0, 0},
-        TotalsCase {maxOrderAmountVnd, 33, 0, 3'300'000'000'000'000, 0,
-            6'700'000'000'000'000}));
+        TotalsCase {maxOrderAmountVnd, 33, 0, 3'300'000'000'000'000, 0, 6'700'000'000'000'000}));
 
 TEST(CalculateTotalsArguments, AreCheckedInTheOrderSubtotalPercentFixed)
 {

@@ -209,6 +209,6 @@ void MenuRepository::requirePrice(qint64 priceVnd)
 
 AppException MenuRepository::labelTaken() const
 {
-    return AppException(QStringLiteral("Tên ") + labelsOrCafe(labels_).tableLc()
-        + QStringLiteral(" đã tồn tại."));
+    return AppException(
+        QStringLiteral("Tên ") + labelsOrCafe(labels_).tableLc() + QStringLiteral(" đã tồn tại."));
 }

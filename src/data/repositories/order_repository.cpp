@@ -166,8 +166,8 @@ qint64 OrderRepository::createOrder(const NewOrder &order)
             .createdBy = actor ? std::optional<qint64>(actor->id()) : std::nullopt,
             .createdByName = actor ? std::optional<QString>(actor->name()) : std::nullopt,
             .channel = channel,
-            .deliveryApp = channel == SalesChannel::delivery ? std::optional<QString>(app)
-                                                             : std::nullopt,
+            .deliveryApp
+            = channel == SalesChannel::delivery ? std::optional<QString>(app) : std::nullopt,
         }));
     });
 }
@@ -185,7 +185,7 @@ void OrderRepository::setDiscount(qint64 orderId, const std::optional<Actor> &ap
             throw AppException(QStringLiteral("Giảm giá không được âm."));
         const CafeOrder order = requireOpen(orderId);
         if (isHeldToThreshold(actor))
-            approveDiscount(order, *actor, approver, fixed, percent);
+            checkDiscountApproval(order, *actor, approver, fixed, percent);
         // Checked after the approval on purpose: the refusal also undoes its audit row.
         const QString cleanedReason = reason.simplified();
         if (cleanedReason.size() > maxDiscountReasonLength)
@@ -204,7 +204,7 @@ void OrderRepository::setDiscount(qint64 orderId, const std::optional<Actor> &ap
     });
 }
 
-void OrderRepository::approveDiscount(const CafeOrder &order, const Actor &seller,
+void OrderRepository::checkDiscountApproval(const CafeOrder &order, const Actor &seller,
     const std::optional<Actor> &approver, qint64 fixed, qint64 percent)
 {
     const OrderTotals next = calculateTotals(percent, Money(fixed), Money(order.subtotalVnd));
@@ -373,12 +373,14 @@ KitchenDelta OrderRepository::kitchenDelta(qint64 orderId) const
                         .where(kc.orderId.equals(orderId) && kc.printed.equals(false))
                         .orderBy({kc.id.asc()})
                         .get();
-    delta.sentBefore = std::any_of(lines.cbegin(), lines.cend(),
-                           [](const OrderItem &line) { return line.kitchenSentQty > 0; })
-        || !kc.select().where(kc.orderId.equals(orderId)).limit(1).get().isEmpty();
+    const bool someLineSent = std::any_of(lines.cbegin(), lines.cend(),
+        [](const OrderItem &line) { return line.kitchenSentQty > 0; });
+    delta.sentBefore
+        = someLineSent || !kc.select().where(kc.orderId.equals(orderId)).limit(1).get().isEmpty();
     for (const OrderItem &line : lines) {
         if (line.kitchenSentQty < line.quantity)
-            delta.lines.append({line, line.quantity - line.kitchenSentQty, line.kitchenSentQty > 0});
+            delta.lines.append(
+                {line, line.quantity - line.kitchenSentQty, line.kitchenSentQty > 0});
     }
     return delta;
 }
@@ -387,7 +389,8 @@ void OrderRepository::markKitchenSent(qint64 orderId)
 {
     db_.transaction([&] {
         db_.customUpdate(
-            QStringLiteral("UPDATE order_items SET kitchen_sent_qty = quantity WHERE order_id = ?1"),
+            QStringLiteral(
+                "UPDATE order_items SET kitchen_sent_qty = quantity WHERE order_id = ?1"),
             {orderId}, {QStringLiteral("order_items")});
         const auto &kc = db_.kitchenCancels();
         kc.update({.printed = true}, kc.orderId.equals(orderId));

@@ -60,7 +60,8 @@ public:
     // Adds one unit of `product` (with `option`) to an open order: to the identical line
     // without note when there is one, else as a new line. Needs sell. Refuses an order not
     // open and a line total over maxOrderAmountVnd ("Số tiền quá lớn.").
-    void addItem(qint64 orderId, const Product &product, const std::optional<ProductOption> &option);
+    void addItem(
+        qint64 orderId, const Product &product, const std::optional<ProductOption> &option);
 
     // Sets a line's quantity; 0 or less removes the line. Units taken back from what the
     // kitchen was sent are logged as a kitchen cancellation. Needs sell. Refuses an order not
@@ -113,7 +114,7 @@ private:
     int discountThreshold() const;
     // Throws ApprovalRequiredException when the new discount needs an approver that
     // `approver` is not; audits the approval when one was needed and given.
-    void approveDiscount(const CafeOrder &order, const Actor &seller,
+    void checkDiscountApproval(const CafeOrder &order, const Actor &seller,
         const std::optional<Actor> &approver, qint64 fixed, qint64 percent);
     // Refuses a line change that pushed the effective discount over the threshold.
     void guardDiscountAfterLineChange(const CafeOrder &before);

@@ -62,7 +62,8 @@ Shift ShiftRepository::open(qint64 openingCashVnd)
             audit_->record(QStringLiteral("shift_opened"),
                 {
                     .by = actor,
-                    .detail = QStringLiteral("Ca #%1, tiền đầu ca %2 đ").arg(id).arg(openingCashVnd),
+                    .detail
+                    = QStringLiteral("Ca #%1, tiền đầu ca %2 đ").arg(id).arg(openingCashVnd),
                     .targetId = QString::number(id),
                     .targetType = QStringLiteral("shift"),
                 });
@@ -97,8 +98,7 @@ ShiftSummary ShiftRepository::close(
                 .expectedCashVnd = expected,
                 .countedCashVnd = countedCashVnd,
                 .handoverVnd = handoverVnd,
-                .note = cleanedNote.isEmpty() ? std::nullopt
-                                              : std::optional<QString>(cleanedNote),
+                .note = cleanedNote.isEmpty() ? std::nullopt : std::optional<QString>(cleanedNote),
             },
             s.id.equals(shiftId));
         if (audit_) {
@@ -163,8 +163,8 @@ ShiftSummary ShiftRepository::buildSummary(qint64 shiftId) const
             summary.voidedOrders.append(order);
     }
     auto open = o.select();
-    open.where(o.status.equals(OrderStatus::open)
-        && o.createdAt.isBiggerOrEqual(summary.shift.openedAt));
+    open.where(
+        o.status.equals(OrderStatus::open) && o.createdAt.isBiggerOrEqual(summary.shift.openedAt));
     if (summary.shift.closedAt)
         open.where(o.createdAt.isSmallerOrEqual(*summary.shift.closedAt));
     summary.openOrders = open.orderBy({o.id.asc()}).get();

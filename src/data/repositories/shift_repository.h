@@ -35,8 +35,8 @@ public:
     // Needs sell. Refuses, in this order: counted cash outside 0..10^12, a handover below 0
     // or above the counted cash, a note over 200 units, a shift already closed. Audits
     // shift_closed. A missing shift is a SingleRowError.
-    ShiftSummary close(qint64 shiftId, qint64 countedCashVnd, qint64 handoverVnd,
-        const QString &note);
+    ShiftSummary close(
+        qint64 shiftId, qint64 countedCashVnd, qint64 handoverVnd, const QString &note);
 
     // The summary of one shift. Needs sell; a missing shift is a SingleRowError.
     ShiftSummary summary(qint64 shiftId) const;

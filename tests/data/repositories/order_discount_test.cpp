@@ -1,4 +1,5 @@
 #include "order_store_fixture.h"
+#include "data/repositories/settings_repository.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST(OrderDiscountSetting, BadOrMissingValuesGiveTwenty)
         {u"100"_s, 100},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(parseCashierDiscountMaxPercent(c.stored), c.percent)
+        EXPECT_EQ(SettingsRepository::cashierDiscountMaxPercentOf(c.stored), c.percent)
             << c.stored.value_or(u"<none>"_s).toStdString();
 }
 

@@ -7,8 +7,8 @@ class OrderKitchenTest : public OrderStoreTest
 protected:
     OrderKitchenTest()
         : orderId(orders.createOrder())
+        , latte(addProduct(u"Latte"_s, 45000))
     {
-        const Product latte = addProduct(u"Latte"_s, 45000);
         const Product tea = addProduct(u"Trà đào"_s, 35000);
         orders.addItem(orderId, latte, std::nullopt);
         orders.addItem(orderId, latte, std::nullopt);
@@ -41,15 +41,10 @@ protected:
     }
 
     qint64 orderId;
+    Product latte;
     qint64 latteLine = 0;
     qint64 teaLine = 0;
 };
-
-void PrintTo(const QList<qint64> &values, std::ostream *out)
-{
-    for (qint64 v : values)
-        *out << v << ' ';
-}
 
 } // namespace
 
@@ -125,15 +120,13 @@ TEST_F(OrderKitchenTest, RemovingEveryLineAfterATicketLeavesOnlyCancels)
 TEST_F(OrderKitchenTest, MarkSentWorksInEveryStatusAndOnlyOnItsOrder)
 {
     const qint64 other = orders.createOrder();
-    orders.addItem(other, addProduct(u"Bánh mì"_s, 20000), std::nullopt);
+    orders.addItem(other, latte, std::nullopt);
     for (OrderStatus status : {OrderStatus::paid, OrderStatus::voided}) {
-        orders.setItemQuantity(latteLine, 0);
-        orders.addItem(orderId, addProduct(u"Latte"_s, 45000), std::nullopt);
+        orders.addItem(orderId, latte, std::nullopt);
         setStatus(orderId, status);
         internal.markKitchenSent(orderId);
         EXPECT_TRUE(internal.kitchenDelta(orderId).isEmpty());
         setStatus(orderId, OrderStatus::open);
-        latteLine = lines(orderId).last().id;
     }
     EXPECT_EQ(pending(orders.kitchenDelta(other)).size(), 1);
 }

@@ -133,9 +133,8 @@ TEST_F(OrderLinesTest, AmountsBeyondTheOrderLimitAreRefusedAndWriteNothing)
     const OrderItem line = lastLine();
     EXPECT_EQ(refusalOf([&] { orders.addItem(orderId, dear, std::nullopt); }), tooLarge);
     EXPECT_EQ(refusalOf([&] { orders.setItemQuantity(line.id, 3000); }), tooLarge);
-    EXPECT_EQ(refusalOf([&] {
-        orders.setItemQuantity(line.id, std::numeric_limits<qint64>::max());
-    }),
+    EXPECT_EQ(
+        refusalOf([&] { orders.setItemQuantity(line.id, std::numeric_limits<qint64>::max()); }),
         tooLarge);
     // Two lines under the limit whose sum is not.
     EXPECT_EQ(refusalOf([&] {
@@ -305,7 +304,7 @@ TEST_F(OrderLinesTest, LineChangesAreRefusedOnClosedOrdersAndWithoutSignIn)
     }
     setStatus(orderId, OrderStatus::open);
     session.signOut();
-    EXPECT_EQ(refusalOf([&] { orders.addItem(orderId, latte, std::nullopt); }),
-        u"Vui lòng đăng nhập."_s);
+    EXPECT_EQ(
+        refusalOf([&] { orders.addItem(orderId, latte, std::nullopt); }), u"Vui lòng đăng nhập."_s);
     EXPECT_EQ(lastLine().quantity, 2);
 }

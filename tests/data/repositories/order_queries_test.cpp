@@ -15,12 +15,6 @@ QList<qint64> idsOf(const QList<CafeOrder> &rows)
     return ids;
 }
 
-void PrintTo(const QList<qint64> &values, std::ostream *out)
-{
-    for (qint64 v : values)
-        *out << v << ' ';
-}
-
 // Orders over three days by two cashiers: 13th (Lan), 14th (Lan, Hoa, Lan voided, internal).
 class OrderQueriesTest : public OrderStoreTest
 {
@@ -67,7 +61,8 @@ TEST_F(OrderQueriesTest, HistoryIsNewestFirstOverAnInclusiveRangeForManagers)
         {"2026-12-01", "2026-12-31", OrderStatus::paid, {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(idsOf(orders.history(QString::fromUtf8(c.from), c.status, QString::fromUtf8(c.to))),
+        EXPECT_EQ(
+            idsOf(orders.history(QString::fromUtf8(c.from), c.status, QString::fromUtf8(c.to))),
             c.ids)
             << c.from << " " << c.to;
 }
