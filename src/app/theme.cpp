@@ -87,6 +87,14 @@ const char *const kStyleSheetTemplate = R"css(
 QToolTip { background: @inverseSurface; color: @inverseOnSurface; border: none; padding: 6px 8px; }
 QDialog { background: @surfaceContainerHigh; }
 QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
+QScrollBar:vertical { background: transparent; width: 12px; margin: 2px; border: none; }
+QScrollBar:horizontal { background: transparent; height: 12px; margin: 2px; border: none; }
+QScrollBar::handle { background: @outlineVariant; border-radius: 4px; }
+QScrollBar::handle:hover { background: @outline; }
+QScrollBar::handle:vertical { min-height: 40px; }
+QScrollBar::handle:horizontal { min-width: 40px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 
 QPushButton {
     min-height: 44px; padding: 0 20px; border-radius: 22px; font-weight: 500;

@@ -1,9 +1,12 @@
 #include "data/repositories/order_repository.h"
 
 #include "data/db/app_database.h"
+#include "data/db/database_error.h"
 #include "data/db/tables/joined_select.h"
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/cashier_discount_threshold.h"
+#include "data/repositories/inventory_repository.h"
+#include "data/repositories/shift_repository.h"
 #include "domain/app_exception.h"
 #include "domain/date_texts.h"
 #include "domain/order_calculator.h"
@@ -15,6 +18,7 @@ namespace {
 const int maxDeliveryAppLength = 40;
 const int maxDiscountReasonLength = 60;
 const int maxLineNoteLength = 100;
+const int maxPaymentDetailLength = 40;
 // A unit price never exceeds 2^52 đồng, whatever the option adds.
 const qint64 maxUnitPriceVnd = qint64(1) << 52;
 
@@ -112,6 +116,31 @@ qint64 nextCode(AppDatabase &db, const QString &businessDate)
     JoinedSelect query(o, false);
     query.addColumn(largest).where(o.businessDate.equals(businessDate));
     return query.getSingle().read(largest).value_or(0) + 1;
+}
+
+// Card, e-wallet and other payments keep their reference; cash and transfer keep none.
+bool keepsPaymentDetail(PaymentMethod method)
+{
+    return method == PaymentMethod::card || method == PaymentMethod::ewallet
+        || method == PaymentMethod::other;
+}
+
+// Runs the stock side of a payment or void. The stock never costs the shop a sale: the step
+// runs in a savepoint of its own, so a failure leaves none of its movements and is dropped.
+// Except when SQLite rolled back the whole transaction on the error (a full disk, an I/O
+// error): the order's own writes are gone too, and going on would report a payment or void
+// that never happened. (Should that go unnoticed here, the outer commit still refuses.)
+template<class Step> void runStockStep(const char *what, Step &&step)
+{
+    try {
+        step();
+    } catch (const SqlError &e) {
+        if (e.transactionLost())
+            throw;
+        qWarning("The stock %s failed and was skipped: %s", what, e.what());
+    } catch (const std::exception &e) {
+        qWarning("The stock %s failed and was skipped: %s", what, e.what());
+    }
 }
 
 template<class Def>
@@ -362,6 +391,113 @@ void OrderRepository::logKitchenCancel(const OrderItem &line, qint64 qty)
     }));
 }
 
+// --- Payment and voiding ------------------------------------------------------------------
+
+qint64 OrderRepository::pay(qint64 orderId, PaymentMethod method,
+    std::optional<qint64> cashReceivedVnd, const std::optional<QString> &detail)
+{
+    return db_.transaction([&] {
+        const std::optional<Actor> actor = need(Permission::sell);
+        const CafeOrder order = requireOpen(orderId);
+        if (linesQuery(db_, orderId).limit(1).get().isEmpty())
+            throw AppException(QStringLiteral("Đơn chưa có ") + labels().lc(LabelKey::product)
+                + QStringLiteral(" nào."));
+        const bool cash = method == PaymentMethod::cash;
+        const qint64 received = cashReceivedVnd.value_or(order.totalVnd);
+        if (cash && received < order.totalVnd)
+            throw AppException(QStringLiteral("Tiền khách đưa chưa đủ."));
+        const QString cleanedDetail = detail.value_or(QString()).simplified();
+        if (cleanedDetail.size() > maxPaymentDetailLength)
+            throw AppException(QStringLiteral("Chi tiết thanh toán tối đa 40 ký tự."));
+
+        const auto &o = db_.orders();
+        o.update(
+            {
+                .status = OrderStatus::paid,
+                .paidAt = clock_(),
+                .paymentMethod = method,
+                .cashReceivedVnd = cash ? std::optional(received) : std::nullopt,
+                .paidBy = actor ? std::optional(actor->id()) : std::nullopt,
+                .paidByName = actor ? std::optional(actor->name()) : std::nullopt,
+                .paymentDetail
+                = keepsPaymentDetail(method) ? noneWhenEmpty(cleanedDetail) : std::nullopt,
+                .shiftId = openShiftId(),
+            },
+            o.id.equals(orderId));
+        runStockStep(
+            "deduction", [&] { InventoryRepository(db_, clock_).deductForOrder(orderId, actor); });
+        return cash ? received - order.totalVnd : qint64(0);
+    });
+}
+
+void OrderRepository::voidOrder(
+    qint64 orderId, const QString &reason, const std::optional<Actor> &approver, StockOnVoid stock)
+{
+    db_.transaction([&] {
+        const std::optional<Actor> actor = need(Permission::voidUnpaidOrder);
+        const QString trimmedReason = reason.trimmed();
+        if (trimmedReason.isEmpty())
+            throw AppException(QStringLiteral("Cần nhập lý do hủy."));
+        const CafeOrder order = readOrder(db_, orderId);
+        if (order.status == OrderStatus::voided)
+            throw AppException(QStringLiteral("Đơn đã bị hủy trước đó."));
+        const bool paid = order.status == OrderStatus::paid;
+        const std::optional<Actor> voider = paid ? paidOrderVoider(actor, approver) : actor;
+
+        const auto &o = db_.orders();
+        o.update(
+            {
+                .status = OrderStatus::voided,
+                .voidReason = trimmedReason,
+                .voidedBy = voider ? std::optional(voider->id()) : std::nullopt,
+                .voidedByName = voider ? std::optional(voider->name()) : std::nullopt,
+                .voidedAt = clock_(),
+                .shiftId = order.shiftId ? order.shiftId : openShiftId(),
+            },
+            o.id.equals(orderId));
+        if (paid)
+            runStockStep("return", [&] {
+                InventoryRepository(db_, clock_)
+                    .returnForOrder(orderId, stock == StockOnVoid::waste, voider, trimmedReason);
+            });
+        auditVoid(order, trimmedReason, actor, voider);
+    });
+}
+
+std::optional<Actor> OrderRepository::paidOrderVoider(
+    const std::optional<Actor> &actor, const std::optional<Actor> &approver)
+{
+    if (!actor || roleCan(actor->role(), Permission::voidPaidOrder))
+        return actor;
+    if (approver && roleCan(approver->role(), Permission::voidPaidOrder))
+        return approver;
+    throw ApprovalRequiredException(
+        QStringLiteral("Hủy đơn đã thanh toán cần Quản lý hoặc Chủ duyệt bằng PIN."));
+}
+
+void OrderRepository::auditVoid(const CafeOrder &order, const QString &reason,
+    const std::optional<Actor> &actor, const std::optional<Actor> &voider)
+{
+    if (!audit_)
+        return;
+    QString detail = QStringLiteral("Đơn #") + QString::number(order.code) + QStringLiteral(" (")
+        + order.businessDate + QStringLiteral("), ")
+        + (order.status == OrderStatus::paid ? QStringLiteral("ĐÃ thanh toán")
+                                             : QStringLiteral("chưa thanh toán"))
+        + QStringLiteral(", ") + QString::number(order.totalVnd) + QStringLiteral(" đ. Lý do: ")
+        + reason;
+    // An approver stood in: the person who asked for the void is named too.
+    if (actor && voider && voider->id() != actor->id())
+        detail += QStringLiteral(". Người đề nghị: ") + actor->name();
+    audit_->record(QStringLiteral("order_voided"),
+        {
+            .by = voider,
+            .detail = detail,
+            .targetId = QString::number(order.id),
+            .targetType = QStringLiteral("order"),
+        });
+}
+
 // --- Kitchen -------------------------------------------------------------------------------
 
 KitchenDelta OrderRepository::kitchenDelta(qint64 orderId) const
@@ -473,6 +609,12 @@ void OrderRepository::recalculate(qint64 orderId)
         = calculateTotals(order.discountPercent, Money(order.discountVnd), Money(subtotal));
     const auto &o = db_.orders();
     o.update({.subtotalVnd = subtotal, .totalVnd = totals.total.amount()}, o.id.equals(orderId));
+}
+
+std::optional<qint64> OrderRepository::openShiftId() const
+{
+    const std::optional<Shift> shift = findOpenShift(db_);
+    return shift ? std::optional(shift->id) : std::nullopt;
 }
 
 std::optional<Actor> OrderRepository::historyScope() const

@@ -26,6 +26,10 @@ struct NewOrder
     std::optional<qint64> tableId {};
 };
 
+// What becomes of the stock of a paid order when it is voided: the ingredients go back into
+// stock, or go back and are written off at once because the goods were already made.
+enum class StockOnVoid { restock, waste };
+
 // The order store: every write to orders, order_items and kitchen_cancels goes through it.
 // Each mutating call is one transaction; its refusals are AppExceptions and leave nothing
 // written. Synchronous: it runs on the database worker (tests call it directly).
@@ -76,6 +80,35 @@ public:
     // units (before the line is read) and an order not open.
     void setItemNote(qint64 itemId, const QString &note);
 
+    // Records the payment of an open order; returns the change in đồng (received − total for
+    // cash, else 0), which is not stored. Needs sell. Refuses, in this order: an order not
+    // open, an order without lines, cash below the total, and a detail over 40 units after
+    // cleaning (for every method, though only card, e-wallet and other store it). Cash stores
+    // the amount received, the total when none is given; transfer stores neither amount nor
+    // detail. Ties the order to the open shift, if any. No audit row.
+    //
+    // From the tracking start, the order's recipes leave stock in the same transaction. A
+    // deduction that fails leaves none of its movements and the payment stands; but when the
+    // failure took the database's whole transaction with it, the call throws and nothing is
+    // paid.
+    qint64 pay(qint64 orderId, PaymentMethod method,
+        std::optional<qint64> cashReceivedVnd = std::nullopt,
+        const std::optional<QString> &detail = std::nullopt);
+
+    // Voids an open or paid order with `reason` (trimmed; required, of any length). Needs
+    // voidUnpaidOrder. Refuses, in this order: an empty reason, an order already voided, and
+    // a paid order when neither the signed-in person nor `approver` holds voidPaidOrder
+    // (ApprovalRequiredException). The voider is the signed-in person, or the approver who
+    // stood in for them on a paid order. Payment columns stay; the order keeps its own shift,
+    // or takes the open one. A missing order is a SingleRowError.
+    //
+    // A paid order's sale movements are given back (with `waste` also written off) in the
+    // same transaction, under the same failure rule as pay's deduction. Audits order_voided,
+    // naming the signed-in person as proposer when an approver stood in.
+    void voidOrder(qint64 orderId, const QString &reason,
+        const std::optional<Actor> &approver = std::nullopt,
+        StockOnVoid stock = StockOnVoid::restock);
+
     // What the next kitchen ticket carries. Reads only; any order status; no permission.
     KitchenDelta kitchenDelta(qint64 orderId) const;
 
@@ -107,6 +140,14 @@ private:
     CafeOrder requireOpen(qint64 orderId) const;
     // Stores subtotal_vnd and total_vnd from the lines and the discount.
     void recalculate(qint64 orderId);
+    // The open shift's id, or none.
+    std::optional<qint64> openShiftId() const;
+    // Who voids a paid order: the actor, or the approver standing in for one without
+    // voidPaidOrder; none on the internal instance.
+    static std::optional<Actor> paidOrderVoider(
+        const std::optional<Actor> &actor, const std::optional<Actor> &approver);
+    void auditVoid(const CafeOrder &order, const QString &reason, const std::optional<Actor> &actor,
+        const std::optional<Actor> &voider);
     // None (every order), or the person whose own orders of today are all they may read.
     std::optional<Actor> historyScope() const;
     // Whether `actor` is held to the cashier discount threshold.

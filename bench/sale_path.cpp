@@ -1,0 +1,575 @@
+// The road of one sale, timed on a shop database file that holds a busy year.
+//
+// Workload: a file with 365 days of a busy café (150,000 paid orders of 3 or 4 lines each,
+// one shift a day, 24 ingredients, 40 products of which 32 have a recipe of 2 to 4
+// ingredients, stock tracking on since the first day, so every recipe line of the year left
+// its sale movement). On it, one sale goes through the stores exactly as the sales screen
+// drives them: createOrder, three addItem taps, pay in cash with its stock deduction.
+//
+// Floor, measured in the same run on the same file: the same rows (the order, its three
+// lines, the payment columns, the ingredients' balances and the sale movements) written by
+// plain prepared SQLite statements in one transaction per sale.
+//
+// Reports the median and the 99th percentile per sale of both, and their ratio.
+
+#include "data/db/app_database.h"
+#include "data/repositories/order_repository.h"
+#include "data/repositories/stock_costing.h"
+#include "domain/date_texts.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kDays = 365;
+constexpr int kOrders = 150'000;
+constexpr int kIngredients = 24;
+constexpr int kProducts = 40;
+constexpr int kProductsWithRecipe = 32;
+constexpr int kWarmUpSales = 50;
+constexpr int kTimedSales = 2'000;
+constexpr int kLinesPerSale = 3;
+constexpr qint64 kCashierId = 3;
+const QDate kFirstDay(2025, 1, 1);
+
+// ---- Plain SQLite
+
+[[noreturn]] void fail(sqlite3 *db, const char *what)
+{
+    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+// One prepared statement, reused for every row.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql)
+        : db_(db)
+    {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr)
+            != SQLITE_OK)
+            fail(db, sql);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Statement &bind(int index, qint64 value)
+    {
+        sqlite3_bind_int64(stmt_, index, value);
+        return *this;
+    }
+    Statement &bind(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // Runs the statement to its end; returns the last inserted row id.
+    qint64 run()
+    {
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(stmt_);
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        if (rc != SQLITE_DONE)
+            fail(db_, sqlite3_sql(stmt_));
+        return sqlite3_last_insert_rowid(db_);
+    }
+
+private:
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+// A second connection to the shop's file, for writing the year and the floor.
+class RawConnection
+{
+public:
+    explicit RawConnection(const QString &path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr)
+            != SQLITE_OK)
+            fail(db_, "open");
+        sqlite3_busy_timeout(db_, 5'000);
+        exec("PRAGMA foreign_keys = ON");
+    }
+    ~RawConnection() { sqlite3_close_v2(db_); }
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+
+    void exec(const char *sql)
+    {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(db_, sql);
+    }
+    sqlite3 *handle() const { return db_; }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+// ---- The shop
+
+struct RecipeEntry
+{
+    qint64 ingredientId;
+    qint64 qty;
+};
+
+struct MenuProduct
+{
+    qint64 id;
+    QString name;
+    qint64 priceVnd;
+    std::vector<RecipeEntry> recipe;
+};
+
+qint64 secondsAt(QDate day, int hour, int minute = 0)
+{
+    return QDateTime(day, QTime(hour, minute)).toSecsSinceEpoch();
+}
+
+// Writes the menu, the ingredients and a year of paid orders with their stock movements, in
+// a few big transactions.
+class YearWriter
+{
+public:
+    explicit YearWriter(RawConnection &connection)
+        : c_(connection)
+    { }
+
+    // Returns the menu; the products with a recipe come first.
+    std::vector<MenuProduct> write()
+    {
+        c_.exec("BEGIN");
+        writeIngredients();
+        writeMenu();
+        writeShifts();
+        Statement(c_.handle(), "INSERT INTO app_settings (key, value) VALUES (?1, ?2)")
+            .bind(1, u"inventory_start"_s)
+            .bind(2, ymd(kFirstDay))
+            .run();
+        c_.exec("COMMIT");
+
+        for (int day = 0; day < kDays; day += 60) {
+            c_.exec("BEGIN");
+            for (int d = day; d < std::min(day + 60, kDays); ++d)
+                writeDay(d);
+            c_.exec("COMMIT");
+        }
+
+        c_.exec("BEGIN");
+        Statement balance(c_.handle(),
+            "UPDATE ingredients SET stock_qty = ?1, stock_value_vnd = ?2, avg_cost_milli = ?3 "
+            "WHERE id = ?4");
+        for (std::size_t i = 0; i < stock_.size(); ++i)
+            balance.bind(1, stock_[i].qty)
+                .bind(2, stock_[i].valueVnd)
+                .bind(3, stock_[i].avgCostMilli)
+                .bind(4, qint64(i + 1))
+                .run();
+        c_.exec("COMMIT");
+        return menu_;
+    }
+
+    qint64 lines() const { return lines_; }
+    qint64 movements() const { return movements_; }
+
+private:
+    void writeIngredients()
+    {
+        Statement ingredient(
+            c_.handle(), "INSERT INTO ingredients (name, unit, created_at) VALUES (?1, 'g', ?2)");
+        Statement opening(c_.handle(),
+            "INSERT INTO stock_movements (ingredient_id, kind, qty, value_vnd, business_date, "
+            "created_at) VALUES (?1, 0, ?2, ?3, ?4, ?5)");
+        const qint64 at = secondsAt(kFirstDay, 6);
+        for (int i = 0; i < kIngredients; ++i) {
+            // A year's supply, so the stock stays positive and the average moves with it.
+            const StockBalance start {50'000'000, 50'000 * qint64(40 + 5 * i), 0};
+            const qint64 id = ingredient.bind(1, u"Nguyên liệu %1"_s.arg(i + 1)).bind(2, at).run();
+            opening.bind(1, id).bind(2, start.qty).bind(3, start.valueVnd);
+            opening.bind(4, ymd(kFirstDay)).bind(5, at).run();
+            stock_.push_back(balanceAfter({}, start.qty, start.valueVnd));
+        }
+    }
+
+    void writeMenu()
+    {
+        const qint64 category
+            = Statement(c_.handle(), "INSERT INTO categories (name) VALUES ('Đồ uống')").run();
+        Statement product(c_.handle(),
+            "INSERT INTO products (category_id, name, price_vnd, sort_order) VALUES (?1, ?2, ?3, "
+            "?4)");
+        Statement recipeLine(c_.handle(),
+            "INSERT INTO recipe_lines (product_id, ingredient_id, qty) VALUES (?1, ?2, ?3)");
+        for (int p = 0; p < kProducts; ++p) {
+            MenuProduct item {0, u"Món %1"_s.arg(p + 1), 20'000 + 1'000 * (p % 40), {}};
+            product.bind(1, category).bind(2, item.name).bind(3, item.priceVnd);
+            item.id = product.bind(4, qint64(p)).run();
+            if (p < kProductsWithRecipe) {
+                const int size = 2 + p % 3;
+                for (int k = 0; k < size; ++k) {
+                    const RecipeEntry entry {1 + (p * 7 + k * 5) % kIngredients, 5 + 11 * k + p};
+                    recipeLine.bind(1, item.id)
+                        .bind(2, entry.ingredientId)
+                        .bind(3, entry.qty)
+                        .run();
+                    item.recipe.push_back(entry);
+                }
+            }
+            menu_.push_back(std::move(item));
+        }
+    }
+
+    void writeShifts()
+    {
+        Statement shift(c_.handle(),
+            "INSERT INTO shifts (opened_at, opened_by, opened_by_name, opening_cash_vnd, "
+            "closed_at, closed_by, closed_by_name, expected_cash_vnd, counted_cash_vnd, "
+            "handover_vnd) VALUES (?1, ?2, ?3, 500000, ?4, ?2, ?3, 0, 0, 0)");
+        for (int d = 0; d < kDays; ++d) {
+            const QDate day = kFirstDay.addDays(d);
+            shift.bind(1, secondsAt(day, 6, 45)).bind(2, kCashierId).bind(3, u"Thu ngân"_s);
+            shift.bind(4, secondsAt(day, 22)).run();
+        }
+        // Today's shift, open while the timed sales run (id kDays + 1).
+        Statement(c_.handle(),
+            "INSERT INTO shifts (opened_at, opened_by, opened_by_name, opening_cash_vnd) VALUES "
+            "(?1, ?2, ?3, 500000)")
+            .bind(1, secondsAt(kFirstDay.addDays(kDays), 6, 45))
+            .bind(2, kCashierId)
+            .bind(3, u"Thu ngân"_s)
+            .run();
+    }
+
+    void writeDay(int d)
+    {
+        const QDate day = kFirstDay.addDays(d);
+        const QString date = ymd(day);
+        const int count = int(qint64(kOrders) * (d + 1) / kDays - qint64(kOrders) * d / kDays);
+        const qint64 open = secondsAt(day, 7);
+        for (int code = 1; code <= count; ++code) {
+            const qint64 createdAt = open + qint64(code - 1) * 14 * 3600 / count;
+            writeOrder(date, code, createdAt, d + 1);
+        }
+    }
+
+    void writeOrder(const QString &date, qint64 code, qint64 createdAt, qint64 shiftId)
+    {
+        std::vector<int> picks;
+        const int lineCount = 3 + int(random_() % 2);
+        while (int(picks.size()) < lineCount) {
+            const int p = int(random_() % kProducts);
+            if (std::find(picks.begin(), picks.end(), p) == picks.end())
+                picks.push_back(p);
+        }
+        std::vector<qint64> quantities;
+        qint64 total = 0;
+        for (const int p : picks) {
+            quantities.push_back(1 + qint64(random_() % 2));
+            total += menu_[p].priceVnd * quantities.back();
+        }
+        const qint64 paidAt = createdAt + 300;
+        const qint64 orderId = order_.bind(1, date)
+                                   .bind(2, code)
+                                   .bind(3, total)
+                                   .bind(4, createdAt)
+                                   .bind(5, paidAt)
+                                   .bind(6, kCashierId)
+                                   .bind(7, u"Thu ngân"_s)
+                                   .bind(8, shiftId)
+                                   .run();
+        for (std::size_t i = 0; i < picks.size(); ++i) {
+            const MenuProduct &product = menu_[picks[i]];
+            item_.bind(1, orderId).bind(2, product.id).bind(3, product.name);
+            item_.bind(4, product.priceVnd)
+                .bind(5, quantities[i])
+                .bind(6, product.priceVnd * quantities[i])
+                .run();
+            ++lines_;
+            for (const RecipeEntry &entry : product.recipe)
+                writeSale(entry, entry.qty * quantities[i], date, paidAt, orderId, product.id);
+        }
+    }
+
+    void writeSale(const RecipeEntry &entry, qint64 qty, const QString &date, qint64 at,
+        qint64 orderId, qint64 productId)
+    {
+        StockBalance &stock = stock_[std::size_t(entry.ingredientId - 1)];
+        const qint64 value = outValue(stock, qty);
+        stock = balanceAfter(stock, -qty, -value);
+        sale_.bind(1, entry.ingredientId).bind(2, -qty).bind(3, -value).bind(4, date);
+        sale_.bind(5, at).bind(6, kCashierId).bind(7, u"Thu ngân"_s);
+        sale_.bind(8, orderId).bind(9, productId).run();
+        ++movements_;
+    }
+
+    RawConnection &c_;
+    std::vector<MenuProduct> menu_;
+    std::vector<StockBalance> stock_;
+    Statement order_ {c_.handle(),
+        "INSERT INTO orders (business_date, code, status, subtotal_vnd, total_vnd, created_at, "
+        "paid_at, payment_method, cash_received_vnd, created_by, created_by_name, paid_by, "
+        "paid_by_name, channel, shift_id) VALUES (?1, ?2, 1, ?3, ?3, ?4, ?5, 0, ?3, ?6, ?7, ?6, "
+        "?7, 1, ?8)"};
+    Statement item_ {c_.handle(),
+        "INSERT INTO order_items (order_id, product_id, product_name_snapshot, unit_price_vnd, "
+        "quantity, line_total_vnd, kitchen_sent_qty) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?5)"};
+    Statement sale_ {c_.handle(),
+        "INSERT INTO stock_movements (ingredient_id, kind, qty, value_vnd, business_date, "
+        "created_at, created_by, created_by_name, order_id, product_id) VALUES (?1, 2, ?2, ?3, "
+        "?4, ?5, ?6, ?7, ?8, ?9)"};
+    std::mt19937 random_ {20250101};
+    qint64 lines_ = 0;
+    qint64 movements_ = 0;
+};
+
+// ---- The two ways of writing one sale
+
+// The three products of the n-th sale: recipe products, in turn.
+std::vector<int> productsOfSale(int n)
+{
+    std::vector<int> picks;
+    for (int k = 0; k < kLinesPerSale; ++k)
+        picks.push_back((n * kLinesPerSale + k) % kProductsWithRecipe);
+    return picks;
+}
+
+// Through the stores, as the screens drive them.
+class StoreSale
+{
+public:
+    StoreSale(AppDatabase &db, QDate today)
+        : orders_(
+            db,
+            [now = std::make_shared<qint64>(secondsAt(today, 7))] {
+                return QDateTime::fromSecsSinceEpoch((*now)++);
+            },
+            [] { return std::optional(Actor(kCashierId, u"Thu ngân"_s, StaffRole::cashier)); })
+    {
+        const auto &p = db.products();
+        for (const Product &product : p.select().orderBy({p.sortOrder.asc()}).get())
+            products_.push_back(product);
+    }
+
+    void sell(int n)
+    {
+        const qint64 id = orders_.createOrder();
+        for (const int p : productsOfSale(n))
+            orders_.addItem(id, products_[std::size_t(p)], std::nullopt);
+        orders_.pay(id, PaymentMethod::cash);
+    }
+
+private:
+    OrderRepository orders_;
+    std::vector<Product> products_;
+};
+
+// The floor: the rows the stores end with, written by hand in one transaction.
+class FloorSale
+{
+public:
+    FloorSale(RawConnection &connection, std::vector<MenuProduct> menu, QDate day)
+        : c_(connection)
+        , menu_(std::move(menu))
+        , date_(ymd(day))
+        , now_(secondsAt(day, 7))
+    { }
+
+    void sell(int n)
+    {
+        const qint64 at = now_++;
+        begin_.run();
+        const qint64 orderId = order_.bind(1, date_)
+                                   .bind(2, ++code_)
+                                   .bind(3, at)
+                                   .bind(4, kCashierId)
+                                   .bind(5, u"Thu ngân"_s)
+                                   .run();
+        qint64 total = 0;
+        for (const int p : productsOfSale(n)) {
+            const MenuProduct &product = menu_[std::size_t(p)];
+            item_.bind(1, orderId).bind(2, product.id).bind(3, product.name);
+            item_.bind(4, product.priceVnd).run();
+            total += product.priceVnd;
+        }
+        pay_.bind(1, total).bind(2, at).bind(3, kCashierId).bind(4, u"Thu ngân"_s);
+        pay_.bind(5, qint64(kDays + 1)).bind(6, orderId).run();
+        for (const int p : productsOfSale(n)) {
+            const MenuProduct &product = menu_[std::size_t(p)];
+            for (const RecipeEntry &entry : product.recipe) {
+                // Valued by hand: the floor writes the rows and reads nothing.
+                const qint64 value = entry.qty * 50;
+                stock_.bind(1, entry.qty).bind(2, value).bind(3, entry.ingredientId).run();
+                sale_.bind(1, entry.ingredientId).bind(2, -entry.qty).bind(3, -value);
+                sale_.bind(4, date_).bind(5, at).bind(6, kCashierId).bind(7, u"Thu ngân"_s);
+                sale_.bind(8, orderId).bind(9, product.id).run();
+            }
+        }
+        commit_.run();
+    }
+
+private:
+    RawConnection &c_;
+    std::vector<MenuProduct> menu_;
+    QString date_;
+    qint64 now_;
+    qint64 code_ = 0;
+    Statement begin_ {c_.handle(), "BEGIN IMMEDIATE"};
+    Statement commit_ {c_.handle(), "COMMIT"};
+    Statement order_ {c_.handle(),
+        "INSERT INTO orders (business_date, code, created_at, created_by, created_by_name, "
+        "channel) VALUES (?1, ?2, ?3, ?4, ?5, 1)"};
+    Statement item_ {c_.handle(),
+        "INSERT INTO order_items (order_id, product_id, product_name_snapshot, unit_price_vnd, "
+        "quantity, line_total_vnd) VALUES (?1, ?2, ?3, ?4, 1, ?4)"};
+    Statement pay_ {c_.handle(),
+        "UPDATE orders SET status = 1, subtotal_vnd = ?1, total_vnd = ?1, paid_at = ?2, "
+        "payment_method = 0, cash_received_vnd = ?1, paid_by = ?3, paid_by_name = ?4, "
+        "shift_id = ?5 WHERE id = ?6"};
+    Statement stock_ {c_.handle(),
+        "UPDATE ingredients SET stock_qty = stock_qty - ?1, stock_value_vnd = stock_value_vnd - "
+        "?2 WHERE id = ?3"};
+    Statement sale_ {c_.handle(),
+        "INSERT INTO stock_movements (ingredient_id, kind, qty, value_vnd, business_date, "
+        "created_at, created_by, created_by_name, order_id, product_id) VALUES (?1, 2, ?2, ?3, "
+        "?4, ?5, ?6, ?7, ?8, ?9)"};
+};
+
+// ---- Timing
+
+struct Spread
+{
+    double medianUs = 0;
+    double p99Us = 0;
+    // Processor time of the calling thread (every statement runs on it): the work apart from
+    // waiting for the disk to take each commit.
+    double cpuMedianUs = 0;
+    double totalSeconds = 0;
+};
+
+double threadCpuMicros()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template<class Sale> Spread timeSales(Sale &sale)
+{
+    for (int n = 0; n < kWarmUpSales; ++n)
+        sale.sell(n);
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (int n = kWarmUpSales; n < kWarmUpSales + kTimedSales; ++n) {
+        const double cpuStart = threadCpuMicros();
+        const auto start = SteadyClock::now();
+        sale.sell(n);
+        wall.push_back(
+            std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count());
+        cpu.push_back(threadCpuMicros() - cpuStart);
+    }
+    Spread spread;
+    for (const double us : wall)
+        spread.totalSeconds += us / 1e6;
+    spread.medianUs = median(wall);
+    spread.cpuMedianUs = median(cpu);
+    std::sort(wall.begin(), wall.end());
+    spread.p99Us = wall[(wall.size() * 99 + 99) / 100 - 1];
+    return spread;
+}
+
+double secondsSince(SteadyClock::time_point start)
+{
+    return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+void BM_SalePath(benchmark::State &state)
+{
+    // The database's worker thread wants an application object, as in the program.
+    int argc = 1;
+    char name[] = "korvane_bench";
+    char *argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(AppDatabase::fileName());
+    const std::unique_ptr<AppDatabase> db = AppDatabase::forFile(path);
+    db->select(u"SELECT 1"_s); // creates the file with the schema
+
+    const auto generating = SteadyClock::now();
+    RawConnection raw(path);
+    YearWriter year(raw);
+    const std::vector<MenuProduct> menu = year.write();
+    const double generated = secondsSince(generating);
+
+    const QDate today = kFirstDay.addDays(kDays);
+    Spread stores {};
+    Spread floor {};
+    for (auto _ : state) {
+        StoreSale storeSale(*db, today);
+        stores = timeSales(storeSale);
+        // The floor writes the next day's orders, so the two never share an order number.
+        FloorSale floorSale(raw, menu, today.addDays(1));
+        floor = timeSales(floorSale);
+        state.SetIterationTime(stores.totalSeconds);
+    }
+
+    state.counters["stores_median_us"] = stores.medianUs;
+    state.counters["stores_p99_us"] = stores.p99Us;
+    state.counters["floor_median_us"] = floor.medianUs;
+    state.counters["floor_p99_us"] = floor.p99Us;
+    state.counters["stores_cpu_median_us"] = stores.cpuMedianUs;
+    state.counters["floor_cpu_median_us"] = floor.cpuMedianUs;
+    state.counters["ratio_median"] = stores.medianUs / floor.medianUs;
+    state.counters["ratio_p99"] = stores.p99Us / floor.p99Us;
+
+    std::printf("sale_path: %d paid orders, %lld lines, %lld sale movements written in %.1f s\n",
+        kOrders, static_cast<long long>(year.lines()), static_cast<long long>(year.movements()),
+        generated);
+    std::printf("  %d sales after %d warm-up sales, each way\n", kTimedSales, kWarmUpSales);
+    std::printf("  through the stores (createOrder, 3 x addItem, pay with deduction): "
+                "median %.0f us, p99 %.0f us\n",
+        stores.medianUs, stores.p99Us);
+    std::printf("  floor (same rows, plain prepared statements, one transaction): "
+                "median %.0f us, p99 %.0f us\n",
+        floor.medianUs, floor.p99Us);
+    std::printf("  ratio stores / floor: median %.1fx, p99 %.1fx\n",
+        stores.medianUs / floor.medianUs, stores.p99Us / floor.p99Us);
+    std::printf("  processor time per sale (median): stores %.0f us, floor %.0f us, ratio %.1fx\n",
+        stores.cpuMedianUs, floor.cpuMedianUs, stores.cpuMedianUs / floor.cpuMedianUs);
+}
+
+BENCHMARK(BM_SalePath)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

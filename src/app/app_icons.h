@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+// The program's few icons, drawn as outlines on a 24-unit grid in the colour asked for, so
+// they follow the theme and stay sharp at any size without image files.
+enum class AppIcon {
+    back,
+    pointOfSale,
+    menuBook,
+    schedule,
+    inventory,
+    wallet,
+    receipt,
+    barChart,
+    settings,
+    warning,
+    error,
+    info,
+    document,
+};
+
+// The icon drawn `size` pixels square (at the screen's pixel ratio).
+QPixmap appIconPixmap(AppIcon icon, int size, const QColor &colour, qreal pixelRatio = 2.0);
+QIcon appIcon(AppIcon icon, const QColor &colour, int size = 24);

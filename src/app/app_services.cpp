@@ -1,0 +1,327 @@
+#include "app/app_services.h"
+
+#include "app/store_graph.h"
+#include "data/db/app_database.h"
+#include "data/device/device_store.h"
+#include "data/repositories/audit_repository.h"
+#include "data/repositories/settings_repository.h"
+#include "data/repositories/staff_repository.h"
+#include "domain/app_exception.h"
+#include "ui/run_guarded.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+// A reminder to back up comes after a week without a manual backup.
+constexpr qint64 kBackupReminderSeconds = 7 * 24 * 60 * 60;
+
+bool isActiveOwner(const StaffUser &user)
+{
+    return user.isActive && user.role == StaffRole::owner;
+}
+
+} // namespace
+
+AppServices::AppServices(AppServicesOptions options, QObject *parent)
+    : QObject(parent)
+    , options_(std::move(options))
+    , selectedOrder_(this)
+    , session_(
+          selectedOrder_,
+          [this](
+              qint64 id, QObject *context, std::function<void(std::optional<StaffUser>)> onRead) {
+              const std::shared_ptr<StoreGraph> graph = this->graph();
+              if (!graph)
+                  return;
+              graph->database().run([staff = graph->staff(), id] { return staff->byId(id); },
+                  context, std::move(onRead), [](const std::exception_ptr &) {});
+          },
+          this)
+    , connection_(options_.dataFolder, options_.deviceStore, options_.clock, this)
+{
+    noDatabaseJobs_.setMaxThreadCount(1);
+    connect(
+        &connection_, &DatabaseConnection::stateChanged, this, &AppServices::onDataStateChanged);
+    connect(&session_, &SessionController::changed, this, &AppServices::redirectInputsChanged);
+    QPointer<AppServices> self(this);
+    setDatabaseJobRunner([self](std::function<void()> task) {
+        if (self)
+            self->runJob(std::move(task));
+    });
+}
+
+AppServices::~AppServices()
+{
+    setDatabaseJobRunner({});
+    dropDatabaseValues();
+    noDatabaseJobs_.waitForDone();
+}
+
+void AppServices::start()
+{
+    connection_.open();
+}
+
+void AppServices::reload()
+{
+    connection_.reopen();
+}
+
+void AppServices::runJob(std::function<void()> task)
+{
+    if (const std::shared_ptr<AppDatabase> db = database()) {
+        db->run(
+            std::move(task), this, [] {}, [](const std::exception_ptr &) {});
+        return;
+    }
+    // No database: the job can only fail, but it must still report that to its screen.
+    noDatabaseJobs_.start(std::move(task));
+}
+
+// ---- The data
+
+std::shared_ptr<StoreGraph> AppServices::graph() const
+{
+    QMutexLocker lock(&graphMutex_);
+    return graph_;
+}
+
+std::shared_ptr<StoreGraph> AppServices::requireGraph() const
+{
+    std::shared_ptr<StoreGraph> current = graph();
+    if (!current)
+        throw AppException(QStringLiteral("Dữ liệu chưa sẵn sàng. Vui lòng thử lại."));
+    return current;
+}
+
+std::shared_ptr<AppDatabase> AppServices::database() const
+{
+    const std::shared_ptr<StoreGraph> current = graph();
+    return current ? current->sharedDatabase() : nullptr;
+}
+
+std::shared_ptr<AuditRepository> AppServices::audit() const
+{
+    return requireGraph()->audit();
+}
+
+std::shared_ptr<SettingsRepository> AppServices::settings() const
+{
+    return requireGraph()->settings();
+}
+
+std::shared_ptr<StaffRepository> AppServices::staff() const
+{
+    return requireGraph()->staff();
+}
+
+void AppServices::onDataStateChanged()
+{
+    if (connection_.state() == DatabaseConnection::State::ready)
+        buildOnDatabase();
+    else
+        dropDatabaseValues();
+    emit dataStateChanged();
+    emit redirectInputsChanged();
+}
+
+void AppServices::buildOnDatabase()
+{
+    const std::shared_ptr<AppDatabase> db = connection_.database();
+    {
+        QMutexLocker lock(&graphMutex_);
+        graph_ = std::make_shared<StoreGraph>(StoreGraph::Inputs {db, options_.clock, actorFn(),
+            labelsFn(), connection_.isLanClient() ? options_.deviceStore.get() : nullptr});
+    }
+    AppDatabase &database = *db;
+    staffList_ = std::make_unique<LiveQuery<QList<StaffUser>>>(
+        database, QStringList {QStringLiteral("staff_users")}, [&database] {
+            const auto &staff = database.staffUsers();
+            return staff.select().orderBy({staff.id.asc()}).get();
+        });
+    connect(staffList_.get(), &LiveQueryBase::changed, this, &AppServices::redirectInputsChanged);
+    shopProfile_ = std::make_unique<LiveQuery<ShopProfileData>>(database,
+        QStringList {QStringLiteral("shop_profile")},
+        [&database] { return database.shopProfile().select().getSingle(); });
+    readDisclaimer();
+    reloadLabels();
+    emit sharedValuesRebuilt();
+}
+
+void AppServices::dropDatabaseValues()
+{
+    staffList_.reset();
+    shopProfile_.reset();
+    disclaimerAccepted_.reset();
+    disclaimerError_.clear();
+    QMutexLocker lock(&graphMutex_);
+    graph_.reset();
+}
+
+// ---- Disclaimer
+
+void AppServices::readDisclaimer()
+{
+    const std::shared_ptr<StoreGraph> current = graph();
+    current->database().run(
+        [settings = current->settings()] { return settings->isDisclaimerAccepted(); }, this,
+        [this, current](bool accepted) {
+            if (current != graph())
+                return;
+            disclaimerAccepted_ = accepted;
+            emit redirectInputsChanged();
+        },
+        [this, current](const std::exception_ptr &error) {
+            if (current != graph())
+                return;
+            disclaimerError_ = noticeTextFor(error);
+            emit dataStateChanged();
+            emit redirectInputsChanged();
+        });
+}
+
+void AppServices::acceptDisclaimer(QObject *context, std::function<void(bool ok)> onDone)
+{
+    const std::shared_ptr<StoreGraph> current = graph();
+    if (!current) {
+        onDone(false);
+        return;
+    }
+    QPointer<QObject> guard(context);
+    current->database().run([settings = current->settings()] { settings->acceptDisclaimer(); },
+        this,
+        [this, current, guard, onDone] {
+            if (current == graph()) {
+                disclaimerAccepted_ = true;
+                emit redirectInputsChanged();
+            }
+            if (guard)
+                onDone(true);
+        },
+        [guard, onDone](const std::exception_ptr &) {
+            if (guard)
+                onDone(false);
+        });
+}
+
+// ---- Owner setup
+
+std::optional<bool> AppServices::needsOwnerSetup() const
+{
+    if (!staffList_ || staffList_->isLoading() || staffList_->error() || !staffList_->value())
+        return std::nullopt;
+    const QList<StaffUser> &staff = *staffList_->value();
+    return std::none_of(staff.cbegin(), staff.cend(), isActiveOwner);
+}
+
+void AppServices::setSetupHold(bool held)
+{
+    if (held == setupHeld_)
+        return;
+    setupHeld_ = held;
+    emit redirectInputsChanged();
+}
+
+// ---- Words
+
+LabelsFn AppServices::labelsFn() const
+{
+    return [words = words_] {
+        QMutexLocker lock(&words->mutex);
+        return words->labels;
+    };
+}
+
+LabelSet AppServices::labels() const
+{
+    return labelsFn()();
+}
+
+void AppServices::setLabels(const LabelSet &labels)
+{
+    {
+        QMutexLocker lock(&words_->mutex);
+        words_->labels = labels;
+    }
+    emit labelsChanged();
+}
+
+void AppServices::reloadLabels()
+{
+    const std::shared_ptr<StoreGraph> current = graph();
+    if (!current)
+        return;
+    // A failed read keeps the words in force: the café words until a read succeeds.
+    current->database().run([settings = current->settings()] { return settings->labels(); }, this,
+        [this](const LabelSet &labels) { setLabels(labels); }, [](const std::exception_ptr &) {});
+}
+
+// ---- Home screen sources
+
+std::unique_ptr<LiveQuery<bool>> AppServices::watchBackupReminder() const
+{
+    const std::shared_ptr<StoreGraph> current = graph();
+    if (!current)
+        return nullptr;
+    return std::make_unique<LiveQuery<bool>>(current->database(),
+        QStringList {QStringLiteral("orders"), QStringLiteral("app_settings")},
+        [current, settings = current->settings()] {
+            const SqlResult count
+                = current->database().select(QStringLiteral("SELECT COUNT(*) FROM orders"));
+            if (std::get<qint64>(count.rows.first().first()) == 0)
+                return false;
+            const std::optional<QDateTime> last = settings->lastBackupAt();
+            return !last || last->secsTo(current->clock()()) > kBackupReminderSeconds;
+        });
+}
+
+std::function<QStringList()> AppServices::lowStockReader() const
+{
+    return [] { return QStringList(); };
+}
+
+// ---- Start-up
+
+std::optional<PackageInfo> AppServices::packageInfo()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        return std::nullopt;
+    return PackageInfo {version, QStringLiteral(KORVANE_BUILD_NUMBER)};
+}
+
+QString AppServices::appVersion()
+{
+    const std::optional<PackageInfo> info = packageInfo();
+    return info ? info->version : QStringLiteral("1.1.0");
+}
+
+RedirectState AppServices::redirectState() const
+{
+    RedirectState state;
+    state.disclaimerAccepted = disclaimerAccepted_;
+    state.needsOwnerSetup = needsOwnerSetup();
+    state.setupHeld = setupHeld_;
+    if (const std::optional<StaffUser> user = session_.user()) {
+        state.role = user->role;
+        state.mustChangePin = user->mustChangePin;
+    }
+    return state;
+}
+
+bool AppServices::startupFailed() const
+{
+    return connection_.state() == DatabaseConnection::State::failed || !disclaimerError_.isEmpty();
+}
+
+QString AppServices::startupError() const
+{
+    if (connection_.state() == DatabaseConnection::State::failed)
+        return connection_.errorText();
+    return disclaimerError_;
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "app/auto_backup_status.h"
+#include "app/database_connection.h"
+#include "app/redirect.h"
+#include "data/db/live_query.h"
+#include "data/db/tables/table_classes.h"
+#include "data/repositories/labels_getter.h"
+#include "data/repositories/selected_order.h"
+#include "data/repositories/session_controller.h"
+#include "domain/label_set.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+
+class AuditRepository;
+class DeviceStore;
+class PlatformServices;
+class SettingsRepository;
+class StaffRepository;
+class StoreGraph;
+
+// The program's version information, as the about page shows it.
+struct PackageInfo
+{
+    QString version;
+    QString buildNumber;
+};
+
+struct AppServicesOptions
+{
+    // Where the local database lives; the application-support folder in the program.
+    QString dataFolder;
+    // This machine's own settings (LAN role, a client's printers).
+    std::shared_ptr<DeviceStore> deviceStore;
+    Clock clock = systemClock;
+    // The platform's dialogs and printers; may be null in tests that need none.
+    PlatformServices *platform = nullptr;
+};
+
+// The program's one service graph: the database and everything built on it (stores, the
+// values screens share), the session and the selected order, which outlive the database.
+//
+// The data opens in the background (DatabaseConnection); once it is ready the graph is built
+// and the shared values are read. When the data is opened again ("Thử lại", later a change of
+// the LAN role) everything built on the old database is dropped first and built again on the
+// new one; the session and the selected order stay.
+//
+// While it lives, the jobs of runGuarded run on the current database's worker.
+// Everything here belongs to the UI thread, except the stores and the functions handed to
+// them (actor, labels), which the database worker calls.
+class AppServices : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AppServices(AppServicesOptions options, QObject *parent = nullptr);
+    ~AppServices() override;
+
+    // Starts opening the data. Call once, when the window exists.
+    void start();
+    // Drops the data and everything built on it, then opens it again from the start.
+    void reload();
+
+    // ---- The data
+
+    DatabaseConnection::State dataState() const { return connection_.state(); }
+    // Why the data could not be opened, while it failed.
+    QString dataError() const { return connection_.errorText(); }
+    // The open database, or null while the data is not ready.
+    std::shared_ptr<AppDatabase> database() const;
+
+    // The stores of the open database. Each throws AppException while the data is not ready
+    // (no screen but the start screen exists then).
+    std::shared_ptr<AuditRepository> audit() const;
+    std::shared_ptr<SettingsRepository> settings() const;
+    std::shared_ptr<StaffRepository> staff() const;
+
+    // ---- What every store receives
+
+    const Clock &clock() const { return options_.clock; }
+    ActorFn actorFn() const { return session_.actorFn(); }
+    // The shop's current words, at the moment of each call; any thread.
+    LabelsFn labelsFn() const;
+    LabelSet labels() const;
+    PlatformServices *platform() const { return options_.platform; }
+    DeviceStore *deviceStore() const { return options_.deviceStore.get(); }
+
+    // ---- State that outlives the database
+
+    SessionController &session() { return session_; }
+    SelectedOrderId &selectedOrder() { return selectedOrder_; }
+
+    // Held while the first owner is created and shown the recovery code, so the owner setup
+    // screen stays in front although an owner then exists.
+    bool setupHeld() const { return setupHeld_; }
+    void setSetupHold(bool held);
+
+    // ---- Values the screens share
+
+    // Whether the disclaimer of the current version was accepted; none while it is read
+    // (or the data opens) and when reading it failed.
+    std::optional<bool> disclaimerAccepted() const { return disclaimerAccepted_; }
+    // Stores the acceptance, then makes the value true; `onDone(ok)` follows on the UI
+    // thread, while `context` exists. A failed write leaves the value as it was.
+    void acceptDisclaimer(QObject *context, std::function<void(bool ok)> onDone);
+
+    // Every staff account, inactive ones included, by id; null while the data is not ready.
+    const LiveQuery<QList<StaffUser>> *staffList() const { return staffList_.get(); }
+    // Whether no active owner exists; none while the staff list loads or when it failed.
+    std::optional<bool> needsOwnerSetup() const;
+
+    // The shop profile row; null while the data is not ready.
+    const LiveQuery<ShopProfileData> *shopProfile() const { return shopProfile_.get(); }
+
+    // Reads the shop's words again (after the labels screen saved them).
+    void reloadLabels();
+
+    // A watch of the backup reminder, owned by the caller: true when orders exist and no
+    // manual backup was recorded in the last 7 days (a time that cannot be read counts as
+    // none). It follows every change of the orders and of the settings; null while the data
+    // is not ready.
+    std::unique_ptr<LiveQuery<bool>> watchBackupReminder() const;
+
+    // The names of the ingredients running out, emptiest first; read on the database worker.
+    // Until the inventory store offers its low-stock list this reports none.
+    std::function<QStringList()> lowStockReader() const;
+
+    // How automatic backups stand. Until automatic backups exist they are off.
+    AutoBackupStatus autoBackupStatus() const { return {}; }
+
+    // The program's version information; none when it cannot be read.
+    static std::optional<PackageInfo> packageInfo();
+    // The version the backups record: the program's, "1.1.0" when it cannot be read.
+    static QString appVersion();
+
+    // What the router's redirect reads now.
+    RedirectState redirectState() const;
+
+    // True while the start screen has a failure to show: the data could not be opened, or the
+    // disclaimer could not be read.
+    bool startupFailed() const;
+    QString startupError() const;
+
+signals:
+    // The data began opening, became ready or failed; also when the start failure changed.
+    void dataStateChanged();
+    // A value the redirect reads changed: disclaimer, owner existence, session, setup hold.
+    void redirectInputsChanged();
+    // The shop's words changed.
+    void labelsChanged();
+    // The shop profile, staff list or another shared live value was rebuilt with the data.
+    void sharedValuesRebuilt();
+
+private:
+    void onDataStateChanged();
+    void buildOnDatabase();
+    void dropDatabaseValues();
+    void readDisclaimer();
+    void setLabels(const LabelSet &labels);
+    void runJob(std::function<void()> task);
+    std::shared_ptr<StoreGraph> graph() const;
+    std::shared_ptr<StoreGraph> requireGraph() const;
+
+    AppServicesOptions options_;
+    SelectedOrderId selectedOrder_;
+    SessionController session_;
+    DatabaseConnection connection_;
+
+    mutable QMutex graphMutex_; // the worker reads the graph through the job runner
+    std::shared_ptr<StoreGraph> graph_;
+
+    std::optional<bool> disclaimerAccepted_;
+    QString disclaimerError_;
+    bool setupHeld_ = false;
+    std::unique_ptr<LiveQuery<QList<StaffUser>>> staffList_;
+    std::unique_ptr<LiveQuery<ShopProfileData>> shopProfile_;
+
+    struct Words
+    {
+        mutable QMutex mutex;
+        LabelSet labels;
+    };
+    std::shared_ptr<Words> words_ = std::make_shared<Words>();
+
+    QThreadPool noDatabaseJobs_; // jobs posted while no database is open, one at a time
+};

@@ -1,0 +1,172 @@
+#include "app/database_connection.h"
+
+#include "data/db/app_database.h"
+#include "data/device/device_store.h"
+#include "data/repositories/audit_repository.h"
+#include "data/seed/sample_menu_seed.h"
+#include "domain/app_exception.h"
+
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QtConcurrent>
+#include <QtDebug>
+
+namespace {
+
+// The database and the failure of its preparation, carried from the one-shot thread.
+struct Prepared
+{
+    std::shared_ptr<AppDatabase> db;
+    std::exception_ptr error;
+};
+
+// Makes the folder, copies a former installation's data once and builds the database object,
+// then hands the object to `uiThread`, where its change notices are delivered.
+Prepared prepareLocalDatabase(const QString &folder, QThread *uiThread)
+{
+    Prepared result;
+    try {
+        std::unique_ptr<AppDatabase> db = AppDatabase::openInFolder(folder);
+        db->moveToThread(uiThread);
+        result.db = std::move(db);
+    } catch (...) {
+        result.error = std::current_exception();
+    }
+    return result;
+}
+
+void closeQuietly(const std::shared_ptr<AppDatabase> &db)
+{
+    if (!db)
+        return;
+    try {
+        db->close();
+    } catch (const std::exception &e) {
+        qWarning("The database could not be closed: %s", e.what());
+    }
+}
+
+} // namespace
+
+DatabaseConnection::DatabaseConnection(
+    QString folder, std::shared_ptr<DeviceStore> deviceStore, Clock clock, QObject *parent)
+    : QObject(parent)
+    , folder_(std::move(folder))
+    , deviceStore_(std::move(deviceStore))
+    , clock_(std::move(clock))
+{ }
+
+DatabaseConnection::~DatabaseConnection()
+{
+    ++generation_;
+    closeQuietly(opening_);
+    closeQuietly(database_);
+}
+
+void DatabaseConnection::open()
+{
+    if (generation_ == 0)
+        startOpening();
+    else
+        reopen();
+}
+
+void DatabaseConnection::reopen()
+{
+    const std::shared_ptr<AppDatabase> old = std::exchange(database_, {});
+    const std::shared_ptr<AppDatabase> unfinished = std::exchange(opening_, {});
+    error_ = nullptr;
+    // Listeners let go of everything built on the old database first; it closes after.
+    setState(State::loading);
+    closeQuietly(unfinished);
+    closeQuietly(old);
+    startOpening();
+}
+
+bool DatabaseConnection::isLanClient() const
+{
+    return deviceStore_
+        && deviceStore_->get(QStringLiteral("lan_mode")) == QStringLiteral("client");
+}
+
+QString DatabaseConnection::errorText() const
+{
+    if (!error_)
+        return {};
+    try {
+        std::rethrow_exception(error_);
+    } catch (const AppException &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Lỗi không xác định.");
+    }
+}
+
+void DatabaseConnection::startOpening()
+{
+    const quint64 generation = ++generation_;
+    if (state_ != State::loading)
+        setState(State::loading);
+    if (isLanClient()) {
+        // The link to the host is not built yet, so a client has no database to work on.
+        auto error
+            = std::make_exception_ptr(LanException(QStringLiteral("Chưa ghép nối với máy chủ.")));
+        QTimer::singleShot(0, this, [this, generation, error] { finish(generation, error); });
+        return;
+    }
+    auto *watcher = new QFutureWatcher<Prepared>(this);
+    connect(watcher, &QFutureWatcher<Prepared>::finished, this, [this, watcher, generation] {
+        Prepared result = watcher->result();
+        watcher->deleteLater();
+        prepared(generation, std::move(result.db), result.error);
+    });
+    watcher->setFuture(QtConcurrent::run(prepareLocalDatabase, folder_, thread()));
+}
+
+void DatabaseConnection::prepared(
+    quint64 generation, std::shared_ptr<AppDatabase> db, std::exception_ptr error)
+{
+    if (generation != generation_) {
+        closeQuietly(db);
+        return;
+    }
+    if (error) {
+        finish(generation, error);
+        return;
+    }
+    db->forbidStatementsOn(thread());
+    opening_ = db;
+    // The object outlives the job: it is closed, which waits for its jobs, before it goes.
+    AppDatabase *raw = db.get();
+    const Clock clock = clock_;
+    db->run(
+        [raw, clock] {
+            seedSampleMenuIfNeeded(*raw);
+            AuditRepository(*raw, clock).purgeExpired();
+        },
+        this, [this, generation] { finish(generation, nullptr); },
+        [this, generation](std::exception_ptr failure) { finish(generation, failure); });
+}
+
+void DatabaseConnection::finish(quint64 generation, std::exception_ptr error)
+{
+    if (generation != generation_)
+        return;
+    std::shared_ptr<AppDatabase> db = std::exchange(opening_, {});
+    if (error) {
+        closeQuietly(db);
+        error_ = error;
+        setState(State::failed);
+        return;
+    }
+    database_ = std::move(db);
+    setState(State::ready);
+}
+
+void DatabaseConnection::setState(State state)
+{
+    state_ = state;
+    emit stateChanged();
+}

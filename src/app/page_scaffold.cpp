@@ -1,0 +1,110 @@
+#include "app/page_scaffold.h"
+
+#include "app/app_icons.h"
+#include "app/router.h"
+#include "app/theme.h"
+#include "ui/style_roles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+PageScaffold::PageScaffold(const QString &title, Router *router, QWidget *parent)
+    : QWidget(parent)
+    , router_(router)
+    , back_(new QToolButton)
+    , title_(new QLabel(title))
+    , actions_(new QHBoxLayout)
+    , layout_(new QVBoxLayout(this))
+{
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setFixedHeight(64);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 12, 0);
+    row->setSpacing(4);
+    back_->setObjectName(QStringLiteral("backButton"));
+    back_->setIcon(appIcon(AppIcon::back, QColor(scheme::onSurface)));
+    back_->setIconSize(QSize(24, 24));
+    back_->setToolTip(QStringLiteral("Quay lại"));
+    back_->hide();
+    connect(back_, &QToolButton::clicked, this, [this] {
+        if (router_)
+            router_->back();
+    });
+    row->addWidget(back_);
+    title_->setObjectName(QStringLiteral("pageTitle"));
+    setTextRole(title_, TextRole::title);
+    title_->setTextFormat(Qt::PlainText);
+    row->addSpacing(8);
+    row->addWidget(title_, 1);
+    actions_->setSpacing(4);
+    row->addLayout(actions_);
+    layout_->addWidget(bar);
+    layout_->addStretch(1);
+}
+
+void PageScaffold::setTitle(const QString &title)
+{
+    title_->setText(title);
+}
+
+QString PageScaffold::title() const
+{
+    return title_->text();
+}
+
+void PageScaffold::addAction(QWidget *action)
+{
+    actions_->addWidget(action);
+}
+
+void PageScaffold::disableBack()
+{
+    backDisabled_ = true;
+    back_->hide();
+}
+
+void PageScaffold::setBody(QWidget *body)
+{
+    if (body_) {
+        layout_->replaceWidget(body_, body);
+        body_->deleteLater();
+    } else {
+        delete layout_->takeAt(1); // the stretch that kept the bar at the top
+        layout_->addWidget(body, 1);
+    }
+    body_ = body;
+}
+
+void PageScaffold::showEvent(QShowEvent *event)
+{
+    back_->setVisible(!backDisabled_ && router_ && router_->canGoBack());
+    QWidget::showEvent(event);
+}
+
+QWidget *centredColumn(int maxWidth, int margin, QVBoxLayout **column)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *canvas = new QWidget;
+    auto *outer = new QHBoxLayout(canvas);
+    outer->setContentsMargins(margin, margin, margin, margin);
+    auto *inner = new QWidget;
+    inner->setMaximumWidth(maxWidth);
+    auto *layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    outer->addStretch(0);
+    outer->addWidget(inner, 1);
+    outer->addStretch(0);
+    scroll->setWidget(canvas);
+    *column = layout;
+    return scroll;
+}

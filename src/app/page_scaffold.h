@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+class Router;
+
+// The frame of a routed screen: an app bar (a back arrow while there is a screen to return
+// to, the title, actions at the end) above the screen's body.
+class PageScaffold : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // With a router, the back arrow shows whenever the router can go back and pops its stack.
+    explicit PageScaffold(
+        const QString &title, Router *router = nullptr, QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    QString title() const;
+    // Adds a widget at the end of the app bar, after the ones added before.
+    void addAction(QWidget *action);
+    // Hides the back arrow for good (a screen a person may not leave that way).
+    void disableBack();
+    // The body below the app bar; the scaffold takes it over.
+    void setBody(QWidget *body);
+    QWidget *body() const { return body_; }
+
+    QToolButton *backButton() const { return back_; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QPointer<Router> router_;
+    QToolButton *back_;
+    QLabel *title_;
+    QHBoxLayout *actions_;
+    QVBoxLayout *layout_;
+    QWidget *body_ = nullptr;
+    bool backDisabled_ = false;
+};
+
+// A scrolling column of at most `maxWidth`, centred at the top with `margin` around it: the
+// common body of forms and texts. Returns the scroll area; put content into `column`.
+QWidget *centredColumn(int maxWidth, int margin, QVBoxLayout **column);

@@ -1,0 +1,74 @@
+#include "app/screen_catalogue.h"
+
+#include "app/app_services.h"
+#include "app/placeholder_page.h"
+#include "app/router.h"
+#include "app/routes.h"
+#include "app/splash_page.h"
+#include "features/about/about_page.h"
+#include "features/audit/audit_page.h"
+#include "features/auth/auth_screens.h"
+#include "features/auth/lock_button.h"
+#include "features/disclaimer/disclaimer_page.h"
+#include "features/home/home_page.h"
+#include "features/settings/labels_page.h"
+#include "features/settings/settings_page.h"
+#include "features/settings/shop_profile_page.h"
+#include "features/staff/staff_page.h"
+
+namespace {
+
+// The work areas still to come: each shows a placeholder titled as its screen will be.
+void registerPlaceholders(Router &router, AppServices &services)
+{
+    const QList<std::pair<QString, QString>> areas = {
+        {paths::sales, QStringLiteral("Bán hàng")},
+        {paths::history, QStringLiteral("Lịch sử đơn")},
+        {paths::reports, QStringLiteral("Báo cáo")},
+        {paths::shift, QStringLiteral("Ca làm việc")},
+        {paths::money, QStringLiteral("Thu chi")},
+        {paths::inventory, QStringLiteral("Kho")},
+        {paths::stockCount, QStringLiteral("Kiểm kê kho")},
+        {paths::moneyCategories, QStringLiteral("Danh mục thu chi")},
+        {paths::lan, QStringLiteral("Máy chủ LAN")},
+        {paths::backup, QStringLiteral("Sao lưu và khôi phục")},
+        {paths::printer, QStringLiteral("Máy in")},
+        {paths::receipt, QStringLiteral("Mẫu phiếu in")},
+    };
+    for (const auto &[path, title] : areas)
+        router.registerScreen(
+            path, [&router, title] { return new PlaceholderPage(title, &router); });
+    router.registerScreen(paths::menu, [&router, &services] {
+        return new PlaceholderPage(services.labels().of(LabelKey::menu), &router);
+    });
+}
+
+void registerAdministrationScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(
+        paths::settings, [&services, &router] { return new SettingsPage(services, router); });
+    router.registerScreen(
+        paths::shopProfile, [&services, &router] { return new ShopProfilePage(services, router); });
+    router.registerScreen(
+        paths::labels, [&services, &router] { return new LabelsPage(services, router); });
+    router.registerScreen(
+        paths::audit, [&services, &router] { return new AuditPage(services, router); });
+    router.registerScreen(
+        paths::staff, [&services, &router] { return new StaffPage(services, router); });
+}
+
+} // namespace
+
+void registerScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(paths::splash, [&services] { return new SplashPage(services); });
+    router.registerScreen(paths::disclaimer, [&services] { return new DisclaimerPage(services); });
+    router.registerScreen(paths::home, [&services, &router] {
+        // The account menu joins the lock button once the session area offers it.
+        return new HomePage(services, router, {new LockButton(services.session())});
+    });
+    router.registerScreen(paths::about, [&router] { return new AboutPage(&router); });
+    registerPlaceholders(router, services);
+    registerAdministrationScreens(router, services);
+    registerAuthScreens(router, services);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+// A layer around every routed screen that lives once for the whole run, outside the router,
+// so it survives every navigation. The base shows its one child unchanged.
+class ScreenWrapper : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ScreenWrapper(QWidget *child, QWidget *parent = nullptr);
+
+    QWidget *child() const { return child_; }
+
+private:
+    QWidget *child_;
+};
+
+// The outermost layer: on a LAN client without a connection it will cover everything with
+// its reconnect or pairing view. Until the LAN link exists it shows its child unchanged.
+class LanGate : public ScreenWrapper
+{
+    Q_OBJECT
+
+public:
+    using ScreenWrapper::ScreenWrapper;
+};
+
+// Keeps the LAN host service alive for the whole run; shows its child unchanged.
+class LanHost : public ScreenWrapper
+{
+    Q_OBJECT
+
+public:
+    using ScreenWrapper::ScreenWrapper;
+};
+
+// Keeps the automatic-backup scheduler alive and runs the last automatic backup when the
+// program is asked to close; until automatic backups exist, it shows its child unchanged.
+class AutoBackupHost : public ScreenWrapper
+{
+    Q_OBJECT
+
+public:
+    using ScreenWrapper::ScreenWrapper;
+};

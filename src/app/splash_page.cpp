@@ -1,0 +1,71 @@
+#include "app/splash_page.h"
+
+#include "app/app_icons.h"
+#include "app/app_services.h"
+#include "app/theme.h"
+#include "ui/busy_indicator.h"
+#include "ui/style_roles.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+SplashPage::SplashPage(AppServices &services, QWidget *parent)
+    : QWidget(parent)
+    , services_(services)
+    , pages_(new QStackedLayout(this))
+    , waiting_(new QWidget)
+    , failure_(new QWidget)
+    , error_(new QLabel)
+{
+    auto *waitingLayout = new QVBoxLayout(waiting_);
+    waitingLayout->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
+
+    auto *failureLayout = new QVBoxLayout(failure_);
+    failureLayout->setContentsMargins(24, 24, 24, 24);
+    failureLayout->setSpacing(12);
+    failureLayout->addStretch(1);
+    auto *icon = new QLabel;
+    icon->setPixmap(appIconPixmap(AppIcon::error, 48, QColor(scheme::error)));
+    failureLayout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *headline = new QLabel(QStringLiteral("Không mở được dữ liệu của ứng dụng."));
+    setTextRole(headline, TextRole::titleMedium);
+    headline->setAlignment(Qt::AlignCenter);
+    failureLayout->addWidget(headline);
+    error_->setObjectName(QStringLiteral("splashError"));
+    setTextRole(error_, TextRole::bodySmall);
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setFixedWidth(480);
+    failureLayout->addWidget(error_, 0, Qt::AlignHCenter);
+    auto *retry = new QPushButton(QStringLiteral("Thử lại"));
+    setButtonVariant(retry, ButtonVariant::filled);
+    connect(retry, &QPushButton::clicked, &services_, &AppServices::reload);
+    failureLayout->addSpacing(4);
+    failureLayout->addWidget(retry, 0, Qt::AlignHCenter);
+    failureLayout->addStretch(1);
+
+    pages_->addWidget(waiting_);
+    pages_->addWidget(failure_);
+    connect(&services_, &AppServices::dataStateChanged, this, &SplashPage::showState);
+    showState();
+}
+
+void SplashPage::showState()
+{
+    const bool failed = services_.startupFailed();
+    error_->setText(failed ? services_.startupError() : QString());
+    pages_->setCurrentWidget(failed ? failure_ : waiting_);
+}
+
+bool SplashPage::showsFailure() const
+{
+    return pages_->currentWidget() == failure_;
+}
+
+QString SplashPage::errorText() const
+{
+    return error_->text();
+}

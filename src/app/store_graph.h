@@ -1,0 +1,60 @@
+#pragma once
+
+#include "data/repositories/labels_getter.h"
+#include "domain/actor.h"
+#include "domain/clock.h"
+
+#include <memory>
+#include <mutex>
+
+class AppDatabase;
+class AuditRepository;
+class DeviceStore;
+class SettingsRepository;
+class StaffRepository;
+
+// The stores built on one database, each made when first asked for and kept until the
+// database is replaced, when the whole graph is dropped and a new one is built. Each store
+// receives what it needs: the database, the clock, the actor function (the signed-in person
+// at the moment of each call), the audit store and the labels getter, so signing in and
+// changing the shop's words never rebuild a store.
+//
+// A store handed out keeps the graph, and so its database, alive for as long as it is held:
+// a job posted before a rebuild finishes on the objects it started with. Stores may be asked
+// for from any thread.
+class StoreGraph : public std::enable_shared_from_this<StoreGraph>
+{
+public:
+    struct Inputs
+    {
+        std::shared_ptr<AppDatabase> database;
+        Clock clock;
+        ActorFn actorOf;
+        LabelsFn labels;
+        // The machine's own settings, given only on a LAN client: its printers live there.
+        DeviceStore *deviceStore = nullptr;
+    };
+
+    explicit StoreGraph(Inputs inputs);
+    ~StoreGraph();
+
+    AppDatabase &database() const { return *inputs_.database; }
+    const std::shared_ptr<AppDatabase> &sharedDatabase() const { return inputs_.database; }
+    const Clock &clock() const { return inputs_.clock; }
+    const ActorFn &actorFn() const { return inputs_.actorOf; }
+    const LabelsFn &labelsFn() const { return inputs_.labels; }
+
+    std::shared_ptr<AuditRepository> audit();
+    std::shared_ptr<SettingsRepository> settings();
+    std::shared_ptr<StaffRepository> staff();
+
+private:
+    // `slot`, made with `make` on first use, shared so that it keeps this graph alive.
+    template<class T, class Make> std::shared_ptr<T> lazily(std::unique_ptr<T> &slot, Make make);
+
+    Inputs inputs_;
+    std::recursive_mutex mutex_; // a store's maker may ask for the stores it receives
+    std::unique_ptr<AuditRepository> audit_;
+    std::unique_ptr<SettingsRepository> settings_;
+    std::unique_ptr<StaffRepository> staff_;
+};

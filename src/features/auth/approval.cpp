@@ -1,0 +1,170 @@
+#include "features/auth/approval.h"
+
+#include "data/repositories/staff_repository.h"
+#include "domain/app_exception.h"
+#include "domain/permission.h"
+#include "features/auth/auth_messages.h"
+#include "features/auth/worker_call.h"
+#include "ui/app_dialog.h"
+#include "ui/notice_host.h"
+#include "ui/pin_dialog.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+Actor actorOf(const StaffUser &row)
+{
+    return Actor(row.id, row.displayName, row.role);
+}
+
+QList<StaffUser> approversAmong(const QList<StaffUser> &active)
+{
+    QList<StaffUser> approvers;
+    for (const StaffUser &row : active) {
+        if (roleCan(row.role, Permission::approveDiscount))
+            approvers << row;
+    }
+    return approvers;
+}
+
+// The approver's PIN pad; the approver once a PIN was accepted, else none.
+std::optional<Actor> askPin(
+    QWidget *context, const StaffAccess &staff, const StaffUser &candidate, const QString &reason)
+{
+    auto approver = std::make_shared<std::optional<Actor>>();
+    const std::shared_ptr<StaffRepository> store = reachStaffStore(context, staff);
+    if (!store)
+        return std::nullopt;
+    const Clock clock = staff.clock;
+    const qint64 id = candidate.id;
+    PinCheck check = [context, store, clock, id, approver](const QString &pin, PinCheckDone done) {
+        callOnWorker(
+            context, [store, id, pin] { return store->authenticateApprover(id, pin); },
+            [clock, approver, done](const AuthResult &result) {
+                if (const auto *ok = std::get_if<AuthOk>(&result))
+                    *approver = actorOf(ok->user);
+                done(auth_messages::approvalAnswer(result, clock()));
+            },
+            [done](std::exception_ptr error) { done(noticeTextFor(error)); });
+    };
+    if (!showPinDialog(context, check, reason, QStringLiteral("Duyệt: ") + candidate.displayName))
+        return std::nullopt;
+    return *approver;
+}
+
+} // namespace
+
+std::optional<StaffUser> chooseApprover(
+    QWidget *parent, const QString &reason, const QList<StaffUser> &candidates)
+{
+    // On the heap: a screen that goes away while the choice is open takes the dialog with it.
+    const QPointer<AppDialog> dialog
+        = new AppDialog(parent, QStringLiteral("Cần Quản lý/Chủ duyệt"));
+    dialog->setObjectName(QStringLiteral("approverChooser"));
+    auto *reasonLabel = new QLabel(reason);
+    reasonLabel->setWordWrap(true);
+    reasonLabel->setTextFormat(Qt::PlainText);
+    dialog->body()->addWidget(reasonLabel);
+
+    auto chosen = std::make_shared<std::optional<StaffUser>>();
+    for (const StaffUser &candidate : candidates) {
+        auto *option = new QPushButton(
+            candidate.displayName + QStringLiteral(" · ") + staffRoleLabel(candidate.role));
+        option->setAutoDefault(false);
+        setButtonVariant(option, ButtonVariant::outlined);
+        AppDialog *shown = dialog;
+        QObject::connect(option, &QPushButton::clicked, shown, [shown, chosen, candidate] {
+            *chosen = candidate;
+            shown->accept();
+        });
+        dialog->body()->addWidget(option);
+    }
+    QPushButton *cancel = dialog->addButton(QStringLiteral("Hủy"), ButtonVariant::text);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    delete dialog;
+    return accepted ? *chosen : std::nullopt;
+}
+
+void askApproval(QWidget *context, const StaffAccess &staff, const QString &reason,
+    std::function<void(std::optional<Actor>)> done)
+{
+    const std::shared_ptr<StaffRepository> store = reachStaffStore(context, staff);
+    if (!store) {
+        done(std::nullopt);
+        return;
+    }
+    const QPointer<QWidget> screen(context);
+    callOnWorker(
+        context, [store] { return store->listActive(); },
+        [screen, staff, reason, done](const QList<StaffUser> &active) {
+            const QList<StaffUser> approvers = approversAmong(active);
+            if (approvers.isEmpty()) {
+                showNotice(screen, QStringLiteral("Không có Quản lý/Chủ nào để duyệt."));
+                done(std::nullopt);
+                return;
+            }
+            const std::optional<StaffUser> candidate = approvers.size() == 1
+                ? std::optional(approvers.first())
+                : chooseApprover(screen, reason, approvers);
+            if (!screen)
+                return;
+            const std::optional<Actor> approver
+                = candidate ? askPin(screen, staff, *candidate, reason) : std::nullopt;
+            if (screen)
+                done(approver);
+        },
+        [screen, done](std::exception_ptr error) {
+            showNotice(screen, noticeTextFor(error));
+            done(std::nullopt);
+        });
+}
+
+void runWithApproval(QWidget *context, const StaffAccess &staff, ApprovableAction action,
+    std::function<void(bool)> done)
+{
+    auto finish = [done](bool completed) {
+        if (done)
+            done(completed);
+    };
+    const QPointer<QWidget> screen(context);
+    auto failed = [screen, finish](std::exception_ptr error) {
+        showNotice(screen, noticeTextFor(error));
+        finish(false);
+    };
+    callOnWorker(
+        context,
+        [action] {
+            action(std::nullopt);
+            return true;
+        },
+        [finish](bool) { finish(true); },
+        [screen, staff, action, finish, failed](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const ApprovalRequiredException &refusal) {
+                askApproval(screen, staff, refusal.message(),
+                    [screen, action, finish, failed](std::optional<Actor> approver) {
+                        if (!approver) {
+                            finish(false);
+                            return;
+                        }
+                        callOnWorker(
+                            screen,
+                            [action, approver] {
+                                action(approver);
+                                return true;
+                            },
+                            [finish](bool) { finish(true); }, failed);
+                    });
+            } catch (...) {
+                failed(error);
+            }
+        });
+}

@@ -1,0 +1,167 @@
+#include "features/auth/forgot_pin_dialog.h"
+
+#include "app/theme.h"
+#include "data/repositories/staff_repository.h"
+#include "features/auth/auth_icons.h"
+#include "features/auth/worker_call.h"
+#include "ui/new_pin_fields.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *errorLabel()
+{
+    auto *label = new QLabel;
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    setTextRole(label, TextRole::error);
+    label->hide();
+    return label;
+}
+
+QLabel *caption(const QString &text)
+{
+    auto *label = new QLabel(text);
+    setTextRole(label, TextRole::caption);
+    return label;
+}
+
+const QString kWrongCode = QStringLiteral("Mã khôi phục không đúng, hoặc đã được dùng rồi.");
+
+} // namespace
+
+ForgotPinDialog::ForgotPinDialog(QWidget *parent, const QList<StaffUser> &owners, StaffAccess staff)
+    : AppDialog(parent, QStringLiteral("Đặt lại PIN của Chủ"), 420)
+    , owners_(owners)
+    , staff_(std::move(staff))
+    , codeEdit_(new QLineEdit)
+    , codeError_(errorLabel())
+    , pinFields_(new NewPinFields([] { return StaffRole::owner; }, QStringLiteral("PIN mới")))
+    , error_(errorLabel())
+{
+    setObjectName(QStringLiteral("forgotPinDialog"));
+    if (owners_.size() == 1) {
+        auto *row = new QHBoxLayout;
+        auto *icon = new QLabel;
+        icon->setPixmap(authIconPixmap(AuthIcon::person, 24, QColor(scheme::onSurfaceVariant)));
+        row->addWidget(icon);
+        auto *name = new QLabel(owners_.first().displayName);
+        name->setObjectName(QStringLiteral("ownerName"));
+        name->setTextFormat(Qt::PlainText);
+        row->addWidget(name, 1);
+        body()->addLayout(row);
+    } else {
+        auto *box = new QVBoxLayout;
+        box->setSpacing(4);
+        ownerChoice_ = new QComboBox;
+        ownerChoice_->setObjectName(QStringLiteral("ownerChoice"));
+        for (const StaffUser &owner : owners_)
+            ownerChoice_->addItem(owner.displayName, owner.id);
+        QLabel *label = caption(QStringLiteral("Tài khoản Chủ"));
+        label->setBuddy(ownerChoice_);
+        box->addWidget(label);
+        box->addWidget(ownerChoice_);
+        body()->addLayout(box);
+    }
+
+    auto *codeBox = new QVBoxLayout;
+    codeBox->setSpacing(4);
+    QLabel *codeCaption = caption(QStringLiteral("Mã khôi phục (24 ký tự)"));
+    codeCaption->setBuddy(codeEdit_);
+    codeBox->addWidget(codeCaption);
+    codeEdit_->setObjectName(QStringLiteral("recoveryCodeField"));
+    codeEdit_->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"));
+    codeEdit_->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
+    codeBox->addWidget(codeEdit_);
+    codeError_->setObjectName(QStringLiteral("recoveryCodeError"));
+    codeBox->addWidget(codeError_);
+    body()->addLayout(codeBox);
+    connect(codeEdit_, &QLineEdit::textEdited, codeError_, &QLabel::hide);
+    setInitialFocus(codeEdit_);
+
+    body()->addWidget(pinFields_);
+    error_->setObjectName(QStringLiteral("forgotError"));
+    body()->addWidget(error_);
+
+    cancel_ = addButton(QStringLiteral("Hủy"), ButtonVariant::text);
+    connect(cancel_, &QPushButton::clicked, this, &ForgotPinDialog::reject);
+    submit_ = addButton(QStringLiteral("Đặt lại PIN"), ButtonVariant::filled);
+    connect(submit_, &QPushButton::clicked, this, &ForgotPinDialog::submit);
+}
+
+QString ForgotPinDialog::errorText() const
+{
+    return error_->isHidden() ? QString() : error_->text();
+}
+
+void ForgotPinDialog::reject()
+{
+    if (!running_)
+        AppDialog::reject();
+}
+
+qint64 ForgotPinDialog::chosenOwnerId() const
+{
+    return ownerChoice_ ? ownerChoice_->currentData().toLongLong() : owners_.first().id;
+}
+
+bool ForgotPinDialog::validate()
+{
+    const bool codeGiven = !codeEdit_->text().trimmed().isEmpty();
+    codeError_->setText(QStringLiteral("Nhập mã khôi phục."));
+    codeError_->setVisible(!codeGiven);
+    const bool pinValid = pinFields_->validate();
+    return codeGiven && pinValid;
+}
+
+void ForgotPinDialog::submit()
+{
+    if (running_ || !validate())
+        return;
+    const std::shared_ptr<StaffRepository> store = reachStaffStore(this, staff_);
+    if (!store)
+        return;
+    setRunning(true);
+    setError({});
+    const qint64 ownerId = chosenOwnerId();
+    const QString code = codeEdit_->text();
+    const QString pin = pinFields_->pin();
+    callOnWorker(
+        this,
+        [store, ownerId, code, pin] {
+            return store->resetOwnerPinWithRecoveryCode(ownerId, code, pin);
+        },
+        [this](const std::optional<QString> &next) {
+            setRunning(false);
+            if (!next) {
+                setError(kWrongCode);
+                return;
+            }
+            nextCode_ = *next;
+            accept();
+        },
+        [this](std::exception_ptr failure) {
+            showNotice(this, noticeTextFor(failure));
+            setRunning(false);
+            setError(kWrongCode);
+        });
+}
+
+void ForgotPinDialog::setRunning(bool running)
+{
+    running_ = running;
+    submit_->setEnabled(!running);
+    cancel_->setEnabled(!running);
+}
+
+void ForgotPinDialog::setError(const QString &text)
+{
+    error_->setText(text);
+    error_->setVisible(!text.isEmpty());
+}

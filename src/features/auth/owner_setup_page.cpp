@@ -1,0 +1,177 @@
+#include "features/auth/owner_setup_page.h"
+
+#include "app/theme.h"
+#include "data/repositories/session_controller.h"
+#include "data/repositories/staff_repository.h"
+#include "features/auth/auth_icons.h"
+#include "features/auth/recovery_print.h"
+#include "features/auth/worker_call.h"
+#include "ui/new_pin_fields.h"
+#include "ui/recovery_code_dialog.h"
+#include "ui/style_roles.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMaxWidth = 480;
+constexpr int kMaxNameLength = 50;
+
+QLabel *paragraph(const QString &text, TextRole role)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    setTextRole(label, role);
+    return label;
+}
+
+} // namespace
+
+// The new owner's row (none if it could not be read back) and the recovery code.
+struct OwnerSetupPage::Created
+{
+    std::optional<StaffUser> owner;
+    QString code;
+};
+
+OwnerSetupPage::OwnerSetupPage(StaffAccess staff, SessionController &session,
+    std::function<void(bool)> setHold, std::function<void()> becomeLanClient, QWidget *parent)
+    : PageScaffold(QStringLiteral("Thiết lập tài khoản Chủ"), nullptr, parent)
+    , staff_(std::move(staff))
+    , session_(session)
+    , setHold_(std::move(setHold))
+    , becomeLanClient_(std::move(becomeLanClient))
+    , nameEdit_(new QLineEdit)
+    , nameError_(paragraph({}, TextRole::error))
+    , pinFields_(new NewPinFields([] { return StaffRole::owner; }, QStringLiteral("PIN")))
+    , lanButton_(
+          new QPushButton(QStringLiteral("Máy này là máy khách: kết nối tới máy chủ của quán")))
+    , createButton_(new QPushButton(QStringLiteral("Tạo tài khoản Chủ")))
+{
+    setObjectName(QStringLiteral("ownerSetupPage"));
+    QVBoxLayout *column = nullptr;
+    setBody(centredColumn(kMaxWidth, 24, &column));
+    column->setSpacing(16);
+
+    column->addWidget(paragraph(
+        QStringLiteral("Tài khoản Chủ có toàn quyền: xem báo cáo, sao lưu, quản lý nhân viên. "
+                       "Hãy tạo tài khoản này trước khi bắt đầu sử dụng."),
+        TextRole::bodyMedium));
+
+    auto *nameBox = new QVBoxLayout;
+    nameBox->setSpacing(4);
+    QLabel *nameCaption = paragraph(QStringLiteral("Tên của bạn"), TextRole::caption);
+    nameCaption->setBuddy(nameEdit_);
+    nameBox->addWidget(nameCaption);
+    nameEdit_->setObjectName(QStringLiteral("ownerName"));
+    nameEdit_->setMaxLength(kMaxNameLength);
+    nameBox->addWidget(nameEdit_);
+    nameError_->hide();
+    nameBox->addWidget(nameError_);
+    column->addLayout(nameBox);
+    connect(nameEdit_, &QLineEdit::textEdited, nameError_, &QLabel::hide);
+
+    column->addWidget(pinFields_);
+    column->addWidget(paragraph(
+        QStringLiteral("PIN chỉ ngăn người khác dùng nhầm quyền trên màn hình ứng dụng; không mã "
+                       "hóa dữ liệu trên máy."),
+        TextRole::bodySmall));
+
+    lanButton_->setIcon(authIcon(AuthIcon::devices, QColor(scheme::primary)));
+    lanButton_->setAutoDefault(false);
+    setButtonVariant(lanButton_, ButtonVariant::text);
+    connect(lanButton_, &QPushButton::clicked, this, [this] {
+        if (becomeLanClient_)
+            becomeLanClient_();
+    });
+    column->addWidget(lanButton_, 0, Qt::AlignLeft);
+
+    createButton_->setAutoDefault(false);
+    setButtonVariant(createButton_, ButtonVariant::filled);
+    connect(createButton_, &QPushButton::clicked, this, &OwnerSetupPage::submit);
+    column->addWidget(createButton_, 0, Qt::AlignRight);
+    column->addStretch(1);
+    nameEdit_->setFocus();
+}
+
+OwnerSetupPage::~OwnerSetupPage()
+{
+    hold(false);
+}
+
+void OwnerSetupPage::setShopName(const std::optional<QString> &name)
+{
+    shopName_ = name;
+}
+
+bool OwnerSetupPage::validate()
+{
+    const bool named = !nameEdit_->text().trimmed().isEmpty();
+    nameError_->setText(QStringLiteral("Vui lòng nhập tên."));
+    nameError_->setVisible(!named);
+    const bool pinValid = pinFields_->validate();
+    return named && pinValid;
+}
+
+void OwnerSetupPage::submit()
+{
+    if (running_ || !validate())
+        return;
+    const std::shared_ptr<StaffRepository> store = reachStaffStore(this, staff_);
+    if (!store)
+        return;
+    setRunning(true);
+    hold(true);
+    const QString name = nameEdit_->text();
+    const QString pin = pinFields_->pin();
+    callOnWorker(
+        this,
+        [store, name, pin] {
+            const qint64 id = store->createFirstOwner(name, pin);
+            // Nobody is signed in yet: the store records the new code as the system's doing.
+            const QString code = store->regenerateRecoveryCode();
+            return Created {store->byId(id), code};
+        },
+        [this](const Created &created) { showCode(created); },
+        [this](std::exception_ptr error) {
+            hold(false);
+            setRunning(false);
+            showNotice(this, noticeTextFor(error));
+        });
+}
+
+void OwnerSetupPage::showCode(const Created &created)
+{
+    const QPointer<OwnerSetupPage> self(this);
+    showRecoveryCodeDialog(this, created.code, RecoveryKind::owner,
+        recoverySheetPrinter(
+            this, [self] { return self ? self->shopName_ : std::nullopt; }, staff_.clock));
+    if (!self)
+        return;
+    // Signed in before the hold goes, so the router never shows the sign-in screen between.
+    if (created.owner)
+        session_.signIn(*created.owner);
+    hold(false);
+    setRunning(false);
+}
+
+void OwnerSetupPage::setRunning(bool running)
+{
+    running_ = running;
+    createButton_->setEnabled(!running);
+    lanButton_->setEnabled(!running);
+}
+
+void OwnerSetupPage::hold(bool held)
+{
+    if (held == holding_)
+        return;
+    holding_ = held;
+    if (setHold_)
+        setHold_(held);
+}

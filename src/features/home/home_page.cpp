@@ -1,0 +1,218 @@
+#include "features/home/home_page.h"
+
+#include "app/app_services.h"
+#include "app/page_scaffold.h"
+#include "app/router.h"
+#include "app/theme.h"
+#include "ui/flow_layout.h"
+#include "ui/run_guarded.h"
+#include "ui/style_roles.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize kTileSize(180, 140);
+
+QString hex(QRgb rgb)
+{
+    return QColor(rgb).name();
+}
+
+// The caption in at most two lines as wide as a tile, the second cut with an ellipsis.
+QString twoLines(const QString &text, const QFontMetrics &metrics, int width)
+{
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    QString first;
+    qsizetype used = 0;
+    for (; used < words.size(); ++used) {
+        const QString longer = first.isEmpty() ? words[used] : first + u' ' + words[used];
+        if (!first.isEmpty() && metrics.horizontalAdvance(longer) > width)
+            break;
+        first = longer;
+    }
+    first = metrics.elidedText(first, Qt::ElideRight, width);
+    if (used >= words.size())
+        return first;
+    const QString second = words.mid(used).join(u' ');
+    return first + u'\n' + metrics.elidedText(second, Qt::ElideRight, width);
+}
+
+} // namespace
+
+HomePage::HomePage(
+    AppServices &services, Router &router, QList<QWidget *> appBarActions, QWidget *parent)
+    : QWidget(parent)
+    , services_(services)
+    , router_(router)
+    , scaffold_(new PageScaffold(QStringLiteral("Korvane"), &router))
+{
+    setObjectName(QStringLiteral("homePage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scaffold_);
+    for (QWidget *action : appBarActions)
+        scaffold_->addAction(action);
+
+    connect(&services_.session(), &SessionController::changed, this, &HomePage::follow);
+    connect(&services_, &AppServices::labelsChanged, this, &HomePage::rebuild);
+    if (const auto *profile = services_.shopProfile())
+        connect(profile, &LiveQueryBase::changed, this, &HomePage::rebuild);
+    follow();
+}
+
+HomePage::~HomePage() = default;
+
+QString HomePage::title() const
+{
+    return scaffold_->title();
+}
+
+QStringList HomePage::tileCaptions() const
+{
+    QStringList captions;
+    for (const HomeTile &tile : tiles_)
+        captions << tile.caption;
+    return captions;
+}
+
+void HomePage::follow()
+{
+    const std::optional<StaffRole> role = services_.redirectState().role;
+    // The reminder and the low-stock list are only read for roles that would see them.
+    if (showsBackupReminder(role, services_.autoBackupStatus())) {
+        if (!reminder_) {
+            reminder_ = services_.watchBackupReminder();
+            if (reminder_)
+                connect(reminder_.get(), &LiveQueryBase::changed, this, &HomePage::rebuild);
+        }
+    } else {
+        reminder_.reset();
+    }
+    if (showsLowStock(role))
+        readLowStock();
+    else
+        lowStock_.clear();
+    rebuild();
+}
+
+void HomePage::readLowStock()
+{
+    lowStockRead_ = true;
+    runGuarded(this, services_.lowStockReader(), [this](QStringList names) {
+        lowStock_ = std::move(names);
+        rebuild();
+    });
+}
+
+void HomePage::rebuild()
+{
+    const RedirectState state = services_.redirectState();
+    const LabelSet labels = services_.labels();
+    const auto *profile = services_.shopProfile();
+    scaffold_->setTitle(profile && profile->value() && !profile->error()
+            ? profile->value()->name
+            : QStringLiteral("Korvane"));
+    const bool reminderDue
+        = reminder_ && reminder_->value() && !reminder_->error() && *reminder_->value();
+    warnings_ = homeWarningsFor(
+        {state.role, services_.autoBackupStatus(), reminderDue, lowStock_, labels});
+    tiles_ = homeTilesFor(state.role, labels);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *canvas = new QWidget;
+    auto *column = new QVBoxLayout(canvas);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    for (const HomeWarning &warning : warnings_)
+        column->addWidget(warningCard(warning));
+    auto *tiles = new QWidget;
+    auto *flow = new FlowLayout(tiles, 16);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const HomeTile &entry : tiles_)
+        flow->addWidget(tile(entry));
+    column->addWidget(tiles);
+    column->addStretch(1);
+    scroll->setWidget(canvas);
+    scaffold_->setBody(scroll);
+}
+
+QWidget *HomePage::warningCard(const HomeWarning &warning)
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("warningCard"));
+    const QRgb background = warning.urgent ? scheme::errorContainer : scheme::surfaceContainerLow;
+    const QRgb text = warning.urgent ? scheme::onErrorContainer : scheme::onSurface;
+    card->setStyleSheet(
+        QStringLiteral("QFrame#warningCard { background: %1; border-radius: 12px; }"
+                       "QFrame#warningCard QLabel { color: %2; background: transparent; }")
+            .arg(hex(background), hex(text)));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 12, 12);
+    row->setSpacing(16);
+    auto *icon = new QLabel;
+    icon->setPixmap(appIconPixmap(AppIcon::warning, 24, QColor(text)));
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new QLabel(warning.title);
+    setTextRole(title, TextRole::titleMedium);
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    auto *subtitle = new QLabel(warning.subtitle);
+    setTextRole(subtitle, TextRole::bodyMedium);
+    subtitle->setTextFormat(Qt::PlainText);
+    subtitle->setWordWrap(true);
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    if (warning.buttonText) {
+        auto *button = new QPushButton(*warning.buttonText);
+        setButtonVariant(button, ButtonVariant::text);
+        const QString path = warning.path;
+        connect(button, &QPushButton::clicked, this, [this, path] { router_.push(path); });
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    return card;
+}
+
+QWidget *HomePage::tile(const HomeTile &entry)
+{
+    auto *button = new QPushButton;
+    button->setObjectName(QStringLiteral("homeTile"));
+    button->setAccessibleName(entry.caption);
+    button->setFixedSize(kTileSize);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton#homeTile { background: %1; border: 1px solid %2; "
+                       "border-radius: 12px; padding: 0; min-width: 180px; max-width: 180px; "
+                       "min-height: 140px; max-height: 140px; }"
+                       "QPushButton#homeTile:hover { background: %3; }"
+                       "QPushButton#homeTile:pressed { background: %4; }")
+            .arg(hex(scheme::surfaceContainerLow), hex(scheme::outlineVariant),
+                hex(scheme::surfaceContainer), hex(scheme::surfaceContainerHigh)));
+    auto *layout = new QVBoxLayout(button);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+    layout->addStretch(1);
+    auto *icon = new QLabel;
+    icon->setPixmap(appIconPixmap(entry.icon, 40, QColor(scheme::primary)));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *caption = new QLabel;
+    setTextRole(caption, TextRole::titleMedium);
+    caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    caption->setTextFormat(Qt::PlainText);
+    caption->ensurePolished();
+    caption->setText(twoLines(entry.caption, caption->fontMetrics(), kTileSize.width() - 24));
+    layout->addWidget(caption);
+    layout->addStretch(1);
+    const QString path = entry.path;
+    connect(button, &QPushButton::clicked, this, [this, path] { router_.push(path); });
+    return button;
+}

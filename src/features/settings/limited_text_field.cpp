@@ -1,0 +1,92 @@
+#include "features/settings/limited_text_field.h"
+
+#include "ui/style_roles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QVBoxLayout>
+
+LimitedTextField::LimitedTextField(
+    const QString &caption, int maxLength, bool showCounter, QWidget *parent)
+    : QWidget(parent)
+    , edit_(new QLineEdit)
+    , note_(new QLabel)
+    , counter_(new QLabel)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto *captionLabel = new QLabel(caption);
+    setTextRole(captionLabel, TextRole::caption);
+    captionLabel->setTextFormat(Qt::PlainText);
+    captionLabel->setBuddy(edit_);
+    edit_->setMaxLength(maxLength);
+    edit_->setAccessibleName(caption);
+    layout->addWidget(captionLabel);
+    layout->addWidget(edit_);
+
+    note_->setTextFormat(Qt::PlainText);
+    note_->setWordWrap(true);
+    setTextRole(counter_, TextRole::bodySmall);
+    counter_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    counter_->setVisible(showCounter);
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(16);
+    bottom->addWidget(note_, 1);
+    bottom->addWidget(counter_, 0, Qt::AlignTop);
+    layout->addLayout(bottom);
+
+    connect(edit_, &QLineEdit::textChanged, this, &LimitedTextField::showCounter);
+    this->showCounter();
+    showBottomLine();
+}
+
+QString LimitedTextField::text() const
+{
+    return edit_->text();
+}
+
+void LimitedTextField::setText(const QString &text)
+{
+    edit_->setText(text);
+}
+
+void LimitedTextField::setHelper(const QString &text)
+{
+    helper_ = text;
+    showBottomLine();
+}
+
+void LimitedTextField::setError(const std::optional<QString> &error)
+{
+    error_ = error;
+    edit_->setProperty("invalid", error.has_value());
+    edit_->style()->unpolish(edit_);
+    edit_->style()->polish(edit_);
+    showBottomLine();
+}
+
+QString LimitedTextField::errorText() const
+{
+    return error_.value_or(QString());
+}
+
+QString LimitedTextField::counterText() const
+{
+    return counter_->isHidden() ? QString() : counter_->text();
+}
+
+void LimitedTextField::showCounter()
+{
+    counter_->setText(QStringLiteral("%1/%2").arg(edit_->text().size()).arg(edit_->maxLength()));
+}
+
+void LimitedTextField::showBottomLine()
+{
+    note_->setText(error_.value_or(helper_));
+    setTextRole(note_, error_ ? TextRole::error : TextRole::bodySmall);
+    note_->setVisible(!note_->text().isEmpty());
+}

@@ -1,0 +1,199 @@
+#include "features/staff/security_section.h"
+
+#include "app/app_services.h"
+#include "app/theme.h"
+#include "data/repositories/settings_repository.h"
+#include "data/repositories/staff_repository.h"
+#include "features/auth/recovery_print.h"
+#include "features/settings/admin_icons.h"
+#include "features/settings/admin_jobs.h"
+#include "features/settings/list_tile.h"
+#include "features/staff/staff_texts.h"
+#include "ui/confirm_dialog.h"
+#include "ui/recovery_code_dialog.h"
+#include "ui/style_roles.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+QPixmap rowIcon(AdminIcon icon)
+{
+    return adminIconPixmap(icon, 24, QColor(scheme::onSurfaceVariant));
+}
+
+ListTile *settingRow(AdminIcon icon, const QString &title, const QString &subtitle, QWidget *end)
+{
+    auto *row = new ListTile(rowIcon(icon), title, subtitle);
+    row->setInteractive(false);
+    row->setTrailing(end);
+    return row;
+}
+
+void selectData(QComboBox *box, const QVariant &value)
+{
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(std::max(box->findData(value), 0));
+}
+
+} // namespace
+
+SecuritySection::SecuritySection(AppServices &services, QWidget *parent)
+    : QWidget(parent)
+    , services_(services)
+    , autoLock_(new QComboBox)
+    , discount_(new QComboBox)
+{
+    for (qint64 minutes : autoLockChoices())
+        autoLock_->addItem(autoLockChoiceText(minutes), minutes);
+    for (int percent : discountLimitChoices())
+        discount_->addItem(discountLimitChoiceText(percent), percent);
+    autoLock_->setObjectName(QStringLiteral("autoLockChoice"));
+    discount_->setObjectName(QStringLiteral("discountLimitChoice"));
+    for (QComboBox *box : {autoLock_, discount_})
+        box->setFixedWidth(140);
+    connect(autoLock_, &QComboBox::activated, this,
+        [this](int index) { chooseAutoLockMinutes(autoLock_->itemData(index).toLongLong()); });
+    connect(discount_, &QComboBox::activated, this,
+        [this](int index) { chooseDiscountLimit(discount_->itemData(index).toInt()); });
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(0);
+    auto *heading = new QLabel(QStringLiteral("Bảo mật"));
+    setTextRole(heading, TextRole::titleMedium);
+    heading->setContentsMargins(16, 8, 16, 8);
+    column->addWidget(heading);
+    column->addWidget(settingRow(AdminIcon::timer, QStringLiteral("Tự khóa khi không thao tác"),
+        QStringLiteral("Mặc định tắt. Khóa thủ công bằng nút ổ khóa ở góc trên."), autoLock_));
+    column->addWidget(settingRow(AdminIcon::percent, QStringLiteral("Thu ngân tự giảm giá tối đa"),
+        QStringLiteral("Giảm hơn mức này cần Quản lý/Chủ nhập PIN duyệt."), discount_));
+    recovery_ = new ListTile(rowIcon(AdminIcon::key), QStringLiteral("Tạo mã khôi phục mới"),
+        QStringLiteral("Dùng khi quên PIN của Chủ. Mã cũ sẽ hết hiệu lực."));
+    recovery_->setObjectName(QStringLiteral("recoveryCodeRow"));
+    connect(recovery_, &QAbstractButton::clicked, this, &SecuritySection::regenerateRecoveryCode);
+    column->addWidget(recovery_);
+    auto *note = new QLabel(QStringLiteral(
+        "Lưu ý: PIN chỉ ngăn dùng nhầm quyền trên màn hình ứng dụng. Dữ liệu trên máy không được "
+        "mã hóa — hãy bảo vệ máy tính và các tệp sao lưu."));
+    setTextRole(note, TextRole::bodySmall);
+    note->setWordWrap(true);
+    note->setContentsMargins(16, 8, 16, 8);
+    column->addWidget(note);
+
+    connect(&services_, &AppServices::sharedValuesRebuilt, this, &SecuritySection::watch);
+    connect(&services_, &AppServices::dataStateChanged, this, [this] {
+        if (!services_.database()) {
+            thresholds_.reset();
+            database_.reset();
+            showStored();
+        }
+    });
+    watch();
+}
+
+SecuritySection::~SecuritySection() = default;
+
+void SecuritySection::watch()
+{
+    thresholds_.reset();
+    database_ = services_.database();
+    if (database_) {
+        const std::shared_ptr<SettingsRepository> settings = services_.settings();
+        thresholds_ = std::make_unique<LiveQuery<SecurityThresholds>>(
+            *database_, QStringList {QStringLiteral("app_settings")}, [settings] {
+                return SecurityThresholds {
+                    settings->autoLockMinutes(), settings->cashierDiscountMaxPercent()};
+            });
+        connect(thresholds_.get(), &LiveQueryBase::changed, this, &SecuritySection::showStored);
+    }
+    showStored();
+}
+
+std::optional<SecurityThresholds> SecuritySection::stored() const
+{
+    if (!thresholds_ || thresholds_->isLoading() || thresholds_->error())
+        return std::nullopt;
+    return thresholds_->value();
+}
+
+void SecuritySection::showStored()
+{
+    const std::optional<SecurityThresholds> values = stored();
+    selectData(autoLock_,
+        shownAutoLockMinutes(values ? std::optional(values->autoLockMinutes) : std::nullopt));
+    selectData(discount_,
+        shownDiscountLimit(
+            values ? std::optional(values->cashierDiscountMaxPercent) : std::nullopt));
+}
+
+void SecuritySection::chooseAutoLockMinutes(qint64 minutes)
+{
+    const std::shared_ptr<SettingsRepository> settings
+        = reachStore(this, [this] { return services_.settings(); });
+    if (!settings) {
+        showStored();
+        return;
+    }
+    // The auto-lock follows the stored minutes by itself once they change.
+    runGuardedThen(
+        this, [settings, minutes] { settings->setAutoLockMinutes(minutes); },
+        [this](bool changed) {
+            if (!changed)
+                showStored();
+        });
+}
+
+void SecuritySection::chooseDiscountLimit(int percent)
+{
+    const std::shared_ptr<SettingsRepository> settings
+        = reachStore(this, [this] { return services_.settings(); });
+    if (!settings) {
+        showStored();
+        return;
+    }
+    // Discounts read the limit at each check, so nothing else needs telling.
+    runGuardedThen(
+        this, [settings, percent] { settings->setCashierDiscountMaxPercent(percent); },
+        [this](bool changed) {
+            if (!changed)
+                showStored();
+        });
+}
+
+void SecuritySection::regenerateRecoveryCode()
+{
+    // A second code made before the first is shown would silently replace it.
+    if (regenerating_)
+        return;
+    if (!confirmDialog(this,
+            QStringLiteral("Tạo mã khôi phục mới? Mã cũ (nếu có) sẽ không dùng được nữa."),
+            QStringLiteral("Tạo mã mới")))
+        return;
+    const std::shared_ptr<StaffRepository> staff
+        = reachStore(this, [this] { return services_.staff(); });
+    if (!staff)
+        return;
+    regenerating_ = true;
+    auto code = std::make_shared<QString>();
+    runGuardedThen(
+        this, [staff, code] { *code = staff->regenerateRecoveryCode(); },
+        [this, code](bool made) {
+            regenerating_ = false;
+            if (made)
+                showRecoveryCodeDialog(this, *code, RecoveryKind::owner,
+                    recoverySheetPrinter(
+                        this, [this] { return shopName(); }, services_.clock()));
+        });
+}
+
+std::optional<QString> SecuritySection::shopName() const
+{
+    const auto *profile = services_.shopProfile();
+    if (!profile || !profile->value())
+        return std::nullopt;
+    return profile->value()->name;
+}

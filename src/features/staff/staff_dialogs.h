@@ -1,0 +1,89 @@
+#pragma once
+
+#include "data/db/tables/table_classes.h"
+#include "domain/staff_role.h"
+#include "ui/app_dialog.h"
+
+#include <QString>
+
+#include <optional>
+
+class LimitedTextField;
+class NewPinFields;
+class QButtonGroup;
+class QComboBox;
+class QRadioButton;
+
+// The dialogs of the staff screen. Each returns what the person chose, or none when they
+// cancelled; none of them writes anything.
+
+// A new account as the add dialog returns it: the name as typed, the temporary PIN, the role.
+struct NewStaff
+{
+    QString name;
+    QString pin;
+    StaffRole role = StaffRole::cashier;
+};
+
+// "Thêm nhân viên": a name, a role (cashier first) and a temporary PIN twice under the PIN
+// rules of the role chosen, which apply as soon as the role changes.
+class AddStaffDialog : public AppDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AddStaffDialog(QWidget *parent);
+
+    LimitedTextField *nameField() const { return name_; }
+    QComboBox *roleChoice() const { return role_; }
+    NewPinFields *pinFields() const { return pins_; }
+    StaffRole role() const;
+    NewStaff newStaff() const;
+
+    // "Thêm": shows the rules' errors under their fields, and closes only when all pass.
+    void submit();
+
+private:
+    LimitedTextField *name_;
+    QComboBox *role_;
+    NewPinFields *pins_;
+};
+
+std::optional<NewStaff> askNewStaff(QWidget *parent);
+
+// "Đổi vai trò": the three roles with the current one marked; a tap closes with that role.
+// The dialog has no buttons; dismissing it chooses nothing.
+class RoleDialog : public AppDialog
+{
+    Q_OBJECT
+
+public:
+    RoleDialog(QWidget *parent, StaffRole current);
+
+    QRadioButton *option(StaffRole role) const;
+    std::optional<StaffRole> chosen() const { return chosen_; }
+
+private:
+    QButtonGroup *options_;
+    std::optional<StaffRole> chosen_;
+};
+
+std::optional<StaffRole> askRole(QWidget *parent, StaffRole current);
+
+// "Đặt lại PIN cho <name>": a temporary PIN twice under the rules of the person's role.
+class ResetPinDialog : public AppDialog
+{
+    Q_OBJECT
+
+public:
+    ResetPinDialog(QWidget *parent, const StaffUser &user);
+
+    NewPinFields *pinFields() const { return pins_; }
+    // "Đặt lại": closes with the PIN only when both fields pass.
+    void submit();
+
+private:
+    NewPinFields *pins_;
+};
+
+std::optional<QString> askResetPin(QWidget *parent, const StaffUser &user);

@@ -1,0 +1,237 @@
+#include "features/staff/staff_page.h"
+
+#include "app/app_services.h"
+#include "app/page_scaffold.h"
+#include "app/theme.h"
+#include "data/repositories/staff_repository.h"
+#include "features/settings/admin_icons.h"
+#include "features/settings/admin_jobs.h"
+#include "features/settings/list_tile.h"
+#include "features/staff/security_section.h"
+#include "features/staff/staff_dialogs.h"
+#include "features/staff/staff_texts.h"
+#include "ui/async_body.h"
+#include "ui/confirm_dialog.h"
+#include "ui/prompt_text.h"
+#include "ui/style_roles.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char kStaffIdProperty[] = "staffId";
+constexpr int kAddButtonMargin = 24;
+
+QFrame *divider()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(scheme::outlineVariant).name()));
+    return line;
+}
+
+} // namespace
+
+StaffPage::StaffPage(AppServices &services, Router &router, QWidget *parent)
+    : QWidget(parent)
+    , services_(services)
+    , body_(new AsyncBody)
+    , security_(new SecuritySection(services))
+    , add_(new QPushButton(QStringLiteral("Thêm nhân viên"), this))
+{
+    setObjectName(QStringLiteral("staffPage"));
+    auto *scaffold = new PageScaffold(QStringLiteral("Nhân viên và bảo mật"), &router);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scaffold);
+    scaffold->setBody(body_);
+
+    QVBoxLayout *column = nullptr;
+    QWidget *content = centredColumn(840, 0, &column);
+    auto *notice = new QLabel(QStringLiteral(
+        "Ứng dụng lưu tên, vai trò và PIN (dạng băm) của nhân viên cùng nhật ký thao tác 6 tháng "
+        "ngay trên máy này. Hãy thông báo cho nhân viên biết điều này."));
+    setTextRole(notice, TextRole::bodySmall);
+    notice->setWordWrap(true);
+    notice->setContentsMargins(16, 16, 16, 8);
+    column->addWidget(notice);
+    rows_ = new QVBoxLayout;
+    rows_->setSpacing(0);
+    column->addLayout(rows_);
+    column->addWidget(divider());
+    column->addWidget(security_);
+    column->addSpacing(88); // room to scroll the last row out from under the floating button
+    column->addStretch(1);
+    body_->showContent(content);
+    body_->showLoading();
+
+    add_->setObjectName(QStringLiteral("addStaffButton"));
+    add_->setIcon(adminIcon(AdminIcon::personAdd, QColor(scheme::onPrimaryContainer)));
+    add_->setStyleSheet(QStringLiteral("QPushButton#addStaffButton { background: %1; color: %2; "
+                                       "border: none; border-radius: 16px; min-height: 56px; "
+                                       "padding: 0 20px; }")
+                            .arg(QColor(scheme::primaryContainer).name(),
+                                QColor(scheme::onPrimaryContainer).name()));
+    add_->setAutoDefault(false);
+    connect(add_, &QPushButton::clicked, this, &StaffPage::addStaff);
+
+    connect(&services_, &AppServices::sharedValuesRebuilt, this, &StaffPage::follow);
+    connect(&services_.session(), &SessionController::changed, this, &StaffPage::showList);
+    follow();
+}
+
+void StaffPage::follow()
+{
+    if (const auto *staff = services_.staffList())
+        connect(staff, &LiveQueryBase::changed, this, &StaffPage::showList, Qt::UniqueConnection);
+    showList();
+}
+
+void StaffPage::showList()
+{
+    const auto *staff = services_.staffList();
+    if (!staff || staff->isLoading()) {
+        body_->showLoading();
+        return;
+    }
+    if (staff->error()) {
+        body_->showError(errorTextOf(staff->error()));
+        return;
+    }
+    for (ListTile *row : std::as_const(shownRows_)) {
+        rows_->removeWidget(row);
+        row->deleteLater();
+    }
+    shownRows_.clear();
+    const std::optional<StaffUser> me = services_.session().user();
+    const std::optional<qint64> myId = me ? std::optional(me->id) : std::nullopt;
+    for (const StaffUser &user : staff->value().value_or(QList<StaffUser>())) {
+        ListTile *row = staffRow(user, myId);
+        rows_->addWidget(row);
+        shownRows_.append(row);
+    }
+    body_->showContent(body_->content());
+}
+
+ListTile *StaffPage::staffRow(const StaffUser &user, std::optional<qint64> signedInId)
+{
+    const QColor iconColour(user.isActive ? scheme::onSurfaceVariant : scheme::outline);
+    auto *row = new ListTile(
+        adminIconPixmap(user.isActive ? AdminIcon::person : AdminIcon::personOff, 24, iconColour),
+        staffRowTitle(user, signedInId), staffRowSubtitle(user));
+    row->setInteractive(false);
+    row->setProperty(kStaffIdProperty, user.id);
+    // Through the style sheet: a font set directly would give way to the text role's.
+    if (!user.isActive)
+        row->titleLabel()->setStyleSheet(QStringLiteral("text-decoration: line-through;"));
+
+    auto *more = new QToolButton;
+    more->setIcon(adminIcon(AdminIcon::moreVertical, QColor(scheme::onSurfaceVariant)));
+    more->setToolTip(QStringLiteral("Thao tác"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto *menu = new QMenu(more);
+    const QList<std::pair<QString, StaffAction>> entries = {
+        {QStringLiteral("Đổi tên"), StaffAction::rename},
+        {QStringLiteral("Đổi vai trò"), StaffAction::role},
+        {QStringLiteral("Đặt lại PIN"), StaffAction::pin},
+        {user.isActive ? QStringLiteral("Ngừng hoạt động") : QStringLiteral("Kích hoạt lại"),
+            StaffAction::active},
+    };
+    for (const auto &[text, action] : entries) {
+        // Queued: the dialog must not open while the menu is still delivering its signal,
+        // since a change of the list meanwhile replaces this row and its menu.
+        connect(menu->addAction(text), &QAction::triggered, this, [this, user, action = action] {
+            QMetaObject::invokeMethod(
+                this, [this, user, action] { runAction(user, action); }, Qt::QueuedConnection);
+        });
+    }
+    more->setMenu(menu);
+    row->setTrailing(more);
+    return row;
+}
+
+ListTile *StaffPage::rowOf(qint64 id) const
+{
+    for (ListTile *row : shownRows_) {
+        if (row->property(kStaffIdProperty).toLongLong() == id)
+            return row;
+    }
+    return nullptr;
+}
+
+QMenu *StaffPage::menuOf(qint64 id) const
+{
+    const ListTile *row = rowOf(id);
+    const auto *more = row ? row->findChild<QToolButton *>() : nullptr;
+    return more ? more->menu() : nullptr;
+}
+
+void StaffPage::addStaff()
+{
+    const std::optional<NewStaff> created = askNewStaff(this);
+    if (!created)
+        return;
+    const std::shared_ptr<StaffRepository> staff
+        = reachStore(this, [this] { return services_.staff(); });
+    if (!staff)
+        return;
+    runGuarded(this, [staff, created = *created] {
+        staff->create(created.name, created.pin, created.role, true);
+    });
+}
+
+void StaffPage::runAction(const StaffUser &user, StaffAction action)
+{
+    const qint64 id = user.id;
+    switch (action) {
+    case StaffAction::rename:
+        if (const auto name = promptText(
+                this, QStringLiteral("Tên nhân viên"), QStringLiteral("Đổi tên"), user.displayName))
+            change([id, name = *name](StaffRepository &staff) { staff.rename(id, name); });
+        return;
+    case StaffAction::role:
+        if (const auto role = askRole(this, user.role); role && *role != user.role)
+            change([id, role = *role](StaffRepository &staff) { staff.setRole(id, role); });
+        return;
+    case StaffAction::pin:
+        if (const auto pin = askResetPin(this, user))
+            change([id, pin = *pin](StaffRepository &staff) { staff.resetPinByOwner(id, pin); });
+        return;
+    case StaffAction::active:
+        if (!user.isActive)
+            change([id](StaffRepository &staff) { staff.setActive(id, true); });
+        else if (confirmDialog(this, deactivateQuestion(user.displayName)))
+            change([id](StaffRepository &staff) { staff.setActive(id, false); });
+        return;
+    }
+}
+
+void StaffPage::change(std::function<void(StaffRepository &)> edit)
+{
+    const std::shared_ptr<StaffRepository> staff
+        = reachStore(this, [this] { return services_.staff(); });
+    if (!staff)
+        return;
+    runGuardedThen(
+        this, [staff, edit] { edit(*staff); }, [this](bool) { services_.session().refresh(); });
+}
+
+void StaffPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeAddButton();
+}
+
+void StaffPage::placeAddButton()
+{
+    add_->adjustSize();
+    add_->move(
+        width() - add_->width() - kAddButtonMargin, height() - add_->height() - kAddButtonMargin);
+    add_->raise();
+}

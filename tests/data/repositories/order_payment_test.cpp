@@ -1,0 +1,272 @@
+#include "order_sale_fixture.h"
+
+namespace {
+
+const QString detail41 = QString(41, u'x');
+const QString detail40 = QString(40, u'x');
+
+// ---- Refusals: each row breaks every rule after the one it expects, so a check made out of
+// order shows up as a different message.
+
+enum class Given { openWithLines, openEmpty, paid, voided };
+
+struct PayRefusalCase
+{
+    const char *name;
+    bool signedIn;
+    Given order;
+    PaymentMethod method;
+    std::optional<qint64> cash;
+    QString detail;
+    QString message;
+};
+
+void PrintTo(const PayRefusalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PayRefusal : public OrderSaleTest, public ::testing::WithParamInterface<PayRefusalCase>
+{
+};
+
+TEST_P(PayRefusal, RefusesInOrderAndWritesNothing)
+{
+    const PayRefusalCase &c = GetParam();
+    const qint64 id = c.order == Given::openEmpty ? orders.createOrder() : openOrderOf85k();
+    if (c.order == Given::paid)
+        setStatus(id, OrderStatus::paid);
+    if (c.order == Given::voided)
+        setStatus(id, OrderStatus::voided);
+    const CafeOrder before = order(id);
+    if (!c.signedIn)
+        session.signOut();
+
+    EXPECT_EQ(refusalOf([&] { orders.pay(id, c.method, c.cash, c.detail); }), c.message);
+    EXPECT_EQ(order(id), before);
+    EXPECT_TRUE(movements().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PayRefusal,
+    ::testing::Values(PayRefusalCase {"signed out", false, Given::paid, PaymentMethod::cash, 1,
+                          detail41, u"Vui lòng đăng nhập."_s},
+        PayRefusalCase {"paid already", true, Given::paid, PaymentMethod::cash, 1, detail41,
+            u"Đơn không còn ở trạng thái mở."_s},
+        PayRefusalCase {"voided", true, Given::voided, PaymentMethod::cash, 1, detail41,
+            u"Đơn không còn ở trạng thái mở."_s},
+        PayRefusalCase {"no line", true, Given::openEmpty, PaymentMethod::cash, -1, detail41,
+            u"Đơn chưa có món nào."_s},
+        PayRefusalCase {"cash short", true, Given::openWithLines, PaymentMethod::cash, 84'999,
+            detail41, u"Tiền khách đưa chưa đủ."_s},
+        PayRefusalCase {"detail long", true, Given::openWithLines, PaymentMethod::cash,
+            std::nullopt, detail41, u"Chi tiết thanh toán tối đa 40 ký tự."_s},
+        PayRefusalCase {"transfer detail long", true, Given::openWithLines, PaymentMethod::transfer,
+            0, detail41, u"Chi tiết thanh toán tối đa 40 ký tự."_s},
+        PayRefusalCase {"card detail long after cleaning", true, Given::openWithLines,
+            PaymentMethod::card, 0, u"  "_s + detail40 + u" y  "_s,
+            u"Chi tiết thanh toán tối đa 40 ký tự."_s}));
+
+TEST_F(OrderSaleTest, NoLineRefusalUsesTheShopsWordForProduct)
+{
+    const LabelSet words = LabelSet::fromTemplate(u"cafe", {{LabelKey::product, u"Sản phẩm"_s}});
+    OrderRepository shop(
+        db.db(), clock.clock(), session.actorFn(), &audit, [words] { return words; });
+    const qint64 id = shop.createOrder();
+    EXPECT_EQ(
+        refusalOf([&] { shop.pay(id, PaymentMethod::cash); }), u"Đơn chưa có sản phẩm nào."_s);
+}
+
+// ---- What each method stores
+
+struct PayCase
+{
+    const char *name;
+    PaymentMethod method;
+    std::optional<qint64> cash;
+    std::optional<QString> detail;
+    qint64 change;
+    std::optional<qint64> storedCash;
+    std::optional<QString> storedDetail;
+};
+
+void PrintTo(const PayCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PayStores : public OrderSaleTest, public ::testing::WithParamInterface<PayCase>
+{
+};
+
+TEST_P(PayStores, TheMethodsColumnsAndReturnsTheChange)
+{
+    const PayCase &c = GetParam();
+    const qint64 id = openOrderOf85k();
+    const CafeOrder before = order(id);
+    clock.advanceSeconds(600);
+
+    EXPECT_EQ(orders.pay(id, c.method, c.cash, c.detail), c.change);
+
+    CafeOrder expected = before;
+    expected.status = OrderStatus::paid;
+    expected.paidAt = clock.now();
+    expected.paymentMethod = c.method;
+    expected.cashReceivedVnd = c.storedCash;
+    expected.paymentDetail = c.storedDetail;
+    expected.paidBy = cashier.id();
+    expected.paidByName = cashier.name();
+    EXPECT_EQ(order(id), expected);
+    EXPECT_TRUE(auditRows().isEmpty()) << "a payment writes no audit row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PayStores,
+    ::testing::Values(PayCase {"cash without amount counts as the total", PaymentMethod::cash,
+                          std::nullopt, std::nullopt, 0, 85'000, std::nullopt},
+        PayCase {"cash with change, detail not kept", PaymentMethod::cash, 100'000, u"tiền lẻ"_s,
+            15'000, 100'000, std::nullopt},
+        PayCase {"cash exact", PaymentMethod::cash, 85'000, std::nullopt, 0, 85'000, std::nullopt},
+        PayCase {"transfer keeps neither", PaymentMethod::transfer, 100'000, u"MB 0123"_s, 0,
+            std::nullopt, std::nullopt},
+        PayCase {"card keeps the cleaned detail", PaymentMethod::card, 100'000,
+            u"  VISA \t 1234  "_s, 0, std::nullopt, u"VISA 1234"_s},
+        PayCase {"e-wallet with a blank detail keeps none", PaymentMethod::ewallet, std::nullopt,
+            u"   "_s, 0, std::nullopt, std::nullopt},
+        PayCase {"other at the 40-unit limit", PaymentMethod::other, std::nullopt, detail40, 0,
+            std::nullopt, detail40}));
+
+TEST_F(OrderSaleTest, AFullyDiscountedOrderPaysInCashWithNoChange)
+{
+    const qint64 id = openOrderOf85k();
+    internal.setDiscount(id, std::nullopt, 0, 100, {});
+    EXPECT_EQ(orders.pay(id, PaymentMethod::cash), 0);
+    EXPECT_EQ(order(id).cashReceivedVnd, 0);
+    EXPECT_EQ(order(id).totalVnd, 0);
+}
+
+TEST_F(OrderSaleTest, TheInternalStorePaysWithoutAPerson)
+{
+    session.signOut();
+    const qint64 id = internal.createOrder();
+    internal.addItem(id, water, std::nullopt);
+    EXPECT_EQ(internal.pay(id, PaymentMethod::transfer), 0);
+    EXPECT_EQ(order(id).status, OrderStatus::paid);
+    EXPECT_EQ(order(id).paidBy, std::nullopt);
+    EXPECT_EQ(order(id).paidByName, std::nullopt);
+}
+
+TEST_F(OrderSaleTest, PaymentIsTiedToTheOpenShiftWithTheHighestId)
+{
+    const qint64 unshifted = openOrderOf85k();
+    orders.pay(unshifted, PaymentMethod::cash);
+    EXPECT_EQ(order(unshifted).shiftId, std::nullopt);
+
+    addShift(true);
+    const qint64 latest = addShift(true);
+    addShift(false);
+    const qint64 shifted = openOrderOf85k();
+    orders.pay(shifted, PaymentMethod::cash);
+    EXPECT_EQ(order(shifted).shiftId, latest);
+}
+
+// ---- The stock side of a payment
+
+TEST_F(OrderSaleTest, PaymentDeductsTheRecipesAtTheMovingAverage)
+{
+    const qint64 id = paidOrderOf85k();
+
+    // Each line takes its share of the value the earlier postings left.
+    EXPECT_EQ(postedOf(movements()),
+        (QList<Posted> {
+            {coffee, StockKind::sale, -18, -900}, // 18 × 50 đ
+            {milk, StockKind::sale, -30, -900}, // 30 × 30 đ
+            {coffee, StockKind::sale, -20, -1'000}, // 20 of 982 g worth 49.100 đ
+            {milk, StockKind::sale, -80, -2'400}, // 80 of 970 ml worth 29.100 đ
+        }));
+    QList<std::optional<qint64>> products;
+    for (const StockMovement &m : movements()) {
+        products.append(m.productId);
+        EXPECT_EQ(m.orderId, id);
+        EXPECT_EQ(m.businessDate, u"2026-12-14"_s);
+        EXPECT_EQ(m.createdAt, order(id).paidAt);
+        EXPECT_EQ(m.createdBy, cashier.id());
+        EXPECT_EQ(m.createdByName, cashier.name());
+    }
+    EXPECT_EQ(products, (QList<std::optional<qint64>> {latte.id, latte.id, bacXiu.id, bacXiu.id}));
+    EXPECT_EQ(balance(coffee), (StockBalance {962, 48'100, 50'000}));
+    EXPECT_EQ(balance(milk), (StockBalance {890, 26'700, 30'000}));
+    expectStockMatchesLedger();
+}
+
+TEST_F(OrderSaleTest, DeductionFollowsTheOrderStoresClock)
+{
+    // Far from the machine's own date: only the store's clock can make this a tracked day.
+    clock.set(QDateTime(QDate(2031, 3, 5), QTime(23, 59, 30)));
+    startTracking(u"2031-03-05"_s);
+    const qint64 id = paidOrderOf85k();
+    ASSERT_EQ(movements().size(), 4);
+    EXPECT_EQ(movements().first().businessDate, u"2031-03-05"_s);
+    EXPECT_EQ(movements().first().createdAt, order(id).paidAt);
+}
+
+TEST_F(OrderSaleTest, NothingIsDeductedBeforeTheTrackingStart)
+{
+    startTracking(u"2026-12-15"_s);
+    const qint64 id = paidOrderOf85k();
+    EXPECT_EQ(order(id).status, OrderStatus::paid);
+    EXPECT_TRUE(movements().isEmpty());
+}
+
+TEST_F(OrderSaleTest, DeductionCommitsOrRollsBackWithThePayment)
+{
+    const qint64 id = openOrderOf85k();
+    EXPECT_THROW(db->transaction([&] {
+        orders.pay(id, PaymentMethod::cash);
+        throw std::runtime_error("the enclosing work failed");
+    }),
+        std::runtime_error);
+    EXPECT_EQ(order(id).status, OrderStatus::open);
+    EXPECT_TRUE(movements().isEmpty());
+    EXPECT_EQ(balance(coffee), coffeeAtStart);
+}
+
+// A failure inside the deduction costs the shop neither the sale nor a half-posted stock.
+TEST_F(OrderSaleTest, AFailingDeductionStillPaysAndLeavesNoStockRows)
+{
+    // The milk of the first line fails after its coffee was already posted.
+    failStockMovements(u"ABORT"_s, u"NEW.ingredient_id = %1"_s.arg(milk));
+    const qint64 id = openOrderOf85k();
+
+    EXPECT_EQ(orders.pay(id, PaymentMethod::cash, 100'000), 15'000);
+
+    EXPECT_EQ(order(id).status, OrderStatus::paid);
+    EXPECT_EQ(order(id).cashReceivedVnd, 100'000);
+    EXPECT_TRUE(movements().isEmpty());
+    EXPECT_EQ(balance(coffee), coffeeAtStart);
+    EXPECT_EQ(balance(milk), milkAtStart);
+}
+
+// A disk that fills up or fails mid-payment makes SQLite roll the whole transaction back: the
+// payment must then fail rather than report a sale that was never stored.
+TEST_F(OrderSaleTest, APaymentWhoseTransactionWasLostFails)
+{
+    failStockMovements(u"ROLLBACK"_s);
+    const qint64 id = openOrderOf85k();
+    const CafeOrder before = order(id);
+
+    try {
+        orders.pay(id, PaymentMethod::cash, 100'000);
+        ADD_FAILURE() << "the payment claimed success";
+    } catch (const SqlError &e) {
+        EXPECT_TRUE(e.transactionLost());
+    }
+    EXPECT_EQ(order(id), before);
+    EXPECT_TRUE(movements().isEmpty());
+    EXPECT_EQ(balance(coffee), coffeeAtStart);
+
+    // The connection is whole again afterwards.
+    stopFailingStockMovements();
+    EXPECT_EQ(orders.pay(id, PaymentMethod::cash, 100'000), 15'000);
+    EXPECT_EQ(movements().size(), 4);
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "features/auth/auth_messages.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 30));
+
+struct LockCase
+{
+    std::chrono::milliseconds left;
+    QString text;
+};
+
+class LockedMessage : public ::testing::TestWithParam<LockCase>
+{
+};
+
+struct AnswerCase
+{
+    const char *name;
+    AuthResult result;
+    std::optional<QString> signIn;
+    std::optional<QString> approval;
+};
+
+class PinAnswers : public ::testing::TestWithParam<AnswerCase>
+{
+};
+
+QString tryAfter(const QString &rest)
+{
+    return QStringLiteral("Nhập sai nhiều lần. Thử lại sau ") + rest;
+}
+
+} // namespace
+
+TEST_P(LockedMessage, ReadsSecondsBelowAMinuteElseMinutesRoundedUp)
+{
+    EXPECT_EQ(auth_messages::lockedMessage(GetParam().left), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Durations, LockedMessage,
+    ::testing::Values(LockCase {-5s, tryAfter(QStringLiteral("1 giây."))},
+        LockCase {0s, tryAfter(QStringLiteral("1 giây."))},
+        LockCase {400ms, tryAfter(QStringLiteral("1 giây."))},
+        LockCase {30s, tryAfter(QStringLiteral("30 giây."))},
+        LockCase {59s, tryAfter(QStringLiteral("59 giây."))},
+        LockCase {59001ms, tryAfter(QStringLiteral("1 phút."))},
+        LockCase {60s, tryAfter(QStringLiteral("1 phút."))},
+        LockCase {61s, tryAfter(QStringLiteral("2 phút."))},
+        LockCase {480s, tryAfter(QStringLiteral("8 phút."))},
+        LockCase {900s, tryAfter(QStringLiteral("15 phút."))}));
+
+TEST_P(PinAnswers, SignInAndApprovalAnswerEachOutcome)
+{
+    EXPECT_EQ(auth_messages::signInAnswer(GetParam().result, kNow), GetParam().signIn)
+        << GetParam().name;
+    EXPECT_EQ(auth_messages::approvalAnswer(GetParam().result, kNow), GetParam().approval)
+        << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, PinAnswers,
+    ::testing::Values(AnswerCase {"ok", AuthOk {}, std::nullopt, std::nullopt},
+        AnswerCase {"unavailable", AuthUnavailable {},
+            QStringLiteral("Tài khoản này không còn hoạt động."),
+            QStringLiteral("Người này không thể duyệt.")},
+        AnswerCase {"wrong", AuthWrongPin {}, QStringLiteral("PIN không đúng."),
+            QStringLiteral("PIN không đúng.")},
+        AnswerCase {"wrong, locks 30 s", AuthWrongPin {30s},
+            QStringLiteral("PIN không đúng. ") + tryAfter(QStringLiteral("30 giây.")),
+            QStringLiteral("PIN không đúng. Tạm khóa 30 giây.")},
+        AnswerCase {"wrong, locks 480 s", AuthWrongPin {480s},
+            QStringLiteral("PIN không đúng. ") + tryAfter(QStringLiteral("8 phút.")),
+            QStringLiteral("PIN không đúng. Tạm khóa 480 giây.")},
+        AnswerCase {"locked 25 s more", AuthLocked {kNow.addSecs(25)},
+            tryAfter(QStringLiteral("25 giây.")), tryAfter(QStringLiteral("25 giây."))},
+        AnswerCase {"locked 61 s more", AuthLocked {kNow.addSecs(61)},
+            tryAfter(QStringLiteral("2 phút.")), tryAfter(QStringLiteral("61 giây."))},
+        AnswerCase {"locked far ahead", AuthLocked {kNow.addSecs(5000)},
+            tryAfter(QStringLiteral("84 phút.")), tryAfter(QStringLiteral("900 giây."))},
+        AnswerCase {"lock already over", AuthLocked {kNow.addSecs(-3)},
+            tryAfter(QStringLiteral("1 giây.")), tryAfter(QStringLiteral("1 giây."))}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });

@@ -1,0 +1,202 @@
+#include "app/router.h"
+#include "app/routes.h"
+#include "features/home/home_page.h"
+#include "features/home/home_tiles.h"
+#include "features/home/home_warnings.h"
+#include "shell_fixture.h"
+#include "support/qt_printers.h"
+#include "widget_test_support.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString menuWord = LabelSet::cafe().of(LabelKey::menu);
+
+struct TileCase
+{
+    std::optional<StaffRole> role;
+    QStringList captions;
+};
+
+class HomeTiles : public testing::TestWithParam<TileCase>
+{
+};
+
+TEST_P(HomeTiles, ShowOnlyTheAreasTheRoleMayOpen)
+{
+    QStringList captions;
+    for (const HomeTile &tile : homeTilesFor(GetParam().role, LabelSet::cafe()))
+        captions << tile.caption;
+    EXPECT_EQ(captions, GetParam().captions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, HomeTiles,
+    testing::Values(TileCase {std::nullopt, {}},
+        TileCase {StaffRole::cashier,
+            {QStringLiteral("Bán hàng"), QStringLiteral("Ca làm việc"), QStringLiteral("Lịch sử"),
+                QStringLiteral("Cài đặt")}},
+        TileCase {StaffRole::manager,
+            {QStringLiteral("Bán hàng"), menuWord, QStringLiteral("Ca làm việc"),
+                QStringLiteral("Kho"), QStringLiteral("Thu chi"), QStringLiteral("Lịch sử"),
+                QStringLiteral("Báo cáo"), QStringLiteral("Cài đặt")}},
+        TileCase {StaffRole::owner,
+            {QStringLiteral("Bán hàng"), menuWord, QStringLiteral("Ca làm việc"),
+                QStringLiteral("Kho"), QStringLiteral("Thu chi"), QStringLiteral("Lịch sử"),
+                QStringLiteral("Báo cáo"), QStringLiteral("Cài đặt")}}));
+
+TEST(HomeTiles, TheMenuTileCarriesTheShopsWordAndOpensTheMenu)
+{
+    const QList<HomeTile> tiles
+        = homeTilesFor(StaffRole::owner, LabelSet::fromTemplate(u"clothing"));
+    EXPECT_EQ(tiles[1].caption, LabelSet::fromTemplate(u"clothing").of(LabelKey::menu));
+    EXPECT_EQ(tiles[1].path, paths::menu);
+}
+
+// ---- Warnings
+
+const AutoBackupStatus off {};
+const AutoBackupStatus healthy {true, false, std::nullopt};
+const AutoBackupStatus overdue {true, true, std::nullopt};
+const AutoBackupStatus failing {true, true, QStringLiteral("Thư mục không ghi được.")};
+
+struct WarningCase
+{
+    const char *name;
+    HomeWarningInputs inputs;
+    QStringList titles;
+    QStringList buttons; // "" for a card without a button
+};
+
+class HomeWarnings : public testing::TestWithParam<WarningCase>
+{
+};
+
+TEST_P(HomeWarnings, ShowWhatTheRoleCanActOn)
+{
+    QStringList titles;
+    QStringList buttons;
+    for (const HomeWarning &warning : homeWarningsFor(GetParam().inputs)) {
+        titles << warning.title;
+        buttons << warning.buttonText.value_or(QString());
+    }
+    EXPECT_EQ(titles, GetParam().titles);
+    EXPECT_EQ(buttons, GetParam().buttons);
+}
+
+const QString trouble = QStringLiteral("Sao lưu tự động đang gặp sự cố");
+const QString remind = QStringLiteral("Hãy sao lưu dữ liệu");
+const QStringList five = {QStringLiteral("Sữa"), QStringLiteral("Đường"), QStringLiteral("Cà phê"),
+    QStringLiteral("Trà"), QStringLiteral("Đá")};
+
+const WarningCase warningCases[] = {
+    {"CashierSeesNothing", {StaffRole::cashier, failing, true, five, LabelSet::cafe()}, {}, {}},
+    {"ManagerSeesTroubleWithoutButtonAndLowStock",
+        {StaffRole::manager, overdue, true, five, LabelSet::cafe()},
+        {trouble, QStringLiteral("5 nguyên liệu sắp hết hoặc đã hết")},
+        {QString(), QStringLiteral("Mở kho")}},
+    {"OwnerOverdueSeesTroubleAndReminder", {StaffRole::owner, overdue, true, {}, LabelSet::cafe()},
+        {trouble, remind}, {QStringLiteral("Kiểm tra"), QStringLiteral("Sao lưu ngay")}},
+    {"HealthyBackupsShowNoBackupCard", {StaffRole::owner, healthy, true, {}, LabelSet::cafe()}, {},
+        {}},
+    {"BackupsOffShowOnlyTheReminder", {StaffRole::owner, off, true, {}, LabelSet::cafe()}, {remind},
+        {QStringLiteral("Sao lưu ngay")}},
+    {"NoReminderWhenNotDue", {StaffRole::owner, off, false, {}, LabelSet::cafe()}, {}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, HomeWarnings, testing::ValuesIn(warningCases),
+    [](const testing::TestParamInfo<WarningCase> &info) { return std::string(info.param.name); });
+
+TEST(HomeWarnings, TheTroubleCardNamesTheLastErrorOrTheOverdueDays)
+{
+    HomeWarningInputs in {StaffRole::owner, failing, false, {}, LabelSet::cafe()};
+    EXPECT_EQ(homeWarningsFor(in).first().subtitle, QStringLiteral("Lỗi: Thư mục không ghi được."));
+    in.autoBackup = overdue;
+    EXPECT_EQ(homeWarningsFor(in).first().subtitle,
+        QStringLiteral("Đã quá 2 ngày chưa có bản sao lưu tự động thành công."));
+}
+
+TEST(HomeWarnings, LowStockNamesTheFourEmptiestIngredients)
+{
+    HomeWarningInputs in {StaffRole::manager, off, false, five.mid(0, 4), LabelSet::cafe()};
+    EXPECT_EQ(homeWarningsFor(in).first().subtitle, QStringLiteral("Sữa, Đường, Cà phê, Trà"));
+    in.lowStock = five;
+    EXPECT_EQ(homeWarningsFor(in).first().subtitle, QStringLiteral("Sữa, Đường, Cà phê, Trà…"));
+}
+
+// ---- The screen
+
+class HomeScreen : public testing::Test
+{
+protected:
+    HomeScreen()
+        : router([this] { return shell.services().redirectState(); })
+    {
+        shell.startReady();
+    }
+
+    ShellFixture shell;
+    Router router;
+};
+
+TEST_F(HomeScreen, ShowsTheShopNameAndTheTilesOfTheRole)
+{
+    shell.signedInAs(StaffRole::cashier);
+    HomePage home(shell.services(), router);
+    ASSERT_TRUE(waitFor([&] { return home.title() != QStringLiteral("Korvane"); }));
+    EXPECT_EQ(home.title(), QStringLiteral("Quán cà phê"));
+    EXPECT_EQ(home.tileCaptions(),
+        (QStringList {QStringLiteral("Bán hàng"), QStringLiteral("Ca làm việc"),
+            QStringLiteral("Lịch sử"), QStringLiteral("Cài đặt")}));
+    // A cashier never starts the reminder or low-stock reads.
+    EXPECT_FALSE(home.watchesReminder());
+    EXPECT_FALSE(home.readsLowStock());
+}
+
+TEST_F(HomeScreen, ATileOpensItsScreenOnTopOfHome)
+{
+    shell.signedInAs(StaffRole::owner);
+    router.go(paths::home);
+    auto *home = qobject_cast<QLabel *>(router.currentScreen()); // no factories: labels
+    ASSERT_NE(home, nullptr);
+    HomePage page(shell.services(), router);
+    QAbstractButton *tile = nullptr;
+    for (QAbstractButton *button : page.findChildren<QAbstractButton *>()) {
+        if (button->accessibleName() == QStringLiteral("Báo cáo"))
+            tile = button;
+    }
+    ASSERT_NE(tile, nullptr);
+    tile->click();
+    EXPECT_EQ(router.stackPaths(), (QStringList {paths::home, paths::reports}));
+}
+
+TEST_F(HomeScreen, TheOwnerIsRemindedOnceOrdersExist)
+{
+    shell.signedInAs(StaffRole::owner);
+    HomePage home(shell.services(), router);
+    EXPECT_TRUE(home.watchesReminder());
+    EXPECT_TRUE(home.readsLowStock());
+    AppDatabase &db = *shell.services().database();
+    shell.onWorker([&db] {
+        db.customInsert(QStringLiteral("INSERT INTO orders (business_date, code, created_at) "
+                                       "VALUES ('2026-01-01', 1, 0)"),
+            {}, {QStringLiteral("orders")});
+    });
+    ASSERT_TRUE(waitFor([&] {
+        return !home.warnings().isEmpty()
+            && home.warnings().first().kind == HomeWarning::Kind::backupReminder;
+    }));
+}
+
+TEST_F(HomeScreen, FollowsTheSession)
+{
+    shell.signedInAs(StaffRole::manager);
+    HomePage home(shell.services(), router);
+    EXPECT_EQ(home.tileCaptions().size(), 8);
+    shell.services().session().lock();
+    EXPECT_TRUE(home.tileCaptions().isEmpty());
+}
+
+} // namespace

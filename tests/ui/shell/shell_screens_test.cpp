@@ -1,0 +1,124 @@
+#include "app/korvane_app.h"
+#include "app/router.h"
+#include "app/routes.h"
+#include "features/about/about_page.h"
+#include "features/disclaimer/disclaimer_page.h"
+#include "features/disclaimer/legal_sections.h"
+#include "features/settings/open_source_notices.h"
+#include "features/settings/open_source_notices_page.h"
+#include "shell_fixture.h"
+#include "support/qt_printers.h"
+#include "widget_test_support.h"
+
+#include <QCheckBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DisclaimerPage, ContinueNeedsTheTickAndMovesOnOnceStored)
+{
+    ShellFixture shell;
+    shell.startReady();
+    DisclaimerPage page(shell.services());
+    auto *agree = page.findChild<QCheckBox *>();
+    QAbstractButton *next = findButton(&page, QStringLiteral("Tiếp tục"));
+    ASSERT_NE(agree, nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(agree->text(), QStringLiteral("Tôi đã đọc, hiểu và đồng ý"));
+    EXPECT_FALSE(agree->isChecked());
+    EXPECT_FALSE(next->isEnabled());
+    agree->setChecked(true);
+    EXPECT_TRUE(next->isEnabled());
+    agree->setChecked(false);
+    EXPECT_FALSE(next->isEnabled());
+
+    agree->setChecked(true);
+    next->click();
+    EXPECT_FALSE(next->isEnabled()); // while the acceptance is written
+    ASSERT_TRUE(waitFor([&] { return shell.services().disclaimerAccepted() == true; }));
+    EXPECT_TRUE(next->isEnabled());
+}
+
+TEST(DisclaimerPage, QuitEndsTheProgramWithoutStoringAnything)
+{
+    ShellFixture shell;
+    shell.startReady();
+    int quits = 0;
+    DisclaimerPage page(shell.services(), [&] { ++quits; });
+    QAbstractButton *quit = findButton(&page, QStringLiteral("Thoát"));
+    ASSERT_NE(quit, nullptr);
+    quit->click();
+    EXPECT_EQ(quits, 1);
+    shell.services().reload();
+    shell.startReady();
+    EXPECT_EQ(shell.services().disclaimerAccepted(), false);
+}
+
+TEST(DisclaimerPage, ListsTheNineSectionsInOrder)
+{
+    ASSERT_EQ(legalSections().size(), 9);
+    EXPECT_EQ(
+        legalSections().first().title, QStringLiteral("1. Không phải hóa đơn / chứng từ thuế"));
+    EXPECT_EQ(legalSections().at(7).body,
+        QStringLiteral("Khả năng tương thích với từng mẫu máy in không được bảo đảm. Hãy in thử "
+                       "trước khi dùng."));
+    EXPECT_EQ(legalSections().last().title, QStringLiteral("9. Pháp luật áp dụng"));
+}
+
+TEST(AboutPage, ShowsTheVersionOnlyWhenItCanBeRead)
+{
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.0"));
+    const QStringList withVersion = AboutPage().lines();
+    ASSERT_GE(withVersion.size(), 2);
+    EXPECT_EQ(withVersion[0], QStringLiteral("Korvane"));
+    EXPECT_EQ(withVersion[1], QStringLiteral("Phiên bản 1.1.0 (1)"));
+
+    QCoreApplication::setApplicationVersion(QString());
+    const QStringList without = AboutPage().lines();
+    EXPECT_EQ(without[0], QStringLiteral("Korvane"));
+    EXPECT_TRUE(without[1].startsWith(QStringLiteral("Ứng dụng tính tiền cà phê")));
+    QCoreApplication::setApplicationVersion(version);
+}
+
+TEST(OpenSourceNotices, ListTheFontFirstThenWhatTheProgramShips)
+{
+    ensureThemed();
+    OpenSourceNoticesPage page;
+    const QStringList packages = page.packages();
+    ASSERT_EQ(packages.size(), 6);
+    EXPECT_EQ(packages.first(), QStringLiteral("Be Vietnam Pro (font)"));
+    EXPECT_TRUE(page.shownText().contains(QStringLiteral("SIL OPEN FONT LICENSE")));
+    for (const OpenSourceNotice &notice : openSourceNotices()) {
+        EXPECT_FALSE(noticeText(notice).trimmed().isEmpty()) << notice.resource.toStdString();
+        EXPECT_FALSE(notice.package.contains(QStringLiteral("pdfium")));
+    }
+    page.choose(1);
+    EXPECT_TRUE(page.shownText().contains(QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE")));
+}
+
+TEST(KorvaneApp, StartsOnTheSplashAndMovesThroughTheWayIn)
+{
+    ShellFixture shell;
+    KorvaneApp window(shell.services());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Korvane"));
+    EXPECT_EQ(window.router().location(), paths::splash);
+    shell.startReady();
+    EXPECT_EQ(window.router().location(), paths::disclaimer);
+    shell.acceptDisclaimer();
+    EXPECT_EQ(window.router().location(), paths::setupOwner);
+    const StaffUser owner = shell.addStaff(QStringLiteral("Chủ quán"), StaffRole::owner);
+    ASSERT_TRUE(waitFor([&] { return window.router().location() == paths::login; }));
+    shell.signIn(owner);
+    EXPECT_EQ(window.router().location(), paths::home);
+
+    // Reopening the data passes through the start screen and ends at home.
+    window.router().push(paths::sales);
+    shell.services().reload();
+    EXPECT_EQ(window.router().location(), paths::splash);
+    ASSERT_TRUE(waitFor([&] { return window.router().location() == paths::home; }));
+    EXPECT_EQ(window.router().stackPaths(), QStringList {paths::home});
+}
+
+} // namespace
