@@ -9,6 +9,7 @@
 #include "features/audit/audit_page.h"
 #include "features/auth/auth_screens.h"
 #include "features/auth/lock_button.h"
+#include "features/auth/session_actions.h"
 #include "features/disclaimer/disclaimer_page.h"
 #include "features/home/home_page.h"
 #include "features/settings/labels_page.h"
@@ -64,8 +65,9 @@ void registerScreens(Router &router, AppServices &services)
     router.registerScreen(paths::splash, [&services] { return new SplashPage(services); });
     router.registerScreen(paths::disclaimer, [&services] { return new DisclaimerPage(services); });
     router.registerScreen(paths::home, [&services, &router] {
-        // The account menu joins the lock button once the session area offers it.
-        return new HomePage(services, router, {new LockButton(services.session())});
+        return new HomePage(services, router,
+            {new SessionActions(services.session(), [&router] { router.push(paths::changePin); }),
+                new LockButton(services.session())});
     });
     router.registerScreen(paths::about, [&router] { return new AboutPage(&router); });
     registerPlaceholders(router, services);

@@ -135,7 +135,6 @@ QTextEdit:focus { border: 2px solid @primary; padding: 0 11px; }
 QLineEdit[invalid="true"] { border: 2px solid @error; padding: 0 11px; }
 QLineEdit:disabled, QComboBox:disabled { color: @onSurface/38; border-color: @onSurface/12; }
 QLineEdit { lineedit-password-character: 8226; }
-QComboBox::drop-down { border: none; width: 32px; }
 QComboBox QAbstractItemView { background: @surfaceContainer; selection-background-color: @onSurface/12; }
 
 QCheckBox, QRadioButton { spacing: 12px; min-height: 44px; }

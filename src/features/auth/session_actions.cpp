@@ -1,0 +1,42 @@
+#include "features/auth/session_actions.h"
+
+#include "app/theme.h"
+#include "data/repositories/session_controller.h"
+#include "features/auth/auth_icons.h"
+
+#include <QMenu>
+
+SessionActions::SessionActions(SessionController &session, std::function<void()> openChangePin,
+                               QWidget *parent)
+    : QToolButton(parent), session_(session)
+{
+    setObjectName(QStringLiteral("sessionActions"));
+    setToolTip(QStringLiteral("Tài khoản"));
+    setIcon(authIcon(AuthIcon::person, QColor(scheme::onSurface)));
+    setIconSize(QSize(24, 24));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setPopupMode(QToolButton::InstantPopup);
+    setAutoRaise(true);
+    setMinimumHeight(44);
+    setMaximumWidth(320);
+
+    auto *menu = new QMenu(this);
+    menu->addAction(QStringLiteral("Đổi mã PIN"), this, std::move(openChangePin));
+    menu->addAction(QStringLiteral("Khóa màn hình"), &session, &SessionController::lock);
+    setMenu(menu);
+
+    connect(&session, &SessionController::changed, this, &SessionActions::showPerson);
+    showPerson();
+}
+
+void SessionActions::showPerson()
+{
+    const auto user = session_.user();
+    setVisible(user.has_value());
+    if (!user)
+        return;
+    const QString text = user->displayName + QStringLiteral(" · ") + staffRoleLabel(user->role);
+    // Long names end in an ellipsis rather than pushing the lock button away.
+    setText(fontMetrics().elidedText(text, Qt::ElideRight, maximumWidth() - 56));
+    setAccessibleName(text);
+}

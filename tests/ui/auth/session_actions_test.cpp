@@ -1,0 +1,68 @@
+#include "app/router.h"
+#include "app/routes.h"
+#include "app/screen_catalogue.h"
+#include "features/auth/session_actions.h"
+#include "shell/shell_fixture.h"
+#include "widget_test_support.h"
+
+#include <QMenu>
+
+class SessionActionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureThemed();
+        shell.startReady();
+        shell.acceptDisclaimer();
+    }
+
+    QAction *menuItem(SessionActions &actions, const QString &text)
+    {
+        for (QAction *action : actions.menu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+
+    ShellFixture shell;
+};
+
+TEST_F(SessionActionsTest, ShowsThePersonAndLocks)
+{
+    AppServices &services = shell.services();
+    int changePinOpened = 0;
+    SessionActions actions(services.session(), [&changePinOpened] { ++changePinOpened; });
+    EXPECT_TRUE(actions.isHidden()) << "nobody signed in: no account control";
+
+    const StaffUser owner = shell.signedInAs(StaffRole::owner);
+    EXPECT_FALSE(actions.isHidden());
+    EXPECT_EQ(actions.accessibleName(), owner.displayName + QStringLiteral(" · Chủ"));
+    EXPECT_EQ(actions.toolTip(), QStringLiteral("Tài khoản"));
+
+    ASSERT_NE(menuItem(actions, QStringLiteral("Đổi mã PIN")), nullptr);
+    menuItem(actions, QStringLiteral("Đổi mã PIN"))->trigger();
+    EXPECT_EQ(changePinOpened, 1);
+
+    menuItem(actions, QStringLiteral("Khóa màn hình"))->trigger();
+    EXPECT_FALSE(services.session().user());
+    EXPECT_TRUE(actions.isHidden());
+}
+
+TEST_F(SessionActionsTest, ChangePinOpensOnTopOfHome)
+{
+    AppServices &services = shell.services();
+    Router router([&services] { return services.redirectState(); });
+    registerScreens(router, services);
+    QObject::connect(&services, &AppServices::redirectInputsChanged, &router, &Router::refresh);
+    shell.signedInAs(StaffRole::cashier);
+    router.go(paths::home);
+    ASSERT_TRUE(waitFor([&router] { return router.location() == paths::home; }));
+
+    auto *actions = router.currentScreen()->findChild<SessionActions *>();
+    ASSERT_NE(actions, nullptr);
+    menuItem(*actions, QStringLiteral("Đổi mã PIN"))->trigger();
+    ASSERT_TRUE(waitFor([&router] { return router.location() == paths::changePin; }));
+    EXPECT_TRUE(router.canGoBack()) << "back returns to home";
+}
