@@ -89,7 +89,8 @@ TEST_F(Dialogs, PromptReturnsTheTextExactlyAsTypedOrNone)
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Lý do"));
             auto *field = dialog->findChild<QLineEdit *>();
             EXPECT_EQ(field->text(), c.initial);
-            EXPECT_TRUE(field->hasFocus());
+            // The focus widget, not hasFocus(): window activation is asynchronous off screen.
+            EXPECT_EQ(dialog->focusWidget(), field);
             EXPECT_EQ(field->selectedText(), QString());
             c.act(dialog, field);
         });
