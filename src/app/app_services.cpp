@@ -3,6 +3,7 @@
 #include "app/store_graph.h"
 #include "data/db/app_database.h"
 #include "data/device/device_store.h"
+#include "data/backup/safety_copy_writer.h"
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/staff_repository.h"
@@ -118,6 +119,33 @@ std::shared_ptr<SettingsRepository> AppServices::settings() const
 std::shared_ptr<StaffRepository> AppServices::staff() const
 {
     return requireGraph()->staff();
+}
+
+std::shared_ptr<MenuRepository> AppServices::menu() const
+{
+    return requireGraph()->menu();
+}
+
+std::shared_ptr<OrderRepository> AppServices::orders() const
+{
+    return requireGraph()->orders();
+}
+
+std::shared_ptr<ShiftRepository> AppServices::shifts() const
+{
+    return requireGraph()->shifts();
+}
+
+std::shared_ptr<InventoryRepository> AppServices::inventory() const
+{
+    return requireGraph()->inventory();
+}
+
+std::function<void(const QString &, const QByteArray &)> AppServices::safetyBackupWriter() const
+{
+    return [folder = options_.dataFolder](const QString &name, const QByteArray &bytes) {
+        writeSafetyCopy(folder, name, bytes);
+    };
 }
 
 void AppServices::onDataStateChanged()

@@ -19,8 +19,12 @@
 
 class AuditRepository;
 class DeviceStore;
+class InventoryRepository;
+class MenuRepository;
+class OrderRepository;
 class PlatformServices;
 class SettingsRepository;
+class ShiftRepository;
 class StaffRepository;
 class StoreGraph;
 
@@ -79,6 +83,15 @@ public:
     std::shared_ptr<AuditRepository> audit() const;
     std::shared_ptr<SettingsRepository> settings() const;
     std::shared_ptr<StaffRepository> staff() const;
+    std::shared_ptr<MenuRepository> menu() const;
+    std::shared_ptr<OrderRepository> orders() const;
+    std::shared_ptr<ShiftRepository> shifts() const;
+    std::shared_ptr<InventoryRepository> inventory() const;
+
+    // Writes the copy a restore makes of the current data first, into the data folder's
+    // "backups" (see writeSafetyCopy). Needs no database.
+    std::function<void(const QString &backupFileName, const QByteArray &bytes)>
+    safetyBackupWriter() const;
 
     // ---- What every store receives
 

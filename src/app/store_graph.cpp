@@ -2,7 +2,11 @@
 
 #include "data/db/app_database.h"
 #include "data/repositories/audit_repository.h"
+#include "data/repositories/inventory_repository.h"
+#include "data/repositories/menu_repository.h"
+#include "data/repositories/order_repository.h"
 #include "data/repositories/settings_repository.h"
+#include "data/repositories/shift_repository.h"
 #include "data/repositories/staff_repository.h"
 
 StoreGraph::StoreGraph(Inputs inputs)
@@ -38,5 +42,34 @@ std::shared_ptr<StaffRepository> StoreGraph::staff()
 {
     return lazily(staff_, [this] {
         return std::make_unique<StaffRepository>(database(), clock(), actorFn(), audit().get());
+    });
+}
+
+std::shared_ptr<MenuRepository> StoreGraph::menu()
+{
+    return lazily(menu_,
+        [this] { return std::make_unique<MenuRepository>(database(), actorFn(), labelsFn()); });
+}
+
+std::shared_ptr<OrderRepository> StoreGraph::orders()
+{
+    return lazily(orders_, [this] {
+        return std::make_unique<OrderRepository>(
+            database(), clock(), actorFn(), audit().get(), labelsFn());
+    });
+}
+
+std::shared_ptr<ShiftRepository> StoreGraph::shifts()
+{
+    return lazily(shifts_, [this] {
+        return std::make_unique<ShiftRepository>(database(), clock(), actorFn(), audit().get());
+    });
+}
+
+std::shared_ptr<InventoryRepository> StoreGraph::inventory()
+{
+    return lazily(inventory_, [this] {
+        return std::make_unique<InventoryRepository>(
+            database(), clock(), actorFn(), *audit(), labelsFn());
     });
 }

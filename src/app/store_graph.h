@@ -10,7 +10,11 @@
 class AppDatabase;
 class AuditRepository;
 class DeviceStore;
+class InventoryRepository;
+class MenuRepository;
+class OrderRepository;
 class SettingsRepository;
+class ShiftRepository;
 class StaffRepository;
 
 // The stores built on one database, each made when first asked for and kept until the
@@ -47,6 +51,10 @@ public:
     std::shared_ptr<AuditRepository> audit();
     std::shared_ptr<SettingsRepository> settings();
     std::shared_ptr<StaffRepository> staff();
+    std::shared_ptr<MenuRepository> menu();
+    std::shared_ptr<OrderRepository> orders();
+    std::shared_ptr<ShiftRepository> shifts();
+    std::shared_ptr<InventoryRepository> inventory();
 
 private:
     // `slot`, made with `make` on first use, shared so that it keeps this graph alive.
@@ -57,4 +65,8 @@ private:
     std::unique_ptr<AuditRepository> audit_;
     std::unique_ptr<SettingsRepository> settings_;
     std::unique_ptr<StaffRepository> staff_;
+    std::unique_ptr<MenuRepository> menu_;
+    std::unique_ptr<OrderRepository> orders_;
+    std::unique_ptr<ShiftRepository> shifts_;
+    std::unique_ptr<InventoryRepository> inventory_;
 };

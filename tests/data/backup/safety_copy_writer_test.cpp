@@ -1,0 +1,68 @@
+#include "data/backup/safety_copy_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(SafetyCopyWriter, KeepsTheFiveNewestAndLeavesOtherFilesAlone)
+{
+    QTemporaryDir support;
+    const QString backups = support.filePath(QStringLiteral("backups"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    QFile other(backups + QStringLiteral("/korvane_2026-01-01.korvane"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    for (int day = 1; day <= 7; ++day) {
+        const QString name = QStringLiteral("korvane_2026-12-%1.korvane").arg(day, 2, 10, QLatin1Char('0'));
+        writeSafetyCopy(support.path(), name, QByteArray::number(day));
+    }
+    EXPECT_EQ(filesIn(backups),
+              (QStringList{QStringLiteral("korvane_2026-01-01.korvane"),
+                           QStringLiteral("truoc_khoi_phuc_korvane_2026-12-03.korvane"),
+                           QStringLiteral("truoc_khoi_phuc_korvane_2026-12-04.korvane"),
+                           QStringLiteral("truoc_khoi_phuc_korvane_2026-12-05.korvane"),
+                           QStringLiteral("truoc_khoi_phuc_korvane_2026-12-06.korvane"),
+                           QStringLiteral("truoc_khoi_phuc_korvane_2026-12-07.korvane")}));
+    EXPECT_EQ(contentOf(backups + QStringLiteral("/truoc_khoi_phuc_korvane_2026-12-07.korvane")), "7");
+
+    // The same name again replaces that copy whole.
+    writeSafetyCopy(support.path(), QStringLiteral("korvane_2026-12-07.korvane"), "again");
+    EXPECT_EQ(contentOf(backups + QStringLiteral("/truoc_khoi_phuc_korvane_2026-12-07.korvane")), "again");
+}
+
+TEST(SafetyCopyWriter, ANameWithFoldersStaysInsideTheBackupsFolder)
+{
+    QTemporaryDir support;
+    writeSafetyCopy(support.path(), QStringLiteral("../../escape.korvane"), "x");
+    EXPECT_EQ(filesIn(support.filePath(QStringLiteral("backups"))),
+              QStringList{QStringLiteral("truoc_khoi_phuc_escape.korvane")});
+    EXPECT_EQ(filesIn(support.path()), QStringList());
+}
+
+TEST(SafetyCopyWriter, AFolderThatCannotBeMadeIsAnError)
+{
+    QTemporaryDir support;
+    QFile blocker(support.filePath(QStringLiteral("backups")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    EXPECT_THROW(writeSafetyCopy(support.path(), QStringLiteral("a.korvane"), "x"),
+                 std::runtime_error);
+}
