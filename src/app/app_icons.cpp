@@ -1,5 +1,7 @@
 #include "app/app_icons.h"
 
+#include "ui/line_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -136,7 +138,9 @@ void drawDocument(QPainter &p)
     p.drawLine(QPointF(8, 17), QPointF(16, 17));
 }
 
-void draw(QPainter &p, AppIcon icon)
+} // namespace
+
+void drawAppIcon(QPainter &p, AppIcon icon)
 {
     switch (icon) {
     case AppIcon::back:
@@ -168,21 +172,9 @@ void draw(QPainter &p, AppIcon icon)
     }
 }
 
-} // namespace
-
 QPixmap appIconPixmap(AppIcon icon, int size, const QColor &colour, qreal pixelRatio)
 {
-    QPixmap pixmap(QSize(size, size) * pixelRatio);
-    pixmap.setDevicePixelRatio(pixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 24.0, size / 24.0);
-    QPen pen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    draw(painter, icon);
-    return pixmap;
+    return lineIconPixmap(size, colour, pixelRatio, [icon](QPainter &p) { drawAppIcon(p, icon); });
 }
 
 QIcon appIcon(AppIcon icon, const QColor &colour, int size)

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QPainter;
+
 // The program's few icons, drawn as outlines on a 24-unit grid in the colour asked for, so
 // they follow the theme and stay sharp at any size without image files.
 enum class AppIcon {
@@ -21,6 +23,9 @@ enum class AppIcon {
     info,
     document,
 };
+
+// Draws `icon` with `painter` on the 24-unit grid of lineIconPixmap (ui/line_icon.h).
+void drawAppIcon(QPainter &painter, AppIcon icon);
 
 // The icon drawn `size` pixels square (at the screen's pixel ratio).
 QPixmap appIconPixmap(AppIcon icon, int size, const QColor &colour, qreal pixelRatio = 2.0);

@@ -1,10 +1,10 @@
 #include "app/auto_lock_scope.h"
 
+#include "ui/modal_windows.h"
+
 #include <QApplication>
-#include <QDialog>
 #include <QInputEvent>
 #include <QThread>
-#include <QWidget>
 
 #include <climits>
 
@@ -94,7 +94,7 @@ void AutoLockScope::touch()
 void AutoLockScope::expire()
 {
     timer_.stop();
-    const int unwound = QThread::currentThread()->loopLevel() - dismissOpenDialogsAndMenus();
+    const int unwound = QThread::currentThread()->loopLevel() - closeDialogsAndMenus();
     lockOnceUnwound(unwound, kUnwindPasses);
 }
 
@@ -109,29 +109,4 @@ void AutoLockScope::lockOnceUnwound(int loopLevel, int passesLeft)
     }
     if (isSignedIn_())
         lock_();
-}
-
-int dismissOpenDialogsAndMenus()
-{
-    int modalClosed = 0;
-    while (QWidget *popup = QApplication::activePopupWidget()) {
-        popup->close();
-        if (popup->isVisible())
-            break;
-        ++modalClosed;
-    }
-    while (QWidget *modal = QApplication::activeModalWidget()) {
-        if (auto *dialog = qobject_cast<QDialog *>(modal))
-            dialog->done(QDialog::Rejected);
-        else
-            modal->close();
-        if (modal->isVisible())
-            break;
-        ++modalClosed;
-    }
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())
-            dialog->done(QDialog::Rejected);
-    }
-    return modalClosed;
 }

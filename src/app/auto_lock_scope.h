@@ -57,8 +57,3 @@ private:
     qint64 minutes_ = 0;
     QTimer timer_;
 };
-
-// Closes every open menu and dialog of the application, innermost first; a dialog closes as
-// rejected whatever it would do on Escape. Returns how many modal windows it closed, each of
-// which may still have its own event loop to leave.
-int dismissOpenDialogsAndMenus();

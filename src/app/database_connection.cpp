@@ -5,6 +5,7 @@
 #include "data/repositories/audit_repository.h"
 #include "data/seed/sample_menu_seed.h"
 #include "domain/app_exception.h"
+#include "ui/run_guarded.h"
 
 #include <QFutureWatcher>
 #include <QTimer>
@@ -91,17 +92,7 @@ bool DatabaseConnection::isLanClient() const
 
 QString DatabaseConnection::errorText() const
 {
-    if (!error_)
-        return {};
-    try {
-        std::rethrow_exception(error_);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Lỗi không xác định.");
-    }
+    return error_ ? errorTextOf(error_) : QString();
 }
 
 void DatabaseConnection::startOpening()

@@ -5,6 +5,7 @@
 #include "app/theme.h"
 #include "ui/style_roles.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -107,4 +108,12 @@ QWidget *centredColumn(int maxWidth, int margin, QVBoxLayout **column)
     scroll->setWidget(canvas);
     *column = layout;
     return scroll;
+}
+
+QFrame *dividerLine()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(scheme::outlineVariant).name()));
+    return line;
 }

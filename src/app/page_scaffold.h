@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -48,3 +49,6 @@ private:
 // A scrolling column of at most `maxWidth`, centred at the top with `margin` around it: the
 // common body of forms and texts. Returns the scroll area; put content into `column`.
 QWidget *centredColumn(int maxWidth, int margin, QVBoxLayout **column);
+
+// A thin horizontal line in the scheme's outline-variant colour, between the parts of a page.
+QFrame *dividerLine();

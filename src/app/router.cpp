@@ -1,49 +1,9 @@
 #include "app/router.h"
 
 #include "app/routes.h"
+#include "ui/modal_windows.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QLabel>
-#include <QMenu>
-
-#include <algorithm>
-
-namespace {
-
-int depthBelow(const QWidget *widget, const QWidget *ancestor)
-{
-    int depth = 0;
-    for (const QWidget *w = widget; w; w = w->parentWidget(), ++depth) {
-        if (w == ancestor)
-            return depth;
-    }
-    return -1;
-}
-
-} // namespace
-
-void closeDialogsOf(QWidget *screen)
-{
-    QList<std::pair<int, QPointer<QWidget>>> open;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top == screen || !top->isVisible())
-            continue;
-        const int depth = depthBelow(top, screen);
-        if (depth > 0)
-            open.append({depth, top});
-    }
-    std::sort(
-        open.begin(), open.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (const auto &[depth, widget] : open) {
-        if (!widget)
-            continue;
-        if (auto *dialog = qobject_cast<QDialog *>(widget.data()))
-            dialog->reject();
-        else
-            widget->close();
-    }
-}
 
 Router::Router(std::function<RedirectState()> stateOf, QWidget *parent)
     : QStackedWidget(parent)
@@ -160,7 +120,7 @@ void Router::discard(const Entry &entry)
 {
     if (!entry.screen)
         return;
-    closeDialogsOf(entry.screen);
+    closeDialogsAndMenus(entry.screen);
     removeWidget(entry.screen);
     entry.screen->hide();
     // Later: the screen may be the one whose action navigated here.

@@ -75,7 +75,3 @@ private:
     QList<Entry> entries_;
     bool navigating_ = false;
 };
-
-// Closes, innermost first, every open dialog and menu that `screen` or one of its children
-// opened; a dialog closes as rejected.
-void closeDialogsOf(QWidget *screen);

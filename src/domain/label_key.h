@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/enum_values.h"
+
 #include <QString>
 
 #include <array>
@@ -32,12 +34,7 @@ enum class LabelKey {
 inline constexpr int labelKeyCount = 20;
 
 // Every key, in order.
-inline constexpr std::array<LabelKey, labelKeyCount> allLabelKeys = [] {
-    std::array<LabelKey, labelKeyCount> all {};
-    for (int i = 0; i < labelKeyCount; ++i)
-        all[i] = static_cast<LabelKey>(i);
-    return all;
-}();
+inline constexpr auto allLabelKeys = enumValues<LabelKey, labelKeyCount>();
 
 // The key's value name ("menu", "kitchenTitle"), which names its member in the stored JSON.
 QString labelKeyName(LabelKey key);

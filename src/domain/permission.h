@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/actor.h"
+#include "domain/enum_values.h"
 #include "domain/staff_role.h"
 
 #include <array>
@@ -37,12 +38,7 @@ enum class Permission {
 inline constexpr int permissionCount = 24;
 
 // Every permission, in order.
-inline constexpr std::array<Permission, permissionCount> allPermissions = [] {
-    std::array<Permission, permissionCount> all {};
-    for (int i = 0; i < permissionCount; ++i)
-        all[i] = static_cast<Permission>(i);
-    return all;
-}();
+inline constexpr auto allPermissions = enumValues<Permission, permissionCount>();
 
 // Whether `role` holds `permission` in the fixed role matrix; false when there is no role.
 bool roleCan(std::optional<StaffRole> role, Permission permission);

@@ -1,6 +1,7 @@
 #include "ui/confirm_dialog.h"
 
 #include "ui/app_dialog.h"
+#include "ui/modal_windows.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,15 +9,15 @@
 
 bool confirmDialog(QWidget *parent, const QString &text, const QString &yes)
 {
-    AppDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("confirmDialog"));
+    ScopedDialog<AppDialog> dialog(parent);
+    dialog->setObjectName(QStringLiteral("confirmDialog"));
     auto *label = new QLabel(text);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    dialog.body()->addWidget(label);
-    QObject::connect(dialog.addButton(QStringLiteral("Hủy"), ButtonVariant::text),
-        &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(dialog.addButton(yes, ButtonVariant::filled), &QPushButton::clicked, &dialog,
-        &QDialog::accept);
-    return dialog.exec() == QDialog::Accepted;
+    dialog->body()->addWidget(label);
+    QObject::connect(dialog->addButton(QStringLiteral("Hủy"), ButtonVariant::text),
+        &QPushButton::clicked, dialog.get(), &QDialog::reject);
+    QObject::connect(dialog->addButton(yes, ButtonVariant::filled), &QPushButton::clicked,
+        dialog.get(), &QDialog::accept);
+    return dialog.exec();
 }

@@ -1,6 +1,7 @@
 #include "ui/date_range_picker.h"
 
 #include "domain/date_texts.h"
+#include "ui/modal_windows.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -82,8 +83,8 @@ void DateRangePickerDialog::showRange()
 std::optional<std::pair<QDate, QDate>> pickDateRange(
     QWidget *parent, QDate first, QDate last, QDate earliest, QDate latest)
 {
-    DateRangePickerDialog dialog(parent, first, last, earliest, latest);
-    if (dialog.exec() != QDialog::Accepted || !dialog.lastDay().isValid())
+    ScopedDialog<DateRangePickerDialog> dialog(parent, first, last, earliest, latest);
+    if (!dialog.exec() || !dialog->lastDay().isValid())
         return std::nullopt;
-    return std::pair {dialog.firstDay(), dialog.lastDay()};
+    return std::pair {dialog->firstDay(), dialog->lastDay()};
 }

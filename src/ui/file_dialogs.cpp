@@ -1,5 +1,7 @@
 #include "ui/file_dialogs.h"
 
+#include "ui/modal_windows.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QSaveFile>
@@ -17,31 +19,31 @@ std::runtime_error fileError(const QString &what, const QString &path, const QSt
 bool saveWithDialog(QWidget *parent, const QByteArray &bytes, const QStringList &extensions,
     const QString &suggestedName, const QString &typeLabel)
 {
-    QFileDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("saveFileDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(fileTypeFilter(typeLabel, extensions));
+    ScopedDialog<QFileDialog> dialog(parent);
+    dialog->setObjectName(QStringLiteral("saveFileDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(fileTypeFilter(typeLabel, extensions));
     if (!extensions.isEmpty())
-        dialog.setDefaultSuffix(extensions.first());
-    dialog.selectFile(suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        dialog->setDefaultSuffix(extensions.first());
+    dialog->selectFile(suggestedName);
+    if (!dialog.exec() || dialog->selectedFiles().isEmpty())
         return false;
-    writeFileAtomically(dialog.selectedFiles().first(), bytes);
+    writeFileAtomically(dialog->selectedFiles().first(), bytes);
     return true;
 }
 
 std::optional<QByteArray> pickWithDialog(
     QWidget *parent, const QStringList &extensions, const QString &typeLabel)
 {
-    QFileDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("openFileDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(fileTypeFilter(typeLabel, extensions));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    ScopedDialog<QFileDialog> dialog(parent);
+    dialog->setObjectName(QStringLiteral("openFileDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(fileTypeFilter(typeLabel, extensions));
+    if (!dialog.exec() || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    const QString path = dialog.selectedFiles().first();
+    const QString path = dialog->selectedFiles().first();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw fileError(QStringLiteral("Không đọc được tệp"), path, file.errorString());
@@ -50,14 +52,14 @@ std::optional<QByteArray> pickWithDialog(
 
 std::optional<QString> pickDirectoryWithDialog(QWidget *parent)
 {
-    QFileDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("directoryDialog"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Chọn thư mục này"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    ScopedDialog<QFileDialog> dialog(parent);
+    dialog->setObjectName(QStringLiteral("directoryDialog"));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Chọn thư mục này"));
+    if (!dialog.exec() || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().first();
+    return dialog->selectedFiles().first();
 }
 
 FileDialogs &current()

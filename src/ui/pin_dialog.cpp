@@ -1,6 +1,7 @@
 #include "ui/pin_dialog.h"
 
 #include "ui/digits_only_validator.h"
+#include "ui/modal_windows.h"
 #include "ui/run_guarded.h"
 
 #include <QGridLayout>
@@ -169,6 +170,6 @@ void PinDialog::setError(const QString &text)
 
 bool showPinDialog(QWidget *parent, PinCheck check, const QString &message, const QString &title)
 {
-    PinDialog dialog(parent, std::move(check), message, title);
-    return dialog.exec() == QDialog::Accepted;
+    ScopedDialog<PinDialog> dialog(parent, std::move(check), message, title);
+    return dialog.exec();
 }

@@ -1,5 +1,6 @@
 #include "ui/recovery_code_dialog.h"
 
+#include "ui/modal_windows.h"
 #include "ui/notice_host.h"
 
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -92,18 +94,24 @@ void RecoveryCodeDialog::reject()
 
 void RecoveryCodeDialog::print()
 {
+    // The print dialog runs its own loop, during which this dialog may go away with its screen:
+    // nothing of it is used once printing has started.
+    const QPointer<RecoveryCodeDialog> self(this);
+    const PrintRecoverySheet print = print_;
+    const QString code = code_;
     try {
-        if (!print_)
+        if (!print)
             throw std::runtime_error("no printing available");
-        print_(code_, kind_);
+        print(code, kind_);
     } catch (...) {
-        showNotice(this, kPrintFailedText);
+        if (self)
+            showNotice(this, kPrintFailedText);
     }
 }
 
-void showRecoveryCodeDialog(
+bool showRecoveryCodeDialog(
     QWidget *parent, const QString &code, RecoveryKind kind, PrintRecoverySheet print)
 {
-    RecoveryCodeDialog dialog(parent, code, kind, std::move(print));
-    dialog.exec();
+    ScopedDialog<RecoveryCodeDialog> dialog(parent, code, kind, std::move(print));
+    return dialog.exec();
 }

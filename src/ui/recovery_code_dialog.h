@@ -36,7 +36,8 @@ private:
     PrintRecoverySheet print_;
 };
 
-// Shows `code` in a RecoveryCodeDialog and returns once the person pressed "Tiếp tục".
+// Shows `code` in a RecoveryCodeDialog and returns once it closed: true when the person pressed
+// "Tiếp tục", false when a lock closed it or it went away with its parent screen.
 // "In ra giấy" calls `print`; without one, printing counts as failed.
-void showRecoveryCodeDialog(QWidget *parent, const QString &code,
+bool showRecoveryCodeDialog(QWidget *parent, const QString &code,
     RecoveryKind kind = RecoveryKind::owner, PrintRecoverySheet print = {});

@@ -45,16 +45,27 @@ void setDatabaseJobRunner(JobRunner runner)
     currentRunner() = std::move(runner);
 }
 
-QString noticeTextFor(std::exception_ptr error)
+QString errorTextOf(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const AppException &refusal) {
         return refusal.message();
     } catch (const std::exception &failure) {
-        return QStringLiteral("Lỗi: ") + QString::fromUtf8(failure.what());
+        return QString::fromUtf8(failure.what());
     } catch (...) {
-        return QStringLiteral("Lỗi: ngoại lệ không xác định");
+        return QStringLiteral("ngoại lệ không xác định");
+    }
+}
+
+QString noticeTextFor(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &refusal) {
+        return refusal.message();
+    } catch (...) {
+        return QStringLiteral("Lỗi: ") + errorTextOf(std::current_exception());
     }
 }
 

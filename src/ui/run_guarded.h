@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/db/job_outcome.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -7,7 +9,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -23,6 +24,10 @@ void setDatabaseJobRunner(JobRunner runner);
 // any other exception "Lỗi: " and its description.
 QString noticeTextFor(std::exception_ptr error);
 
+// An error's own description, for a screen that shows it after "Lỗi: " in place of its
+// content: an AppException's message unchanged, another exception's description.
+QString errorTextOf(std::exception_ptr error);
+
 namespace guarded_detail {
 // Calls `step` later on the UI thread.
 void postToUiThread(std::function<void()> step);
@@ -34,40 +39,28 @@ void reportFailure(QWidget *context, std::exception_ptr error);
 
 // Runs `job` on the database worker and hands its result to `onDone` on the UI thread, but
 // only while `context` still exists; a screen closed meanwhile gets nothing. A failure of the
-// job (or of `onDone`) never escapes: an AppException shows its message in the floating notice
-// of the context's window, and any other exception shows "Lỗi: " and its description there,
-// since no caller is left to hand it to. `onDone` then is not called.
+// job goes to `onFailure` there instead, for flows that answer some failures themselves (a PIN
+// pad, a busy flag to clear, an error shown in place of the content). Nothing escapes into the
+// event loop: whatever `onDone` or `onFailure` throw (`onFailure` may rethrow the failure it
+// got) shows in the floating notice of the context's window, an AppException as its message
+// and anything else as "Lỗi: " and its description. A failure that arrives after `context` is
+// gone has nobody to answer it and is dropped, or logged when it is not an AppException.
 //
-// `job` takes no arguments; `onDone` takes its result (nothing when `job` returns void) and may
-// be left out.
-template<class Job, class Done> void runGuarded(QWidget *context, Job job, Done onDone)
+// `job` takes no arguments; `onDone` takes its result (nothing when `job` returns void);
+// `onFailure` takes the std::exception_ptr.
+template<class Job, class Done, class Failed>
+void runGuarded(QWidget *context, Job job, Done onDone, Failed onFailure)
 {
     using Result = std::invoke_result_t<Job &>;
-    struct Outcome
-    {
-        std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value {};
-        std::exception_ptr error;
-    };
     const QPointer<QWidget> guard(context);
-    databaseJobRunner()([guard, job = std::move(job), onDone = std::move(onDone)]() mutable {
-        auto outcome = std::make_shared<Outcome>();
-        try {
-            if constexpr (std::is_void_v<Result>) {
-                job();
-                outcome->value = true;
-            } else {
-                outcome->value.emplace(job());
-            }
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-        guarded_detail::postToUiThread([guard, outcome, onDone]() mutable {
-            if (guard && !outcome->error) {
+    databaseJobRunner()([guard, job = std::move(job), onDone = std::move(onDone),
+                            onFailure = std::move(onFailure)]() mutable {
+        auto outcome = std::make_shared<JobOutcome<Result>>();
+        outcome->capture(job);
+        guarded_detail::postToUiThread([guard, outcome, onDone, onFailure]() mutable {
+            if (guard) {
                 try {
-                    if constexpr (std::is_void_v<Result>)
-                        onDone();
-                    else
-                        onDone(std::move(*outcome->value));
+                    outcome->deliver(onDone, onFailure);
                     return;
                 } catch (...) {
                     outcome->error = std::current_exception();
@@ -79,6 +72,15 @@ template<class Job, class Done> void runGuarded(QWidget *context, Job job, Done 
     });
 }
 
+// The same with the failure shown as a notice: an AppException's message in the floating
+// notice of the context's window, anything else as "Lỗi: " and its description, since no
+// caller is left to hand it to. `onDone` then is not called.
+template<class Job, class Done> void runGuarded(QWidget *context, Job job, Done onDone)
+{
+    runGuarded(context, std::move(job), std::move(onDone),
+        [](std::exception_ptr failure) { std::rethrow_exception(failure); });
+}
+
 // The same without a result handler: the job's refusals still show.
 template<class Job> void runGuarded(QWidget *context, Job job)
 {
@@ -86,4 +88,17 @@ template<class Job> void runGuarded(QWidget *context, Job job)
         runGuarded(context, std::move(job), [] {});
     else
         runGuarded(context, std::move(job), [](auto &&) {});
+}
+
+// The store that `get` yields now (for example `services.settings()`), or null after showing
+// in the floating notice of `context`'s window why it cannot be reached (the data is not open).
+// Asked on the UI thread when an action starts; the job that uses the store then holds it.
+template<class Get> auto reachStore(QWidget *context, Get get) -> decltype(get())
+{
+    try {
+        return get();
+    } catch (...) {
+        guarded_detail::reportFailure(context, std::current_exception());
+        return nullptr;
+    }
 }

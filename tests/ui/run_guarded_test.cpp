@@ -171,3 +171,63 @@ TEST_F(RunGuarded, TheJobRunnerCanBeReplacedInOnePlace)
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(*result, QStringLiteral("xong"));
 }
+
+TEST_F(RunGuarded, AFailureHandlerAnswersTheFailureInsteadOfTheNotice)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(std::exception_ptr)> onFailure;
+        QString notice;
+    } cases[] = {
+        {"answered", [](std::exception_ptr) {}, QString()},
+        {"passed on", [](std::exception_ptr e) { std::rethrow_exception(e); },
+            QStringLiteral("PIN không đúng.")},
+        {"handler fails", [](std::exception_ptr) { throw std::runtime_error("disk full"); },
+            QStringLiteral("Lỗi: disk full")},
+    };
+    for (const auto &c : cases) {
+        showNotice(screen.get(), QStringLiteral("trước"));
+        std::optional<QString> handed;
+        bool done = false;
+        runGuarded(
+            screen.get(), []() -> int { throw AppException(QStringLiteral("PIN không đúng.")); },
+            [&](int) { done = true; },
+            [&](std::exception_ptr e) {
+                handed = noticeTextFor(e);
+                c.onFailure(e);
+            });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handed.has_value(); })) << c.name;
+        EXPECT_EQ(*handed, QStringLiteral("PIN không đúng.")) << c.name;
+        EXPECT_FALSE(done) << c.name;
+        EXPECT_EQ(notice(), c.notice.isEmpty() ? QStringLiteral("trước") : c.notice) << c.name;
+    }
+}
+
+TEST(ErrorTexts, NoticeAndInPlaceTextsOfEveryKindOfFailure)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> fail;
+        QString notice;
+        QString inPlace;
+    } cases[] = {
+        {"refusal", [] { throw AppException(QStringLiteral("Đơn đã thanh toán.")); },
+            QStringLiteral("Đơn đã thanh toán."), QStringLiteral("Đơn đã thanh toán.")},
+        {"other", [] { throw std::runtime_error("database is locked"); },
+            QStringLiteral("Lỗi: database is locked"), QStringLiteral("database is locked")},
+        {"unknown", [] { throw 42; }, QStringLiteral("Lỗi: ngoại lệ không xác định"),
+            QStringLiteral("ngoại lệ không xác định")},
+    };
+    for (const auto &c : cases) {
+        std::exception_ptr error;
+        try {
+            c.fail();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        EXPECT_EQ(noticeTextFor(error), c.notice) << c.name;
+        EXPECT_EQ(errorTextOf(error), c.inPlace) << c.name;
+    }
+}

@@ -86,6 +86,17 @@ private:
     std::optional<T> value_;
 };
 
+template<class Def> class SimpleSelect;
+
+// A select over one table, watched on that table.
+template<class Def>
+std::unique_ptr<LiveQuery<QList<typename Def::Row>>> watchRows(
+    AppDatabase &db, const SimpleSelect<Def> &query)
+{
+    return std::make_unique<LiveQuery<QList<typename Def::Row>>>(
+        db, query.readsTables(), [query] { return query.get(); });
+}
+
 // A custom select watched on the tables it reads.
 std::unique_ptr<LiveQuery<QList<SqlRow>>> watchCustomSelect(
     AppDatabase &db, const QString &sql, const SqlArgs &args, const QStringList &readsTables);

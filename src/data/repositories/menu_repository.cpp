@@ -3,18 +3,6 @@
 #include "data/db/app_database.h"
 #include "domain/app_exception.h"
 
-namespace {
-
-template<class Def>
-std::unique_ptr<LiveQuery<QList<typename Def::Row>>> watchRows(
-    AppDatabase &db, const SimpleSelect<Def> &query)
-{
-    return std::make_unique<LiveQuery<QList<typename Def::Row>>>(
-        db, query.readsTables(), [query] { return query.get(); });
-}
-
-} // namespace
-
 MenuRepository::MenuRepository(AppDatabase &db, ActorFn actorOf, LabelsFn labels)
     : db_(db)
     , actorOf_(std::move(actorOf))

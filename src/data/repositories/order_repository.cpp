@@ -143,14 +143,6 @@ template<class Step> void runStockStep(const char *what, Step &&step)
     }
 }
 
-template<class Def>
-std::unique_ptr<LiveQuery<QList<typename Def::Row>>> watchRows(
-    AppDatabase &db, const SimpleSelect<Def> &query)
-{
-    return std::make_unique<LiveQuery<QList<typename Def::Row>>>(
-        db, query.readsTables(), [query] { return query.get(); });
-}
-
 } // namespace
 
 OrderRepository::OrderRepository(

@@ -3,6 +3,7 @@
 #include "app/app_services.h"
 #include "app/page_scaffold.h"
 #include "ui/style_roles.h"
+#include "ui/wrapped_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -10,15 +11,6 @@
 namespace {
 
 constexpr int kMaxWidth = 560;
-
-QLabel *paragraph(const QString &text, TextRole role)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    setTextRole(label, role);
-    return label;
-}
 
 } // namespace
 
@@ -32,31 +24,32 @@ AboutPage::AboutPage(Router *router, QWidget *parent)
 
     QVBoxLayout *column = nullptr;
     scaffold->setBody(centredColumn(kMaxWidth, 24, &column));
-    auto *name = paragraph(QStringLiteral("Korvane"), TextRole::title);
+    auto *name = wrappedLabel(QStringLiteral("Korvane"), TextRole::title);
     QFont headline = name->font();
     headline.setPixelSize(28);
     name->setFont(headline);
     column->addWidget(name);
     if (const std::optional<PackageInfo> info = AppServices::packageInfo()) {
         column->addSpacing(4);
-        column->addWidget(paragraph(QStringLiteral("Phiên bản ") + info->version
+        column->addWidget(wrappedLabel(QStringLiteral("Phiên bản ") + info->version
                 + QStringLiteral(" (") + info->buildNumber + QStringLiteral(")"),
             TextRole::bodyMedium));
     }
     column->addSpacing(16);
-    column->addWidget(paragraph(
+    column->addWidget(wrappedLabel(
         QStringLiteral("Ứng dụng tính tiền cà phê, hoạt động hoàn toàn ngoại tuyến. Không có tài "
                        "khoản, không quảng cáo, không thu thập hay gửi dữ liệu ra khỏi thiết bị."),
         TextRole::bodyMedium));
     column->addSpacing(12);
-    column->addWidget(
-        paragraph(QStringLiteral("Phiếu do ứng dụng tạo ra là phiếu tạm tính, không phải hóa đơn."),
-            TextRole::bodyMedium));
+    column->addWidget(wrappedLabel(
+        QStringLiteral("Phiếu do ứng dụng tạo ra là phiếu tạm tính, không phải hóa đơn."),
+        TextRole::bodyMedium));
     column->addSpacing(24);
-    column->addWidget(paragraph(QStringLiteral("Portions of this software are copyright © 2022 The "
-                                               "FreeType Project (www.freetype.org). All rights "
-                                               "reserved."),
-        TextRole::bodySmall));
+    column->addWidget(
+        wrappedLabel(QStringLiteral("Portions of this software are copyright © 2022 The "
+                                    "FreeType Project (www.freetype.org). All rights "
+                                    "reserved."),
+            TextRole::bodySmall));
     column->addStretch(1);
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/app_services.h"
 #include "app/page_scaffold.h"
-#include "app/theme.h"
 #include "data/repositories/audit_repository.h"
 #include "features/audit/audit_log_model.h"
 #include "features/settings/admin_jobs.h"
@@ -85,10 +84,7 @@ AuditPage::AuditPage(AppServices &services, Router &router, QWidget *parent)
     note->setWordWrap(true);
     note->setContentsMargins(16, 0, 16, 0);
     column->addWidget(note);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(scheme::outlineVariant).name()));
-    column->addWidget(line);
+    column->addWidget(dividerLine());
     column->addWidget(buildList(), 1);
     scaffold->setBody(content);
 

@@ -4,10 +4,11 @@
 #include "domain/app_exception.h"
 #include "domain/permission.h"
 #include "features/auth/auth_messages.h"
-#include "features/auth/worker_call.h"
 #include "ui/app_dialog.h"
+#include "ui/modal_windows.h"
 #include "ui/notice_host.h"
 #include "ui/pin_dialog.h"
+#include "ui/run_guarded.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -37,25 +38,21 @@ QList<StaffUser> approversAmong(const QList<StaffUser> &active)
 std::optional<Actor> askPin(
     QWidget *context, const StaffAccess &staff, const StaffUser &candidate, const QString &reason)
 {
-    auto approver = std::make_shared<std::optional<Actor>>();
     const std::shared_ptr<StaffRepository> store = reachStaffStore(context, staff);
     if (!store)
         return std::nullopt;
+    auto approver = std::make_shared<std::optional<StaffUser>>();
     const Clock clock = staff.clock;
-    const qint64 id = candidate.id;
-    PinCheck check = [context, store, clock, id, approver](const QString &pin, PinCheckDone done) {
-        callOnWorker(
-            context, [store, id, pin] { return store->authenticateApprover(id, pin); },
-            [clock, approver, done](const AuthResult &result) {
-                if (const auto *ok = std::get_if<AuthOk>(&result))
-                    *approver = actorOf(ok->user);
-                done(auth_messages::approvalAnswer(result, clock()));
-            },
-            [done](std::exception_ptr error) { done(noticeTextFor(error)); });
+    auto authenticate = [store, id = candidate.id](
+                            const QString &pin) { return store->authenticateApprover(id, pin); };
+    auto answer = [clock](const AuthResult &result) {
+        return auth_messages::approvalAnswer(result, clock());
     };
-    if (!showPinDialog(context, check, reason, QStringLiteral("Duyệt: ") + candidate.displayName))
+    const PinCheck check = staffPinCheck(context, authenticate, answer, approver);
+    if (!showPinDialog(context, check, reason, QStringLiteral("Duyệt: ") + candidate.displayName)
+        || !*approver)
         return std::nullopt;
-    return *approver;
+    return actorOf(**approver);
 }
 
 } // namespace
@@ -63,9 +60,7 @@ std::optional<Actor> askPin(
 std::optional<StaffUser> chooseApprover(
     QWidget *parent, const QString &reason, const QList<StaffUser> &candidates)
 {
-    // On the heap: a screen that goes away while the choice is open takes the dialog with it.
-    const QPointer<AppDialog> dialog
-        = new AppDialog(parent, QStringLiteral("Cần Quản lý/Chủ duyệt"));
+    ScopedDialog<AppDialog> dialog(parent, QStringLiteral("Cần Quản lý/Chủ duyệt"));
     dialog->setObjectName(QStringLiteral("approverChooser"));
     auto *reasonLabel = new QLabel(reason);
     reasonLabel->setWordWrap(true);
@@ -78,7 +73,7 @@ std::optional<StaffUser> chooseApprover(
             candidate.displayName + QStringLiteral(" · ") + staffRoleLabel(candidate.role));
         option->setAutoDefault(false);
         setButtonVariant(option, ButtonVariant::outlined);
-        AppDialog *shown = dialog;
+        AppDialog *shown = dialog.get();
         QObject::connect(option, &QPushButton::clicked, shown, [shown, chosen, candidate] {
             *chosen = candidate;
             shown->accept();
@@ -86,10 +81,8 @@ std::optional<StaffUser> chooseApprover(
         dialog->body()->addWidget(option);
     }
     QPushButton *cancel = dialog->addButton(QStringLiteral("Hủy"), ButtonVariant::text);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    const bool accepted = dialog->exec() == QDialog::Accepted;
-    delete dialog;
-    return accepted ? *chosen : std::nullopt;
+    QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
+    return dialog.exec() ? *chosen : std::nullopt;
 }
 
 void askApproval(QWidget *context, const StaffAccess &staff, const QString &reason,
@@ -101,7 +94,7 @@ void askApproval(QWidget *context, const StaffAccess &staff, const QString &reas
         return;
     }
     const QPointer<QWidget> screen(context);
-    callOnWorker(
+    runGuarded(
         context, [store] { return store->listActive(); },
         [screen, staff, reason, done](const QList<StaffUser> &active) {
             const QList<StaffUser> approvers = approversAmong(active);
@@ -138,7 +131,7 @@ void runWithApproval(QWidget *context, const StaffAccess &staff, ApprovableActio
         showNotice(screen, noticeTextFor(error));
         finish(false);
     };
-    callOnWorker(
+    runGuarded(
         context,
         [action] {
             action(std::nullopt);
@@ -155,7 +148,7 @@ void runWithApproval(QWidget *context, const StaffAccess &staff, ApprovableActio
                             finish(false);
                             return;
                         }
-                        callOnWorker(
+                        runGuarded(
                             screen,
                             [action, approver] {
                                 action(approver);

@@ -1,5 +1,7 @@
 #include "features/auth/auth_icons.h"
 
+#include "ui/line_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -35,30 +37,26 @@ void drawDevices(QPainter &p)
     p.drawRoundedRect(QRectF(17.5, 9, 4.5, 10), 1.2, 1.2); // the host across the room
 }
 
+void draw(QPainter &p, AuthIcon icon)
+{
+    switch (icon) {
+    case AuthIcon::person:
+        drawPerson(p);
+        break;
+    case AuthIcon::lock:
+        drawLock(p);
+        break;
+    case AuthIcon::devices:
+        drawDevices(p);
+        break;
+    }
+}
+
 } // namespace
 
 QPixmap authIconPixmap(AuthIcon icon, int size, const QColor &colour, qreal pixelRatio)
 {
-    QPixmap pixmap(QSize(size, size) * pixelRatio);
-    pixmap.setDevicePixelRatio(pixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 24.0, size / 24.0);
-    painter.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    switch (icon) {
-    case AuthIcon::person:
-        drawPerson(painter);
-        break;
-    case AuthIcon::lock:
-        drawLock(painter);
-        break;
-    case AuthIcon::devices:
-        drawDevices(painter);
-        break;
-    }
-    return pixmap;
+    return lineIconPixmap(size, colour, pixelRatio, [icon](QPainter &p) { draw(p, icon); });
 }
 
 QIcon authIcon(AuthIcon icon, const QColor &colour, int size)

@@ -6,8 +6,9 @@
 #include "data/repositories/session_controller.h"
 #include "data/repositories/staff_repository.h"
 #include "features/auth/lock_button.h"
-#include "features/auth/worker_call.h"
 #include "ui/new_pin_fields.h"
+#include "ui/notice_host.h"
+#include "ui/run_guarded.h"
 #include "ui/style_roles.h"
 
 #include <QLabel>
@@ -89,7 +90,7 @@ void ChangePinPage::save()
     setSaving(true);
     const qint64 id = user->id;
     const QString pin = pinFields_->pin();
-    callOnWorker(
+    runGuarded(
         this,
         [store, id, pin] {
             store->changePin(id, pin);

@@ -3,8 +3,9 @@
 #include "app/theme.h"
 #include "data/repositories/staff_repository.h"
 #include "features/auth/auth_icons.h"
-#include "features/auth/worker_call.h"
 #include "ui/new_pin_fields.h"
+#include "ui/notice_host.h"
+#include "ui/run_guarded.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -132,7 +133,7 @@ void ForgotPinDialog::submit()
     const qint64 ownerId = chosenOwnerId();
     const QString code = codeEdit_->text();
     const QString pin = pinFields_->pin();
-    callOnWorker(
+    runGuarded(
         this,
         [store, ownerId, code, pin] {
             return store->resetOwnerPinWithRecoveryCode(ownerId, code, pin);

@@ -7,9 +7,11 @@
 #include "features/auth/auth_messages.h"
 #include "features/auth/forgot_pin_dialog.h"
 #include "features/auth/recovery_print.h"
-#include "features/auth/worker_call.h"
+#include "ui/modal_windows.h"
+#include "ui/notice_host.h"
 #include "ui/pin_dialog.h"
 #include "ui/recovery_code_dialog.h"
+#include "ui/run_guarded.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -209,17 +211,10 @@ void LoginPage::signInAs(const StaffUser &user)
         return;
     auto accepted = std::make_shared<std::optional<StaffUser>>();
     const Clock clock = staff_.clock;
-    const qint64 id = user.id;
-    PinCheck check = [this, store, clock, id, accepted](const QString &pin, PinCheckDone done) {
-        callOnWorker(
-            this, [store, id, pin] { return store->authenticate(id, pin); },
-            [clock, accepted, done](const AuthResult &result) {
-                if (const auto *ok = std::get_if<AuthOk>(&result))
-                    *accepted = ok->user;
-                done(auth_messages::signInAnswer(result, clock()));
-            },
-            [done](std::exception_ptr error) { done(noticeTextFor(error)); });
-    };
+    const PinCheck check = staffPinCheck(
+        this, [store, id = user.id](const QString &pin) { return store->authenticate(id, pin); },
+        [clock](const AuthResult &result) { return auth_messages::signInAnswer(result, clock()); },
+        accepted);
     const QPointer<LoginPage> self(this);
     const bool signedIn = showPinDialog(this, check, QStringLiteral("Nhập mã PIN của bạn."),
         QStringLiteral("Xin chào, ") + user.displayName);
@@ -232,7 +227,7 @@ void LoginPage::recoverOwnerPin()
     const std::shared_ptr<StaffRepository> store = reachStaffStore(this, staff_);
     if (!store)
         return;
-    callOnWorker(
+    runGuarded(
         this, [store] { return store->listActive(); },
         [this](const QList<StaffUser> &active) {
             QList<StaffUser> owners;
@@ -240,12 +235,14 @@ void LoginPage::recoverOwnerPin()
                 [](const StaffUser &user) { return user.role == StaffRole::owner; });
             if (owners.isEmpty())
                 return;
-            const QPointer<LoginPage> self(this);
-            const QPointer<ForgotPinDialog> dialog = new ForgotPinDialog(this, owners, staff_);
-            const bool reset = dialog->exec() == QDialog::Accepted;
-            const QString next = reset && dialog ? dialog->nextCode() : QString();
-            delete dialog;
-            if (self && !next.isEmpty())
+            QString next;
+            {
+                ScopedDialog<ForgotPinDialog> dialog(this, owners, staff_);
+                if (dialog.exec())
+                    next = dialog->nextCode();
+            }
+            // Accepted means this page and its dialog were still there.
+            if (!next.isEmpty())
                 showNextCode(next);
         },
         [this](std::exception_ptr error) { showNotice(this, noticeTextFor(error)); });

@@ -5,10 +5,12 @@
 #include "data/repositories/staff_repository.h"
 #include "features/auth/auth_icons.h"
 #include "features/auth/recovery_print.h"
-#include "features/auth/worker_call.h"
 #include "ui/new_pin_fields.h"
+#include "ui/notice_host.h"
 #include "ui/recovery_code_dialog.h"
+#include "ui/run_guarded.h"
 #include "ui/style_roles.h"
+#include "ui/wrapped_label.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,15 +22,6 @@ namespace {
 
 constexpr int kMaxWidth = 480;
 constexpr int kMaxNameLength = 50;
-
-QLabel *paragraph(const QString &text, TextRole role)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    setTextRole(label, role);
-    return label;
-}
 
 } // namespace
 
@@ -47,7 +40,7 @@ OwnerSetupPage::OwnerSetupPage(StaffAccess staff, SessionController &session,
     , setHold_(std::move(setHold))
     , becomeLanClient_(std::move(becomeLanClient))
     , nameEdit_(new QLineEdit)
-    , nameError_(paragraph({}, TextRole::error))
+    , nameError_(wrappedLabel({}, TextRole::error))
     , pinFields_(new NewPinFields([] { return StaffRole::owner; }, QStringLiteral("PIN")))
     , lanButton_(
           new QPushButton(QStringLiteral("Máy này là máy khách: kết nối tới máy chủ của quán")))
@@ -58,14 +51,14 @@ OwnerSetupPage::OwnerSetupPage(StaffAccess staff, SessionController &session,
     setBody(centredColumn(kMaxWidth, 24, &column));
     column->setSpacing(16);
 
-    column->addWidget(paragraph(
+    column->addWidget(wrappedLabel(
         QStringLiteral("Tài khoản Chủ có toàn quyền: xem báo cáo, sao lưu, quản lý nhân viên. "
                        "Hãy tạo tài khoản này trước khi bắt đầu sử dụng."),
         TextRole::bodyMedium));
 
     auto *nameBox = new QVBoxLayout;
     nameBox->setSpacing(4);
-    QLabel *nameCaption = paragraph(QStringLiteral("Tên của bạn"), TextRole::caption);
+    QLabel *nameCaption = wrappedLabel(QStringLiteral("Tên của bạn"), TextRole::caption);
     nameCaption->setBuddy(nameEdit_);
     nameBox->addWidget(nameCaption);
     nameEdit_->setObjectName(QStringLiteral("ownerName"));
@@ -77,7 +70,7 @@ OwnerSetupPage::OwnerSetupPage(StaffAccess staff, SessionController &session,
     connect(nameEdit_, &QLineEdit::textEdited, nameError_, &QLabel::hide);
 
     column->addWidget(pinFields_);
-    column->addWidget(paragraph(
+    column->addWidget(wrappedLabel(
         QStringLiteral("PIN chỉ ngăn người khác dùng nhầm quyền trên màn hình ứng dụng; không mã "
                        "hóa dữ liệu trên máy."),
         TextRole::bodySmall));
@@ -129,7 +122,7 @@ void OwnerSetupPage::submit()
     hold(true);
     const QString name = nameEdit_->text();
     const QString pin = pinFields_->pin();
-    callOnWorker(
+    runGuarded(
         this,
         [store, name, pin] {
             const qint64 id = store->createFirstOwner(name, pin);

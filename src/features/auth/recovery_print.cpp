@@ -2,6 +2,7 @@
 
 #include "app/app_fonts.h"
 #include "domain/date_texts.h"
+#include "ui/modal_windows.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
@@ -222,9 +223,9 @@ void printRecoveryCode(QWidget *parent, const RecoverySheet &sheet)
     printer.setPageLayout(recoverySheetLayout());
     if (!printer.isValid())
         throw std::runtime_error("no printer is available");
-    QPrintDialog dialog(&printer, parent);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    if (dialog.exec() != QDialog::Accepted)
+    ScopedDialog<QPrintDialog> dialog(&printer, parent);
+    dialog->setOption(QAbstractPrintDialog::PrintToFile, false);
+    if (!dialog.exec())
         return;
     if (!paintRecoverySheet(printer, sheet))
         throw std::runtime_error("the printer refused the recovery sheet");

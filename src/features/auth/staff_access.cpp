@@ -1,16 +1,30 @@
 #include "features/auth/staff_access.h"
 
-#include "ui/notice_host.h"
 #include "ui/run_guarded.h"
+
+#include <stdexcept>
 
 std::shared_ptr<StaffRepository> reachStaffStore(QWidget *context, const StaffAccess &staff)
 {
-    try {
-        if (staff.store)
-            return staff.store();
-        throw std::logic_error("no staff store was given");
-    } catch (...) {
-        showNotice(context, noticeTextFor(std::current_exception()));
-        return nullptr;
-    }
+    return reachStore(context, [&staff] {
+        if (!staff.store)
+            throw std::logic_error("no staff store was given");
+        return staff.store();
+    });
+}
+
+PinCheck staffPinCheck(QWidget *context, std::function<AuthResult(const QString &pin)> authenticate,
+    std::function<std::optional<QString>(const AuthResult &)> answer,
+    std::shared_ptr<std::optional<StaffUser>> accepted)
+{
+    return [context, authenticate, answer, accepted](const QString &pin, PinCheckDone done) {
+        runGuarded(
+            context, [authenticate, pin] { return authenticate(pin); },
+            [answer, accepted, done](const AuthResult &result) {
+                if (const auto *ok = std::get_if<AuthOk>(&result))
+                    *accepted = ok->user;
+                done(answer(result));
+            },
+            [done](std::exception_ptr error) { done(noticeTextFor(error)); });
+    };
 }

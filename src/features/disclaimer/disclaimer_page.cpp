@@ -2,7 +2,6 @@
 
 #include "app/app_services.h"
 #include "app/page_scaffold.h"
-#include "app/theme.h"
 #include "features/disclaimer/legal_sections.h"
 #include "ui/style_roles.h"
 
@@ -76,11 +75,7 @@ DisclaimerPage::DisclaimerPage(AppServices &services, std::function<void()> quit
     scroll->setWidget(sections);
     layout->addWidget(scroll, 1);
 
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setStyleSheet(QStringLiteral("color: %1").arg(QColor(scheme::outlineVariant).name()));
-    layout->addWidget(divider);
+    layout->addWidget(dividerLine());
     auto *controls = new QVBoxLayout;
     controls->setContentsMargins(24, 0, 24, 0);
     controls->addWidget(agreed_);

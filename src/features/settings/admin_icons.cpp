@@ -1,5 +1,8 @@
 #include "features/settings/admin_icons.h"
 
+#include "app/app_icons.h"
+#include "ui/line_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -107,13 +110,6 @@ void drawLabel(QPainter &p)
     p.drawEllipse(P(14.5, 12), 1.2, 1.2);
 }
 
-void drawInfo(QPainter &p)
-{
-    p.drawEllipse(P(12, 12), 9, 9);
-    p.drawLine(P(12, 11), P(12, 17));
-    p.drawPoint(P(12, 7.5));
-}
-
 void drawGavel(QPainter &p)
 {
     p.save();
@@ -125,14 +121,6 @@ void drawGavel(QPainter &p)
     p.restore();
     p.drawLine(P(13.5, 11.5), P(20.5, 18.5));
     p.drawLine(P(3, 21), P(13, 21));
-}
-
-void drawDocument(QPainter &p)
-{
-    p.drawPolygon(QPolygonF({P(5, 3), P(14, 3), P(19, 8), P(19, 21), P(5, 21)}));
-    p.drawPolyline(QPolygonF({P(14, 3), P(14, 8), P(19, 8)}));
-    p.drawLine(P(8, 13), P(16, 13));
-    p.drawLine(P(8, 17), P(16, 17));
 }
 
 void drawPersonShape(QPainter &p)
@@ -235,11 +223,11 @@ void draw(QPainter &p, AdminIcon icon)
     case AdminIcon::label:
         return drawLabel(p);
     case AdminIcon::info:
-        return drawInfo(p);
+        return drawAppIcon(p, AppIcon::info);
     case AdminIcon::gavel:
         return drawGavel(p);
     case AdminIcon::document:
-        return drawDocument(p);
+        return drawAppIcon(p, AppIcon::document);
     case AdminIcon::person:
         return drawPersonShape(p);
     case AdminIcon::personOff:
@@ -267,16 +255,7 @@ void draw(QPainter &p, AdminIcon icon)
 
 QPixmap adminIconPixmap(AdminIcon icon, int size, const QColor &colour, qreal pixelRatio)
 {
-    QPixmap pixmap(QSize(size, size) * pixelRatio);
-    pixmap.setDevicePixelRatio(pixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 24.0, size / 24.0);
-    painter.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    draw(painter, icon);
-    return pixmap;
+    return lineIconPixmap(size, colour, pixelRatio, [icon](QPainter &p) { draw(p, icon); });
 }
 
 QIcon adminIcon(AdminIcon icon, const QColor &colour, int size)

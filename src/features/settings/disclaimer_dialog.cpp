@@ -2,6 +2,7 @@
 
 #include "features/disclaimer/disclaimer_page.h"
 #include "ui/app_dialog.h"
+#include "ui/modal_windows.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,11 +17,11 @@ constexpr int kDialogPadding = 24;
 
 void showDisclaimerDialog(QWidget *parent)
 {
-    AppDialog dialog(
+    ScopedDialog<AppDialog> dialog(
         parent, QStringLiteral("Miễn trừ trách nhiệm"), kContentWidth + 2 * kDialogPadding);
-    dialog.setObjectName(QStringLiteral("disclaimerDialog"));
-    dialog.body()->addWidget(legalSectionsView(12, true));
-    QObject::connect(dialog.addButton(QStringLiteral("Đóng"), ButtonVariant::filled),
-        &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog->setObjectName(QStringLiteral("disclaimerDialog"));
+    dialog->body()->addWidget(legalSectionsView(12, true));
+    QObject::connect(dialog->addButton(QStringLiteral("Đóng"), ButtonVariant::filled),
+        &QPushButton::clicked, dialog.get(), &QDialog::accept);
     dialog.exec();
 }

@@ -9,7 +9,9 @@
 #include "features/settings/admin_jobs.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/async_body.h"
+#include "ui/notice_host.h"
 #include "ui/style_roles.h"
+#include "ui/wrapped_label.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -19,26 +21,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(scheme::outlineVariant).name()));
-    return line;
-}
-
-QLabel *wrappedLabel(const QString &text, TextRole role)
-{
-    auto *label = new QLabel(text);
-    setTextRole(label, role);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
+namespace { } // namespace
 
 QStringList labelPreviewLines(const LabelSet &labels)
 {
@@ -131,7 +114,7 @@ QWidget *LabelsPage::buildForm()
     choice->addWidget(templates_);
     column->addLayout(choice);
     column->addWidget(restore_, 0, Qt::AlignLeft);
-    column->addWidget(divider());
+    column->addWidget(dividerLine());
     for (LimitedTextField *field : fields_)
         column->addWidget(field);
     column->addWidget(buildPreview());

@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "ui/style_roles.h"
+#include "ui/wrapped_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,10 +13,7 @@ namespace {
 
 QLabel *textLabel(const QString &text, TextRole role)
 {
-    auto *label = new QLabel(text);
-    setTextRole(label, role);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel *label = wrappedLabel(text, role);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }

@@ -6,7 +6,9 @@
 #include "features/settings/admin_jobs.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/async_body.h"
+#include "ui/notice_host.h"
 #include "ui/style_roles.h"
+#include "ui/wrapped_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,11 +55,7 @@ std::optional<QString> taxCodeError(const QString &taxCode)
 
 QLabel *smallNote(const QString &text)
 {
-    auto *label = new QLabel(text);
-    setTextRole(label, TextRole::bodySmall);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    return wrappedLabel(text, TextRole::bodySmall);
 }
 
 } // namespace

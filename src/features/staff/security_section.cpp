@@ -132,22 +132,20 @@ void SecuritySection::showStored()
 
 void SecuritySection::chooseAutoLockMinutes(qint64 minutes)
 {
-    const std::shared_ptr<SettingsRepository> settings
-        = reachStore(this, [this] { return services_.settings(); });
-    if (!settings) {
-        showStored();
-        return;
-    }
     // The auto-lock follows the stored minutes by itself once they change.
-    runGuardedThen(
-        this, [settings, minutes] { settings->setAutoLockMinutes(minutes); },
-        [this](bool changed) {
-            if (!changed)
-                showStored();
-        });
+    storeThreshold(
+        [minutes](SettingsRepository &settings) { settings.setAutoLockMinutes(minutes); });
 }
 
 void SecuritySection::chooseDiscountLimit(int percent)
+{
+    // Discounts read the limit at each check, so nothing else needs telling.
+    storeThreshold([percent](SettingsRepository &settings) {
+        settings.setCashierDiscountMaxPercent(percent);
+    });
+}
+
+void SecuritySection::storeThreshold(std::function<void(SettingsRepository &)> write)
 {
     const std::shared_ptr<SettingsRepository> settings
         = reachStore(this, [this] { return services_.settings(); });
@@ -155,9 +153,8 @@ void SecuritySection::chooseDiscountLimit(int percent)
         showStored();
         return;
     }
-    // Discounts read the limit at each check, so nothing else needs telling.
     runGuardedThen(
-        this, [settings, percent] { settings->setCashierDiscountMaxPercent(percent); },
+        this, [settings, write = std::move(write)] { write(*settings); },
         [this](bool changed) {
             if (!changed)
                 showStored();

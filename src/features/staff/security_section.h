@@ -4,12 +4,14 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AppServices;
 class ListTile;
 class QComboBox;
+class SettingsRepository;
 
 // The two security thresholds as stored.
 struct SecurityThresholds
@@ -43,6 +45,9 @@ public:
 private:
     void watch();
     void showStored();
+    // Stores one threshold through `write` on the database worker; a refusal shows the stored
+    // value again.
+    void storeThreshold(std::function<void(SettingsRepository &)> write);
     std::optional<QString> shopName() const;
 
     AppServices &services_;

@@ -1,7 +1,9 @@
 #include "features/staff/staff_dialogs.h"
 
 #include "features/settings/limited_text_field.h"
+#include "ui/modal_windows.h"
 #include "ui/new_pin_fields.h"
+#include "ui/wrapped_label.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -19,15 +21,6 @@ constexpr int kMaxNameLength = 50;
 // The roles in the order the dialogs offer them.
 constexpr StaffRole kOfferedRoles[] = {StaffRole::cashier, StaffRole::manager, StaffRole::owner};
 
-QLabel *plainLine(const QString &text, TextRole role)
-{
-    auto *label = new QLabel(text);
-    setTextRole(label, role);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 // ---- Add
@@ -44,7 +37,7 @@ AddStaffDialog::AddStaffDialog(QWidget *parent)
 
     auto *roleBox = new QVBoxLayout;
     roleBox->setSpacing(4);
-    auto *roleCaption = plainLine(QStringLiteral("Vai trò"), TextRole::caption);
+    auto *roleCaption = wrappedLabel(QStringLiteral("Vai trò"), TextRole::caption);
     roleCaption->setBuddy(role_);
     for (StaffRole offered : kOfferedRoles)
         role_->addItem(staffRoleLabel(offered), int(offered));
@@ -57,7 +50,7 @@ AddStaffDialog::AddStaffDialog(QWidget *parent)
 
     body()->addWidget(pins_);
     body()->addWidget(
-        plainLine(QStringLiteral("Nhân viên sẽ được yêu cầu đổi PIN ở lần đăng nhập đầu tiên."),
+        wrappedLabel(QStringLiteral("Nhân viên sẽ được yêu cầu đổi PIN ở lần đăng nhập đầu tiên."),
             TextRole::bodySmall));
     setInitialFocus(name_->edit());
 
@@ -89,10 +82,10 @@ void AddStaffDialog::submit()
 
 std::optional<NewStaff> askNewStaff(QWidget *parent)
 {
-    AddStaffDialog dialog(parent);
-    if (dialog.exec() != QDialog::Accepted)
+    ScopedDialog<AddStaffDialog> dialog(parent);
+    if (!dialog.exec())
         return std::nullopt;
-    return dialog.newStaff();
+    return dialog->newStaff();
 }
 
 // ---- Role
@@ -110,7 +103,7 @@ RoleDialog::RoleDialog(QWidget *parent, StaffRole current)
         body()->addWidget(option);
     }
     body()->addSpacing(8);
-    body()->addWidget(plainLine(
+    body()->addWidget(wrappedLabel(
         QStringLiteral("Lên Quản lý/Chủ thì người đó phải đặt PIN 6 số mới ở lần đăng nhập tới."),
         TextRole::bodySmall));
     connect(options_, &QButtonGroup::idClicked, this, [this](int id) {
@@ -126,10 +119,10 @@ QRadioButton *RoleDialog::option(StaffRole role) const
 
 std::optional<StaffRole> askRole(QWidget *parent, StaffRole current)
 {
-    RoleDialog dialog(parent, current);
-    if (dialog.exec() != QDialog::Accepted)
+    ScopedDialog<RoleDialog> dialog(parent, current);
+    if (!dialog.exec())
         return std::nullopt;
-    return dialog.chosen();
+    return dialog->chosen();
 }
 
 // ---- Reset PIN
@@ -155,8 +148,8 @@ void ResetPinDialog::submit()
 
 std::optional<QString> askResetPin(QWidget *parent, const StaffUser &user)
 {
-    ResetPinDialog dialog(parent, user);
-    if (dialog.exec() != QDialog::Accepted)
+    ScopedDialog<ResetPinDialog> dialog(parent, user);
+    if (!dialog.exec())
         return std::nullopt;
-    return dialog.pinFields()->pin();
+    return dialog->pinFields()->pin();
 }

@@ -15,7 +15,6 @@
 #include "ui/prompt_text.h"
 #include "ui/style_roles.h"
 
-#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -26,14 +25,6 @@ namespace {
 
 constexpr char kStaffIdProperty[] = "staffId";
 constexpr int kAddButtonMargin = 24;
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(scheme::outlineVariant).name()));
-    return line;
-}
 
 } // namespace
 
@@ -63,7 +54,7 @@ StaffPage::StaffPage(AppServices &services, Router &router, QWidget *parent)
     rows_ = new QVBoxLayout;
     rows_->setSpacing(0);
     column->addLayout(rows_);
-    column->addWidget(divider());
+    column->addWidget(dividerLine());
     column->addWidget(security_);
     column->addSpacing(88); // room to scroll the last row out from under the floating button
     column->addStretch(1);

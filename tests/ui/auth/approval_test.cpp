@@ -1,8 +1,8 @@
 #include "auth_fixture.h"
 #include "domain/app_exception.h"
 #include "features/auth/approval.h"
-#include "features/auth/worker_call.h"
 #include "support/qt_printers.h"
+#include "ui/run_guarded.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -205,7 +205,7 @@ TEST_F(Approval, AScreenClosedBeforeTheAnswerGetsNothingAndNothingRunsAgain)
     // The worker runs jobs in order and their answers reach the UI in order: once a later
     // job's answer is in, the first one's has been handled.
     bool drained = false;
-    callOnWorker(
+    runGuarded(
         &screen, [] { return true; }, [&drained](bool) { drained = true; },
         [](std::exception_ptr) {});
     ASSERT_TRUE(waitFor([&drained] { return drained; }));

@@ -1,9 +1,9 @@
 #include "auth_fixture.h"
 #include "features/auth/forgot_pin_dialog.h"
 #include "features/auth/login_page.h"
-#include "features/auth/worker_call.h"
 #include "support/qt_printers.h"
 #include "ui/new_pin_fields.h"
+#include "ui/run_guarded.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -204,7 +204,7 @@ TEST_F(OwnerRecovery, WithoutAnActiveOwnerNothingOpens)
     internal.create(QStringLiteral("An"), kCashierPin, StaffRole::cashier);
     bool drained = false;
     findButton(page.get(), QStringLiteral("Chủ quên PIN? Dùng mã khôi phục"))->click();
-    callOnWorker(
+    runGuarded(
         &screen, [] { return true; }, [&drained](bool) { drained = true; },
         [](std::exception_ptr) {});
     ASSERT_TRUE(waitFor([&drained] { return drained; }));

@@ -2,6 +2,7 @@
 #include "features/auth/owner_setup_page.h"
 #include "support/qt_printers.h"
 #include "ui/new_pin_fields.h"
+#include "ui/run_guarded.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -127,6 +128,13 @@ TEST_F(OwnerSetup, TheClientLinkCallsItsActionAndAClosedScreenReleasesItsHold)
     createButton()->click();
     page.reset(); // gone before the store answered
     ASSERT_TRUE(waitFor([this] { return !store->needsOwnerSetup(); }));
+    // The job goes on to make the recovery code: the database must outlive it. Jobs run in
+    // order, so once a later one has answered, that one has ended.
+    bool drained = false;
+    QWidget other;
+    runGuarded(
+        &other, [] {}, [&drained] { drained = true; });
+    ASSERT_TRUE(waitFor([&drained] { return drained; }));
     EXPECT_EQ(holds, QList<bool>({true, false}));
     EXPECT_FALSE(session.user().has_value());
 }
