@@ -4,10 +4,10 @@ namespace auth_messages {
 
 namespace {
 
-// Whole seconds of `duration`, rounded up so a lock never reads shorter than it is; at least 1.
+// The whole seconds of `duration` (a started second does not count), at least 1.
 qint64 wholeSeconds(std::chrono::milliseconds duration)
 {
-    return qMax<qint64>(1, (duration.count() + 999) / 1000);
+    return qMax<qint64>(1, duration.count() / 1000);
 }
 
 std::chrono::milliseconds until(const QDateTime &now, const QDateTime &end)

@@ -12,8 +12,8 @@
 // accepted. `now` is the time of the check, for the seconds a lock has left.
 namespace auth_messages {
 
-// "Nhập sai nhiều lần. Thử lại sau …": seconds below a minute, else minutes rounded up; a lock
-// that has (nearly) run out still reads 1 second.
+// "Nhập sai nhiều lần. Thử lại sau …" for the whole seconds left (at least 1): seconds below a
+// minute, else minutes rounded up, so 59.9 s read 59 seconds and 61 s read 2 minutes.
 QString lockedMessage(std::chrono::milliseconds left);
 
 // The answer of the sign-in pad.

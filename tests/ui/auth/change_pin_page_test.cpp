@@ -162,3 +162,21 @@ TEST_F(ChangePin, ARefusalOfTheStoreIsShownAndTheScreenStays)
     EXPECT_TRUE(save->isEnabled());
     EXPECT_TRUE(std::holds_alternative<AuthOk>(store->authenticate(owner.id, kOwnerPin)));
 }
+
+TEST_F(ChangePin, AChangeOfOnesOwnAccordAlsoSavesAndOpensTheHomeScreen)
+{
+    const StaffUser owner = makeOwner();
+    session.signIn(owner);
+    router.go(paths::home);
+    router.push(paths::changePin);
+    ASSERT_FALSE(page()->isForced());
+    typeNewPin(QStringLiteral("741852"), QStringLiteral("741852"));
+    findButton(page(), QStringLiteral("Lưu PIN"))->click();
+    ASSERT_TRUE(waitFor([this] { return router.location() == paths::home; }));
+    EXPECT_EQ(router.stackPaths(), QStringList {paths::home});
+    EXPECT_EQ(routerNotice(), QStringLiteral("Đã đổi PIN."));
+    ASSERT_TRUE(session.user().has_value());
+    EXPECT_EQ(session.user()->id, owner.id);
+    EXPECT_TRUE(
+        std::holds_alternative<AuthOk>(store->authenticate(owner.id, QStringLiteral("741852"))));
+}
