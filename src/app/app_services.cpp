@@ -141,6 +141,11 @@ std::shared_ptr<InventoryRepository> AppServices::inventory() const
     return requireGraph()->inventory();
 }
 
+std::shared_ptr<MoneyRepository> AppServices::money() const
+{
+    return requireGraph()->money();
+}
+
 std::function<void(const QString &, const QByteArray &)> AppServices::safetyBackupWriter() const
 {
     return [folder = options_.dataFolder](const QString &name, const QByteArray &bytes) {

@@ -21,6 +21,7 @@ class AuditRepository;
 class DeviceStore;
 class InventoryRepository;
 class MenuRepository;
+class MoneyRepository;
 class OrderRepository;
 class PlatformServices;
 class SettingsRepository;
@@ -87,6 +88,7 @@ public:
     std::shared_ptr<OrderRepository> orders() const;
     std::shared_ptr<ShiftRepository> shifts() const;
     std::shared_ptr<InventoryRepository> inventory() const;
+    std::shared_ptr<MoneyRepository> money() const;
 
     // Writes the copy a restore makes of the current data first, into the data folder's
     // "backups" (see writeSafetyCopy). Needs no database.

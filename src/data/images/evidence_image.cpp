@@ -48,7 +48,8 @@ std::optional<Decoded> decode(const QByteArray &bytes, int reduceToSide, qint64 
         return std::nullopt;
     const qint64 pixels = qint64(declared.width()) * declared.height();
     const int longest = std::max(declared.width(), declared.height());
-    const bool canReduce = reader.supportsOption(QImageIOHandler::ScaledSize);
+    // Only the JPEG decoder reduces while it decodes; others (PNG) decode whole, then scale.
+    const bool canReduce = reader.format() == "jpeg";
     if (canReduce && longest > reduceToSide) {
         const double f = double(reduceToSide) / longest;
         reader.setScaledSize(QSize(std::max(1, int(std::lround(declared.width() * f))),

@@ -55,8 +55,10 @@ QImage photoLike(int w, int h)
     g.setColorAt(1, QColor(120, 100, 80));
     p.fillRect(image.rect(), g);
     p.setPen(QPen(Qt::black, std::max(1, w / 400)));
-    for (int y = h / 10; y < h; y += h / 10)
-        p.drawLine(w / 10, y, w - w / 10, y);
+    if (h >= 20) {
+        for (int y = h / 10; y < h; y += h / 10)
+            p.drawLine(w / 10, y, w - w / 10, y);
+    }
     return image;
 }
 
