@@ -178,10 +178,13 @@ TEST(EvidenceImageTest, TheLongestSideIsTheFirstStepThatFitsAndNeverGrows)
 
 TEST(EvidenceImageTest, NoiseStepsDownUntilItFitsOrIsRefusedAt480)
 {
-    // 700 × 525 of noise cannot fit at its own size (about 1.1 MB) nor at 640 × 480 (about
-    // 920 kB); 480 × 360 is drawn smoothed from the larger noise and fits.
-    const QImage out = decodePng(normalizeEvidenceImage(encode(noise(700, 525), "png")));
-    EXPECT_EQ(out.size(), QSize(480, 360));
+    // A white 1280 × 960 page with a 400 × 500 patch of noise: about 600 kB at its own size,
+    // two thirds of that at 1024 × 768.
+    QImage page(1280, 960, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter(&page).drawImage(QPoint(100, 100), noise(400, 500));
+    const QImage out = decodePng(normalizeEvidenceImage(encode(page, "png")));
+    EXPECT_EQ(out.size(), QSize(1024, 768));
     // Noise that is already 480 × 360 stays noise at every step.
     EXPECT_EQ(refusalOf([] { normalizeEvidenceImage(encode(noise(480, 360), "png")); }),
         tooComplex);
