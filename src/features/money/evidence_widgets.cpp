@@ -77,12 +77,15 @@ EvidenceThumbnail::EvidenceThumbnail(
         remove_ = new QToolButton(this);
         remove_->setObjectName(QStringLiteral("removeEvidence"));
         remove_->setIcon(moneyIcon(MoneyIcon::cancel, QColor(scheme::onPrimary), 18));
-        remove_->setIconSize(QSize(18, 18));
-        remove_->setFixedSize(24, 24);
+        remove_->setIconSize(QSize(20, 20));
+        remove_->setFixedSize(28, 28);
         remove_->setToolTip(QStringLiteral("Bỏ ảnh"));
+        // Small on purpose, over the picture's corner; the theme's 44-pixel minimum would
+        // cover the picture.
         remove_->setStyleSheet(QStringLiteral(
-            "QToolButton { background: rgba(0,0,0,150); border: none; border-radius: 12px; }"));
-        remove_->move(side - 26, 2);
+            "QToolButton { background: rgba(0,0,0,150); border: none; border-radius: 14px; "
+            "padding: 0; min-width: 28px; max-width: 28px; min-height: 28px; max-height: 28px; }"));
+        remove_->move(side - 30, 2);
         connect(remove_, &QToolButton::clicked, this, &EvidenceThumbnail::removeRequested);
     }
 }
