@@ -253,7 +253,7 @@ void BM_MoneyBook(benchmark::State &state)
     bindText(month, 1, monthFrom);
     bindText(month, 2, monthTo);
 
-    double balances = 0, balancesFloor = 0, list = 0, listFloor = 0;
+    double balances = 0, balancesFloor = 0, list = 0, listFloor = 0, listSeam = 0;
     qsizetype listed = 0;
     for (auto _ : state) {
         balances = medianMicros([&] { benchmark::DoNotOptimize(money.currentBalances()); });
@@ -263,6 +263,14 @@ void BM_MoneyBook(benchmark::State &state)
         });
         list = medianMicros([&] { listed = money.list(monthFrom, monthTo).size(); });
         listFloor = medianMicros([&] { drain(month); });
+        // The same statement through the database object alone, rows left as values: how much
+        // of list() is the seam and how much the typed rows.
+        listSeam = medianMicros([&] {
+            benchmark::DoNotOptimize(db->select(u"SELECT * FROM money_entries WHERE business_date "
+                                                u"BETWEEN ?1 AND ?2 ORDER BY business_date DESC, "
+                                                u"id DESC"_s,
+                {monthFrom, monthTo}));
+        });
         state.SetIterationTime((balances + list) / 1e6);
     }
     for (sqlite3_stmt *s : {orderSums, voucherSums, month})
@@ -274,6 +282,7 @@ void BM_MoneyBook(benchmark::State &state)
     state.counters["list_us"] = list;
     state.counters["list_floor_us"] = listFloor;
     state.counters["list_ratio"] = list / listFloor;
+    state.counters["list_seam_us"] = listSeam;
     std::printf("money_book: %d paid orders and %d vouchers written in %.1f s\n", kOrders,
         kDays * kVouchersPerDay, generated);
     std::printf("  currentBalances(): median %.0f us; floor (two aggregate statements) %.0f us; "
@@ -282,6 +291,8 @@ void BM_MoneyBook(benchmark::State &state)
     std::printf("  list() of a month (%lld vouchers): median %.0f us; floor (plain select) %.0f "
                 "us; ratio %.2fx\n",
         static_cast<long long>(listed), list, listFloor, list / listFloor);
+    std::printf("  the same select through the database object, untyped: %.0f us (%.2fx the floor)\n",
+        listSeam, listSeam / listFloor);
 }
 
 BENCHMARK(BM_MoneyBook)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
