@@ -2,6 +2,9 @@
 
 #include "data/db/tables/data_errors.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <functional>
 
 namespace {
@@ -471,4 +474,36 @@ TEST(MoneySourceOfTest, MapsEachPaymentMethod)
     EXPECT_EQ(moneySourceOf(PaymentMethod::ewallet), MoneySource::ewallet);
     EXPECT_EQ(moneySourceOf(PaymentMethod::other), std::nullopt);
     EXPECT_EQ(moneySourceOf(std::nullopt), std::nullopt);
+}
+
+// What the book leaves in the file, read back with the outside tools.
+TEST_F(MoneyStoreTest, TheFileHoldsTheSettingsAndPicturesAsOutsideToolsReadThem)
+{
+    const QString sqlite = QStandardPaths::findExecutable(u"sqlite3"_s);
+    const QString base64 = QStandardPaths::findExecutable(u"base64"_s);
+    if (sqlite.isEmpty() || base64.isEmpty())
+        GTEST_SKIP() << "sqlite3 or base64 is missing; scripts/setup installs them";
+    money.setOpeningBalances(1'500'000, 0, 25'000, QDate(2026, 12, 1));
+    money.categories();
+    const QByteArray picture = pngOfSize(1001);
+    money.addAttachment(addEntry(MoneyKind::expense, 1000), picture);
+
+    const auto run = [](const QString &program, const QStringList &args, const QByteArray &in = {}) {
+        QProcess process;
+        process.start(program, args);
+        process.write(in);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.readAllStandardOutput();
+    };
+    EXPECT_EQ(QString::fromUtf8(run(sqlite,
+                  {db.path(),
+                      u"SELECT key || '=' || value FROM app_settings WHERE key LIKE 'money_%' "
+                      "ORDER BY key"_s})),
+        u"money_categories_seeded=1\nmoney_open_bank=0\nmoney_open_cash=1500000\n"
+        "money_open_date=2026-12-01\nmoney_open_ewallet=25000\n"_s);
+    const QByteArray text
+        = run(sqlite, {db.path(), u"SELECT data_base64 FROM money_attachments"_s});
+    EXPECT_EQ(run(base64, {u"-d"_s}, text), picture);
 }
