@@ -1,9 +1,10 @@
 #include "data/repositories/money_repository.h"
 
 #include "data/db/app_database.h"
-#include "data/repositories/audit_repository.h"
 #include "domain/app_exception.h"
+#include "domain/audit_actions.h"
 #include "domain/date_texts.h"
+#include "domain/money.h"
 #include "domain/permission.h"
 #include "domain/png_signature.h"
 
@@ -175,7 +176,7 @@ void MoneyRepository::setOpeningBalances(qint64 cash, qint64 bank, qint64 ewalle
         putSetting(openBankKey(), QString::number(bank));
         putSetting(openEwalletKey(), QString::number(ewallet));
         putSetting(openDateKey(), start);
-        ctx_.audit(u"money_setting_changed"_s,
+        ctx_.audit(AuditAction::moneySettingChanged,
             {.detail = u"Số dư đầu kỳ từ "_s + start + u": tiền mặt "_s + QString::number(cash)
                     + u" đ, ngân hàng "_s + QString::number(bank) + u" đ, ví "_s
                     + QString::number(ewallet) + u" đ"_s});
@@ -196,8 +197,10 @@ std::optional<MoneyBalances> MoneyRepository::currentBalances() const
         qint64 &slot = source == MoneySource::cash ? balances.cash
             : source == MoneySource::bank          ? balances.bank
                                                    : balances.ewallet;
-        if (__builtin_add_overflow(slot, amount, &slot))
+        const std::optional<qint64> sum = addExact(slot, amount);
+        if (!sum)
             throw AppException(u"Số dư vượt quá giới hạn tính toán."_s);
+        slot = *sum;
     };
 
     // Aggregates in SQL: a busy year holds a few hundred thousand orders.
@@ -229,7 +232,7 @@ std::optional<MoneyBalances> MoneyRepository::currentBalances() const
         if (kind == qint64(MoneyKind::income))
             add(MoneySource(source), total);
         else if (kind == qint64(MoneyKind::expense))
-            add(MoneySource(source), -total);
+            add(MoneySource(source), checkedNegate(total));
     }
     return balances;
 }
@@ -295,7 +298,7 @@ qint64 MoneyRepository::addEntry(const NewMoneyEntry &entry) const
             + moneySourceCode(entry.source) + u", ngày "_s + day;
         if (day != today())
             detail += u" (nhập bù)"_s;
-        ctx_.audit(u"money_created"_s,
+        ctx_.audit(AuditAction::moneyCreated,
             {.detail = detail, .targetId = QString::number(id), .targetType = entryTarget});
         return id;
     });
@@ -323,7 +326,7 @@ void MoneyRepository::updateEntry(qint64 id, const QString &note) const
         change.note = noneWhenEmpty(cleaned);
         change.updatedAt = ctx_.now();
         e.update(change, e.id.equals(id));
-        ctx_.audit(u"money_edited"_s,
+        ctx_.audit(AuditAction::moneyEdited,
             {.detail = u"Sửa phiếu #"_s + QString::number(id),
                 .targetId = QString::number(id),
                 .targetType = entryTarget});
@@ -347,7 +350,7 @@ void MoneyRepository::voidEntry(qint64 id, const QString &reason) const
         change.voidedByName = actor ? std::optional<QString>(actor->name()) : std::nullopt;
         change.voidReason = cleaned;
         e.update(change, e.id.equals(id));
-        ctx_.audit(u"money_voided"_s,
+        ctx_.audit(AuditAction::moneyVoided,
             {.detail = u"Hủy phiếu #"_s + QString::number(id) + u" ("_s + kindWord(entry.kind)
                     + u" "_s + QString::number(entry.amountVnd) + u" đ). Lý do: "_s + cleaned,
                 .targetId = QString::number(id),
@@ -384,7 +387,7 @@ qint64 MoneyRepository::addAttachment(qint64 entryId, const QByteArray &png) con
             .dataBase64 = QString::fromLatin1(png.toBase64()),
             .createdAt = ctx_.now(),
         }));
-        ctx_.audit(u"money_edited"_s,
+        ctx_.audit(AuditAction::moneyEdited,
             {.detail = u"Thêm ảnh chứng từ vào phiếu #"_s + QString::number(entryId),
                 .targetId = QString::number(entryId),
                 .targetType = entryTarget});
@@ -400,7 +403,7 @@ void MoneyRepository::removeAttachment(qint64 attachmentId) const
         const MoneyAttachment row = a.select().where(a.id.equals(attachmentId)).getSingle();
         editableEntry(row.entryId);
         a.deleteWhere(a.id.equals(attachmentId));
-        ctx_.audit(u"money_edited"_s,
+        ctx_.audit(AuditAction::moneyEdited,
             {.detail = u"Xóa ảnh chứng từ của phiếu #"_s + QString::number(row.entryId),
                 .targetId = QString::number(row.entryId),
                 .targetType = entryTarget});
@@ -476,7 +479,7 @@ qint64 MoneyRepository::addCategory(const QString &name, MoneyKind kind) const
             = top && std::holds_alternative<qint64>(*top) ? std::get<qint64>(*top) + 1 : 1;
         const qint64 id = c.insert(MoneyCategoriesCompanion::insert(
             {.name = cleaned, .kind = kind, .sortOrder = nextOrder}));
-        ctx_.audit(u"money_setting_changed"_s,
+        ctx_.audit(AuditAction::moneySettingChanged,
             {.detail = u"Thêm danh mục "_s + kindWord(kind) + u": "_s + cleaned});
         return id;
     });
@@ -494,7 +497,7 @@ void MoneyRepository::renameCategory(qint64 id, const QString &name) const
         MoneyCategoriesCompanion change;
         change.name = cleaned;
         c.update(change, c.id.equals(id));
-        ctx_.audit(u"money_setting_changed"_s,
+        ctx_.audit(AuditAction::moneySettingChanged,
             {.detail = u"Đổi tên danh mục "_s + quoted(before.name) + u" → "_s + quoted(cleaned)});
     });
 }
@@ -508,7 +511,7 @@ void MoneyRepository::setCategoryActive(qint64 id, bool active) const
         MoneyCategoriesCompanion change;
         change.isActive = active;
         c.update(change, c.id.equals(id));
-        ctx_.audit(u"money_setting_changed"_s,
+        ctx_.audit(AuditAction::moneySettingChanged,
             {.detail = (active ? u"Hiện"_s : u"Ẩn"_s) + u" danh mục "_s + quoted(row.name)});
     });
 }

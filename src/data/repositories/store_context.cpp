@@ -1,7 +1,6 @@
 #include "data/repositories/store_context.h"
 
 #include "data/repositories/audit_repository.h"
-#include "domain/app_exception.h"
 
 StoreContext::StoreContext(AppDatabase &db, Clock clock, ActorFn actorOf, LabelsFn labels)
     : StoreContext(db, std::move(clock), std::move(actorOf), std::move(labels), false)
@@ -21,6 +20,11 @@ StoreContext StoreContext::internal(AppDatabase &db, Clock clock, LabelsFn label
     return StoreContext(db, std::move(clock), {}, std::move(labels), true);
 }
 
+StoreContext StoreContext::asInternal() const
+{
+    return StoreContext(*db_, clock_, {}, labels_, true);
+}
+
 std::optional<Actor> StoreContext::actor() const
 {
     if (internal_ || !actorOf_)
@@ -32,27 +36,16 @@ std::optional<Actor> StoreContext::require(Permission permission) const
 {
     if (internal_)
         return std::nullopt;
-    const std::optional<Actor> person = actor();
-    if (!person)
-        throw AppException(QStringLiteral("Vui lòng đăng nhập."));
-    if (!roleCan(person->role(), permission))
-        throw AppException(QStringLiteral("Bạn không có quyền thực hiện thao tác này."));
-    return person;
+    return requirePermission(actor(), permission);
 }
 
-void StoreContext::audit(const QString &action, const AuditRecord &record) const
+void StoreContext::audit(AuditAction action, const AuditRecord &record) const
 {
-    if (internal_)
-        return;
-    AuditRepository(*db_, clock_, actorOf_).record(action, record);
+    if (!internal_)
+        AuditRepository(*this).record(action, record);
 }
 
-void StoreContext::audit(const QString &action) const
+void StoreContext::audit(AuditAction action) const
 {
     audit(action, AuditRecord {});
-}
-
-StoreContext StoreContext::asInternal() const
-{
-    return StoreContext(*db_, clock_, {}, labels_, true);
 }

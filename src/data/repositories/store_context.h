@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/repositories/audit_record.h"
 #include "data/repositories/labels_getter.h"
+#include "domain/audit_actions.h"
 #include "domain/actor.h"
 #include "domain/clock.h"
 #include "domain/permission.h"
@@ -11,7 +13,6 @@
 #include <optional>
 
 class AppDatabase;
-struct AuditRecord;
 
 // What every store is built with: the database, the clock, who is signed in, the audit log
 // and the shop's words. Copying is cheap; every copy reads the same sources.
@@ -48,8 +49,8 @@ public:
 
     // Writes one audit row inside the caller's transaction, so it commits or rolls back with
     // the change. The internal context writes none.
-    void audit(const QString &action, const AuditRecord &record) const;
-    void audit(const QString &action) const;
+    void audit(AuditAction action, const AuditRecord &record) const;
+    void audit(AuditAction action) const;
 
     // The same sources, unchecked: for the steps a guarded call runs on the program's behalf.
     StoreContext asInternal() const;

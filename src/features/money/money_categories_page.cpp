@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "app/page_scaffold.h"
+#include "app/store_graph.h"
 #include "app/theme.h"
 #include "data/db/app_database.h"
 #include "data/repositories/money_repository.h"
@@ -65,7 +66,7 @@ MoneyCategoriesPage::MoneyCategoriesPage(AppServices &services, Router &router, 
     : QWidget(parent)
     , services_(services)
     , database_(services.database())
-    , store_(reachStore(this, [&services] { return services.money(); }))
+    , store_(reachStore(this, [&services] { return services.stores()->money(); }))
     , start_(services.clock()().date())
 {
     setObjectName(QStringLiteral("moneyCategoriesPage"));

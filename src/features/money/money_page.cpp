@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "app/page_scaffold.h"
+#include "app/store_graph.h"
 #include "app/router.h"
 #include "app/routes.h"
 #include "app/theme.h"
@@ -78,7 +79,7 @@ MoneyPage::MoneyPage(AppServices &services, Router &router, QWidget *parent)
     , services_(services)
     , router_(router)
     , database_(services.database())
-    , store_(reachStore(this, [&services] { return services.money(); }))
+    , store_(reachStore(this, [&services] { return services.stores()->money(); }))
     , range_(DateSelection::preset(RangePreset::thisMonth, services.clock()()))
 {
     setObjectName(QStringLiteral("moneyPage"));

@@ -1,7 +1,7 @@
 #include "data/images/evidence_image.h"
 
-#include "domain/app_exception.h"
 #include "support/qt_printers.h"
+#include "support/refusal.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -23,16 +23,6 @@ namespace {
 
 const QString unreadable = u"Không đọc được ảnh. Hãy chọn tệp PNG hoặc JPG."_s;
 const QString tooComplex = u"Ảnh quá phức tạp để lưu. Hãy chụp lại rõ, ít chi tiết nền hơn."_s;
-
-template<class F> QString refusalOf(F &&call)
-{
-    try {
-        call();
-        return {};
-    } catch (const AppException &e) {
-        return e.message();
-    }
-}
 
 QByteArray encode(const QImage &image, const char *format, int quality = -1)
 {

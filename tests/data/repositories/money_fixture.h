@@ -4,6 +4,7 @@
 #include "data/repositories/money_repository.h"
 #include "domain/app_exception.h"
 #include "support/fake_clock.h"
+#include "support/refusal.h"
 #include "support/qt_printers.h"
 #include "support/temp_database.h"
 
@@ -13,17 +14,6 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-// The message of the AppException that `call` throws; empty when it returns.
-template<class F> QString moneyRefusalOf(F &&call)
-{
-    try {
-        call();
-        return {};
-    } catch (const AppException &e) {
-        return e.message();
-    }
-}
 
 // A shop database with the money book of a signed-in manager; the clock stands at
 // 14/12/2026 09:30.

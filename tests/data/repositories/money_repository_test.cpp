@@ -55,9 +55,9 @@ TEST_F(MoneyStoreTest, EveryCallButAttachmentBytesNeedsASignedInManagerOrOwner)
     for (const auto &[name, call] : calls) {
         SCOPED_TRACE(name);
         session.signOut();
-        EXPECT_EQ(moneyRefusalOf(call), u"Vui lòng đăng nhập."_s);
+        EXPECT_EQ(refusalOf(call), signInRequired().message());
         session.signIn(cashier);
-        EXPECT_EQ(moneyRefusalOf(call), u"Bạn không có quyền thực hiện thao tác này."_s);
+        EXPECT_EQ(refusalOf(call), permissionDenied().message());
     }
     EXPECT_EQ(rowCount(u"audit_log"_s), auditBefore);
     EXPECT_EQ(rowCount(u"money_entries"_s), 1);
@@ -141,7 +141,7 @@ TEST_F(MoneyStoreTest, AddCategoryRefusesADuplicateOfTheSameKindIgnoringCase)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        EXPECT_EQ(moneyRefusalOf([&] { money.addCategory(c.name, c.kind); }), c.refusal);
+        EXPECT_EQ(refusalOf([&] { money.addCategory(c.name, c.kind); }), c.refusal);
     }
     const QList<MoneyCategory> income = money.categories(MoneyKind::income);
     ASSERT_EQ(income.size(), 2);
@@ -161,7 +161,7 @@ TEST_F(MoneyStoreTest, RenameChecksNoOtherCategoryAndHidingKeepsItListedWithIncl
 {
     const QList<MoneyCategory> expense = money.categories(MoneyKind::expense);
     money.renameCategory(expense[0].id, u" Marketing "_s);
-    EXPECT_EQ(moneyRefusalOf([&] { money.renameCategory(expense[0].id, u" "_s); }),
+    EXPECT_EQ(refusalOf([&] { money.renameCategory(expense[0].id, u" "_s); }),
         u"Cần nhập tên danh mục."_s);
     money.setCategoryActive(expense[1].id, false);
     money.setCategoryActive(expense[1].id, true);
@@ -215,7 +215,7 @@ TEST_F(MoneyStoreTest, AddEntryChecksAmountCategoryAndDateInOrder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const qint64 before = rowCount(u"money_entries"_s);
-        const QString refusal = moneyRefusalOf([&] {
+        const QString refusal = refusalOf([&] {
             money.addEntry({.kind = MoneyKind::expense,
                 .amountVnd = c.amount,
                 .categoryId = c.category,
@@ -260,7 +260,7 @@ TEST_F(MoneyStoreTest, AddEntryCleansTextsAndRecordsWhoAndWhen)
 
     // Over-long texts refuse the whole voucher: no row, no audit row.
     const auto tooLong = [&](QString note, QString counterparty) {
-        return moneyRefusalOf([&] {
+        return refusalOf([&] {
             money.addEntry({.kind = MoneyKind::expense,
                 .amountVnd = 5,
                 .categoryId = categoryOf(MoneyKind::expense),
@@ -314,10 +314,10 @@ TEST_F(MoneyStoreTest, EditingFollowsTheDayTheVoucherWasEntered)
     const qint64 late = addEntry(MoneyKind::expense, 1);
     clock.set(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
     const QString notToday = u"Chỉ sửa được trong ngày lập phiếu. Hãy hủy và lập phiếu mới."_s;
-    EXPECT_EQ(moneyRefusalOf([&] { money.updateEntry(late, u"x"_s); }), notToday);
-    EXPECT_EQ(moneyRefusalOf([&] { money.addAttachment(late, pngOfSize(200)); }), notToday);
+    EXPECT_EQ(refusalOf([&] { money.updateEntry(late, u"x"_s); }), notToday);
+    EXPECT_EQ(refusalOf([&] { money.addAttachment(late, pngOfSize(200)); }), notToday);
     clock.set(QDateTime(QDate(2026, 12, 15), QTime(8, 0)));
-    EXPECT_EQ(moneyRefusalOf([&] { money.removeAttachment(picture); }), notToday);
+    EXPECT_EQ(refusalOf([&] { money.removeAttachment(picture); }), notToday);
     EXPECT_NO_THROW(money.voidEntry(late, u"Trùng"_s));
     EXPECT_EQ(rowCount(u"money_attachments"_s), 1);
 }
@@ -326,8 +326,8 @@ TEST_F(MoneyStoreTest, VoidIsFinalNeedsAReasonAndFreezesTheVoucher)
 {
     const qint64 id = addEntry(MoneyKind::income, 750000);
     const qint64 picture = money.addAttachment(id, pngOfSize(300));
-    EXPECT_EQ(moneyRefusalOf([&] { money.voidEntry(id, u" \t "_s); }), u"Cần nhập lý do hủy."_s);
-    EXPECT_EQ(moneyRefusalOf([&] { money.voidEntry(id, QString(201, u'x')); }),
+    EXPECT_EQ(refusalOf([&] { money.voidEntry(id, u" \t "_s); }), u"Cần nhập lý do hủy."_s);
+    EXPECT_EQ(refusalOf([&] { money.voidEntry(id, QString(201, u'x')); }),
         u"Lý do hủy tối đa 200 ký tự."_s);
     clock.advanceSeconds(30);
     money.voidEntry(id, u" Nhập   nhầm "_s);
@@ -339,12 +339,12 @@ TEST_F(MoneyStoreTest, VoidIsFinalNeedsAReasonAndFreezesTheVoucher)
     EXPECT_EQ(auditRows().last().action, u"money_voided"_s);
     EXPECT_EQ(auditRows().last().detail, u"Hủy phiếu #1 (thu 750000 đ). Lý do: Nhập nhầm"_s);
 
-    EXPECT_EQ(moneyRefusalOf([&] { money.voidEntry(id, u"Lần hai"_s); }),
+    EXPECT_EQ(refusalOf([&] { money.voidEntry(id, u"Lần hai"_s); }),
         u"Phiếu đã bị hủy trước đó."_s);
     const QString voidedRefusal = u"Phiếu đã hủy, không sửa được."_s;
-    EXPECT_EQ(moneyRefusalOf([&] { money.updateEntry(id, u"x"_s); }), voidedRefusal);
-    EXPECT_EQ(moneyRefusalOf([&] { money.addAttachment(id, pngOfSize(300)); }), voidedRefusal);
-    EXPECT_EQ(moneyRefusalOf([&] { money.removeAttachment(picture); }), voidedRefusal);
+    EXPECT_EQ(refusalOf([&] { money.updateEntry(id, u"x"_s); }), voidedRefusal);
+    EXPECT_EQ(refusalOf([&] { money.addAttachment(id, pngOfSize(300)); }), voidedRefusal);
+    EXPECT_EQ(refusalOf([&] { money.removeAttachment(picture); }), voidedRefusal);
     EXPECT_EQ(money.attachments(id).size(), 1);
     EXPECT_EQ(money.getEntry(id).voidReason, u"Nhập nhầm"_s);
 }
@@ -371,7 +371,7 @@ TEST_F(MoneyStoreTest, AttachmentsArePngsOfAtMost512000BytesThreePerVoucher)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(moneyRefusalOf([&] { money.addAttachment(id, c.bytes); }), c.refusal);
+        EXPECT_EQ(refusalOf([&] { money.addAttachment(id, c.bytes); }), c.refusal);
     }
     const QList<MoneyAttachment> stored = money.attachments(id);
     ASSERT_EQ(stored.size(), 3);
@@ -406,11 +406,11 @@ TEST_F(MoneyStoreTest, OpeningBalancesAreCheckedStoredAndAudited)
     EXPECT_EQ(money.openingBalances(), OpeningBalances {});
     const QString invalid = u"Số dư đầu kỳ không hợp lệ."_s;
     const QDate today = clock.now().date();
-    EXPECT_EQ(moneyRefusalOf([&] { money.setOpeningBalances(-1, 0, 0, today); }), invalid);
-    EXPECT_EQ(moneyRefusalOf([&] { money.setOpeningBalances(0, 1'000'000'000'001, 0, today); }),
+    EXPECT_EQ(refusalOf([&] { money.setOpeningBalances(-1, 0, 0, today); }), invalid);
+    EXPECT_EQ(refusalOf([&] { money.setOpeningBalances(0, 1'000'000'000'001, 0, today); }),
         invalid);
-    EXPECT_EQ(moneyRefusalOf([&] { money.setOpeningBalances(0, 0, -5, today); }), invalid);
-    EXPECT_EQ(moneyRefusalOf([&] { money.setOpeningBalances(0, 0, 0, today.addDays(1)); }),
+    EXPECT_EQ(refusalOf([&] { money.setOpeningBalances(0, 0, -5, today); }), invalid);
+    EXPECT_EQ(refusalOf([&] { money.setOpeningBalances(0, 0, 0, today.addDays(1)); }),
         u"Ngày bắt đầu sổ không được ở tương lai."_s);
     EXPECT_EQ(settingValue(MoneyRepository::openDateKey()), std::nullopt);
 

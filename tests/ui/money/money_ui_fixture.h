@@ -19,7 +19,7 @@ protected:
     }
     void TearDown() override { setFileDialogs(FileDialogs::system()); }
 
-    std::shared_ptr<MoneyRepository> moneyStore() { return services().money(); }
+    std::shared_ptr<MoneyRepository> moneyStore() { return services().stores()->money(); }
 
     QDate today() { return services().clock()().date(); }
 
