@@ -12,6 +12,8 @@
 #include "features/auth/session_actions.h"
 #include "features/disclaimer/disclaimer_page.h"
 #include "features/home/home_page.h"
+#include "features/money/money_categories_page.h"
+#include "features/money/money_page.h"
 #include "features/settings/labels_page.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/shop_profile_page.h"
@@ -27,10 +29,8 @@ void registerPlaceholders(Router &router, AppServices &services)
         {paths::history, QStringLiteral("Lịch sử đơn")},
         {paths::reports, QStringLiteral("Báo cáo")},
         {paths::shift, QStringLiteral("Ca làm việc")},
-        {paths::money, QStringLiteral("Thu chi")},
         {paths::inventory, QStringLiteral("Kho")},
         {paths::stockCount, QStringLiteral("Kiểm kê kho")},
-        {paths::moneyCategories, QStringLiteral("Danh mục thu chi")},
         {paths::lan, QStringLiteral("Máy chủ LAN")},
         {paths::backup, QStringLiteral("Sao lưu và khôi phục")},
         {paths::printer, QStringLiteral("Máy in")},
@@ -72,5 +72,9 @@ void registerScreens(Router &router, AppServices &services)
     router.registerScreen(paths::about, [&router] { return new AboutPage(&router); });
     registerPlaceholders(router, services);
     registerAdministrationScreens(router, services);
+    router.registerScreen(
+        paths::money, [&services, &router] { return new MoneyPage(services, router); });
+    router.registerScreen(paths::moneyCategories,
+        [&services, &router] { return new MoneyCategoriesPage(services, router); });
     registerAuthScreens(router, services);
 }

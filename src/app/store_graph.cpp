@@ -4,6 +4,7 @@
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/menu_repository.h"
+#include "data/repositories/money_repository.h"
 #include "data/repositories/order_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/shift_repository.h"
@@ -59,4 +60,9 @@ std::shared_ptr<ShiftRepository> StoreGraph::shifts()
 std::shared_ptr<InventoryRepository> StoreGraph::inventory()
 {
     return lazily(inventory_, [this] { return std::make_unique<InventoryRepository>(context_); });
+}
+
+std::shared_ptr<MoneyRepository> StoreGraph::money()
+{
+    return lazily(money_, [this] { return std::make_unique<MoneyRepository>(context_); });
 }

@@ -9,6 +9,7 @@ class AuditRepository;
 class DeviceStore;
 class InventoryRepository;
 class MenuRepository;
+class MoneyRepository;
 class OrderRepository;
 class SettingsRepository;
 class ShiftRepository;
@@ -51,6 +52,7 @@ public:
     std::shared_ptr<OrderRepository> orders();
     std::shared_ptr<ShiftRepository> shifts();
     std::shared_ptr<InventoryRepository> inventory();
+    std::shared_ptr<MoneyRepository> money();
 
 private:
     // `slot`, made with `make` on first use, shared so that it keeps this graph alive.
@@ -66,4 +68,5 @@ private:
     std::unique_ptr<OrderRepository> orders_;
     std::unique_ptr<ShiftRepository> shifts_;
     std::unique_ptr<InventoryRepository> inventory_;
+    std::unique_ptr<MoneyRepository> money_;
 };

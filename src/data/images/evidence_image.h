@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// Turns a picked PNG or JPEG file into the picture a voucher stores: the first frame, turned
+// upright by its EXIF orientation, drawn onto white at the first longest side of 1280, 1024,
+// 800, 640 and 480 pixels whose PNG encoding fits 512,000 bytes (never enlarged, no side below
+// 1), and returned as that PNG.
+//
+// Refuses with AppException: an empty file ("Tệp ảnh rỗng."), a file over 8 MiB ("Ảnh quá lớn
+// (tối đa 8 MB)."), data that is no readable picture or declares more pixels than it may
+// decode ("Không đọc được ảnh. Hãy chọn tệp PNG hoặc JPG."), and a picture still too large at
+// 480 ("Ảnh quá phức tạp để lưu. Hãy chụp lại rõ, ít chi tiết nền hơn."). Pure: touches no
+// database, safe on any thread.
+QByteArray normalizeEvidenceImage(const QByteArray &bytes);
+
+// Decodes a stored picture for showing: the size is read first, a JPEG larger than `maxSide`
+// is decoded reduced to it, and anything else with more than maxSide² pixels is not decoded.
+// A null image when it cannot. Stored pictures may come from a restore or a LAN peer, so their
+// declared size is not trusted.
+QImage decodeBoundedImage(const QByteArray &bytes, int maxSide);
+
+namespace evidence_image {
+inline constexpr qsizetype maxInputBytes = 8 * 1024 * 1024;
+inline constexpr qsizetype maxPngBytes = 512'000;
+inline constexpr int sides[] = {1280, 1024, 800, 640, 480};
+} // namespace evidence_image

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QByteArray>
+#include <QDialog>
+#include <QImage>
+
+#include <functional>
+
+class QToolButton;
+
+// A square picture cropped to fill its box, with an optional small cancel button at its top
+// right corner. A click on the picture emits clicked(); the cancel button emits
+// removeRequested(). A picture that could not be decoded shows a placeholder.
+class EvidenceThumbnail : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    EvidenceThumbnail(const QImage &image, int side, bool removable, QWidget *parent = nullptr);
+
+    QToolButton *removeButton() const { return remove_; }
+    bool showsPlaceholder() const { return image_.isNull(); }
+
+signals:
+    void removeRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QImage image_;
+    QToolButton *remove_ = nullptr;
+};
+
+// A stored picture at full size in a view that pans (drag, scroll) and zooms (Ctrl + wheel,
+// + and -); Escape closes it.
+class EvidenceZoomDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    EvidenceZoomDialog(const QImage &image, QWidget *parent = nullptr);
+};
+
+// Runs normalizeEvidenceImage on `bytes` in the background and hands the PNG to `done` on the
+// UI thread while `context` exists; a refusal shows in the floating notice of its window.
+void normalizeInBackground(
+    QWidget *context, QByteArray bytes, std::function<void(QByteArray png)> done);
+
+// The stored picture of `base64` decoded for showing, or a null image when the text or the
+// picture is damaged. Runs anywhere.
+QImage storedEvidenceImage(const QString &base64);

@@ -1,0 +1,181 @@
+#include "features/money/money_entries_model.h"
+
+#include "app/theme.h"
+#include "domain/date_texts.h"
+#include "features/money/money_icons.h"
+#include "features/money/money_texts.h"
+
+#include <QDate>
+#include <QListView>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPadX = 16;
+constexpr int kIconSize = 28;
+constexpr int kGap = 16;
+constexpr int kRowHeight = 64;
+
+QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal, bool strike = false)
+{
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    font.setStrikeOut(strike);
+    return font;
+}
+
+const QString separator = QStringLiteral(" · ");
+
+} // namespace
+
+bool MoneyFilter::matches(const MoneyEntry &entry) const
+{
+    return (!kind || entry.kind == *kind) && (!source || entry.source == *source);
+}
+
+QList<MoneyEntry> MoneyFilter::apply(const QList<MoneyEntry> &entries) const
+{
+    QList<MoneyEntry> kept;
+    for (const MoneyEntry &entry : entries) {
+        if (matches(entry))
+            kept.append(entry);
+    }
+    return kept;
+}
+
+MoneyTotals MoneyTotals::of(const QList<MoneyEntry> &entries)
+{
+    MoneyTotals totals;
+    for (const MoneyEntry &entry : entries) {
+        if (entry.voidedAt)
+            continue;
+        (entry.kind == MoneyKind::income ? totals.income : totals.expense) += entry.amountVnd;
+    }
+    return totals;
+}
+
+void MoneyEntriesModel::setRows(QList<MoneyEntry> rows, QHash<qint64, QString> categoryNames)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    names_ = std::move(categoryNames);
+    endResetModel();
+}
+
+QString MoneyEntriesModel::categoryName(qint64 categoryId) const
+{
+    return names_.value(categoryId, QStringLiteral("—"));
+}
+
+int MoneyEntriesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QString MoneyEntriesModel::titleOf(const MoneyEntry &entry, const QString &categoryName)
+{
+    QString title = categoryName;
+    if (entry.counterparty && !entry.counterparty->isEmpty())
+        title += separator + *entry.counterparty;
+    return title;
+}
+
+QString MoneyEntriesModel::subtitleOf(const MoneyEntry &entry)
+{
+    QString text = dmy(QDate::fromString(entry.businessDate, Qt::ISODate)) + separator
+        + moneySourceLabel(entry.source);
+    if (entry.note && !entry.note->isEmpty())
+        text += separator + *entry.note;
+    if (entry.voidedAt)
+        text += separator + QStringLiteral("ĐÃ HỦY: ") + entry.voidReason.value_or(QString());
+    return text;
+}
+
+QVariant MoneyEntriesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size())
+        return {};
+    const MoneyEntry &entry = rows_.at(index.row());
+    switch (role) {
+    case titleRole:
+        return titleOf(entry, categoryName(entry.categoryId));
+    case subtitleRole:
+    case Qt::ToolTipRole:
+        return subtitleOf(entry);
+    case amountRole:
+        return entryAmountText(entry.kind, entry.amountVnd);
+    case voidedRole:
+        return entry.voidedAt.has_value();
+    case incomeRole:
+        return entry.kind == MoneyKind::income;
+    case idRole:
+        return entry.id;
+    default:
+        return {};
+    }
+}
+
+// ---- Delegate
+
+MoneyEntryDelegate::MoneyEntryDelegate(QListView *view)
+    : QStyledItemDelegate(view)
+    , view_(view)
+{ }
+
+QSize MoneyEntryDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return {view_->viewport()->width(), kRowHeight};
+}
+
+void MoneyEntryDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool voided = index.data(MoneyEntriesModel::voidedRole).toBool();
+    const bool income = index.data(MoneyEntriesModel::incomeRole).toBool();
+    const QRect row = option.rect;
+    const QColor variant(scheme::onSurfaceVariant);
+
+    painter->save();
+    if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(row, QColor(0, 0, 0, 8));
+    const QRect icon(row.left() + kPadX, row.top() + (row.height() - kIconSize) / 2, kIconSize,
+        kIconSize);
+    painter->drawPixmap(icon,
+        moneyIconPixmap(income ? MoneyIcon::incomeArrow : MoneyIcon::expenseArrow, kIconSize,
+            income ? QColor(scheme::tertiary) : QColor(scheme::primary)));
+
+    const QFont amountFont = sized(option.font, 16, QFont::Bold, voided);
+    const QString amount = index.data(MoneyEntriesModel::amountRole).toString();
+    const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount) + 4;
+    const QRect amountRect(row.right() - kPadX - amountWidth, row.top(), amountWidth, row.height());
+    painter->setFont(amountFont);
+    painter->setPen(voided ? variant : QColor(scheme::onSurface));
+    painter->drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter, amount);
+
+    const int textLeft = icon.right() + 1 + kGap;
+    const int textWidth = std::max(40, amountRect.left() - kGap - textLeft);
+    const QFont titleFont = sized(option.font, 15, QFont::Medium, voided);
+    const QFont subtitleFont = sized(option.font, 13);
+    const int titleHeight = QFontMetrics(titleFont).height();
+    const int subtitleHeight = QFontMetrics(subtitleFont).height();
+    const int top = row.top() + (row.height() - titleHeight - subtitleHeight - 2) / 2;
+    painter->setFont(titleFont);
+    painter->setPen(QColor(scheme::onSurface));
+    painter->drawText(QRect(textLeft, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(titleFont).elidedText(
+            index.data(MoneyEntriesModel::titleRole).toString(), Qt::ElideRight, textWidth));
+    painter->setFont(subtitleFont);
+    painter->setPen(variant);
+    painter->drawText(QRect(textLeft, top + titleHeight + 2, textWidth, subtitleHeight),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(subtitleFont).elidedText(
+            index.data(MoneyEntriesModel::subtitleRole).toString(), Qt::ElideRight, textWidth));
+
+    if (index.row() + 1 < index.model()->rowCount()) {
+        painter->setPen(QColor(scheme::outlineVariant));
+        painter->drawLine(row.left() + textLeft - row.left(), row.bottom(), row.right(), row.bottom());
+    }
+    painter->restore();
+}

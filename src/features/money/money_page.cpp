@@ -1,0 +1,441 @@
+#include "features/money/money_page.h"
+
+#include "app/app_services.h"
+#include "app/page_scaffold.h"
+#include "app/store_graph.h"
+#include "app/router.h"
+#include "app/routes.h"
+#include "app/theme.h"
+#include "data/db/app_database.h"
+#include "domain/date_texts.h"
+#include "domain/money.h"
+#include "features/money/money_cards.h"
+#include "features/money/money_entry_detail.h"
+#include "features/money/money_entry_dialog.h"
+#include "features/money/money_icons.h"
+#include "features/money/money_texts.h"
+#include "ui/async_body.h"
+#include "ui/flow_layout.h"
+#include "ui/modal_windows.h"
+#include "ui/range_bar.h"
+#include "ui/run_guarded.h"
+#include "ui/style_roles.h"
+#include "ui/wrapped_label.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kAllChip = 0;
+constexpr int kRowHeight = 64;
+
+QPushButton *chip(const QString &text)
+{
+    auto *button = new QPushButton(text);
+    button->setCheckable(true);
+    button->setAutoDefault(false);
+    setButtonVariant(button, ButtonVariant::chip);
+    return button;
+}
+
+int chipOf(std::optional<MoneyKind> kind)
+{
+    return kind ? int(*kind) + 1 : kAllChip;
+}
+
+int chipOf(std::optional<MoneySource> source)
+{
+    return source ? int(*source) + 1 : kAllChip;
+}
+
+QString balanceLabel(MoneySource source)
+{
+    return QStringLiteral("Số dư ") + moneySourceLabel(source).toLower();
+}
+
+// A list view as tall as its rows, so the page around it does the scrolling.
+class FullHeightList : public QListView
+{
+public:
+    using QListView::QListView;
+
+    void fitRows()
+    {
+        const int rows = model() ? model()->rowCount() : 0;
+        setFixedHeight(rows * kRowHeight + 2 * frameWidth());
+    }
+};
+
+} // namespace
+
+MoneyPage::MoneyPage(AppServices &services, Router &router, QWidget *parent)
+    : QWidget(parent)
+    , services_(services)
+    , router_(router)
+    , database_(services.database())
+    , store_(reachStore(this, [&services] { return services.stores()->money(); }))
+    , range_(DateSelection::preset(RangePreset::thisMonth, services.clock()()))
+{
+    setObjectName(QStringLiteral("moneyPage"));
+    auto *scaffold = new PageScaffold(QStringLiteral("Thu chi"), &router);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scaffold);
+
+    QVBoxLayout *column = nullptr;
+    QWidget *scroll = centredColumn(QWIDGETSIZE_MAX, 16, &column);
+    column->setSpacing(12);
+    rangeBar_ = new RangeBar(range_, nullptr, services.clock());
+    connect(rangeBar_, &RangeBar::selectionChanged, this, &MoneyPage::setRange);
+    column->addWidget(rangeBar_);
+    column->addWidget(buildBalances());
+    column->addWidget(buildActions());
+    column->addWidget(buildSources());
+    column->addWidget(buildEntries());
+    column->addStretch(1);
+    scaffold->setBody(scroll);
+
+    if (!database_ || !store_) {
+        body_->showError(QStringLiteral("Dữ liệu chưa sẵn sàng."));
+        return;
+    }
+    const auto store = store_;
+    categories_ = std::make_unique<LiveQuery<QList<MoneyCategory>>>(*database_,
+        QStringList {QStringLiteral("money_categories")},
+        [store] { return store->categories(std::nullopt, true); });
+    connect(categories_.get(), &LiveQueryBase::changed, this, &MoneyPage::showEntries);
+    balances_ = std::make_unique<LiveQuery<std::optional<MoneyBalances>>>(*database_,
+        QStringList {QStringLiteral("orders"), QStringLiteral("money_entries"),
+            QStringLiteral("app_settings")},
+        [store] { return store->currentBalances(); });
+    connect(balances_.get(), &LiveQueryBase::changed, this, &MoneyPage::showBalances);
+    watchRange();
+}
+
+MoneyPage::~MoneyPage() = default;
+
+QWidget *MoneyPage::buildBalances()
+{
+    balanceArea_ = new QStackedWidget;
+    balanceArea_->addWidget(new QWidget); // nothing while loading or after a failure
+
+    notStarted_ = new QFrame;
+    notStarted_->setObjectName(QStringLiteral("moneyNotStarted"));
+    styleAsCard(static_cast<QFrame *>(notStarted_));
+    auto *row = new QHBoxLayout(notStarted_);
+    row->setContentsMargins(16, 12, 12, 12);
+    row->setSpacing(16);
+    auto *icon = new QLabel;
+    icon->setPixmap(moneyIconPixmap(MoneyIcon::info, 24, QColor(scheme::primary)));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(wrappedLabel(QStringLiteral("Chưa khai số dư đầu kỳ"), TextRole::titleMedium));
+    texts->addWidget(wrappedLabel(
+        QStringLiteral("Khai ở Cài đặt → Danh mục thu chi để thấy số dư tiền mặt, ngân hàng, ví."),
+        TextRole::bodySmall));
+    row->addLayout(texts, 1);
+    declare_ = new QPushButton(QStringLiteral("Khai ngay"));
+    declare_->setAutoDefault(false);
+    setButtonVariant(declare_, ButtonVariant::text);
+    connect(declare_, &QPushButton::clicked, this,
+        [this] { router_.push(paths::moneyCategories); });
+    row->addWidget(declare_, 0, Qt::AlignVCenter);
+    balanceArea_->addWidget(notStarted_);
+
+    balanceCards_ = new QWidget;
+    auto *flow = new FlowLayout(balanceCards_, 12);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (MoneySource source : {MoneySource::cash, MoneySource::bank, MoneySource::ewallet}) {
+        const QString key = QStringLiteral("balance-") + moneySourceCode(source);
+        auto *card = new MoneyKpiCard(key, balanceLabel(source));
+        cards_.insert(key, card);
+        flow->addWidget(card);
+    }
+    balanceArea_->addWidget(balanceCards_);
+    // The area is as tall as the page it shows.
+    connect(balanceArea_, &QStackedWidget::currentChanged, balanceArea_, [this] {
+        for (int i = 0; i < balanceArea_->count(); ++i)
+            balanceArea_->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                balanceArea_->widget(i) == balanceArea_->currentWidget() ? QSizePolicy::Preferred
+                                                                         : QSizePolicy::Ignored);
+        balanceArea_->adjustSize();
+    });
+    balanceArea_->setCurrentIndex(1);
+    balanceArea_->setCurrentIndex(0);
+    return balanceArea_;
+}
+
+QWidget *MoneyPage::buildActions()
+{
+    auto *actions = new QWidget;
+    auto *flow = new FlowLayout(actions, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    newExpense_ = new QPushButton(QStringLiteral("Lập phiếu chi"));
+    newExpense_->setIcon(moneyIcon(MoneyIcon::minusCircle, QColor(scheme::onPrimary)));
+    setButtonVariant(newExpense_, ButtonVariant::filled);
+    newIncome_ = new QPushButton(QStringLiteral("Lập phiếu thu"));
+    newIncome_->setIcon(moneyIcon(MoneyIcon::plusCircle, QColor(scheme::primary)));
+    setButtonVariant(newIncome_, ButtonVariant::outlined);
+    for (QPushButton *button : {newExpense_, newIncome_}) {
+        button->setAutoDefault(false);
+        flow->addWidget(button);
+    }
+    connect(newExpense_, &QPushButton::clicked, this, [this] { create(MoneyKind::expense); });
+    connect(newIncome_, &QPushButton::clicked, this, [this] { create(MoneyKind::income); });
+    auto *gap = new QWidget;
+    gap->setFixedWidth(8);
+    flow->addWidget(gap);
+
+    kindChips_ = new QButtonGroup(this);
+    const std::pair<std::optional<MoneyKind>, QString> kinds[] = {
+        {std::nullopt, QStringLiteral("Tất cả")},
+        {MoneyKind::income, QStringLiteral("Chỉ thu")},
+        {MoneyKind::expense, QStringLiteral("Chỉ chi")},
+    };
+    for (const auto &[kind, text] : kinds) {
+        auto *button = chip(text);
+        kindChips_->addButton(button, chipOf(kind));
+        flow->addWidget(button);
+    }
+    kindChips_->button(kAllChip)->setChecked(true);
+    connect(kindChips_, &QButtonGroup::idClicked, this, [this](int id) {
+        setKindFilter(id == kAllChip ? std::nullopt : std::optional(MoneyKind(id - 1)));
+    });
+    return actions;
+}
+
+QWidget *MoneyPage::buildSources()
+{
+    auto *sources = new QWidget;
+    auto *flow = new FlowLayout(sources, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    sourceChips_ = new QButtonGroup(this);
+    auto *all = chip(QStringLiteral("Mọi nguồn tiền"));
+    sourceChips_->addButton(all, kAllChip);
+    flow->addWidget(all);
+    for (MoneySource source : {MoneySource::cash, MoneySource::bank, MoneySource::ewallet}) {
+        auto *button = chip(moneySourceLabel(source));
+        sourceChips_->addButton(button, chipOf(source));
+        flow->addWidget(button);
+    }
+    all->setChecked(true);
+    connect(sourceChips_, &QButtonGroup::idClicked, this, [this](int id) {
+        setSourceFilter(id == kAllChip ? std::nullopt : std::optional(MoneySource(id - 1)));
+    });
+    return sources;
+}
+
+QWidget *MoneyPage::buildEntries()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *totals = new QWidget;
+    auto *flow = new FlowLayout(totals, 12);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const std::pair<QString, QString> kpis[] = {
+        {QStringLiteral("money-income"), QStringLiteral("Tổng thu")},
+        {QStringLiteral("money-expense"), QStringLiteral("Tổng chi")},
+        {QStringLiteral("money-net"), QStringLiteral("Thu − chi")},
+    };
+    for (const auto &[key, label] : kpis) {
+        auto *card = new MoneyKpiCard(key, label);
+        cards_.insert(key, card);
+        flow->addWidget(card);
+    }
+    column->addWidget(totals);
+
+    empty_ = new QLabel(QStringLiteral("Chưa có phiếu thu chi trong khoảng này."));
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setWordWrap(true);
+    empty_->setMargin(24);
+    column->addWidget(empty_);
+
+    model_ = new MoneyEntriesModel(this);
+    auto *list = new FullHeightList;
+    list_ = list;
+    list_->setObjectName(QStringLiteral("moneyList"));
+    list_->setModel(model_);
+    list_->setItemDelegate(new MoneyEntryDelegate(list_));
+    list_->setUniformItemSizes(true);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setMouseTracking(true);
+    list_->setCursor(Qt::PointingHandCursor);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    connect(model_, &QAbstractItemModel::modelReset, list_, [list] { list->fitRows(); });
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
+        open(index.data(MoneyEntriesModel::idRole).toLongLong());
+    });
+    list->fitRows();
+    column->addWidget(list_);
+
+    auto *footer = wrappedLabel(
+        QStringLiteral("Sổ thu chi nội bộ. Tiền bán hàng không nằm ở đây mà có trong Báo cáo → "
+                       "Thu chi. Không phải báo cáo tài chính hay tờ khai thuế."),
+        TextRole::bodySmall);
+    column->addWidget(footer);
+
+    body_ = new AsyncBody;
+    body_->showContent(content);
+    body_->showLoading();
+    return body_;
+}
+
+MoneyKpiCard *MoneyPage::card(const QString &key) const
+{
+    MoneyKpiCard *found = cards_.value(key);
+    return found && found->isVisibleTo(this) ? found : nullptr;
+}
+
+QAbstractButton *MoneyPage::kindChip(std::optional<MoneyKind> kind) const
+{
+    return kindChips_->button(chipOf(kind));
+}
+
+QAbstractButton *MoneyPage::sourceChip(std::optional<MoneySource> source) const
+{
+    return sourceChips_->button(chipOf(source));
+}
+
+bool MoneyPage::isSettled() const
+{
+    return entries_ && !entries_->isLoading() && balances_ && !balances_->isLoading()
+        && categories_ && !categories_->isLoading();
+}
+
+void MoneyPage::setRange(const DateSelection &range)
+{
+    range_ = range;
+    rangeBar_->setSelection(range);
+    watchRange();
+}
+
+void MoneyPage::setKindFilter(std::optional<MoneyKind> kind)
+{
+    filter_.kind = kind;
+    kindChip(kind)->setChecked(true);
+    showEntries();
+}
+
+void MoneyPage::setSourceFilter(std::optional<MoneySource> source)
+{
+    filter_.source = source;
+    sourceChip(source)->setChecked(true);
+    showEntries();
+}
+
+void MoneyPage::watchRange()
+{
+    if (!database_ || !store_)
+        return;
+    body_->showLoading();
+    const auto store = store_;
+    entries_ = std::make_unique<LiveQuery<QList<MoneyEntry>>>(*database_,
+        QStringList {QStringLiteral("money_entries")},
+        [store, from = range_.from(), to = range_.to()] { return store->list(from, to); });
+    connect(entries_.get(), &LiveQueryBase::changed, this, &MoneyPage::showEntries);
+}
+
+void MoneyPage::showEntries()
+{
+    if (!entries_ || entries_->isLoading())
+        return;
+    if (entries_->error()) {
+        body_->showError(errorTextOf(entries_->error()));
+        return;
+    }
+    // While the names load, or when they failed, every title reads "—".
+    QHash<qint64, QString> names;
+    if (categories_ && categories_->value()) {
+        for (const MoneyCategory &c : *categories_->value())
+            names.insert(c.id, c.name);
+    }
+    const QList<MoneyEntry> shown = filter_.apply(entries_->value().value_or(QList<MoneyEntry>()));
+    const MoneyTotals totals = MoneyTotals::of(shown);
+    cards_.value(QStringLiteral("money-income"))->setValue(money(totals.income));
+    cards_.value(QStringLiteral("money-expense"))->setValue(money(totals.expense));
+    cards_.value(QStringLiteral("money-net"))->setValue(signedMoney(totals.net()));
+    model_->setRows(shown, names);
+    empty_->setVisible(shown.isEmpty());
+    list_->setVisible(!shown.isEmpty());
+    body_->showContent(body_->content());
+}
+
+void MoneyPage::showBalances()
+{
+    if (!balances_ || balances_->isLoading() || balances_->error() || !balances_->value()) {
+        balanceArea_->setCurrentIndex(0);
+        return;
+    }
+    const std::optional<MoneyBalances> &balances = *balances_->value();
+    if (!balances) {
+        balanceArea_->setCurrentWidget(notStarted_);
+        return;
+    }
+    for (MoneySource source : {MoneySource::cash, MoneySource::bank, MoneySource::ewallet})
+        cards_.value(QStringLiteral("balance-") + moneySourceCode(source))
+            ->setValue(money(balances->of(source)));
+    balanceArea_->setCurrentWidget(balanceCards_);
+}
+
+void MoneyPage::create(MoneyKind kind)
+{
+    if (!store_)
+        return;
+    const QPointer<MoneyPage> self(this);
+    runGuarded(this, [store = store_, kind] { return store->categories(kind); },
+        [self, kind](const QList<MoneyCategory> &categories) {
+            if (!self)
+                return;
+            ScopedDialog<MoneyEntryDialog> dialog(
+                self.data(), kind, categories, self->services_.clock()().date());
+            if (!dialog.exec() || !self)
+                return;
+            const MoneyEntryDraft draft = dialog->draft();
+            const NewMoneyEntry entry {
+                .kind = kind,
+                .amountVnd = draft.amountVnd,
+                .categoryId = draft.categoryId,
+                .source = draft.source,
+                .date = draft.date,
+                .note = draft.note,
+                .counterparty = draft.counterparty,
+            };
+            runGuarded(self.data(), [store = self->store_, entry] { return store->addEntry(entry); },
+                [self, images = draft.newImages](qint64 id) {
+                    if (!self)
+                        return;
+                    // Each picture on its own: a refused one shows why and the next is still
+                    // tried. Jobs run in the order posted.
+                    for (const QByteArray &png : images)
+                        runGuarded(self.data(),
+                            [store = self->store_, id, png] { store->addAttachment(id, png); });
+                });
+        });
+}
+
+void MoneyPage::open(qint64 id)
+{
+    if (!store_)
+        return;
+    for (const MoneyEntry &entry : model_->rows()) {
+        if (entry.id != id)
+            continue;
+        ScopedDialog<MoneyEntryDetail> dialog(
+            this, store_, services_.clock(), entry, model_->categoryName(entry.categoryId));
+        dialog.exec();
+        return;
+    }
+}
