@@ -178,7 +178,9 @@ int backupChild(const QString &database, const QString &out)
     auto db = AppDatabase::forFile(database);
     BackupService service(*db, systemClock, {}, nullptr, nullptr, QStringLiteral("bench"),
                           QFileInfo(out).absolutePath());
+    const auto begin = Clock::now();
     const BackupFile file = service.build();
+    std::printf("  backup child: build %.2f s\n", std::chrono::duration<double>(Clock::now() - begin).count());
     return QFile::copy(file.path(), out) ? 0 : 1;
 }
 
@@ -187,7 +189,13 @@ int restoreChild(const QString &database, const QString &backup)
     auto db = AppDatabase::forFile(database);
     BackupService service(*db, systemClock, {}, nullptr, nullptr, QStringLiteral("bench"),
                           QFileInfo(backup).absolutePath());
-    service.restore(service.inspect(backup));
+    const auto begin = Clock::now();
+    const BackupPreview preview = service.inspect(backup);
+    const auto checked = Clock::now();
+    service.restore(preview);
+    std::printf("  restore child: inspect %.2f s, restore %.2f s\n",
+                std::chrono::duration<double>(checked - begin).count(),
+                std::chrono::duration<double>(Clock::now() - checked).count());
     return 0;
 }
 

@@ -485,21 +485,24 @@ void decryptBackup(QIODevice &file, QIODevice &out, const QString &id, const Bac
     if (!nonce)
         formatError();
 
-    // The short "w" is a damaged layout, everything else below a failed opening.
-    const auto wrapped = base64Member(*recipient, "w");
-    if (wrapped && wrapped->size() < kTagBytes)
-        formatError();
     Secret dataKey(kKeyBytes);
     try {
         const auto epk = base64Member(*recipient, "epk");
-        const auto wrapNonce = base64Member(*recipient, "n");
-        if (!epk || !wrapNonce || !wrapped || wrapNonce->size() != kNonceBytes
-            || wrapped->size() != kKeyBytes + kTagBytes || nonce->size() != kNonceBytes)
+        if (!epk)
             openError();
         Secret shared(kKeyBytes);
         x25519(keys.privateKey(), *epk, shared);
         Secret wrapKey(kKeyBytes);
         hkdfWrapKey(shared, id, wrapKey);
+        // A "w" too short to hold its tag is a damaged layout; any other fault of the wrap
+        // is a failed opening.
+        const auto wrapped = base64Member(*recipient, "w");
+        if (wrapped && wrapped->size() < kTagBytes)
+            formatError();
+        const auto wrapNonce = base64Member(*recipient, "n");
+        if (!wrapNonce || !wrapped || wrapNonce->size() != kNonceBytes
+            || wrapped->size() != kKeyBytes + kTagBytes || nonce->size() != kNonceBytes)
+            openError();
         Gcm unwrap(false, wrapKey.data(), *wrapNonce);
         unwrap.aad(idUtf8);
         QByteArray key = unwrap.update(wrapped->constData(), kKeyBytes);
@@ -564,9 +567,10 @@ std::optional<PasswordKdfParams> passwordKdfParams(const QByteArray &bytes)
 
 BackupKeyPair passwordKeyPair(const QString &password, const QByteArray &salt, int iterations)
 {
+    Secret utf8(password.toUtf8());
     Secret input(QByteArray(backup_labels::kPassword.data(),
                             qsizetype(backup_labels::kPassword.size()))
-                 + password.toUtf8());
+                 + utf8.bytes());
     Secret seed(pin::pbkdf2Sha256(input.bytes(), salt, iterations));
     return BackupKeyPair::fromSeed(seed.bytes());
 }

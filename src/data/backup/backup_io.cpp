@@ -70,8 +70,10 @@ void writeBackupZip(const QString &zipPath, const QByteArray &manifest, const QS
         zip_source_free(dataSource);
         zipFailed(archive, zipPath);
     }
-    if (zip_set_file_compression(archive, zip_uint64_t(first), ZIP_CM_DEFLATE, 0) != 0
-        || zip_set_file_compression(archive, zip_uint64_t(second), ZIP_CM_DEFLATE, 0) != 0)
+    // Level 6: libzip's own default (9) costs twice the time for a file barely smaller.
+    constexpr zip_uint32_t level = 6;
+    if (zip_set_file_compression(archive, zip_uint64_t(first), ZIP_CM_DEFLATE, level) != 0
+        || zip_set_file_compression(archive, zip_uint64_t(second), ZIP_CM_DEFLATE, level) != 0)
         zipFailed(archive, zipPath);
     if (zip_close(archive) != 0)
         zipFailed(archive, zipPath);

@@ -3,6 +3,8 @@
 #include "data/backup/backup_envelope.h"
 #include "data/backup/safety_copy_writer.h"
 
+#include <unistd.h>
+
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -233,4 +235,29 @@ TEST_F(BackupRestoreTest, WipeKeepsPeopleLogSecretsAndDeviceSettings)
     EXPECT_EQ(std::get<QString>(db->select(vn("SELECT name FROM shop_profile WHERE id = 1")).rows.at(0).at(0)), vn("Quán cà phê"));
     EXPECT_EQ(scalar("SELECT count(*) FROM audit_log"), auditBefore + 1);
     EXPECT_EQ(scalar("SELECT count(*) FROM audit_log WHERE action = 'data_wiped'"), 1);
+}
+
+TEST_F(BackupRestoreTest, AProcessKilledMidRestoreLeavesThePreviousData)
+{
+    seedShop();
+    const QString before = dump();
+    const BackupPreview preview = previewOf("\"categories\":[{\"id\":7,\"name\":\"Mới\"}]");
+    // The restore reads the clock inside its transaction, after the tables were cleared:
+    // the process dies there, as with a power cut.
+    bool armed = false;
+    BackupService dying(db.db(), [&] {
+        if (armed)
+            _exit(3);
+        return clock.now();
+    }, session.actorFn(), nullptr, nullptr, vn("1.1.0"), work.filePath(vn("backups")));
+    EXPECT_EXIT(
+        {
+            armed = true;
+            dying.restore(preview);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(dump(), before);
+    // The file is still a working database.
+    service.restore(preview);
+    EXPECT_EQ(scalar("SELECT count(*) FROM categories WHERE id = 7"), 1);
 }
