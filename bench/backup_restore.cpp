@@ -212,6 +212,8 @@ int main(int argc, char **argv)
             return restoreChild(args.at(2), args.at(3));
 
         QTemporaryDir dir;
+        // KORVANE_BENCH_KEEP=1 keeps the generated files for profiling a step alone.
+        dir.setAutoRemove(!qEnvironmentVariableIsSet("KORVANE_BENCH_KEEP"));
         const QString source = dir.filePath(QStringLiteral("year.sqlite"));
         generate(source);
         const double floor = shell(QStringLiteral("sqlite3 '%1' .dump | gzip -6 > '%2'")
@@ -219,6 +221,8 @@ int main(int argc, char **argv)
         const QString backup = dir.filePath(QStringLiteral("year.korvane"));
         const Run made = child({QStringLiteral("backup"), source, backup});
         const Run restored = child({QStringLiteral("restore"), dir.filePath(QStringLiteral("fresh.sqlite")), backup});
+        if (!dir.autoRemove())
+            std::printf("files kept in %s\n", qPrintable(dir.path()));
         std::printf("floor  sqlite3 .dump | gzip -6: %.2f s\n", floor);
         std::printf("backup:  %.2f s  ratio %.2f  peak RSS %.0f MB  file %.1f MB\n", made.seconds,
                     made.seconds / floor, made.peakKb / 1024.0, QFileInfo(backup).size() / 1048576.0);

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -171,8 +172,11 @@ public:
     DataHandler(const Sink *sink, std::optional<int> only, bool stopAtFault)
         : sink_(sink), only_(only), stopAtFault_(stopAtFault)
     {
-        for (int i = 0; i < kBackupTableCount; ++i)
+        for (int i = 0; i < kBackupTableCount; ++i) {
             schemas_[size_t(i)] = findTableSchema(backupTableNames().at(i));
+            for (const ColumnSpec &column : schemas_[size_t(i)]->columns)
+                columnNames_[size_t(i)].append({column.name.toUtf8(), &column});
+        }
     }
 
     // What the stream showed, in check order.
@@ -221,11 +225,12 @@ public:
     {
         if (skipping_)
             return true;
+        // Column names are matched as bytes: a year of rows is millions of members.
+        if (depth_ == 4)
+            return columnKey(s, qsizetype(n));
         key_ = QString::fromUtf8(s, qsizetype(n));
         if (depth_ == 2 && inTables_)
             return tableKey();
-        if (depth_ == 4)
-            return columnKey();
         return true;
     }
     bool StartObject() { return start(true); }
@@ -305,7 +310,8 @@ private:
                 fault(table_, rowMessage());
                 return stopAtFault_ ? false : skip();
             }
-            row_.values.clear();
+            row_.values.resize(0); // keeps the capacity for the next row
+            seenColumns_ = 0;
             rowFaulted_ = tableFault[size_t(table_)].has_value();
             break;
         case 4:
@@ -372,17 +378,26 @@ private:
         return true;
     }
 
-    bool columnKey()
+    bool columnKey(const char *name, qsizetype size)
     {
-        column_ = schemas_[size_t(table_)]->column(key_);
+        column_ = nullptr;
+        int index = 0;
+        for (const auto &[utf8, spec] : columnNames_[size_t(table_)]) {
+            if (utf8.size() == size && std::memcmp(utf8.constData(), name, size_t(size)) == 0) {
+                column_ = spec;
+                break;
+            }
+            ++index;
+        }
         if (rowFaulted_)
             return true;
         if (!column_)
             return fault(table_, QStringLiteral("Bảng %1 có cột lạ: %2.")
-                                     .arg(quoted(tableName()), quoted(key_)));
-        for (const auto &member : row_.values)
-            if (member.first == key_) // one column twice: the row is not a row of the table
-                return fault(table_, rowMessage());
+                                     .arg(quoted(tableName()), quoted(QString::fromUtf8(name, size))));
+        const quint64 bit = index < 64 ? quint64(1) << index : 0;
+        if (seenColumns_ & bit) // one column twice: the row is not a row of the table
+            return fault(table_, rowMessage());
+        seenColumns_ |= bit;
         return true;
     }
 
@@ -430,6 +445,8 @@ private:
     std::optional<int> only_;
     bool stopAtFault_;
     std::array<const TableSchema *, kBackupTableCount> schemas_ {};
+    std::array<QList<std::pair<QByteArray, const ColumnSpec *>>, kBackupTableCount> columnNames_ {};
+    quint64 seenColumns_ = 0;
 
     int depth_ = 0;
     bool skipping_ = false;

@@ -515,22 +515,33 @@ void BackupService::clearAll() const
 
 void BackupService::insertRow(const QString &table, const BackupRow &row) const
 {
-    QStringList columns;
-    QStringList places;
+    // Rows of one table name the same columns: the statement text is made once per table.
+    thread_local QString lastTable;
+    thread_local QStringList lastColumns;
+    thread_local QString lastSql;
+    bool same = table == lastTable && lastColumns.size() == row.values.size();
+    for (qsizetype i = 0; same && i < row.values.size(); ++i)
+        same = lastColumns.at(i) == row.values.at(i).first;
     SqlArgs args;
-    for (const auto &[column, value] : row.values) {
-        columns.append(quotedName(column));
-        places.append(QStringLiteral("?%1").arg(args.size() + 1));
-        args.append(value);
+    args.reserve(row.values.size());
+    for (const auto &member : row.values)
+        args.append(member.second);
+    if (!same) {
+        lastTable = table;
+        lastColumns.clear();
+        QStringList quoted;
+        QStringList places;
+        for (const auto &member : row.values) {
+            lastColumns.append(member.first);
+            quoted.append(quotedName(member.first));
+            places.append(QStringLiteral("?%1").arg(places.size() + 1));
+        }
+        lastSql = quoted.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quotedName(table), quoted.join(QLatin1Char(',')), places.join(QLatin1Char(',')));
     }
-    if (columns.isEmpty()) {
-        db_.execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table)));
-        return;
-    }
-    db_.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(quotedName(table), columns.join(QLatin1Char(',')),
-                         places.join(QLatin1Char(','))),
-                args);
+    db_.execute(lastSql, args);
 }
 
 void BackupService::insertDefaultShopProfile() const

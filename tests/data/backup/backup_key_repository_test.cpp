@@ -135,3 +135,17 @@ TEST_F(BackupKeysTest, SamePasswordOnTwoMachinesGivesDifferentKeysAndOnlyTheOwne
               vn("AppException: Bạn không có quyền thực hiện thao tác này."));
     EXPECT_FALSE(thirdKeys.isConfigured());
 }
+
+TEST_F(BackupKeysTest, AnInterruptedSetupLeavesEncryptionOffAndCanRunAgain)
+{
+    // A setup that stopped after the password rows: the recovery key is missing.
+    sql("INSERT INTO security_secrets (key, value) VALUES ('bk_pw_pub', 'AAAA'), "
+        "('bk_pw_salt', 'AAAA'), ('bk_pw_iter', '1000')");
+    EXPECT_FALSE(keys.isConfigured());
+    EXPECT_TRUE(keys.recipients().isEmpty());
+    const QString code = keys.setup(kPassword);
+    EXPECT_TRUE(keys.isConfigured());
+    EXPECT_NE(secret(db.db(), "bk_pw_pub"), vn("AAAA"));
+    EXPECT_TRUE(keys.verifyPassword(kPassword));
+    EXPECT_EQ(decryptBackupWithRecoveryCode(encryptedFor("c"), code), "c");
+}
