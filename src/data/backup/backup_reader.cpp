@@ -90,15 +90,9 @@ public:
 
     EntryStream(zip_file_t *file, qint64 declared) : file_(file), declared_(declared) {}
 
-    Ch Peek() { return fill() ? buffer_[pos_] : '\0'; }
-    Ch Take()
-    {
-        if (!fill())
-            return '\0';
-        ++taken_;
-        return buffer_[pos_++];
-    }
-    size_t Tell() const { return size_t(taken_); }
+    Ch Peek() { return pos_ < length_ || refill() ? buffer_[pos_] : '\0'; }
+    Ch Take() { return pos_ < length_ || refill() ? buffer_[pos_++] : '\0'; }
+    size_t Tell() const { return size_t(total_ - length_ + pos_); }
     Ch *PutBegin() { return nullptr; }
     void Put(Ch) {}
     void Flush() {}
@@ -108,7 +102,7 @@ public:
     bool drain()
     {
         bool rest = false;
-        while (fill()) {
+        while (pos_ < length_ || refill()) {
             rest = true;
             pos_ = length_;
         }
@@ -119,10 +113,9 @@ public:
     QString sha256() { return hash_.hex(); }
 
 private:
-    bool fill()
+    // The next piece of inflated text, once the current one is used up.
+    Q_DECL_COLD_FUNCTION bool refill()
     {
-        if (pos_ < length_)
-            return true;
         if (done_)
             return false;
         const zip_int64_t n = zip_fread(file_, buffer_.data(), buffer_.size());
@@ -149,7 +142,6 @@ private:
     qsizetype pos_ = 0;
     qsizetype length_ = 0;
     qint64 total_ = 0;
-    qint64 taken_ = 0;
     bool done_ = false;
     bool failed_ = false;
     Sha256 hash_;

@@ -202,7 +202,7 @@ QList<BackupRow> BackupPreview::rows(const QString &table) const
 {
     QList<BackupRow> out;
     const qsizetype i = backupTableNames().indexOf(table);
-    if (i < 0 || !fileOrder.contains(int(i)))
+    if (i < 0 || !source || !fileOrder.contains(int(i)))
         return out;
     streamBackupRows(source->path(), dataSha256, int(i),
                      [&](int, const BackupRow &row) { out.append(row); });
@@ -433,6 +433,8 @@ std::shared_ptr<const BackupContent> BackupService::decrypt(
 void BackupService::restore(const BackupPreview &preview, const SafetyWriter &safetyWriter) const
 {
     requirePermission(actorOf_, Permission::restore);
+    if (!preview.source) // a preview that no inspect made
+        throw BackupException(kInvalid);
     if (safetyWriter)
         safetyWriter(maybeEncrypt(build()));
 
