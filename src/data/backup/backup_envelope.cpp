@@ -139,7 +139,6 @@ class Gcm
 public:
     Gcm(bool encrypt, const unsigned char *key, const QByteArray &nonce)
         : ctx_(EVP_CIPHER_CTX_new())
-        , encrypt_(encrypt)
     {
         if (!ctx_
             || EVP_CipherInit_ex(ctx_.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr,
@@ -191,7 +190,6 @@ public:
 
 private:
     CipherCtx ctx_;
-    bool encrypt_;
 };
 
 void writeAll(QIODevice &out, const QByteArray &bytes)
