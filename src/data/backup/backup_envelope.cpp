@@ -549,11 +549,12 @@ std::optional<PasswordKdfParams> passwordKdfParams(QIODevice &file)
         if (!id || backup_json::text(*id) != kPasswordRecipient)
             continue;
         const auto *iter = backup_json::member(*recipient, "iter");
-        const auto count = iter ? backup_json::wholeNumber(*iter) : std::nullopt;
+        // A missing or fractional count reads as 0, outside the accepted range.
+        const qint64 count = iter ? backup_json::wholeNumber(*iter).value_or(0) : 0;
         const auto salt = base64Member(*recipient, "salt");
-        if (!count || *count < kMinBackupIterations || *count > kMaxBackupIterations || !salt)
+        if (count < kMinBackupIterations || count > kMaxBackupIterations || !salt)
             formatError();
-        return PasswordKdfParams {int(*count), *salt};
+        return PasswordKdfParams {int(count), *salt};
     }
     return std::nullopt;
 }
