@@ -176,7 +176,7 @@ double shell(const QString &command)
 int backupChild(const QString &database, const QString &out)
 {
     auto db = AppDatabase::forFile(database);
-    BackupService service(*db, systemClock, {}, nullptr, nullptr, QStringLiteral("bench"),
+    BackupService service(StoreContext::internal(*db), nullptr, QStringLiteral("bench"),
                           QFileInfo(out).absolutePath());
     const auto begin = Clock::now();
     const BackupFile file = service.build();
@@ -187,7 +187,7 @@ int backupChild(const QString &database, const QString &out)
 int restoreChild(const QString &database, const QString &backup)
 {
     auto db = AppDatabase::forFile(database);
-    BackupService service(*db, systemClock, {}, nullptr, nullptr, QStringLiteral("bench"),
+    BackupService service(StoreContext::internal(*db), nullptr, QStringLiteral("bench"),
                           QFileInfo(backup).absolutePath());
     const auto begin = Clock::now();
     const BackupPreview preview = service.inspect(backup);

@@ -11,6 +11,7 @@
 #include "ui/run_guarded.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMutexLocker>
 #include <QPointer>
 
@@ -92,7 +93,7 @@ std::shared_ptr<StoreGraph> AppServices::graph() const
     return graph_;
 }
 
-std::shared_ptr<StoreGraph> AppServices::requireGraph() const
+std::shared_ptr<StoreGraph> AppServices::stores() const
 {
     std::shared_ptr<StoreGraph> current = graph();
     if (!current)
@@ -104,41 +105,6 @@ std::shared_ptr<AppDatabase> AppServices::database() const
 {
     const std::shared_ptr<StoreGraph> current = graph();
     return current ? current->sharedDatabase() : nullptr;
-}
-
-std::shared_ptr<AuditRepository> AppServices::audit() const
-{
-    return requireGraph()->audit();
-}
-
-std::shared_ptr<SettingsRepository> AppServices::settings() const
-{
-    return requireGraph()->settings();
-}
-
-std::shared_ptr<StaffRepository> AppServices::staff() const
-{
-    return requireGraph()->staff();
-}
-
-std::shared_ptr<MenuRepository> AppServices::menu() const
-{
-    return requireGraph()->menu();
-}
-
-std::shared_ptr<OrderRepository> AppServices::orders() const
-{
-    return requireGraph()->orders();
-}
-
-std::shared_ptr<ShiftRepository> AppServices::shifts() const
-{
-    return requireGraph()->shifts();
-}
-
-std::shared_ptr<InventoryRepository> AppServices::inventory() const
-{
-    return requireGraph()->inventory();
 }
 
 std::function<void(const QString &, const QByteArray &)> AppServices::safetyBackupWriter() const
@@ -164,7 +130,8 @@ void AppServices::buildOnDatabase()
     {
         QMutexLocker lock(&graphMutex_);
         graph_ = std::make_shared<StoreGraph>(StoreGraph::Inputs {db, options_.clock, actorFn(),
-            labelsFn(), connection_.isLanClient() ? options_.deviceStore.get() : nullptr});
+            labelsFn(), connection_.isLanClient() ? options_.deviceStore.get() : nullptr,
+            appVersion(), QDir(options_.dataFolder).filePath(QStringLiteral("backups"))});
     }
     AppDatabase &database = *db;
     staffList_ = std::make_unique<LiveQuery<QList<StaffUser>>>(
@@ -304,7 +271,7 @@ std::unique_ptr<LiveQuery<bool>> AppServices::watchBackupReminder() const
             if (std::get<qint64>(count.rows.first().first()) == 0)
                 return false;
             const std::optional<QDateTime> last = settings->lastBackupAt();
-            return !last || last->secsTo(current->clock()()) > kBackupReminderSeconds;
+            return !last || last->secsTo(current->context().now()) > kBackupReminderSeconds;
         });
 }
 

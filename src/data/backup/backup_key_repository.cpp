@@ -1,7 +1,6 @@
 #include "data/backup/backup_key_repository.h"
 
 #include "data/db/app_database.h"
-#include "data/repositories/audit_repository.h"
 #include "domain/app_exception.h"
 #include "domain/permission.h"
 #include "domain/pin.h"
@@ -56,18 +55,15 @@ bool sameText(const QString &a, const QString &b)
 
 } // namespace
 
-BackupKeyRepository::BackupKeyRepository(AppDatabase &db, ActorFn actorOf,
-                                         const AuditRepository *audit, int iterations)
-    : db_(db)
-    , actorOf_(std::move(actorOf))
-    , audit_(audit)
+BackupKeyRepository::BackupKeyRepository(const StoreContext &ctx, int iterations)
+    : ctx_(ctx)
     , iterations_(iterations)
 {
 }
 
 std::optional<QString> BackupKeyRepository::get(const QString &key) const
 {
-    const SqlResult result = db_.select(
+    const SqlResult result = ctx_.db().select(
         QStringLiteral("SELECT \"value\" FROM \"security_secrets\" WHERE \"key\" = ?1"), {key});
     if (result.rows.isEmpty())
         return std::nullopt;
@@ -80,10 +76,10 @@ std::optional<QString> BackupKeyRepository::get(const QString &key) const
 void BackupKeyRepository::put(const QList<std::pair<QString, QString>> &entries) const
 {
     for (const auto &[key, value] : entries)
-        db_.execute(QStringLiteral("INSERT INTO \"security_secrets\" (\"key\", \"value\") VALUES "
-                                   "(?1, ?2) ON CONFLICT(\"key\") DO UPDATE SET \"value\" = "
-                                   "excluded.\"value\""),
-                    {key, value});
+        ctx_.db().execute(QStringLiteral("INSERT INTO \"security_secrets\" (\"key\", \"value\") "
+                                         "VALUES (?1, ?2) ON CONFLICT(\"key\") DO UPDATE SET "
+                                         "\"value\" = excluded.\"value\""),
+                          {key, value});
 }
 
 bool BackupKeyRepository::isConfigured() const { return get(kPub) && get(kRecPub); }
@@ -104,7 +100,7 @@ QList<BackupRecipient> BackupKeyRepository::recipients() const
 
 QString BackupKeyRepository::setup(const QString &password) const
 {
-    requirePermission(actorOf_, Permission::backup);
+    ctx_.require(Permission::backup);
     if (isConfigured())
         throw AppException(QStringLiteral("Mã hóa sao lưu đã được bật. Hãy dùng \"Đổi mật khẩu\"."));
     if (const auto problem = validateBackupPassword(password))
@@ -112,7 +108,7 @@ QString BackupKeyRepository::setup(const QString &password) const
     writePassword(password);
     const QString code = pin::generateRecoveryCode(kBackupRecoveryCodeLength);
     writeRecovery(code);
-    audit(QStringLiteral("backup_encryption_enabled"));
+    ctx_.audit(AuditAction::backupEncryptionEnabled);
     return code;
 }
 
@@ -129,23 +125,23 @@ bool BackupKeyRepository::verifyPassword(const QString &password) const
 
 void BackupKeyRepository::changePassword(const QString &current, const QString &newPassword) const
 {
-    requirePermission(actorOf_, Permission::backup);
+    ctx_.require(Permission::backup);
     if (!verifyPassword(current))
         throw AppException(QStringLiteral("Mật khẩu hiện tại không đúng."));
     if (const auto problem = validateBackupPassword(newPassword))
         throw AppException(*problem);
     writePassword(newPassword);
-    audit(QStringLiteral("backup_password_changed"));
+    ctx_.audit(AuditAction::backupPasswordChanged);
 }
 
 QString BackupKeyRepository::regenerateRecoveryCode(const QString &password) const
 {
-    requirePermission(actorOf_, Permission::backup);
+    ctx_.require(Permission::backup);
     if (!verifyPassword(password))
         throw AppException(QStringLiteral("Mật khẩu không đúng."));
     const QString code = pin::generateRecoveryCode(kBackupRecoveryCodeLength);
     writeRecovery(code);
-    audit(QStringLiteral("backup_recovery_regenerated"));
+    ctx_.audit(AuditAction::backupRecoveryRegenerated);
     return code;
 }
 
@@ -164,10 +160,4 @@ void BackupKeyRepository::writeRecovery(const QString &code) const
     if (!normalized)
         throw std::logic_error("a generated recovery code always normalises");
     put({{kRecPub, QString::fromLatin1(publicKeyOf(recoveryKeyPair(*normalized)).toBase64())}});
-}
-
-void BackupKeyRepository::audit(const QString &action) const
-{
-    if (audit_ && actorOf_)
-        audit_->record(action);
 }

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "data/backup/backup_envelope.h"
-#include "domain/actor.h"
+#include "data/repositories/store_context.h"
+#include "domain/audit_actions.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
-
-class AppDatabase;
-class AuditRepository;
 
 // What this machine keeps to encrypt backups for the two recipients: the public key derived
 // from the backup password with its salt and count, and the public key derived from the
@@ -28,8 +26,7 @@ public:
 
     // `iterations` is the PBKDF2 count for new password keys; tests pass a lower one, since
     // every file carries its own count.
-    BackupKeyRepository(AppDatabase &db, ActorFn actorOf, const AuditRepository *audit,
-                        int iterations = kDefaultIterations);
+    explicit BackupKeyRepository(const StoreContext &ctx, int iterations = kDefaultIterations);
 
     // Whether both public keys are stored.
     bool isConfigured() const;
@@ -62,10 +59,7 @@ private:
     void put(const QList<std::pair<QString, QString>> &entries) const;
     void writePassword(const QString &password) const;
     void writeRecovery(const QString &code) const;
-    void audit(const QString &action) const;
 
-    AppDatabase &db_;
-    ActorFn actorOf_;
-    const AuditRepository *audit_;
+    StoreContext ctx_;
     int iterations_;
 };

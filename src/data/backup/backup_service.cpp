@@ -209,13 +209,9 @@ QList<BackupRow> BackupPreview::rows(const QString &table) const
     return out;
 }
 
-BackupService::BackupService(AppDatabase &db, Clock clock, ActorFn actorOf,
-                             const AuditRepository *audit, const BackupKeyRepository *keys,
+BackupService::BackupService(const StoreContext &ctx, const BackupKeyRepository *keys,
                              QString appVersion, QString workFolder)
-    : db_(db)
-    , clock_(std::move(clock))
-    , actorOf_(std::move(actorOf))
-    , audit_(audit)
+    : ctx_(ctx)
     , keys_(keys)
     , appVersion_(std::move(appVersion))
     , workFolder_(std::move(workFolder))
@@ -248,9 +244,9 @@ QString BackupService::newWorkFile(const QString &pattern) const
 
 BackupFile BackupService::createBackup() const
 {
-    requirePermission(actorOf_, Permission::backup);
+    ctx_.require(Permission::backup);
     BackupFile file = maybeEncrypt(build());
-    audit(QStringLiteral("backup_created"),
+    audit(AuditAction::backupCreated,
           file.fileName
               + (file.encrypted ? QStringLiteral(" (mã hóa)") : QStringLiteral(" (KHÔNG mã hóa)")));
     return file;
@@ -258,7 +254,7 @@ BackupFile BackupService::createBackup() const
 
 BackupFile BackupService::build() const
 {
-    const qint64 cutoff = AuditRepository::cutoffFor(clock_()).toSecsSinceEpoch();
+    const qint64 cutoff = AuditRepository::cutoffFor(ctx_.now()).toSecsSinceEpoch();
     const auto data = BackupContent::temporary(newWorkFile(QStringLiteral(".data_XXXXXX.json")));
     Sha256 hash;
     QList<qint64> counts;
@@ -269,7 +265,7 @@ BackupFile BackupService::build() const
         HashingFileStream stream(out, hash);
         JsonWriter w(stream);
         // One read transaction: the tables agree with each other as of one moment.
-        db_.transaction([&] {
+        db().transaction([&] {
             w.StartObject();
             w.Key("tables");
             w.StartObject();
@@ -287,7 +283,7 @@ BackupFile BackupService::build() const
                     SqlArgs args {last, kReadChunk};
                     if (audit)
                         args.append(cutoff);
-                    const SqlResult chunk = db_.select(sql, args);
+                    const SqlResult chunk = db().select(sql, args);
                     QList<QByteArray> names;
                     for (qsizetype c = 1; c < chunk.columns.size(); ++c)
                         names.append(chunk.columns.at(c).toUtf8());
@@ -325,7 +321,7 @@ BackupFile BackupService::build() const
             throw std::runtime_error("cannot write " + data->path().toStdString());
     }
 
-    const QDateTime createdAt = clock_();
+    const QDateTime createdAt = ctx_.now();
     rapidjson::StringBuffer manifestText;
     {
         rapidjson::Writer<rapidjson::StringBuffer> w(manifestText);
@@ -432,7 +428,7 @@ std::shared_ptr<const BackupContent> BackupService::decrypt(
 
 void BackupService::restore(const BackupPreview &preview, const SafetyWriter &safetyWriter) const
 {
-    requirePermission(actorOf_, Permission::restore);
+    ctx_.require(Permission::restore);
     if (!preview.source) // a preview that no inspect made
         throw BackupException(kInvalid);
     if (safetyWriter)
@@ -442,10 +438,10 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
     const int appSettings = int(backupTableNames().indexOf(QStringLiteral("app_settings")));
     const int auditLog = int(backupTableNames().indexOf(QStringLiteral("audit_log")));
     try {
-        db_.transaction([&] {
+        db().transaction([&] {
             clearAll();
             bool haveProfile = false;
-            AuditMerge merge(db_, AuditRepository::cutoffFor(clock_()).toSecsSinceEpoch());
+            AuditMerge merge(db(), AuditRepository::cutoffFor(ctx_.now()).toSecsSinceEpoch());
             auto sink = [&](int table, const BackupRow &row) {
                 if (table == auditLog) {
                     merge.add(row);
@@ -472,7 +468,7 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
             if (!haveProfile)
                 insertDefaultShopProfile();
             markSeeded();
-            if (!db_.select(QStringLiteral("PRAGMA foreign_key_check")).rows.isEmpty())
+            if (!db().select(QStringLiteral("PRAGMA foreign_key_check")).rows.isEmpty())
                 throw BackupException(QStringLiteral(
                     "Dữ liệu sao lưu không nhất quán (sai liên kết giữa các bảng)."));
         });
@@ -481,23 +477,23 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
     } catch (const std::exception &) {
         throw BackupException(kInvalid);
     }
-    db_.markAllTablesUpdated();
-    audit(QStringLiteral("backup_restored"),
+    db().markAllTablesUpdated();
+    audit(AuditAction::backupRestored,
           QStringLiteral("Bản sao lưu ngày ")
               + backup_json::isoLocal({preview.manifest.createdAt, preview.manifest.createdAtMicros}));
 }
 
 void BackupService::wipeAll() const
 {
-    requirePermission(actorOf_, Permission::wipeData);
-    db_.transaction([&] {
+    ctx_.require(Permission::wipeData);
+    db().transaction([&] {
         clearAll();
-        db_.execute(QStringLiteral("DELETE FROM \"shop_profile\""));
+        db().execute(QStringLiteral("DELETE FROM \"shop_profile\""));
         insertDefaultShopProfile();
         markSeeded();
     });
-    db_.markAllTablesUpdated();
-    audit(QStringLiteral("data_wiped"));
+    db().markAllTablesUpdated();
+    audit(AuditAction::dataWiped);
 }
 
 void BackupService::clearAll() const
@@ -506,11 +502,11 @@ void BackupService::clearAll() const
     for (auto it = tables.crbegin(); it != tables.crend(); ++it) {
         if (*it == QStringLiteral("app_settings")) {
             // substr, not LIKE: the underscore of "disclaimer_" must match only itself.
-            db_.execute(QStringLiteral(
+            db().execute(QStringLiteral(
                 "DELETE FROM \"app_settings\" WHERE \"key\" <> 'last_backup_at' "
                 "AND substr(\"key\", 1, 11) <> 'disclaimer_'"));
         } else {
-            db_.execute(QStringLiteral("DELETE FROM ") + quotedName(*it));
+            db().execute(QStringLiteral("DELETE FROM ") + quotedName(*it));
         }
     }
 }
@@ -543,26 +539,22 @@ void BackupService::insertRow(const QString &table, const BackupRow &row) const
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quotedName(table), quoted.join(QLatin1Char(',')), places.join(QLatin1Char(',')));
     }
-    db_.execute(lastSql, args);
+    db().execute(lastSql, args);
 }
 
 void BackupService::insertDefaultShopProfile() const
 {
-    db_.execute(QStringLiteral("INSERT INTO \"shop_profile\" (\"id\") VALUES (1)"));
+    db().execute(QStringLiteral("INSERT INTO \"shop_profile\" (\"id\") VALUES (1)"));
 }
 
 void BackupService::markSeeded() const
 {
-    db_.execute(QStringLiteral("INSERT INTO \"app_settings\" (\"key\", \"value\") VALUES "
-                               "('menu_seeded', '1') ON CONFLICT(\"key\") DO UPDATE SET "
-                               "\"value\" = excluded.\"value\""));
+    db().execute(QStringLiteral("INSERT INTO \"app_settings\" (\"key\", \"value\") VALUES "
+                                "('menu_seeded', '1') ON CONFLICT(\"key\") DO UPDATE SET "
+                                "\"value\" = excluded.\"value\""));
 }
 
-void BackupService::audit(const QString &action, const std::optional<QString> &detail) const
+void BackupService::audit(AuditAction action, const std::optional<QString> &detail) const
 {
-    if (!audit_ || !actorOf_)
-        return;
-    AuditRecord record;
-    record.detail = detail;
-    audit_->record(action, record);
+    ctx_.audit(action, AuditRecord {.detail = detail});
 }

@@ -2,8 +2,8 @@
 
 #include "data/backup/backup_file.h"
 #include "data/backup/backup_reader.h"
-#include "domain/actor.h"
-#include "domain/clock.h"
+#include "data/repositories/store_context.h"
+#include "domain/audit_actions.h"
 
 #include <QList>
 #include <QString>
@@ -12,8 +12,6 @@
 #include <memory>
 #include <optional>
 
-class AppDatabase;
-class AuditRepository;
 class BackupKeyRepository;
 
 // A backup file checked by BackupService::inspect: what it says about itself and how many
@@ -49,10 +47,11 @@ class BackupService
 public:
     using SafetyWriter = std::function<void(const BackupFile &)>;
 
-    // `actorOf` empty: the program's own service (automatic backups), which checks no
-    // permission and writes no audit row. `audit` and `keys` are optional.
-    BackupService(AppDatabase &db, Clock clock, ActorFn actorOf, const AuditRepository *audit,
-                  const BackupKeyRepository *keys, QString appVersion, QString workFolder);
+    // A person's context checks and audits every operation; the internal context (automatic
+    // backups) checks no permission and writes no audit row. `keys` is optional: without it
+    // backups go unencrypted.
+    BackupService(const StoreContext &ctx, const BackupKeyRepository *keys, QString appVersion,
+                  QString workFolder);
 
     // A backup of the current data, encrypted when backup encryption is set up, audited as
     // "backup_created". Needs `backup`, checked before anything is read. Throws
@@ -100,13 +99,11 @@ private:
     void insertRow(const QString &table, const BackupRow &row) const;
     void insertDefaultShopProfile() const;
     void markSeeded() const;
-    void audit(const QString &action, const std::optional<QString> &detail = {}) const;
+    void audit(AuditAction action, const std::optional<QString> &detail = {}) const;
     QString newWorkFile(const QString &pattern) const;
+    AppDatabase &db() const { return ctx_.db(); }
 
-    AppDatabase &db_;
-    Clock clock_;
-    ActorFn actorOf_;
-    const AuditRepository *audit_;
+    StoreContext ctx_;
     const BackupKeyRepository *keys_;
     QString appVersion_;
     QString workFolder_;

@@ -4,7 +4,7 @@
 #include "data/backup/backup_key_repository.h"
 #include "data/backup/backup_service.h"
 #include "data/db/app_database.h"
-#include "data/repositories/audit_repository.h"
+#include "data/repositories/store_context.h"
 #include "domain/app_exception.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
@@ -23,8 +23,8 @@
 
 inline QString vn(const char *text) { return QString::fromUtf8(text); }
 
-// A shop database with the owner signed in, its audit log, key store (at a low PBKDF2
-// count) and backup service building files in a private temporary folder.
+// A shop database with the owner signed in, its key store (at a low PBKDF2 count) and backup
+// service building files in a private temporary folder, both in the people's context.
 class BackupTest : public ::testing::Test
 {
 protected:
@@ -32,10 +32,10 @@ protected:
     FakeClock clock;
     TestSession session;
     QTemporaryDir work;
-    AuditRepository audit {db.db(), clock.clock(), session.actorFn()};
-    BackupKeyRepository keys {db.db(), session.actorFn(), &audit, 1000};
-    BackupService service {db.db(), clock.clock(), session.actorFn(), &audit, &keys,
-                           QStringLiteral("1.1.0"), work.filePath(QStringLiteral("backups"))};
+    StoreContext ctx {db.db(), clock.clock(), session.actorFn()};
+    BackupKeyRepository keys {ctx, 1000};
+    BackupService service {ctx, &keys, QStringLiteral("1.1.0"),
+                           work.filePath(QStringLiteral("backups"))};
     const Actor owner {1, vn("Chủ quán"), StaffRole::owner};
 
     void SetUp() override { session.signIn(owner); }

@@ -122,14 +122,14 @@ TEST_F(BackupKeysTest, ChangingOneSecretKeepsTheOtherAndOldFilesOpen)
 TEST_F(BackupKeysTest, SamePasswordOnTwoMachinesGivesDifferentKeysAndOnlyTheOwnerSetsUp)
 {
     TempDatabase other;
-    BackupKeyRepository otherKeys(other.db(), session.actorFn(), nullptr, 1000);
+    BackupKeyRepository otherKeys(StoreContext(other.db(), clock.clock(), session.actorFn()), 1000);
     keys.setup(kPassword);
     otherKeys.setup(kPassword);
     EXPECT_NE(secret(db.db(), "bk_pw_salt"), secret(other.db(), "bk_pw_salt"));
     EXPECT_NE(secret(db.db(), "bk_pw_pub"), secret(other.db(), "bk_pw_pub"));
 
     TempDatabase third;
-    BackupKeyRepository thirdKeys(third.db(), session.actorFn(), nullptr, 1000);
+    BackupKeyRepository thirdKeys(StoreContext(third.db(), clock.clock(), session.actorFn()), 1000);
     session.signIn(Actor(2, vn("Lan"), StaffRole::manager));
     EXPECT_EQ(backupMessageOf([&] { thirdKeys.setup(kPassword); }),
               vn("AppException: Bạn không có quyền thực hiện thao tác này."));

@@ -245,11 +245,12 @@ TEST_F(BackupRestoreTest, AProcessKilledMidRestoreLeavesThePreviousData)
     // The restore reads the clock inside its transaction, after the tables were cleared:
     // the process dies there, as with a power cut.
     bool armed = false;
-    BackupService dying(db.db(), [&] {
+    const StoreContext dyingCtx(db.db(), [&] {
         if (armed)
             _exit(3);
         return clock.now();
-    }, session.actorFn(), nullptr, nullptr, vn("1.1.0"), work.filePath(vn("backups")));
+    }, session.actorFn());
+    BackupService dying(dyingCtx, nullptr, vn("1.1.0"), work.filePath(vn("backups")));
     EXPECT_EXIT(
         {
             armed = true;

@@ -1,6 +1,10 @@
+#include "app/store_graph.h"
 #include "app/app_services.h"
 #include "app/splash_page.h"
+#include "data/backup/backup_key_repository.h"
+#include "data/backup/backup_service.h"
 #include "data/repositories/settings_repository.h"
+#include "data/repositories/store_context.h"
 #include "domain/app_exception.h"
 #include "shell_fixture.h"
 #include "support/qt_printers.h"
@@ -9,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -86,17 +91,17 @@ TEST(AppServices, ReopeningRebuildsEveryStoreAndClosesTheOldDatabase)
     ShellFixture shell;
     shell.startReady();
     shell.acceptDisclaimer();
-    const std::shared_ptr<SettingsRepository> before = shell.services().settings();
+    const std::shared_ptr<SettingsRepository> before = shell.services().stores()->settings();
     const std::shared_ptr<AppDatabase> oldDb = shell.services().database();
 
     shell.services().reload();
     EXPECT_EQ(shell.services().dataState(), DatabaseConnection::State::loading);
     EXPECT_EQ(shell.services().disclaimerAccepted(), std::nullopt);
     EXPECT_EQ(shell.services().database(), nullptr);
-    EXPECT_THROW(shell.services().settings(), AppException);
+    EXPECT_THROW(shell.services().stores()->settings(), AppException);
     shell.startReady();
 
-    EXPECT_NE(shell.services().settings(), before);
+    EXPECT_NE(shell.services().stores()->settings(), before);
     EXPECT_NE(shell.services().database(), oldDb);
     EXPECT_EQ(shell.services().disclaimerAccepted(), true); // stored, so read again as accepted
     EXPECT_THROW(oldDb->select(QStringLiteral("SELECT 1")), std::exception);
@@ -124,7 +129,7 @@ TEST(AppServices, GuardedJobsRunOnTheDatabaseWorker)
     bool accepted = true;
     runGuarded(
         &context,
-        [settings = shell.services().settings()] {
+        [settings = shell.services().stores()->settings()] {
             return std::pair(QThread::currentThread(), settings->isDisclaimerAccepted());
         },
         [&](std::pair<QThread *, bool> result) { std::tie(ranOn, accepted) = result; });
@@ -168,7 +173,7 @@ TEST(AppServices, TheBackupReminderFollowsOrdersAndTheLastBackup)
     });
     ASSERT_TRUE(waitFor([&] { return reminder->value() == true; }));
 
-    shell.onWorker([settings = shell.services().settings()] { settings->markBackupNow(); });
+    shell.onWorker([settings = shell.services().stores()->settings()] { settings->markBackupNow(); });
     ASSERT_TRUE(waitFor([&] { return reminder->value() == false; }));
 }
 
@@ -178,6 +183,34 @@ TEST(AppServices, TheWordsAreTheCafeWordsUntilOthersAreStored)
     EXPECT_EQ(shell.services().labels().templateId(), LabelSet::cafe().templateId());
     shell.startReady();
     EXPECT_EQ(shell.services().labels().of(LabelKey::menu), LabelSet::cafe().of(LabelKey::menu));
+}
+
+TEST(AppServices, BackupsAreBuiltInTheDataFolderForTheStoredKeysAndAudited)
+{
+    ShellFixture shell;
+    shell.startReady();
+    shell.signedInAs(StaffRole::owner);
+    const std::shared_ptr<BackupService> backups = shell.services().stores()->backups();
+    EXPECT_EQ(shell.services().stores()->backups(), backups);
+
+    const BackupFile plain = shell.onWorker([backups] { return backups->createBackup(); });
+    EXPECT_FALSE(plain.encrypted);
+    EXPECT_EQ(QFileInfo(plain.path()).absolutePath(),
+        QFileInfo(QDir(shell.folder()).filePath(QStringLiteral("backups"))).absoluteFilePath());
+    EXPECT_EQ(plain.manifest.appVersion, AppServices::appVersion());
+    EXPECT_EQ(countOf(shell,
+                  QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = "
+                                 "'backup_created' AND actor_name = 'Chủ quán'")),
+        1);
+
+    // Keys set up by another key store of the same context (at a low count) encrypt the next
+    // backup of the graph's service.
+    shell.onWorker([ctx = shell.services().stores()->context()] {
+        BackupKeyRepository(ctx, 1000).setup(QStringLiteral("mật khẩu sao lưu 1"));
+    });
+    EXPECT_TRUE(shell.onWorker(
+        [keys = shell.services().stores()->backupKeys()] { return keys->isConfigured(); }));
+    EXPECT_TRUE(shell.onWorker([backups] { return backups->createBackup(); }).encrypted);
 }
 
 } // namespace
