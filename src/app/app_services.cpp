@@ -11,6 +11,7 @@
 #include "ui/run_guarded.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMutexLocker>
 #include <QPointer>
 
@@ -129,7 +130,8 @@ void AppServices::buildOnDatabase()
     {
         QMutexLocker lock(&graphMutex_);
         graph_ = std::make_shared<StoreGraph>(StoreGraph::Inputs {db, options_.clock, actorFn(),
-            labelsFn(), connection_.isLanClient() ? options_.deviceStore.get() : nullptr});
+            labelsFn(), connection_.isLanClient() ? options_.deviceStore.get() : nullptr,
+            appVersion(), QDir(options_.dataFolder).filePath(QStringLiteral("backups"))});
     }
     AppDatabase &database = *db;
     staffList_ = std::make_unique<LiveQuery<QList<StaffUser>>>(

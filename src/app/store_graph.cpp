@@ -1,5 +1,7 @@
 #include "app/store_graph.h"
 
+#include "data/backup/backup_key_repository.h"
+#include "data/backup/backup_service.h"
 #include "data/db/app_database.h"
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/inventory_repository.h"
@@ -65,4 +67,17 @@ std::shared_ptr<InventoryRepository> StoreGraph::inventory()
 std::shared_ptr<MoneyRepository> StoreGraph::money()
 {
     return lazily(money_, [this] { return std::make_unique<MoneyRepository>(context_); });
+}
+
+std::shared_ptr<BackupKeyRepository> StoreGraph::backupKeys()
+{
+    return lazily(backupKeys_, [this] { return std::make_unique<BackupKeyRepository>(context_); });
+}
+
+std::shared_ptr<BackupService> StoreGraph::backups()
+{
+    return lazily(backups_, [this] {
+        return std::make_unique<BackupService>(
+            context_, backupKeys().get(), inputs_.appVersion, inputs_.backupFolder);
+    });
 }

@@ -6,6 +6,8 @@
 #include <mutex>
 
 class AuditRepository;
+class BackupKeyRepository;
+class BackupService;
 class DeviceStore;
 class InventoryRepository;
 class MenuRepository;
@@ -35,6 +37,10 @@ public:
         LabelsFn labels;
         // The machine's own settings, given only on a LAN client: its printers live there.
         DeviceStore *deviceStore = nullptr;
+        // What the backups record as the program's version, and the private folder their
+        // files are built in.
+        QString appVersion;
+        QString backupFolder;
     };
 
     explicit StoreGraph(Inputs inputs);
@@ -53,6 +59,8 @@ public:
     std::shared_ptr<ShiftRepository> shifts();
     std::shared_ptr<InventoryRepository> inventory();
     std::shared_ptr<MoneyRepository> money();
+    std::shared_ptr<BackupKeyRepository> backupKeys();
+    std::shared_ptr<BackupService> backups();
 
 private:
     // `slot`, made with `make` on first use, shared so that it keeps this graph alive.
@@ -69,4 +77,6 @@ private:
     std::unique_ptr<ShiftRepository> shifts_;
     std::unique_ptr<InventoryRepository> inventory_;
     std::unique_ptr<MoneyRepository> money_;
+    std::unique_ptr<BackupKeyRepository> backupKeys_;
+    std::unique_ptr<BackupService> backups_;
 };

@@ -1,10 +1,15 @@
 #include "data/backup/safety_copy_writer.h"
 
+#include "data/backup/backup_file.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -14,29 +19,86 @@ void fail(const QString &what, const QString &path)
 {
     throw std::runtime_error((what + QStringLiteral(": ") + path).toStdString());
 }
-} // namespace
 
-void writeSafetyCopy(const QString &supportFolder, const QString &backupFileName,
-                     const QByteArray &bytes)
+// The name without the "_N" that freePath added, and N (0 for none), so that "_10" sorts
+// after "_9". Backup names end in their "_yyyyMMdd_HHmm" stamp, which tells the added number
+// apart from the stamp's own digits.
+std::pair<QString, int> orderKey(const QString &name)
+{
+    static const QRegularExpression numbered(QStringLiteral("^(.*_\\d{8}_\\d{4})_(\\d{1,6})(\\.[^.]*)?$"));
+    const auto m = numbered.match(name);
+    if (m.hasMatch())
+        return {m.captured(1) + m.captured(3), m.captured(2).toInt()};
+    return {name, 0};
+}
+
+// The name itself when no copy of it exists, else the name with the next number after the
+// highest one in use, so that a number freed by the retention is never taken again.
+QString freePath(const QDir &folder, const QString &name)
+{
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = name.chopped(suffix.size());
+    int highest = QFileInfo::exists(folder.filePath(name)) ? 0 : -1;
+    for (const QString &entry : folder.entryList({stem + QStringLiteral("_*") + suffix}, QDir::Files)) {
+        bool ok = false;
+        const int n = entry.mid(stem.size() + 1, entry.size() - stem.size() - 1 - suffix.size()).toInt(&ok);
+        if (ok && n > highest)
+            highest = n;
+    }
+    if (highest < 0)
+        return folder.filePath(name);
+    return folder.filePath(QStringLiteral("%1_%2%3").arg(stem).arg(highest + 1).arg(suffix));
+}
+
+QString writeCopy(const QString &supportFolder, const QString &backupFileName,
+                  const std::function<bool(QSaveFile &)> &writeBody)
 {
     const QDir folder(QDir(supportFolder).filePath(QStringLiteral("backups")));
     if (!folder.mkpath(QStringLiteral(".")))
         fail(QStringLiteral("cannot create folder"), folder.path());
 
     // Only the name part: a name carrying folders must not write outside "backups".
-    const QString path = folder.filePath(prefix + QFileInfo(backupFileName).fileName());
+    const QString path = freePath(folder, prefix + QFileInfo(backupFileName).fileName());
     // A crash mid-write must not leave a truncated newest copy that the retention below
     // would then keep in place of a good one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !writeBody(file) || !file.commit())
         fail(QStringLiteral("cannot write safety copy"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QStringList copies;
     for (const QFileInfo &entry : folder.entryInfoList({prefix + QStringLiteral("*")}, QDir::Files))
-        copies.append(entry.absoluteFilePath());
-    std::sort(copies.begin(), copies.end(), std::greater<>());
+        copies.append(entry.fileName());
+    std::sort(copies.begin(), copies.end(),
+              [](const QString &a, const QString &b) { return orderKey(a) > orderKey(b); });
     for (qsizetype i = kSafetyCopiesKept; i < copies.size(); ++i) {
-        if (!QFile::remove(copies.at(i)))
-            fail(QStringLiteral("cannot remove old safety copy"), copies.at(i));
+        if (!QFile::remove(folder.filePath(copies.at(i))))
+            fail(QStringLiteral("cannot remove old safety copy"), folder.filePath(copies.at(i)));
     }
+    return path;
+}
+} // namespace
+
+QString writeSafetyCopy(const QString &supportFolder, const QString &backupFileName,
+                        const QByteArray &bytes)
+{
+    return writeCopy(supportFolder, backupFileName,
+                     [&](QSaveFile &file) { return file.write(bytes) == bytes.size(); });
+}
+
+QString writeSafetyCopy(const QString &supportFolder, const BackupFile &backup)
+{
+    return writeCopy(supportFolder, backup.fileName, [&](QSaveFile &file) {
+        QFile source(backup.path());
+        if (!source.open(QIODevice::ReadOnly))
+            return false;
+        for (;;) {
+            const QByteArray chunk = source.read(1 << 20);
+            if (chunk.isEmpty())
+                return source.atEnd();
+            if (file.write(chunk) != chunk.size())
+                return false;
+        }
+    });
 }

@@ -1,4 +1,23 @@
 list(APPEND KORVANE_DATA_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/backup_exception.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup_labels.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup_limits.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup_json.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup_json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_envelope.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup_envelope.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_file.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup_content.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_tables.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup_tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_io.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup_io.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_reader.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_key_repository.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup_key_repository.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_service.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/safety_copy_writer.h
   ${CMAKE_CURRENT_LIST_DIR}/safety_copy_writer.cpp
 )

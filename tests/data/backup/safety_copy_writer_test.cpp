@@ -43,9 +43,35 @@ TEST(SafetyCopyWriter, KeepsTheFiveNewestAndLeavesOtherFilesAlone)
                            QStringLiteral("truoc_khoi_phuc_korvane_2026-12-07.korvane")}));
     EXPECT_EQ(contentOf(backups + QStringLiteral("/truoc_khoi_phuc_korvane_2026-12-07.korvane")), "7");
 
-    // The same name again replaces that copy whole.
-    writeSafetyCopy(support.path(), QStringLiteral("korvane_2026-12-07.korvane"), "again");
-    EXPECT_EQ(contentOf(backups + QStringLiteral("/truoc_khoi_phuc_korvane_2026-12-07.korvane")), "again");
+    // The same name again never replaces that copy: the new one is numbered, and the oldest
+    // copy makes room for it.
+    const QString again = writeSafetyCopy(support.path(), QStringLiteral("korvane_2026-12-07.korvane"), "again");
+    EXPECT_EQ(again, backups + QStringLiteral("/truoc_khoi_phuc_korvane_2026-12-07_1.korvane"));
+    EXPECT_EQ(contentOf(backups + QStringLiteral("/truoc_khoi_phuc_korvane_2026-12-07.korvane")), "7");
+    EXPECT_EQ(contentOf(again), "again");
+    EXPECT_FALSE(QFile::exists(backups + QStringLiteral("/truoc_khoi_phuc_korvane_2026-12-03.korvane")));
+}
+
+TEST(SafetyCopyWriter, ManyRestoresInOneMinuteKeepTheLatestFive)
+{
+    QTemporaryDir support;
+    const QString backups = support.filePath(QStringLiteral("backups"));
+    writeSafetyCopy(support.path(), QStringLiteral("korvane_backup_20261214_0929.korvane"), "older");
+    for (int i = 0; i <= 11; ++i)
+        writeSafetyCopy(support.path(), QStringLiteral("korvane_backup_20261214_0930.korvane"),
+                        QByteArray::number(i));
+    // Numbered copies sort by their number, so "_10" is newer than "_9".
+    EXPECT_EQ(filesIn(backups).join(QLatin1Char(' ')).toStdString(),
+              (QStringList {QStringLiteral("truoc_khoi_phuc_korvane_backup_20261214_0930_10.korvane"),
+                            QStringLiteral("truoc_khoi_phuc_korvane_backup_20261214_0930_11.korvane"),
+                            QStringLiteral("truoc_khoi_phuc_korvane_backup_20261214_0930_7.korvane"),
+                            QStringLiteral("truoc_khoi_phuc_korvane_backup_20261214_0930_8.korvane"),
+                            QStringLiteral("truoc_khoi_phuc_korvane_backup_20261214_0930_9.korvane")})
+                  .join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(contentOf(backups + QStringLiteral("/truoc_khoi_phuc_korvane_backup_20261214_0930_11.korvane")), "11");
+    EXPECT_EQ(QFile(backups + QStringLiteral("/truoc_khoi_phuc_korvane_backup_20261214_0930_11.korvane")).permissions()
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
 }
 
 TEST(SafetyCopyWriter, ANameWithFoldersStaysInsideTheBackupsFolder)

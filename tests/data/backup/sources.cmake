@@ -1,3 +1,9 @@
 list(APPEND KORVANE_DATA_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/safety_copy_writer_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_fixture.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup_envelope_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_file_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_restore_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_key_repository_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_context_test.cpp
 )

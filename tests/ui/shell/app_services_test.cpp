@@ -1,7 +1,10 @@
 #include "app/store_graph.h"
 #include "app/app_services.h"
 #include "app/splash_page.h"
+#include "data/backup/backup_key_repository.h"
+#include "data/backup/backup_service.h"
 #include "data/repositories/settings_repository.h"
+#include "data/repositories/store_context.h"
 #include "domain/app_exception.h"
 #include "shell_fixture.h"
 #include "support/qt_printers.h"
@@ -10,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -179,6 +183,34 @@ TEST(AppServices, TheWordsAreTheCafeWordsUntilOthersAreStored)
     EXPECT_EQ(shell.services().labels().templateId(), LabelSet::cafe().templateId());
     shell.startReady();
     EXPECT_EQ(shell.services().labels().of(LabelKey::menu), LabelSet::cafe().of(LabelKey::menu));
+}
+
+TEST(AppServices, BackupsAreBuiltInTheDataFolderForTheStoredKeysAndAudited)
+{
+    ShellFixture shell;
+    shell.startReady();
+    shell.signedInAs(StaffRole::owner);
+    const std::shared_ptr<BackupService> backups = shell.services().stores()->backups();
+    EXPECT_EQ(shell.services().stores()->backups(), backups);
+
+    const BackupFile plain = shell.onWorker([backups] { return backups->createBackup(); });
+    EXPECT_FALSE(plain.encrypted);
+    EXPECT_EQ(QFileInfo(plain.path()).absolutePath(),
+        QFileInfo(QDir(shell.folder()).filePath(QStringLiteral("backups"))).absoluteFilePath());
+    EXPECT_EQ(plain.manifest.appVersion, AppServices::appVersion());
+    EXPECT_EQ(countOf(shell,
+                  QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = "
+                                 "'backup_created' AND actor_name = 'Chủ quán'")),
+        1);
+
+    // Keys set up by another key store of the same context (at a low count) encrypt the next
+    // backup of the graph's service.
+    shell.onWorker([ctx = shell.services().stores()->context()] {
+        BackupKeyRepository(ctx, 1000).setup(QStringLiteral("mật khẩu sao lưu 1"));
+    });
+    EXPECT_TRUE(shell.onWorker(
+        [keys = shell.services().stores()->backupKeys()] { return keys->isConfigured(); }));
+    EXPECT_TRUE(shell.onWorker([backups] { return backups->createBackup(); }).encrypted);
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+struct evp_md_ctx_st;
+
+// SHA-256 fed in pieces.
+class Sha256
+{
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
+
+    void add(const char *data, qsizetype size);
+    // The digest as 64 lower-case hexadecimal digits; the object is spent afterwards.
+    QString hex();
+
+private:
+    evp_md_ctx_st *ctx_;
+};
+
+// Writes the plain backup ZIP at `zipPath`: "manifest.json" from `manifest`, then
+// "data.json" streamed from the file at `dataPath`, both Deflate with UTF-8 names (ZIP64
+// records only when the sizes need them). The file is private to the user. Throws
+// std::runtime_error when the archive cannot be written.
+void writeBackupZip(const QString &zipPath, const QByteArray &manifest, const QString &dataPath);
+
+// Makes `path` readable and writable by its owner only.
+void makePrivate(const QString &path);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtGlobal>
+
+// How large a backup may be. The caps are set so that the reader accepts every file the
+// writer can produce for a busy shop's whole history (a year of a busy café is about
+// 437 MB of "data.json", compressing to well under a tenth of that), while a crafted file
+// still cannot make the reader inflate or allocate without bound.
+namespace backup_limits {
+
+// A plain backup file (the ZIP), checked before it is opened.
+inline constexpr qint64 kPlainFile = qint64(2) * 1024 * 1024 * 1024;
+// "manifest.json", declared and inflated.
+inline constexpr qint64 kManifest = qint64(200) * 1024 * 1024;
+// "data.json", declared and inflated.
+inline constexpr qint64 kData = qint64(16) * 1024 * 1024 * 1024;
+
+// The encrypted envelope: prefix, the largest header, the tag.
+inline constexpr qint64 kEnvelopeMaxHeader = 16384;
+inline constexpr qint64 kEnvelopeOverhead = 12 + kEnvelopeMaxHeader + 16;
+// An envelope around a plain file just under its cap still opens.
+inline constexpr qint64 kEnvelopeFile = kPlainFile + kEnvelopeOverhead;
+
+// Nesting deeper than this in any JSON of a backup is refused as damaged: the formats
+// themselves never go deeper than four levels.
+inline constexpr int kJsonDepth = 32;
+
+} // namespace backup_limits

@@ -1,0 +1,588 @@
+#include "data/backup/backup_reader.h"
+
+#include "data/backup/backup_envelope.h"
+#include "data/backup/backup_exception.h"
+#include "data/backup/backup_io.h"
+#include "data/backup/backup_json.h"
+#include "data/backup/backup_limits.h"
+#include "data/backup/backup_tables.h"
+#include "data/db/app_database.h"
+#include "data/db/tables/schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <rapidjson/reader.h>
+#include <zip.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const QString kDamaged = QStringLiteral("Tệp sao lưu bị hỏng.");
+const QString kTooMuchData = QStringLiteral("Tệp sao lưu có dữ liệu quá lớn.");
+
+[[noreturn]] void fail(const QString &message) { throw BackupException(message); }
+
+QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+struct ZipCloser { void operator()(zip_t *z) const { zip_discard(z); } };
+struct EntryCloser { void operator()(zip_file_t *f) const { zip_fclose(f); } };
+using Zip = std::unique_ptr<zip_t, ZipCloser>;
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+// The archive and the indexes of its two entries, after the structure checks.
+struct Archive
+{
+    Zip zip;
+    zip_uint64_t manifest = 0;
+    zip_uint64_t data = 0;
+    qint64 manifestSize = 0; // declared
+    qint64 dataSize = 0;
+};
+
+Archive openArchive(const QString &path, const QString &unreadable, const QString &badStructure)
+{
+    int error = 0;
+    const QByteArray name = QFile::encodeName(path);
+    Archive archive;
+    archive.zip.reset(zip_open(name.constData(), ZIP_RDONLY, &error));
+    if (!archive.zip)
+        fail(unreadable);
+    // Names are checked by index: libzip tolerates two entries of one name.
+    if (zip_get_num_entries(archive.zip.get(), 0) != 2)
+        fail(badStructure);
+    bool haveManifest = false;
+    bool haveData = false;
+    for (zip_uint64_t i = 0; i < 2; ++i) {
+        const char *entryName = zip_get_name(archive.zip.get(), i, 0);
+        const QByteArray entry = entryName ? QByteArray(entryName) : QByteArray();
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.zip.get(), i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            fail(badStructure);
+        const qint64 declared = stat.size > zip_uint64_t(std::numeric_limits<qint64>::max())
+            ? std::numeric_limits<qint64>::max() : qint64(stat.size);
+        if (entry == "manifest.json" && !haveManifest) {
+            haveManifest = true;
+            archive.manifest = i;
+            archive.manifestSize = declared;
+        } else if (entry == "data.json" && !haveData) {
+            haveData = true;
+            archive.data = i;
+            archive.dataSize = declared;
+        } else {
+            fail(badStructure);
+        }
+    }
+    return archive;
+}
+
+// The inflated bytes of one entry as a character stream for the JSON reader, hashed and
+// counted on the way. It stops inflating at the declared size: a longer real content is a
+// damaged (or hostile) file, whatever the declared size says.
+class EntryStream
+{
+public:
+    using Ch = char;
+
+    EntryStream(zip_file_t *file, qint64 declared) : file_(file), declared_(declared) {}
+
+    Ch Peek() { return pos_ < length_ || refill() ? buffer_[pos_] : '\0'; }
+    Ch Take() { return pos_ < length_ || refill() ? buffer_[pos_++] : '\0'; }
+    size_t Tell() const { return size_t(total_ - length_ + pos_); }
+    Ch *PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch *) { return 0; }
+
+    // Inflates and hashes the rest; whether anything was left after the JSON text.
+    bool drain()
+    {
+        bool rest = false;
+        while (pos_ < length_ || refill()) {
+            rest = true;
+            pos_ = length_;
+        }
+        return rest;
+    }
+    // Whether the entry inflated cleanly to exactly its declared size.
+    bool sound() const { return !failed_ && total_ == declared_; }
+    QString sha256() { return hash_.hex(); }
+
+private:
+    // The next piece of inflated text, once the current one is used up.
+    Q_DECL_COLD_FUNCTION bool refill()
+    {
+        if (done_)
+            return false;
+        const zip_int64_t n = zip_fread(file_, buffer_.data(), buffer_.size());
+        if (n <= 0) {
+            failed_ = n < 0;
+            done_ = true;
+            return false;
+        }
+        total_ += n;
+        if (total_ > declared_) {
+            failed_ = true;
+            done_ = true;
+            return false;
+        }
+        hash_.add(buffer_.data(), qsizetype(n));
+        pos_ = 0;
+        length_ = qsizetype(n);
+        return true;
+    }
+
+    zip_file_t *file_;
+    qint64 declared_;
+    std::array<char, 64 * 1024> buffer_ {};
+    qsizetype pos_ = 0;
+    qsizetype length_ = 0;
+    qint64 total_ = 0;
+    bool done_ = false;
+    bool failed_ = false;
+    Sha256 hash_;
+};
+
+Entry openEntry(zip_t *zip, zip_uint64_t index)
+{
+    Entry entry(zip_fopen_index(zip, index, 0));
+    if (!entry)
+        fail(kDamaged);
+    return entry;
+}
+
+// The reader of "data.json": checks its shape as it streams and hands rows on.
+class DataHandler
+{
+public:
+    using Sink = std::function<void(int, const BackupRow &)>;
+
+    DataHandler(const Sink *sink, std::optional<int> only, bool stopAtFault)
+        : sink_(sink), only_(only), stopAtFault_(stopAtFault)
+    {
+        for (int i = 0; i < kBackupTableCount; ++i) {
+            schemas_[size_t(i)] = findTableSchema(backupTableNames().at(i));
+            for (const ColumnSpec &column : schemas_[size_t(i)]->columns)
+                columnNames_[size_t(i)].append({column.name.toUtf8(), &column});
+        }
+    }
+
+    // What the stream showed, in check order.
+    bool syntaxFault = false; // set by the caller too: not JSON, not an object, too deep
+    bool tablesSeen = false;
+    bool tablesFault = false;
+    std::optional<QString> unknownTable;
+    std::array<std::optional<QString>, kBackupTableCount> tableFault {};
+    std::array<qint64, kBackupTableCount> counts {};
+    QList<int> fileOrder;
+
+    bool anyFault() const
+    {
+        if (syntaxFault || tablesFault || unknownTable)
+            return true;
+        for (const auto &f : tableFault)
+            if (f)
+                return true;
+        return false;
+    }
+
+    bool Null() { return value(SqlValue {}, Kind::null); }
+    bool Bool(bool) { return value(SqlValue {}, Kind::other); }
+    bool Int(int i) { return value(qint64(i), Kind::whole); }
+    bool Uint(unsigned u) { return value(qint64(u), Kind::whole); }
+    bool Int64(int64_t i) { return value(qint64(i), Kind::whole); }
+    bool Uint64(uint64_t u)
+    {
+        if (u > uint64_t(std::numeric_limits<qint64>::max()))
+            return value(SqlValue {}, Kind::other);
+        return value(qint64(u), Kind::whole);
+    }
+    bool Double(double d)
+    {
+        if (std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0
+            && d < 9223372036854775808.0)
+            return value(qint64(d), Kind::whole);
+        return value(SqlValue {}, Kind::other);
+    }
+    bool RawNumber(const char *, rapidjson::SizeType, bool) { return value(SqlValue {}, Kind::other); }
+    bool String(const char *s, rapidjson::SizeType n, bool)
+    {
+        return value(QString::fromUtf8(s, qsizetype(n)), Kind::text);
+    }
+    bool Key(const char *s, rapidjson::SizeType n, bool)
+    {
+        if (skipping_)
+            return true;
+        // Column names are matched as bytes: a year of rows is millions of members.
+        if (depth_ == 4)
+            return columnKey(s, qsizetype(n));
+        key_ = QString::fromUtf8(s, qsizetype(n));
+        if (depth_ == 2 && inTables_)
+            return tableKey();
+        return true;
+    }
+    bool StartObject() { return start(true); }
+    bool StartArray() { return start(false); }
+    bool EndObject(rapidjson::SizeType) { return end(); }
+    bool EndArray(rapidjson::SizeType) { return end(); }
+
+private:
+    enum class Kind { null, whole, text, other };
+
+    bool value(SqlValue v, Kind kind)
+    {
+        if (skipping_)
+            return true;
+        switch (depth_) {
+        case 0: // a root that is not an object
+            syntaxFault = true;
+            return false;
+        case 1:
+            if (key_ == QStringLiteral("tables"))
+                noteTablesMember(false);
+            return true;
+        case 2:
+            if (!inTables_ || table_ < 0)
+                return true;
+            if (kind != Kind::null)
+                return fault(table_, tableMessage());
+            return true;
+        case 3:
+            if (table_ >= 0)
+                return fault(table_, rowMessage());
+            return true;
+        case 4:
+            return columnValue(std::move(v), kind);
+        default:
+            return true;
+        }
+    }
+
+    bool start(bool object)
+    {
+        if (depth_ + 1 > backup_limits::kJsonDepth) {
+            syntaxFault = true;
+            return false;
+        }
+        if (skipping_) {
+            ++depth_;
+            return true;
+        }
+        switch (depth_) {
+        case 0:
+            if (!object) {
+                syntaxFault = true;
+                return false;
+            }
+            break;
+        case 1:
+            if (key_ == QStringLiteral("tables")) {
+                if (!noteTablesMember(object))
+                    return skip();
+            } else {
+                return skip();
+            }
+            break;
+        case 2:
+            if (!inTables_ || table_ < 0)
+                return skip();
+            if (object) {
+                fault(table_, tableMessage());
+                return stopAtFault_ ? false : skip();
+            }
+            break;
+        case 3:
+            if (table_ < 0)
+                return skip();
+            if (!object) {
+                fault(table_, rowMessage());
+                return stopAtFault_ ? false : skip();
+            }
+            row_.values.resize(0); // keeps the capacity for the next row
+            seenColumns_ = 0;
+            rowFaulted_ = tableFault[size_t(table_)].has_value();
+            break;
+        case 4:
+            columnValue(SqlValue {}, Kind::other);
+            return stopAtFault_ && anyFault() ? false : skip();
+        default:
+            return skip();
+        }
+        ++depth_;
+        return true;
+    }
+
+    bool end()
+    {
+        --depth_;
+        if (skipping_) {
+            if (depth_ == skipUntil_)
+                skipping_ = false;
+            return true;
+        }
+        if (depth_ == 1 && inTables_)
+            inTables_ = false;
+        else if (depth_ == 3 && table_ >= 0)
+            return rowDone();
+        return true;
+    }
+
+    bool skip()
+    {
+        skipping_ = true;
+        skipUntil_ = depth_;
+        ++depth_;
+        return true;
+    }
+
+    // "tables" seen as the root's member; whether its value opens the object of tables.
+    bool noteTablesMember(bool object)
+    {
+        if (tablesSeen || !object) {
+            tablesFault = true;
+            tablesSeen = true;
+            return false;
+        }
+        tablesSeen = true;
+        inTables_ = true;
+        return true;
+    }
+
+    bool tableKey()
+    {
+        table_ = -1;
+        if (!findTableSchema(key_)) {
+            if (!unknownTable)
+                unknownTable = key_;
+            return !stopAtFault_;
+        }
+        const int index = int(backupTableNames().indexOf(key_));
+        if (index < 0) // staff accounts and the machine's store: never read
+            return true;
+        table_ = index;
+        if (fileOrder.contains(index)) // a second member of one table
+            return fault(index, tableMessage());
+        fileOrder.append(index);
+        return true;
+    }
+
+    bool columnKey(const char *name, qsizetype size)
+    {
+        column_ = nullptr;
+        int index = 0;
+        for (const auto &[utf8, spec] : columnNames_[size_t(table_)]) {
+            if (utf8.size() == size && std::memcmp(utf8.constData(), name, size_t(size)) == 0) {
+                column_ = spec;
+                break;
+            }
+            ++index;
+        }
+        if (rowFaulted_)
+            return true;
+        if (!column_)
+            return fault(table_, QStringLiteral("Bảng %1 có cột lạ: %2.")
+                                     .arg(quoted(tableName()), quoted(QString::fromUtf8(name, size))));
+        const quint64 bit = index < 64 ? quint64(1) << index : 0;
+        if (seenColumns_ & bit) // one column twice: the row is not a row of the table
+            return fault(table_, rowMessage());
+        seenColumns_ |= bit;
+        return true;
+    }
+
+    bool columnValue(SqlValue v, Kind kind)
+    {
+        if (rowFaulted_ || !column_)
+            return true;
+        const bool textColumn = column_->kind == ColumnKind::text;
+        const bool fits = kind == Kind::null || (textColumn ? kind == Kind::text : kind == Kind::whole);
+        if (!fits)
+            return fault(table_, QStringLiteral("Bảng %1, cột %2 có giá trị sai kiểu.")
+                                     .arg(quoted(tableName()), quoted(column_->name)));
+        row_.values.append({column_->name, std::move(v)});
+        return true;
+    }
+
+    bool rowDone()
+    {
+        ++counts[size_t(table_)];
+        if (!rowFaulted_ && sink_ && (!only_ || *only_ == table_))
+            (*sink_)(table_, row_);
+        return true;
+    }
+
+    bool fault(int table, const QString &message)
+    {
+        if (table == table_)
+            rowFaulted_ = true;
+        if (!tableFault[size_t(table)])
+            tableFault[size_t(table)] = message;
+        return !stopAtFault_;
+    }
+
+    QString tableName() const { return backupTableNames().at(table_); }
+    QString tableMessage() const
+    {
+        return QStringLiteral("Bảng %1 không đúng định dạng.").arg(quoted(tableName()));
+    }
+    QString rowMessage() const
+    {
+        return QStringLiteral("Bảng %1 có dòng không hợp lệ.").arg(quoted(tableName()));
+    }
+
+    const Sink *sink_;
+    std::optional<int> only_;
+    bool stopAtFault_;
+    std::array<const TableSchema *, kBackupTableCount> schemas_ {};
+    std::array<QList<std::pair<QByteArray, const ColumnSpec *>>, kBackupTableCount> columnNames_ {};
+    quint64 seenColumns_ = 0;
+
+    int depth_ = 0;
+    bool skipping_ = false;
+    int skipUntil_ = 0;
+    bool inTables_ = false;
+    QString key_;
+    int table_ = -1;
+    const ColumnSpec *column_ = nullptr;
+    BackupRow row_;
+    bool rowFaulted_ = false;
+};
+
+// One pass over "data.json": parse, then inflate the rest so that size and checksum cover
+// every byte. Returns whether the entry inflated soundly and its checksum.
+struct DataPass
+{
+    bool sound = false;
+    QString sha256;
+};
+
+DataPass runDataPass(zip_t *zip, zip_uint64_t index, qint64 declared, DataHandler &handler)
+{
+    Entry entry = openEntry(zip, index);
+    EntryStream stream(entry.get(), declared);
+    rapidjson::Reader reader;
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+    const rapidjson::ParseResult result = reader.Parse<flags>(stream, handler);
+    // The handler stops the reader only after noting why; any other stop is bad JSON.
+    if (result.IsError() && result.Code() != rapidjson::kParseErrorTermination)
+        handler.syntaxFault = true;
+    // A NUL byte ends the text for the reader: anything after it is not JSON.
+    if (stream.drain() && !result.IsError())
+        handler.syntaxFault = true;
+    return DataPass {stream.sound(), stream.sha256()};
+}
+
+QByteArray readManifest(zip_t *zip, const Archive &archive)
+{
+    Entry entry = openEntry(zip, archive.manifest);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::min<qint64>(archive.manifestSize, 1 << 20)));
+    std::array<char, 64 * 1024> buffer {};
+    for (;;) {
+        const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+        if (n < 0)
+            fail(kDamaged);
+        if (n == 0)
+            break;
+        if (bytes.size() + n > archive.manifestSize)
+            fail(kDamaged);
+        bytes.append(buffer.data(), qsizetype(n));
+    }
+    if (bytes.size() != archive.manifestSize)
+        fail(kDamaged);
+    return bytes;
+}
+
+} // namespace
+
+CheckedBackup checkBackupFile(const QString &path)
+{
+    if (QFileInfo(path).size() > backup_limits::kPlainFile)
+        fail(QStringLiteral("Tệp quá lớn để là bản sao lưu của Korvane."));
+    const QString unreadable = QStringLiteral("Không đọc được tệp. Đây không phải bản sao lưu Korvane.");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            fail(unreadable);
+        if (isEncryptedBackup(file))
+            fail(QStringLiteral(
+                "Tệp sao lưu được mã hóa. Hãy nhập mật khẩu hoặc mã khôi phục sao lưu để mở."));
+    }
+    const Archive archive = openArchive(
+        path, unreadable, QStringLiteral("Tệp không đúng cấu trúc bản sao lưu Korvane."));
+    zip_t *zip = archive.zip.get();
+
+    if (archive.manifestSize > backup_limits::kManifest)
+        fail(kTooMuchData);
+    const auto manifest = backup_json::parse(readManifest(zip, archive));
+    if (!manifest || !manifest->IsObject())
+        fail(kDamaged);
+    if (archive.dataSize > backup_limits::kData)
+        fail(kTooMuchData);
+
+    DataHandler handler(nullptr, std::nullopt, false);
+    const DataPass pass = runDataPass(zip, archive.data, archive.dataSize, handler);
+    if (!pass.sound)
+        fail(kDamaged);
+
+    const auto *format = backup_json::member(*manifest, "format");
+    if (!format || backup_json::text(*format) != QStringLiteral("dravelo-backup"))
+        fail(QStringLiteral("Tệp không phải bản sao lưu Korvane."));
+    const auto *formatVersionValue = backup_json::member(*manifest, "formatVersion");
+    const auto *schemaVersionValue = backup_json::member(*manifest, "schemaVersion");
+    const auto formatVersion = formatVersionValue ? backup_json::wholeNumber(*formatVersionValue) : std::nullopt;
+    const auto schemaVersion = schemaVersionValue ? backup_json::wholeNumber(*schemaVersionValue) : std::nullopt;
+    if (!formatVersion || !schemaVersion)
+        fail(kDamaged);
+    if (*formatVersion > 1 || *schemaVersion > AppDatabase::schemaVersion)
+        fail(QStringLiteral(
+            "Bản sao lưu được tạo bởi phiên bản Korvane mới hơn. Hãy cập nhật ứng dụng."));
+    const auto *sha = backup_json::member(*manifest, "dataSha256");
+    if (!sha || backup_json::text(*sha) != pass.sha256)
+        fail(QStringLiteral(
+            "Tệp sao lưu bị hỏng hoặc đã bị chỉnh sửa (sai mã kiểm tra SHA-256)."));
+
+    if (handler.syntaxFault)
+        fail(QStringLiteral("Dữ liệu trong tệp sao lưu bị hỏng."));
+    if (!handler.tablesSeen || handler.tablesFault)
+        fail(QStringLiteral("Dữ liệu trong tệp sao lưu không đúng định dạng."));
+    if (handler.unknownTable)
+        fail(QStringLiteral("Bản sao lưu chứa bảng lạ: %1.").arg(quoted(*handler.unknownTable)));
+    for (const auto &fault : handler.tableFault)
+        if (fault)
+            fail(*fault);
+
+    const auto *created = backup_json::member(*manifest, "createdAt");
+    const auto createdAt = created ? backup_json::parseIso(backup_json::textForm(*created)) : std::nullopt;
+    if (!createdAt)
+        fail(kDamaged);
+
+    CheckedBackup checked;
+    checked.manifest.schemaVersion = *schemaVersion;
+    const auto *app = backup_json::member(*manifest, "appVersion");
+    checked.manifest.appVersion = app ? backup_json::textForm(*app) : QStringLiteral("null");
+    checked.manifest.createdAt = createdAt->at;
+    checked.manifest.createdAtMicros = createdAt->subMillisecondMicros;
+    checked.dataSha256 = pass.sha256;
+    for (const qint64 count : handler.counts)
+        checked.counts.append(count);
+    checked.fileOrder = handler.fileOrder;
+    return checked;
+}
+
+void streamBackupRows(const QString &path, const QString &dataSha256, std::optional<int> onlyTable,
+                      const std::function<void(int, const BackupRow &)> &sink)
+{
+    const QString invalid = QStringLiteral(
+        "Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại được giữ nguyên.");
+    const Archive archive = openArchive(path, invalid, invalid);
+    if (archive.dataSize > backup_limits::kData)
+        fail(invalid);
+    DataHandler handler(&sink, onlyTable, true);
+    const DataPass pass = runDataPass(archive.zip.get(), archive.data, archive.dataSize, handler);
+    if (!pass.sound || handler.anyFault() || !handler.tablesSeen || pass.sha256 != dataSha256)
+        fail(invalid);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "data/backup/backup_file.h"
+#include "data/db/sql_value.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+// Reading plain backup files. "data.json" is inflated and parsed as a stream, one row at a
+// time, so neither memory nor a crafted file's declared sizes decide how much is held.
+
+// One row of a backup table: its members in file order.
+struct BackupRow
+{
+    QList<std::pair<QString, SqlValue>> values;
+};
+
+// What the validation of a plain backup file found.
+struct CheckedBackup
+{
+    BackupManifest manifest;
+    QString dataSha256;
+    QList<qint64> counts; // rows per table of the backup list, in list order
+    // The tables of the backup list in the order the file holds them.
+    QList<int> fileOrder;
+};
+
+// Runs every check of a plain backup file in its fixed order and throws BackupException
+// with the message of the first that fails: the size, an envelope given instead, the ZIP
+// and its two entries, their declared and real sizes, the manifest's format, versions and
+// checksum, then the data: syntax, the "tables" object, unknown tables, and table by table,
+// row by row, member by member, the form of each table, row, column and value; finally the
+// manifest's creation time. Changes nothing.
+CheckedBackup checkBackupFile(const QString &path);
+
+// Hands every row of the file's backup tables to `sink` (table index in the backup list and
+// the row), in file order, or only those of `onlyTable`. Throws BackupException
+// "Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại được giữ
+// nguyên." when the file no longer passes the checks or no longer has the checksum
+// `dataSha256` (it changed since it was checked); rows already handed over must then be
+// discarded. Exceptions of `sink` pass through.
+void streamBackupRows(const QString &path, const QString &dataSha256,
+                      std::optional<int> onlyTable,
+                      const std::function<void(int table, const BackupRow &row)> &sink);

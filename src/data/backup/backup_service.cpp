@@ -1,0 +1,560 @@
+#include "data/backup/backup_service.h"
+
+#include "data/backup/backup_envelope.h"
+#include "data/backup/backup_exception.h"
+#include "data/backup/backup_io.h"
+#include "data/backup/backup_json.h"
+#include "data/backup/backup_key_repository.h"
+#include "data/backup/backup_tables.h"
+#include "data/db/app_database.h"
+#include "data/db/tables/schema.h"
+#include "data/repositories/audit_repository.h"
+#include "domain/permission.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <rapidjson/writer.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr qint64 kReadChunk = 2000;
+
+const QString kInvalid = QStringLiteral(
+    "Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại được giữ nguyên.");
+
+QString quotedName(const QString &name) { return quoteIdentifier(name); }
+
+// The JSON text's bytes on their way to a file, hashed as they go.
+class HashingFileStream
+{
+public:
+    using Ch = char;
+    HashingFileStream(QFile &file, Sha256 &hash) : file_(file), hash_(hash) { buffer_.reserve(kSize); }
+    void Put(char c)
+    {
+        buffer_.push_back(c);
+        if (buffer_.size() >= kSize)
+            Flush();
+    }
+    void Flush()
+    {
+        if (buffer_.empty())
+            return;
+        hash_.add(buffer_.data(), qsizetype(buffer_.size()));
+        if (file_.write(buffer_.data(), qint64(buffer_.size())) != qint64(buffer_.size()))
+            throw std::runtime_error("cannot write the backup data");
+        buffer_.clear();
+    }
+
+private:
+    static constexpr size_t kSize = 256 * 1024;
+    QFile &file_;
+    Sha256 &hash_;
+    std::string buffer_;
+};
+
+using JsonWriter = rapidjson::Writer<HashingFileStream>;
+
+void writeString(JsonWriter &w, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    w.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
+}
+
+// Cuts a text to `units` UTF-16 units without leaving half of a surrogate pair.
+QString cut(const QString &text, qsizetype units)
+{
+    if (text.size() <= units)
+        return text;
+    QString head = text.left(units);
+    if (head.back().isHighSurrogate())
+        head.chop(1);
+    return head;
+}
+
+const SqlValue *member(const BackupRow &row, const QString &name)
+{
+    for (const auto &[column, value] : row.values)
+        if (column == name)
+            return &value;
+    return nullptr;
+}
+
+QString identityPart(const SqlValue &value)
+{
+    if (const auto *i = std::get_if<qint64>(&value))
+        return QString::number(*i);
+    if (const auto *s = std::get_if<QString>(&value))
+        return *s;
+    return QStringLiteral("null");
+}
+
+// The audit rows of a restored file added to this machine's log: rows older than the
+// purge cutoff and rows without a time, a name or an action are dropped, texts are cut to
+// the column limits, and a row already in the log (or earlier in the file) is added once.
+class AuditMerge
+{
+public:
+    AuditMerge(AppDatabase &db, qint64 cutoff) : db_(db), cutoff_(cutoff) {}
+
+    void add(const BackupRow &row)
+    {
+        const SqlValue *at = member(row, QStringLiteral("at"));
+        const SqlValue *name = member(row, QStringLiteral("actor_name"));
+        const SqlValue *action = member(row, QStringLiteral("action"));
+        if (!at || !std::holds_alternative<qint64>(*at) || std::get<qint64>(*at) < cutoff_
+            || !name || !std::holds_alternative<QString>(*name) || !action
+            || !std::holds_alternative<QString>(*action))
+            return;
+        auto textOr = [&](const char *column, qsizetype units, SqlValue fallback) -> SqlValue {
+            const SqlValue *v = member(row, QString::fromLatin1(column));
+            if (v && std::holds_alternative<QString>(*v))
+                return cut(std::get<QString>(*v), units);
+            return fallback;
+        };
+        const SqlValue *actorId = member(row, QStringLiteral("actor_id"));
+        const SqlArgs values {
+            *at,
+            actorId && std::holds_alternative<qint64>(*actorId) ? *actorId : SqlValue {},
+            cut(std::get<QString>(*name), 100),
+            cut(std::get<QString>(*action), 64),
+            textOr("target_type", 32, {}),
+            textOr("target_id", 64, {}),
+            textOr("detail", 200, {}),
+            textOr("outcome", 16, QStringLiteral("ok")),
+        };
+        loadExisting();
+        if (!remember(values))
+            return;
+        db_.execute(QStringLiteral(
+                        "INSERT INTO \"audit_log\" (\"at\",\"actor_id\",\"actor_name\",\"action\","
+                        "\"target_type\",\"target_id\",\"detail\",\"outcome\") "
+                        "VALUES (?1,?2,?3,?4,?5,?6,?7,?8)"),
+                    values);
+    }
+
+private:
+    // The identities are kept as digests: a busy half-year of log stays a few megabytes.
+    bool remember(const SqlArgs &values)
+    {
+        QStringList parts;
+        for (const SqlValue &v : values)
+            parts.append(identityPart(v));
+        Sha256 hash;
+        const QByteArray text = parts.join(QChar(0x0001)).toUtf8();
+        hash.add(text.constData(), text.size());
+        const QString digest = hash.hex();
+        if (seen_.contains(digest))
+            return false;
+        seen_.insert(digest);
+        return true;
+    }
+
+    void loadExisting()
+    {
+        if (loaded_)
+            return;
+        loaded_ = true;
+        qint64 last = std::numeric_limits<qint64>::min();
+        for (;;) {
+            const SqlResult chunk = db_.select(
+                QStringLiteral("SELECT rowid, at, actor_id, actor_name, action, target_type, "
+                               "target_id, detail, outcome FROM audit_log WHERE rowid > ?1 "
+                               "ORDER BY rowid LIMIT ?2"),
+                {last, kReadChunk});
+            for (const auto &values : chunk.rows) {
+                last = std::get<qint64>(values.at(0));
+                remember(values.mid(1));
+            }
+            if (chunk.rows.size() < kReadChunk)
+                break;
+        }
+    }
+
+    AppDatabase &db_;
+    qint64 cutoff_;
+    bool loaded_ = false;
+    QSet<QString> seen_;
+};
+
+// Whether the file holds its tables in backup-list order, so one pass inserts parents
+// before children.
+bool inListOrder(const QList<int> &order)
+{
+    return std::is_sorted(order.begin(), order.end());
+}
+
+} // namespace
+
+qint64 BackupPreview::count(const QString &table) const
+{
+    const qsizetype i = backupTableNames().indexOf(table);
+    return i < 0 || i >= counts.size() ? 0 : counts.at(i);
+}
+
+QList<BackupRow> BackupPreview::rows(const QString &table) const
+{
+    QList<BackupRow> out;
+    const qsizetype i = backupTableNames().indexOf(table);
+    if (i < 0 || !source || !fileOrder.contains(int(i)))
+        return out;
+    streamBackupRows(source->path(), dataSha256, int(i),
+                     [&](int, const BackupRow &row) { out.append(row); });
+    return out;
+}
+
+BackupService::BackupService(const StoreContext &ctx, const BackupKeyRepository *keys,
+                             QString appVersion, QString workFolder)
+    : ctx_(ctx)
+    , keys_(keys)
+    , appVersion_(std::move(appVersion))
+    , workFolder_(std::move(workFolder))
+{
+}
+
+QString BackupService::stamp(const QDateTime &time)
+{
+    const QDateTime local = time.toLocalTime();
+    return QStringLiteral("%1%2%3_%4%5")
+        .arg(local.date().year())
+        .arg(local.date().month(), 2, 10, QLatin1Char('0'))
+        .arg(local.date().day(), 2, 10, QLatin1Char('0'))
+        .arg(local.time().hour(), 2, 10, QLatin1Char('0'))
+        .arg(local.time().minute(), 2, 10, QLatin1Char('0'));
+}
+
+QString BackupService::newWorkFile(const QString &pattern) const
+{
+    if (!QDir().mkpath(workFolder_))
+        throw std::runtime_error("cannot create the backup folder " + workFolder_.toStdString());
+    QFile::setPermissions(workFolder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                           | QFileDevice::ExeOwner);
+    QTemporaryFile file(QDir(workFolder_).filePath(pattern));
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw std::runtime_error("cannot create a file in " + workFolder_.toStdString());
+    return file.fileName(); // QTemporaryFile makes it 0600
+}
+
+BackupFile BackupService::createBackup() const
+{
+    ctx_.require(Permission::backup);
+    BackupFile file = maybeEncrypt(build());
+    audit(AuditAction::backupCreated,
+          file.fileName
+              + (file.encrypted ? QStringLiteral(" (mã hóa)") : QStringLiteral(" (KHÔNG mã hóa)")));
+    return file;
+}
+
+BackupFile BackupService::build() const
+{
+    const qint64 cutoff = AuditRepository::cutoffFor(ctx_.now()).toSecsSinceEpoch();
+    const auto data = BackupContent::temporary(newWorkFile(QStringLiteral(".data_XXXXXX.json")));
+    Sha256 hash;
+    QList<qint64> counts;
+    {
+        QFile out(data->path());
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("cannot write " + data->path().toStdString());
+        HashingFileStream stream(out, hash);
+        JsonWriter w(stream);
+        // One read transaction: the tables agree with each other as of one moment.
+        db().transaction([&] {
+            w.StartObject();
+            w.Key("tables");
+            w.StartObject();
+            for (const QString &table : backupTableNames()) {
+                writeString(w, table);
+                w.StartArray();
+                const bool audit = table == QStringLiteral("audit_log");
+                const QString sql = QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid > ?1%2 "
+                                                   "ORDER BY rowid LIMIT ?2")
+                                        .arg(quotedName(table),
+                                             audit ? QStringLiteral(" AND at >= ?3") : QString());
+                qint64 last = std::numeric_limits<qint64>::min();
+                qint64 count = 0;
+                for (;;) {
+                    SqlArgs args {last, kReadChunk};
+                    if (audit)
+                        args.append(cutoff);
+                    const SqlResult chunk = db().select(sql, args);
+                    QList<QByteArray> names;
+                    for (qsizetype c = 1; c < chunk.columns.size(); ++c)
+                        names.append(chunk.columns.at(c).toUtf8());
+                    for (const auto &values : chunk.rows) {
+                        last = std::get<qint64>(values.at(0));
+                        w.StartObject();
+                        for (qsizetype c = 1; c < values.size(); ++c) {
+                            const QByteArray &name = names.at(c - 1);
+                            w.Key(name.constData(), rapidjson::SizeType(name.size()));
+                            const SqlValue &v = values.at(c);
+                            if (const auto *i = std::get_if<qint64>(&v))
+                                w.Int64(*i);
+                            else if (const auto *s = std::get_if<QString>(&v))
+                                writeString(w, *s);
+                            else if (isNull(v))
+                                w.Null();
+                            else
+                                throw BackupException(QStringLiteral(
+                                    "Dữ liệu có kiểu không được hỗ trợ khi sao lưu."));
+                        }
+                        w.EndObject();
+                        ++count;
+                    }
+                    if (chunk.rows.size() < kReadChunk)
+                        break;
+                }
+                w.EndArray();
+                counts.append(count);
+            }
+            w.EndObject();
+            w.EndObject();
+        });
+        stream.Flush();
+        if (!out.flush())
+            throw std::runtime_error("cannot write " + data->path().toStdString());
+    }
+
+    const QDateTime createdAt = ctx_.now();
+    rapidjson::StringBuffer manifestText;
+    {
+        rapidjson::Writer<rapidjson::StringBuffer> w(manifestText);
+        auto str = [&](const QString &s) {
+            const QByteArray u = s.toUtf8();
+            w.String(u.constData(), rapidjson::SizeType(u.size()));
+        };
+        w.StartObject();
+        w.Key("format"); str(QStringLiteral("dravelo-backup"));
+        w.Key("formatVersion"); w.Int(1);
+        w.Key("schemaVersion"); w.Int(AppDatabase::schemaVersion);
+        w.Key("appVersion"); str(appVersion_);
+        w.Key("createdAt"); str(backup_json::isoUtc(createdAt));
+        w.Key("dataSha256"); str(hash.hex());
+        w.Key("counts");
+        w.StartObject();
+        for (qsizetype i = 0; i < counts.size(); ++i) {
+            str(backupTableNames().at(i));
+            w.Int64(counts.at(i));
+        }
+        w.EndObject();
+        w.EndObject();
+    }
+    const QString zipPath = newWorkFile(QStringLiteral(".backup_XXXXXX.zip"));
+    auto zip = BackupContent::temporary(zipPath);
+    writeBackupZip(zipPath,
+                   QByteArray(manifestText.GetString(), qsizetype(manifestText.GetSize())),
+                   data->path());
+
+    BackupFile file;
+    file.encrypted = false;
+    file.fileName = QStringLiteral("korvane_backup_") + stamp(createdAt) + QStringLiteral(".korvane");
+    file.content = zip;
+    file.manifest = BackupManifest {AppDatabase::schemaVersion, appVersion_,
+                                    createdAt.toLocalTime(), 0};
+    return file;
+}
+
+BackupFile BackupService::maybeEncrypt(const BackupFile &file) const
+{
+    const QList<BackupRecipient> recipients = keys_ ? keys_->recipients() : QList<BackupRecipient> {};
+    if (recipients.isEmpty())
+        return file;
+    const QString path = newWorkFile(QStringLiteral(".backup_XXXXXX.enc"));
+    auto content = BackupContent::temporary(path);
+    {
+        QFile in(file.path());
+        QFile out(path);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("cannot encrypt the backup file");
+        encryptBackup(in, out, recipients, file.manifest.appVersion, file.manifest.createdAt,
+                      file.manifest.schemaVersion);
+        if (!out.flush())
+            throw std::runtime_error("cannot write the encrypted backup");
+    }
+    BackupFile encrypted = file;
+    encrypted.encrypted = true;
+    encrypted.content = content;
+    return encrypted;
+}
+
+BackupPreview BackupService::inspect(const QString &path) const
+{
+    return inspect(BackupContent::borrowed(path));
+}
+
+BackupPreview BackupService::inspect(std::shared_ptr<const BackupContent> content) const
+{
+    const CheckedBackup checked = checkBackupFile(content->path());
+    BackupPreview preview;
+    preview.manifest = checked.manifest;
+    preview.counts = checked.counts;
+    preview.source = std::move(content);
+    preview.dataSha256 = checked.dataSha256;
+    preview.fileOrder = checked.fileOrder;
+    return preview;
+}
+
+std::shared_ptr<const BackupContent> BackupService::decrypt(
+    const QString &path, const std::optional<QString> &password,
+    const std::optional<QString> &recoveryCode) const
+{
+    const bool withPassword = password && !password->isEmpty();
+    const bool withCode = recoveryCode && !recoveryCode->trimmed().isEmpty();
+    if (!withPassword && !withCode)
+        throw BackupException(QStringLiteral("Cần nhập mật khẩu hoặc mã khôi phục sao lưu."));
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw BackupException(
+            QStringLiteral("Tệp sao lưu mã hóa bị hỏng hoặc không đúng định dạng."));
+    // Unverified plaintext goes only to a private file that is removed unless the tag holds.
+    auto content = BackupContent::temporary(newWorkFile(QStringLiteral(".opened_XXXXXX.zip")));
+    QFile out(content->path());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write the opened backup");
+    if (withPassword)
+        decryptBackupWithPassword(in, out, *password);
+    else
+        decryptBackupWithRecoveryCode(in, out, *recoveryCode);
+    if (!out.flush())
+        throw std::runtime_error("cannot write the opened backup");
+    return content;
+}
+
+void BackupService::restore(const BackupPreview &preview, const SafetyWriter &safetyWriter) const
+{
+    ctx_.require(Permission::restore);
+    if (!preview.source) // a preview that no inspect made
+        throw BackupException(kInvalid);
+    if (safetyWriter)
+        safetyWriter(maybeEncrypt(build()));
+
+    const int shopProfile = int(backupTableNames().indexOf(QStringLiteral("shop_profile")));
+    const int appSettings = int(backupTableNames().indexOf(QStringLiteral("app_settings")));
+    const int auditLog = int(backupTableNames().indexOf(QStringLiteral("audit_log")));
+    try {
+        db().transaction([&] {
+            clearAll();
+            bool haveProfile = false;
+            AuditMerge merge(db(), AuditRepository::cutoffFor(ctx_.now()).toSecsSinceEpoch());
+            auto sink = [&](int table, const BackupRow &row) {
+                if (table == auditLog) {
+                    merge.add(row);
+                    return;
+                }
+                if (table == appSettings) {
+                    const SqlValue *key = member(row, QStringLiteral("key"));
+                    if (key && std::holds_alternative<QString>(*key)
+                        && isDeviceSetting(std::get<QString>(*key)))
+                        return;
+                }
+                if (table == shopProfile)
+                    haveProfile = true;
+                insertRow(backupTableNames().at(table), row);
+            };
+            const QString path = preview.source->path();
+            if (inListOrder(preview.fileOrder)) {
+                streamBackupRows(path, preview.dataSha256, std::nullopt, sink);
+            } else {
+                for (int table = 0; table < kBackupTableCount; ++table)
+                    if (preview.fileOrder.contains(table))
+                        streamBackupRows(path, preview.dataSha256, table, sink);
+            }
+            if (!haveProfile)
+                insertDefaultShopProfile();
+            markSeeded();
+            if (!db().select(QStringLiteral("PRAGMA foreign_key_check")).rows.isEmpty())
+                throw BackupException(QStringLiteral(
+                    "Dữ liệu sao lưu không nhất quán (sai liên kết giữa các bảng)."));
+        });
+    } catch (const BackupException &) {
+        throw;
+    } catch (const std::exception &) {
+        throw BackupException(kInvalid);
+    }
+    db().markAllTablesUpdated();
+    audit(AuditAction::backupRestored,
+          QStringLiteral("Bản sao lưu ngày ")
+              + backup_json::isoLocal({preview.manifest.createdAt, preview.manifest.createdAtMicros}));
+}
+
+void BackupService::wipeAll() const
+{
+    ctx_.require(Permission::wipeData);
+    db().transaction([&] {
+        clearAll();
+        db().execute(QStringLiteral("DELETE FROM \"shop_profile\""));
+        insertDefaultShopProfile();
+        markSeeded();
+    });
+    db().markAllTablesUpdated();
+    audit(AuditAction::dataWiped);
+}
+
+void BackupService::clearAll() const
+{
+    const QStringList &tables = restoredTableNames();
+    for (auto it = tables.crbegin(); it != tables.crend(); ++it) {
+        if (*it == QStringLiteral("app_settings")) {
+            // substr, not LIKE: the underscore of "disclaimer_" must match only itself.
+            db().execute(QStringLiteral(
+                "DELETE FROM \"app_settings\" WHERE \"key\" <> 'last_backup_at' "
+                "AND substr(\"key\", 1, 11) <> 'disclaimer_'"));
+        } else {
+            db().execute(QStringLiteral("DELETE FROM ") + quotedName(*it));
+        }
+    }
+}
+
+void BackupService::insertRow(const QString &table, const BackupRow &row) const
+{
+    // Rows of one table name the same columns: the statement text is made once per table.
+    thread_local QString lastTable;
+    thread_local QStringList lastColumns;
+    thread_local QString lastSql;
+    bool same = table == lastTable && lastColumns.size() == row.values.size();
+    for (qsizetype i = 0; same && i < row.values.size(); ++i)
+        same = lastColumns.at(i) == row.values.at(i).first;
+    SqlArgs args;
+    args.reserve(row.values.size());
+    for (const auto &member : row.values)
+        args.append(member.second);
+    if (!same) {
+        lastTable = table;
+        lastColumns.clear();
+        QStringList quoted;
+        QStringList places;
+        for (const auto &member : row.values) {
+            lastColumns.append(member.first);
+            quoted.append(quotedName(member.first));
+            places.append(QStringLiteral("?%1").arg(places.size() + 1));
+        }
+        lastSql = quoted.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quotedName(table), quoted.join(QLatin1Char(',')), places.join(QLatin1Char(',')));
+    }
+    db().execute(lastSql, args);
+}
+
+void BackupService::insertDefaultShopProfile() const
+{
+    db().execute(QStringLiteral("INSERT INTO \"shop_profile\" (\"id\") VALUES (1)"));
+}
+
+void BackupService::markSeeded() const
+{
+    db().execute(QStringLiteral("INSERT INTO \"app_settings\" (\"key\", \"value\") VALUES "
+                                "('menu_seeded', '1') ON CONFLICT(\"key\") DO UPDATE SET "
+                                "\"value\" = excluded.\"value\""));
+}
+
+void BackupService::audit(AuditAction action, const std::optional<QString> &detail) const
+{
+    ctx_.audit(action, AuditRecord {.detail = detail});
+}

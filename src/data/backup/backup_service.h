@@ -1,0 +1,110 @@
+#pragma once
+
+#include "data/backup/backup_file.h"
+#include "data/backup/backup_reader.h"
+#include "data/repositories/store_context.h"
+#include "domain/audit_actions.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BackupKeyRepository;
+
+// A backup file checked by BackupService::inspect: what it says about itself and how many
+// rows it holds. The rows stay in the file and are streamed again by a restore, so a year
+// of a busy shop never sits in memory.
+struct BackupPreview
+{
+    BackupManifest manifest;
+    QList<qint64> counts; // per table of the backup list, in list order
+
+    // The number of rows of `table` in the file; 0 for a table the file lacks or that is not
+    // one of the backup's tables.
+    qint64 count(const QString &table) const;
+    // The rows of one table in file order, read from the file now. For small files: screens
+    // show counts, tests look at rows.
+    QList<BackupRow> rows(const QString &table) const;
+
+    // The checked file (kept while the preview lives when it is a temporary one).
+    std::shared_ptr<const BackupContent> source;
+    QString dataSha256;
+    QList<int> fileOrder; // tables of the backup list in file order
+};
+
+// Writes the shop's business data into a backup file, checks a chosen file, restores one
+// and wipes the business data. Staff accounts, the machine's security store, device
+// settings and (except for merging) the audit log are never written or cleared.
+//
+// Every operation is synchronous and may take long on a large shop: it runs on the database
+// worker, never on the UI thread. Files are built in `workFolder` (created private when
+// missing) and streamed, so memory stays bounded whatever the amount of data.
+class BackupService
+{
+public:
+    using SafetyWriter = std::function<void(const BackupFile &)>;
+
+    // A person's context checks and audits every operation; the internal context (automatic
+    // backups) checks no permission and writes no audit row. `keys` is optional: without it
+    // backups go unencrypted.
+    BackupService(const StoreContext &ctx, const BackupKeyRepository *keys, QString appVersion,
+                  QString workFolder);
+
+    // A backup of the current data, encrypted when backup encryption is set up, audited as
+    // "backup_created". Needs `backup`, checked before anything is read. Throws
+    // BackupException "Dữ liệu có kiểu không được hỗ trợ khi sao lưu." for a stored value
+    // that is not an integer, a text or null; nothing is audited then.
+    BackupFile createBackup() const;
+
+    // The plain backup without permission check or audit row (the safety copy uses it).
+    BackupFile build() const;
+    // `file` wrapped in the envelope for the stored recipients, or unchanged when encryption
+    // is not set up. The name does not change.
+    BackupFile maybeEncrypt(const BackupFile &file) const;
+
+    // Checks a plain backup file (see checkBackupFile) into a preview. Changes nothing.
+    BackupPreview inspect(const QString &path) const;
+    BackupPreview inspect(std::shared_ptr<const BackupContent> content) const;
+
+    // Opens an encrypted backup file with the password (when given and not empty) or else
+    // the recovery code, into a private temporary file of the work folder. Throws
+    // BackupException "Cần nhập mật khẩu hoặc mã khôi phục sao lưu." with neither, and the
+    // envelope's messages.
+    std::shared_ptr<const BackupContent> decrypt(const QString &path,
+                                                 const std::optional<QString> &password,
+                                                 const std::optional<QString> &recoveryCode) const;
+
+    // Replaces the business data by the previewed file in one transaction, after handing a
+    // backup of the current data to `safetyWriter` (when given; its failure stops the
+    // restore). Device settings stay, the audit log is merged, the shop profile is the
+    // file's or the default one, the sample menu is marked seeded. Needs `restore`, checked
+    // first. Throws BackupException "Dữ liệu sao lưu không nhất quán (sai liên kết giữa các
+    // bảng)." or "Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại
+    // được giữ nguyên."; the data is then unchanged. Audited as "backup_restored".
+    void restore(const BackupPreview &preview, const SafetyWriter &safetyWriter = {}) const;
+
+    // Deletes the business data in one transaction; staff, the audit log, the security
+    // store and device settings stay; the shop profile goes back to its default and the
+    // sample menu does not return. Needs `wipeData`. Audited as "data_wiped".
+    void wipeAll() const;
+
+    // "yyyyMMdd_HHmm" of a local time.
+    static QString stamp(const QDateTime &time);
+
+private:
+    void clearAll() const;
+    void insertRow(const QString &table, const BackupRow &row) const;
+    void insertDefaultShopProfile() const;
+    void markSeeded() const;
+    void audit(AuditAction action, const std::optional<QString> &detail = {}) const;
+    QString newWorkFile(const QString &pattern) const;
+    AppDatabase &db() const { return ctx_.db(); }
+
+    StoreContext ctx_;
+    const BackupKeyRepository *keys_;
+    QString appVersion_;
+    QString workFolder_;
+};

@@ -1,0 +1,264 @@
+#include "backup_fixture.h"
+
+#include "data/backup/backup_envelope.h"
+#include "data/backup/safety_copy_writer.h"
+
+#include <unistd.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace {
+
+const QString kInvalid = vn("Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại được giữ nguyên.");
+
+// The "tables" of a data.json, each as its JSON value, audit_log without ids.
+QMap<QString, QByteArray> tablesOf(const QByteArray &data)
+{
+    rapidjson::Document doc;
+    doc.Parse(data.constData(), size_t(data.size()));
+    QMap<QString, QByteArray> out;
+    for (auto &m : doc["tables"].GetObject()) {
+        if (QByteArray(m.name.GetString()) == "audit_log")
+            for (auto &row : m.value.GetArray())
+                row.RemoveMember("id");
+        // Settings are keyed rows: a restore keeps this machine's own rows where they were.
+        QByteArrayList rows;
+        for (auto &row : m.value.GetArray()) {
+            rapidjson::StringBuffer text;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+            row.Accept(writer);
+            rows.append(QByteArray(text.GetString()));
+        }
+        if (QByteArray(m.name.GetString()) == "app_settings")
+            std::sort(rows.begin(), rows.end());
+        out.insert(QString::fromUtf8(m.name.GetString()), "[" + rows.join(',') + "]");
+    }
+    return out;
+}
+
+} // namespace
+
+class BackupRestoreTest : public BackupTest
+{
+protected:
+    QString path(const char *name) { return work.filePath(vn(name)); }
+
+    // A plain backup whose data.json is `tables` (the inside of the "tables" object).
+    BackupPreview previewOf(const QByteArray &tables)
+    {
+        const QByteArray data = "{\"tables\":{" + tables + "}}";
+        const QString p = path("restore.korvane");
+        writeZip(p, {{"manifest.json", manifestFor(data)}, {"data.json", data}});
+        return service.inspect(p);
+    }
+
+    QStringList safetyCopies()
+    {
+        return QDir(work.filePath(vn("support/backups"))).entryList(QDir::Files, QDir::Name);
+    }
+    BackupService::SafetyWriter writer()
+    {
+        return [this](const BackupFile &file) { writeSafetyCopy(work.filePath(vn("support")), file); };
+    }
+};
+
+TEST_F(BackupRestoreTest, RoundTripGivesTheSameData)
+{
+    seedShop();
+    const BackupFile first = service.createBackup();
+    const QByteArray firstData = zipEntries(first.path()).at(1).second;
+    const BackupPreview preview = service.inspect(first.path());
+    EXPECT_EQ(preview.count(vn("products")), 2);
+
+    service.wipeAll();
+    EXPECT_EQ(scalar("SELECT count(*) FROM products"), 0);
+    service.restore(preview, writer());
+    const QByteArray secondData = zipEntries(service.build().path()).at(1).second;
+
+    auto before = tablesOf(firstData);
+    auto after = tablesOf(secondData);
+    // The log gained this test's own rows; the file's rows are all still there.
+    const QByteArray beforeAudit = before.take(vn("audit_log"));
+    const QByteArray afterAudit = after.take(vn("audit_log"));
+    EXPECT_EQ(before, after);
+    EXPECT_TRUE(afterAudit.contains(beforeAudit.mid(1, beforeAudit.size() - 2)));
+    EXPECT_EQ(safetyCopies(), QStringList {vn("truoc_khoi_phuc_korvane_backup_20261214_0930.korvane")});
+
+    const auto restored = db->select(vn("SELECT detail FROM audit_log WHERE action = 'backup_restored'")).rows;
+    ASSERT_EQ(restored.size(), 1);
+    EXPECT_EQ(std::get<QString>(restored.at(0).at(0)),
+              vn("Bản sao lưu ngày ") + clock.now().toString(vn("yyyy-MM-ddTHH:mm:ss.zzz")));
+}
+
+TEST_F(BackupRestoreTest, DeviceSettingsStayAndTheShopProfileIsTheFilesOrTheDefault)
+{
+    sql("INSERT INTO app_settings (key, value) VALUES ('disclaimer_v1', 'máy này'), "
+        "('last_backup_at', 'hôm qua'), ('disclaimerXv2', 'không phải của máy'), ('menu_seeded', '0')");
+    sql("UPDATE shop_profile SET name = 'Quán cũ'");
+    service.restore(previewOf(
+        "\"app_settings\":[{\"key\":\"disclaimer_v1\",\"value\":\"tệp\"},{\"key\":\"last_backup_at\",\"value\":\"tệp\"},"
+        "{\"key\":\"menu_seeded\",\"value\":\"0\"},{\"key\":\"labels_json\",\"value\":\"{}\"}]"));
+    EXPECT_EQ(setting("disclaimer_v1"), vn("máy này"));
+    EXPECT_EQ(setting("last_backup_at"), vn("hôm qua"));
+    // The underscore is literal: this key is not a device setting.
+    EXPECT_EQ(setting("disclaimerXv2"), std::nullopt);
+    EXPECT_EQ(setting("menu_seeded"), vn("1"));
+    EXPECT_EQ(setting("labels_json"), vn("{}"));
+    EXPECT_EQ(dump({vn("shop_profile")}),
+              vn("shop_profile:[1,'Quán cà phê','','','PHIẾU TẠM TÍNH – KHÔNG PHẢI HÓA ĐƠN','','','',"
+                "'Bán hàng cho: Bán cho người tiêu dùng',]\n"));
+
+    service.restore(previewOf("\"shop_profile\":[{\"id\":1,\"name\":\"Quán Mới\",\"address\":\"1 Lê Lợi\"}]"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM shop_profile"), 1);
+    EXPECT_EQ(std::get<QString>(db->select(vn("SELECT name FROM shop_profile")).rows.at(0).at(0)), vn("Quán Mới"));
+}
+
+TEST_F(BackupRestoreTest, BadFilesLeaveTheDataAndTheSafetyCopy)
+{
+    seedShop();
+    const QString before = dump();
+    struct Case { const char *name; QByteArray tables; QString message; };
+    const QByteArray parents = "\"categories\":[{\"id\":1,\"name\":\"A\"}],\"orders\":[{\"id\":1,\"business_date\":"
+                               "\"2026-12-14\",\"code\":1,\"created_at\":1}],";
+    const QList<Case> cases {
+        {"item of a missing order", "\"order_items\":[{\"order_id\":9,\"product_name_snapshot\":\"x\","
+                                    "\"unit_price_vnd\":1,\"quantity\":1,\"line_total_vnd\":1}]", kInvalid},
+        {"null in a NOT NULL column", "\"categories\":[{\"id\":1,\"name\":null}]", kInvalid},
+        {"bad last row of the last table", parents + "\"kitchen_cancels\":[{\"order_id\":1,\"product_name\":\"a\","
+                                           "\"qty\":1,\"created_at\":1},{\"order_id\":1,\"product_name\":\"b\","
+                                           "\"qty\":0,\"created_at\":1}]", kInvalid},
+        {"duplicate id", "\"categories\":[{\"id\":1,\"name\":\"A\"},{\"id\":1,\"name\":\"B\"}]", kInvalid},
+    };
+    for (const Case &c : cases) {
+        const BackupPreview preview = previewOf(c.tables);
+        EXPECT_EQ(backupMessageOf([&] { service.restore(preview, writer()); }), c.message) << c.name;
+        EXPECT_EQ(dump(), before) << c.name;
+    }
+    EXPECT_EQ(safetyCopies().size(), 4); // one per attempt, none replaced
+
+    // A file changed after it was checked is refused as a whole.
+    const BackupPreview preview = previewOf("\"categories\":[{\"id\":5,\"name\":\"A\"}]");
+    writeZip(path("restore.korvane"), {{"manifest.json", "{}"}, {"data.json", "{\"tables\":{\"categories\":[{\"id\":5,\"name\":\"B\"}]}}"}});
+    EXPECT_EQ(backupMessageOf([&] { service.restore(preview); }), kInvalid);
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(BackupRestoreTest, PermissionAndAFailingWriterStopBeforeAnyChange)
+{
+    seedShop();
+    const QString before = dump();
+    const BackupPreview preview = previewOf("");
+    bool written = false;
+    session.signIn(Actor(2, vn("Minh"), StaffRole::manager));
+    EXPECT_EQ(backupMessageOf([&] { service.restore(preview, [&](const BackupFile &) { written = true; }); }),
+              vn("AppException: Bạn không có quyền thực hiện thao tác này."));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(backupMessageOf([&] { service.wipeAll(); }), vn("AppException: Bạn không có quyền thực hiện thao tác này."));
+
+    session.signIn(owner);
+    EXPECT_THROW(service.restore(preview, [](const BackupFile &) { throw std::runtime_error("disk full"); }),
+                 std::runtime_error);
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(BackupRestoreTest, SafetyCopyIsEncryptedWhenKeysAreSetUp)
+{
+    keys.setup(vn("mật khẩu sao lưu 1"));
+    QByteArray copy;
+    service.restore(previewOf(""), [&](const BackupFile &file) {
+        EXPECT_TRUE(file.encrypted);
+        copy = file.content->readAll();
+    });
+    EXPECT_TRUE(isEncryptedBackup(copy));
+    // No "backup_created" row for the safety copy.
+    EXPECT_EQ(scalar("SELECT count(*) FROM audit_log WHERE action = 'backup_created'"), 0);
+}
+
+TEST_F(BackupRestoreTest, AuditRowsAreMergedOnceCutAndWithinTheWindow)
+{
+    const qint64 recent = clock.now().addDays(-2).toSecsSinceEpoch();
+    const qint64 old = clock.now().addMonths(-6).addSecs(-60).toSecsSinceEpoch();
+    const QString longName = QString(99, QLatin1Char('a')) + vn("😀") + vn("tail");
+    const QByteArray longNameJson = longName.toUtf8();
+    const QByteArray rows = "\"audit_log\":["
+        "{\"id\":1,\"at\":" + QByteArray::number(recent) + ",\"actor_id\":3,\"actor_name\":\"Lan\",\"action\":\"order_paid\",\"detail\":\"x\",\"outcome\":\"ok\"},"
+        "{\"id\":2,\"at\":" + QByteArray::number(recent) + ",\"actor_id\":3,\"actor_name\":\"Lan\",\"action\":\"order_paid\",\"detail\":\"x\",\"outcome\":\"ok\"},"
+        "{\"id\":3,\"at\":" + QByteArray::number(old) + ",\"actor_name\":\"Cũ\",\"action\":\"order_paid\"},"
+        "{\"id\":4,\"at\":null,\"actor_name\":\"Không giờ\",\"action\":\"x\"},"
+        "{\"id\":5,\"at\":" + QByteArray::number(recent) + ",\"actor_name\":\"" + longNameJson + "\",\"action\":\"login\"},"
+        "{\"id\":6,\"at\":" + QByteArray::number(recent) + ",\"actor_name\":\"Minh\",\"action\":\"" + QByteArray(70, 'b') + "\"}]";
+    const BackupPreview preview = previewOf(rows);
+    service.restore(preview);
+    service.restore(preview);
+
+    const auto merged = db->select(vn("SELECT actor_name, action, outcome, actor_id FROM audit_log "
+                                     "WHERE action NOT IN ('backup_restored') ORDER BY id")).rows;
+    ASSERT_EQ(merged.size(), 3);
+    EXPECT_EQ(std::get<QString>(merged.at(0).at(0)), vn("Lan"));
+    EXPECT_EQ(std::get<qint64>(merged.at(0).at(3)), 3);
+    // 100 units would split the emoji: the lone half is dropped.
+    EXPECT_EQ(std::get<QString>(merged.at(1).at(0)), QString(99, QLatin1Char('a')));
+    EXPECT_EQ(std::get<QString>(merged.at(1).at(2)), vn("ok"));
+    EXPECT_TRUE(isNull(merged.at(1).at(3)));
+    EXPECT_EQ(std::get<QString>(merged.at(2).at(1)), QString(64, QLatin1Char('b')));
+    EXPECT_EQ(scalar("SELECT count(*) FROM audit_log WHERE action = 'backup_restored'"), 2);
+}
+
+TEST_F(BackupRestoreTest, OlderFilesAndTablesOutOfOrderRestore)
+{
+    // An order of schema version 1: no columns added later, children before parents.
+    service.restore(previewOf(
+        "\"order_items\":[{\"id\":4,\"order_id\":2,\"product_name_snapshot\":\"Bạc xỉu\",\"unit_price_vnd\":25000,"
+        "\"quantity\":1,\"line_total_vnd\":25000}],"
+        "\"orders\":[{\"id\":2,\"business_date\":\"2024-05-01\",\"code\":3,\"created_at\":1714521600}]"));
+    EXPECT_EQ(scalar("SELECT kitchen_sent_qty FROM order_items WHERE id = 4"), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM orders WHERE id = 2 AND created_by IS NULL"), 1);
+}
+
+TEST_F(BackupRestoreTest, WipeKeepsPeopleLogSecretsAndDeviceSettings)
+{
+    seedShop();
+    sql("INSERT INTO staff_users (id, display_name, role, pin_hash, pin_salt, pin_iterations, created_at, updated_at) "
+        "VALUES (1, 'Chủ quán', 2, 'h', 's', 1, 1, 1)");
+    keys.setup(vn("mật khẩu sao lưu 1"));
+    const qint64 auditBefore = scalar("SELECT count(*) FROM audit_log");
+    service.wipeAll();
+    for (const char *table : {"categories", "products", "orders", "order_items", "kitchen_cancels", "dining_tables"})
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)).toUtf8().constData()), 0) << table;
+    EXPECT_EQ(scalar("SELECT count(*) FROM staff_users"), 1);
+    EXPECT_TRUE(keys.isConfigured());
+    EXPECT_EQ(setting("disclaimer_v1"), vn("máy cũ"));
+    EXPECT_EQ(setting("receipt_note"), std::nullopt);
+    EXPECT_EQ(setting("menu_seeded"), vn("1"));
+    EXPECT_EQ(std::get<QString>(db->select(vn("SELECT name FROM shop_profile WHERE id = 1")).rows.at(0).at(0)), vn("Quán cà phê"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM audit_log"), auditBefore + 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM audit_log WHERE action = 'data_wiped'"), 1);
+}
+
+TEST_F(BackupRestoreTest, AProcessKilledMidRestoreLeavesThePreviousData)
+{
+    seedShop();
+    const QString before = dump();
+    const BackupPreview preview = previewOf("\"categories\":[{\"id\":7,\"name\":\"Mới\"}]");
+    // The restore reads the clock inside its transaction, after the tables were cleared:
+    // the process dies there, as with a power cut.
+    bool armed = false;
+    const StoreContext dyingCtx(db.db(), [&] {
+        if (armed)
+            _exit(3);
+        return clock.now();
+    }, session.actorFn());
+    BackupService dying(dyingCtx, nullptr, vn("1.1.0"), work.filePath(vn("backups")));
+    EXPECT_EXIT(
+        {
+            armed = true;
+            dying.restore(preview);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(dump(), before);
+    // The file is still a working database.
+    service.restore(preview);
+    EXPECT_EQ(scalar("SELECT count(*) FROM categories WHERE id = 7"), 1);
+}
