@@ -471,11 +471,11 @@ TEST_F(ReportStoreTest, LedgerClosingBalanceEqualsTheBookBalanceUpToToday)
 
     const QString today = u"2025-03-05"_s;
     const QList<ReportGroup> groups = exportReads().groups(u"2025-03-01"_s, today);
-    const ReportGroup &money = groups.at(3);
+    const ReportGroup &book = groups.at(3);
     const QList<std::pair<QString, QString>> ledgers {{u"ledger_cash"_s, u"cash"_s},
         {u"ledger_bank"_s, u"bank"_s}, {u"ledger_ewallet"_s, u"ewallet"_s}};
     for (const auto &[id, key] : ledgers) {
-        const ReportTable &t = *money.table(id);
+        const ReportTable &t = *book.table(id);
         // The book's balance: declared amount plus every flow of its source from the start
         // date to today, computed by the sqlite3 program.
         const QString source = key == u"cash"_s ? u"0"_s : key == u"bank"_s ? u"1"_s : u"2"_s;
