@@ -1,6 +1,7 @@
 #include "data/reports/inventory_report_reads.h"
 
 #include "data/db/app_database.h"
+#include "data/reports/report_texts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +16,49 @@ qint64 integerAt(const QList<SqlValue> &row, qsizetype i)
     return 0;
 }
 
+std::optional<qint64> optionalIntegerAt(const QList<SqlValue> &row, qsizetype i)
+{
+    if (isNull(row.at(i)))
+        return std::nullopt;
+    return integerAt(row, i);
+}
+
+QString textAt(const QList<SqlValue> &row, qsizetype i)
+{
+    if (const auto *s = std::get_if<QString>(&row.at(i)))
+        return *s;
+    return {};
+}
+
+std::optional<QString> optionalTextAt(const QList<SqlValue> &row, qsizetype i)
+{
+    if (isNull(row.at(i)))
+        return std::nullopt;
+    return textAt(row, i);
+}
+
+StockMovement movementOf(const QList<SqlValue> &row)
+{
+    StockMovement m;
+    m.id = integerAt(row, 0);
+    m.ingredientId = integerAt(row, 1);
+    m.kind = storedEnumFromIndex<StockKind>(integerAt(row, 2)).value_or(StockKind::countAdjust);
+    m.qty = integerAt(row, 3);
+    m.valueVnd = integerAt(row, 4);
+    m.businessDate = textAt(row, 5);
+    m.createdAt = localTime(integerAt(row, 6));
+    m.createdBy = optionalIntegerAt(row, 7);
+    m.createdByName = optionalTextAt(row, 8);
+    m.supplier = optionalTextAt(row, 9);
+    m.packName = optionalTextAt(row, 10);
+    m.note = optionalTextAt(row, 11);
+    m.orderId = optionalIntegerAt(row, 12);
+    m.productId = optionalIntegerAt(row, 13);
+    m.reversesId = optionalIntegerAt(row, 14);
+    m.countId = optionalIntegerAt(row, 15);
+    return m;
+}
+
 } // namespace
 
 InventoryInput loadInventory(AppDatabase &db, const QString &from, const QString &to,
@@ -24,13 +68,23 @@ InventoryInput loadInventory(AppDatabase &db, const QString &from, const QString
     inv.inventoryStart = std::move(inventoryStart);
     inv.ingredients = db.ingredients().select().get();
 
-    const auto &m = db.stockMovements();
-    inv.movements
-        = m.select().where(m.businessDate.isBetween(from, to)).orderBy({m.id.asc()}).get();
+    // Through the (ingredient, date) index, one range per ingredient, rather than a scan of
+    // every movement ever written.
+    static const QString movements
+        = u"SELECT id, ingredient_id, kind, qty, value_vnd, business_date, created_at, "
+          u"created_by, created_by_name, supplier, pack_name, note, order_id, product_id, "
+          u"reverses_id, count_id FROM stock_movements WHERE ingredient_id IN "
+          u"(SELECT id FROM ingredients) AND business_date BETWEEN ?1 AND ?2 ORDER BY id"_s;
+    {
+        const SqlResult result = db.select(movements, {from, to});
+        inv.movements.reserve(result.rows.size());
+        for (const auto &row : result.rows)
+            inv.movements.append(movementOf(row));
+    }
 
     static const QString before
         = u"SELECT ingredient_id AS i, COALESCE(SUM(qty),0) AS q, COALESCE(SUM(value_vnd),0) AS v "
-          u"FROM stock_movements WHERE business_date < ?1 GROUP BY ingredient_id"_s;
+          u"FROM stock_movements WHERE business_date < ?1 GROUP BY +ingredient_id"_s;
     for (const auto &row : db.select(before, {from}).rows) {
         inv.qtyBefore.insert(integerAt(row, 0), integerAt(row, 1));
         inv.valueBefore.insert(integerAt(row, 0), integerAt(row, 2));

@@ -30,7 +30,7 @@ Flows flowsOf(AppDatabase &db, const QString &a, const QString &b)
     Flows flows;
     static const QString orders
         = u"SELECT payment_method AS m, COALESCE(SUM(total_vnd),0) AS s FROM orders "
-          u"WHERE status = ?1 AND business_date BETWEEN ?2 AND ?3 GROUP BY payment_method"_s;
+          u"WHERE +status = ?1 AND business_date BETWEEN ?2 AND ?3 GROUP BY payment_method"_s;
     for (const auto &row :
         db.select(orders, {storedEnumIndex(OrderStatus::paid), a, b}).rows) {
         const qint64 sum = integerAt(row, 1);

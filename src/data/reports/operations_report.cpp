@@ -99,13 +99,13 @@ ReportTable shiftOrders(const ReportInput &input)
         for (const CafeOrder &o : s.paidOrders)
             t.rows.append({name, code(o), u"Đã thanh toán"_s,
                 reports::paymentLabel(o.paymentMethod, o.paymentDetail.value_or(QString())),
-                o.totalVnd, hm(o.paidAt.value_or(o.createdAt).toLocalTime())});
+                o.totalVnd, hm(reports::localTime(o.paidAt.value_or(o.createdAt)))});
         for (const CafeOrder &o : s.voidedOrders)
             t.rows.append({name, code(o), u"Đã hủy"_s, o.voidReason.value_or(QString()),
-                o.totalVnd, o.voidedAt ? hm(o.voidedAt->toLocalTime()) : QString()});
+                o.totalVnd, o.voidedAt ? hm(reports::localTime(*o.voidedAt)) : QString()});
         for (const CafeOrder &o : s.openOrders)
             t.rows.append({name, code(o), u"Chưa thanh toán"_s, u""_s, o.totalVnd,
-                hm(o.createdAt.toLocalTime())});
+                hm(reports::localTime(o.createdAt))});
     }
     t.emptyText = u"Chưa có đơn trong ca."_s;
     return t;
@@ -169,36 +169,32 @@ ReportTable tableUsage(const ReportInput &input)
 ReportTable occupancyByHour(const ReportInput &input)
 {
     const QString lc = input.labels.lc(LabelKey::table);
-    // Occupied minutes per local hour slot, keyed "yyyy-MM-dd HH".
-    QHash<QString, qint64> slotMinutes;
+    // Occupied minutes per local hour slot (one day's hour), keyed day × 24 + hour.
+    QHash<qint64, qint64> slotMinutes;
     for (const CafeOrder &order : input.paid) {
         if (!isDineIn(order))
             continue;
-        const QDateTime start = order.createdAt.toLocalTime();
-        QDateTime end = order.paidAt ? order.paidAt->toLocalTime() : start;
+        const qint64 start = order.createdAt.toSecsSinceEpoch();
+        qint64 end = order.paidAt ? order.paidAt->toSecsSinceEpoch() : start;
         // Every counted order occupies its table for at least one minute.
         if (end <= start)
-            end = start.addSecs(60);
-        QDateTime cursor = start;
+            end = start + 60;
+        qint64 cursor = start;
         while (cursor < end) {
-            const QDate day = cursor.date();
-            const int hour = cursor.time().hour();
-            const QDateTime boundary = hour == 23
-                ? QDateTime(day.addDays(1), QTime(0, 0))
-                : QDateTime(day, QTime(hour + 1, 0));
-            const QDateTime segmentEnd = std::min(boundary, end);
-            const qint64 minutes = std::clamp<qint64>(cursor.secsTo(segmentEnd) / 60, 0, 60);
-            slotMinutes[ymd(day) + u' ' + two(hour)] += minutes;
-            // A boundary that does not move forward (a clock change) ends the walk.
-            if (segmentEnd <= cursor)
-                break;
+            const QDateTime local = reports::localTime(cursor);
+            const QTime time = local.time();
+            // The start of the next local hour.
+            const qint64 boundary = cursor - time.minute() * 60 - time.second() + 3600;
+            const qint64 segmentEnd = std::min(boundary, end);
+            const qint64 minutes = std::clamp<qint64>((segmentEnd - cursor) / 60, 0, 60);
+            slotMinutes[local.date().toJulianDay() * 24 + time.hour()] += minutes;
             cursor = segmentEnd;
         }
     }
     std::array<qint64, 24> minutes {};
     std::array<qint64, 24> slotCount {};
     for (auto it = slotMinutes.constBegin(); it != slotMinutes.constEnd(); ++it) {
-        const int h = it.key().right(2).toInt();
+        const int h = int(it.key() % 24);
         minutes[size_t(h)] += it.value();
         slotCount[size_t(h)] += 1;
     }

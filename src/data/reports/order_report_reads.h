@@ -8,9 +8,19 @@ class AppDatabase;
 // dining tables and the shifts. Each is a fixed number of statements, whatever the range.
 namespace reports {
 
-// Orders of one status whose business date lies in [from, to], by created_at then id.
-QList<CafeOrder> ordersOfRange(AppDatabase &db, OrderStatus status, const QString &from,
-    const QString &to);
+// The paid and the voided orders whose business date lies in [from, to], each list by
+// created_at then id; one statement.
+struct RangeOrders
+{
+    QList<CafeOrder> paid;
+    QList<CafeOrder> voided;
+};
+RangeOrders ordersOfRange(AppDatabase &db, const QString &from, const QString &to);
+
+// An orders row read by column position from a select of orderColumns().
+CafeOrder orderOf(const QList<SqlValue> &row);
+// Every column of orders, in the order orderOf reads them.
+const QString &orderColumns();
 
 // The lines of the paid orders of the range, by line id, with each product's current
 // category name.
@@ -23,9 +33,10 @@ QList<ProductRef> activeProducts(AppDatabase &db);
 void readTables(AppDatabase &db, QHash<qint64, QString> &labels, QList<qint64> &activeIds);
 
 // The shifts opened from local midnight of `from` to local midnight after `to`, newest
-// first, each with its paid, voided and open orders as the shift store gives them. Three
-// statements for any number of shifts.
-QList<ShiftSummary> shiftSummaries(AppDatabase &db, const QString &from, const QString &to);
+// first, each with its paid, voided and open orders as the shift store gives them. Four
+// statements for any number of shifts; `known` (the range's orders) are not read again.
+QList<ShiftSummary> shiftSummaries(
+    AppDatabase &db, const QString &from, const QString &to, const RangeOrders &known);
 
 // The app_settings values of `keys`; absent keys are absent.
 QHash<QString, QString> settingsOf(AppDatabase &db, const QStringList &keys);

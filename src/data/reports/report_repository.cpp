@@ -51,7 +51,7 @@ ReportSummary ReportRepository::summary(const QString &from, const QString &to) 
     need();
     static const QString sql
         = u"SELECT status AS st, COUNT(*) AS n, COALESCE(SUM(total_vnd),0) AS s FROM orders "
-          u"WHERE business_date BETWEEN ?1 AND ?2 GROUP BY status"_s;
+          u"WHERE business_date BETWEEN ?1 AND ?2 GROUP BY +status"_s;
     ReportSummary result;
     for (const auto &row : db_.select(sql, {from, to}).rows) {
         const qint64 status = integerAt(row, 0);
@@ -70,7 +70,7 @@ QList<DailyRevenue> ReportRepository::dailyRevenue(const QString &from, const QS
     need();
     static const QString sql
         = u"SELECT business_date AS d, COUNT(*) AS n, COALESCE(SUM(total_vnd),0) AS s "
-          u"FROM orders WHERE status = ?1 AND business_date BETWEEN ?2 AND ?3 "
+          u"FROM orders WHERE +status = ?1 AND business_date BETWEEN ?2 AND ?3 "
           u"GROUP BY business_date ORDER BY business_date"_s;
     QList<DailyRevenue> days;
     for (const auto &row : db_.select(sql, {paidIndex(), from, to}).rows)
@@ -85,7 +85,7 @@ QList<TopProduct> ReportRepository::topProducts(
     static const QString sql
         = u"SELECT i.product_name_snapshot AS name, SUM(i.quantity) AS q, "
           u"SUM(i.line_total_vnd) AS s FROM order_items i JOIN orders o ON o.id = i.order_id "
-          u"WHERE o.status = ?1 AND o.business_date BETWEEN ?2 AND ?3 "
+          u"WHERE +o.status = ?1 AND o.business_date BETWEEN ?2 AND ?3 "
           u"GROUP BY i.product_name_snapshot ORDER BY q DESC, s DESC LIMIT ?4"_s;
     QList<TopProduct> products;
     for (const auto &row : db_.select(sql, {paidIndex(), from, to, qint64(limit)}).rows)
@@ -99,7 +99,7 @@ QMap<PaymentMethod, qint64> ReportRepository::revenueByMethod(
     need();
     static const QString sql
         = u"SELECT payment_method AS m, COALESCE(SUM(total_vnd),0) AS s FROM orders "
-          u"WHERE status = ?1 AND business_date BETWEEN ?2 AND ?3 "
+          u"WHERE +status = ?1 AND business_date BETWEEN ?2 AND ?3 "
           u"AND payment_method IS NOT NULL GROUP BY payment_method"_s;
     QMap<PaymentMethod, qint64> byMethod;
     for (const auto &row : db_.select(sql, {paidIndex(), from, to}).rows) {
@@ -115,12 +115,13 @@ ReportInput ReportRepository::loadInput(const QString &from, const QString &to) 
     ReportInput input;
     input.from = from;
     input.to = to;
-    input.paid = reports::ordersOfRange(db_, OrderStatus::paid, from, to);
-    input.voided = reports::ordersOfRange(db_, OrderStatus::voided, from, to);
+    reports::RangeOrders orders = reports::ordersOfRange(db_, from, to);
     input.items = reports::soldItems(db_, from, to);
     input.products = reports::activeProducts(db_);
     reports::readTables(db_, input.tableLabels, input.activeTableIds);
-    input.shifts = reports::shiftSummaries(db_, from, to);
+    input.shifts = reports::shiftSummaries(db_, from, to, orders);
+    input.paid = std::move(orders.paid);
+    input.voided = std::move(orders.voided);
 
     const QString inventoryStartKey = u"inventory_start"_s;
     const QString labelsKey = u"labels_json"_s;

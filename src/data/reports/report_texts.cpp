@@ -2,6 +2,8 @@
 
 #include "domain/date_texts.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 
 namespace reports {
@@ -66,9 +68,34 @@ QString dmyOf(const QString &businessDate)
     return dmy(dateOf(businessDate));
 }
 
+static int localOffsetAt(qint64 seconds)
+{
+    // One cache per thread: builders run on whichever thread asked for the report.
+    thread_local QHash<qint64, int> offsets;
+    constexpr qint64 quarter = 900;
+    const qint64 bucket = seconds >= 0 ? seconds / quarter : (seconds - quarter + 1) / quarter;
+    const auto it = offsets.constFind(bucket);
+    if (it != offsets.constEnd())
+        return *it;
+    const int offset = QDateTime::fromSecsSinceEpoch(bucket * quarter).offsetFromUtc();
+    offsets.insert(bucket, offset);
+    return offset;
+}
+
+QDateTime localTime(qint64 secondsSinceEpoch)
+{
+    return QDateTime::fromSecsSinceEpoch(
+        secondsSinceEpoch, Qt::OffsetFromUTC, localOffsetAt(secondsSinceEpoch));
+}
+
+QDateTime localTime(const QDateTime &instant)
+{
+    return localTime(instant.toSecsSinceEpoch());
+}
+
 QString dateTimeText(const QDateTime &at)
 {
-    const QDateTime local = at.toLocalTime();
+    const QDateTime local = localTime(at);
     return dmy(local) + u' ' + hm(local);
 }
 

@@ -27,6 +27,12 @@ QDate dateOf(const QString &businessDate);
 // dd/MM/yyyy of a business-date text.
 QString dmyOf(const QString &businessDate);
 
+// The instant as local wall-clock time. The offset of each quarter hour is asked of the
+// system once and then reused, because a plain local conversion costs a time-zone lookup
+// each time and a year of orders and movements holds millions of times.
+QDateTime localTime(qint64 secondsSinceEpoch);
+QDateTime localTime(const QDateTime &instant);
+
 // dd/MM/yyyy HH:mm of a time, in local time.
 QString dateTimeText(const QDateTime &at);
 

@@ -28,7 +28,7 @@ QString dayMonth(QDate date)
 // The local time an order was paid, or created when it has no payment time.
 QDateTime paymentTime(const CafeOrder &order)
 {
-    return order.paidAt.value_or(order.createdAt).toLocalTime();
+    return reports::localTime(order.paidAt.value_or(order.createdAt));
 }
 
 QList<CafeOrder> discounted(const ReportInput &input)
