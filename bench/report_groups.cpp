@@ -16,6 +16,8 @@
 // and the peak resident memory.
 
 #include "data/db/app_database.h"
+#include "data/db/sqlite_executor.h"
+#include "data/reports/report_groups.h"
 #include "data/reports/report_repository.h"
 #include "domain/date_texts.h"
 
@@ -483,7 +485,17 @@ void BM_ReportGroups(benchmark::State &state)
 
     QTemporaryDir folder;
     const QString path = folder.filePath(AppDatabase::fileName());
-    const std::unique_ptr<AppDatabase> db = AppDatabase::forFile(path);
+    // With KORVANE_BENCH_TRACE set, the year's load prints the time from each statement's
+    // start to the next one's.
+    std::vector<std::pair<SteadyClock::time_point, QString>> trace;
+    bool tracing = false;
+    auto executor = std::make_unique<SqliteExecutor>(path);
+    if (qEnvironmentVariableIsSet("KORVANE_BENCH_TRACE"))
+        executor->setTraceHook([&](const QString &sql) {
+            if (tracing)
+                trace.emplace_back(SteadyClock::now(), sql.left(110));
+        });
+    const auto db = std::make_unique<AppDatabase>(std::move(executor));
     db->select(u"SELECT 1"_s);
 
     const auto generating = SteadyClock::now();
@@ -503,6 +515,23 @@ void BM_ReportGroups(benchmark::State &state)
     const std::vector<Range> ranges {{"day", u"2025-06-15"_s, u"2025-06-15"_s, 5},
         {"month", u"2025-06-01"_s, u"2025-06-30"_s, 5},
         {"year", u"2025-01-01"_s, u"2025-12-31"_s, 2}};
+    if (qEnvironmentVariableIsSet("KORVANE_BENCH_TRACE")) {
+        tracing = true;
+        const auto start = SteadyClock::now();
+        const ReportInput input = reports.loadInput(u"2025-01-01"_s, u"2025-12-31"_s);
+        const auto end = SteadyClock::now();
+        tracing = false;
+        for (std::size_t i = 0; i < trace.size(); ++i) {
+            const auto next = i + 1 < trace.size() ? trace[i + 1].first : end;
+            std::fprintf(stderr, "%8.1f ms  %s\n",
+                std::chrono::duration<double, std::milli>(next - trace[i].first).count(),
+                trace[i].second.toUtf8().constData());
+        }
+        std::fprintf(stderr, "before the first statement %.1f ms\n",
+            std::chrono::duration<double, std::milli>(trace.front().first - start).count());
+        state.SkipWithError("statement trace only");
+        return;
+    }
     for (auto _ : state) {
         double total = 0;
         for (const Range &r : ranges) {
@@ -512,6 +541,18 @@ void BM_ReportGroups(benchmark::State &state)
                 for (const ReportGroup &g : reports.groups(r.from, r.to))
                     tables += g.tables.size();
             });
+            // The same request in its two halves: the reads, then the 36 tables.
+            double load = 1e9, build = 1e9;
+            for (int i = 0; i < r.runs; ++i) {
+                const auto start = SteadyClock::now();
+                const ReportInput input = reports.loadInput(r.from, r.to);
+                load = std::min(load, secondsSince(start));
+                const auto building = SteadyClock::now();
+                benchmark::DoNotOptimize(allGroups(input));
+                build = std::min(build, secondsSince(building));
+            }
+            state.counters[std::string(r.name) + "_load_ms"] = load * 1e3;
+            state.counters[std::string(r.name) + "_build_ms"] = build * 1e3;
             std::size_t floorRows = 0;
             const double floor = best(r.runs, [&] {
                 const FloorRows rows = readFloor(raw, r.from, r.to);
@@ -521,8 +562,11 @@ void BM_ReportGroups(benchmark::State &state)
             state.counters[std::string(r.name) + "_groups_ms"] = groups * 1e3;
             state.counters[std::string(r.name) + "_floor_ms"] = floor * 1e3;
             state.counters[std::string(r.name) + "_ratio"] = groups / floor;
-            std::fprintf(stderr, "%-5s groups %8.1f ms  floor %8.1f ms  ratio %.2f  (%zu floor rows, %lld tables)\n",
-                r.name, groups * 1e3, floor * 1e3, groups / floor, floorRows, qint64(tables));
+            std::fprintf(stderr,
+                "%-5s groups %8.1f ms (load %.1f, tables %.1f)  floor %8.1f ms  ratio %.2f  "
+                "(%zu floor rows, %lld tables)\n",
+                r.name, groups * 1e3, load * 1e3, build * 1e3, floor * 1e3, groups / floor,
+                floorRows, qint64(tables));
         }
         state.SetIterationTime(total);
     }

@@ -59,6 +59,42 @@ StockMovement movementOf(const QList<SqlValue> &row)
     return m;
 }
 
+// The movements of [from, to] by id. A short range goes through the (ingredient, date)
+// index, one range per ingredient; a long one is a share of the table big enough that one
+// pass over it in id order is faster, read in pages of rowids so that the rows in transit
+// stay small.
+void readMovements(
+    AppDatabase &db, const QString &from, const QString &to, QList<StockMovement> &out)
+{
+    static const QString columns
+        = u"SELECT id, ingredient_id, kind, qty, value_vnd, business_date, created_at, "
+          u"created_by, created_by_name, supplier, pack_name, note, order_id, product_id, "
+          u"reverses_id, count_id FROM stock_movements "_s;
+    constexpr qint64 shortRangeDays = 62;
+    constexpr qint64 pageRows = 100'000;
+    if (dateOf(from).daysTo(dateOf(to)) < shortRangeDays) {
+        static const QString indexed = columns
+            + u"WHERE ingredient_id IN (SELECT id FROM ingredients) "
+              u"AND business_date BETWEEN ?1 AND ?2 ORDER BY id"_s;
+        const SqlResult result = db.select(indexed, {from, to});
+        out.reserve(result.rows.size());
+        for (const auto &row : result.rows)
+            out.append(movementOf(row));
+        return;
+    }
+    static const QString paged = columns
+        + u"WHERE id > ?3 AND +business_date BETWEEN ?1 AND ?2 ORDER BY id LIMIT ?4"_s;
+    qint64 after = 0;
+    for (;;) {
+        const SqlResult page = db.select(paged, {from, to, after, pageRows});
+        for (const auto &row : page.rows)
+            out.append(movementOf(row));
+        if (page.rows.size() < pageRows)
+            return;
+        after = out.last().id;
+    }
+}
+
 } // namespace
 
 InventoryInput loadInventory(AppDatabase &db, const QString &from, const QString &to,
@@ -68,19 +104,7 @@ InventoryInput loadInventory(AppDatabase &db, const QString &from, const QString
     inv.inventoryStart = std::move(inventoryStart);
     inv.ingredients = db.ingredients().select().get();
 
-    // Through the (ingredient, date) index, one range per ingredient, rather than a scan of
-    // every movement ever written.
-    static const QString movements
-        = u"SELECT id, ingredient_id, kind, qty, value_vnd, business_date, created_at, "
-          u"created_by, created_by_name, supplier, pack_name, note, order_id, product_id, "
-          u"reverses_id, count_id FROM stock_movements WHERE ingredient_id IN "
-          u"(SELECT id FROM ingredients) AND business_date BETWEEN ?1 AND ?2 ORDER BY id"_s;
-    {
-        const SqlResult result = db.select(movements, {from, to});
-        inv.movements.reserve(result.rows.size());
-        for (const auto &row : result.rows)
-            inv.movements.append(movementOf(row));
-    }
+    readMovements(db, from, to, inv.movements);
 
     static const QString before
         = u"SELECT ingredient_id AS i, COALESCE(SUM(qty),0) AS q, COALESCE(SUM(value_vnd),0) AS v "

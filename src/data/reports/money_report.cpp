@@ -43,19 +43,22 @@ struct Day
 // Day sums by business date (ascending), of every source or of one.
 QMap<QString, Day> daysOf(const ReportInput &input, std::optional<MoneySource> only)
 {
-    QMap<QString, Day> days;
+    QHash<QString, Day> days;
     for (const CafeOrder &order : input.paid) {
         if (only && reports::moneySourceOf(order.paymentMethod) != only)
             continue;
         days[order.businessDate].sales += order.totalVnd;
     }
-    for (const MoneyEntry &e : live(input)) {
-        if (only && e.source != *only)
+    for (const MoneyEntry &e : input.money.entries) {
+        if (e.voidedAt || (only && e.source != *only))
             continue;
         Day &d = days[e.businessDate];
         (e.kind == MoneyKind::income ? d.income : d.expense) += e.amountVnd;
     }
-    return days;
+    QMap<QString, Day> sorted;
+    for (auto it = days.constBegin(); it != days.constEnd(); ++it)
+        sorted.insert(it.key(), it.value());
+    return sorted;
 }
 
 } // namespace

@@ -60,7 +60,23 @@ QString placeLabel(const CafeOrder &order, const QHash<qint64, QString> &tableLa
 
 QDate dateOf(const QString &businessDate)
 {
-    return QDate::fromString(businessDate, u"yyyy-MM-dd"_s);
+    // Read by hand: the date parser of QDate is slow, and every order of a year is dated.
+    if (businessDate.size() != 10 || businessDate.at(4) != u'-' || businessDate.at(7) != u'-')
+        return {};
+    const auto number = [&](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const QChar c = businessDate.at(i);
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    return QDate(year, month, day);
 }
 
 QString dmyOf(const QString &businessDate)

@@ -95,18 +95,26 @@ ReportTable revenueByPeriod(const ReportInput &input, Granularity granularity)
         qint64 revenue = 0;
         qint64 discount = 0;
     };
+    // Days first, then their periods: a year holds far fewer dates than orders.
+    QHash<QString, Period> days;
+    for (const CafeOrder &order : input.paid) {
+        Period &d = days[order.businessDate];
+        d.n += 1;
+        d.revenue += order.totalVnd;
+        d.discount += discountOf(order);
+    }
     QMap<QString, Period> periods; // by sort key, which sorts chronologically as text
     qint64 n = 0, revenue = 0, discount = 0;
-    for (const CafeOrder &order : input.paid) {
-        const PeriodKey key = periodKeyOf(order.businessDate, granularity);
+    for (auto it = days.constBegin(); it != days.constEnd(); ++it) {
+        const PeriodKey key = periodKeyOf(it.key(), granularity);
         Period &p = periods[key.sortKey];
         p.label = key.label;
-        p.n += 1;
-        p.revenue += order.totalVnd;
-        p.discount += discountOf(order);
-        n += 1;
-        revenue += order.totalVnd;
-        discount += discountOf(order);
+        p.n += it->n;
+        p.revenue += it->revenue;
+        p.discount += it->discount;
+        n += it->n;
+        revenue += it->revenue;
+        discount += it->discount;
     }
 
     ReportTable t;
