@@ -40,7 +40,7 @@ QSet<qint64> trackedOrderIds(const ReportInput &input)
         return ids;
     const QString &start = *input.inventory.inventoryStart;
     for (const CafeOrder &order : input.paid) {
-        if (ymd(reports::localTime(order.paidAt.value_or(order.createdAt))) >= start)
+        if (ymd(reports::localParts(order.paidAt.value_or(order.createdAt)).date) >= start)
             ids.insert(order.id);
     }
     return ids;
@@ -219,7 +219,7 @@ ReportTable inventoryCounts(const ReportInput &input)
         {u"Người kiểm"_s, ColKind::text}};
     qint64 value = 0;
     for (const CountRow &c : input.inventory.counts) {
-        t.rows.append({u"#"_s + QString::number(c.count.id), dmy(reports::localTime(c.count.countedAt)),
+        t.rows.append({u"#"_s + QString::number(c.count.id), dmy(reports::localParts(c.count.countedAt).date),
             nameOf(map, c.line.ingredientId), unitOf(map, c.line.ingredientId), c.line.systemQty,
             c.line.countedQty, c.line.diffQty, c.line.diffValueVnd,
             reports::orDash(c.count.createdByName)});

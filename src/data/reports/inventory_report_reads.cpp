@@ -46,7 +46,7 @@ StockMovement movementOf(const QList<SqlValue> &row)
     m.qty = integerAt(row, 3);
     m.valueVnd = integerAt(row, 4);
     m.businessDate = textAt(row, 5);
-    m.createdAt = localTime(integerAt(row, 6));
+    m.createdAt = instantAt(integerAt(row, 6));
     m.createdBy = optionalIntegerAt(row, 7);
     m.createdByName = optionalTextAt(row, 8);
     m.supplier = optionalTextAt(row, 9);

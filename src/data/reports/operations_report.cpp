@@ -99,13 +99,13 @@ ReportTable shiftOrders(const ReportInput &input)
         for (const CafeOrder &o : s.paidOrders)
             t.rows.append({name, code(o), u"Đã thanh toán"_s,
                 reports::paymentLabel(o.paymentMethod, o.paymentDetail.value_or(QString())),
-                o.totalVnd, hm(reports::localTime(o.paidAt.value_or(o.createdAt)))});
+                o.totalVnd, reports::hmText(o.paidAt.value_or(o.createdAt))});
         for (const CafeOrder &o : s.voidedOrders)
             t.rows.append({name, code(o), u"Đã hủy"_s, o.voidReason.value_or(QString()),
-                o.totalVnd, o.voidedAt ? hm(reports::localTime(*o.voidedAt)) : QString()});
+                o.totalVnd, o.voidedAt ? reports::hmText(*o.voidedAt) : QString()});
         for (const CafeOrder &o : s.openOrders)
             t.rows.append({name, code(o), u"Chưa thanh toán"_s, u""_s, o.totalVnd,
-                hm(reports::localTime(o.createdAt))});
+                reports::hmText(o.createdAt)});
     }
     t.emptyText = u"Chưa có đơn trong ca."_s;
     return t;
@@ -181,13 +181,12 @@ ReportTable occupancyByHour(const ReportInput &input)
             end = start + 60;
         qint64 cursor = start;
         while (cursor < end) {
-            const QDateTime local = reports::localTime(cursor);
-            const QTime time = local.time();
+            const reports::LocalParts local = reports::localParts(cursor);
             // The start of the next local hour.
-            const qint64 boundary = cursor - time.minute() * 60 - time.second() + 3600;
+            const qint64 boundary = cursor - local.minute * 60 - local.second + 3600;
             const qint64 segmentEnd = std::min(boundary, end);
             const qint64 minutes = std::clamp<qint64>((segmentEnd - cursor) / 60, 0, 60);
-            slotMinutes[local.date().toJulianDay() * 24 + time.hour()] += minutes;
+            slotMinutes[local.date.toJulianDay() * 24 + local.hour] += minutes;
             cursor = segmentEnd;
         }
     }

@@ -63,7 +63,7 @@ const QString &orderColumns()
 
 CafeOrder orderOf(const QList<SqlValue> &row)
 {
-    const auto time = [&](qsizetype i) { return localTime(integerAt(row, i)); };
+    const auto time = [&](qsizetype i) { return instantAt(integerAt(row, i)); };
     const auto optionalTime = [&](qsizetype i) {
         return isNull(row.at(i)) ? std::nullopt : std::optional<QDateTime>(time(i));
     };

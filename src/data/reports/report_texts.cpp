@@ -1,5 +1,6 @@
 #include "data/reports/report_texts.h"
 
+#include "data/reports/report_table.h"
 #include "domain/date_texts.h"
 
 #include <QHash>
@@ -98,21 +99,37 @@ static int localOffsetAt(qint64 seconds)
     return offset;
 }
 
-QDateTime localTime(qint64 secondsSinceEpoch)
+QDateTime instantAt(qint64 secondsSinceEpoch)
 {
-    return QDateTime::fromSecsSinceEpoch(
-        secondsSinceEpoch, Qt::OffsetFromUTC, localOffsetAt(secondsSinceEpoch));
+    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC);
 }
 
-QDateTime localTime(const QDateTime &instant)
+LocalParts localParts(qint64 secondsSinceEpoch)
 {
-    return localTime(instant.toSecsSinceEpoch());
+    constexpr qint64 day = 86'400;
+    constexpr qint64 unixEpochJulianDay = 2'440'588;
+    const qint64 local = secondsSinceEpoch + localOffsetAt(secondsSinceEpoch);
+    const qint64 days = local >= 0 ? local / day : (local - day + 1) / day;
+    const qint64 inDay = local - days * day;
+    return {QDate::fromJulianDay(unixEpochJulianDay + days), int(inDay / 3600),
+        int(inDay / 60 % 60), int(inDay % 60)};
+}
+
+LocalParts localParts(const QDateTime &instant)
+{
+    return localParts(instant.toSecsSinceEpoch());
+}
+
+QString hmText(const QDateTime &at)
+{
+    const LocalParts p = localParts(at);
+    return two(p.hour) + u':' + two(p.minute);
 }
 
 QString dateTimeText(const QDateTime &at)
 {
-    const QDateTime local = localTime(at);
-    return dmy(local) + u' ' + hm(local);
+    const LocalParts p = localParts(at);
+    return dmy(p.date) + u' ' + two(p.hour) + u':' + two(p.minute);
 }
 
 QString orDash(const std::optional<QString> &text, const QString &fallback)

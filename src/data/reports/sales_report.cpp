@@ -25,10 +25,10 @@ QString dayMonth(QDate date)
     return two(date.day()) + u'/' + two(date.month());
 }
 
-// The local time an order was paid, or created when it has no payment time.
-QDateTime paymentTime(const CafeOrder &order)
+// The local hour an order was paid, or created when it has no payment time.
+int paymentHour(const CafeOrder &order)
 {
-    return reports::localTime(order.paidAt.value_or(order.createdAt));
+    return reports::localParts(order.paidAt.value_or(order.createdAt)).hour;
 }
 
 QList<CafeOrder> discounted(const ReportInput &input)
@@ -187,7 +187,7 @@ ReportTable revenueByHour(const ReportInput &input)
     std::array<qint64, 24> revenue {};
     qint64 totalN = 0, total = 0;
     for (const CafeOrder &order : input.paid) {
-        const int h = paymentTime(order).time().hour();
+        const int h = paymentHour(order);
         orders[h] += 1;
         revenue[h] += order.totalVnd;
         totalN += 1;
