@@ -26,6 +26,33 @@ QLabel *wrappedLabel(const QString &text, TextRole role, QWidget *parent)
     return label;
 }
 
+// A table view that asks for the height of all its rows (up to a cap) and can be squeezed
+// to a few rows on a small screen, where it then scrolls inside itself.
+class ReportGrid : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+    QSize sizeHint() const override
+    {
+        const int rows = model() ? std::min(model()->rowCount(), ReportTableView::maxVisibleRows)
+                                 : 0;
+        return {QTableView::sizeHint().width(), heightFor(rows)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int rows = model() ? std::min(model()->rowCount(), 3) : 0;
+        return {QTableView::minimumSizeHint().width(), heightFor(rows)};
+    }
+
+private:
+    int heightFor(int rows) const
+    {
+        return headerHeight + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth()
+            + horizontalScrollBar()->sizeHint().height();
+    }
+};
+
 } // namespace
 
 ReportTableView::ReportTableView(ReportTable table, bool showTitle, QWidget *parent)
@@ -46,7 +73,7 @@ ReportTableView::ReportTableView(ReportTable table, bool showTitle, QWidget *par
         empty_ = wrappedLabel(t.emptyText, TextRole::bodyMedium, this);
         layout->addWidget(empty_);
     } else {
-        view_ = new QTableView(this);
+        view_ = new ReportGrid(this);
         view_->setObjectName(QStringLiteral("report-") + t.id);
         view_->setModel(model_);
         view_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -67,11 +94,7 @@ ReportTableView::ReportTableView(ReportTable table, bool showTitle, QWidget *par
         rows->setMaximumSectionSize(rowMaxHeight);
         rows->setDefaultSectionSize(rowMinHeight + 4);
         rows->setSectionResizeMode(QHeaderView::Fixed);
-        // Tall enough for every row up to a cap; longer tables scroll inside the view.
-        const int shown = std::min(model_->rowCount(), maxVisibleRows);
-        const int frame = 2 * view_->frameWidth();
-        view_->setFixedHeight(headerHeight + shown * rows->defaultSectionSize() + frame
-            + view_->horizontalScrollBar()->sizeHint().height());
+        view_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         layout->addWidget(view_);
     }
     for (const QString &note : t.notes) {
