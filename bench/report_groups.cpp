@@ -505,7 +505,7 @@ void BM_ReportGroups(benchmark::State &state)
     const double generated = secondsSince(generating);
     const double rssBefore = peakRssMiB();
 
-    const ReportRepository reports(*db);
+    const ReportRepository reports(StoreContext::internal(*db));
     struct Range
     {
         const char *name;

@@ -1,18 +1,16 @@
 #pragma once
 
-#include "data/repositories/labels_getter.h"
-#include "domain/actor.h"
-#include "domain/clock.h"
+#include "data/repositories/store_context.h"
 
 #include <memory>
 #include <mutex>
 
-class AppDatabase;
 class AuditRepository;
 class DeviceStore;
 class InventoryRepository;
 class MenuRepository;
 class OrderRepository;
+class ReportRepository;
 class SettingsRepository;
 class ShiftRepository;
 class StaffRepository;
@@ -44,9 +42,8 @@ public:
 
     AppDatabase &database() const { return *inputs_.database; }
     const std::shared_ptr<AppDatabase> &sharedDatabase() const { return inputs_.database; }
-    const Clock &clock() const { return inputs_.clock; }
-    const ActorFn &actorFn() const { return inputs_.actorOf; }
-    const LabelsFn &labelsFn() const { return inputs_.labels; }
+    // What the stores are built with: the signed-in person's context.
+    const StoreContext &context() const { return context_; }
 
     std::shared_ptr<AuditRepository> audit();
     std::shared_ptr<SettingsRepository> settings();
@@ -55,12 +52,14 @@ public:
     std::shared_ptr<OrderRepository> orders();
     std::shared_ptr<ShiftRepository> shifts();
     std::shared_ptr<InventoryRepository> inventory();
+    std::shared_ptr<ReportRepository> reports();
 
 private:
     // `slot`, made with `make` on first use, shared so that it keeps this graph alive.
     template<class T, class Make> std::shared_ptr<T> lazily(std::unique_ptr<T> &slot, Make make);
 
     Inputs inputs_;
+    StoreContext context_;
     std::recursive_mutex mutex_; // a store's maker may ask for the stores it receives
     std::unique_ptr<AuditRepository> audit_;
     std::unique_ptr<SettingsRepository> settings_;
@@ -69,4 +68,5 @@ private:
     std::unique_ptr<OrderRepository> orders_;
     std::unique_ptr<ShiftRepository> shifts_;
     std::unique_ptr<InventoryRepository> inventory_;
+    std::unique_ptr<ReportRepository> reports_;
 };

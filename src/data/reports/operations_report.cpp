@@ -2,6 +2,7 @@
 
 #include "data/reports/report_texts.h"
 #include "domain/date_texts.h"
+#include "domain/order_labels.h"
 
 #include <QMap>
 
@@ -98,8 +99,8 @@ ReportTable shiftOrders(const ReportInput &input)
         const QString name = shiftName(s.shift);
         for (const CafeOrder &o : s.paidOrders)
             t.rows.append({name, code(o), u"Đã thanh toán"_s,
-                reports::paymentLabel(o.paymentMethod, o.paymentDetail.value_or(QString())),
-                o.totalVnd, reports::hmText(o.paidAt.value_or(o.createdAt))});
+                paymentLabel(o.paymentMethod, o.paymentDetail.value_or(QString())), o.totalVnd,
+                reports::hmText(o.paidAt.value_or(o.createdAt))});
         for (const CafeOrder &o : s.voidedOrders)
             t.rows.append({name, code(o), u"Đã hủy"_s, o.voidReason.value_or(QString()),
                 o.totalVnd, o.voidedAt ? reports::hmText(*o.voidedAt) : QString()});
@@ -239,11 +240,13 @@ ReportTable voidsReport(const ReportInput &input)
         {u"Nhân viên hủy"_s, ColKind::text}, {u"Người tạo đơn"_s, ColKind::text}};
     qint64 total = 0, refundedN = 0, refunded = 0;
     for (const CafeOrder &o : orders) {
-        t.rows.append({o.voidedAt ? reports::dateTimeText(*o.voidedAt) : reports::dmyOf(o.businessDate),
-            u"#"_s + QString::number(o.code), reports::placeLabel(o, input.tableLabels),
-            o.paidAt ? u"Đã thanh toán – hoàn tiền"_s : u"Chưa thanh toán"_s, o.totalVnd,
-            o.voidReason.value_or(QString()), reports::orDash(o.voidedByName),
-            reports::orDash(o.createdByName)});
+        t.rows.append(
+            {o.voidedAt ? reports::dateTimeText(*o.voidedAt) : reports::dmyOf(o.businessDate),
+                u"#"_s + QString::number(o.code),
+                placeLabel(o.channel, o.tableId, o.deliveryApp, input.tableLabels),
+                o.paidAt ? u"Đã thanh toán – hoàn tiền"_s : u"Chưa thanh toán"_s, o.totalVnd,
+                o.voidReason.value_or(QString()), reports::orDash(o.voidedByName),
+                reports::orDash(o.createdByName)});
         total += o.totalVnd;
         if (o.paidAt) {
             refundedN += 1;

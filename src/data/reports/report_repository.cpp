@@ -36,14 +36,13 @@ qint64 ReportSummary::averageVnd() const
     return averageOf(revenueVnd, paidCount);
 }
 
-ReportRepository::ReportRepository(AppDatabase &db, ActorFn actorOf)
-    : db_(db)
-    , actorOf_(std::move(actorOf))
+ReportRepository::ReportRepository(const StoreContext &ctx)
+    : ctx_(ctx)
 { }
 
 void ReportRepository::need() const
 {
-    requirePermission(actorOf_, Permission::viewReports);
+    ctx_.require(Permission::viewReports);
 }
 
 ReportSummary ReportRepository::summary(const QString &from, const QString &to) const
@@ -53,7 +52,7 @@ ReportSummary ReportRepository::summary(const QString &from, const QString &to) 
         = u"SELECT status AS st, COUNT(*) AS n, COALESCE(SUM(total_vnd),0) AS s FROM orders "
           u"WHERE business_date BETWEEN ?1 AND ?2 GROUP BY +status"_s;
     ReportSummary result;
-    for (const auto &row : db_.select(sql, {from, to}).rows) {
+    for (const auto &row : ctx_.db().select(sql, {from, to}).rows) {
         const qint64 status = integerAt(row, 0);
         if (status == storedEnumIndex(OrderStatus::paid)) {
             result.paidCount = integerAt(row, 1);
@@ -73,7 +72,7 @@ QList<DailyRevenue> ReportRepository::dailyRevenue(const QString &from, const QS
           u"FROM orders WHERE +status = ?1 AND business_date BETWEEN ?2 AND ?3 "
           u"GROUP BY business_date ORDER BY business_date"_s;
     QList<DailyRevenue> days;
-    for (const auto &row : db_.select(sql, {paidIndex(), from, to}).rows)
+    for (const auto &row : ctx_.db().select(sql, {paidIndex(), from, to}).rows)
         days.append({std::get<QString>(row.at(0)), integerAt(row, 1), integerAt(row, 2)});
     return days;
 }
@@ -88,7 +87,7 @@ QList<TopProduct> ReportRepository::topProducts(
           u"WHERE +o.status = ?1 AND o.business_date BETWEEN ?2 AND ?3 "
           u"GROUP BY i.product_name_snapshot ORDER BY q DESC, s DESC LIMIT ?4"_s;
     QList<TopProduct> products;
-    for (const auto &row : db_.select(sql, {paidIndex(), from, to, qint64(limit)}).rows)
+    for (const auto &row : ctx_.db().select(sql, {paidIndex(), from, to, qint64(limit)}).rows)
         products.append({std::get<QString>(row.at(0)), integerAt(row, 1), integerAt(row, 2)});
     return products;
 }
@@ -102,7 +101,7 @@ QMap<PaymentMethod, qint64> ReportRepository::revenueByMethod(
           u"WHERE +status = ?1 AND business_date BETWEEN ?2 AND ?3 "
           u"AND payment_method IS NOT NULL GROUP BY payment_method"_s;
     QMap<PaymentMethod, qint64> byMethod;
-    for (const auto &row : db_.select(sql, {paidIndex(), from, to}).rows) {
+    for (const auto &row : ctx_.db().select(sql, {paidIndex(), from, to}).rows) {
         if (const auto method = storedEnumFromIndex<PaymentMethod>(integerAt(row, 0)))
             byMethod.insert(*method, integerAt(row, 1));
     }
@@ -112,26 +111,25 @@ QMap<PaymentMethod, qint64> ReportRepository::revenueByMethod(
 ReportInput ReportRepository::loadInput(const QString &from, const QString &to) const
 {
     need();
+    AppDatabase &db = ctx_.db();
     ReportInput input;
     input.from = from;
     input.to = to;
-    reports::RangeOrders orders = reports::ordersOfRange(db_, from, to);
-    input.items = reports::soldItems(db_, from, to);
-    input.products = reports::activeProducts(db_);
-    reports::readTables(db_, input.tableLabels, input.activeTableIds);
-    input.shifts = reports::shiftSummaries(db_, from, to, orders);
+    reports::RangeOrders orders = reports::ordersOfRange(db, from, to);
+    input.items = reports::soldItems(db, from, to);
+    input.products = reports::activeProducts(db);
+    reports::readTables(db, input.tableLabels, input.activeTableIds);
+    input.shifts = reports::shiftSummaries(db, from, to, orders);
     input.paid = std::move(orders.paid);
     input.voided = std::move(orders.voided);
 
     const QString inventoryStartKey = u"inventory_start"_s;
     const QString labelsKey = u"labels_json"_s;
-    const QHash<QString, QString> settings = reports::settingsOf(db_,
-        {reports::moneyOpenCashKey(), reports::moneyOpenBankKey(),
-            reports::moneyOpenEwalletKey(), reports::moneyOpenDateKey(), inventoryStartKey,
-            labelsKey});
-    input.money = reports::loadMoney(db_, from, to, settings);
-    input.inventory
-        = reports::loadInventory(db_, from, to, settingOf(settings, inventoryStartKey));
+    const QHash<QString, QString> settings = reports::settingsOf(db,
+        {reports::moneyOpenCashKey(), reports::moneyOpenBankKey(), reports::moneyOpenEwalletKey(),
+            reports::moneyOpenDateKey(), inventoryStartKey, labelsKey});
+    input.money = reports::loadMoney(db, from, to, settings);
+    input.inventory = reports::loadInventory(db, from, to, settingOf(settings, inventoryStartKey));
     input.labels = LabelSet::fromJson(settingOf(settings, labelsKey));
     return input;
 }

@@ -2,13 +2,11 @@
 
 #include "data/reports/report_input.h"
 #include "data/reports/report_table.h"
-#include "domain/actor.h"
+#include "data/repositories/store_context.h"
 
 #include <QList>
 #include <QMap>
 #include <QString>
-
-class AppDatabase;
 
 // Paid orders, revenue and voided orders of a range.
 struct ReportSummary
@@ -46,14 +44,13 @@ struct TopProduct
 // business dates "yyyy-MM-dd" (from ≤ to) compared as text. Nothing is written and nothing
 // is cached: every call reads afresh. Database errors pass on unchanged.
 //
-// Built with an actor function (the screens), every public read first requires
-// viewReports: nobody signed in is refused with "Vui lòng đăng nhập.", a role without the
-// right with "Bạn không có quyền thực hiện thao tác này.", before anything is read. Built
-// without one (export reads the program makes itself), nothing is checked.
+// Built on a people context (the screens), every public read first requires viewReports,
+// so nobody signed in, or a role without the right, is refused before anything is read.
+// Built on the internal context (export reads the program makes itself), nothing is checked.
 class ReportRepository
 {
 public:
-    explicit ReportRepository(AppDatabase &db, ActorFn actorOf = {});
+    explicit ReportRepository(const StoreContext &ctx);
 
     // Counts and revenue by status; open orders count nowhere.
     ReportSummary summary(const QString &from, const QString &to) const;
@@ -72,6 +69,5 @@ public:
 private:
     void need() const;
 
-    AppDatabase &db_;
-    ActorFn actorOf_;
+    StoreContext ctx_;
 };

@@ -9,56 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace reports {
 
-QString paymentLabel(std::optional<PaymentMethod> method, const QString &detail)
-{
-    QString word;
-    if (method) {
-        switch (*method) {
-        case PaymentMethod::cash:
-            word = u"Tiền mặt"_s;
-            break;
-        case PaymentMethod::transfer:
-            word = u"Chuyển khoản"_s;
-            break;
-        case PaymentMethod::other:
-            word = u"Khác"_s;
-            break;
-        case PaymentMethod::card:
-            word = u"Thẻ (POS)"_s;
-            break;
-        case PaymentMethod::ewallet:
-            word = u"Ví điện tử"_s;
-            break;
-        }
-    }
-    const QString trimmed = detail.trimmed();
-    if (trimmed.isEmpty())
-        return word;
-    return word + u" ("_s + trimmed + u')';
-}
-
-QString placeLabel(const CafeOrder &order, const QHash<qint64, QString> &tableLabels)
-{
-    const SalesChannel channel = order.channel.value_or(
-        order.tableId ? SalesChannel::dineIn : SalesChannel::takeaway);
-    switch (channel) {
-    case SalesChannel::delivery: {
-        const QString app = order.deliveryApp.value_or(QString()).trimmed();
-        return app.isEmpty() ? u"Giao hàng"_s : u"Giao: "_s + app;
-    }
-    case SalesChannel::takeaway:
-        return u"Mang đi"_s;
-    case SalesChannel::dineIn:
-        break;
-    }
-    if (order.tableId) {
-        const auto it = tableLabels.constFind(*order.tableId);
-        if (it != tableLabels.constEnd())
-            return *it;
-    }
-    return u"Bàn"_s;
-}
-
 QDate dateOf(const QString &businessDate)
 {
     // Read by hand: the date parser of QDate is slow, and every order of a year is dated.

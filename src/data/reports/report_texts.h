@@ -12,15 +12,6 @@
 // Texts the report builders share.
 namespace reports {
 
-// The payment word ("Tiền mặt", "Chuyển khoản", "Khác", "Thẻ (POS)", "Ví điện tử"; "" for
-// none), followed by " (detail)" when the trimmed detail is not blank.
-QString paymentLabel(std::optional<PaymentMethod> method, const QString &detail = {});
-
-// Where an order was served: delivery "Giao: app" (or "Giao hàng"), take-away "Mang đi",
-// dine-in the table's label (or "Bàn" when unknown). Without a channel an order with a
-// table is dine-in, one without is take-away.
-QString placeLabel(const CafeOrder &order, const QHash<qint64, QString> &tableLabels);
-
 // The date of a business-date text (yyyy-MM-dd); invalid when it does not parse.
 QDate dateOf(const QString &businessDate);
 

@@ -2,6 +2,7 @@
 
 #include "data/reports/report_texts.h"
 #include "domain/date_texts.h"
+#include "domain/order_labels.h"
 
 #include <QMap>
 
@@ -242,8 +243,7 @@ ReportTable revenueByPayment(const ReportInput &input)
     qint64 totalN = 0, total = 0;
     for (const CafeOrder &order : input.paid) {
         const PaymentMethod method = order.paymentMethod.value_or(PaymentMethod::other);
-        const QString label
-            = reports::paymentLabel(method, order.paymentDetail.value_or(QString()));
+        const QString label = paymentLabel(method, order.paymentDetail.value_or(QString()));
         Group &g = groups[label];
         g.label = label;
         g.method = storedEnumIndex(method);

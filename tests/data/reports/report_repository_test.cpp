@@ -7,6 +7,7 @@
 #include "domain/app_exception.h"
 #include "report_fixture.h"
 #include "support/fake_clock.h"
+#include "support/refusal.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -97,8 +98,14 @@ protected:
         db->appSettings().insertOnConflictUpdate(AppSettingsCompanion::insert({key, value}));
     }
 
-    ReportRepository screen() { return ReportRepository(*db, session.actorFn()); }
-    ReportRepository exportReads() { return ReportRepository(*db); }
+    ReportRepository screen()
+    {
+        return ReportRepository(StoreContext(*db, clock.clock(), session.actorFn()));
+    }
+    ReportRepository exportReads()
+    {
+        return ReportRepository(StoreContext::internal(*db, clock.clock()));
+    }
 
     // Rows of a query run by the sqlite3 program on the same file, cells split on "|".
     QList<QStringList> oracle(const QString &sql)
@@ -125,16 +132,6 @@ protected:
     qint64 code = 0;
     qint64 coffee = 0, tea = 0, latte = 0, peach = 0, table1 = 0, table2 = 0;
 };
-
-template<class F> QString refusalOf(F &&call)
-{
-    try {
-        call();
-        return {};
-    } catch (const AppException &e) {
-        return e.message();
-    }
-}
 
 } // namespace
 
@@ -229,7 +226,7 @@ TEST_F(ReportStoreTest, ShiftSummariesEqualTheShiftStoresList)
     addOrder(u"2025-03-07"_s, OrderStatus::paid, 10'000, PaymentMethod::cash, 1, last);
 
     const ReportInput in = screen().loadInput(u"2025-03-05"_s, u"2025-03-06"_s);
-    const ShiftRepository shifts(*db, clock.clock(), session.actorFn());
+    const ShiftRepository shifts(StoreContext(*db, clock.clock(), session.actorFn()));
     EXPECT_EQ(in.shifts, shifts.list(u"2025-03-05"_s, u"2025-03-06"_s));
     ASSERT_EQ(in.shifts.size(), 2);
     EXPECT_EQ(in.shifts.at(0).shift.id, last);
@@ -313,6 +310,10 @@ TEST_F(ReportStoreTest, ScreenReadsNeedViewReportsAndExportReadsNeedNobody)
     }
     session.signOut();
     EXPECT_EQ(refusalOf(reads.last()), u"Vui lòng đăng nhập."_s);
+    // A people context without any actor function fails closed as well.
+    const ReportRepository unwired(StoreContext(*db, clock.clock(), ActorFn {}));
+    EXPECT_EQ(refusalOf([&] { unwired.summary(u"2025-03-01"_s, u"2025-03-01"_s); }),
+        u"Vui lòng đăng nhập."_s);
     EXPECT_EQ(exportReads().groups(u"2025-03-01"_s, u"2025-03-01"_s).size(), 5);
 }
 
