@@ -3,6 +3,7 @@
 #include "data/backup/backup_key_repository.h"
 #include "data/backup/backup_service.h"
 #include "data/db/app_database.h"
+#include "data/reports/report_repository.h"
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/menu_repository.h"
@@ -80,4 +81,9 @@ std::shared_ptr<BackupService> StoreGraph::backups()
         return std::make_unique<BackupService>(
             context_, backupKeys().get(), inputs_.appVersion, inputs_.backupFolder);
     });
+}
+
+std::shared_ptr<ReportRepository> StoreGraph::reports()
+{
+    return lazily(reports_, [this] { return std::make_unique<ReportRepository>(context_); });
 }

@@ -13,6 +13,7 @@ class InventoryRepository;
 class MenuRepository;
 class MoneyRepository;
 class OrderRepository;
+class ReportRepository;
 class SettingsRepository;
 class ShiftRepository;
 class StaffRepository;
@@ -61,6 +62,7 @@ public:
     std::shared_ptr<MoneyRepository> money();
     std::shared_ptr<BackupKeyRepository> backupKeys();
     std::shared_ptr<BackupService> backups();
+    std::shared_ptr<ReportRepository> reports();
 
 private:
     // `slot`, made with `make` on first use, shared so that it keeps this graph alive.
@@ -79,4 +81,5 @@ private:
     std::unique_ptr<MoneyRepository> money_;
     std::unique_ptr<BackupKeyRepository> backupKeys_;
     std::unique_ptr<BackupService> backups_;
+    std::unique_ptr<ReportRepository> reports_;
 };

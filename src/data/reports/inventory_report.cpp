@@ -1,0 +1,377 @@
+#include "data/reports/inventory_report.h"
+
+#include "data/reports/report_texts.h"
+#include "domain/date_texts.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QHash<qint64, const Ingredient *> ingredientMap(const ReportInput &input)
+{
+    QHash<qint64, const Ingredient *> map;
+    for (const Ingredient &i : input.inventory.ingredients)
+        map.insert(i.id, &i);
+    return map;
+}
+
+QString nameOf(const QHash<qint64, const Ingredient *> &map, qint64 id)
+{
+    const Ingredient *i = map.value(id);
+    return i ? i->name : u"—"_s;
+}
+
+QString unitOf(const QHash<qint64, const Ingredient *> &map, qint64 id)
+{
+    const Ingredient *i = map.value(id);
+    return i ? i->unit : QString();
+}
+
+// The paid orders whose payment date is on or after the day stock tracking started; only
+// they deducted stock.
+QSet<qint64> trackedOrderIds(const ReportInput &input)
+{
+    QSet<qint64> ids;
+    if (!input.inventory.inventoryStart)
+        return ids;
+    const QString &start = *input.inventory.inventoryStart;
+    for (const CafeOrder &order : input.paid) {
+        if (ymd(reports::localParts(order.paidAt.value_or(order.createdAt)).date) >= start)
+            ids.insert(order.id);
+    }
+    return ids;
+}
+
+struct Sold
+{
+    QString name;
+    std::optional<qint64> pid;
+    qint64 qty = 0;
+    qint64 rev = 0;
+};
+
+} // namespace
+
+QString unitCostText(qint64 milli)
+{
+    if (milli == 0)
+        return {};
+    if (milli % 1000 == 0)
+        return formatCell(milli / 1000, ColKind::money);
+    return QString::number(double(milli) / 1000.0, 'f', 2).replace(u'.', u',') + u" đ"_s;
+}
+
+std::optional<qint64> receiptUnitCostMilli(qint64 valueVnd, qint64 qty)
+{
+    if (qty == 0)
+        return std::nullopt;
+    return (valueVnd * 2000 + qty) / (2 * qty);
+}
+
+ReportTable inventoryStock(const ReportInput &input)
+{
+    QList<Ingredient> sorted = input.inventory.ingredients;
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](const Ingredient &a, const Ingredient &b) { return a.name < b.name; });
+    ReportTable t;
+    t.id = u"inv_stock"_s;
+    t.title = u"Tồn kho hiện tại"_s;
+    t.columns = {{input.labels.of(LabelKey::ingredient), ColKind::text},
+        {u"Đơn vị"_s, ColKind::text}, {u"Tồn"_s, ColKind::count},
+        {u"Ngưỡng tối thiểu"_s, ColKind::count}, {u"Giá vốn/đv"_s, ColKind::text},
+        {u"Giá trị tồn"_s, ColKind::money}, {u"Trạng thái"_s, ColKind::text}};
+    qint64 value = 0;
+    for (const Ingredient &i : sorted) {
+        QString status = u"Đủ"_s;
+        if (i.stockQty < 0)
+            status = u"Âm kho"_s;
+        else if (i.stockQty == 0)
+            status = u"Hết"_s;
+        else if (i.minStock >= 1 && i.stockQty <= i.minStock)
+            status = u"Sắp hết"_s;
+        t.rows.append({i.isActive ? i.name : i.name + u" (đã ẩn)"_s, i.unit, i.stockQty,
+            i.minStock, unitCostText(i.avgCostMilli), i.stockValueVnd, status});
+        if (i.isActive)
+            value += i.stockValueVnd;
+    }
+    if (!t.rows.isEmpty())
+        t.total = ReportRow {u"Tổng giá trị"_s, u""_s, u""_s, u""_s, u""_s, value, u""_s};
+    t.notes = {u"Số liệu tại thời điểm xuất báo cáo (không phụ thuộc kỳ chọn). Tồn âm nghĩa là "
+               u"bán nhiều hơn số đã nhập vào sổ."_s};
+    t.emptyText = u"Chưa có "_s + input.labels.lc(LabelKey::ingredient) + u'.';
+    return t;
+}
+
+ReportTable inventoryFlow(const ReportInput &input)
+{
+    // Quantity columns: in, sold, waste, internal use, adjustments; then the value.
+    struct Flow
+    {
+        qint64 in = 0, sold = 0, waste = 0, internal = 0, adjust = 0, value = 0;
+    };
+    QHash<qint64, Flow> flows;
+    for (const StockMovement &mv : input.inventory.movements) {
+        Flow &f = flows[mv.ingredientId];
+        switch (mv.kind) {
+        case StockKind::opening:
+        case StockKind::receive:
+            f.in += mv.qty;
+            break;
+        case StockKind::sale:
+        case StockKind::saleReturn:
+            f.sold += mv.qty;
+            break;
+        case StockKind::waste:
+            f.waste += mv.qty;
+            break;
+        case StockKind::internalUse:
+            f.internal += mv.qty;
+            break;
+        case StockKind::countAdjust:
+        case StockKind::reversal:
+            f.adjust += mv.qty;
+            break;
+        }
+        f.value += mv.valueVnd;
+    }
+    QList<const Ingredient *> listed;
+    for (const Ingredient &i : input.inventory.ingredients) {
+        if (flows.contains(i.id) || input.inventory.qtyBefore.contains(i.id))
+            listed.append(&i);
+    }
+    std::stable_sort(listed.begin(), listed.end(),
+        [](const Ingredient *a, const Ingredient *b) { return a->name < b->name; });
+
+    ReportTable t;
+    t.id = u"inv_flow"_s;
+    t.title = u"Xuất – nhập – tồn trong kỳ"_s;
+    t.columns = {{input.labels.of(LabelKey::ingredient), ColKind::text},
+        {u"Đơn vị"_s, ColKind::text}, {u"Tồn đầu"_s, ColKind::count}, {u"Nhập"_s, ColKind::count},
+        {u"Bán (trừ theo "_s + input.labels.lc(LabelKey::recipe) + u')', ColKind::count},
+        {u"Hủy kho"_s, ColKind::count}, {u"Dùng nội bộ"_s, ColKind::count},
+        {u"Điều chỉnh (kiểm kê, đảo)"_s, ColKind::count}, {u"Tồn cuối"_s, ColKind::count},
+        {u"Giá trị tồn cuối"_s, ColKind::money}};
+    qint64 totalValue = 0;
+    for (const Ingredient *i : listed) {
+        const Flow f = flows.value(i->id);
+        const qint64 opening = input.inventory.qtyBefore.value(i->id, 0);
+        const qint64 closing = opening + f.in + f.sold + f.waste + f.internal + f.adjust;
+        const qint64 value = input.inventory.valueBefore.value(i->id, 0) + f.value;
+        t.rows.append({i->name, i->unit, opening, f.in, f.sold, f.waste, f.internal, f.adjust,
+            closing, value});
+        totalValue += value;
+    }
+    if (!t.rows.isEmpty())
+        t.total = ReportRow {u"Tổng giá trị"_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s,
+            u""_s, totalValue};
+    t.notes = {u"Số âm = xuất ra. \"Bán\" là số trừ tự động khi thanh toán (đã cộng lại phần hoàn "
+               u"kho khi hủy đơn)."_s};
+    t.emptyText = u"Chưa có biến động kho trong khoảng này."_s;
+    return t;
+}
+
+ReportTable inventoryWaste(const ReportInput &input)
+{
+    const auto map = ingredientMap(input);
+    QList<StockMovement> moves;
+    for (const StockMovement &mv : input.inventory.movements) {
+        if (mv.kind == StockKind::waste || mv.kind == StockKind::internalUse)
+            moves.append(mv);
+    }
+    std::stable_sort(moves.begin(), moves.end(),
+        [](const StockMovement &a, const StockMovement &b) { return a.createdAt < b.createdAt; });
+    ReportTable t;
+    t.id = u"inv_waste"_s;
+    t.title = u"Hao hụt: hủy kho và dùng nội bộ"_s;
+    t.columns = {{u"Ngày"_s, ColKind::text}, {u"Loại"_s, ColKind::text},
+        {input.labels.of(LabelKey::ingredient), ColKind::text}, {u"Số lượng"_s, ColKind::count},
+        {u"Đơn vị"_s, ColKind::text}, {u"Giá trị"_s, ColKind::money}, {u"Lý do"_s, ColKind::text},
+        {u"Người thao tác"_s, ColKind::text}};
+    qint64 value = 0;
+    for (const StockMovement &mv : moves) {
+        t.rows.append({reports::dmyOf(mv.businessDate),
+            mv.kind == StockKind::waste ? u"Hủy kho"_s : u"Dùng nội bộ"_s,
+            nameOf(map, mv.ingredientId), -mv.qty, unitOf(map, mv.ingredientId), -mv.valueVnd,
+            mv.note.value_or(QString()), reports::orDash(mv.createdByName)});
+        value += -mv.valueVnd;
+    }
+    if (!t.rows.isEmpty())
+        t.total = ReportRow {
+            u"Tổng giá trị hao hụt"_s, u""_s, u""_s, u""_s, u""_s, value, u""_s, u""_s};
+    t.emptyText = u"Không có hao hụt trong khoảng này."_s;
+    return t;
+}
+
+ReportTable inventoryCounts(const ReportInput &input)
+{
+    const auto map = ingredientMap(input);
+    ReportTable t;
+    t.id = u"inv_counts"_s;
+    t.title = u"Chênh lệch kiểm kê (tồn máy so với thực tế)"_s;
+    t.columns = {{u"Phiên"_s, ColKind::text}, {u"Ngày"_s, ColKind::text},
+        {input.labels.of(LabelKey::ingredient), ColKind::text}, {u"Đơn vị"_s, ColKind::text},
+        {u"Tồn máy"_s, ColKind::count}, {u"Đếm thực tế"_s, ColKind::count},
+        {u"Chênh lệch"_s, ColKind::count}, {u"Giá trị chênh"_s, ColKind::money},
+        {u"Người kiểm"_s, ColKind::text}};
+    qint64 value = 0;
+    for (const CountRow &c : input.inventory.counts) {
+        t.rows.append({u"#"_s + QString::number(c.count.id), dmy(reports::localParts(c.count.countedAt).date),
+            nameOf(map, c.line.ingredientId), unitOf(map, c.line.ingredientId), c.line.systemQty,
+            c.line.countedQty, c.line.diffQty, c.line.diffValueVnd,
+            reports::orDash(c.count.createdByName)});
+        value += c.line.diffValueVnd;
+    }
+    if (!input.inventory.counts.isEmpty())
+        t.total = ReportRow {u"Tổng chênh lệch"_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, value,
+            u""_s};
+    t.notes = {u"Âm = thiếu hụt so với sổ (mất, hao hụt chưa ghi, "_s
+        + input.labels.lc(LabelKey::recipe) + u" chưa đúng); dương = thừa."_s};
+    t.emptyText = u"Chưa có phiên kiểm kê trong khoảng này."_s;
+    return t;
+}
+
+ReportTable inventoryCogs(const ReportInput &input)
+{
+    const QSet<qint64> tracked = trackedOrderIds(input);
+    QHash<QString, Sold> byName;
+    QStringList names;
+    for (const SoldItem &item : input.items) {
+        if (!tracked.contains(item.orderId))
+            continue;
+        auto it = byName.find(item.name);
+        if (it == byName.end()) {
+            it = byName.insert(item.name, {item.name});
+            names.append(item.name);
+        }
+        if (!it->pid)
+            it->pid = item.productId;
+        it->qty += item.qty;
+        it->rev += item.lineTotal;
+    }
+    QHash<qint64, qint64> cost;
+    for (const StockMovement &mv : input.inventory.movements) {
+        if (mv.kind == StockKind::sale && mv.productId && mv.orderId
+            && tracked.contains(*mv.orderId))
+            cost[*mv.productId] -= mv.valueVnd;
+    }
+    struct Row
+    {
+        Sold sold;
+        qint64 cost;
+        qint64 profit() const { return sold.rev - cost; }
+    };
+    QList<Row> rows;
+    for (const QString &name : names) {
+        const Sold &s = byName[name];
+        if (s.pid && input.inventory.recipeProductIds.contains(*s.pid))
+            rows.append({s, cost.value(*s.pid, 0)});
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+        [](const Row &a, const Row &b) { return a.profit() > b.profit(); });
+
+    const QString p = input.labels.lc(LabelKey::product);
+    const QString r = input.labels.lc(LabelKey::recipe);
+    ReportTable t;
+    t.id = u"inv_cogs"_s;
+    t.title = u"Giá vốn và lãi gộp theo "_s + p;
+    t.columns = {{input.labels.of(LabelKey::product), ColKind::text},
+        {u"Số lượng bán"_s, ColKind::count}, {u"Doanh thu"_s, ColKind::money},
+        {u"Giá vốn (từ kho)"_s, ColKind::money}, {u"Lãi gộp"_s, ColKind::money},
+        {u"Tỷ suất lãi gộp"_s, ColKind::percent}};
+    qint64 qty = 0, rev = 0, c = 0;
+    for (const Row &row : rows) {
+        t.rows.append({row.sold.name, row.sold.qty, row.sold.rev, row.cost, row.profit(),
+            shareOf(row.profit(), row.sold.rev)});
+        qty += row.sold.qty;
+        rev += row.sold.rev;
+        c += row.cost;
+    }
+    if (!t.rows.isEmpty())
+        t.total = ReportRow {u"Tổng"_s, qty, rev, c, rev - c, shareOf(rev - c, rev)};
+    if (!input.inventory.inventoryStart)
+        t.notes = {u"Chưa bật theo dõi kho nên chưa có giá vốn."_s};
+    else
+        t.notes = {u"Chỉ tính đơn thanh toán từ "_s + reports::dmyOf(*input.inventory.inventoryStart)
+            + u" và "_s + p + u" đã có "_s + r + u". Doanh thu "_s + p
+            + u" là giá bán trước giảm giá của đơn; giá vốn là giá trị "_s
+            + input.labels.lc(LabelKey::ingredient) + u" đã trừ khi bán."_s};
+    t.emptyText = u"Chưa có số liệu giá vốn trong khoảng này."_s;
+    return t;
+}
+
+ReportTable inventoryMissing(const ReportInput &input)
+{
+    const QSet<qint64> tracked = trackedOrderIds(input);
+    QHash<QString, Sold> byName;
+    for (const SoldItem &item : input.items) {
+        if (!tracked.contains(item.orderId))
+            continue;
+        if (item.productId && input.inventory.recipeProductIds.contains(*item.productId))
+            continue;
+        Sold &s = byName[item.name];
+        s.name = item.name;
+        s.qty += item.qty;
+        s.rev += item.lineTotal;
+    }
+    QList<Sold> sorted = byName.values();
+    std::sort(sorted.begin(), sorted.end(), [](const Sold &a, const Sold &b) { return a.rev > b.rev; });
+
+    const QString p = input.labels.lc(LabelKey::product);
+    const QString r = input.labels.lc(LabelKey::recipe);
+    ReportTable t;
+    t.id = u"inv_missing"_s;
+    t.title = input.labels.of(LabelKey::product) + u" đã bán nhưng chưa có "_s + r;
+    t.columns = {{input.labels.of(LabelKey::product), ColKind::text},
+        {u"Số lượng bán"_s, ColKind::count}, {u"Doanh thu"_s, ColKind::money}};
+    for (const Sold &s : sorted)
+        t.rows.append({s.name, s.qty, s.rev});
+    t.notes = {u"Các "_s + p + u" này không trừ kho và không có giá vốn. Hãy khai "_s + r
+        + u" trong "_s + input.labels.of(LabelKey::menu) + u'.'};
+    t.emptyText = u"Mọi "_s + p + u" đã bán đều có "_s + r + u'.';
+    return t;
+}
+
+ReportTable inventoryReceipts(const ReportInput &input)
+{
+    const auto map = ingredientMap(input);
+    QList<StockMovement> receipts;
+    for (const StockMovement &mv : input.inventory.movements) {
+        if (mv.kind == StockKind::receive)
+            receipts.append(mv);
+    }
+    std::stable_sort(receipts.begin(), receipts.end(),
+        [](const StockMovement &a, const StockMovement &b) { return a.createdAt < b.createdAt; });
+    ReportTable t;
+    t.id = u"inv_receipts"_s;
+    t.title = u"Lịch sử nhập kho"_s;
+    t.columns = {{u"Ngày"_s, ColKind::text}, {u"Nhà cung cấp"_s, ColKind::text},
+        {input.labels.of(LabelKey::ingredient), ColKind::text}, {u"Quy cách"_s, ColKind::text},
+        {u"Số lượng"_s, ColKind::count}, {u"Đơn vị"_s, ColKind::text},
+        {u"Tổng tiền"_s, ColKind::money}, {u"Đơn giá/đv"_s, ColKind::text},
+        {u"Người nhập"_s, ColKind::text}};
+    qint64 value = 0;
+    for (const StockMovement &mv : receipts) {
+        const auto milli = receiptUnitCostMilli(mv.valueVnd, mv.qty);
+        t.rows.append({reports::dmyOf(mv.businessDate), mv.supplier.value_or(QString()),
+            nameOf(map, mv.ingredientId), mv.packName.value_or(QString()), mv.qty,
+            unitOf(map, mv.ingredientId), mv.valueVnd, milli ? unitCostText(*milli) : QString(),
+            reports::orDash(mv.createdByName)});
+        value += mv.valueVnd;
+    }
+    if (!t.rows.isEmpty())
+        t.total = ReportRow {u"Tổng"_s, u""_s, u""_s, u""_s, u""_s, u""_s, value, u""_s, u""_s};
+    t.emptyText = u"Không có phiếu nhập trong khoảng này."_s;
+    return t;
+}
+
+ReportGroup inventoryGroup(const ReportInput &input)
+{
+    return {u"inventory"_s, u"Kho"_s,
+        {inventoryStock(input), inventoryFlow(input), inventoryWaste(input),
+            inventoryCounts(input), inventoryCogs(input), inventoryMissing(input),
+            inventoryReceipts(input)}};
+}
