@@ -16,11 +16,13 @@ constexpr int stripRows = 4096;
 constexpr qreal maxRasterHeight = 200000;
 } // namespace
 
-LaidText::LaidText(const QString &text, qreal size, bool bold, qreal maxWidth, Align align)
+LaidText::LaidText(
+    const QString &text, qreal size, bool bold, qreal maxWidth, Align align, LongWords longWords)
     : layout_(std::make_shared<QTextLayout>(text, printingFont(size, bold)))
 {
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(longWords == LongWords::breakInside ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                                           : QTextOption::WordWrap);
     option.setUseDesignMetrics(true);
     option.setAlignment(align == Align::center ? Qt::AlignHCenter
             : align == Align::right            ? Qt::AlignRight

@@ -18,9 +18,14 @@ class LaidText
 public:
     enum class Align { left, center, right };
 
+    // Whether a word longer than a line is broken inside, or runs past the line's edge (away
+    // from its alignment) in one piece.
+    enum class LongWords { breakInside, keepWhole };
+
     // Left-aligned text occupies its content width; centred and right-aligned text is placed
     // across the whole maximum width.
-    LaidText(const QString &text, qreal size, bool bold, qreal maxWidth, Align align = Align::left);
+    LaidText(const QString &text, qreal size, bool bold, qreal maxWidth, Align align = Align::left,
+        LongWords longWords = LongWords::breakInside);
 
     qreal contentWidth() const { return contentWidth_; } // the widest line
     qreal height() const { return height_; }

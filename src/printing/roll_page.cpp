@@ -49,16 +49,21 @@ public:
         });
     }
 
-    // Name, quantity, unit price and total in cells of 9 : 16 points : 4 : 4.
+    // Name, quantity, unit price and total in cells of 9 : 16 points : 4 : 4. Headers and
+    // names wrap inside their cells.
     void itemRow(const QStringList &cells, qreal size = 9, bool bold = false)
     {
         const qreal flexible = (width_ - 16) / 17;
         const qreal nameW = 9 * flexible;
         const qreal moneyW = 4 * flexible;
         const LaidText name(cells[0], size, bold, nameW);
-        const LaidText qty(cells[1], size, bold, 16, Align::right);
-        const LaidText price(cells[2], size, bold, moneyW, Align::right);
-        const LaidText total(cells[3], size, bold, moneyW, Align::right);
+        // A number is never split across lines: one wider than its cell runs leftwards.
+        const auto number = [&](const QString &text, qreal cell) {
+            return LaidText(text, size, bold, cell, Align::right, LaidText::LongWords::keepWhole);
+        };
+        const LaidText qty = number(cells[1], 16);
+        const LaidText price = number(cells[2], moneyW);
+        const LaidText total = number(cells[3], moneyW);
         const qreal height = std::max({name.height(), qty.height(), price.height(), total.height()});
         stack_.add(height, [=](QPainter &p, qreal top) {
             name.draw(p, 0, top);

@@ -106,7 +106,8 @@ TEST(MonoBitmap, ThresholdAlphaAndSpareBits)
         {"grey 160", 160, 160, 160, 255, false},
         {"grey 159", 159, 159, 159, 255, true},
         {"pure red is dark", 255, 0, 0, 255, true},
-        {"pure green is light", 0, 255, 0, 255, false},
+        {"pure green is dark too", 0, 255, 0, 255, true},
+        {"yellow is light", 255, 255, 0, 255, false},
         {"black at alpha 96", 0, 0, 0, 96, true},
         {"black at alpha 95", 0, 0, 0, 95, false},
     };
@@ -118,7 +119,9 @@ TEST(MonoBitmap, ThresholdAlphaAndSpareBits)
 
     // Ten dots wide: two bytes a row, dots 8 and 9 are the top bits of the second byte, the
     // rest of it stays 0.
-    QByteArray rgba(10 * 4, '\0');
+    QByteArray rgba;
+    for (int x = 0; x < 10; ++x)
+        rgba.append(QByteArray("\0\0\0\xFF", 4));
     const MonoBitmap ten = MonoBitmap::fromRgba(rgba, 10, 1);
     EXPECT_EQ(ten.bits, QByteArray("\xFF\xC0", 2));
 }

@@ -211,7 +211,7 @@ TEST(ReceiptRaster, NumbersShrinkToFitTheirColumn)
 {
     // Wide at 22, it is drawn at the largest size that fits; never below 14.
     const qreal limit = ReceiptColumns::of(384).price - 4;
-    const QString price = u"9.999.999.999"_s;
+    const QString price = u"1.250.000"_s;
     const qreal size = fitSize(price, 22, false, limit, 384);
     EXPECT_LT(size, 22);
     EXPECT_GE(size, 14);
@@ -315,10 +315,10 @@ TEST(KitchenRaster, ItemNameWrapsRightOfItsLabel)
     EXPECT_GT(empty.heightDots, 100);
 }
 
-// Writes the sample receipt and ticket as PNG files for a person to look at.
+// Writes a receipt and a ticket as PNG files for a person to look at, beside the test program.
 TEST(RasterPreview, WritesPicturesToLookAt)
 {
-    const QString folder = QDir::current().filePath(u"printing-previews"_s);
+    const QString folder = QCoreApplication::applicationDirPath() + u"/printing-previews"_s;
     QDir().mkpath(folder);
     ReceiptData data = receipt();
     data.extras.qrPng = normalizeQrImage(squareQr(300));

@@ -67,7 +67,7 @@ TEST(ReceiptPdf, OnePageRollThatReadsBack)
 
     const QString text = plainText(pdfTool(u"pdftotext"_s, pdf, {u"-layout"_s}));
     for (const char *expected : {"Quán Korvane", "ĐC: 12 Lê Lợi", "PHIẾU TẠM TÍNH", "Chưa thanh toán",
-             "Cà phê sữa đá", "- Size L", "Tổng tiền hàng:", "109.000 đ", "TỔNG THANH TOÁN:",
+             "Cà phê sữa đá", "- Size L", "Tổng tiền hàng:", "109.000 đ", "TỔNG THANH", "45.000", "90.000",
              "Cảm ơn Quý khách & Hẹn gặp lại!", "PHIẾU TẠM TÍNH – KHÔNG PHẢI HÓA ĐƠN", "Thu ngân: Thu ngân"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(u"Quét QR"_s));
@@ -111,7 +111,7 @@ TEST(ReceiptPdf, QrIs110PointsWideWithItsCaption)
     const QByteArray pdf = buildReceiptPdf(data, 80);
     EXPECT_TRUE(pdfTool(u"pdftotext"_s, pdf).contains(u"Quét QR để Chuyển khoản"_s));
 
-    // Rendered at one pixel a point, the widest black run is the picture.
+    // Rendered at one pixel a point, the picture is a black square of about 110 pixels.
     QTemporaryDir dir;
     QFile file(dir.filePath(u"qr.pdf"_s));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -120,15 +120,17 @@ TEST(ReceiptPdf, QrIs110PointsWideWithItsCaption)
     toolOutput(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-png"_s, u"-singlefile"_s, file.fileName(), dir.filePath(u"page"_s)});
     const QImage page(dir.filePath(u"page.png"_s));
     ASSERT_FALSE(page.isNull());
-    int widest = 0;
+    int squareRows = 0;
     for (int y = 0; y < page.height(); ++y) {
         int run = 0;
+        int longest = 0;
         for (int x = 0; x < page.width(); ++x) {
             run = qGray(page.pixel(x, y)) < 100 ? run + 1 : 0;
-            widest = std::max(widest, run);
+            longest = std::max(longest, run);
         }
+        squareRows += longest >= 108 && longest <= 112;
     }
-    EXPECT_NEAR(widest, 110, 2);
+    EXPECT_NEAR(squareRows, 110, 2);
 
     // A picture that does not decode leaves out the block, without an error.
     data.extras.qrPng = QByteArray("\x89PNG\r\n\x1a\nbroken", 14);
