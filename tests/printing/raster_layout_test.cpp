@@ -4,6 +4,7 @@
 #include "printing/raster_layout.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 
