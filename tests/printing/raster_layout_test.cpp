@@ -2,6 +2,7 @@
 
 #include "printing/qr_image.h"
 #include "printing/raster_layout.h"
+#include "printing/roll_page.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -345,4 +346,7 @@ TEST(RasterPreview, WritesPicturesToLookAt)
     QFile file(folder + u"/kitchen-384.png"_s);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(monoBitmapToPng(renderKitchenBitmap(ticket, 384)));
+    QFile pdf(folder + u"/receipt-58.pdf"_s);
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write(buildReceiptPdf(data, 58));
 }
