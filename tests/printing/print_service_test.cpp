@@ -1,5 +1,9 @@
 #include "printing_fixture.h"
 
+#include "loopback_printer.h"
+#include "printing/order_labels.h"
+#include "support/wait_for.h"
+
 #include "printing/esc_pos.h"
 #include "printing/print_service.h"
 #include "printing/raster_layout.h"
@@ -333,4 +337,37 @@ TEST_F(PrintServiceTest, AMissingSystemPrinterIsRefusedWithoutADialog)
     systemPrinter(PrinterRole::cashier, u"Máy in đã gỡ"_s);
     EXPECT_EQ(refusalOf([&] { real.printTest(PrinterRole::cashier); }),
         u"Không tìm thấy máy in của máy này đã chọn. Kiểm tra máy in đã bật và đã cài driver."_s);
+}
+
+TEST_F(PrintServiceTest, ANetworkPrinterGetsOneRasterJobPerPrint)
+{
+    LoopbackPrinter printer;
+    const qint64 id = sampleOrder();
+    for (PrinterRole role : {PrinterRole::cashier, PrinterRole::kitchen})
+        setPrinter(role, {.mode = PrintMode::lan, .host = u"127.0.0.1"_s, .port = printer.port(), .paperMm = 80});
+    const ShopProfileData shop = db->shopProfile().select().getSingle();
+    const MonoBitmap receipt = renderReceiptBitmap(ReceiptData::fromOrder(withItems(id),
+        settings.receiptExtras(), settings.labels(), shop, placeLabel(order(id), menu.tableLabels())), 576);
+    const MonoBitmap ticket = renderKitchenBitmap(KitchenTicket::fromDelta(withItems(id),
+        orders.kitchenDelta(id), menu.tableLabels(), clock.now(), settings.labels()), 576);
+
+    PrintService real(db.db(), programSettings, clock.clock());
+    real.printOrder(id);
+    ASSERT_TRUE(waitFor([&] { return printer.closed() == 1; }));
+    const QByteArray receiptJob = printer.received();
+    real.printKitchen(id, false);
+    ASSERT_TRUE(waitFor([&] { return printer.closed() == 2; }));
+    const QByteArray ticketJob = printer.received().mid(receiptJob.size());
+    EXPECT_EQ(printer.connections(), 2);
+
+    for (const auto &[job, expected] : {std::pair {receiptJob, receipt}, {ticketJob, ticket}}) {
+        EXPECT_TRUE(job.startsWith(QByteArray("\x1B\x40\x1B\x61\x00", 5)));
+        EXPECT_TRUE(job.endsWith(QByteArray("\x1B\x64\x03\x1D\x56\x42\x00", 7)));
+        const MonoBitmap printed = decodeJob(job);
+        EXPECT_EQ(printed.widthDots, 576);
+        EXPECT_EQ(printed.heightDots, expected.heightDots);
+        EXPECT_TRUE(printed == expected);
+        EXPECT_GT(blackDots(printed), 1000);
+    }
+    EXPECT_EQ(sentCounts(id), (QList<qint64> {2, 1}));
 }
