@@ -350,3 +350,21 @@ TEST(RasterPreview, WritesPicturesToLookAt)
     ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
     pdf.write(buildReceiptPdf(data, 58));
 }
+
+TEST(ReceiptRaster, PicturesTallerThanThePainterReachArePaintedWhole)
+{
+    ReceiptData data = receipt();
+    for (int i = 0; i < 1400; ++i)
+        data.items.append({u"Món %1"_s.arg(i), std::nullopt, std::nullopt, 1, 1000, 1000});
+    const MonoBitmap bitmap = renderReceiptBitmap(data, 384);
+    ASSERT_GT(bitmap.heightDots, 38000);
+    // Every stretch of the picture has its text, the last item and the closing lines included.
+    for (int from = 0; from + 4000 <= bitmap.heightDots; from += 4000)
+        EXPECT_GT(blackDots(bitmap, from, from + 4000), 1000) << from;
+    EXPECT_GT(blackDots(bitmap, bitmap.heightDots - 120, bitmap.heightDots), 200);
+
+    // A receipt taller than any roll is refused, not allocated.
+    for (int i = 0; i < 6000; ++i)
+        data.items.append({u"Món"_s, std::nullopt, std::nullopt, 1, 1000, 1000});
+    EXPECT_EQ(refusalOf([&] { renderReceiptBitmap(data, 384); }), u"Giá trị không hợp lệ."_s);
+}
