@@ -1,7 +1,6 @@
 #include "printing/kitchen_ticket.h"
 
 #include "domain/date_texts.h"
-#include "printing/order_labels.h"
 #include "printing/receipt_data.h"
 
 QString KitchenItem::qtyLabel() const

@@ -6,7 +6,6 @@
 #include "data/repositories/settings_repository.h"
 #include "domain/app_exception.h"
 #include "printing/esc_pos.h"
-#include "printing/order_labels.h"
 #include "printing/raster_layout.h"
 
 namespace {
@@ -74,9 +73,11 @@ PrintCollaborators PrintCollaborators::standard(BluetoothPrinterTransport::Bluet
 
 PrintService::PrintService(
     AppDatabase &db, SettingsRepository &settings, Clock clock, PrintCollaborators collaborators)
-    : db_(db)
-    , settings_(settings)
-    , clock_(std::move(clock))
+    : settings_(settings)
+    , program_(StoreContext::internal(
+          db, std::move(clock), [&settings] { return settings.labels(); }))
+    , orders_(program_)
+    , menu_(program_)
     , parts_(std::move(collaborators))
 { }
 
@@ -112,10 +113,10 @@ PrintOutcome PrintService::printOrder(qint64 orderId)
     std::optional<ReceiptData> data;
     qint64 code = 0;
     onDatabase([&] {
-        const OrderWithItems order = OrderRepository(db_, clock_).getOrder(orderId);
-        const QHash<qint64, QString> tables = MenuRepository(db_).tableLabels();
+        const OrderWithItems order = orders_.getOrder(orderId);
+        const QHash<qint64, QString> tables = menu_.tableLabels();
         data = ReceiptData::fromOrder(order, settings_.receiptExtras(), settings_.labels(),
-            shopProfile(db_), placeLabel(order.order, tables));
+            shopProfile(program_.db()), placeLabel(order.order, tables));
         code = order.order.code;
     });
     const QString jobName = (data->status == OrderStatus::open ? QStringLiteral("Phiếu tạm tính")
@@ -133,27 +134,26 @@ PrintOutcome PrintService::printKitchen(qint64 orderId, bool all)
     KitchenSent carried;
     QString jobName;
     onDatabase([&] {
-        OrderRepository orders(db_, clock_);
-        const OrderWithItems order = orders.getOrder(orderId);
+        const OrderWithItems order = orders_.getOrder(orderId);
         const LabelSet labels = settings_.labels();
-        const KitchenDelta delta = orders.kitchenDelta(orderId);
+        const KitchenDelta delta = orders_.kitchenDelta(orderId);
         // Cancellations still to print are something to print, even with no line left.
         const bool nothing = order.items.isEmpty() && (all || delta.cancels.isEmpty());
         if (nothing)
             throw AppException(QStringLiteral("Đơn chưa có ") + labels.lc(LabelKey::product)
                 + QStringLiteral(" nào để in ") + labels.of(LabelKey::ticket) + QStringLiteral("."));
-        const QHash<qint64, QString> tables = MenuRepository(db_).tableLabels();
+        const QHash<qint64, QString> tables = menu_.tableLabels();
         const QString code = QStringLiteral(" #") + QString::number(order.order.code);
         const QString ticketWord = capitalised(labels.of(LabelKey::ticket));
         const QString first = ticketWord + QStringLiteral(" ") + labels.of(LabelKey::kitchenShort);
         if (all) {
-            ticket = KitchenTicket::fromOrder(order, tables, clock_(), labels);
+            ticket = KitchenTicket::fromOrder(order, tables, program_.now(), labels);
             carried = KitchenSent::ofWholeOrder(order.items, delta);
             jobName = first + (delta.sentBefore ? QStringLiteral(" (in lại)") : QString()) + code;
         } else {
             if (delta.isEmpty())
                 throw NothingNewForKitchen(labels);
-            ticket = KitchenTicket::fromDelta(order, delta, tables, clock_(), labels);
+            ticket = KitchenTicket::fromDelta(order, delta, tables, program_.now(), labels);
             carried = KitchenSent::of(delta);
             jobName = (delta.sentBefore ? ticketWord + QStringLiteral(" bổ sung") : first) + code;
         }
@@ -161,7 +161,7 @@ PrintOutcome PrintService::printKitchen(qint64 orderId, bool all)
 
     const PrintOutcome outcome = printTicket(*ticket, settings, jobName);
     if (outcome == PrintOutcome::printed)
-        onDatabase([&] { OrderRepository(db_, clock_).markKitchenSent(orderId, carried); });
+        onDatabase([&] { orders_.markKitchenSent(orderId, carried); });
     return outcome;
 }
 
@@ -171,14 +171,14 @@ PrintOutcome PrintService::printTest(PrinterRole role)
     if (role == PrinterRole::kitchen) {
         LabelSet labels = LabelSet::cafe();
         onDatabase([&] { labels = settings_.labels(); });
-        return printTicket(KitchenTicket::sample(clock_(), labels), settings,
+        return printTicket(KitchenTicket::sample(program_.now(), labels), settings,
             QStringLiteral("In thử ") + labels.of(LabelKey::ticket) + QStringLiteral(" ")
                 + labels.of(LabelKey::kitchenShort));
     }
     std::optional<ReceiptData> data;
     onDatabase([&] {
         data = ReceiptData::sample(
-            shopProfile(db_), clock_(), settings_.receiptExtras(), settings_.labels());
+            shopProfile(program_.db()), program_.now(), settings_.receiptExtras(), settings_.labels());
     });
     return print(*data, settings, QStringLiteral("In thử Korvane"));
 }

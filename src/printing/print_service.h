@@ -1,6 +1,9 @@
 #pragma once
 
 #include "data/printer_settings/printer_settings.h"
+#include "data/repositories/menu_repository.h"
+#include "data/repositories/order_repository.h"
+#include "data/repositories/store_context.h"
 #include "domain/clock.h"
 #include "printing/kitchen_ticket.h"
 #include "printing/mono_bitmap.h"
@@ -56,7 +59,8 @@ struct PrintCollaborators
 //
 // Each call reads the printer's settings first and refuses at once when the printer is off;
 // then it reads the order, the table labels, the shop and the words afresh (as the program
-// itself, with no permission check), builds the content and prints it: as one ESC/POS raster
+// itself: its order and menu stores are internal ones, which check no permission and write
+// no audit row), builds the content and prints it: as one ESC/POS raster
 // job for a network or Bluetooth printer (384 dots on paper below 80 mm, else 576), as a roll
 // page for the system's printing. Failures of transports, rendering and system printing pass
 // through unchanged. A call returns once the job is handed over; it blocks meanwhile, so it
@@ -98,9 +102,10 @@ private:
     // Holds one order's kitchen requests apart for as long as it lives.
     class OrderTurn;
 
-    AppDatabase &db_;
     SettingsRepository &settings_;
-    Clock clock_;
+    StoreContext program_;
+    OrderRepository orders_;
+    MenuRepository menu_;
     PrintCollaborators parts_;
 
     std::mutex turnsMutex_;

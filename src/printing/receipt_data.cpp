@@ -4,7 +4,6 @@
 #include "domain/date_texts.h"
 #include "domain/money.h"
 #include "domain/order_calculator.h"
-#include "printing/order_labels.h"
 
 ReceiptData ReceiptData::fromOrder(const OrderWithItems &order, const ReceiptExtras &extras,
     const LabelSet &labels, const ShopProfileData &profile, const QString &place)
@@ -129,7 +128,10 @@ QString ReceiptData::percentDiscountLabel() const
 
 QString ReceiptData::paymentLabel() const
 {
-    return printedPaymentLabel(method, paymentDetail.value_or(QString()));
+    // A detail left behind without a method has nothing to qualify.
+    if (!method)
+        return {};
+    return ::paymentLabel(method, paymentDetail.value_or(QString()));
 }
 
 QString ReceiptData::notice() const

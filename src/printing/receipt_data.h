@@ -4,12 +4,20 @@
 #include "data/receipt_extras/receipt_extras.h"
 #include "data/repositories/order_with_items.h"
 #include "domain/label_set.h"
+#include "domain/order_labels.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+// Where `order` is served, as its receipt and kitchen tickets name it.
+inline QString placeLabel(const CafeOrder &order, const QHash<qint64, QString> &tableNames)
+{
+    return placeLabel(order.channel, order.tableId, order.deliveryApp, tableNames);
+}
 
 // One line of a printed receipt, as sold.
 struct ReceiptItem
@@ -73,7 +81,7 @@ struct ReceiptData
     QString addressLine() const; // empty for a blank address
     QString itemHeader() const;
     QString percentDiscountLabel() const;
-    QString paymentLabel() const;
+    QString paymentLabel() const; // empty without a method, whatever the detail
     QString notice() const; // the trimmed notice; empty: no notice line
     QString placeText() const;
 

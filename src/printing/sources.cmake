@@ -8,8 +8,6 @@ list(APPEND KORVANE_PRINTING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/kitchen_ticket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mono_bitmap.h
   ${CMAKE_CURRENT_LIST_DIR}/mono_bitmap.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/order_labels.h
-  ${CMAKE_CURRENT_LIST_DIR}/order_labels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/print_service.h
   ${CMAKE_CURRENT_LIST_DIR}/print_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/printer_transport.h

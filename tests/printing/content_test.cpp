@@ -1,7 +1,6 @@
 #include "printing_fixture.h"
 
 #include "printing/kitchen_ticket.h"
-#include "printing/order_labels.h"
 #include "printing/receipt_data.h"
 
 namespace {
@@ -123,9 +122,16 @@ TEST(OrderLabels, PlaceAndPaymentWords)
     order.tableId = 9;
     EXPECT_EQ(placeLabel(order, tables), u"Bàn"_s);
 
-    EXPECT_EQ(printedPaymentLabel(PaymentMethod::card, u" Visa "_s), u"Thẻ (POS) (Visa)"_s);
-    EXPECT_EQ(printedPaymentLabel(PaymentMethod::ewallet), u"Ví điện tử"_s);
-    EXPECT_EQ(printedPaymentLabel(std::nullopt, u"x"_s), QString());
+    ReceiptData paid;
+    paid.method = PaymentMethod::card;
+    paid.paymentDetail = u" Visa "_s;
+    EXPECT_EQ(paid.paymentLabel(), u"Thẻ (POS) (Visa)"_s);
+    paid.method = PaymentMethod::ewallet;
+    paid.paymentDetail.reset();
+    EXPECT_EQ(paid.paymentLabel(), u"Ví điện tử"_s);
+    paid.method.reset();
+    paid.paymentDetail = u"x"_s;
+    EXPECT_EQ(paid.paymentLabel(), QString());
 }
 
 TEST_F(ContentTest, SampleReceipt)

@@ -126,7 +126,7 @@ TEST_F(PrivateCups, ReceiptPrintsToANamedQueueAndARemovedQueueIsRefused)
 
     const qint64 id = sampleOrder();
     setPrinter(PrinterRole::cashier, {.mode = PrintMode::windows, .windowsPrinter = queue});
-    SettingsRepository programSettings(db.db(), clock.clock());
+    SettingsRepository programSettings(StoreContext::internal(db.db(), clock.clock()));
     PrintService service(db.db(), programSettings, clock.clock());
     const QDateTime start = QDateTime::currentDateTime();
     QString refusal = u"not run"_s;

@@ -1,7 +1,6 @@
 #include "printing_fixture.h"
 
 #include "loopback_printer.h"
-#include "printing/order_labels.h"
 #include "support/wait_for.h"
 
 #include "printing/esc_pos.h"
@@ -126,7 +125,7 @@ protected:
     QList<SystemJob> systemJobs;
     PrintOutcome systemOutcome = PrintOutcome::printed;
     std::mutex databaseMutex;
-    SettingsRepository programSettings {db.db(), clock.clock()};
+    SettingsRepository programSettings {StoreContext::internal(db.db(), clock.clock())};
     PrintService service {db.db(), programSettings, clock.clock(), parts()};
 };
 

@@ -9,6 +9,7 @@
 #include "printing/mono_bitmap.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/refusal.h"
 #include "support/temp_database.h"
 
 #include <QProcess>
@@ -18,17 +19,6 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-// The message of the AppException that `call` throws; empty when it returns.
-template<class F> QString refusalOf(F &&call)
-{
-    try {
-        call();
-        return {};
-    } catch (const AppException &e) {
-        return e.message();
-    }
-}
 
 // A shop on a real database file: the owner signed in, the people's stores, a small menu and
 // a table "Bàn 5". The clock stands at 13/12/2026 09:05.
@@ -89,10 +79,11 @@ protected:
     TempDatabase db;
     FakeClock clock {QDateTime(QDate(2026, 12, 13), QTime(9, 5))};
     TestSession session;
-    AuditRepository audit {db.db(), clock.clock(), session.actorFn()};
-    OrderRepository orders {db.db(), clock.clock(), session.actorFn(), &audit};
-    MenuRepository menu {db.db(), session.actorFn()};
-    SettingsRepository settings {db.db(), clock.clock(), session.actorFn(), &audit};
+    StoreContext people {db.db(), clock.clock(), session.actorFn()};
+    AuditRepository audit {people};
+    OrderRepository orders {people};
+    MenuRepository menu {people};
+    SettingsRepository settings {people};
 
     const Actor owner {1, u"Chủ quán"_s, StaffRole::owner};
     qint64 tableId = 0;
