@@ -4,11 +4,13 @@
 
 std::optional<QString> ReceiptExtras::wifiLine() const
 {
-    if (wifiName.trimmed().isEmpty())
+    const QString name = wifiName.trimmed();
+    if (name.isEmpty())
         return std::nullopt;
-    if (wifiPassword.isEmpty())
-        return QStringLiteral("Wifi: ") + wifiName;
-    return QStringLiteral("Wifi: %1 - Pass: %2").arg(wifiName, wifiPassword);
+    const QString password = wifiPassword.trimmed();
+    if (password.isEmpty())
+        return QStringLiteral("Wifi: ") + name;
+    return QStringLiteral("Wifi: %1 - Pass: %2").arg(name, password);
 }
 
 std::optional<QByteArray> ReceiptExtras::decodeQr(const std::optional<QString> &text)

@@ -19,7 +19,8 @@ struct ReceiptExtras
     static QString defaultQrCaption() { return QStringLiteral("Quét QR để Chuyển khoản"); }
     static QString defaultNotice() { return QStringLiteral("PHIẾU TẠM TÍNH – KHÔNG PHẢI HÓA ĐƠN"); }
 
-    // "Wifi: name - Pass: password", "Wifi: name" without a password, none without a name.
+    // "Wifi: name - Pass: password", "Wifi: name" without a password, none without a name;
+    // both trimmed.
     std::optional<QString> wifiLine() const;
 
     bool hasQr() const { return qrPng && !qrPng->isEmpty(); }

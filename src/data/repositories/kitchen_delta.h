@@ -25,3 +25,41 @@ struct KitchenDelta
 
     bool isEmpty() const { return lines.isEmpty() && cancels.isEmpty(); }
 };
+
+// What one printed kitchen ticket carried, recorded once the printer took it. Only these
+// units and cancellations count as sent: anything added while the ticket was printing stays
+// pending for the next one.
+struct KitchenSent
+{
+    struct Line
+    {
+        OrderItem item; // the line as the ticket read it
+        qint64 sentQty = 0; // the line's units the kitchen has once the ticket is out
+    };
+    QList<Line> lines;
+    QList<qint64> cancelIds; // cancellations the ticket told the kitchen of, or made moot
+
+    // A ticket of what was new: every pending line up to its quantity, every unprinted
+    // cancellation.
+    static KitchenSent of(const KitchenDelta &delta)
+    {
+        KitchenSent sent;
+        for (const KitchenDeltaLine &line : delta.lines)
+            sent.lines.append({line.item, line.item.kitchenSentQty + line.qty});
+        for (const KitchenCancel &cancel : delta.cancels)
+            sent.cancelIds.append(cancel.id);
+        return sent;
+    }
+
+    // A ticket of the whole order: every line in full. The order's present state replaces
+    // the cancellations that were still unprinted when it was read.
+    static KitchenSent ofWholeOrder(const QList<OrderItem> &items, const KitchenDelta &delta)
+    {
+        KitchenSent sent;
+        for (const OrderItem &item : items)
+            sent.lines.append({item, item.quantity});
+        for (const KitchenCancel &cancel : delta.cancels)
+            sent.cancelIds.append(cancel.id);
+        return sent;
+    }
+};

@@ -506,15 +506,34 @@ KitchenDelta OrderRepository::kitchenDelta(qint64 orderId) const
     return delta;
 }
 
-void OrderRepository::markKitchenSent(qint64 orderId)
+void OrderRepository::markKitchenSent(qint64 orderId, const KitchenSent &sent)
 {
     ctx_.db().transaction([&] {
-        ctx_.db().customUpdate(
-            QStringLiteral(
-                "UPDATE order_items SET kitchen_sent_qty = quantity WHERE order_id = ?1"),
-            {orderId}, {QStringLiteral("order_items")});
-        const auto &kc = ctx_.db().kitchenCancels();
-        kc.update({.printed = true}, kc.orderId.equals(orderId));
+        const auto &items = ctx_.db().orderItems();
+        for (const KitchenSent::Line &carried : sent.lines) {
+            const OrderItem &asRead = carried.item;
+            const QList<OrderItem> found = items.select()
+                                               .where(items.id.equals(asRead.id)
+                                                   && items.orderId.equals(orderId))
+                                               .get();
+            const bool same = !found.isEmpty() && found.first().note == asRead.note;
+            const qint64 kept = same ? found.first().quantity : 0;
+            // Cuts made while printing already logged what the kitchen had before the ticket.
+            const qint64 excess = carried.sentQty - std::max(kept, asRead.kitchenSentQty);
+            if (excess > 0)
+                logKitchenCancel(asRead, excess);
+            if (!same)
+                continue;
+            const OrderItem &line = found.first();
+            const qint64 newSent
+                = std::min(line.quantity, std::max(line.kitchenSentQty, carried.sentQty));
+            if (newSent != line.kitchenSentQty)
+                items.update({.kitchenSentQty = newSent}, items.id.equals(line.id));
+        }
+        if (!sent.cancelIds.isEmpty()) {
+            const auto &kc = ctx_.db().kitchenCancels();
+            kc.update({.printed = true}, kc.orderId.equals(orderId) && kc.id.isIn(sent.cancelIds));
+        }
     });
 }
 

@@ -107,9 +107,13 @@ public:
     // What the next kitchen ticket carries. Reads only; any order status; no permission.
     KitchenDelta kitchenDelta(qint64 orderId) const;
 
-    // Records that a ticket went out: every line counts as sent and every cancellation as
-    // printed. Any order status; no permission.
-    void markKitchenSent(qint64 orderId);
+    // Records that a ticket went out, as far as it carried: each carried line counts as sent
+    // up to what the ticket held (never above its present quantity), and each carried
+    // cancellation as printed. Units carried for a line that was cut, removed or given a new
+    // note while the ticket printed are logged as a cancellation, so the kitchen is told to
+    // drop them; a renoted line stays pending under its new note. Any order status; no
+    // permission.
+    void markKitchenSent(qint64 orderId, const KitchenSent &sent);
 
     // Live reads for the screens (created on the UI thread; no permission).
     // Open orders, oldest first.

@@ -310,7 +310,7 @@ void SettingsRepository::savePrinterSettings(
     refuseWhenLonger(
         bluetoothName, maxPrinterNameLength, QStringLiteral("Tên máy in Bluetooth quá dài."));
     refuseWhenLonger(
-        windowsPrinter, maxPrinterNameLength, QStringLiteral("Tên máy in Windows quá dài."));
+        windowsPrinter, maxPrinterNameLength, QStringLiteral("Tên máy in của máy này quá dài."));
 
     const PrinterKeys keys(role);
     setAll({

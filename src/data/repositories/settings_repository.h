@@ -80,7 +80,7 @@ public:
     PrinterSettings printerSettings(PrinterRole role = PrinterRole::cashier) const;
     // Needs editPrinter. In mode lan refuses an invalid host (after trimming) or a port
     // outside 1..65535; in mode bluetooth an invalid address; in every mode a Bluetooth or
-    // Windows printer name over 200 characters. Stores the fields of every mode, so that
+    // system printer name over 200 characters. Stores the fields of every mode, so that
     // switching back restores them. No audit row.
     void savePrinterSettings(const PrinterSettings &settings, PrinterRole role) const;
 

@@ -40,6 +40,12 @@ protected:
         return result;
     }
 
+    // Prints what is new (in the store's eyes) and records it, as the print service does.
+    void sendTicket(OrderRepository &store)
+    {
+        store.markKitchenSent(orderId, KitchenSent::of(store.kitchenDelta(orderId)));
+    }
+
     qint64 orderId;
     Product latte;
     qint64 latteLine = 0;
@@ -57,7 +63,7 @@ TEST_F(OrderKitchenTest, ANewOrderSendsEveryUnitOnce)
     EXPECT_FALSE(fresh.sentBefore);
     EXPECT_FALSE(fresh.isEmpty());
 
-    orders.markKitchenSent(orderId);
+    sendTicket(orders);
     const KitchenDelta sent = orders.kitchenDelta(orderId);
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_TRUE(sent.sentBefore);
@@ -71,7 +77,7 @@ TEST_F(OrderKitchenTest, ANewOrderSendsEveryUnitOnce)
 TEST_F(OrderKitchenTest, ACutAfterSendingCarriesACancelUntilTheNextTicket)
 {
     orders.setItemQuantity(latteLine, 3);
-    orders.markKitchenSent(orderId);
+    sendTicket(orders);
     orders.setItemQuantity(latteLine, 1);
 
     const KitchenDelta delta = orders.kitchenDelta(orderId);
@@ -80,7 +86,7 @@ TEST_F(OrderKitchenTest, ACutAfterSendingCarriesACancelUntilTheNextTicket)
     EXPECT_FALSE(delta.isEmpty());
     EXPECT_TRUE(delta.sentBefore);
 
-    orders.markKitchenSent(orderId);
+    sendTicket(orders);
     EXPECT_TRUE(orders.kitchenDelta(orderId).isEmpty());
     EXPECT_TRUE(cancels(orderId).first().printed);
 }
@@ -88,7 +94,7 @@ TEST_F(OrderKitchenTest, ACutAfterSendingCarriesACancelUntilTheNextTicket)
 TEST_F(OrderKitchenTest, ARenotedLineGoesAgainInFullWithACancelUnderItsOldNote)
 {
     orders.setItemNote(latteLine, u"Ít đá"_s);
-    orders.markKitchenSent(orderId);
+    sendTicket(orders);
     orders.setItemNote(latteLine, u"Không đá"_s);
 
     const KitchenDelta delta = orders.kitchenDelta(orderId);
@@ -100,7 +106,7 @@ TEST_F(OrderKitchenTest, ARenotedLineGoesAgainInFullWithACancelUnderItsOldNote)
 
 TEST_F(OrderKitchenTest, RemovingEveryLineAfterATicketLeavesOnlyCancels)
 {
-    orders.markKitchenSent(orderId);
+    sendTicket(orders);
     orders.setItemQuantity(latteLine, 0);
     orders.setItemQuantity(teaLine, 0);
 
@@ -111,7 +117,7 @@ TEST_F(OrderKitchenTest, RemovingEveryLineAfterATicketLeavesOnlyCancels)
     EXPECT_TRUE(delta.sentBefore);
 
     // Printed cancellations still count as something the kitchen has had.
-    orders.markKitchenSent(orderId);
+    sendTicket(orders);
     const KitchenDelta after = orders.kitchenDelta(orderId);
     EXPECT_TRUE(after.isEmpty());
     EXPECT_TRUE(after.sentBefore);
@@ -124,9 +130,49 @@ TEST_F(OrderKitchenTest, MarkSentWorksInEveryStatusAndOnlyOnItsOrder)
     for (OrderStatus status : {OrderStatus::paid, OrderStatus::voided}) {
         orders.addItem(orderId, latte, std::nullopt);
         setStatus(orderId, status);
-        internal.markKitchenSent(orderId);
+        sendTicket(internal);
         EXPECT_TRUE(internal.kitchenDelta(orderId).isEmpty());
         setStatus(orderId, OrderStatus::open);
     }
     EXPECT_EQ(pending(orders.kitchenDelta(other)).size(), 1);
+}
+
+TEST_F(OrderKitchenTest, OnlyWhatTheTicketCarriedCountsAsSent)
+{
+    orders.setItemNote(teaLine, u"Ít đá"_s);
+    // The ticket is read, then the order changes while it prints.
+    const KitchenDelta printed = orders.kitchenDelta(orderId);
+    orders.setItemQuantity(latteLine, 3); // one more latte
+    orders.setItemNote(teaLine, u"Không đá"_s); // the tea now wants no ice
+    orders.markKitchenSent(orderId, KitchenSent::of(printed));
+
+    // The third latte and the renoted tea are still to be sent; the tea printed under its old
+    // note is taken back.
+    EXPECT_EQ(pending(orders.kitchenDelta(orderId)),
+        (QList<Pending> {{latteLine, 1, true}, {teaLine, 1, false}}));
+    const KitchenDelta next = orders.kitchenDelta(orderId);
+    ASSERT_EQ(next.cancels.size(), 1);
+    EXPECT_EQ(next.cancels[0].note, u"Ít đá"_s);
+    EXPECT_EQ(next.cancels[0].qty, 1);
+}
+
+TEST_F(OrderKitchenTest, UnitsCutOrRemovedWhilePrintingAreTakenBack)
+{
+    const KitchenDelta printed = orders.kitchenDelta(orderId); // 2 lattes, 1 tea
+    orders.setItemQuantity(latteLine, 1);
+    orders.setItemQuantity(teaLine, 0);
+    orders.markKitchenSent(orderId, KitchenSent::of(printed));
+
+    const KitchenDelta next = orders.kitchenDelta(orderId);
+    EXPECT_TRUE(next.lines.isEmpty());
+    EXPECT_EQ(cancelledQtys(next), (QList<qint64> {1, 1}));
+    EXPECT_EQ(lines(orderId).first().kitchenSentQty, 1);
+
+    // A cancellation logged while a ticket printed is not marked by that ticket.
+    const KitchenDelta withCancels = orders.kitchenDelta(orderId);
+    orders.addItem(orderId, latte, std::nullopt);
+    sendTicket(orders);
+    orders.setItemQuantity(latteLine, 0);
+    orders.markKitchenSent(orderId, KitchenSent::of(withCancels));
+    EXPECT_EQ(cancelledQtys(orders.kitchenDelta(orderId)), QList<qint64> {2});
 }

@@ -262,7 +262,7 @@ TEST_F(SettingsRepositoryTest, RefusalsWriteNothing)
         {[&] { settings.savePrinterSettings(longBluetoothName, PrinterRole::cashier); },
             u("Tên máy in Bluetooth quá dài.")},
         {[&] { settings.savePrinterSettings(longWindowsName, PrinterRole::cashier); },
-            u("Tên máy in Windows quá dài.")},
+            u("Tên máy in của máy này quá dài.")},
         {[&] {
              settings.saveReceiptExtras(
                  made<ReceiptExtras>([](auto &e) { e.wifiName = QString(41, u'x'); }));

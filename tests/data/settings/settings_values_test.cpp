@@ -48,6 +48,13 @@ TEST(ReceiptExtras, WifiLine)
     EXPECT_EQ(extras.wifiLine(), u("Wifi: Quan Ca Phe"));
     extras.wifiPassword = u("12345678");
     EXPECT_EQ(extras.wifiLine(), u("Wifi: Quan Ca Phe - Pass: 12345678"));
+    extras.wifiName = u("  Quán ");
+    extras.wifiPassword = u("   ");
+    EXPECT_EQ(extras.wifiLine(), u("Wifi: Quán"));
+    extras.wifiPassword = u(" 1234 ");
+    EXPECT_EQ(extras.wifiLine(), u("Wifi: Quán - Pass: 1234"));
+    extras.wifiName = QString();
+    EXPECT_FALSE(extras.wifiLine());
 }
 
 TEST(ReceiptExtras, DecodeQrKeepsOnlyPngPictures)

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+// The family of the regular and bold faces built into the printing layer, registered on first
+// use (from any thread). Throws AppException when the faces cannot be loaded.
+QString printingFontFamily();
+
+// The printing face at `size` units (dots on a raster, points on a page), bold or regular,
+// without hinting so that widths scale exactly.
+QFont printingFont(qreal size, bool bold);
