@@ -45,7 +45,7 @@ QMap<QString, Day> daysOf(const ReportInput &input, std::optional<MoneySource> o
 {
     QHash<QString, Day> days;
     for (const CafeOrder &order : input.paid) {
-        if (only && reports::moneySourceOf(order.paymentMethod) != only)
+        if (only && moneySourceOf(order.paymentMethod) != only)
             continue;
         days[order.businessDate].sales += order.totalVnd;
     }
@@ -321,7 +321,7 @@ ReportTable moneyVoids(const ReportInput &input)
         {u"Người lập"_s, ColKind::text}};
     for (const MoneyEntry &e : voided)
         t.rows.append({reports::dateTimeText(*e.voidedAt), u"#"_s + QString::number(e.id),
-            kindName(e.kind), categoryName(input, e.categoryId), reports::moneySourceName(e.source),
+            kindName(e.kind), categoryName(input, e.categoryId), moneySourceLabel(e.source),
             e.amountVnd, e.voidReason.value_or(QString()), reports::orDash(e.voidedByName),
             reports::orDash(e.createdByName)});
     t.notes = {u"Phiếu hủy không được tính vào các sổ và lãi lỗ; mọi lần hủy đều có lý do và tên "

@@ -38,7 +38,7 @@ struct MoneyInput
 {
     QList<MoneyEntry> entries; // the range's vouchers, voided ones included, by date then id
     QHash<qint64, QString> categoryNames; // every category, active or hidden
-    reports::OpeningBalances opening;
+    OpeningBalances opening;
     // Net flow per source from the book's start to the day before `from`; empty unless the
     // start date lies before `from`.
     QMap<MoneySource, qint64> netBefore;

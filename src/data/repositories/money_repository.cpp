@@ -76,37 +76,6 @@ qint64 sumColumn(const SqlRow &row, const QString &column)
 
 } // namespace
 
-qint64 MoneyBalances::of(MoneySource source) const
-{
-    switch (source) {
-    case MoneySource::cash:
-        return cash;
-    case MoneySource::bank:
-        return bank;
-    case MoneySource::ewallet:
-        return ewallet;
-    }
-    return 0;
-}
-
-std::optional<MoneySource> moneySourceOf(std::optional<PaymentMethod> method)
-{
-    if (!method)
-        return std::nullopt;
-    switch (*method) {
-    case PaymentMethod::cash:
-        return MoneySource::cash;
-    case PaymentMethod::transfer:
-    case PaymentMethod::card:
-        return MoneySource::bank;
-    case PaymentMethod::ewallet:
-        return MoneySource::ewallet;
-    case PaymentMethod::other:
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 QString moneySourceCode(MoneySource source)
 {
     switch (source) {

@@ -2,6 +2,7 @@
 
 #include "data/db/tables/table_classes.h"
 #include "data/repositories/store_context.h"
+#include "domain/money_book.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -9,33 +10,6 @@
 #include <QString>
 
 #include <optional>
-
-// The declared money of the three sources at the start of the book's first day, and that day
-// ("yyyy-MM-dd"); none while the book has not been started.
-struct OpeningBalances
-{
-    qint64 cash = 0;
-    qint64 bank = 0;
-    qint64 ewallet = 0;
-    std::optional<QString> date {};
-
-    friend bool operator==(const OpeningBalances &, const OpeningBalances &) = default;
-};
-
-// The balance of each money source; may be negative.
-struct MoneyBalances
-{
-    qint64 cash = 0;
-    qint64 bank = 0;
-    qint64 ewallet = 0;
-
-    qint64 of(MoneySource source) const;
-    friend bool operator==(const MoneyBalances &, const MoneyBalances &) = default;
-};
-
-// Where the money of an order paid by `method` lands: cash in the drawer, transfer and card
-// at the bank, e-wallet in the wallet; "other" or no method counts for no source.
-std::optional<MoneySource> moneySourceOf(std::optional<PaymentMethod> method);
 
 // The values of a new voucher, as the creation dialog collects them. Texts are cleaned by the
 // store.

@@ -6,19 +6,6 @@
 
 #include <limits>
 
-QString moneySourceLabel(MoneySource source)
-{
-    switch (source) {
-    case MoneySource::cash:
-        return QStringLiteral("Tiền mặt");
-    case MoneySource::bank:
-        return QStringLiteral("Ngân hàng");
-    case MoneySource::ewallet:
-        return QStringLiteral("Ví điện tử");
-    }
-    return {};
-}
-
 QString signedMoney(qint64 amount)
 {
     if (amount == 0)

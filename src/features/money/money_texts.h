@@ -1,14 +1,12 @@
 #pragma once
 
-#include "domain/stored_enums.h"
+#include "domain/money_book.h"
 
 #include <QString>
 #include <QStringList>
 
 // The words of the money screens.
 
-// "Tiền mặt", "Ngân hàng", "Ví điện tử".
-QString moneySourceLabel(MoneySource source);
 
 // A difference with its sign: 0 as money(0), a gain as "+" and money(v), a loss as "-" and the
 // money of its size.

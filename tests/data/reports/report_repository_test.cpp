@@ -272,7 +272,7 @@ TEST_F(ReportStoreTest, MoneyInputReadsThePreviousPeriodAndTheBookStart)
     EXPECT_EQ(m.prevIncome, 3'000);
     EXPECT_EQ(m.prevExpenseByCategory,
         (QMap<QString, qint64> {{u"Nguyên liệu"_s, 30'000}, {u"Danh mục đã xóa"_s, 5'000}}));
-    EXPECT_EQ(m.opening, (reports::OpeningBalances {1'000'000, 0, 0, u"2025-01-01"_s}));
+    EXPECT_EQ(m.opening, (OpeningBalances {1'000'000, 0, 0, u"2025-01-01"_s}));
     // 2025-01-01 … 2025-02-28: cash 50,000 − 1,000 − 10,000 − 5,000; bank 40,000 − 20,000.
     EXPECT_EQ(m.netBefore,
         (QMap<MoneySource, qint64> {{MoneySource::cash, 34'000}, {MoneySource::bank, 20'000},
