@@ -12,6 +12,8 @@
 #include "features/auth/session_actions.h"
 #include "features/disclaimer/disclaimer_page.h"
 #include "features/home/home_page.h"
+#include "features/inventory/inventory_page.h"
+#include "features/inventory/stock_count_page.h"
 #include "features/settings/labels_page.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/shop_profile_page.h"
@@ -28,8 +30,6 @@ void registerPlaceholders(Router &router, AppServices &services)
         {paths::reports, QStringLiteral("Báo cáo")},
         {paths::shift, QStringLiteral("Ca làm việc")},
         {paths::money, QStringLiteral("Thu chi")},
-        {paths::inventory, QStringLiteral("Kho")},
-        {paths::stockCount, QStringLiteral("Kiểm kê kho")},
         {paths::moneyCategories, QStringLiteral("Danh mục thu chi")},
         {paths::lan, QStringLiteral("Máy chủ LAN")},
         {paths::backup, QStringLiteral("Sao lưu và khôi phục")},
@@ -42,6 +42,14 @@ void registerPlaceholders(Router &router, AppServices &services)
     router.registerScreen(paths::menu, [&router, &services] {
         return new PlaceholderPage(services.labels().of(LabelKey::menu), &router);
     });
+}
+
+void registerInventoryScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(
+        paths::inventory, [&services, &router] { return new InventoryPage(services, router); });
+    router.registerScreen(
+        paths::stockCount, [&services, &router] { return new StockCountPage(services, router); });
 }
 
 void registerAdministrationScreens(Router &router, AppServices &services)
@@ -72,5 +80,6 @@ void registerScreens(Router &router, AppServices &services)
     router.registerScreen(paths::about, [&router] { return new AboutPage(&router); });
     registerPlaceholders(router, services);
     registerAdministrationScreens(router, services);
+    registerInventoryScreens(router, services);
     registerAuthScreens(router, services);
 }
