@@ -154,9 +154,10 @@ QWidget *InventoryPage::buildSearch()
     search_->setPlaceholderText(QStringLiteral("Tìm ") + services_.labels().ingredientLc());
     search_->setAccessibleName(search_->placeholderText());
     search_->setClearButtonEnabled(true);
-    search_->addAction(stockIcon(StockIcon::search, QColor(scheme::onSurfaceVariant)),
-        QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, this, &InventoryPage::showList);
+    auto *icon = new QLabel;
+    icon->setPixmap(stockIconPixmap(StockIcon::search, 24, QColor(scheme::onSurfaceVariant)));
+    layout->addWidget(icon);
     layout->addWidget(search_, 1);
     showHidden_ = new QPushButton(QStringLiteral("Hiện cả đã ẩn"));
     showHidden_->setObjectName(QStringLiteral("showHiddenChip"));
