@@ -3,8 +3,8 @@
 // Workload: a shop file with 24 ingredients and 450,000 stock movements (a year of sale
 // deductions, with one in fifty given back by a void), written by plain SQLite. On it:
 // - the history read that runs again after every stock write: the 300 newest movements and
-//   the set of movements already given back or reversed (InventoryRepository::movements and
-//   reversedIds), 200 times;
+//   which of them were already given back or reversed (InventoryRepository::movements, then
+//   reversedIds from the oldest listed id), 200 times;
 // - a receipt of goods through the store (permission, checks, posting with its costing and
 //   the audit row, one transaction), 2,000 times.
 //
@@ -161,8 +161,8 @@ void BM_StockHistory(benchmark::State &state)
     const InventoryRepository store(*db, clock, owner, AuditRepository(*db, clock, owner));
 
     sqlite3_stmt *newest = raw.prepare("SELECT * FROM stock_movements ORDER BY id DESC LIMIT 300");
-    sqlite3_stmt *reversed
-        = raw.prepare("SELECT reverses_id FROM stock_movements WHERE reverses_id IS NOT NULL");
+    sqlite3_stmt *reversed = raw.prepare(
+        "SELECT reverses_id FROM stock_movements WHERE id >= ?1 AND reverses_id IS NOT NULL");
     sqlite3_stmt *readBalance = raw.prepare("SELECT * FROM ingredients WHERE id = ?1");
     sqlite3_stmt *writeBalance = raw.prepare(
         "UPDATE ingredients SET stock_qty = stock_qty + 10, stock_value_vnd = stock_value_vnd + "
@@ -179,11 +179,12 @@ void BM_StockHistory(benchmark::State &state)
     std::vector<double> storeReads, floorReads, storeReceipts, floorReceipts;
     for (auto _ : state) {
         storeReads = timeEach(kReads, [&](int) {
-            benchmark::DoNotOptimize(store.movements());
-            benchmark::DoNotOptimize(store.reversedIds());
+            const QList<StockMovement> newest = store.movements();
+            benchmark::DoNotOptimize(store.reversedIds(newest.last().id));
         });
         floorReads = timeEach(kReads, [&](int) {
             raw.drain(newest);
+            sqlite3_bind_int64(reversed, 1, kMovements - 299);
             raw.drain(reversed);
         });
         storeReceipts = timeEach(kReceipts, [&](int i) {
@@ -214,7 +215,8 @@ void BM_StockHistory(benchmark::State &state)
     state.counters["receipt_floor_us"] = fw;
     state.counters["receipt_ratio"] = sw / fw;
     std::printf("stock_history: %d ingredients, %d movements\n", kIngredients, kMovements);
-    std::printf("  history read (300 newest + reversed set), median of %d: store %.0f us, "
+    std::printf("  history read (300 newest + which of them are reversed), median of %d: "
+                "store %.0f us, "
                 "floor %.0f us, ratio %.1fx\n",
         kReads, sr, fr, sr / fr);
     std::printf("  receipt of goods, median of %d: store %.0f us, floor %.0f us, ratio %.1fx\n",

@@ -184,12 +184,17 @@ QList<StockMovement> InventoryRepository::movements(std::optional<qint64> ingred
     return query.get();
 }
 
-QSet<qint64> InventoryRepository::reversedIds() const
+QSet<qint64> InventoryRepository::reversedIds(std::optional<qint64> fromId) const
 {
     need();
-    // One column only: on a year of sales the ledger holds hundreds of thousands of rows.
-    const SqlResult result = db_.select(QStringLiteral(
-        "SELECT reverses_id FROM stock_movements WHERE reverses_id IS NOT NULL"));
+    // One column only, and by id range when it may: on a year of sales the ledger holds
+    // hundreds of thousands of rows, and reverses_id has no index.
+    const SqlResult result = fromId
+        ? db_.select(QStringLiteral("SELECT reverses_id FROM stock_movements "
+                                    "WHERE id >= ?1 AND reverses_id IS NOT NULL"),
+              {*fromId})
+        : db_.select(QStringLiteral(
+              "SELECT reverses_id FROM stock_movements WHERE reverses_id IS NOT NULL"));
     QSet<qint64> ids;
     ids.reserve(result.rows.size());
     for (const QList<SqlValue> &row : result.rows)

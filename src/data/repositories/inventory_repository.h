@@ -147,8 +147,11 @@ public:
     qint64 reverse(qint64 movementId, const QString &reason) const;
     // The 300 newest movements, newest first, of one ingredient or of all.
     QList<StockMovement> movements(std::optional<qint64> ingredientId = std::nullopt) const;
-    // Every movement id that another movement gives back or reverses.
-    QSet<qint64> reversedIds() const;
+    // Every movement id that another movement gives back or reverses. With `fromId`, only
+    // those reversed by movements from that id on: a movement is always given back or
+    // reversed by a later one, so this covers every movement listed from `fromId` on while
+    // reading only the newest rows.
+    QSet<qint64> reversedIds(std::optional<qint64> fromId = std::nullopt) const;
 
     // ---- Stock counts (each needs manageInventory)
 

@@ -18,14 +18,16 @@ InventoryWatch::InventoryWatch(AppServices &services, QObject *parent)
         *db_, QStringList {ingredientsTable}, [store] { return store->ingredients(true); });
     startDate_ = std::make_unique<LiveQuery<std::optional<QString>>>(*db_,
         QStringList {QStringLiteral("app_settings")}, [store] { return store->startDate(); });
-    movements_ = std::make_unique<LiveQuery<QList<StockMovement>>>(
-        *db_, QStringList {movementsTable}, [store] { return store->movements(); });
-    reversed_ = std::make_unique<LiveQuery<QSet<qint64>>>(
-        *db_, QStringList {movementsTable}, [store] { return store->reversedIds(); });
+    movements_ = std::make_unique<LiveQuery<MovementPage>>(
+        *db_, QStringList {movementsTable}, [store] {
+            MovementPage page {store->movements(), {}};
+            if (!page.movements.isEmpty())
+                page.reversed = store->reversedIds(page.movements.last().id);
+            return page;
+        });
     connect(ingredients_.get(), &LiveQueryBase::changed, this, &InventoryWatch::ingredientsChanged);
     connect(startDate_.get(), &LiveQueryBase::changed, this, &InventoryWatch::startDateChanged);
     connect(movements_.get(), &LiveQueryBase::changed, this, &InventoryWatch::movementsChanged);
-    connect(reversed_.get(), &LiveQueryBase::changed, this, &InventoryWatch::movementsChanged);
 }
 
 QList<Ingredient> InventoryWatch::ingredientList() const

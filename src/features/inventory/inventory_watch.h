@@ -12,9 +12,16 @@
 class AppServices;
 class InventoryRepository;
 
+// The newest movements and which of them have been given back or reversed, read together.
+struct MovementPage
+{
+    QList<StockMovement> movements;
+    QSet<qint64> reversed;
+};
+
 // The inventory values the stock screens read, each a live query of the inventory store: every
-// ingredient (hidden ones too) by name, the tracking start, the 300 newest movements and the
-// set of movements already given back. Each runs again whenever a write touches the tables it
+// ingredient (hidden ones too) by name, the tracking start, the 300 newest movements and which
+// of them were already given back. Each runs again whenever a write touches the tables it
 // reads, so after every write, whether it went through or was refused, both tabs and the home
 // screen show the stored state without being told.
 class InventoryWatch : public QObject
@@ -27,8 +34,7 @@ public:
 
     const LiveQuery<QList<Ingredient>> &ingredients() const { return *ingredients_; }
     const LiveQuery<std::optional<QString>> &startDate() const { return *startDate_; }
-    const LiveQuery<QList<StockMovement>> &movements() const { return *movements_; }
-    const LiveQuery<QSet<qint64>> &reversed() const { return *reversed_; }
+    const LiveQuery<MovementPage> &movements() const { return *movements_; }
 
     // The loaded ingredients, none while the first read runs or after a failure.
     QList<Ingredient> ingredientList() const;
@@ -47,6 +53,5 @@ private:
     std::shared_ptr<InventoryRepository> store_;
     std::unique_ptr<LiveQuery<QList<Ingredient>>> ingredients_;
     std::unique_ptr<LiveQuery<std::optional<QString>>> startDate_;
-    std::unique_ptr<LiveQuery<QList<StockMovement>>> movements_;
-    std::unique_ptr<LiveQuery<QSet<qint64>>> reversed_;
+    std::unique_ptr<LiveQuery<MovementPage>> movements_;
 };

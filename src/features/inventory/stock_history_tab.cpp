@@ -58,7 +58,7 @@ StockHistoryTab::StockHistoryTab(InventoryWatch &watch, AppServices &services, Q
 
 void StockHistoryTab::showMovements()
 {
-    const LiveQuery<QList<StockMovement>> &movements = watch_.movements();
+    const LiveQuery<MovementPage> &movements = watch_.movements();
     if (movements.error()) {
         body_->showError(errorTextOf(movements.error()));
         return;
@@ -67,14 +67,14 @@ void StockHistoryTab::showMovements()
         body_->showLoading();
         return;
     }
-    // Until the ingredients and the reversed set arrive (or when they fail), the rows still
-    // show: names fall back to the word and the id, and nothing counts as reversed.
+    // Until the ingredients arrive (or when they fail), the rows still show: names fall back
+    // to the word and the id.
     QHash<qint64, Ingredient> byId;
     for (const Ingredient &row : watch_.ingredientList())
         byId.insert(row.id, row);
-    const QList<StockMovement> rows = movements.value().value_or(QList<StockMovement>());
-    model_->setContent(
-        rows, byId, watch_.reversed().value().value_or(QSet<qint64>()), services_.labels());
+    const MovementPage page = movements.value().value_or(MovementPage());
+    const QList<StockMovement> &rows = page.movements;
+    model_->setContent(rows, byId, page.reversed, services_.labels());
     auto *stack = static_cast<QStackedWidget *>(list_->parentWidget());
     stack->setCurrentWidget(rows.isEmpty() ? static_cast<QWidget *>(empty_) : list_);
     body_->showContent(body_->content());

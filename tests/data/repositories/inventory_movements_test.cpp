@@ -217,6 +217,11 @@ TEST_F(MovementsTest, SaleMovementsComeBackOnlyThroughAVoid)
 
     // The sale given back by the void and the reversed waste both count as reversed.
     EXPECT_EQ(screens.reversedIds(), (QSet<qint64> {moves[1].id, moves[3].id}));
+    // From an id on: what the movements from there on give back or reverse.
+    const qint64 reversal = screens.movements().first().id;
+    EXPECT_EQ(screens.reversedIds(moves[2].id), (QSet<qint64> {moves[1].id, moves[3].id}));
+    EXPECT_EQ(screens.reversedIds(reversal), (QSet<qint64> {moves[3].id}));
+    EXPECT_TRUE(screens.reversedIds(reversal + 1).isEmpty());
 }
 
 TEST_F(MovementsTest, MovementListsAreNewestFirstAndCapped)
