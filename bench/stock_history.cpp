@@ -158,7 +158,7 @@ void BM_StockHistory(benchmark::State &state)
 
     const Clock clock = [] { return QDateTime(QDate(2025, 12, 31), QTime(10, 0)); };
     const ActorFn owner = [] { return std::optional(Actor(1, u"Chủ quán"_s, StaffRole::owner)); };
-    const InventoryRepository store(*db, clock, owner, AuditRepository(*db, clock, owner));
+    const InventoryRepository store(StoreContext(*db, clock, owner));
 
     sqlite3_stmt *newest = raw.prepare("SELECT * FROM stock_movements ORDER BY id DESC LIMIT 300");
     sqlite3_stmt *reversed = raw.prepare(

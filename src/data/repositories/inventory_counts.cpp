@@ -4,7 +4,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/transaction.h"
-#include "data/repositories/stock_costing.h"
+#include "domain/stock_costing.h"
 #include "domain/app_exception.h"
 #include "domain/date_texts.h"
 
@@ -34,14 +34,14 @@ qint64 InventoryRepository::confirmCount(const QList<CountInput> &lines, const Q
 
     return refusingOverflow([&] {
         // The count, its adjustments, its lines and its audit row stand or fall together.
-        Transaction tx(db_);
-        const QDateTime now = clock_();
+        Transaction tx(ctx_.db());
+        const QDateTime now = ctx_.now();
         const QString today = businessDateOf(now);
         auto count = StockCountsCompanion::insert({.countedAt = now, .businessDate = today});
         count.createdBy = actor ? std::optional(actor->id()) : std::nullopt;
         count.createdByName = actor ? std::optional(actor->name()) : std::nullopt;
         count.note = cleanNote.isEmpty() ? std::nullopt : std::optional(cleanNote);
-        const qint64 countId = db_.stockCounts().insert(count);
+        const qint64 countId = ctx_.db().stockCounts().insert(count);
         const QString adjustNote = QStringLiteral("Kiểm kê #") + QString::number(countId);
 
         int adjusted = 0;
@@ -68,14 +68,14 @@ qint64 InventoryRepository::confirmCount(const QList<CountInput> &lines, const Q
                     diff, value);
                 ++adjusted;
             }
-            db_.stockCountLines().insert(StockCountLinesCompanion::insert({.countId = countId,
+            ctx_.db().stockCountLines().insert(StockCountLinesCompanion::insert({.countId = countId,
                 .ingredientId = row.id,
                 .systemQty = row.stockQty,
                 .countedQty = line.counted,
                 .diffQty = diff,
                 .diffValueVnd = value}));
         }
-        recordAudit(QStringLiteral("stock_count_confirmed"),
+        recordAudit(AuditAction::stockCountConfirmed,
             {.by = actor,
                 .detail = adjustNote + QStringLiteral(": ") + QString::number(lines.size())
                     + QStringLiteral(" nguyên liệu, ") + QString::number(adjusted)
@@ -90,13 +90,13 @@ qint64 InventoryRepository::confirmCount(const QList<CountInput> &lines, const Q
 QList<StockCount> InventoryRepository::counts() const
 {
     need();
-    const auto &t = db_.stockCounts();
+    const auto &t = ctx_.db().stockCounts();
     return t.select().orderBy({t.id.desc()}).limit(kCountListSize).get();
 }
 
 QList<StockCountLine> InventoryRepository::countLines(qint64 countId) const
 {
     need();
-    const auto &t = db_.stockCountLines();
+    const auto &t = ctx_.db().stockCountLines();
     return t.select().where(t.countId.equals(countId)).orderBy({t.id.asc()}).get();
 }

@@ -9,16 +9,10 @@
 
 using inventory_detail::quoted;
 
-namespace {
-
-const QString kSettingChanged = QStringLiteral("stock_setting_changed");
-
-} // namespace
-
 QList<Ingredient> InventoryRepository::ingredients(bool includeInactive) const
 {
     need();
-    const auto &t = db_.ingredients();
+    const auto &t = ctx_.db().ingredients();
     auto query = t.select().orderBy({t.name.asc()});
     if (!includeInactive)
         query.where(t.isActive.equals(true));
@@ -29,7 +23,7 @@ bool InventoryRepository::nameTaken(const QString &name, std::optional<qint64> e
 {
     // SQLite lowers ASCII letters only, and "Đ" must meet "đ": compare here in full Unicode.
     const QString wanted = name.toLower();
-    const auto &t = db_.ingredients();
+    const auto &t = ctx_.db().ingredients();
     const QList<Ingredient> all = t.select().get();
     return std::any_of(all.cbegin(), all.cend(), [&](const Ingredient &row) {
         return row.id != exceptId && row.name.toLower() == wanted;
@@ -48,12 +42,12 @@ qint64 InventoryRepository::addIngredient(
     if (cleanUnit.isEmpty())
         throw AppException(QStringLiteral("Cần nhập đơn vị dùng (g, ml, cái...)."));
     checkQty(minStock, QStringLiteral("Ngưỡng tồn"), true);
-    return db_.transaction([&] {
+    return ctx_.db().transaction([&] {
         if (nameTaken(cleanName))
             throw AppException(words.ingredient() + QStringLiteral(" này đã có."));
-        const qint64 id = db_.ingredients().insert(IngredientsCompanion::insert(
-            {.name = cleanName, .unit = cleanUnit, .minStock = minStock, .createdAt = clock_()}));
-        recordAudit(kSettingChanged,
+        const qint64 id = ctx_.db().ingredients().insert(IngredientsCompanion::insert(
+            {.name = cleanName, .unit = cleanUnit, .minStock = minStock, .createdAt = ctx_.now()}));
+        recordAudit(AuditAction::stockSettingChanged,
             {.by = actor,
                 .detail = QStringLiteral("Thêm nguyên liệu ") + quoted(cleanName)
                     + QStringLiteral(" (") + cleanUnit + u')'});
@@ -65,8 +59,8 @@ void InventoryRepository::updateIngredient(qint64 id, qint64 minStock, const QSt
 {
     const std::optional<Actor> actor = need();
     const LabelSet words = labels();
-    db_.transaction([&] {
-        const auto &t = db_.ingredients();
+    ctx_.db().transaction([&] {
+        const auto &t = ctx_.db().ingredients();
         const Ingredient row = ingredientRow(id);
         const QString cleanName = clean(name, 80, QStringLiteral("Tên ") + words.ingredientLc());
         if (cleanName.isEmpty())
@@ -79,18 +73,18 @@ void InventoryRepository::updateIngredient(qint64 id, qint64 minStock, const QSt
         if (cleanName != row.name)
             detail += QStringLiteral(" → ") + quoted(cleanName);
         detail += QStringLiteral(", ngưỡng tồn ") + QString::number(minStock);
-        recordAudit(kSettingChanged, {.by = actor, .detail = detail});
+        recordAudit(AuditAction::stockSettingChanged, {.by = actor, .detail = detail});
     });
 }
 
 void InventoryRepository::setIngredientActive(qint64 id, bool active) const
 {
     const std::optional<Actor> actor = need();
-    db_.transaction([&] {
-        const auto &t = db_.ingredients();
+    ctx_.db().transaction([&] {
+        const auto &t = ctx_.db().ingredients();
         const Ingredient row = ingredientRow(id);
         t.update(IngredientsCompanion {.isActive = active}, t.id.equals(id));
-        recordAudit(kSettingChanged,
+        recordAudit(AuditAction::stockSettingChanged,
             {.by = actor,
                 .detail = (active ? QStringLiteral("Hiện") : QStringLiteral("Ẩn"))
                     + QStringLiteral(" nguyên liệu ") + quoted(row.name)});
@@ -100,7 +94,7 @@ void InventoryRepository::setIngredientActive(qint64 id, bool active) const
 QList<IngredientPack> InventoryRepository::packsOf(qint64 ingredientId) const
 {
     need();
-    const auto &t = db_.ingredientPacks();
+    const auto &t = ctx_.db().ingredientPacks();
     return t.select().where(t.ingredientId.equals(ingredientId)).orderBy({t.id.asc()}).get();
 }
 
@@ -111,8 +105,8 @@ qint64 InventoryRepository::addPack(qint64 ingredientId, const QString &name, qi
     if (cleanName.isEmpty())
         throw AppException(QStringLiteral("Cần nhập tên quy cách (vd. Thùng 24 hộp)."));
     checkQty(qtyBase, QStringLiteral("Số lượng quy đổi"));
-    return db_.transaction([&] {
-        return db_.ingredientPacks().insert(IngredientPacksCompanion::insert(
+    return ctx_.db().transaction([&] {
+        return ctx_.db().ingredientPacks().insert(IngredientPacksCompanion::insert(
             {.ingredientId = ingredientId, .name = cleanName, .qtyBase = qtyBase}));
     });
 }
@@ -120,15 +114,15 @@ qint64 InventoryRepository::addPack(qint64 ingredientId, const QString &name, qi
 void InventoryRepository::removePack(qint64 id) const
 {
     need();
-    const auto &t = db_.ingredientPacks();
+    const auto &t = ctx_.db().ingredientPacks();
     t.deleteWhere(t.id.equals(id));
 }
 
 QList<Ingredient> InventoryRepository::lowStock() const
 {
     need();
-    const auto &t = db_.ingredients();
-    const auto &moves = db_.stockMovements();
+    const auto &t = ctx_.db().ingredients();
+    const auto &moves = ctx_.db().stockMovements();
     QList<Ingredient> low;
     for (const Ingredient &row : t.select().where(t.isActive.equals(true)).get()) {
         const bool keep = row.stockQty < 0 || (row.minStock >= 1 && row.stockQty <= row.minStock)

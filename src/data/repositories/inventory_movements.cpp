@@ -5,7 +5,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/transaction.h"
-#include "data/repositories/stock_costing.h"
+#include "domain/stock_costing.h"
 #include "domain/app_exception.h"
 #include "domain/date_texts.h"
 
@@ -33,7 +33,7 @@ bool reversibleByHand(StockKind kind)
 
 QString InventoryRepository::checkedDate(const std::optional<QDateTime> &date) const
 {
-    const QDateTime now = clock_();
+    const QDateTime now = ctx_.now();
     const QString today = businessDateOf(now);
     const QString day = businessDateOf(date.value_or(now));
     if (day > today)
@@ -52,7 +52,7 @@ qint64 InventoryRepository::receiveLike(qint64 ingredientId, qint64 qty, qint64 
     if (valueVnd < 0 || valueVnd > kMaxValueVnd)
         throw AppException(QStringLiteral("Giá trị không hợp lệ."));
     return refusingOverflow([&] {
-        Transaction tx(db_);
+        Transaction tx(ctx_.db());
         const Ingredient row = ingredientRow(ingredientId);
         if (!row.isActive)
             throw AppException(labels().ingredient() + QStringLiteral(" đã ẩn."));
@@ -76,7 +76,7 @@ qint64 InventoryRepository::receiveLike(qint64 ingredientId, qint64 qty, qint64 
             + QStringLiteral(", ") + QString::number(valueVnd) + QStringLiteral(" đ");
         if (cleanSupplier)
             detail += QStringLiteral(", NCC ") + *cleanSupplier;
-        recordAudit(QStringLiteral("stock_received"),
+        recordAudit(AuditAction::stockReceived,
             {.by = actor,
                 .detail = detail,
                 .targetId = QString::number(id),
@@ -110,7 +110,7 @@ qint64 InventoryRepository::writeOff(
     if (cleanReason.isEmpty())
         throw AppException(QStringLiteral("Cần nhập lý do."));
     return refusingOverflow([&] {
-        Transaction tx(db_);
+        Transaction tx(ctx_.db());
         const Ingredient row = ingredientRow(ingredientId);
         const QString day = checkedDate(std::nullopt);
         // Writing off more than the stock is allowed: the shortfall is valued at the average.
@@ -124,7 +124,7 @@ qint64 InventoryRepository::writeOff(
                 .actor = actor,
                 .note = cleanReason},
             checkedNegate(qty), checkedNegate(value));
-        recordAudit(QStringLiteral("stock_wasted"),
+        recordAudit(AuditAction::stockWasted,
             {.by = actor,
                 .detail = (internalUse ? QStringLiteral("Dùng nội bộ") : QStringLiteral("Hủy kho"))
                     + u' ' + row.name + QStringLiteral(": ") + QString::number(qty) + u' '
@@ -146,8 +146,8 @@ qint64 InventoryRepository::reverse(qint64 movementId, const QString &reason) co
     return refusingOverflow([&] {
         // The check and the posting share one transaction, so two machines reversing the same
         // movement at once cannot both pass the check.
-        Transaction tx(db_);
-        const auto &moves = db_.stockMovements();
+        Transaction tx(ctx_.db());
+        const auto &moves = ctx_.db().stockMovements();
         const StockMovement original = moves.select().where(moves.id.equals(movementId)).getSingle();
         if (!reversibleByHand(original.kind))
             throw AppException(QStringLiteral(
@@ -157,13 +157,13 @@ qint64 InventoryRepository::reverse(qint64 movementId, const QString &reason) co
         const qint64 id = post(tx,
             {.ingredientId = original.ingredientId,
                 .kind = StockKind::reversal,
-                .businessDate = businessDateOf(clock_()),
+                .businessDate = businessDateOf(ctx_.now()),
                 .actor = actor,
                 .note = cleanReason,
                 .reversesId = original.id,
                 .countId = original.countId},
             checkedNegate(original.qty), checkedNegate(original.valueVnd));
-        recordAudit(QStringLiteral("stock_reversed"),
+        recordAudit(AuditAction::stockReversed,
             {.by = actor,
                 .detail = QStringLiteral("Đảo phiếu kho #") + QString::number(original.id)
                     + QStringLiteral(". Lý do: ") + cleanReason,
@@ -177,7 +177,7 @@ qint64 InventoryRepository::reverse(qint64 movementId, const QString &reason) co
 QList<StockMovement> InventoryRepository::movements(std::optional<qint64> ingredientId) const
 {
     need();
-    const auto &t = db_.stockMovements();
+    const auto &t = ctx_.db().stockMovements();
     auto query = t.select().orderBy({t.id.desc()}).limit(kMovementListSize);
     if (ingredientId)
         query.where(t.ingredientId.equals(*ingredientId));
@@ -190,10 +190,10 @@ QSet<qint64> InventoryRepository::reversedIds(std::optional<qint64> fromId) cons
     // One column only, and by id range when it may: on a year of sales the ledger holds
     // hundreds of thousands of rows, and reverses_id has no index.
     const SqlResult result = fromId
-        ? db_.select(QStringLiteral("SELECT reverses_id FROM stock_movements "
+        ? ctx_.db().select(QStringLiteral("SELECT reverses_id FROM stock_movements "
                                     "WHERE id >= ?1 AND reverses_id IS NOT NULL"),
               {*fromId})
-        : db_.select(QStringLiteral(
+        : ctx_.db().select(QStringLiteral(
               "SELECT reverses_id FROM stock_movements WHERE reverses_id IS NOT NULL"));
     QSet<qint64> ids;
     ids.reserve(result.rows.size());

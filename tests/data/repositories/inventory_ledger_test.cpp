@@ -98,8 +98,7 @@ TEST_F(LedgerTest, TwoConnectionsReversingOneMovementMakeOneReversal)
         = screens.receive(coffee, 1000, 50'000, std::nullopt, {}, std::nullopt, {});
 
     const std::unique_ptr<AppDatabase> other = AppDatabase::forFile(db.path());
-    const InventoryRepository otherScreens {*other, clock.clock(), session.actorFn(),
-        AuditRepository(*other, clock.clock(), session.actorFn())};
+    const InventoryRepository otherScreens {StoreContext(*other, clock.clock(), session.actorFn())};
 
     std::atomic<int> ready = 0;
     QString refusals[2];
