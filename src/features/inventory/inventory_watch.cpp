@@ -1,13 +1,14 @@
 #include "features/inventory/inventory_watch.h"
 
 #include "app/app_services.h"
+#include "app/store_graph.h"
 #include "data/repositories/inventory_repository.h"
 #include "domain/app_exception.h"
 
 InventoryWatch::InventoryWatch(AppServices &services, QObject *parent)
     : QObject(parent)
     , db_(services.database())
-    , store_(services.inventory())
+    , store_(services.stores()->inventory())
 {
     if (!db_)
         throw AppException(QStringLiteral("Dữ liệu chưa sẵn sàng. Vui lòng thử lại."));

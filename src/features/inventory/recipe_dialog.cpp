@@ -1,6 +1,7 @@
 #include "features/inventory/recipe_dialog.h"
 
 #include "app/app_services.h"
+#include "app/store_graph.h"
 #include "app/theme.h"
 #include "domain/app_exception.h"
 #include "domain/money.h"
@@ -254,7 +255,7 @@ void showRecipeDialog(
 {
     std::shared_ptr<InventoryRepository> store;
     try {
-        store = services.inventory();
+        store = services.stores()->inventory();
     } catch (const AppException &) {
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/admin_fixture.h"
+#include "app/store_graph.h"
 #include "data/repositories/inventory_repository.h"
 #include "support/wait_for.h"
 #include "ui/screenshot.h"
@@ -19,7 +20,7 @@ protected:
         signInAs(StaffRole::owner);
     }
 
-    std::shared_ptr<InventoryRepository> inventory() { return services().inventory(); }
+    std::shared_ptr<InventoryRepository> inventory() { return services().stores()->inventory(); }
 
     qint64 addIngredient(const QString &name, const QString &unit = QStringLiteral("g"),
         qint64 minStock = 0)
