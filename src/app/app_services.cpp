@@ -5,6 +5,7 @@
 #include "data/device/device_store.h"
 #include "data/backup/safety_copy_writer.h"
 #include "data/repositories/audit_repository.h"
+#include "data/repositories/inventory_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/staff_repository.h"
 #include "domain/app_exception.h"
@@ -277,7 +278,15 @@ std::unique_ptr<LiveQuery<bool>> AppServices::watchBackupReminder() const
 
 std::function<QStringList()> AppServices::lowStockReader() const
 {
-    return [] { return QStringList(); };
+    const std::shared_ptr<StoreGraph> current = graph();
+    if (!current)
+        return [] { return QStringList(); };
+    return [store = current->inventory()] {
+        QStringList names;
+        for (const Ingredient &row : store->lowStock())
+            names << row.name;
+        return names;
+    };
 }
 
 // ---- Start-up

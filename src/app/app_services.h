@@ -127,7 +127,6 @@ public:
     std::unique_ptr<LiveQuery<bool>> watchBackupReminder() const;
 
     // The names of the ingredients running out, emptiest first; read on the database worker.
-    // Until the inventory store offers its low-stock list this reports none.
     std::function<QStringList()> lowStockReader() const;
 
     // How automatic backups stand. Until automatic backups exist they are off.

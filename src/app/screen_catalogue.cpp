@@ -14,6 +14,8 @@
 #include "features/home/home_page.h"
 #include "features/money/money_categories_page.h"
 #include "features/money/money_page.h"
+#include "features/inventory/inventory_page.h"
+#include "features/inventory/stock_count_page.h"
 #include "features/settings/labels_page.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/shop_profile_page.h"
@@ -29,8 +31,6 @@ void registerPlaceholders(Router &router, AppServices &services)
         {paths::history, QStringLiteral("Lịch sử đơn")},
         {paths::reports, QStringLiteral("Báo cáo")},
         {paths::shift, QStringLiteral("Ca làm việc")},
-        {paths::inventory, QStringLiteral("Kho")},
-        {paths::stockCount, QStringLiteral("Kiểm kê kho")},
         {paths::lan, QStringLiteral("Máy chủ LAN")},
         {paths::backup, QStringLiteral("Sao lưu và khôi phục")},
         {paths::printer, QStringLiteral("Máy in")},
@@ -42,6 +42,14 @@ void registerPlaceholders(Router &router, AppServices &services)
     router.registerScreen(paths::menu, [&router, &services] {
         return new PlaceholderPage(services.labels().of(LabelKey::menu), &router);
     });
+}
+
+void registerInventoryScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(
+        paths::inventory, [&services, &router] { return new InventoryPage(services, router); });
+    router.registerScreen(
+        paths::stockCount, [&services, &router] { return new StockCountPage(services, router); });
 }
 
 void registerAdministrationScreens(Router &router, AppServices &services)
@@ -76,5 +84,6 @@ void registerScreens(Router &router, AppServices &services)
         paths::money, [&services, &router] { return new MoneyPage(services, router); });
     router.registerScreen(paths::moneyCategories,
         [&services, &router] { return new MoneyCategoriesPage(services, router); });
+    registerInventoryScreens(router, services);
     registerAuthScreens(router, services);
 }

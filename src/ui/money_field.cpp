@@ -52,6 +52,31 @@ void MoneyField::setText(const QString &text)
     edit_->setText(formatted ? formatted->text : QString());
 }
 
+void MoneyField::setCaption(const QString &caption)
+{
+    caption_->setText(caption);
+    caption_->setVisible(!caption.isEmpty());
+}
+
+QString MoneyField::caption() const
+{
+    return caption_->text();
+}
+
+void MoneyField::setSuffix(const QString &suffix)
+{
+    suffix_->setText(suffix);
+    suffix_->setVisible(!suffix.isEmpty());
+    if (suffix.isEmpty())
+        edit_->setTextMargins(0, 0, 0, 0);
+    placeSuffix();
+}
+
+QString MoneyField::suffix() const
+{
+    return suffix_->text();
+}
+
 void MoneyField::setAllowNegative(bool allow)
 {
     formatter_->setAllowNegative(allow);

@@ -21,6 +21,13 @@ public:
     // Replaces the text as if it had been typed with the caret at its end: 25000 shows 25.000.
     void setText(const QString &text);
 
+    void setCaption(const QString &caption);
+    QString caption() const;
+
+    // Replaces the text after the value (a unit that follows another field); empty hides it.
+    void setSuffix(const QString &suffix);
+    QString suffix() const;
+
     // Whether a leading minus sign is kept (default no).
     void setAllowNegative(bool allow);
     // Whether the field takes the keyboard focus when it is first shown (default no).

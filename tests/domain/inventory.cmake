@@ -1,4 +1,6 @@
-# The stock ledger's costing.
+# The stock ledger's costing, and the stock rules and texts.
 list(APPEND KORVANE_DOMAIN_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/stock_costing_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stock_level_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stock_texts_test.cpp
 )

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -20,6 +21,13 @@ struct RecipeInput
 {
     qint64 ingredientId = 0;
     qint64 qty = 0;
+};
+
+// One counted quantity of a stock count.
+struct CountInput
+{
+    qint64 ingredientId = 0;
+    qint64 counted = 0;
 };
 
 // The stock of ingredients: an append-only ledger of movements, each updating its
@@ -82,6 +90,77 @@ public:
     // The same for an option, with merge(lines, true).
     void setOptionRecipe(qint64 optionId, const QList<RecipeInput> &lines) const;
 
+    // ---- Ingredients and purchase packs (each needs manageInventory)
+
+    // The active ingredients, or all of them with `includeInactive`, by name in the
+    // database's plain text order.
+    QList<Ingredient> ingredients(bool includeInactive = false) const;
+
+    // Creates an active ingredient with no stock; returns its id. The name (1..80 after
+    // cleaning) must differ, ignoring letter case, from every ingredient's, hidden ones too;
+    // the unit is 1..12 and fixed from then on; the threshold 0..kMaxQty (0 = none).
+    // Audits stock_setting_changed.
+    qint64 addIngredient(const QString &name, const QString &unit, qint64 minStock) const;
+    // Renames the ingredient and sets its threshold, with the rules of addIngredient; the
+    // unit never changes. Audits stock_setting_changed (the old → new names only on a rename).
+    void updateIngredient(qint64 id, qint64 minStock, const QString &name) const;
+    // Hides or shows the ingredient; its stock, packs and recipes stay. Audited.
+    void setIngredientActive(qint64 id, bool active) const;
+
+    // The ingredient's purchase packs by id.
+    QList<IngredientPack> packsOf(qint64 ingredientId) const;
+    // Adds a pack of `qtyBase` (1..kMaxQty) base units named 1..60 characters; returns its id.
+    // Not audited.
+    qint64 addPack(qint64 ingredientId, const QString &name, qint64 qtyBase) const;
+    // Deletes the pack; an id without a row deletes nothing. Not audited.
+    void removePack(qint64 id) const;
+
+    // The active ingredients that need attention, lowest stock first: stock below 0, stock at
+    // or under a threshold of at least 1, or stock exactly 0 after some movement.
+    QList<Ingredient> lowStock() const;
+
+    // ---- Hand-made movements (each needs manageInventory; each write is one transaction)
+
+    // Posts a receipt of `qty` base units bought for `valueVnd` đồng, dated `date` (none =
+    // now) within the last 31 days; returns the movement id. Blank supplier and note are
+    // stored as none; the pack name is stored as given. Refuses a quantity outside 1..kMaxQty,
+    // a value outside 0..10^12, a hidden ingredient, a future or too old date, overlong texts,
+    // and an amount the ledger cannot hold ("Giá trị không hợp lệ."). Audits stock_received.
+    qint64 receive(qint64 ingredientId, qint64 qty, qint64 valueVnd,
+        const std::optional<QDateTime> &date, const QString &note,
+        const std::optional<QString> &packName, const QString &supplier) const;
+    // The same as an opening stock: never a supplier or pack name.
+    qint64 addOpening(qint64 ingredientId, qint64 qty, qint64 valueVnd,
+        const std::optional<QDateTime> &date, const QString &note) const;
+    // Takes `qty` out today as waste or internal use at the stock's value; the stock may go
+    // negative. A reason is required. Audits stock_wasted.
+    qint64 writeOff(qint64 ingredientId, qint64 qty, const QString &reason, bool internalUse) const;
+    // Posts today the exact negation of a hand-made movement (opening, receive, waste,
+    // internalUse, countAdjust) with the reason as its note and the movement's count; returns
+    // its id. Refuses sales, sale returns and reversals, and a movement already reversed.
+    // Audits stock_reversed.
+    qint64 reverse(qint64 movementId, const QString &reason) const;
+    // The 300 newest movements, newest first, of one ingredient or of all.
+    QList<StockMovement> movements(std::optional<qint64> ingredientId = std::nullopt) const;
+    // Every movement id that another movement gives back or reverses. With `fromId`, only
+    // those reversed by movements from that id on: a movement is always given back or
+    // reversed by a later one, so this covers every movement listed from `fromId` on while
+    // reading only the newest rows.
+    QSet<qint64> reversedIds(std::optional<qint64> fromId = std::nullopt) const;
+
+    // ---- Stock counts (each needs manageInventory)
+
+    // Brings each counted ingredient to its count in one transaction: one countAdjust movement
+    // per line that differs, a count line for every line; returns the count id. Additions are
+    // valued at the average cost, shortfalls at the stock's value. Refuses an empty list, an
+    // ingredient counted twice, a count outside 0..kMaxQty and an overlong note before
+    // writing; an ingredient id without a row rolls the whole count back. Audited.
+    qint64 confirmCount(const QList<CountInput> &lines, const QString &note) const;
+    // The 50 newest counts, newest first.
+    QList<StockCount> counts() const;
+    // The lines of one count in storage order.
+    QList<StockCountLine> countLines(qint64 countId) const;
+
     // ---- Input rules of the inventory operations
 
     // Sums the lines per ingredient in order of first appearance. Unsigned lines must be
@@ -119,6 +198,15 @@ private:
     // The shop's words, or the café words without a getter.
     LabelSet labels() const;
     void recordAudit(AuditAction action, const AuditRecord &record) const;
+
+    // Whether an ingredient other than `exceptId` has `name`, ignoring letter case.
+    bool nameTaken(const QString &name, std::optional<qint64> exceptId = std::nullopt) const;
+    // The business date of a hand-made movement dated `date` (none = now): today or up to 31
+    // days back.
+    QString checkedDate(const std::optional<QDateTime> &date) const;
+    qint64 receiveLike(qint64 ingredientId, qint64 qty, qint64 valueVnd, StockKind kind,
+        const std::optional<QDateTime> &date, const QString &note,
+        const std::optional<QString> &packName, const QString &supplier) const;
 
     // The stored tracking start, without a permission check.
     std::optional<QString> storedStart() const;

@@ -12,13 +12,14 @@ LimitedTextField::LimitedTextField(
     const QString &caption, int maxLength, bool showCounter, QWidget *parent)
     : QWidget(parent)
     , edit_(new QLineEdit)
+    , caption_(new QLabel(caption))
     , note_(new QLabel)
     , counter_(new QLabel)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto *captionLabel = new QLabel(caption);
+    auto *captionLabel = caption_;
     setTextRole(captionLabel, TextRole::caption);
     captionLabel->setTextFormat(Qt::PlainText);
     captionLabel->setBuddy(edit_);
@@ -89,4 +90,15 @@ void LimitedTextField::showBottomLine()
     note_->setText(error_.value_or(helper_));
     setTextRole(note_, error_ ? TextRole::error : TextRole::bodySmall);
     note_->setVisible(!note_->text().isEmpty());
+}
+
+void LimitedTextField::setCaption(const QString &caption)
+{
+    caption_->setText(caption);
+    edit_->setAccessibleName(caption);
+}
+
+QString LimitedTextField::caption() const
+{
+    return caption_->text();
 }

@@ -22,6 +22,10 @@ public:
     QString text() const;
     void setText(const QString &text);
 
+    // Replaces the caption above the field.
+    void setCaption(const QString &caption);
+    QString caption() const;
+
     // A line of help under the field, shown while there is no error.
     void setHelper(const QString &text);
     // Shows `error` under the field in place of the helper line; none clears it.
@@ -34,6 +38,7 @@ private:
     void showBottomLine();
 
     QLineEdit *edit_;
+    QLabel *caption_;
     QLabel *note_;
     QLabel *counter_;
     QString helper_;

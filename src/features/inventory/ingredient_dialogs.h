@@ -1,0 +1,85 @@
+#pragma once
+
+#include "data/db/tables/table_classes.h"
+#include "domain/label_set.h"
+#include "ui/app_dialog.h"
+
+#include <memory>
+#include <optional>
+
+class InventoryRepository;
+class LimitedTextField;
+class MoneyField;
+class QLabel;
+class QVBoxLayout;
+
+// What the ingredient dialog hands back: the texts as typed (the store cleans them) and the
+// threshold, 0 when the field was left empty.
+struct IngredientInput
+{
+    qint64 minStock = 0;
+    QString name;
+    QString unit;
+};
+
+// A new ingredient (name, smallest unit, threshold) or the name and threshold of an existing
+// one; the unit is fixed once the ingredient exists. "Lưu" closes only with a name and a unit.
+class IngredientDialog : public AppDialog
+{
+    Q_OBJECT
+
+public:
+    IngredientDialog(QWidget *parent, const std::optional<Ingredient> &editing, const LabelSet &labels);
+
+    IngredientInput input() const;
+    LimitedTextField *nameField() const { return name_; }
+    LimitedTextField *unitField() const { return unit_; }
+    MoneyField *thresholdField() const { return min_; }
+    QLabel *errorLabel() const { return error_; }
+
+    void submit();
+
+private:
+    LimitedTextField *name_;
+    LimitedTextField *unit_;
+    MoneyField *min_;
+    QLabel *error_;
+};
+
+std::optional<IngredientInput> askIngredient(
+    QWidget *parent, const std::optional<Ingredient> &editing, const LabelSet &labels);
+
+// The purchase packs of one ingredient: each added or removed at once, no save needed.
+class PacksDialog : public AppDialog
+{
+    Q_OBJECT
+
+public:
+    PacksDialog(QWidget *parent, Ingredient ingredient, std::shared_ptr<InventoryRepository> store);
+
+    LimitedTextField *nameField() const { return name_; }
+    MoneyField *qtyField() const { return qty_; }
+    const QList<IngredientPack> &packs() const { return packs_; }
+    // True once the first list of packs arrived.
+    bool isLoaded() const { return loaded_; }
+    // The texts shown for the list: "Chưa có quy cách." or one title and subtitle per pack.
+    QStringList shownTexts() const;
+
+    void add();
+    void remove(qint64 packId);
+
+private:
+    void load();
+    void showPacks(QList<IngredientPack> packs);
+
+    Ingredient ingredient_;
+    std::shared_ptr<InventoryRepository> store_;
+    QList<IngredientPack> packs_;
+    bool loaded_ = false;
+    QVBoxLayout *list_;
+    LimitedTextField *name_;
+    MoneyField *qty_;
+};
+
+void showPacksDialog(QWidget *parent, const Ingredient &ingredient,
+    std::shared_ptr<InventoryRepository> store);

@@ -1,0 +1,389 @@
+#include "features/inventory/stock_count_page.h"
+
+#include "app/app_services.h"
+#include "app/page_scaffold.h"
+#include "app/theme.h"
+#include "data/db/live_query.h"
+#include "data/repositories/inventory_repository.h"
+#include "domain/date_texts.h"
+#include "domain/money.h"
+#include "domain/stock_texts.h"
+#include "features/inventory/inventory_icons.h"
+#include "features/inventory/inventory_watch.h"
+#include "features/settings/limited_text_field.h"
+#include "ui/async_body.h"
+#include "ui/confirm_dialog.h"
+#include "ui/money_field.h"
+#include "ui/notice_host.h"
+#include "ui/run_guarded.h"
+#include "ui/wrapped_label.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr QRgb kOrange = 0xFFEF6C00;
+
+std::optional<qint64> countOf(const MoneyField *field)
+{
+    const QString text = field->text().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const std::optional<Money> parsed = Money::tryParse(text);
+    return parsed ? std::optional(parsed->amount()) : std::nullopt;
+}
+
+QString signedMoney(qint64 value)
+{
+    if (value == 0)
+        return Money(0).format();
+    // Taken from the magnitude, which cannot overflow for amounts the store accepts.
+    return (value < 0 ? QStringLiteral("-") : QStringLiteral("+")) + Money(value < 0 ? -value : value).format();
+}
+
+} // namespace
+
+struct StockCountPage::Row
+{
+    QWidget *widget = nullptr;
+    QLabel *name = nullptr;
+    QLabel *stock = nullptr;
+    MoneyField *field = nullptr;
+    QLabel *difference = nullptr;
+    Ingredient ingredient;
+};
+
+StockCountPage::StockCountPage(AppServices &services, Router &router, QWidget *parent)
+    : QWidget(parent)
+    , services_(services)
+    , watch_(new InventoryWatch(services, this))
+    , countBody_(new AsyncBody)
+    , rowsLayout_(new QVBoxLayout)
+    , form_(new QWidget)
+    , empty_(wrappedLabel(QString(), TextRole::bodyMedium))
+    , estimate_(wrappedLabel(QString(), TextRole::titleMedium))
+    , note_(new LimitedTextField(QStringLiteral("Ghi chú phiên kiểm kê (tùy chọn)"), 200, true))
+    , confirm_(new QPushButton(QStringLiteral("Xác nhận kiểm kê")))
+    , countsBody_(new AsyncBody)
+    , countsModel_(new QStandardItemModel(this))
+    , countsView_(new QTreeView)
+    , noCounts_(wrappedLabel(QStringLiteral("Chưa có phiên kiểm kê."), TextRole::bodyMedium))
+{
+    setObjectName(QStringLiteral("stockCountPage"));
+    auto *scaffold = new PageScaffold(QStringLiteral("Kiểm kê kho"), &router);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scaffold);
+
+    const LabelSet words = services_.labels();
+    const QString word = words.ingredientLc();
+    QVBoxLayout *column = nullptr;
+    QWidget *content = centredColumn(960, 16, &column);
+    column->setSpacing(12);
+    column->addWidget(wrappedLabel(QStringLiteral("Đếm thực tế từng ") + word
+            + QStringLiteral(" và nhập vào ô \"Đếm thực tế\". Để trống ") + word
+            + QStringLiteral(" không kiểm. Cột \"Chênh lệch\" = đếm − tồn máy (âm là thiếu hụt)."),
+        TextRole::bodyMedium));
+
+    auto *formColumn = new QVBoxLayout(form_);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+    formColumn->setSpacing(12);
+    rowsLayout_->setSpacing(8);
+    formColumn->addLayout(rowsLayout_);
+    estimate_->setObjectName(QStringLiteral("countEstimate"));
+    formColumn->addWidget(estimate_);
+    formColumn->addWidget(note_);
+    confirm_->setObjectName(QStringLiteral("confirmCountButton"));
+    confirm_->setIcon(stockIcon(StockIcon::checklist, QColor(scheme::onPrimary)));
+    confirm_->setAutoDefault(false);
+    setButtonVariant(confirm_, ButtonVariant::filled);
+    connect(confirm_, &QPushButton::clicked, this, &StockCountPage::confirm);
+    auto *confirmRow = new QHBoxLayout;
+    confirmRow->addStretch(1);
+    confirmRow->addWidget(confirm_);
+    formColumn->addLayout(confirmRow);
+    auto *section = new QWidget;
+    auto *sectionLayout = new QVBoxLayout(section);
+    sectionLayout->setContentsMargins(0, 0, 0, 0);
+    sectionLayout->addWidget(empty_);
+    sectionLayout->addWidget(form_);
+    countBody_->showContent(section);
+    countBody_->showLoading();
+    column->addWidget(countBody_);
+
+    column->addWidget(dividerLine());
+    column->addWidget(wrappedLabel(QStringLiteral("Các phiên kiểm kê đã xác nhận"), TextRole::title));
+    countsView_->setObjectName(QStringLiteral("countsList"));
+    countsView_->setModel(countsModel_);
+    countsView_->setHeaderHidden(true);
+    countsView_->setRootIsDecorated(true);
+    countsView_->setSelectionMode(QAbstractItemView::NoSelection);
+    countsView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    countsView_->setFrameShape(QFrame::NoFrame);
+    countsView_->setMinimumHeight(240);
+    countsView_->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
+    auto *counts = new QWidget;
+    auto *countsLayout = new QVBoxLayout(counts);
+    countsLayout->setContentsMargins(0, 0, 0, 0);
+    countsLayout->addWidget(noCounts_);
+    countsLayout->addWidget(countsView_);
+    countsBody_->showContent(counts);
+    countsBody_->showLoading();
+    column->addWidget(countsBody_);
+    column->addStretch(1);
+    scaffold->setBody(content);
+
+    const std::shared_ptr<InventoryRepository> store = watch_->store();
+    counts_ = std::make_unique<LiveQuery<QList<CountWithLines>>>(*services_.database(),
+        QStringList {QStringLiteral("stock_counts"), QStringLiteral("stock_count_lines")}, [store] {
+            QList<CountWithLines> out;
+            for (const StockCount &count : store->counts())
+                out.append({count, store->countLines(count.id)});
+            return out;
+        });
+    connect(counts_.get(), &LiveQueryBase::changed, this, &StockCountPage::showCounts);
+    connect(watch_, &InventoryWatch::ingredientsChanged, this, &StockCountPage::showIngredients);
+    connect(watch_, &InventoryWatch::ingredientsChanged, this, &StockCountPage::showCounts);
+    showIngredients();
+}
+
+StockCountPage::~StockCountPage()
+{
+    qDeleteAll(rows_);
+}
+
+MoneyField *StockCountPage::countField(qint64 ingredientId) const
+{
+    const Row *row = rows_.value(ingredientId);
+    return row ? row->field : nullptr;
+}
+
+QLabel *StockCountPage::differenceLabel(qint64 ingredientId) const
+{
+    const Row *row = rows_.value(ingredientId);
+    return row ? row->difference : nullptr;
+}
+
+StockCountPage::Row &StockCountPage::rowFor(const Ingredient &ingredient)
+{
+    Row *&row = rows_[ingredient.id];
+    if (!row) {
+        row = new Row;
+        row->widget = new QWidget(form_);
+        row->widget->setObjectName(QStringLiteral("count-") + QString::number(ingredient.id));
+        auto *layout = new QHBoxLayout(row->widget);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(16);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        row->name = new QLabel;
+        row->name->setTextFormat(Qt::PlainText);
+        row->stock = wrappedLabel(QString(), TextRole::bodySmall);
+        texts->addWidget(row->name);
+        texts->addWidget(row->stock);
+        layout->addLayout(texts, 3);
+        row->field = new MoneyField(QStringLiteral("Đếm thực tế"), QString());
+        layout->addWidget(row->field, 2);
+        row->difference = new QLabel;
+        row->difference->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->difference->setMinimumWidth(110);
+        QFont bold = row->difference->font();
+        bold.setBold(true);
+        row->difference->setFont(bold);
+        layout->addWidget(row->difference, 1);
+        connect(row->field, &MoneyField::textEdited, this, &StockCountPage::refreshEstimate);
+        connect(row->field->lineEdit(), &QLineEdit::returnPressed, this, &StockCountPage::confirm);
+    }
+    row->ingredient = ingredient;
+    row->name->setText(ingredient.name);
+    row->stock->setText(
+        QStringLiteral("Tồn máy ") + moneyText(ingredient.stockQty) + u' ' + ingredient.unit);
+    row->field->setSuffix(ingredient.unit);
+    return *row;
+}
+
+void StockCountPage::showIngredients()
+{
+    const LiveQuery<QList<Ingredient>> &ingredients = watch_->ingredients();
+    if (ingredients.error()) {
+        countBody_->showError(errorTextOf(ingredients.error()));
+        return;
+    }
+    if (ingredients.isLoading()) {
+        countBody_->showLoading();
+        return;
+    }
+    shown_ = watch_->activeIngredients();
+    // The rows keep what was typed; only their order and stock texts follow the list.
+    while (QLayoutItem *item = rowsLayout_->takeAt(0))
+        delete item;
+    for (Row *row : std::as_const(rows_))
+        row->widget->hide();
+    for (const Ingredient &ingredient : std::as_const(shown_)) {
+        Row &row = rowFor(ingredient);
+        rowsLayout_->addWidget(row.widget);
+        row.widget->show();
+    }
+    empty_->setText(QStringLiteral("Chưa có ") + services_.labels().ingredientLc()
+        + QStringLiteral(" để kiểm kê."));
+    empty_->setVisible(shown_.isEmpty());
+    form_->setVisible(!shown_.isEmpty());
+    refreshEstimate();
+    countBody_->showContent(countBody_->content());
+}
+
+QList<std::pair<Ingredient, qint64>> StockCountPage::typedCounts() const
+{
+    QList<std::pair<Ingredient, qint64>> typed;
+    for (const Ingredient &ingredient : shown_) {
+        const Row *row = rows_.value(ingredient.id);
+        if (const std::optional<qint64> counted = row ? countOf(row->field) : std::nullopt)
+            typed.append({row->ingredient, *counted});
+    }
+    return typed;
+}
+
+void StockCountPage::refreshEstimate()
+{
+    QList<CountedStock> counted;
+    for (const Ingredient &ingredient : std::as_const(shown_)) {
+        Row *row = rows_.value(ingredient.id);
+        const std::optional<qint64> value = countOf(row->field);
+        QLabel *label = row->difference;
+        if (!value) {
+            label->clear();
+            continue;
+        }
+        const qint64 diff = *value - ingredient.stockQty;
+        counted.append({ingredient.stockQty, ingredient.stockValueVnd, *value});
+        if (diff == 0) {
+            label->setText(QStringLiteral("Khớp"));
+            label->setStyleSheet(QString());
+        } else {
+            label->setText((diff > 0 ? QStringLiteral("+") : QString()) + qtyText(diff, ingredient.unit));
+            label->setStyleSheet(QStringLiteral("color: %1;")
+                                     .arg(QColor(diff > 0 ? kOrange : scheme::error).name()));
+        }
+    }
+    estimate_->setText(
+        QStringLiteral("Giá trị chênh lệch ước tính: ") + signedMoney(countEstimateVnd(counted)));
+}
+
+QString StockCountPage::confirmQuestion() const
+{
+    const QList<std::pair<Ingredient, qint64>> typed = typedCounts();
+    if (typed.isEmpty())
+        return {};
+    qsizetype differing = 0;
+    for (const auto &[ingredient, counted] : typed)
+        differing += counted != ingredient.stockQty ? 1 : 0;
+    const QString word = services_.labels().ingredientLc();
+    return QStringLiteral("Xác nhận kiểm kê ") + QString::number(typed.size()) + u' ' + word
+        + QStringLiteral("? ") + QString::number(differing) + u' ' + word
+        + QStringLiteral(" lệch sẽ được điều chỉnh tồn kho theo số đếm. Không hoàn tác được (chỉ "
+                         "đảo từng phiếu).");
+}
+
+void StockCountPage::confirm()
+{
+    if (busy_)
+        return;
+    const QList<std::pair<Ingredient, qint64>> typed = typedCounts();
+    if (typed.isEmpty()) {
+        showNotice(this, QStringLiteral("Hãy nhập số đếm cho ít nhất một ")
+                + services_.labels().ingredientLc() + u'.');
+        return;
+    }
+    if (!confirmDialog(this, confirmQuestion(), QStringLiteral("Xác nhận")))
+        return;
+    QList<CountInput> lines;
+    for (const auto &[ingredient, counted] : typed)
+        lines.append({ingredient.id, counted});
+    busy_ = true;
+    confirm_->setEnabled(false);
+    const auto idle = [this] {
+        busy_ = false;
+        confirm_->setEnabled(true);
+    };
+    runGuarded(
+        this,
+        [store = watch_->store(), lines, note = note_->text()] {
+            return store->confirmCount(lines, note);
+        },
+        [this, idle](qint64 id) {
+            idle();
+            for (Row *row : std::as_const(rows_))
+                row->field->setText(QString());
+            note_->setText(QString());
+            refreshEstimate();
+            showNotice(this, QStringLiteral("Đã xác nhận kiểm kê #") + QString::number(id) + u'.');
+        },
+        [idle](std::exception_ptr failure) {
+            idle();
+            std::rethrow_exception(failure);
+        });
+}
+
+void StockCountPage::showCounts()
+{
+    if (counts_->error()) {
+        countsBody_->showError(errorTextOf(counts_->error()));
+        return;
+    }
+    if (counts_->isLoading()) {
+        countsBody_->showLoading();
+        return;
+    }
+    QHash<qint64, Ingredient> byId;
+    for (const Ingredient &row : watch_->ingredientList())
+        byId.insert(row.id, row);
+    const LabelSet words = services_.labels();
+    countsModel_->clear();
+    countsModel_->setColumnCount(2);
+    const QList<CountWithLines> counts = counts_->value().value_or(QList<CountWithLines>());
+    for (const CountWithLines &entry : counts) {
+        const StockCount &c = entry.count;
+        const QDateTime at = c.countedAt.toLocalTime();
+        QString subtitle = c.createdByName.value_or(QStringLiteral("—"));
+        if (c.note)
+            subtitle += QStringLiteral(" · ") + *c.note;
+        auto *tile = new QStandardItem(QStringLiteral("Kiểm kê #") + QString::number(c.id)
+            + QStringLiteral(" · ") + dmy(at) + u' ' + hm(at) + u'\n' + subtitle);
+        for (const StockCountLine &line : entry.lines) {
+            const auto ingredient = byId.constFind(line.ingredientId);
+            const bool known = ingredient != byId.cend();
+            const QString unit = known ? ingredient->unit : QString();
+            const QString name = known ? ingredient->name
+                                       : words.ingredient() + QStringLiteral(" #")
+                    + QString::number(line.ingredientId);
+            auto *lineItem = new QStandardItem(name + QStringLiteral("\nMáy ")
+                + moneyText(line.systemQty) + u' ' + unit + QStringLiteral(" → đếm ")
+                + moneyText(line.countedQty) + u' ' + unit);
+            const QString trailing = line.diffQty == 0
+                ? QStringLiteral("Khớp")
+                : (line.diffQty > 0 ? QStringLiteral("+") : QString()) + moneyText(line.diffQty)
+                    + u' ' + unit + QStringLiteral(" · ")
+                    + (line.diffValueVnd < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                    + Money(line.diffValueVnd < 0 ? -line.diffValueVnd : line.diffValueVnd).format();
+            auto *trailingItem = new QStandardItem(trailing);
+            trailingItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            tile->appendRow({lineItem, trailingItem});
+        }
+        countsModel_->appendRow({tile, new QStandardItem()});
+    }
+    countsView_->header()->setStretchLastSection(false);
+    countsView_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    countsView_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    noCounts_->setVisible(counts.isEmpty());
+    countsView_->setVisible(!counts.isEmpty());
+    countsBody_->showContent(countsBody_->content());
+}

@@ -1,0 +1,373 @@
+#include "features/inventory/stock_dialogs.h"
+
+#include "app/theme.h"
+#include "data/repositories/inventory_repository.h"
+#include "domain/date_texts.h"
+#include "domain/money.h"
+#include "domain/stock_texts.h"
+#include "features/inventory/inventory_icons.h"
+#include "features/inventory/pick_date.h"
+#include "features/settings/limited_text_field.h"
+#include "ui/flow_layout.h"
+#include "ui/money_field.h"
+#include "ui/run_guarded.h"
+#include "ui/wrapped_label.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kDialogWidth = 460;
+constexpr qint64 kBackdateSeconds = 31 * 24 * 3600;
+
+qint64 amountOf(const QString &text)
+{
+    const std::optional<Money> parsed = Money::tryParse(text);
+    return parsed ? parsed->amount() : 0;
+}
+
+QComboBox *makeIngredientChoice(const QList<Ingredient> &active, const std::optional<Ingredient> &fixed,
+    const LabelSet &labels, int *chosen)
+{
+    auto *choice = new QComboBox;
+    choice->setObjectName(QStringLiteral("ingredientChoice"));
+    choice->setAccessibleName(labels.ingredient());
+    for (const Ingredient &row : active)
+        choice->addItem(row.name, row.id);
+    *chosen = 0;
+    if (fixed) {
+        for (int i = 0; i < active.size(); ++i) {
+            if (active[i].id == fixed->id)
+                *chosen = i;
+        }
+        choice->setEnabled(false);
+    }
+    choice->setCurrentIndex(*chosen);
+    return choice;
+}
+
+QWidget *captioned(const QString &caption, QWidget *field)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(wrappedLabel(caption, TextRole::caption));
+    layout->addWidget(field);
+    return box;
+}
+
+QPushButton *chip(const QString &text, bool checkable)
+{
+    auto *button = new QPushButton(text);
+    button->setCheckable(checkable);
+    button->setAutoDefault(false);
+    setButtonVariant(button, ButtonVariant::chip);
+    return button;
+}
+
+} // namespace
+
+// ---- Receipt and opening stock
+
+ReceiveDialog::ReceiveDialog(QWidget *parent, QList<Ingredient> active,
+    std::shared_ptr<InventoryRepository> store, const std::optional<Ingredient> &fixed,
+    bool opening, const LabelSet &labels, const Clock &clock)
+    : AppDialog(parent, opening ? QStringLiteral("Khai tồn đầu") : QStringLiteral("Nhập kho"),
+          kDialogWidth)
+    , active_(std::move(active))
+    , store_(std::move(store))
+    , opening_(opening)
+    , clock_(clock)
+    , date_(clock())
+    , pack_(new QComboBox)
+    , qty_(new MoneyField(QStringLiteral("Số lượng"), QString()))
+    , preview_(wrappedLabel(QString(), TextRole::bodySmall))
+    , value_(new MoneyField(opening ? QStringLiteral("Giá trị tồn đầu (tổng tiền)")
+                                    : QStringLiteral("Tổng tiền của phiếu nhập")))
+    , dateButton_(new QPushButton)
+    , note_(new LimitedTextField(QStringLiteral("Ghi chú (tùy chọn)"), 200, false))
+    , error_(wrappedLabel(QString(), TextRole::error))
+{
+    setObjectName(opening ? QStringLiteral("openingDialog") : QStringLiteral("receiveDialog"));
+    ingredient_ = makeIngredientChoice(active_, fixed, labels, &chosen_);
+    body()->setSpacing(12);
+    body()->addWidget(captioned(labels.ingredient(), ingredient_));
+    pack_->setAccessibleName(QStringLiteral("Quy cách"));
+    body()->addWidget(captioned(QStringLiteral("Quy cách"), pack_));
+    qty_->setFocusOnOpen(true);
+    body()->addWidget(qty_);
+    body()->addWidget(preview_);
+    body()->addWidget(value_);
+    if (!opening) {
+        supplier_ = new LimitedTextField(QStringLiteral("Nhà cung cấp (tùy chọn)"), 60, false);
+        body()->addWidget(supplier_);
+    }
+    dateButton_->setIcon(stockIcon(StockIcon::calendar, QColor(scheme::primary)));
+    dateButton_->setAutoDefault(false);
+    setButtonVariant(dateButton_, ButtonVariant::outlined);
+    auto *dateRow = new QHBoxLayout;
+    dateRow->addWidget(dateButton_);
+    dateRow->addStretch(1);
+    body()->addLayout(dateRow);
+    body()->addWidget(note_);
+    body()->addWidget(error_);
+    error_->hide();
+    setInitialFocus(qty_->lineEdit());
+
+    connect(ingredient_, &QComboBox::activated, this, [this](int index) {
+        chosen_ = index;
+        packs_.clear();
+        packsLoaded_ = false;
+        showPacks(chosen().id, {});
+        loadPacks();
+    });
+    connect(pack_, &QComboBox::activated, this, [this] { refreshTexts(); });
+    connect(qty_, &MoneyField::textEdited, this, [this] {
+        error_->hide();
+        refreshTexts();
+    });
+    connect(value_, &MoneyField::textEdited, this, [this] { refreshTexts(); });
+    connect(dateButton_, &QPushButton::clicked, this, &ReceiveDialog::pickDay);
+    connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
+        &QDialog::reject);
+    connect(addButton(opening ? QStringLiteral("Lưu tồn đầu") : QStringLiteral("Nhập kho"),
+                ButtonVariant::filled),
+        &QPushButton::clicked, this, &ReceiveDialog::submit);
+    QList<QLineEdit *> edits {qty_->lineEdit(), value_->lineEdit(), note_->edit()};
+    if (supplier_)
+        edits << supplier_->edit();
+    for (QLineEdit *edit : edits)
+        connect(edit, &QLineEdit::returnPressed, this, &ReceiveDialog::submit);
+
+    setDate(date_);
+    showPacks(chosen().id, {});
+    loadPacks();
+}
+
+const Ingredient &ReceiveDialog::chosen() const
+{
+    return active_.at(chosen_);
+}
+
+std::optional<IngredientPack> ReceiveDialog::chosenPack() const
+{
+    const int index = pack_->currentIndex() - 1;
+    if (index < 0 || index >= packs_.size())
+        return std::nullopt;
+    return packs_.at(index);
+}
+
+void ReceiveDialog::loadPacks()
+{
+    runGuarded(
+        this, [store = store_, id = chosen().id] { return store->packsOf(id); },
+        [this, id = chosen().id](QList<IngredientPack> packs) {
+            // An answer for an ingredient no longer chosen is out of date.
+            if (id != chosen().id)
+                return;
+            showPacks(id, std::move(packs));
+            packsLoaded_ = true;
+        });
+}
+
+void ReceiveDialog::showPacks(qint64 ingredientId, QList<IngredientPack> packs)
+{
+    packs_ = std::move(packs);
+    const QString unit = chosen().unit;
+    pack_->clear();
+    pack_->addItem(QStringLiteral("Theo ") + unit);
+    for (const IngredientPack &pack : std::as_const(packs_))
+        pack_->addItem(pack.name + QStringLiteral(" (= ") + moneyText(pack.qtyBase) + u' ' + unit
+            + u')');
+    pack_->setCurrentIndex(0);
+    // Named after the ingredient and its packs, so that a change of either shows afresh.
+    pack_->setObjectName(QStringLiteral("pack-") + QString::number(ingredientId) + u'-'
+        + QString::number(packs_.size()));
+    refreshTexts();
+}
+
+qint64 ReceiveDialog::baseQty() const
+{
+    const std::optional<IngredientPack> pack = chosenPack();
+    return packBaseQty(amountOf(qty_->text()), pack ? pack->qtyBase : 1);
+}
+
+void ReceiveDialog::refreshTexts()
+{
+    const QString unit = chosen().unit;
+    const std::optional<IngredientPack> pack = chosenPack();
+    qty_->setCaption(
+        pack ? QStringLiteral("Số lượng (") + pack->name + u')' : QStringLiteral("Số lượng"));
+    qty_->setSuffix(pack ? QStringLiteral("x") : unit);
+
+    const qint64 base = baseQty();
+    if (base < 1) {
+        preview_->hide();
+        return;
+    }
+    QString text = QStringLiteral("= ") + qtyText(base, unit);
+    const qint64 value = amountOf(value_->text());
+    if (value >= 1) {
+        if (const std::optional<qint64> cost = receiptUnitCostMilli(value, base); cost && *cost > 0)
+            text += QStringLiteral(" · đơn giá ") + unitCostText(*cost, unit);
+    }
+    preview_->setText(text);
+    preview_->show();
+}
+
+void ReceiveDialog::setDate(const QDateTime &date)
+{
+    date_ = date;
+    dateButton_->setText(QStringLiteral("Ngày: ") + dmy(date_));
+}
+
+void ReceiveDialog::pickDay()
+{
+    const QDateTime now = clock_();
+    const QDate earliest = now.date().startOfDay().addSecs(-kBackdateSeconds).date();
+    if (const std::optional<QDate> day
+        = pickDate(this, QStringLiteral("Ngày của phiếu"), date_.date(), earliest, now.date()))
+        setDate(QDateTime(*day, date_.time()));
+}
+
+void ReceiveDialog::submit()
+{
+    const qint64 base = baseQty();
+    if (base <= 0) {
+        error_->setText(QStringLiteral("Hãy nhập số lượng lớn hơn 0."));
+        error_->show();
+        return;
+    }
+    const qint64 value = amountOf(value_->text());
+    const qint64 id = chosen().id;
+    const QString note = note_->text();
+    const auto done = [this](qint64) { accept(); };
+    if (opening_) {
+        runGuarded(
+            this,
+            [store = store_, id, base, value, date = date_, note] {
+                return store->addOpening(id, base, value, date, note);
+            },
+            done);
+        return;
+    }
+    const std::optional<IngredientPack> pack = chosenPack();
+    runGuarded(
+        this,
+        [store = store_, id, base, value, date = date_, note,
+            packName = pack ? std::optional(pack->name) : std::nullopt,
+            supplier = supplier_->text()] {
+            return store->receive(id, base, value, date, note, packName, supplier);
+        },
+        done);
+}
+
+// ---- Write-off
+
+WriteOffDialog::WriteOffDialog(QWidget *parent, QList<Ingredient> active,
+    std::shared_ptr<InventoryRepository> store, const std::optional<Ingredient> &fixed,
+    const LabelSet &labels)
+    : AppDialog(parent, QStringLiteral("Hủy kho / dùng nội bộ"), kDialogWidth)
+    , active_(std::move(active))
+    , store_(std::move(store))
+    , stock_(wrappedLabel(QString(), TextRole::bodySmall))
+    , waste_(chip(QStringLiteral("Hủy kho"), true))
+    , internal_(chip(QStringLiteral("Dùng nội bộ"), true))
+    , qty_(new MoneyField(QStringLiteral("Số lượng"), QString()))
+    , reason_(new LimitedTextField(QStringLiteral("Lý do (bắt buộc)"), 200, false))
+    , chips_(new QWidget)
+    , error_(wrappedLabel(QString(), TextRole::error))
+{
+    setObjectName(QStringLiteral("writeOffDialog"));
+    int chosen = 0;
+    ingredient_ = makeIngredientChoice(active_, fixed, labels, &chosen);
+    body()->setSpacing(12);
+    body()->addWidget(captioned(labels.ingredient(), ingredient_));
+    body()->addWidget(stock_);
+    auto *kinds = new QHBoxLayout;
+    kinds->setSpacing(8);
+    kinds->addWidget(waste_);
+    kinds->addWidget(internal_);
+    kinds->addStretch(1);
+    body()->addLayout(kinds);
+    qty_->setFocusOnOpen(true);
+    body()->addWidget(qty_);
+    body()->addWidget(reason_);
+    new FlowLayout(chips_, 8);
+    body()->addWidget(chips_);
+    body()->addWidget(error_);
+    error_->hide();
+    setInitialFocus(qty_->lineEdit());
+
+    const auto showIngredient = [this](int index) {
+        const Ingredient &row = active_.at(index);
+        stock_->setText(QStringLiteral("Tồn hiện tại: ") + qtyText(row.stockQty, row.unit));
+        qty_->setSuffix(row.unit);
+    };
+    showIngredient(chosen);
+    connect(ingredient_, &QComboBox::activated, this, showIngredient);
+    connect(waste_, &QPushButton::clicked, this, [this] { setInternalUse(false); });
+    connect(internal_, &QPushButton::clicked, this, [this] { setInternalUse(true); });
+    connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
+        &QDialog::reject);
+    connect(addButton(QStringLiteral("Ghi sổ kho"), ButtonVariant::filled), &QPushButton::clicked,
+        this, &WriteOffDialog::submit);
+    for (QLineEdit *edit : {qty_->lineEdit(), reason_->edit()})
+        connect(edit, &QLineEdit::returnPressed, this, &WriteOffDialog::submit);
+    setInternalUse(false);
+}
+
+void WriteOffDialog::setInternalUse(bool internalUse)
+{
+    internalUse_ = internalUse;
+    waste_->setChecked(!internalUse);
+    internal_->setChecked(internalUse);
+    reason_->setCaption(internalUse ? QStringLiteral("Lý do (vd. uống thử, tặng)")
+                                    : QStringLiteral("Lý do (bắt buộc)"));
+    showQuickReasons();
+}
+
+void WriteOffDialog::showQuickReasons()
+{
+    for (QPushButton *old : quickReasons()) {
+        chips_->layout()->removeWidget(old);
+        delete old;
+    }
+    const QStringList reasons = internalUse_
+        ? QStringList {QStringLiteral("Uống thử"), QStringLiteral("Tặng"), QStringLiteral("Pha thử")}
+        : QStringList {QStringLiteral("Hỏng"), QStringLiteral("Hết hạn"), QStringLiteral("Pha hỏng"),
+              QStringLiteral("Đổ vỡ")};
+    for (const QString &reason : reasons) {
+        QPushButton *quick = chip(reason, false);
+        quick->setObjectName(QStringLiteral("quickReason"));
+        connect(quick, &QPushButton::clicked, this, [this, reason] { reason_->setText(reason); });
+        chips_->layout()->addWidget(quick);
+    }
+}
+
+QList<QPushButton *> WriteOffDialog::quickReasons() const
+{
+    return chips_->findChildren<QPushButton *>(QStringLiteral("quickReason"));
+}
+
+void WriteOffDialog::submit()
+{
+    const qint64 qty = amountOf(qty_->text());
+    if (qty <= 0) {
+        error_->setText(QStringLiteral("Hãy nhập số lượng lớn hơn 0."));
+        error_->show();
+        return;
+    }
+    runGuarded(
+        this,
+        [store = store_, id = active_.at(ingredient_->currentIndex()).id, qty,
+            reason = reason_->text(), internal = internalUse_] {
+            return store->writeOff(id, qty, reason, internal);
+        },
+        [this](qint64) { accept(); });
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "data/db/tables/table_classes.h"
+#include "domain/clock.h"
+#include "domain/label_set.h"
+#include "ui/app_dialog.h"
+
+#include <QDateTime>
+
+#include <memory>
+#include <optional>
+
+class InventoryRepository;
+class LimitedTextField;
+class MoneyField;
+class QComboBox;
+class QLabel;
+
+// A receipt of goods, or in opening mode the opening stock of an ingredient. The quantity may
+// be counted in one of the ingredient's packs; the base quantity and the unit cost show as the
+// person types. A refusal of the store keeps the dialog open with everything typed.
+class ReceiveDialog : public AppDialog
+{
+    Q_OBJECT
+
+public:
+    // `active` lists the ingredients offered, by name; with `fixed` the choice cannot change.
+    ReceiveDialog(QWidget *parent, QList<Ingredient> active,
+        std::shared_ptr<InventoryRepository> store, const std::optional<Ingredient> &fixed,
+        bool opening, const LabelSet &labels, const Clock &clock);
+
+    QComboBox *ingredientChoice() const { return ingredient_; }
+    QComboBox *packChoice() const { return pack_; }
+    MoneyField *qtyField() const { return qty_; }
+    MoneyField *valueField() const { return value_; }
+    LimitedTextField *supplierField() const { return supplier_; }
+    LimitedTextField *noteField() const { return note_; }
+    QLabel *previewLabel() const { return preview_; }
+    QLabel *errorLabel() const { return error_; }
+    QPushButton *dateButton() const { return dateButton_; }
+    const QList<IngredientPack> &packs() const { return packs_; }
+    // True once the packs of the chosen ingredient arrived.
+    bool packsLoaded() const { return packsLoaded_; }
+
+    // The quantity field × the chosen pack (× 1 in the base unit), exact; beyond 64 bits it is
+    // the largest quantity, which the store refuses.
+    qint64 baseQty() const;
+    void setDate(const QDateTime &date);
+    void submit();
+
+private:
+    const Ingredient &chosen() const;
+    std::optional<IngredientPack> chosenPack() const;
+    void loadPacks();
+    void showPacks(qint64 ingredientId, QList<IngredientPack> packs);
+    void refreshTexts();
+    void pickDay();
+
+    QList<Ingredient> active_;
+    std::shared_ptr<InventoryRepository> store_;
+    bool opening_;
+    Clock clock_;
+    int chosen_ = 0;
+    QList<IngredientPack> packs_;
+    bool packsLoaded_ = false;
+    QDateTime date_;
+
+    QComboBox *ingredient_;
+    QComboBox *pack_;
+    MoneyField *qty_;
+    QLabel *preview_;
+    MoneyField *value_;
+    LimitedTextField *supplier_ = nullptr;
+    QPushButton *dateButton_;
+    LimitedTextField *note_;
+    QLabel *error_;
+};
+
+// Stock taken out as waste or internal use, with quick reasons. Dated today by the store.
+class WriteOffDialog : public AppDialog
+{
+    Q_OBJECT
+
+public:
+    WriteOffDialog(QWidget *parent, QList<Ingredient> active,
+        std::shared_ptr<InventoryRepository> store, const std::optional<Ingredient> &fixed,
+        const LabelSet &labels);
+
+    QComboBox *ingredientChoice() const { return ingredient_; }
+    QPushButton *wasteChip() const { return waste_; }
+    QPushButton *internalChip() const { return internal_; }
+    MoneyField *qtyField() const { return qty_; }
+    LimitedTextField *reasonField() const { return reason_; }
+    QLabel *stockLabel() const { return stock_; }
+    QLabel *errorLabel() const { return error_; }
+    // The quick-reason chips shown now.
+    QList<QPushButton *> quickReasons() const;
+    bool internalUse() const { return internalUse_; }
+
+    void setInternalUse(bool internalUse);
+    void submit();
+
+private:
+    void showQuickReasons();
+
+    QList<Ingredient> active_;
+    std::shared_ptr<InventoryRepository> store_;
+    bool internalUse_ = false;
+
+    QComboBox *ingredient_;
+    QLabel *stock_;
+    QPushButton *waste_;
+    QPushButton *internal_;
+    MoneyField *qty_;
+    LimitedTextField *reason_;
+    QWidget *chips_;
+    QLabel *error_;
+};

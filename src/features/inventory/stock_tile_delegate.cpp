@@ -1,0 +1,194 @@
+#include "features/inventory/stock_tile_delegate.h"
+
+#include "app/theme.h"
+
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kPadX = 16;
+constexpr int kPadY = 8;
+constexpr int kIconSize = 24;
+constexpr int kGap = 16;
+constexpr int kActionSize = 44;
+constexpr int kLineGap = 2;
+
+QFont sized(QFont font, int pixels, QFont::Weight weight, bool struck = false)
+{
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    font.setStrikeOut(struck);
+    return font;
+}
+
+int wrappedText(QPainter *painter, const QString &text, const QFont &font, const QRect &area)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    if (painter)
+        layout.draw(painter, area.topLeft());
+    return int(std::ceil(height));
+}
+
+} // namespace
+
+struct StockTileDelegate::Layout
+{
+    QRect icon;
+    QRect title;
+    QRect subtitle;
+    QRect trailing;
+    int height = 0;
+};
+
+StockTileDelegate::StockTileDelegate(QListView *view)
+    : QStyledItemDelegate(view)
+    , view_(view)
+{ }
+
+QRect StockTileDelegate::actionRect(const QRect &rowRect)
+{
+    return QRect(rowRect.right() - kPadX / 2 - kActionSize + 1,
+        rowRect.top() + (rowRect.height() - kActionSize) / 2, kActionSize, kActionSize);
+}
+
+StockTileDelegate::Layout StockTileDelegate::layoutFor(
+    const QStyleOptionViewItem &option, const QModelIndex &index, int width) const
+{
+    const bool struck = index.data(tile_roles::struck).toBool();
+    const QFont titleFont = sized(option.font, 15, QFont::Medium, struck);
+    const QFont smallFont = sized(option.font, 13, QFont::Normal);
+    const QFont trailingFont
+        = sized(option.font, 14, index.data(tile_roles::trailingBold).toBool() ? QFont::Bold : QFont::Normal, struck);
+    const bool hasIcon = !index.data(tile_roles::icon).isNull();
+    const bool hasAction = !index.data(tile_roles::action).isNull();
+    const QString trailing = index.data(tile_roles::trailing).toString();
+
+    QFontMetrics trailingMetrics(trailingFont);
+    int trailingWidth = 0;
+    for (const QString &line : trailing.split(u'\n'))
+        trailingWidth = std::max(trailingWidth, trailingMetrics.horizontalAdvance(line));
+    const int trailingLines = trailing.isEmpty() ? 0 : int(trailing.count(u'\n')) + 1;
+
+    const int textLeft = kPadX + (hasIcon ? kIconSize + kGap : 0);
+    const int right = width - kPadX / 2 - (hasAction ? kActionSize : kPadX / 2);
+    const int trailingLeft = right - trailingWidth - (trailingWidth > 0 ? 8 : 0);
+    const int textWidth = std::max(80, trailingLeft - kGap - textLeft);
+
+    Layout layout;
+    const int titleHeight = wrappedText(nullptr, index.data(tile_roles::title).toString(),
+        titleFont, QRect(0, 0, textWidth, 0));
+    layout.title = QRect(textLeft, kPadY, textWidth, titleHeight);
+    int bottom = layout.title.bottom() + 1;
+    const QString subtitle = index.data(tile_roles::subtitle).toString();
+    if (!subtitle.isEmpty()) {
+        const int h = wrappedText(nullptr, subtitle, smallFont, QRect(0, 0, textWidth, 0));
+        layout.subtitle = QRect(textLeft, bottom + kLineGap, textWidth, h);
+        bottom = layout.subtitle.bottom() + 1;
+    }
+    const int trailingHeight = trailingLines * trailingMetrics.height();
+    layout.height = std::max({bottom + kPadY, trailingHeight + 2 * kPadY, 56});
+    layout.icon = QRect(kPadX, (layout.height - kIconSize) / 2, kIconSize, kIconSize);
+    layout.trailing = QRect(trailingLeft, (layout.height - trailingHeight) / 2,
+        right - trailingLeft, trailingHeight);
+    return layout;
+}
+
+QSize StockTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int width = view_->viewport()->width();
+    return {width, layoutFor(option, index, width).height};
+}
+
+void StockTileDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const Layout layout = layoutFor(option, index, option.rect.width());
+    const bool struck = index.data(tile_roles::struck).toBool();
+
+    painter->save();
+    painter->translate(option.rect.topLeft());
+    if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(QRect(0, 0, option.rect.width(), layout.height), QColor(0, 0, 0, 8));
+    const QVariant icon = index.data(tile_roles::icon);
+    if (!icon.isNull())
+        painter->drawPixmap(layout.icon, icon.value<QPixmap>());
+
+    painter->setPen(QColor(struck ? scheme::outline : scheme::onSurface));
+    wrappedText(painter, index.data(tile_roles::title).toString(),
+        sized(option.font, 15, QFont::Medium, struck), layout.title);
+    if (!layout.subtitle.isNull()) {
+        painter->setPen(QColor(scheme::onSurfaceVariant));
+        wrappedText(painter, index.data(tile_roles::subtitle).toString(),
+            sized(option.font, 13, QFont::Normal), layout.subtitle);
+    }
+    const QString trailing = index.data(tile_roles::trailing).toString();
+    if (!trailing.isEmpty()) {
+        const QVariant colour = index.data(tile_roles::trailingColour);
+        painter->setPen(colour.isNull() ? QColor(scheme::onSurface) : colour.value<QColor>());
+        painter->setFont(sized(option.font, 14,
+            index.data(tile_roles::trailingBold).toBool() ? QFont::Bold : QFont::Normal, struck));
+        painter->drawText(layout.trailing, Qt::AlignRight | Qt::AlignVCenter, trailing);
+    }
+    const QVariant action = index.data(tile_roles::action);
+    if (!action.isNull()) {
+        const QRect button = actionRect(QRect(0, 0, option.rect.width(), layout.height));
+        const QPixmap pixmap = action.value<QPixmap>();
+        const QSize size = pixmap.deviceIndependentSize().toSize();
+        painter->drawPixmap(QRect(button.center() - QPoint(size.width() / 2, size.height() / 2), size),
+            pixmap);
+    }
+    if (index.row() + 1 < index.model()->rowCount()) {
+        painter->setPen(QColor(scheme::outlineVariant));
+        painter->drawLine(0, layout.height - 1, option.rect.width(), layout.height - 1);
+    }
+    painter->restore();
+}
+
+bool StockTileDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+    const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const bool hasAction = !index.data(tile_roles::action).isNull();
+            if (hasAction && actionRect(option.rect).contains(mouse->position().toPoint()))
+                emit actionClicked(index);
+            else
+                emit rowClicked(index);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+QListView *makeTileList(const QString &objectName)
+{
+    auto *list = new QListView;
+    list->setObjectName(objectName);
+    list->setItemDelegate(new StockTileDelegate(list));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setResizeMode(QListView::Adjust);
+    list->setMouseTracking(true);
+    list->setUniformItemSizes(false);
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    return list;
+}

@@ -1,0 +1,288 @@
+#include "features/inventory/ingredient_dialogs.h"
+#include "features/inventory/inventory_models.h"
+#include "features/inventory/inventory_page.h"
+#include "features/inventory/inventory_watch.h"
+#include "features/inventory/stock_dialogs.h"
+#include "features/inventory/stock_history_tab.h"
+#include "features/inventory/stock_tile_delegate.h"
+#include "features/settings/limited_text_field.h"
+#include "inventory/inventory_ui_fixture.h"
+#include "ui/async_body.h"
+#include "ui/money_field.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class InventoryPageTest : public InventoryUiFixture
+{
+protected:
+    // The shown rows' titles once the list shows `count` rows.
+    QStringList titles(InventoryPage &page)
+    {
+        QStringList out;
+        for (const Ingredient &row : page.model()->rows())
+            out << row.name;
+        return out;
+    }
+    bool settled(InventoryPage &page)
+    {
+        return !page.watch()->ingredients().isLoading() && !page.watch()->startDate().isLoading();
+    }
+    QModelIndex rowOf(InventoryPage &page, const QString &name)
+    {
+        for (int i = 0; i < page.model()->rowCount(); ++i) {
+            if (page.model()->rows().at(i).name == name)
+                return page.model()->index(i);
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(InventoryPageTest, RowsShowLevelSubtitleAndCost)
+{
+    const qint64 milk = addIngredient(u("Sữa"), u("ml"), 10);
+    receive(milk, 10, 125); // 12,5 ₫/ml
+    const qint64 sugar = addIngredient(u("Đường"), u("g"), 10);
+    receive(sugar, 11, 275'000); // 25.000 ₫/g
+    const qint64 ice = addIngredient(u("Đá"), u("g"));
+    receive(ice, 5, 0);
+    const qint64 beans = addIngredient(u("Cà phê hạt"), u("g"), 5);
+    receive(beans, 3, 300);
+    auto store = inventory();
+    onWorker([=] { store->writeOff(beans, 5, QStringLiteral("Hỏng"), false); });
+
+    InventoryPage page(services(), router);
+    ASSERT_TRUE(waitFor([&] { return page.model()->rowCount() == 4; }));
+    const auto data = [&](const QString &name, int role) { return rowOf(page, name).data(role); };
+
+    EXPECT_EQ(data(u("Sữa"), tile_roles::trailing).toString(), u("Sắp hết"));
+    EXPECT_EQ(data(u("Sữa"), tile_roles::trailingColour).value<QColor>(), QColor(0xFFEF6C00));
+    EXPECT_EQ(data(u("Sữa"), tile_roles::subtitle).toString(),
+        u("Tồn 10 ml · ngưỡng 10 ml · giá trị 125\u00A0₫ · 12,5 ₫/ml"));
+    EXPECT_EQ(data(u("Đường"), tile_roles::trailing).toString(), QString());
+    EXPECT_EQ(data(u("Đường"), tile_roles::subtitle).toString(),
+        u("Tồn 11 g · ngưỡng 10 g · giá trị 275.000\u00A0₫ · 25.000 ₫/g"));
+    // No threshold part; a cost of 0 leaves the cost out.
+    EXPECT_EQ(data(u("Đá"), tile_roles::subtitle).toString(), u("Tồn 5 g · giá trị 0\u00A0₫"));
+    EXPECT_EQ(data(u("Cà phê hạt"), tile_roles::trailing).toString(), u("Âm kho"));
+    EXPECT_TRUE(data(u("Cà phê hạt"), tile_roles::subtitle).toString().startsWith(u("Tồn -2 g")));
+    EXPECT_EQ(data(u("Sữa"), Qt::ToolTipRole).toString(), u("Thao tác"));
+}
+
+TEST_F(InventoryPageTest, SearchHiddenFlagTotalAndEmptyText)
+{
+    const qint64 beans = addIngredient(u("Cà phê hạt"));
+    receive(beans, 100, 5'000);
+    const qint64 milk = addIngredient(u("Sữa"), u("ml"));
+    receive(milk, 100, 2'000);
+    auto store = inventory();
+    onWorker([=] { store->setIngredientActive(milk, false); });
+
+    InventoryPage page(services(), router);
+    ASSERT_TRUE(waitFor([&] { return settled(page) && page.model()->rowCount() == 1; }));
+    EXPECT_EQ(page.totalLabel()->text(), u("Giá trị tồn kho: 5.000\u00A0₫"));
+
+    page.showHiddenChip()->click();
+    EXPECT_EQ(titles(page), (QStringList {u("Cà phê hạt"), u("Sữa")}));
+    const QModelIndex hidden = rowOf(page, u("Sữa"));
+    EXPECT_TRUE(hidden.data(tile_roles::struck).toBool());
+    // Hidden stock never counts.
+    EXPECT_EQ(page.totalLabel()->text(), u("Giá trị tồn kho: 5.000\u00A0₫"));
+
+    page.searchField()->setText(u("  CÀ "));
+    EXPECT_EQ(titles(page), (QStringList {u("Cà phê hạt")}));
+    page.searchField()->setText(u("trà"));
+    EXPECT_EQ(page.model()->rowCount(), 0);
+    EXPECT_FALSE(page.totalLabel()->isVisible());
+    EXPECT_EQ(page.emptyLabel()->text(), u("Chưa có nguyên liệu. Bấm \"Nguyên liệu mới\"."));
+}
+
+TEST_F(InventoryPageTest, RowMenuOffersWritesOnlyForActiveIngredients)
+{
+    const qint64 id = addIngredient(u("Sữa"), u("ml"));
+    InventoryPage page(services(), router);
+    ASSERT_TRUE(waitFor([&] { return page.model()->rowCount() == 1; }));
+    const auto texts = [&](const Ingredient &row) {
+        QStringList out;
+        for (const auto &[text, action] : page.actionsFor(row))
+            out << text;
+        return out;
+    };
+    Ingredient row = ingredient(id);
+    EXPECT_EQ(texts(row), (QStringList {u("Nhập kho"), u("Hủy kho / dùng nội bộ"),
+                              u("Sửa tên / ngưỡng tồn"), u("Quy cách nhập"), u("Ẩn nguyên liệu")}));
+
+    // Hiding from the menu takes the row away at once, without asking.
+    page.runAction(row, IngredientAction::toggle);
+    ASSERT_TRUE(waitFor([&] { return page.model()->rowCount() == 0; }));
+    row = ingredient(id);
+    EXPECT_FALSE(row.isActive);
+    EXPECT_EQ(texts(row), (QStringList {u("Sửa tên / ngưỡng tồn"), u("Quy cách nhập"),
+                              u("Hiện nguyên liệu")}));
+}
+
+TEST_F(InventoryPageTest, TrackingCardStartsTrackingFromAPickedDay)
+{
+    InventoryPage page(services(), router);
+    show(page);
+    ASSERT_TRUE(waitFor([&] { return settled(page) && page.trackingCard()->isVisible(); }));
+    EXPECT_EQ(page.trackingTitle()->text(), u("Chưa bật theo dõi kho"));
+    EXPECT_EQ(page.trackingText()->text(),
+        u("Khi bật, mỗi đơn thanh toán từ ngày bắt đầu sẽ tự trừ nguyên liệu theo công thức "
+          "món. Hãy khai tồn đầu các nguyên liệu trước."));
+
+    const QDate today = services().clock()().date();
+    whenModalOpens([&](QDialog *dialog) {
+        auto *calendar = dialog->findChild<QCalendarWidget *>();
+        EXPECT_EQ(calendar->maximumDate(), today);
+        EXPECT_EQ(calendar->minimumDate(), QDate(2020, 1, 1));
+        calendar->setSelectedDate(today.addDays(-3));
+        dialog->accept();
+    });
+    page.startButton()->click();
+    ASSERT_TRUE(waitFor([&] { return page.trackingTitle()->text().startsWith(u("Đang theo dõi")); }));
+    EXPECT_EQ(page.trackingTitle()->text(),
+        u("Đang theo dõi kho từ ") + today.addDays(-3).toString(u("dd/MM/yyyy")));
+    EXPECT_FALSE(page.startButton()->isVisible());
+    EXPECT_EQ(page.trackingText()->text(),
+        u("Bán hàng tự trừ nguyên liệu theo công thức. Món chưa có công thức bị bỏ qua."));
+}
+
+TEST_F(InventoryPageTest, ReceiptDialogsNeedAnActiveIngredient)
+{
+    InventoryPage page(services(), router);
+    show(page);
+    ASSERT_TRUE(waitFor([&] { return settled(page); }));
+    page.openReceive(std::nullopt, false);
+    EXPECT_EQ(noticeOf(page), u("Hãy thêm nguyên liệu trước."));
+    page.openReceive(std::nullopt, true);
+    EXPECT_EQ(noticeOf(page), u("Hãy thêm nguyên liệu trước."));
+    // The write-off opens nothing and says nothing.
+    page.openWriteOff(std::nullopt);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(InventoryPageTest, NewIngredientRefusedByTheStoreShowsOverTheScreen)
+{
+    addIngredient(u("Sữa tươi"), u("ml"));
+    InventoryPage page(services(), router);
+    show(page);
+    ASSERT_TRUE(waitFor([&] { return page.model()->rowCount() == 1; }));
+
+    whenModalOpens([&](QDialog *dialog) {
+        auto *form = qobject_cast<IngredientDialog *>(dialog);
+        form->nameField()->setText(u("sữa TƯƠI"));
+        form->unitField()->setText(u("ml"));
+        form->submit();
+    });
+    page.newIngredient();
+    ASSERT_TRUE(waitFor([&] { return !noticeOf(page).isEmpty(); }));
+    EXPECT_EQ(noticeOf(page), u("Nguyên liệu này đã có."));
+
+    whenModalOpens([&](QDialog *dialog) {
+        auto *form = qobject_cast<IngredientDialog *>(dialog);
+        form->nameField()->setText(u("Trà"));
+        form->unitField()->setText(u("g"));
+        form->thresholdField()->setText(u("1500"));
+        form->submit();
+    });
+    page.newIngredient();
+    ASSERT_TRUE(waitFor([&] { return page.model()->rowCount() == 2; }));
+    EXPECT_EQ(page.model()->rows().at(1).name, u("Trà"));
+    EXPECT_EQ(page.model()->rows().at(1).minStock, 1500);
+}
+
+TEST_F(InventoryPageTest, HistoryShowsMovementsAndReversesWithAReason)
+{
+    const qint64 beans = addIngredient(u("Cà phê hạt"));
+    const qint64 receipt = receive(beans, 2000, 100'000, u("Công ty An"), u("lô 3"));
+    auto store = inventory();
+    onWorker([=] { store->writeOff(beans, 500, QStringLiteral("Hỏng"), false); });
+
+    InventoryPage page(services(), router);
+    show(page);
+    StockHistoryTab *tab = page.historyTab();
+    MovementListModel *model = tab->model();
+    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 2 && !page.watch()->ingredients().isLoading(); }));
+    const StockMovement waste = model->movements().at(0);
+    const StockMovement got = model->movements().at(1);
+    EXPECT_EQ(model->titleOf(got), u("Nhập kho · Cà phê hạt"));
+    const QString day = services().clock()().date().toString(u("dd/MM/yyyy"));
+    EXPECT_EQ(model->subtitleOf(got), day + u(" · ") + me.displayName + u(" · NCC Công ty An · lô 3"));
+    EXPECT_EQ(model->quantityOf(got), u("+2.000 g"));
+    EXPECT_EQ(model->quantityOf(waste), u("-500 g"));
+    EXPECT_TRUE(model->offersReverse(got));
+
+    // An empty reason is refused and changes nothing.
+    whenModalOpens([](QDialog *dialog) { dialog->accept(); });
+    tab->reverse(got);
+    ASSERT_TRUE(waitFor([&] { return !noticeOf(page).isEmpty(); }));
+    EXPECT_EQ(noticeOf(page), u("Cần nhập lý do đảo phiếu."));
+
+    whenModalOpens([](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>()->setText(QStringLiteral("nhập nhầm"));
+        dialog->accept();
+    });
+    tab->reverse(got);
+    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 3 && model->isReversed(model->movements().at(2)); }));
+    const StockMovement reversal = model->movements().at(0);
+    EXPECT_EQ(model->titleOf(reversal), u("Phiếu đảo · Cà phê hạt"));
+    EXPECT_FALSE(model->offersReverse(reversal));
+    const StockMovement reversed = model->movements().at(2);
+    EXPECT_EQ(reversed.id, receipt);
+    EXPECT_TRUE(model->subtitleOf(reversed).endsWith(u(" · ĐÃ ĐẢO")));
+    EXPECT_FALSE(model->offersReverse(reversed));
+    EXPECT_TRUE(model->index(2).data(tile_roles::struck).toBool());
+    EXPECT_TRUE(model->index(2).data(tile_roles::action).isNull());
+}
+
+TEST(StockKindWords, EveryKindHasItsWordAndOnlySalesAndReversalsStayPut)
+{
+    const std::tuple<StockKind, const char *, bool> kinds[] = {
+        {StockKind::opening, "Tồn đầu", true},
+        {StockKind::receive, "Nhập kho", true},
+        {StockKind::sale, "Bán hàng", false},
+        {StockKind::saleReturn, "Hoàn kho (hủy đơn)", false},
+        {StockKind::waste, "Hủy kho", true},
+        {StockKind::internalUse, "Dùng nội bộ", true},
+        {StockKind::countAdjust, "Kiểm kê", true},
+        {StockKind::reversal, "Phiếu đảo", false},
+    };
+    for (const auto &[kind, word, reversible] : kinds) {
+        EXPECT_EQ(stockKindWord(kind), u(word));
+        EXPECT_EQ(reversibleByHand(kind), reversible) << word;
+    }
+}
+
+TEST_F(InventoryPageTest, SaleMovementShowsItsOrderAndNoReverseButton)
+{
+    StockMovement sale {};
+    sale.id = 9;
+    sale.ingredientId = 77; // not among the ingredients
+    sale.kind = StockKind::sale;
+    sale.qty = -54;
+    sale.valueVnd = -2'700;
+    sale.businessDate = u("2026-12-14");
+    sale.orderId = 57;
+    MovementListModel model;
+    model.setContent({sale}, {}, {}, LabelSet::cafe());
+    EXPECT_EQ(model.titleOf(sale), u("Bán hàng · Nguyên liệu #77"));
+    EXPECT_EQ(model.subtitleOf(sale), u("14/12/2026 · đơn #57"));
+    EXPECT_EQ(model.quantityOf(sale), u("-54 "));
+    EXPECT_FALSE(model.offersReverse(sale));
+    model.setContent({sale}, {}, {9}, LabelSet::cafe());
+    EXPECT_EQ(model.subtitleOf(sale), u("14/12/2026 · đơn #57 · ĐÃ ĐẢO"));
+}

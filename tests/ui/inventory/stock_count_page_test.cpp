@@ -1,0 +1,129 @@
+#include "features/inventory/inventory_watch.h"
+#include "features/inventory/stock_count_page.h"
+#include "features/settings/limited_text_field.h"
+#include "inventory/inventory_ui_fixture.h"
+#include "ui/money_field.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class StockCountPageTest : public InventoryUiFixture
+{
+protected:
+    void SetUp() override
+    {
+        InventoryUiFixture::SetUp();
+        beans = addIngredient(u("Cà phê hạt"));
+        receive(beans, 1000, 50'000);
+        milk = addIngredient(u("Sữa"), u("ml"));
+        auto store = inventory();
+        onWorker([=, this] { store->writeOff(milk, 20, u("Đổ vỡ"), false); }); // -20 ml
+        sugar = addIngredient(u("Đường"));
+        receive(sugar, 300, 6'000);
+    }
+    static void type(MoneyField *field, const QString &text)
+    {
+        field->lineEdit()->clear();
+        QTest::keyClicks(field->lineEdit(), text);
+    }
+
+    qint64 beans = 0;
+    qint64 milk = 0;
+    qint64 sugar = 0;
+};
+
+} // namespace
+
+TEST_F(StockCountPageTest, DifferencesAndEstimateFollowTheTypedCounts)
+{
+    StockCountPage page(services(), router);
+    show(page);
+    ASSERT_TRUE(waitFor([&] { return page.countField(beans) != nullptr; }));
+    EXPECT_EQ(page.estimateLabel()->text(), u("Giá trị chênh lệch ước tính: 0\u00A0₫"));
+
+    type(page.countField(beans), u("700"));
+    EXPECT_EQ(page.differenceLabel(beans)->text(), u("-300 g"));
+    EXPECT_TRUE(page.differenceLabel(beans)->styleSheet().contains(QColor(0xFFBA1A1A).name()));
+    EXPECT_EQ(page.estimateLabel()->text(), u("Giá trị chênh lệch ước tính: -15.000\u00A0₫"));
+
+    type(page.countField(milk), u("50"));
+    EXPECT_EQ(page.differenceLabel(milk)->text(), u("+70 ml"));
+    type(page.countField(sugar), u("300"));
+    EXPECT_EQ(page.differenceLabel(sugar)->text(), u("Khớp"));
+    // Neither the negative stock nor the match changes the estimate.
+    EXPECT_EQ(page.estimateLabel()->text(), u("Giá trị chênh lệch ước tính: -15.000\u00A0₫"));
+
+    EXPECT_EQ(page.confirmQuestion(),
+        u("Xác nhận kiểm kê 3 nguyên liệu? 2 nguyên liệu lệch sẽ được điều chỉnh tồn kho theo "
+          "số đếm. Không hoàn tác được (chỉ đảo từng phiếu)."));
+}
+
+TEST_F(StockCountPageTest, ConfirmingPostsTheCountAndEmptiesTheForm)
+{
+    StockCountPage page(services(), router);
+    show(page);
+    ASSERT_TRUE(waitFor([&] { return page.countField(beans) != nullptr; }));
+
+    page.confirm();
+    EXPECT_EQ(noticeOf(page), u("Hãy nhập số đếm cho ít nhất một nguyên liệu."));
+
+    type(page.countField(beans), u("700"));
+    page.noteField()->setText(u("cuối tuần"));
+    whenModalOpens([](QDialog *dialog) { dialog->reject(); });
+    page.confirm(); // declined: nothing happens
+    EXPECT_EQ(page.countField(beans)->text(), u("700"));
+
+    whenModalOpens([](QDialog *dialog) { dialog->accept(); });
+    page.confirm();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u("Đã xác nhận")); }));
+    const qint64 id = onWorker([s = inventory()] { return s->counts().first().id; });
+    EXPECT_EQ(noticeOf(page), u("Đã xác nhận kiểm kê #") + QString::number(id) + u("."));
+    EXPECT_EQ(page.countField(beans)->text(), QString());
+    EXPECT_EQ(page.noteField()->text(), QString());
+    EXPECT_FALSE(page.isBusy());
+    EXPECT_EQ(ingredient(beans).stockQty, 700);
+
+    // The new count heads the list, and the rows show the counted stock.
+    ASSERT_TRUE(waitFor([&] { return page.countsModel()->rowCount() == 1; }));
+    const QStandardItem *tile = page.countsModel()->item(0);
+    EXPECT_TRUE(tile->text().startsWith(u("Kiểm kê #") + QString::number(id) + u(" · ")));
+    EXPECT_TRUE(tile->text().endsWith(me.displayName + u(" · cuối tuần")));
+    ASSERT_EQ(tile->rowCount(), 1);
+    EXPECT_EQ(tile->child(0, 0)->text(), u("Cà phê hạt\nMáy 1.000 g → đếm 700 g"));
+    EXPECT_EQ(tile->child(0, 1)->text(), u("-300 g · -15.000\u00A0₫"));
+    const auto shows = [&](const QString &text) {
+        for (const QLabel *label : page.findChildren<QLabel *>()) {
+            if (label->text() == text)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return shows(u("Tồn máy 700 g")); }));
+}
+
+TEST_F(StockCountPageTest, ARefusedCountKeepsEverythingTyped)
+{
+    StockCountPage page(services(), router);
+    show(page);
+    ASSERT_TRUE(waitFor([&] { return page.countField(beans) != nullptr; }));
+    type(page.countField(beans), u("1000000001"));
+    page.noteField()->setText(u("giữ lại"));
+    whenModalOpens([](QDialog *dialog) { dialog->accept(); });
+    page.confirm();
+    ASSERT_TRUE(waitFor([&] { return !noticeOf(page).isEmpty(); }));
+    EXPECT_EQ(noticeOf(page), u("Số đếm không hợp lệ."));
+    EXPECT_EQ(page.countField(beans)->text(), u("1.000.000.001"));
+    EXPECT_EQ(page.noteField()->text(), u("giữ lại"));
+    EXPECT_FALSE(page.isBusy());
+    EXPECT_TRUE(page.confirmButton()->isEnabled());
+}

@@ -1,0 +1,262 @@
+#include "features/inventory/ingredient_dialogs.h"
+#include "features/inventory/stock_dialogs.h"
+#include "features/settings/limited_text_field.h"
+#include "inventory/inventory_ui_fixture.h"
+#include "ui/money_field.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class StockDialogsTest : public InventoryUiFixture
+{
+protected:
+    void SetUp() override
+    {
+        InventoryUiFixture::SetUp();
+        milk = addIngredient(u("Sữa"), u("ml"));
+        beans = addIngredient(u("Cà phê hạt"), u("g"));
+        auto store = inventory();
+        carton = onWorker([=, this] { return store->addPack(milk, u("Thùng 24 hộp"), 24'000); });
+        parent.resize(900, 700);
+        parent.show();
+    }
+    QList<Ingredient> active()
+    {
+        auto store = inventory();
+        return onWorker([store] { return store->ingredients(); }); // Cà phê hạt, Sữa
+    }
+    static void type(MoneyField *field, const QString &text)
+    {
+        field->lineEdit()->clear();
+        QTest::keyClicks(field->lineEdit(), text);
+    }
+
+    QWidget parent;
+    qint64 milk = 0;
+    qint64 beans = 0;
+    qint64 carton = 0;
+};
+
+} // namespace
+
+TEST_F(StockDialogsTest, ReceiptByPackShowsBaseQuantityAndUnitCostThenPosts)
+{
+    auto *dialog = new ReceiveDialog(&parent, active(), inventory(), ingredient(milk), false,
+        LabelSet::cafe(), services().clock());
+    dialog->show();
+    ASSERT_TRUE(waitFor([&] { return dialog->packsLoaded(); }));
+    EXPECT_FALSE(dialog->ingredientChoice()->isEnabled());
+    EXPECT_EQ(dialog->packChoice()->itemText(0), u("Theo ml"));
+    EXPECT_EQ(dialog->packChoice()->itemText(1), u("Thùng 24 hộp (= 24.000 ml)"));
+    EXPECT_EQ(dialog->packChoice()->objectName(), u("pack-") + QString::number(milk) + u("-1"));
+
+    dialog->packChoice()->setCurrentIndex(1);
+    emit dialog->packChoice()->activated(1);
+    EXPECT_EQ(dialog->qtyField()->caption(), u("Số lượng (Thùng 24 hộp)"));
+    EXPECT_EQ(dialog->qtyField()->suffix(), u("x"));
+    type(dialog->qtyField(), u("2"));
+    EXPECT_EQ(dialog->previewLabel()->text(), u("= 48.000 ml"));
+    type(dialog->valueField(), u("500000"));
+    EXPECT_EQ(dialog->previewLabel()->text(), u("= 48.000 ml · đơn giá 10,4 ₫/ml"));
+    dialog->supplierField()->setText(u("Công ty An"));
+
+    dialog->submit();
+    ASSERT_TRUE(waitFor([&] { return dialog->result() == QDialog::Accepted; }));
+    const StockMovement m = movements().first();
+    EXPECT_EQ(m.kind, StockKind::receive);
+    EXPECT_EQ(m.qty, 48'000);
+    EXPECT_EQ(m.valueVnd, 500'000);
+    EXPECT_EQ(m.packName, u("Thùng 24 hộp"));
+    EXPECT_EQ(m.supplier, u("Công ty An"));
+}
+
+TEST_F(StockDialogsTest, ReceiptChecksItsQuantityAndKeepsInputOnARefusal)
+{
+    auto *dialog = new ReceiveDialog(&parent, active(), inventory(), std::nullopt, false,
+        LabelSet::cafe(), services().clock());
+    dialog->show();
+    // Opened from the button row, it starts at the first active ingredient by name.
+    EXPECT_TRUE(dialog->ingredientChoice()->isEnabled());
+    EXPECT_EQ(dialog->ingredientChoice()->currentText(), u("Cà phê hạt"));
+
+    dialog->submit();
+    EXPECT_EQ(dialog->errorLabel()->text(), u("Hãy nhập số lượng lớn hơn 0."));
+    EXPECT_TRUE(dialog->errorLabel()->isVisibleTo(dialog));
+    type(dialog->qtyField(), u("3"));
+    EXPECT_FALSE(dialog->errorLabel()->isVisibleTo(dialog)); // an edit clears it
+    type(dialog->valueField(), u("100"));
+    EXPECT_EQ(dialog->previewLabel()->text(), u("= 3 g · đơn giá 33,3 ₫/g"));
+
+    dialog->supplierField()->setText(QString(60, u'x'));
+    dialog->noteField()->setText(QString(200, u'y'));
+    dialog->setDate(services().clock()().addDays(1)); // tomorrow
+    dialog->submit();
+    ASSERT_TRUE(waitFor([&] { return !noticeOf(*dialog).isEmpty(); }));
+    EXPECT_EQ(noticeOf(*dialog), u("Không được ghi phiếu cho ngày tương lai."));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->qtyField()->text(), u("3"));
+    EXPECT_TRUE(movements().isEmpty());
+}
+
+TEST_F(StockDialogsTest, AHugePackCountReachesTheStoreAndIsRefused)
+{
+    auto *dialog = new ReceiveDialog(&parent, active(), inventory(), ingredient(milk), false,
+        LabelSet::cafe(), services().clock());
+    dialog->show();
+    ASSERT_TRUE(waitFor([&] { return dialog->packsLoaded(); }));
+    dialog->packChoice()->setCurrentIndex(1);
+    emit dialog->packChoice()->activated(1);
+    type(dialog->qtyField(), u("999999999999"));
+    EXPECT_GT(dialog->baseQty(), InventoryRepository::kMaxQty);
+    dialog->submit();
+    ASSERT_TRUE(waitFor([&] { return !noticeOf(*dialog).isEmpty(); }));
+    EXPECT_EQ(noticeOf(*dialog), u("Số lượng không hợp lệ."));
+}
+
+TEST_F(StockDialogsTest, ChangingTheIngredientResetsThePackChoice)
+{
+    auto *dialog = new ReceiveDialog(&parent, active(), inventory(), std::nullopt, false,
+        LabelSet::cafe(), services().clock());
+    dialog->show();
+    dialog->ingredientChoice()->setCurrentIndex(1);
+    emit dialog->ingredientChoice()->activated(1); // Sữa
+    ASSERT_TRUE(waitFor([&] { return dialog->packsLoaded() && dialog->packs().size() == 1; }));
+    dialog->packChoice()->setCurrentIndex(1);
+    emit dialog->packChoice()->activated(1);
+
+    dialog->ingredientChoice()->setCurrentIndex(0);
+    emit dialog->ingredientChoice()->activated(0); // Cà phê hạt
+    ASSERT_TRUE(waitFor([&] { return dialog->packsLoaded(); }));
+    EXPECT_EQ(dialog->packChoice()->count(), 1);
+    EXPECT_EQ(dialog->packChoice()->currentText(), u("Theo g"));
+    EXPECT_EQ(dialog->qtyField()->suffix(), u("g"));
+}
+
+TEST_F(StockDialogsTest, OpeningStockKeepsItsNoteAndSendsNoPackOrSupplier)
+{
+    auto *dialog = new ReceiveDialog(&parent, active(), inventory(), ingredient(milk), true,
+        LabelSet::cafe(), services().clock());
+    dialog->show();
+    EXPECT_EQ(dialog->supplierField(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return dialog->packsLoaded(); }));
+    dialog->packChoice()->setCurrentIndex(1);
+    emit dialog->packChoice()->activated(1);
+    type(dialog->qtyField(), u("1"));
+    dialog->noteField()->setText(u("đếm đầu kỳ"));
+    dialog->submit(); // the value left empty counts as 0
+    ASSERT_TRUE(waitFor([&] { return dialog->result() == QDialog::Accepted; }));
+    const StockMovement m = movements().first();
+    EXPECT_EQ(m.kind, StockKind::opening);
+    EXPECT_EQ(m.qty, 24'000);
+    EXPECT_EQ(m.valueVnd, 0);
+    EXPECT_EQ(m.note, u("đếm đầu kỳ"));
+    EXPECT_EQ(m.packName, std::nullopt);
+    EXPECT_EQ(m.supplier, std::nullopt);
+}
+
+TEST_F(StockDialogsTest, WriteOffChipsAndQuickReasons)
+{
+    receive(beans, 100, 5'000);
+    auto *dialog = new WriteOffDialog(&parent, active(), inventory(), std::nullopt, LabelSet::cafe());
+    dialog->show();
+    EXPECT_EQ(dialog->stockLabel()->text(), u("Tồn hiện tại: 100 g"));
+    EXPECT_TRUE(dialog->wasteChip()->isChecked());
+    const auto chipTexts = [&] {
+        QStringList out;
+        for (QPushButton *chip : dialog->quickReasons())
+            out << chip->text();
+        return out;
+    };
+    EXPECT_EQ(chipTexts(), (QStringList {u("Hỏng"), u("Hết hạn"), u("Pha hỏng"), u("Đổ vỡ")}));
+
+    dialog->reasonField()->setText(u("gì đó"));
+    dialog->quickReasons().at(1)->click();
+    EXPECT_EQ(dialog->reasonField()->text(), u("Hết hạn"));
+
+    dialog->internalChip()->click();
+    EXPECT_TRUE(dialog->internalUse());
+    EXPECT_TRUE(dialog->internalChip()->isChecked());
+    EXPECT_FALSE(dialog->wasteChip()->isChecked());
+    EXPECT_EQ(dialog->reasonField()->caption(), u("Lý do (vd. uống thử, tặng)"));
+    EXPECT_EQ(dialog->reasonField()->text(), u("Hết hạn")); // the reason stays
+    EXPECT_EQ(chipTexts(), (QStringList {u("Uống thử"), u("Tặng"), u("Pha thử")}));
+    dialog->internalChip()->click(); // the selected chip stays selected
+    EXPECT_TRUE(dialog->internalChip()->isChecked());
+
+    dialog->submit();
+    EXPECT_EQ(dialog->errorLabel()->text(), u("Hãy nhập số lượng lớn hơn 0."));
+    dialog->reasonField()->setText(u("   "));
+    type(dialog->qtyField(), u("30"));
+    dialog->submit();
+    ASSERT_TRUE(waitFor([&] { return !noticeOf(*dialog).isEmpty(); }));
+    EXPECT_EQ(noticeOf(*dialog), u("Cần nhập lý do."));
+    EXPECT_TRUE(dialog->isVisible());
+
+    dialog->quickReasons().at(0)->click();
+    dialog->submit();
+    ASSERT_TRUE(waitFor([&] { return dialog->result() == QDialog::Accepted; }));
+    const StockMovement m = movements().first();
+    EXPECT_EQ(m.kind, StockKind::internalUse);
+    EXPECT_EQ(m.qty, -30);
+    EXPECT_EQ(m.valueVnd, -1'500);
+    EXPECT_EQ(m.note, u("Uống thử"));
+}
+
+TEST_F(StockDialogsTest, IngredientDialogKeepsTheUnitAndNeedsNameAndUnit)
+{
+    auto store = inventory();
+    onWorker([=, this] { store->updateIngredient(milk, 1500, u("Sữa")); });
+    IngredientDialog editing(&parent, ingredient(milk), LabelSet::cafe());
+    EXPECT_EQ(editing.thresholdField()->text(), u("1.500"));
+    EXPECT_EQ(editing.thresholdField()->suffix(), u("ml"));
+    EXPECT_FALSE(editing.unitField()->isEnabled());
+    editing.thresholdField()->setText(QString());
+    editing.submit();
+    EXPECT_EQ(editing.result(), QDialog::Accepted);
+    EXPECT_EQ(editing.input().minStock, 0);
+
+    IngredientDialog fresh(&parent, std::nullopt, LabelSet::cafe());
+    fresh.show();
+    fresh.nameField()->setText(u("   "));
+    fresh.unitField()->setText(u("g"));
+    fresh.submit();
+    EXPECT_TRUE(fresh.isVisible());
+    EXPECT_EQ(fresh.errorLabel()->text(), u("Cần nhập tên và đơn vị dùng."));
+    fresh.unitField()->setText(u(" kg "));
+    EXPECT_EQ(fresh.thresholdField()->suffix(), u("kg")); // follows the unit as it is typed
+}
+
+TEST_F(StockDialogsTest, PacksDialogAddsRefusesAndDeletes)
+{
+    auto *dialog = new PacksDialog(&parent, ingredient(milk), inventory());
+    dialog->show();
+    ASSERT_TRUE(waitFor([&] { return dialog->isLoaded() && dialog->packs().size() == 1; }));
+    EXPECT_TRUE(dialog->shownTexts().contains(u("= 24.000 ml")));
+
+    dialog->nameField()->setText(u("Lốc 4 hộp"));
+    dialog->add(); // "Quy đổi ra" left empty: sent as 0 and refused
+    ASSERT_TRUE(waitFor([&] { return !noticeOf(*dialog).isEmpty(); }));
+    EXPECT_EQ(noticeOf(*dialog), u("Số lượng quy đổi không hợp lệ."));
+    EXPECT_EQ(dialog->nameField()->text(), u("Lốc 4 hộp"));
+
+    dialog->qtyField()->setText(u("4000"));
+    dialog->add();
+    ASSERT_TRUE(waitFor([&] { return dialog->packs().size() == 2; }));
+    EXPECT_EQ(dialog->nameField()->text(), QString());
+
+    dialog->remove(dialog->packs().at(0).id);
+    ASSERT_TRUE(waitFor([&] { return dialog->packs().size() == 1; }));
+    dialog->remove(dialog->packs().at(0).id);
+    ASSERT_TRUE(waitFor([&] { return dialog->packs().isEmpty(); }));
+    EXPECT_EQ(dialog->shownTexts(), (QStringList {u("Chưa có quy cách.")}));
+}
