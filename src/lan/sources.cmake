@@ -1,0 +1,18 @@
+# The LAN link, lowest layer first: frames, message encoding, crypto, handshake, channel,
+# then the remote database protocol on top.
+list(APPEND KORVANE_LAN_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/lan_value.h
+  ${CMAKE_CURRENT_LIST_DIR}/lan_value.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/message_codec.h
+  ${CMAKE_CURRENT_LIST_DIR}/message_codec.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_socket.h
+  ${CMAKE_CURRENT_LIST_DIR}/frame_socket.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lan_crypto.h
+  ${CMAKE_CURRENT_LIST_DIR}/lan_crypto.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/key_identity.h
+  ${CMAKE_CURRENT_LIST_DIR}/key_identity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/secure_channel.h
+  ${CMAKE_CURRENT_LIST_DIR}/secure_channel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/handshake.h
+  ${CMAKE_CURRENT_LIST_DIR}/handshake.cpp
+)
