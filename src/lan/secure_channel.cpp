@@ -71,6 +71,13 @@ void SecureChannel::send(const LanValue &message)
     enqueue(data, encodeMessage(message));
 }
 
+void SecureChannel::sendEncoded(const QByteArray &encoded)
+{
+    if (closing_)
+        return;
+    enqueue(data, encoded);
+}
+
 void SecureChannel::enqueue(RecordType type, const QByteArray &payload)
 {
     if (closed_ || (closing_ && type != closeRecord))

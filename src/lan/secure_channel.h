@@ -48,6 +48,8 @@ public:
 
     // Sends `message` as a data record. Ignored once the channel is closing or closed.
     void send(const LanValue &message);
+    // The same for a message already encoded with encodeMessage.
+    void sendEncoded(const QByteArray &encoded);
 
     // Sends a close record with `reason` after every record queued before it, then ends the
     // channel with that reason. Does nothing once closing or closed.

@@ -16,3 +16,17 @@ list(APPEND KORVANE_LAN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/handshake.h
   ${CMAKE_CURRENT_LIST_DIR}/handshake.cpp
 )
+list(APPEND KORVANE_LAN_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/remote_protocol.h
+  ${CMAKE_CURRENT_LIST_DIR}/remote_protocol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/statement_runner.h
+  ${CMAKE_CURRENT_LIST_DIR}/statement_runner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/remote_executor.h
+  ${CMAKE_CURRENT_LIST_DIR}/remote_executor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loopback_executor.h
+  ${CMAKE_CURRENT_LIST_DIR}/loopback_executor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/remote_client.h
+  ${CMAKE_CURRENT_LIST_DIR}/remote_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/remote_server.h
+  ${CMAKE_CURRENT_LIST_DIR}/remote_server.cpp
+)

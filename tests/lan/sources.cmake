@@ -11,3 +11,6 @@ list(APPEND KORVANE_LAN_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/handshake_fixture.h
   ${CMAKE_CURRENT_LIST_DIR}/handshake_fixture.cpp
 )
+list(APPEND KORVANE_LAN_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/remote_protocol_test.cpp
+)
