@@ -130,8 +130,20 @@ void RemoteExecutor::commit(int depth)
 
 void RemoteExecutor::rollback(int depth)
 {
-    if (depth != levels_.size())
-        throw DatabaseError(u"Transactions must end innermost first."_s);
+    if (depth < 1 || depth > levels_.size())
+        throw DatabaseError(u"No transaction level to roll back."_s);
+    // After SQLite rolled a whole transaction back, the database rolls back only its
+    // outermost level; the inner ones still hold the host's turn and are ended there first.
+    while (levels_.size() > depth) {
+        const Level inner = levels_.takeLast();
+        if (!inner.executor)
+            continue;
+        try {
+            request(LanValue::List {qint64(remote::control), qint64(remote::rollback), *inner.executor});
+        } catch (const std::exception &) {
+            // Already gone with the transaction; the outer rollback below is what counts.
+        }
+    }
     const Level level = levels_.takeLast();
     if (level.executor)
         request(LanValue::List {qint64(remote::control), qint64(remote::rollback), *level.executor});
