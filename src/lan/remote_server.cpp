@@ -231,7 +231,6 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
             return;
         }
         // The host opened its database before serving; this only confirms it.
-        QPointer<RemoteServer> self(this);
         db_.runAs(
             conn->rootSession, [this] { db_.ensureOpen(); }, this,
             [this, conn, id] { answer(conn, LanValue::List {qint64(remote::success), id, true}); },

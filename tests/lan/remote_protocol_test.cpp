@@ -433,3 +433,43 @@ TEST(RemoteWire, NoticesAndBatchesKeepTheirNesting)
 }
 
 } // namespace
+
+#include "handshake_fixture.h"
+
+namespace {
+
+// The whole link: a new machine pairs, reconnects with the pinned key, and its database
+// then runs on the host's file.
+TEST(LanLink, PairReconnectAndRunStatementsOnTheHost)
+{
+    TempDatabase hostDb;
+    hostDb->execute(u"CREATE TABLE IF NOT EXISTS notes (body TEXT)"_s);
+    RemoteServer server(hostDb.db());
+    TestHost host;
+    const KeyIdentity machine = KeyIdentity::generate();
+
+    auto pairing = runHandshake(host, clientParams(machine, true));
+    ASSERT_TRUE(pairing->client.has_value()) << pairing->clientError.toStdString();
+    const QByteArray pinned = pairing->client->serverKey;
+    host.paired.insert(pairing->server->session->clientKey);
+
+    auto session = runHandshake(host, clientParams(machine, false, pinned));
+    ASSERT_TRUE(session->client && session->server && session->server->session);
+    server.serve(std::exchange(session->server->session->channel, nullptr));
+    RemoteClient client(std::exchange(session->client->channel, nullptr));
+    QString failure = u"<waiting>"_s;
+    client.waitForServerInfo(5s, [&](const QString &f) { failure = f; });
+    ASSERT_TRUE(waitFor([&] { return failure.isEmpty(); }));
+
+    auto db = remoteDatabase(client);
+    QObject context;
+    bool done = false;
+    db->run([&] { db->execute(u"INSERT INTO notes VALUES ('qua mạng')"_s); }, &context,
+        [&] { done = true; }, [&](const std::exception_ptr &) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(hostDb->select(u"SELECT body FROM notes"_s).rows.value(0).value(0), SqlValue(u"qua mạng"_s));
+    db.reset();
+    EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
+}
+
+} // namespace
