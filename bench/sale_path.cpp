@@ -14,7 +14,7 @@
 
 #include "data/db/app_database.h"
 #include "data/repositories/order_repository.h"
-#include "data/repositories/stock_costing.h"
+#include "domain/stock_costing.h"
 #include "domain/date_texts.h"
 
 #include <QCoreApplication>
@@ -362,12 +362,12 @@ class StoreSale
 {
 public:
     StoreSale(AppDatabase &db, QDate today)
-        : orders_(
+        : orders_(StoreContext(
             db,
             [now = std::make_shared<qint64>(secondsAt(today, 7))] {
                 return QDateTime::fromSecsSinceEpoch((*now)++);
             },
-            [] { return std::optional(Actor(kCashierId, u"Thu ngân"_s, StaffRole::cashier)); })
+            [] { return std::optional(Actor(kCashierId, u"Thu ngân"_s, StaffRole::cashier)); }))
     {
         const auto &p = db.products();
         for (const Product &product : p.select().orderBy({p.sortOrder.asc()}).get())

@@ -92,7 +92,7 @@ std::shared_ptr<StoreGraph> AppServices::graph() const
     return graph_;
 }
 
-std::shared_ptr<StoreGraph> AppServices::requireGraph() const
+std::shared_ptr<StoreGraph> AppServices::stores() const
 {
     std::shared_ptr<StoreGraph> current = graph();
     if (!current)
@@ -104,41 +104,6 @@ std::shared_ptr<AppDatabase> AppServices::database() const
 {
     const std::shared_ptr<StoreGraph> current = graph();
     return current ? current->sharedDatabase() : nullptr;
-}
-
-std::shared_ptr<AuditRepository> AppServices::audit() const
-{
-    return requireGraph()->audit();
-}
-
-std::shared_ptr<SettingsRepository> AppServices::settings() const
-{
-    return requireGraph()->settings();
-}
-
-std::shared_ptr<StaffRepository> AppServices::staff() const
-{
-    return requireGraph()->staff();
-}
-
-std::shared_ptr<MenuRepository> AppServices::menu() const
-{
-    return requireGraph()->menu();
-}
-
-std::shared_ptr<OrderRepository> AppServices::orders() const
-{
-    return requireGraph()->orders();
-}
-
-std::shared_ptr<ShiftRepository> AppServices::shifts() const
-{
-    return requireGraph()->shifts();
-}
-
-std::shared_ptr<InventoryRepository> AppServices::inventory() const
-{
-    return requireGraph()->inventory();
 }
 
 std::function<void(const QString &, const QByteArray &)> AppServices::safetyBackupWriter() const
@@ -304,7 +269,7 @@ std::unique_ptr<LiveQuery<bool>> AppServices::watchBackupReminder() const
             if (std::get<qint64>(count.rows.first().first()) == 0)
                 return false;
             const std::optional<QDateTime> last = settings->lastBackupAt();
-            return !last || last->secsTo(current->clock()()) > kBackupReminderSeconds;
+            return !last || last->secsTo(current->context().now()) > kBackupReminderSeconds;
         });
 }
 

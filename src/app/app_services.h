@@ -17,15 +17,8 @@
 #include <memory>
 #include <optional>
 
-class AuditRepository;
 class DeviceStore;
-class InventoryRepository;
-class MenuRepository;
-class OrderRepository;
 class PlatformServices;
-class SettingsRepository;
-class ShiftRepository;
-class StaffRepository;
 class StoreGraph;
 
 // The program's version information, as the about page shows it.
@@ -78,15 +71,9 @@ public:
     // The open database, or null while the data is not ready.
     std::shared_ptr<AppDatabase> database() const;
 
-    // The stores of the open database. Each throws AppException while the data is not ready
-    // (no screen but the start screen exists then).
-    std::shared_ptr<AuditRepository> audit() const;
-    std::shared_ptr<SettingsRepository> settings() const;
-    std::shared_ptr<StaffRepository> staff() const;
-    std::shared_ptr<MenuRepository> menu() const;
-    std::shared_ptr<OrderRepository> orders() const;
-    std::shared_ptr<ShiftRepository> shifts() const;
-    std::shared_ptr<InventoryRepository> inventory() const;
+    // The stores of the open database (stores()->orders(), …). Throws AppException while the
+    // data is not ready (no screen but the start screen exists then).
+    std::shared_ptr<StoreGraph> stores() const;
 
     // Writes the copy a restore makes of the current data first, into the data folder's
     // "backups" (see writeSafetyCopy). Needs no database.
@@ -177,7 +164,6 @@ private:
     void setLabels(const LabelSet &labels);
     void runJob(std::function<void()> task);
     std::shared_ptr<StoreGraph> graph() const;
-    std::shared_ptr<StoreGraph> requireGraph() const;
 
     AppServicesOptions options_;
     SelectedOrderId selectedOrder_;

@@ -135,7 +135,7 @@ void DatabaseConnection::prepared(
     db->run(
         [raw, clock] {
             seedSampleMenuIfNeeded(*raw);
-            AuditRepository(*raw, clock).purgeExpired();
+            AuditRepository(StoreContext::internal(*raw, clock)).purgeExpired();
         },
         this, [this, generation] { finish(generation, nullptr); },
         [this, generation](std::exception_ptr failure) { finish(generation, failure); });

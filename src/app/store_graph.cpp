@@ -11,6 +11,7 @@
 
 StoreGraph::StoreGraph(Inputs inputs)
     : inputs_(std::move(inputs))
+    , context_(*inputs_.database, inputs_.clock, inputs_.actorOf, inputs_.labels)
 { }
 
 StoreGraph::~StoreGraph() = default;
@@ -26,50 +27,36 @@ std::shared_ptr<T> StoreGraph::lazily(std::unique_ptr<T> &slot, Make make)
 
 std::shared_ptr<AuditRepository> StoreGraph::audit()
 {
-    return lazily(audit_,
-        [this] { return std::make_unique<AuditRepository>(database(), clock(), actorFn()); });
+    return lazily(audit_, [this] { return std::make_unique<AuditRepository>(context_); });
 }
 
 std::shared_ptr<SettingsRepository> StoreGraph::settings()
 {
-    return lazily(settings_, [this] {
-        return std::make_unique<SettingsRepository>(
-            database(), clock(), actorFn(), audit().get(), inputs_.deviceStore);
-    });
+    return lazily(settings_,
+        [this] { return std::make_unique<SettingsRepository>(context_, inputs_.deviceStore); });
 }
 
 std::shared_ptr<StaffRepository> StoreGraph::staff()
 {
-    return lazily(staff_, [this] {
-        return std::make_unique<StaffRepository>(database(), clock(), actorFn(), audit().get());
-    });
+    return lazily(staff_, [this] { return std::make_unique<StaffRepository>(context_); });
 }
 
 std::shared_ptr<MenuRepository> StoreGraph::menu()
 {
-    return lazily(menu_,
-        [this] { return std::make_unique<MenuRepository>(database(), actorFn(), labelsFn()); });
+    return lazily(menu_, [this] { return std::make_unique<MenuRepository>(context_); });
 }
 
 std::shared_ptr<OrderRepository> StoreGraph::orders()
 {
-    return lazily(orders_, [this] {
-        return std::make_unique<OrderRepository>(
-            database(), clock(), actorFn(), audit().get(), labelsFn());
-    });
+    return lazily(orders_, [this] { return std::make_unique<OrderRepository>(context_); });
 }
 
 std::shared_ptr<ShiftRepository> StoreGraph::shifts()
 {
-    return lazily(shifts_, [this] {
-        return std::make_unique<ShiftRepository>(database(), clock(), actorFn(), audit().get());
-    });
+    return lazily(shifts_, [this] { return std::make_unique<ShiftRepository>(context_); });
 }
 
 std::shared_ptr<InventoryRepository> StoreGraph::inventory()
 {
-    return lazily(inventory_, [this] {
-        return std::make_unique<InventoryRepository>(
-            database(), clock(), actorFn(), *audit(), labelsFn());
-    });
+    return lazily(inventory_, [this] { return std::make_unique<InventoryRepository>(context_); });
 }

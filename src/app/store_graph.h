@@ -1,13 +1,10 @@
 #pragma once
 
-#include "data/repositories/labels_getter.h"
-#include "domain/actor.h"
-#include "domain/clock.h"
+#include "data/repositories/store_context.h"
 
 #include <memory>
 #include <mutex>
 
-class AppDatabase;
 class AuditRepository;
 class DeviceStore;
 class InventoryRepository;
@@ -44,9 +41,8 @@ public:
 
     AppDatabase &database() const { return *inputs_.database; }
     const std::shared_ptr<AppDatabase> &sharedDatabase() const { return inputs_.database; }
-    const Clock &clock() const { return inputs_.clock; }
-    const ActorFn &actorFn() const { return inputs_.actorOf; }
-    const LabelsFn &labelsFn() const { return inputs_.labels; }
+    // What the stores are built with: the signed-in person's context.
+    const StoreContext &context() const { return context_; }
 
     std::shared_ptr<AuditRepository> audit();
     std::shared_ptr<SettingsRepository> settings();
@@ -61,6 +57,7 @@ private:
     template<class T, class Make> std::shared_ptr<T> lazily(std::unique_ptr<T> &slot, Make make);
 
     Inputs inputs_;
+    StoreContext context_;
     std::recursive_mutex mutex_; // a store's maker may ask for the stores it receives
     std::unique_ptr<AuditRepository> audit_;
     std::unique_ptr<SettingsRepository> settings_;

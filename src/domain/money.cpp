@@ -1,5 +1,7 @@
 #include "domain/money.h"
 
+#include <stdexcept>
+
 #include <QHashFunctions>
 
 namespace {
@@ -86,4 +88,46 @@ QString shortMoney(qint64 dong)
     if (dong < thousand)
         return QString::number(dong);
     return shortQuotient(dong, thousand, QStringLiteral("k"));
+}
+
+std::optional<qint64> addExact(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return std::nullopt;
+    return sum;
+}
+
+std::optional<qint64> mulExact(qint64 a, qint64 b)
+{
+    qint64 product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+        return std::nullopt;
+    return product;
+}
+
+namespace {
+
+qint64 orOverflow(std::optional<qint64> result)
+{
+    if (!result)
+        throw std::overflow_error("An amount does not fit 64 bits.");
+    return *result;
+}
+
+} // namespace
+
+qint64 checkedAdd(qint64 a, qint64 b)
+{
+    return orOverflow(addExact(a, b));
+}
+
+qint64 checkedMul(qint64 a, qint64 b)
+{
+    return orOverflow(mulExact(a, b));
+}
+
+qint64 checkedNegate(qint64 a)
+{
+    return orOverflow(mulExact(a, -1));
 }

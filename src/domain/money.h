@@ -46,6 +46,17 @@ private:
 
 size_t qHash(Money money, size_t seed = 0);
 
+// Exact sums and products of amounts: none when the result does not fit 64 bits, so no
+// amount ever wraps round into a wrong one.
+std::optional<qint64> addExact(qint64 a, qint64 b);
+std::optional<qint64> mulExact(qint64 a, qint64 b);
+
+// The same for ledgers, where a result that does not fit means damaged data: they throw
+// std::overflow_error rather than wrap.
+qint64 checkedAdd(qint64 a, qint64 b);
+qint64 checkedMul(qint64 a, qint64 b);
+qint64 checkedNegate(qint64 a);
+
 // The same text as Money(dong).format().
 QString money(qint64 dong);
 

@@ -70,14 +70,21 @@ bool roleCan(std::optional<StaffRole> role, Permission permission)
     return false;
 }
 
-std::optional<Actor> requirePermission(const ActorFn &actorOf, Permission permission)
+AppException signInRequired()
 {
-    if (!actorOf)
-        return std::nullopt;
-    std::optional<Actor> actor = actorOf();
+    return AppException(QStringLiteral("Vui lòng đăng nhập."));
+}
+
+AppException permissionDenied()
+{
+    return AppException(QStringLiteral("Bạn không có quyền thực hiện thao tác này."));
+}
+
+Actor requirePermission(const std::optional<Actor> &actor, Permission permission)
+{
     if (!actor)
-        throw AppException(QStringLiteral("Vui lòng đăng nhập."));
+        throw signInRequired();
     if (!roleCan(actor->role(), permission))
-        throw AppException(QStringLiteral("Bạn không có quyền thực hiện thao tác này."));
-    return actor;
+        throw permissionDenied();
+    return *actor;
 }

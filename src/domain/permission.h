@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/actor.h"
+#include "domain/app_exception.h"
 #include "domain/enum_values.h"
 #include "domain/staff_role.h"
 
@@ -43,10 +44,12 @@ inline constexpr auto allPermissions = enumValues<Permission, permissionCount>()
 // Whether `role` holds `permission` in the fixed role matrix; false when there is no role.
 bool roleCan(std::optional<StaffRole> role, Permission permission);
 
-// The check every guarded operation runs before it writes anything.
-// - An empty `actorOf` means internal work: nothing is checked and none is returned.
-// - Otherwise `actorOf` is called now; when nobody is signed in it throws AppException
-//   "Vui lòng đăng nhập.", and when the actor's role lacks `permission` it throws
-//   AppException "Bạn không có quyền thực hiện thao tác này.".
-// Returns the actor to record as the author of the write.
-std::optional<Actor> requirePermission(const ActorFn &actorOf, Permission permission);
+// The refusal for a guarded call made while nobody is signed in: "Vui lòng đăng nhập.".
+AppException signInRequired();
+// The refusal for a role that lacks a permission: "Bạn không có quyền thực hiện thao tác này.".
+AppException permissionDenied();
+
+// The check every guarded operation runs before it reads or writes anything: refuses with
+// signInRequired() when there is no `actor` and with permissionDenied() when the actor's role
+// lacks `permission`. Returns the actor to record as the author of the write.
+Actor requirePermission(const std::optional<Actor> &actor, Permission permission);

@@ -90,7 +90,7 @@ template<class Job> void runGuarded(QWidget *context, Job job)
         runGuarded(context, std::move(job), [](auto &&) {});
 }
 
-// The store that `get` yields now (for example `services.settings()`), or null after showing
+// The store that `get` yields now (for example `services.stores()->settings()`), or null after showing
 // in the floating notice of `context`'s window why it cannot be reached (the data is not open).
 // Asked on the UI thread when an action starts; the job that uses the store then holds it.
 template<class Get> auto reachStore(QWidget *context, Get get) -> decltype(get())

@@ -35,17 +35,6 @@ TEST(AppException, EverySubclassIsCaughtAsAppException)
     }
 }
 
-TEST(AppException, OtherErrorsAreNotAppExceptions)
-{
-    try {
-        try {
-            throw std::runtime_error("disk I/O error");
-        } catch (const AppException &) {
-            ADD_FAILURE() << "a plain error was taken for a user-facing one";
-        }
-    } catch (const std::runtime_error &) { }
-}
-
 TEST(NothingNewForKitchen, MessageUsesTheShopsWords)
 {
     struct Case

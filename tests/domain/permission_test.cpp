@@ -22,16 +22,16 @@ QList<Permission> permissionsOf(std::optional<StaffRole> role)
     return held;
 }
 
-ActorFn signedIn(StaffRole role)
+std::optional<Actor> signedIn(StaffRole role)
 {
-    return [role] { return std::optional<Actor>(Actor(7, QStringLiteral("Lan"), role)); };
+    return Actor(7, QStringLiteral("Lan"), role);
 }
 
 // The message requirePermission refuses with, or an empty text when it lets the call through.
-QString refusal(const ActorFn &actorOf, Permission permission)
+QString refusal(const std::optional<Actor> &actor, Permission permission)
 {
     try {
-        requirePermission(actorOf, permission);
+        requirePermission(actor, permission);
         return {};
     } catch (const AppException &e) {
         return e.message();
@@ -67,17 +67,10 @@ TEST(RoleCan, ManagerLacksTheOwnersOwnPermissions)
         EXPECT_EQ(roleCan(StaffRole::manager, p), !ownerOnly.contains(p)) << static_cast<int>(p);
 }
 
-TEST(RequirePermission, WithoutActorFunctionChecksNothing)
-{
-    for (Permission p : allPermissions)
-        EXPECT_EQ(requirePermission(ActorFn(), p), std::nullopt);
-}
-
 TEST(RequirePermission, NobodySignedInIsAskedToSignIn)
 {
-    const ActorFn nobody = [] { return std::optional<Actor>(); };
     for (Permission p : {Permission::sell, Permission::wipeData})
-        EXPECT_EQ(refusal(nobody, p), signInFirst);
+        EXPECT_EQ(refusal(std::nullopt, p), signInFirst);
 }
 
 TEST(RequirePermission, RefusesRolesWithoutThePermission)
@@ -104,18 +97,6 @@ TEST(RequirePermission, RefusesRolesWithoutThePermission)
 
 TEST(RequirePermission, ReturnsTheActorWhenAllowed)
 {
-    const std::optional<Actor> actor
-        = requirePermission(signedIn(StaffRole::cashier), Permission::sell);
-    EXPECT_EQ(actor, Actor(7, QStringLiteral("Lan"), StaffRole::cashier));
-}
-
-TEST(RequirePermission, AsksTheActorFunctionAtEveryCall)
-{
-    std::optional<Actor> current = Actor(1, QStringLiteral("Chủ quán"), StaffRole::owner);
-    const ActorFn actorOf = [&current] { return current; };
-    EXPECT_TRUE(requirePermission(actorOf, Permission::backup));
-    current = Actor(2, QStringLiteral("Minh"), StaffRole::manager);
-    EXPECT_EQ(refusal(actorOf, Permission::backup), notAllowed);
-    current.reset();
-    EXPECT_EQ(refusal(actorOf, Permission::backup), signInFirst);
+    EXPECT_EQ(requirePermission(signedIn(StaffRole::cashier), Permission::sell),
+        Actor(7, QStringLiteral("Lan"), StaffRole::cashier));
 }

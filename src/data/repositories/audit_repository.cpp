@@ -7,8 +7,8 @@ namespace {
 const int kMaxDetail = 200;
 }
 
-AuditRepository::AuditRepository(AppDatabase &db, Clock clock, ActorFn actorOf)
-    : db_(db), clock_(std::move(clock)), actorOf_(std::move(actorOf))
+AuditRepository::AuditRepository(const StoreContext &ctx)
+    : ctx_(ctx)
 {
 }
 
@@ -29,23 +29,21 @@ std::optional<QString> AuditRepository::cleanDetail(const std::optional<QString>
     return text;
 }
 
-void AuditRepository::record(const QString &action, const AuditRecord &record) const
+void AuditRepository::record(AuditAction action, const AuditRecord &record) const
 {
-    std::optional<Actor> person = record.by;
-    if (!person && actorOf_)
-        person = actorOf_();
+    std::optional<Actor> person = record.by ? record.by : ctx_.actor();
 
     auto row = AuditLogCompanion::insert({
-        .at = clock_(),
+        .at = ctx_.now(),
         .actorName = person ? person->name() : QStringLiteral("Hệ thống"),
-        .action = action,
+        .action = auditActionCode(action),
     });
     row.actorId = person ? std::optional<qint64>(person->id()) : std::nullopt;
     row.targetType = record.targetType;
     row.targetId = record.targetId;
     row.detail = cleanDetail(record.detail);
     row.outcome = record.outcome;
-    db_.auditLog().insert(row);
+    ctx_.db().auditLog().insert(row);
 }
 
 QDateTime AuditRepository::cutoffFor(const QDateTime &now)
@@ -59,16 +57,16 @@ QDateTime AuditRepository::cutoffFor(const QDateTime &now)
 
 qint64 AuditRepository::purgeExpired() const
 {
-    const auto &log = db_.auditLog();
-    return log.deleteWhere(log.at.isSmallerThan(cutoffFor(clock_())));
+    const auto &log = ctx_.db().auditLog();
+    return log.deleteWhere(log.at.isSmallerThan(cutoffFor(ctx_.now())));
 }
 
 QList<AuditLogData> AuditRepository::list(const std::optional<QString> &actorName,
                                           const std::optional<AuditCategory> &category,
                                           const QDateTime &from, const QDateTime &to) const
 {
-    requirePermission(actorOf_, Permission::viewAuditLog);
-    const auto &log = db_.auditLog();
+    ctx_.require(Permission::viewAuditLog);
+    const auto &log = ctx_.db().auditLog();
     auto query = log.select().where(log.at.isBiggerOrEqual(from) && log.at.isSmallerThan(to));
     if (category)
         query.where(log.action.isIn(auditCategoryActions(*category)));
@@ -79,9 +77,9 @@ QList<AuditLogData> AuditRepository::list(const std::optional<QString> &actorNam
 
 QStringList AuditRepository::actorNames() const
 {
-    requirePermission(actorOf_, Permission::viewAuditLog);
+    ctx_.require(Permission::viewAuditLog);
     QStringList names;
-    const auto rows = db_.customSelect(
+    const auto rows = ctx_.db().customSelect(
         QStringLiteral("SELECT DISTINCT actor_name FROM audit_log ORDER BY actor_name"));
     for (const SqlRow &row : rows)
         names.append(std::get<QString>(*row.value(QStringLiteral("actor_name"))));

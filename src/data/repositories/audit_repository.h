@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/db/tables/table_classes.h"
+#include "data/repositories/audit_record.h"
+#include "data/repositories/store_context.h"
 #include "domain/actor.h"
 #include "domain/audit_actions.h"
 #include "domain/clock.h"
@@ -14,27 +16,17 @@
 
 class AppDatabase;
 
-// The optional parts of one audit row.
-struct AuditRecord
-{
-    std::optional<Actor> by {}; // who acted, when it is not the signed-in person (an approver)
-    std::optional<QString> detail {};
-    QString outcome = QStringLiteral("ok");
-    std::optional<QString> targetId {};
-    std::optional<QString> targetType {};
-};
-
 // The shop's append-only record of what people did. Rows are never edited; the only deletion
 // is the purge of rows older than six months.
 class AuditRepository
 {
 public:
-    explicit AuditRepository(AppDatabase &db, Clock clock = systemClock, ActorFn actorOf = {});
+    explicit AuditRepository(const StoreContext &ctx);
 
-    // Writes one row. The person is `record.by`, else the signed-in person, else nobody
-    // ("Hệ thống"). Opens no transaction: a writer calls it inside its own, so the row
+    // Writes one row, also in the internal context (which names nobody). The person is
+    // `record.by`, else the signed-in person, else nobody ("Hệ thống"). Opens no transaction: a writer calls it inside its own, so the row
     // commits or rolls back with the change.
-    void record(const QString &action, const AuditRecord &record = {}) const;
+    void record(AuditAction action, const AuditRecord &record = {}) const;
 
     // Deletes the rows older than cutoffFor(now); returns how many.
     qint64 purgeExpired() const;
@@ -59,7 +51,5 @@ public:
     static constexpr int kListLimit = 1000;
 
 private:
-    AppDatabase &db_;
-    Clock clock_;
-    ActorFn actorOf_;
+    StoreContext ctx_;
 };

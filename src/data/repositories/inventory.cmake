@@ -1,9 +1,5 @@
 # Stores of this area.
 list(APPEND KORVANE_DATA_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/stock_costing.h
-  ${CMAKE_CURRENT_LIST_DIR}/stock_costing.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ingredient_quantities.h
-  ${CMAKE_CURRENT_LIST_DIR}/ingredient_quantities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inventory_repository.h
   ${CMAKE_CURRENT_LIST_DIR}/inventory_repository.cpp
 )

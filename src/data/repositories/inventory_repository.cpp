@@ -2,7 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/transaction.h"
-#include "data/repositories/stock_costing.h"
+#include "domain/stock_costing.h"
 #include "domain/app_exception.h"
 #include "domain/date_texts.h"
 #include "domain/permission.h"
@@ -25,32 +25,25 @@ StockBalance balanceOf(const Ingredient &row)
 
 } // namespace
 
-InventoryRepository::InventoryRepository(AppDatabase &db, Clock clock, ActorFn actorOf,
-    std::optional<AuditRepository> audit, LabelsFn labels)
-    : db_(db)
-    , clock_(std::move(clock))
-    , actorOf_(std::move(actorOf))
-    , audit_(std::move(audit))
-    , labels_(std::move(labels))
+InventoryRepository::InventoryRepository(const StoreContext &ctx)
+    : ctx_(ctx)
 { }
 
 // ---- Frame
 
 std::optional<Actor> InventoryRepository::need() const
 {
-    return requirePermission(actorOf_, Permission::manageInventory);
+    return ctx_.require(Permission::manageInventory);
 }
 
 LabelSet InventoryRepository::labels() const
 {
-    return labelsOrCafe(labels_);
+    return ctx_.labels();
 }
 
-void InventoryRepository::recordAudit(const QString &action, const AuditRecord &record) const
+void InventoryRepository::recordAudit(AuditAction action, const AuditRecord &record) const
 {
-    // The bare instance of the order store acts for the system and leaves no trace of its own.
-    if (actorOf_ && audit_)
-        audit_->record(action, record);
+    ctx_.audit(action, record);
 }
 
 QString InventoryRepository::clean(const QString &text, int max, const QString &label)
@@ -73,7 +66,7 @@ qint64 InventoryRepository::checkQty(qint64 value, const QString &label, bool al
 
 Ingredient InventoryRepository::ingredientRow(qint64 id) const
 {
-    const auto &ingredients = db_.ingredients();
+    const auto &ingredients = ctx_.db().ingredients();
     return ingredients.select().where(ingredients.id.equals(id)).getSingle();
 }
 
@@ -83,7 +76,7 @@ qint64 InventoryRepository::post(
     const Ingredient row = ingredientRow(info.ingredientId);
     const StockBalance after = balanceAfter(balanceOf(row), qtyChange, valueChange);
 
-    const auto &ingredients = db_.ingredients();
+    const auto &ingredients = ctx_.db().ingredients();
     ingredients.update(IngredientsCompanion {.stockQty = after.qty,
                            .stockValueVnd = after.valueVnd,
                            .avgCostMilli = after.avgCostMilli},
@@ -95,7 +88,7 @@ qint64 InventoryRepository::post(
         .qty = qtyChange,
         .valueVnd = valueChange,
         .businessDate = info.businessDate,
-        .createdAt = clock_(),
+        .createdAt = ctx_.now(),
     });
     movement.createdBy = info.actor ? std::optional(info.actor->id()) : std::nullopt;
     movement.createdByName = info.actor ? std::optional(info.actor->name()) : std::nullopt;
@@ -106,7 +99,7 @@ qint64 InventoryRepository::post(
     movement.productId = info.productId;
     movement.reversesId = info.reversesId;
     movement.countId = info.countId;
-    return db_.stockMovements().insert(movement);
+    return ctx_.db().stockMovements().insert(movement);
 }
 
 qint64 InventoryRepository::postOut(
@@ -121,7 +114,7 @@ qint64 InventoryRepository::postOut(
 
 std::optional<QString> InventoryRepository::storedStart() const
 {
-    const auto &settings = db_.appSettings();
+    const auto &settings = ctx_.db().appSettings();
     const std::optional<AppSetting> row
         = settings.select().where(settings.key.equals(kStartKey)).getSingleOrNull();
     return row ? std::optional(row->value) : std::nullopt;
@@ -137,12 +130,12 @@ void InventoryRepository::setStartDate(const QDateTime &date) const
 {
     const std::optional<Actor> actor = need();
     const QString start = businessDateOf(date);
-    if (start > businessDateOf(clock_()))
+    if (start > businessDateOf(ctx_.now()))
         throw AppException(QStringLiteral("Ngày bắt đầu theo dõi kho không được ở tương lai."));
-    db_.transaction([&] {
-        db_.appSettings().insertOnConflictUpdate(
+    ctx_.db().transaction([&] {
+        ctx_.db().appSettings().insertOnConflictUpdate(
             AppSettingsCompanion::insert({.key = kStartKey, .value = start}));
-        recordAudit(QStringLiteral("stock_setting_changed"),
+        recordAudit(AuditAction::stockSettingChanged,
             {.by = actor, .detail = QStringLiteral("Bật theo dõi kho từ ngày ") + start});
     });
 }
@@ -154,7 +147,7 @@ std::optional<qint64> InventoryRepository::optionIdNamed(
 {
     if (!name)
         return std::nullopt;
-    const auto &options = db_.productOptions();
+    const auto &options = ctx_.db().productOptions();
     const QList<ProductOption> rows
         = options.select()
               .where(options.productId.equals(productId) && options.name.equals(*name))
@@ -168,12 +161,12 @@ IngredientQuantities InventoryRepository::recipeQty(
     qint64 productId, std::optional<qint64> optionId) const
 {
     IngredientQuantities perUnit;
-    const auto &recipe = db_.recipeLines();
+    const auto &recipe = ctx_.db().recipeLines();
     for (const RecipeLine &line :
         recipe.select().where(recipe.productId.equals(productId)).orderBy({recipe.id.asc()}).get())
         perUnit.add(line.ingredientId, line.qty);
     if (optionId) {
-        const auto &deltas = db_.optionRecipeLines();
+        const auto &deltas = ctx_.db().optionRecipeLines();
         for (const OptionRecipeLine &line : deltas.select()
                                                 .where(deltas.optionId.equals(*optionId))
                                                 .orderBy({deltas.id.asc()})
@@ -186,13 +179,13 @@ IngredientQuantities InventoryRepository::recipeQty(
 
 int InventoryRepository::deductForOrder(qint64 orderId, const std::optional<Actor> &actor) const
 {
-    const QString today = businessDateOf(clock_());
+    const QString today = businessDateOf(ctx_.now());
     const std::optional<QString> start = storedStart();
     if (!start || today < *start)
         return 0;
-    Transaction tx(db_);
+    Transaction tx(ctx_.db());
     int posted = 0;
-    const auto &items = db_.orderItems();
+    const auto &items = ctx_.db().orderItems();
     for (const OrderItem &item :
         items.select().where(items.orderId.equals(orderId)).orderBy({items.id.asc()}).get()) {
         if (!item.productId)
@@ -218,7 +211,7 @@ int InventoryRepository::deductForOrder(qint64 orderId, const std::optional<Acto
 
 QList<StockMovement> InventoryRepository::openSaleMovements(qint64 orderId) const
 {
-    const auto &movements = db_.stockMovements();
+    const auto &movements = ctx_.db().stockMovements();
     const auto ofOrder = [&](StockKind kind) {
         return movements.select()
             .where(movements.orderId.equals(orderId) && movements.kind.equals(kind))
@@ -240,8 +233,8 @@ QList<StockMovement> InventoryRepository::openSaleMovements(qint64 orderId) cons
 void InventoryRepository::returnForOrder(
     qint64 orderId, bool writeOff, const std::optional<Actor> &actor, const QString &reason) const
 {
-    const QString today = businessDateOf(clock_());
-    Transaction tx(db_);
+    const QString today = businessDateOf(ctx_.now());
+    Transaction tx(ctx_.db());
     for (const StockMovement &sale : openSaleMovements(orderId)) {
         post(tx,
             {.ingredientId = sale.ingredientId,
@@ -293,7 +286,7 @@ IngredientQuantities InventoryRepository::merge(const QList<RecipeInput> &lines,
 QList<RecipeLine> InventoryRepository::recipeOf(qint64 productId) const
 {
     need();
-    const auto &recipe = db_.recipeLines();
+    const auto &recipe = ctx_.db().recipeLines();
     return recipe.select()
         .where(recipe.productId.equals(productId))
         .orderBy({recipe.id.asc()})
@@ -303,7 +296,7 @@ QList<RecipeLine> InventoryRepository::recipeOf(qint64 productId) const
 QList<OptionRecipeLine> InventoryRepository::optionRecipeOf(qint64 optionId) const
 {
     need();
-    const auto &deltas = db_.optionRecipeLines();
+    const auto &deltas = ctx_.db().optionRecipeLines();
     return deltas.select().where(deltas.optionId.equals(optionId)).orderBy({deltas.id.asc()}).get();
 }
 
@@ -311,15 +304,15 @@ void InventoryRepository::setRecipe(qint64 productId, const QList<RecipeInput> &
 {
     const std::optional<Actor> actor = need();
     const IngredientQuantities merged = merge(lines, false);
-    db_.transaction([&] {
-        const auto &products = db_.products();
+    ctx_.db().transaction([&] {
+        const auto &products = ctx_.db().products();
         const Product product = products.select().where(products.id.equals(productId)).getSingle();
-        const auto &recipe = db_.recipeLines();
+        const auto &recipe = ctx_.db().recipeLines();
         recipe.deleteWhere(recipe.productId.equals(productId));
         for (const IngredientQuantities::Entry &entry : merged.entries())
             recipe.insert(RecipeLinesCompanion::insert(
                 {.productId = productId, .ingredientId = entry.ingredientId, .qty = entry.qty}));
-        recordAudit(QStringLiteral("recipe_changed"),
+        recordAudit(AuditAction::recipeChanged,
             {.by = actor,
                 .detail = QStringLiteral("Công thức ") + quoted(product.name) + QStringLiteral(": ")
                     + QString::number(merged.size()) + QStringLiteral(" nguyên liệu"),
@@ -332,16 +325,16 @@ void InventoryRepository::setOptionRecipe(qint64 optionId, const QList<RecipeInp
 {
     const std::optional<Actor> actor = need();
     const IngredientQuantities merged = merge(lines, true);
-    db_.transaction([&] {
-        const auto &options = db_.productOptions();
+    ctx_.db().transaction([&] {
+        const auto &options = ctx_.db().productOptions();
         const ProductOption option
             = options.select().where(options.id.equals(optionId)).getSingle();
-        const auto &deltas = db_.optionRecipeLines();
+        const auto &deltas = ctx_.db().optionRecipeLines();
         deltas.deleteWhere(deltas.optionId.equals(optionId));
         for (const IngredientQuantities::Entry &entry : merged.entries())
             deltas.insert(OptionRecipeLinesCompanion::insert(
                 {.optionId = optionId, .ingredientId = entry.ingredientId, .qtyDelta = entry.qty}));
-        recordAudit(QStringLiteral("recipe_changed"),
+        recordAudit(AuditAction::recipeChanged,
             {.by = actor,
                 .detail = QStringLiteral("Công thức tùy chọn ") + quoted(option.name)
                     + QStringLiteral(": ") + QString::number(merged.size())

@@ -2,10 +2,8 @@
 
 #include "data/db/tables/table_classes.h"
 #include "data/repositories/audit_repository.h"
-#include "data/repositories/ingredient_quantities.h"
-#include "data/repositories/labels_getter.h"
-#include "domain/actor.h"
-#include "domain/clock.h"
+#include "domain/ingredient_quantities.h"
+#include "data/repositories/store_context.h"
 #include "domain/label_set.h"
 
 #include <QDateTime>
@@ -14,7 +12,6 @@
 
 #include <optional>
 
-class AppDatabase;
 class Transaction;
 
 // One line of a recipe as the editor hands it in: base units of the ingredient per unit sold,
@@ -29,17 +26,15 @@ struct RecipeInput
 // ingredient's balance (quantity, value, moving-average cost) in the same step; recipes of
 // products and options; the date from which payments deduct stock.
 //
-// The screens' instance has an actor function and an audit store: its operations check
-// manageInventory and write audit rows. The order store builds a bare one (database and
-// clock only) for the sale deduction and return: no permission check, no audit row.
+// The screens' instance checks manageInventory and writes audit rows. The order store builds
+// one on the internal context for the sale deduction and return: no check, no audit row.
 class InventoryRepository
 {
 public:
     // The highest quantity an input may carry, in base units.
     static constexpr qint64 kMaxQty = 1'000'000'000;
 
-    explicit InventoryRepository(AppDatabase &db, Clock clock = systemClock, ActorFn actorOf = {},
-        std::optional<AuditRepository> audit = std::nullopt, LabelsFn labels = {});
+    explicit InventoryRepository(const StoreContext &ctx);
 
     // ---- Tracking start
 
@@ -123,7 +118,7 @@ private:
     std::optional<Actor> need() const;
     // The shop's words, or the café words without a getter.
     LabelSet labels() const;
-    void recordAudit(const QString &action, const AuditRecord &record) const;
+    void recordAudit(AuditAction action, const AuditRecord &record) const;
 
     // The stored tracking start, without a permission check.
     std::optional<QString> storedStart() const;
@@ -143,9 +138,5 @@ private:
     // The order's sale movements without a return, in storage order.
     QList<StockMovement> openSaleMovements(qint64 orderId) const;
 
-    AppDatabase &db_;
-    Clock clock_;
-    ActorFn actorOf_;
-    std::optional<AuditRepository> audit_;
-    LabelsFn labels_;
+    StoreContext ctx_;
 };

@@ -3,51 +3,49 @@
 #include "data/db/app_database.h"
 #include "domain/app_exception.h"
 
-MenuRepository::MenuRepository(AppDatabase &db, ActorFn actorOf, LabelsFn labels)
-    : db_(db)
-    , actorOf_(std::move(actorOf))
-    , labels_(std::move(labels))
+MenuRepository::MenuRepository(const StoreContext &ctx)
+    : ctx_(ctx)
 { }
 
 // --- Reads ---------------------------------------------------------------------------------
 
 std::unique_ptr<LiveQuery<QList<Category>>> MenuRepository::watchCategories() const
 {
-    const auto &c = db_.categories();
+    const auto &c = ctx_.db().categories();
     auto query = c.select();
     query.where(c.isActive.equals(true)).orderBy({c.sortOrder.asc(), c.id.asc()});
-    return watchRows(db_, query);
+    return watchRows(ctx_.db(), query);
 }
 
 std::unique_ptr<LiveQuery<QList<Product>>> MenuRepository::watchProducts(qint64 categoryId) const
 {
-    const auto &p = db_.products();
+    const auto &p = ctx_.db().products();
     auto query = p.select();
     query.where(p.categoryId.equals(categoryId) && p.isActive.equals(true))
         .orderBy({p.sortOrder.asc(), p.id.asc()});
-    return watchRows(db_, query);
+    return watchRows(ctx_.db(), query);
 }
 
 std::unique_ptr<LiveQuery<QList<ProductOption>>> MenuRepository::watchOptions(
     qint64 productId) const
 {
-    const auto &o = db_.productOptions();
+    const auto &o = ctx_.db().productOptions();
     auto query = o.select();
     query.where(o.productId.equals(productId) && o.isActive.equals(true)).orderBy({o.id.asc()});
-    return watchRows(db_, query);
+    return watchRows(ctx_.db(), query);
 }
 
 std::unique_ptr<LiveQuery<QList<DiningTable>>> MenuRepository::watchTables() const
 {
-    const auto &t = db_.diningTables();
+    const auto &t = ctx_.db().diningTables();
     auto query = t.select();
     query.where(t.isActive.equals(true)).orderBy({t.sortOrder.asc(), t.id.asc()});
-    return watchRows(db_, query);
+    return watchRows(ctx_.db(), query);
 }
 
 QList<ProductOption> MenuRepository::optionsOf(qint64 productId) const
 {
-    const auto &o = db_.productOptions();
+    const auto &o = ctx_.db().productOptions();
     return o.select()
         .where(o.productId.equals(productId) && o.isActive.equals(true))
         .orderBy({o.id.asc()})
@@ -57,7 +55,7 @@ QList<ProductOption> MenuRepository::optionsOf(qint64 productId) const
 QHash<qint64, QString> MenuRepository::tableLabels() const
 {
     QHash<qint64, QString> labels;
-    for (const DiningTable &table : db_.diningTables().select().get())
+    for (const DiningTable &table : ctx_.db().diningTables().select().get())
         labels.insert(table.id, table.label);
     return labels;
 }
@@ -67,23 +65,23 @@ QHash<qint64, QString> MenuRepository::tableLabels() const
 qint64 MenuRepository::addCategory(const QString &name)
 {
     need(Permission::editMenu);
-    return db_.categories().insert(CategoriesCompanion::insert({.name = requireName(name)}));
+    return ctx_.db().categories().insert(CategoriesCompanion::insert({.name = requireName(name)}));
 }
 
 void MenuRepository::renameCategory(qint64 id, const QString &name)
 {
     need(Permission::editMenu);
-    const auto &c = db_.categories();
+    const auto &c = ctx_.db().categories();
     c.update({.name = requireName(name)}, c.id.equals(id));
 }
 
 void MenuRepository::deactivateCategory(qint64 id)
 {
-    db_.transaction([&] {
+    ctx_.db().transaction([&] {
         need(Permission::editMenu);
-        const auto &c = db_.categories();
+        const auto &c = ctx_.db().categories();
         c.update({.isActive = false}, c.id.equals(id));
-        const auto &p = db_.products();
+        const auto &p = ctx_.db().products();
         p.update({.isActive = false}, p.categoryId.equals(id));
     });
 }
@@ -94,7 +92,7 @@ qint64 MenuRepository::addProduct(qint64 categoryId, const QString &name, qint64
 {
     need(Permission::editMenu);
     requirePrice(priceVnd);
-    return db_.products().insert(ProductsCompanion::insert({
+    return ctx_.db().products().insert(ProductsCompanion::insert({
         .categoryId = categoryId,
         .name = requireName(name),
         .priceVnd = priceVnd,
@@ -105,14 +103,14 @@ void MenuRepository::updateProduct(qint64 id, const QString &name, qint64 priceV
 {
     need(Permission::editMenu);
     requirePrice(priceVnd);
-    const auto &p = db_.products();
+    const auto &p = ctx_.db().products();
     p.update({.name = requireName(name), .priceVnd = priceVnd}, p.id.equals(id));
 }
 
 void MenuRepository::deactivateProduct(qint64 id)
 {
     need(Permission::editMenu);
-    const auto &p = db_.products();
+    const auto &p = ctx_.db().products();
     p.update({.isActive = false}, p.id.equals(id));
 }
 
@@ -121,7 +119,7 @@ void MenuRepository::deactivateProduct(qint64 id)
 qint64 MenuRepository::addOption(qint64 productId, const QString &name, qint64 priceDeltaVnd)
 {
     need(Permission::editMenu);
-    return db_.productOptions().insert(ProductOptionsCompanion::insert({
+    return ctx_.db().productOptions().insert(ProductOptionsCompanion::insert({
         .productId = productId,
         .name = requireName(name),
         .priceDeltaVnd = priceDeltaVnd,
@@ -131,7 +129,7 @@ qint64 MenuRepository::addOption(qint64 productId, const QString &name, qint64 p
 void MenuRepository::deactivateOption(qint64 id)
 {
     need(Permission::editMenu);
-    const auto &o = db_.productOptions();
+    const auto &o = ctx_.db().productOptions();
     o.update({.isActive = false}, o.id.equals(id));
 }
 
@@ -139,10 +137,10 @@ void MenuRepository::deactivateOption(qint64 id)
 
 qint64 MenuRepository::addTable(const QString &label)
 {
-    return db_.transaction([&] {
+    return ctx_.db().transaction([&] {
         need(Permission::editTables);
         const QString name = requireName(label);
-        const auto &t = db_.diningTables();
+        const auto &t = ctx_.db().diningTables();
         const std::optional<DiningTable> existing
             = t.select().where(t.label.equals(name)).getSingleOrNull();
         if (!existing)
@@ -159,7 +157,7 @@ void MenuRepository::renameTable(qint64 id, const QString &label)
 {
     need(Permission::editTables);
     const QString name = requireName(label);
-    const auto &t = db_.diningTables();
+    const auto &t = ctx_.db().diningTables();
     // An inactive table keeps its label and blocks it. Between this test and the write,
     // the unique label column refuses a duplicate written by another machine.
     if (!t.select().where(t.label.equals(name) && t.id.notEquals(id)).limit(1).get().isEmpty())
@@ -170,7 +168,7 @@ void MenuRepository::renameTable(qint64 id, const QString &label)
 void MenuRepository::deactivateTable(qint64 id)
 {
     need(Permission::editTables);
-    const auto &t = db_.diningTables();
+    const auto &t = ctx_.db().diningTables();
     t.update({.isActive = false}, t.id.equals(id));
 }
 
@@ -178,7 +176,7 @@ void MenuRepository::deactivateTable(qint64 id)
 
 void MenuRepository::need(Permission permission) const
 {
-    requirePermission(actorOf_, permission);
+    ctx_.require(permission);
 }
 
 QString MenuRepository::requireName(const QString &text)
@@ -198,5 +196,5 @@ void MenuRepository::requirePrice(qint64 priceVnd)
 AppException MenuRepository::labelTaken() const
 {
     return AppException(
-        QStringLiteral("Tên ") + labelsOrCafe(labels_).tableLc() + QStringLiteral(" đã tồn tại."));
+        QStringLiteral("Tên ") + ctx_.labels().tableLc() + QStringLiteral(" đã tồn tại."));
 }

@@ -2,8 +2,7 @@
 
 #include "data/db/live_query.h"
 #include "data/db/tables/table_classes.h"
-#include "data/repositories/labels_getter.h"
-#include "domain/actor.h"
+#include "data/repositories/store_context.h"
 #include "domain/app_exception.h"
 #include "domain/permission.h"
 
@@ -13,21 +12,20 @@
 
 #include <memory>
 
-class AppDatabase;
 
 // The store of what the shop sells and where it serves: categories, products, product
 // options and dining tables. Nothing is deleted: a removal deactivates the row, so old
 // orders, recipes and reports keep pointing at it. Writes no audit rows.
 //
 // Every write first checks its permission (editMenu, or editTables for tables) through the
-// actor function; built without one, it checks nothing. Names are trimmed at both ends and
+// context; only the internal context checks nothing. Names are trimmed at both ends and
 // must not be empty ("Tên không được để trống."); a name longer than its column allows is
 // refused by the data layer (InvalidDataError). Writes to an id that matches no row change
 // nothing and report nothing. Synchronous: it runs on the database worker.
 class MenuRepository
 {
 public:
-    explicit MenuRepository(AppDatabase &db, ActorFn actorOf = {}, LabelsFn labels = {});
+    explicit MenuRepository(const StoreContext &ctx);
 
     // Live lists for the screens (created on the UI thread; no permission). Active rows
     // only, by sort order, then id (options by id).
@@ -73,7 +71,5 @@ private:
     static void requirePrice(qint64 priceVnd);
     AppException labelTaken() const;
 
-    AppDatabase &db_;
-    ActorFn actorOf_;
-    LabelsFn labels_;
+    StoreContext ctx_;
 };

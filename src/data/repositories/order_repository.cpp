@@ -3,7 +3,6 @@
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
 #include "data/db/tables/joined_select.h"
-#include "data/repositories/audit_repository.h"
 #include "data/repositories/cashier_discount_threshold.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/shift_repository.h"
@@ -36,26 +35,26 @@ Expression sameValue(const Column<std::optional<T>> &column, const std::optional
 
 qint64 unitPriceOf(qint64 price, qint64 delta)
 {
-    qint64 sum = 0;
-    if (__builtin_add_overflow(price, delta, &sum))
+    const std::optional<qint64> sum = addExact(price, delta);
+    if (!sum)
         return delta > 0 ? maxUnitPriceVnd : 0;
-    return std::clamp<qint64>(sum, 0, maxUnitPriceVnd);
+    return std::clamp<qint64>(*sum, 0, maxUnitPriceVnd);
 }
 
 qint64 checkedLineTotal(qint64 unitPrice, qint64 qty)
 {
-    qint64 total = 0;
-    if (__builtin_mul_overflow(unitPrice, qty, &total) || total > maxOrderAmountVnd)
+    const std::optional<qint64> total = mulExact(unitPrice, qty);
+    if (!total || *total > maxOrderAmountVnd)
         throw amountTooLarge();
-    return total;
+    return *total;
 }
 
 qint64 checkedQuantity(qint64 a, qint64 b)
 {
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
+    const std::optional<qint64> sum = addExact(a, b);
+    if (!sum)
         throw amountTooLarge();
-    return sum;
+    return *sum;
 }
 
 std::optional<QString> noneWhenEmpty(const QString &text)
@@ -145,20 +144,15 @@ template<class Step> void runStockStep(const char *what, Step &&step)
 
 } // namespace
 
-OrderRepository::OrderRepository(
-    AppDatabase &db, Clock clock, ActorFn actorOf, AuditRepository *audit, LabelsFn labels)
-    : db_(db)
-    , clock_(std::move(clock))
-    , actorOf_(std::move(actorOf))
-    , audit_(audit)
-    , labels_(std::move(labels))
+OrderRepository::OrderRepository(const StoreContext &ctx)
+    : ctx_(ctx)
 { }
 
 // --- Opening -------------------------------------------------------------------------------
 
 qint64 OrderRepository::createOrder(const NewOrder &order)
 {
-    return db_.transaction([&] {
+    return ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::sell);
         const SalesChannel channel
             = order.channel.value_or(order.tableId ? SalesChannel::dineIn : SalesChannel::takeaway);
@@ -174,14 +168,14 @@ qint64 OrderRepository::createOrder(const NewOrder &order)
             throw AppException(QStringLiteral("Tên app giao hàng tối đa 40 ký tự."));
         if (channel == SalesChannel::delivery && app.isEmpty())
             throw AppException(QStringLiteral("Cần chọn app giao hàng."));
-        if (order.tableId && tableHasOpenOrder(db_, *order.tableId))
+        if (order.tableId && tableHasOpenOrder(ctx_.db(), *order.tableId))
             throw AppException(words.table() + QStringLiteral(" đang có đơn mở."));
 
-        const QDateTime now = clock_();
+        const QDateTime now = ctx_.now();
         const QString businessDate = businessDateOf(now);
-        return db_.orders().insert(OrdersCompanion::insert({
+        return ctx_.db().orders().insert(OrdersCompanion::insert({
             .businessDate = businessDate,
-            .code = nextCode(db_, businessDate),
+            .code = nextCode(ctx_.db(), businessDate),
             .tableId = order.tableId,
             .createdAt = now,
             .createdBy = actor ? std::optional<qint64>(actor->id()) : std::nullopt,
@@ -198,7 +192,7 @@ qint64 OrderRepository::createOrder(const NewOrder &order)
 void OrderRepository::setDiscount(qint64 orderId, const std::optional<Actor> &approver,
     qint64 fixed, qint64 percent, const QString &reason)
 {
-    db_.transaction([&] {
+    ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::sell);
         if (percent < 0 || percent > 100)
             throw AppException(QStringLiteral("Giảm giá % phải từ 0 đến 100."));
@@ -213,7 +207,7 @@ void OrderRepository::setDiscount(qint64 orderId, const std::optional<Actor> &ap
             throw AppException(QStringLiteral("Tên voucher/chương trình tối đa 60 ký tự."));
 
         const bool noDiscount = percent == 0 && fixed == 0;
-        const auto &o = db_.orders();
+        const auto &o = ctx_.db().orders();
         o.update(
             {
                 .discountPercent = percent,
@@ -240,8 +234,7 @@ void OrderRepository::checkDiscountApproval(const CafeOrder &order, const Actor 
         throw ApprovalRequiredException(QStringLiteral("Giảm giá trên %1% cần Quản lý hoặc Chủ "
                                                        "duyệt bằng PIN.")
                                             .arg(threshold));
-    if (audit_)
-        audit_->record(QStringLiteral("discount_approved"),
+    ctx_.audit(AuditAction::discountApproved,
             {
                 .by = approver,
                 .detail = QStringLiteral("Đơn #") + QString::number(order.code)
@@ -258,14 +251,14 @@ void OrderRepository::checkDiscountApproval(const CafeOrder &order, const Actor 
 void OrderRepository::addItem(
     qint64 orderId, const Product &product, const std::optional<ProductOption> &option)
 {
-    db_.transaction([&] {
+    ctx_.db().transaction([&] {
         need(Permission::sell);
         requireOpen(orderId);
         const qint64 unitPrice = unitPriceOf(product.priceVnd, option ? option->priceDeltaVnd : 0);
         const std::optional<QString> optionName
             = option ? std::optional<QString>(option->name) : std::nullopt;
-        const auto &items = db_.orderItems();
-        const std::optional<OrderItem> same = findIdenticalLine(db_,
+        const auto &items = ctx_.db().orderItems();
+        const std::optional<OrderItem> same = findIdenticalLine(ctx_.db(),
             {
                 .orderId = orderId,
                 .productId = product.id,
@@ -294,15 +287,15 @@ void OrderRepository::addItem(
 
 void OrderRepository::setItemQuantity(qint64 itemId, qint64 qty)
 {
-    db_.transaction([&] {
+    ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::sell);
-        const OrderItem line = readLine(db_, itemId);
+        const OrderItem line = readLine(ctx_.db(), itemId);
         const CafeOrder before = requireOpen(line.orderId);
         const qint64 kept = std::max<qint64>(qty, 0);
         if (line.kitchenSentQty > kept)
             logKitchenCancel(line, line.kitchenSentQty - kept);
 
-        const auto &items = db_.orderItems();
+        const auto &items = ctx_.db().orderItems();
         if (qty >= 1)
             items.update(
                 {
@@ -321,7 +314,7 @@ void OrderRepository::setItemQuantity(qint64 itemId, qint64 qty)
 
 void OrderRepository::guardDiscountAfterLineChange(const CafeOrder &before)
 {
-    const CafeOrder after = readOrder(db_, before.id);
+    const CafeOrder after = readOrder(ctx_.db(), before.id);
     const qint64 beforePercent
         = effectiveDiscountPercent(Money(before.subtotalVnd), Money(before.totalVnd));
     const qint64 afterPercent
@@ -336,24 +329,24 @@ void OrderRepository::guardDiscountAfterLineChange(const CafeOrder &before)
 
 void OrderRepository::setItemNote(qint64 itemId, const QString &note)
 {
-    db_.transaction([&] {
+    ctx_.db().transaction([&] {
         need(Permission::sell);
         const QString cleaned = note.simplified();
         if (cleaned.size() > maxLineNoteLength)
             throw AppException(QStringLiteral("Ghi chú tối đa 100 ký tự."));
         const std::optional<QString> newNote = noneWhenEmpty(cleaned);
-        const OrderItem line = readLine(db_, itemId);
+        const OrderItem line = readLine(ctx_.db(), itemId);
         requireOpen(line.orderId);
 
         OrderItem renoted = line;
         renoted.note = newNote;
-        const std::optional<OrderItem> twin = findIdenticalLine(db_, renoted, line.id);
+        const std::optional<OrderItem> twin = findIdenticalLine(ctx_.db(), renoted, line.id);
         const bool noteChanged = newNote != line.note;
         // The kitchen is told to drop what it got under the old note.
         if (line.kitchenSentQty > 0 && noteChanged)
             logKitchenCancel(line, line.kitchenSentQty);
 
-        const auto &items = db_.orderItems();
+        const auto &items = ctx_.db().orderItems();
         if (twin) {
             const qint64 qty = checkedQuantity(twin->quantity, line.quantity);
             items.update(
@@ -373,13 +366,13 @@ void OrderRepository::setItemNote(qint64 itemId, const QString &note)
 
 void OrderRepository::logKitchenCancel(const OrderItem &line, qint64 qty)
 {
-    db_.kitchenCancels().insert(KitchenCancelsCompanion::insert({
+    ctx_.db().kitchenCancels().insert(KitchenCancelsCompanion::insert({
         .orderId = line.orderId,
         .productName = line.productNameSnapshot,
         .optionName = line.optionSnapshot,
         .note = line.note,
         .qty = qty,
-        .createdAt = clock_(),
+        .createdAt = ctx_.now(),
     }));
 }
 
@@ -388,10 +381,10 @@ void OrderRepository::logKitchenCancel(const OrderItem &line, qint64 qty)
 qint64 OrderRepository::pay(qint64 orderId, PaymentMethod method,
     std::optional<qint64> cashReceivedVnd, const std::optional<QString> &detail)
 {
-    return db_.transaction([&] {
+    return ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::sell);
         const CafeOrder order = requireOpen(orderId);
-        if (linesQuery(db_, orderId).limit(1).get().isEmpty())
+        if (linesQuery(ctx_.db(), orderId).limit(1).get().isEmpty())
             throw AppException(QStringLiteral("Đơn chưa có ") + labels().lc(LabelKey::product)
                 + QStringLiteral(" nào."));
         const bool cash = method == PaymentMethod::cash;
@@ -402,11 +395,11 @@ qint64 OrderRepository::pay(qint64 orderId, PaymentMethod method,
         if (cleanedDetail.size() > maxPaymentDetailLength)
             throw AppException(QStringLiteral("Chi tiết thanh toán tối đa 40 ký tự."));
 
-        const auto &o = db_.orders();
+        const auto &o = ctx_.db().orders();
         o.update(
             {
                 .status = OrderStatus::paid,
-                .paidAt = clock_(),
+                .paidAt = ctx_.now(),
                 .paymentMethod = method,
                 .cashReceivedVnd = cash ? std::optional(received) : std::nullopt,
                 .paidBy = actor ? std::optional(actor->id()) : std::nullopt,
@@ -417,7 +410,7 @@ qint64 OrderRepository::pay(qint64 orderId, PaymentMethod method,
             },
             o.id.equals(orderId));
         runStockStep(
-            "deduction", [&] { InventoryRepository(db_, clock_).deductForOrder(orderId, actor); });
+            "deduction", [&] { InventoryRepository(ctx_.asInternal()).deductForOrder(orderId, actor); });
         return cash ? received - order.totalVnd : qint64(0);
     });
 }
@@ -425,31 +418,31 @@ qint64 OrderRepository::pay(qint64 orderId, PaymentMethod method,
 void OrderRepository::voidOrder(
     qint64 orderId, const QString &reason, const std::optional<Actor> &approver, StockOnVoid stock)
 {
-    db_.transaction([&] {
+    ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::voidUnpaidOrder);
         const QString trimmedReason = reason.trimmed();
         if (trimmedReason.isEmpty())
             throw AppException(QStringLiteral("Cần nhập lý do hủy."));
-        const CafeOrder order = readOrder(db_, orderId);
+        const CafeOrder order = readOrder(ctx_.db(), orderId);
         if (order.status == OrderStatus::voided)
             throw AppException(QStringLiteral("Đơn đã bị hủy trước đó."));
         const bool paid = order.status == OrderStatus::paid;
         const std::optional<Actor> voider = paid ? paidOrderVoider(actor, approver) : actor;
 
-        const auto &o = db_.orders();
+        const auto &o = ctx_.db().orders();
         o.update(
             {
                 .status = OrderStatus::voided,
                 .voidReason = trimmedReason,
                 .voidedBy = voider ? std::optional(voider->id()) : std::nullopt,
                 .voidedByName = voider ? std::optional(voider->name()) : std::nullopt,
-                .voidedAt = clock_(),
+                .voidedAt = ctx_.now(),
                 .shiftId = order.shiftId ? order.shiftId : openShiftId(),
             },
             o.id.equals(orderId));
         if (paid)
             runStockStep("return", [&] {
-                InventoryRepository(db_, clock_)
+                InventoryRepository(ctx_.asInternal())
                     .returnForOrder(orderId, stock == StockOnVoid::waste, voider, trimmedReason);
             });
         auditVoid(order, trimmedReason, actor, voider);
@@ -470,7 +463,7 @@ std::optional<Actor> OrderRepository::paidOrderVoider(
 void OrderRepository::auditVoid(const CafeOrder &order, const QString &reason,
     const std::optional<Actor> &actor, const std::optional<Actor> &voider)
 {
-    if (!audit_)
+    if (ctx_.isInternal())
         return;
     QString detail = QStringLiteral("Đơn #") + QString::number(order.code) + QStringLiteral(" (")
         + order.businessDate + QStringLiteral("), ")
@@ -481,7 +474,7 @@ void OrderRepository::auditVoid(const CafeOrder &order, const QString &reason,
     // An approver stood in: the person who asked for the void is named too.
     if (actor && voider && voider->id() != actor->id())
         detail += QStringLiteral(". Người đề nghị: ") + actor->name();
-    audit_->record(QStringLiteral("order_voided"),
+    ctx_.audit(AuditAction::orderVoided,
         {
             .by = voider,
             .detail = detail,
@@ -494,8 +487,8 @@ void OrderRepository::auditVoid(const CafeOrder &order, const QString &reason,
 
 KitchenDelta OrderRepository::kitchenDelta(qint64 orderId) const
 {
-    const QList<OrderItem> lines = linesQuery(db_, orderId).get();
-    const auto &kc = db_.kitchenCancels();
+    const QList<OrderItem> lines = linesQuery(ctx_.db(), orderId).get();
+    const auto &kc = ctx_.db().kitchenCancels();
     KitchenDelta delta;
     delta.cancels = kc.select()
                         .where(kc.orderId.equals(orderId) && kc.printed.equals(false))
@@ -515,12 +508,12 @@ KitchenDelta OrderRepository::kitchenDelta(qint64 orderId) const
 
 void OrderRepository::markKitchenSent(qint64 orderId)
 {
-    db_.transaction([&] {
-        db_.customUpdate(
+    ctx_.db().transaction([&] {
+        ctx_.db().customUpdate(
             QStringLiteral(
                 "UPDATE order_items SET kitchen_sent_qty = quantity WHERE order_id = ?1"),
             {orderId}, {QStringLiteral("order_items")});
-        const auto &kc = db_.kitchenCancels();
+        const auto &kc = ctx_.db().kitchenCancels();
         kc.update({.printed = true}, kc.orderId.equals(orderId));
     });
 }
@@ -529,31 +522,31 @@ void OrderRepository::markKitchenSent(qint64 orderId)
 
 std::unique_ptr<LiveQuery<QList<CafeOrder>>> OrderRepository::watchOpenOrders() const
 {
-    const auto &o = db_.orders();
+    const auto &o = ctx_.db().orders();
     auto query = o.select();
     query.where(o.status.equals(OrderStatus::open)).orderBy({o.createdAt.asc(), o.id.asc()});
-    return watchRows(db_, query);
+    return watchRows(ctx_.db(), query);
 }
 
 std::unique_ptr<LiveQuery<CafeOrder>> OrderRepository::watchOrder(qint64 orderId) const
 {
-    const auto &o = db_.orders();
+    const auto &o = ctx_.db().orders();
     auto query = o.select();
     query.where(o.id.equals(orderId));
     return std::make_unique<LiveQuery<CafeOrder>>(
-        db_, query.readsTables(), [query] { return query.getSingle(); });
+        ctx_.db(), query.readsTables(), [query] { return query.getSingle(); });
 }
 
 std::unique_ptr<LiveQuery<QList<OrderItem>>> OrderRepository::watchItems(qint64 orderId) const
 {
-    return watchRows(db_, linesQuery(db_, orderId));
+    return watchRows(ctx_.db(), linesQuery(ctx_.db(), orderId));
 }
 
 QList<CafeOrder> OrderRepository::history(
     const QString &from, std::optional<OrderStatus> status, const QString &to) const
 {
     const std::optional<Actor> scope = historyScope();
-    const auto &o = db_.orders();
+    const auto &o = ctx_.db().orders();
     auto query = o.select();
     if (scope)
         query.where(o.businessDate.equals(today()) && o.createdBy.equals(scope->id()));
@@ -567,22 +560,22 @@ QList<CafeOrder> OrderRepository::history(
 OrderWithItems OrderRepository::getOrder(qint64 orderId) const
 {
     const std::optional<Actor> scope = historyScope();
-    const CafeOrder order = readOrder(db_, orderId);
+    const CafeOrder order = readOrder(ctx_.db(), orderId);
     if (scope && (order.createdBy != scope->id() || order.businessDate != today()))
         throw AppException(QStringLiteral("Bạn không có quyền thực hiện thao tác này."));
-    return {order, linesQuery(db_, orderId).get()};
+    return {order, linesQuery(ctx_.db(), orderId).get()};
 }
 
 // --- Shared steps --------------------------------------------------------------------------
 
 std::optional<Actor> OrderRepository::need(Permission permission) const
 {
-    return requirePermission(actorOf_, permission);
+    return ctx_.require(permission);
 }
 
 CafeOrder OrderRepository::requireOpen(qint64 orderId) const
 {
-    CafeOrder order = readOrder(db_, orderId);
+    CafeOrder order = readOrder(ctx_.db(), orderId);
     if (order.status != OrderStatus::open)
         throw AppException(QStringLiteral("Đơn không còn ở trạng thái mở."));
     return order;
@@ -590,32 +583,33 @@ CafeOrder OrderRepository::requireOpen(qint64 orderId) const
 
 void OrderRepository::recalculate(qint64 orderId)
 {
-    const CafeOrder order = readOrder(db_, orderId);
+    const CafeOrder order = readOrder(ctx_.db(), orderId);
     qint64 subtotal = 0;
-    for (const OrderItem &line : linesQuery(db_, orderId).get()) {
-        if (__builtin_add_overflow(subtotal, line.lineTotalVnd, &subtotal)
-            || subtotal > maxOrderAmountVnd)
+    for (const OrderItem &line : linesQuery(ctx_.db(), orderId).get()) {
+        const std::optional<qint64> sum = addExact(subtotal, line.lineTotalVnd);
+        if (!sum || *sum > maxOrderAmountVnd)
             throw amountTooLarge();
+        subtotal = *sum;
     }
     const OrderTotals totals
         = calculateTotals(order.discountPercent, Money(order.discountVnd), Money(subtotal));
-    const auto &o = db_.orders();
+    const auto &o = ctx_.db().orders();
     o.update({.subtotalVnd = subtotal, .totalVnd = totals.total.amount()}, o.id.equals(orderId));
 }
 
 std::optional<qint64> OrderRepository::openShiftId() const
 {
-    const std::optional<Shift> shift = findOpenShift(db_);
+    const std::optional<Shift> shift = findOpenShift(ctx_.db());
     return shift ? std::optional(shift->id) : std::nullopt;
 }
 
 std::optional<Actor> OrderRepository::historyScope() const
 {
-    if (!actorOf_)
+    if (ctx_.isInternal())
         return std::nullopt;
-    const std::optional<Actor> actor = actorOf_();
+    const std::optional<Actor> actor = ctx_.actor();
     if (!actor)
-        throw AppException(QStringLiteral("Vui lòng đăng nhập."));
+        throw signInRequired();
     return roleCan(actor->role(), Permission::viewAllOrders) ? std::nullopt : actor;
 }
 
@@ -626,10 +620,10 @@ bool OrderRepository::isHeldToThreshold(const std::optional<Actor> &actor)
 
 int OrderRepository::discountThreshold() const
 {
-    return readCashierDiscountMaxPercent(db_);
+    return readCashierDiscountMaxPercent(ctx_.db());
 }
 
 QString OrderRepository::today() const
 {
-    return businessDateOf(clock_());
+    return businessDateOf(ctx_.now());
 }

@@ -3,10 +3,8 @@
 #include "data/db/live_query.h"
 #include "data/db/tables/table_classes.h"
 #include "data/repositories/kitchen_delta.h"
-#include "data/repositories/labels_getter.h"
+#include "data/repositories/store_context.h"
 #include "data/repositories/order_with_items.h"
-#include "domain/actor.h"
-#include "domain/clock.h"
 #include "domain/permission.h"
 
 #include <QList>
@@ -15,8 +13,6 @@
 #include <memory>
 #include <optional>
 
-class AppDatabase;
-class AuditRepository;
 
 // Where a new order is served. No channel means dine-in with a table, take-away without.
 struct NewOrder
@@ -34,15 +30,14 @@ enum class StockOnVoid { restock, waste };
 // Each mutating call is one transaction; its refusals are AppExceptions and leave nothing
 // written. Synchronous: it runs on the database worker (tests call it directly).
 //
-// Built with an actor function, it checks permissions, limits a cashier's history to their
-// own orders of today and writes audit rows (when given an AuditRepository). Built without
-// one (the print service's instance), it checks nothing, limits nothing and audits nothing.
+// It checks permissions, limits a cashier's history to their own orders of today and writes
+// audit rows; on the internal context (the print service's instance) it checks nothing,
+// limits nothing and audits nothing.
 class OrderRepository
 {
 public:
-    // `clock` gives every stored time and "today"; `labels` the shop's words for messages.
-    explicit OrderRepository(AppDatabase &db, Clock clock = systemClock, ActorFn actorOf = {},
-        AuditRepository *audit = nullptr, LabelsFn labels = {});
+    // The context gives every stored time, "today", the shop's words and who acts.
+    explicit OrderRepository(const StoreContext &ctx);
 
     // Opens an order numbered after the largest number of today's business date; returns
     // its id. Needs sell. Refuses, in this order: a dine-in order without a table, a table
@@ -161,11 +156,7 @@ private:
     void guardDiscountAfterLineChange(const CafeOrder &before);
     void logKitchenCancel(const OrderItem &line, qint64 qty);
     QString today() const;
-    LabelSet labels() const { return labelsOrCafe(labels_); }
+    LabelSet labels() const { return ctx_.labels(); }
 
-    AppDatabase &db_;
-    Clock clock_;
-    ActorFn actorOf_;
-    AuditRepository *audit_;
-    LabelsFn labels_;
+    StoreContext ctx_;
 };

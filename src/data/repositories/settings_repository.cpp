@@ -3,6 +3,7 @@
 #include "data/db/app_database.h"
 #include "data/device/device_store.h"
 #include "data/repositories/audit_repository.h"
+#include "data/repositories/store_context.h"
 #include "domain/app_exception.h"
 #include "domain/label_template.h"
 #include "domain/permission.h"
@@ -29,8 +30,6 @@ const QString kQrCaption = QStringLiteral("receipt_qr_caption");
 const QString kQrPng = QStringLiteral("receipt_qr_png");
 const QString kNotice = QStringLiteral("receipt_notice");
 
-const QString kSecuritySettingChanged = QStringLiteral("security_setting_changed");
-const QString kLabelsChanged = QStringLiteral("labels_changed");
 
 const qsizetype kMaxWifiName = 40;
 const qsizetype kMaxWifiPass = 64;
@@ -126,12 +125,8 @@ bool isValidTaxCode(const QString &text)
     return pattern.match(text.trimmed()).hasMatch();
 }
 
-SettingsRepository::SettingsRepository(
-    AppDatabase &db, Clock clock, ActorFn actorOf, AuditRepository *audit, DeviceStore *deviceStore)
-    : db_(db)
-    , clock_(std::move(clock))
-    , actorOf_(std::move(actorOf))
-    , audit_(audit)
+SettingsRepository::SettingsRepository(const StoreContext &ctx, DeviceStore *deviceStore)
+    : ctx_(ctx)
     , deviceStore_(deviceStore)
 { }
 
@@ -146,7 +141,7 @@ std::optional<QString> SettingsRepository::get(const QString &key) const
 {
     if (isDeviceKey(key))
         return deviceStore_->get(key);
-    const auto &settings = db_.appSettings();
+    const auto &settings = ctx_.db().appSettings();
     const auto row = settings.select().where(settings.key.equals(key)).getSingleOrNull();
     return row ? std::optional<QString>(row->value) : std::nullopt;
 }
@@ -157,7 +152,7 @@ void SettingsRepository::set(const QString &key, const QString &value) const
         deviceStore_->set(key, value);
         return;
     }
-    db_.appSettings().insertOnConflictUpdate(
+    ctx_.db().appSettings().insertOnConflictUpdate(
         AppSettingsCompanion::insert({.key = key, .value = value}));
 }
 
@@ -174,14 +169,13 @@ void SettingsRepository::setAll(const KeyValues &values) const
     if (deviceOnly)
         writeAll();
     else
-        db_.transaction(writeAll);
+        ctx_.db().transaction(writeAll);
 }
 
 void SettingsRepository::audit(
-    const QString &action, const std::optional<Actor> &by, const QString &detail) const
+    AuditAction action, const std::optional<Actor> &by, const QString &detail) const
 {
-    if (audit_)
-        audit_->record(action, {.by = by, .detail = detail});
+    ctx_.audit(action, {.by = by, .detail = detail});
 }
 
 // Labels -----------------------------------------------------------------------------------
@@ -193,10 +187,10 @@ LabelSet SettingsRepository::labels() const
 
 void SettingsRepository::saveLabels(const LabelSet &labels) const
 {
-    const auto actor = requirePermission(actorOf_, Permission::manageLabels);
-    db_.transaction([&] {
+    const auto actor = ctx_.require(Permission::manageLabels);
+    ctx_.db().transaction([&] {
         set(kLabelsJson, labels.toJson());
-        audit(kLabelsChanged, actor, labelsDetail(labels));
+        audit(AuditAction::labelsChanged, actor, labelsDetail(labels));
     });
 }
 
@@ -209,14 +203,14 @@ qint64 SettingsRepository::autoLockMinutes() const
 
 void SettingsRepository::setAutoLockMinutes(qint64 minutes) const
 {
-    const auto actor = requirePermission(actorOf_, Permission::changeSecurityThresholds);
+    const auto actor = ctx_.require(Permission::changeSecurityThresholds);
     if (minutes < 0 || minutes > maxAutoLockMinutes)
         throw AppException(QStringLiteral("Thời gian tự khóa phải từ 0 đến 240 phút."));
     const QString detail = minutes == 0 ? QStringLiteral("Tự khóa: tắt")
                                         : QStringLiteral("Tự khóa: %1 phút").arg(minutes);
-    db_.transaction([&] {
+    ctx_.db().transaction([&] {
         set(kAutoLockMinutes, decimal(minutes));
-        audit(kSecuritySettingChanged, actor, detail);
+        audit(AuditAction::securitySettingChanged, actor, detail);
     });
 }
 
@@ -235,12 +229,12 @@ int SettingsRepository::cashierDiscountMaxPercentOf(const std::optional<QString>
 
 void SettingsRepository::setCashierDiscountMaxPercent(qint64 percent) const
 {
-    const auto actor = requirePermission(actorOf_, Permission::changeSecurityThresholds);
+    const auto actor = ctx_.require(Permission::changeSecurityThresholds);
     if (percent < 0 || percent > 100)
         throw AppException(QStringLiteral("Ngưỡng giảm giá phải từ 0 đến 100%."));
-    db_.transaction([&] {
+    ctx_.db().transaction([&] {
         set(kDiscountMaxPercent, decimal(percent));
-        audit(kSecuritySettingChanged, actor,
+        audit(AuditAction::securitySettingChanged, actor,
             QStringLiteral("Thu ngân tự giảm giá tối đa: %1%").arg(percent));
     });
 }
@@ -256,7 +250,7 @@ bool SettingsRepository::isDisclaimerAccepted() const
 void SettingsRepository::acceptDisclaimer() const
 {
     setAll({{kDisclaimerVersion, decimal(disclaimerVersion)},
-        {kDisclaimerAcceptedAt, timeText(clock_())}});
+        {kDisclaimerAcceptedAt, timeText(ctx_.now())}});
 }
 
 std::optional<QDateTime> SettingsRepository::lastBackupAt() const
@@ -266,7 +260,7 @@ std::optional<QDateTime> SettingsRepository::lastBackupAt() const
 
 void SettingsRepository::markBackupNow() const
 {
-    set(kLastBackupAt, timeText(clock_()));
+    set(kLastBackupAt, timeText(ctx_.now()));
 }
 
 // Printers ---------------------------------------------------------------------------------
@@ -297,7 +291,7 @@ PrinterSettings SettingsRepository::printerSettings(PrinterRole role) const
 void SettingsRepository::savePrinterSettings(
     const PrinterSettings &settings, PrinterRole role) const
 {
-    requirePermission(actorOf_, Permission::editPrinter);
+    ctx_.require(Permission::editPrinter);
     const QString host = settings.host.trimmed();
     const QString bluetoothAddress = settings.bluetoothAddress.trimmed();
     const QString bluetoothName = settings.bluetoothName.trimmed();
@@ -347,7 +341,7 @@ ReceiptExtras SettingsRepository::receiptExtras() const
 
 void SettingsRepository::saveReceiptExtras(const ReceiptExtras &extras) const
 {
-    const auto actor = requirePermission(actorOf_, Permission::editShopInfo);
+    const auto actor = ctx_.require(Permission::editShopInfo);
     const QString wifiName = extras.wifiName.simplified();
     const QString wifiPassword = extras.wifiPassword.simplified();
     const QString thanks = extras.thanksLine.simplified();
@@ -366,7 +360,7 @@ void SettingsRepository::saveReceiptExtras(const ReceiptExtras &extras) const
             throw AppException(QStringLiteral("Ảnh QR quá lớn sau khi chuẩn hóa."));
     }
 
-    db_.transaction([&] {
+    ctx_.db().transaction([&] {
         const QString noticeBefore = receiptExtras().notice;
         set(kWifiName, wifiName);
         set(kWifiPass, wifiPassword);
@@ -376,11 +370,11 @@ void SettingsRepository::saveReceiptExtras(const ReceiptExtras &extras) const
         if (extras.hasQr()) {
             set(kQrPng, QString::fromLatin1(extras.qrPng->toBase64()));
         } else {
-            const auto &settings = db_.appSettings();
+            const auto &settings = ctx_.db().appSettings();
             settings.deleteWhere(settings.key.equals(kQrPng));
         }
         if (notice != noticeBefore)
-            audit(kSecuritySettingChanged, actor, noticeDetail(notice));
+            audit(AuditAction::securitySettingChanged, actor, noticeDetail(notice));
     });
 }
 
@@ -388,7 +382,7 @@ void SettingsRepository::saveReceiptExtras(const ReceiptExtras &extras) const
 
 void SettingsRepository::updateShopProfile(const ShopProfileUpdate &profile) const
 {
-    requirePermission(actorOf_, Permission::editShopInfo);
+    ctx_.require(Permission::editShopInfo);
     const QString name = profile.name.trimmed();
     if (name.isEmpty())
         throw std::invalid_argument("Tên quán không được để trống.");
@@ -402,7 +396,7 @@ void SettingsRepository::updateShopProfile(const ShopProfileUpdate &profile) con
     refuseWhenLonger(ledgerText, maxLedgerTextLength,
         QStringLiteral("Nội dung cột \"Giao dịch\" tối đa 120 ký tự."));
 
-    const auto &shop = db_.shopProfile();
+    const auto &shop = ctx_.db().shopProfile();
     shop.update(
         ShopProfileCompanion {
             .name = name,

@@ -2,8 +2,7 @@
 
 #include "data/printer_settings/printer_settings.h"
 #include "data/receipt_extras/receipt_extras.h"
-#include "domain/actor.h"
-#include "domain/clock.h"
+#include "data/repositories/store_context.h"
 #include "domain/label_set.h"
 
 #include <QDateTime>
@@ -13,8 +12,6 @@
 #include <optional>
 #include <utility>
 
-class AppDatabase;
-class AuditRepository;
 class DeviceStore;
 
 // The texts of the shop profile form, as typed.
@@ -37,7 +34,7 @@ bool isValidTaxCode(const QString &text);
 // both printers, the receipt extras, the trade's labels and the two security thresholds.
 //
 // Reads never fail on a bad stored value: it reads as that setting's default. Mutators check
-// their permission (none without an actor function) and every rule before the first write,
+// their permission and every rule before the first write,
 // so a refusal (AppException) writes nothing. Database errors pass through unchanged.
 //
 // With a device store (a LAN client) the printer keys ("print_…", "kprint_…") live in that
@@ -46,8 +43,7 @@ bool isValidTaxCode(const QString &text);
 class SettingsRepository
 {
 public:
-    SettingsRepository(AppDatabase &db, Clock clock, ActorFn actorOf = {},
-        AuditRepository *audit = nullptr, DeviceStore *deviceStore = nullptr);
+    explicit SettingsRepository(const StoreContext &ctx, DeviceStore *deviceStore = nullptr);
 
     // The stored set; the café set when there is none or it is unreadable.
     LabelSet labels() const;
@@ -125,11 +121,8 @@ private:
     void setAll(const KeyValues &values) const;
     bool isDeviceKey(const QString &key) const;
 
-    void audit(const QString &action, const std::optional<Actor> &by, const QString &detail) const;
+    void audit(AuditAction action, const std::optional<Actor> &by, const QString &detail) const;
 
-    AppDatabase &db_;
-    Clock clock_;
-    ActorFn actorOf_;
-    AuditRepository *audit_;
+    StoreContext ctx_;
     DeviceStore *deviceStore_;
 };

@@ -1,7 +1,6 @@
 #include "data/repositories/shift_repository.h"
 
 #include "data/db/app_database.h"
-#include "data/repositories/audit_repository.h"
 #include "domain/app_exception.h"
 #include "domain/permission.h"
 
@@ -36,46 +35,40 @@ std::optional<Shift> findOpenShift(AppDatabase &db)
     return rows.isEmpty() ? std::nullopt : std::optional<Shift>(rows.first());
 }
 
-ShiftRepository::ShiftRepository(
-    AppDatabase &db, Clock clock, ActorFn actorOf, AuditRepository *audit)
-    : db_(db)
-    , clock_(std::move(clock))
-    , actorOf_(std::move(actorOf))
-    , audit_(audit)
+ShiftRepository::ShiftRepository(const StoreContext &ctx)
+    : ctx_(ctx)
 { }
 
 Shift ShiftRepository::open(qint64 openingCashVnd)
 {
-    return db_.transaction([&] {
-        const std::optional<Actor> actor = requirePermission(actorOf_, Permission::sell);
+    return ctx_.db().transaction([&] {
+        const std::optional<Actor> actor = ctx_.require(Permission::sell);
         if (!isCashAmount(openingCashVnd))
             throw AppException(QStringLiteral("Tiền đầu ca không hợp lệ."));
-        if (findOpenShift(db_))
+        if (findOpenShift(ctx_.db()))
             throw AppException(QStringLiteral("Đã có ca đang mở. Hãy chốt ca hiện tại trước."));
-        const qint64 id = db_.shifts().insert(ShiftsCompanion::insert({
-            .openedAt = clock_(),
+        const qint64 id = ctx_.db().shifts().insert(ShiftsCompanion::insert({
+            .openedAt = ctx_.now(),
             .openedBy = actor ? std::optional<qint64>(actor->id()) : std::nullopt,
             .openedByName = actor ? std::optional<QString>(actor->name()) : std::nullopt,
             .openingCashVnd = openingCashVnd,
         }));
-        if (audit_)
-            audit_->record(QStringLiteral("shift_opened"),
-                {
-                    .by = actor,
-                    .detail
-                    = QStringLiteral("Ca #%1, tiền đầu ca %2 đ").arg(id).arg(openingCashVnd),
-                    .targetId = QString::number(id),
-                    .targetType = QStringLiteral("shift"),
-                });
-        return readShift(db_, id);
+        ctx_.audit(AuditAction::shiftOpened,
+            {
+                .by = actor,
+                .detail = QStringLiteral("Ca #%1, tiền đầu ca %2 đ").arg(id).arg(openingCashVnd),
+                .targetId = QString::number(id),
+                .targetType = QStringLiteral("shift"),
+            });
+        return readShift(ctx_.db(), id);
     });
 }
 
 ShiftSummary ShiftRepository::close(
     qint64 shiftId, qint64 countedCashVnd, qint64 handoverVnd, const QString &note)
 {
-    return db_.transaction([&] {
-        const std::optional<Actor> actor = requirePermission(actorOf_, Permission::sell);
+    return ctx_.db().transaction([&] {
+        const std::optional<Actor> actor = ctx_.require(Permission::sell);
         if (!isCashAmount(countedCashVnd))
             throw AppException(QStringLiteral("Tiền mặt đếm được không hợp lệ."));
         if (handoverVnd < 0 || handoverVnd > countedCashVnd)
@@ -89,10 +82,10 @@ ShiftSummary ShiftRepository::close(
             throw AppException(QStringLiteral("Ca này đã được chốt."));
 
         const qint64 expected = before.expectedCashVnd();
-        const auto &s = db_.shifts();
+        const auto &s = ctx_.db().shifts();
         s.update(
             {
-                .closedAt = clock_(),
+                .closedAt = ctx_.now(),
                 .closedBy = actor ? std::optional<qint64>(actor->id()) : std::nullopt,
                 .closedByName = actor ? std::optional<QString>(actor->name()) : std::nullopt,
                 .expectedCashVnd = expected,
@@ -101,44 +94,42 @@ ShiftSummary ShiftRepository::close(
                 .note = cleanedNote.isEmpty() ? std::nullopt : std::optional<QString>(cleanedNote),
             },
             s.id.equals(shiftId));
-        if (audit_) {
-            const qint64 difference = countedCashVnd - expected;
-            const QString sign = difference >= 0 ? QStringLiteral("+") : QString();
-            audit_->record(QStringLiteral("shift_closed"),
-                {
-                    .by = actor,
-                    .detail = QStringLiteral("Ca #") + QString::number(shiftId)
-                        + QStringLiteral(": dự kiến ") + QString::number(expected)
-                        + QStringLiteral(" đ, đếm ") + QString::number(countedCashVnd)
-                        + QStringLiteral(" đ, chênh ") + sign + QString::number(difference)
-                        + QStringLiteral(" đ, bàn giao ") + QString::number(handoverVnd)
-                        + QStringLiteral(" đ"),
-                    .targetId = QString::number(shiftId),
-                    .targetType = QStringLiteral("shift"),
-                });
-        }
+        const qint64 difference = countedCashVnd - expected;
+        const QString sign = difference >= 0 ? QStringLiteral("+") : QString();
+        ctx_.audit(AuditAction::shiftClosed,
+            {
+                .by = actor,
+                .detail = QStringLiteral("Ca #") + QString::number(shiftId)
+                    + QStringLiteral(": dự kiến ") + QString::number(expected)
+                    + QStringLiteral(" đ, đếm ") + QString::number(countedCashVnd)
+                    + QStringLiteral(" đ, chênh ") + sign + QString::number(difference)
+                    + QStringLiteral(" đ, bàn giao ") + QString::number(handoverVnd)
+                    + QStringLiteral(" đ"),
+                .targetId = QString::number(shiftId),
+                .targetType = QStringLiteral("shift"),
+            });
         return buildSummary(shiftId);
     });
 }
 
 ShiftSummary ShiftRepository::summary(qint64 shiftId) const
 {
-    requirePermission(actorOf_, Permission::sell);
+    ctx_.require(Permission::sell);
     return buildSummary(shiftId);
 }
 
 std::optional<Shift> ShiftRepository::current() const
 {
-    requirePermission(actorOf_, Permission::sell);
-    return findOpenShift(db_);
+    ctx_.require(Permission::sell);
+    return findOpenShift(ctx_.db());
 }
 
 QList<ShiftSummary> ShiftRepository::list(const QString &fromYmd, const QString &toYmd) const
 {
-    requirePermission(actorOf_, Permission::viewReports);
+    ctx_.require(Permission::viewReports);
     const QDateTime start = startOfBusinessDate(fromYmd);
     const QDateTime end = startOfBusinessDate(toYmd).addSecs(86'400);
-    const auto &s = db_.shifts();
+    const auto &s = ctx_.db().shifts();
     const QList<Shift> shifts
         = s.select()
               .where(s.openedAt.isBiggerOrEqual(start) && s.openedAt.isSmallerThan(end))
@@ -152,8 +143,8 @@ QList<ShiftSummary> ShiftRepository::list(const QString &fromYmd, const QString 
 
 ShiftSummary ShiftRepository::buildSummary(qint64 shiftId) const
 {
-    ShiftSummary summary {.shift = readShift(db_, shiftId)};
-    const auto &o = db_.orders();
+    ShiftSummary summary {.shift = readShift(ctx_.db(), shiftId)};
+    const auto &o = ctx_.db().orders();
     const QList<CafeOrder> ofShift
         = o.select().where(o.shiftId.equals(shiftId)).orderBy({o.id.asc()}).get();
     for (const CafeOrder &order : ofShift) {

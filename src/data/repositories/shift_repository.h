@@ -2,8 +2,7 @@
 
 #include "data/db/tables/table_classes.h"
 #include "data/repositories/shift_summary.h"
-#include "domain/actor.h"
-#include "domain/clock.h"
+#include "data/repositories/store_context.h"
 
 #include <QList>
 #include <QString>
@@ -11,20 +10,18 @@
 #include <optional>
 
 class AppDatabase;
-class AuditRepository;
 
 // The open shift: the one without closing time and with the highest id; none when every
 // shift is closed. Payments and voids record it on the order.
 std::optional<Shift> findOpenShift(AppDatabase &db);
 
 // The store of cash-drawer shifts. At most one shift is open at a time; selling does not
-// need one. Built without an actor function it checks no permission; without an
-// AuditRepository it writes no audit rows. Synchronous: it runs on the database worker.
+// need one. Only the internal context checks no permission and writes no audit rows.
+// Synchronous: it runs on the database worker.
 class ShiftRepository
 {
 public:
-    explicit ShiftRepository(AppDatabase &db, Clock clock = systemClock, ActorFn actorOf = {},
-        AuditRepository *audit = nullptr);
+    explicit ShiftRepository(const StoreContext &ctx);
 
     // Opens a shift with the cash in the drawer; returns the new row. Needs sell. Refuses an
     // amount outside 0..10^12 and a shift already open (of any day). Audits shift_opened.
@@ -54,8 +51,5 @@ public:
 private:
     ShiftSummary buildSummary(qint64 shiftId) const;
 
-    AppDatabase &db_;
-    Clock clock_;
-    ActorFn actorOf_;
-    AuditRepository *audit_;
+    StoreContext ctx_;
 };

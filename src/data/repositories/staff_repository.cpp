@@ -78,25 +78,21 @@ pin::PinHash hashRecoveryCode(const QString &groupedCode)
 
 } // namespace
 
-StaffRepository::StaffRepository(
-    AppDatabase &db, Clock clock, ActorFn actorOf, const AuditRepository *audit)
-    : db_(db)
-    , clock_(std::move(clock))
-    , actorOf_(std::move(actorOf))
-    , audit_(audit)
+StaffRepository::StaffRepository(const StoreContext &ctx)
+    : ctx_(ctx)
 { }
 
 // Reads -------------------------------------------------------------------------------------
 
 QList<StaffUser> StaffRepository::listActive() const
 {
-    const auto &t = db_.staffUsers();
+    const auto &t = ctx_.db().staffUsers();
     return t.select().where(t.isActive.equals(true)).orderBy({t.displayName.asc()}).get();
 }
 
 std::optional<StaffUser> StaffRepository::byId(qint64 id) const
 {
-    const auto &t = db_.staffUsers();
+    const auto &t = ctx_.db().staffUsers();
     return t.select().where(t.id.equals(id)).getSingleOrNull();
 }
 
@@ -110,13 +106,13 @@ bool StaffRepository::needsOwnerSetup() const
 qint64 StaffRepository::create(
     const QString &name, const QString &pin, StaffRole role, bool mustChangePin)
 {
-    const std::optional<Actor> by = requirePermission(actorOf_, Permission::manageUsers);
+    const std::optional<Actor> by = ctx_.require(Permission::manageUsers);
     const QString clean = cleanName(name);
     checkPin(pin, role);
     const pin::PinHash hash = pin::hashPin(pin);
-    return db_.transaction([&] {
+    return ctx_.db().transaction([&] {
         const qint64 id = insertAccount(clean, hash, role, mustChangePin);
-        log(QStringLiteral("staff_created"), by, id,
+        log(AuditAction::staffCreated, by, id,
             clean + QStringLiteral(" · ") + staffRoleLabel(role));
         return id;
     });
@@ -124,47 +120,47 @@ qint64 StaffRepository::create(
 
 qint64 StaffRepository::createFirstOwner(const QString &name, const QString &pin)
 {
-    return db_.transaction([&] {
+    return ctx_.db().transaction([&] {
         if (!needsOwnerSetup())
             throw AppException(QStringLiteral("Đã có tài khoản Chủ."));
         const QString clean = cleanName(name);
         checkPin(pin, StaffRole::owner);
         const qint64 id = insertAccount(clean, pin::hashPin(pin), StaffRole::owner, false);
-        log(QStringLiteral("owner_setup"), asActor(requireRow(id)), id);
+        log(AuditAction::ownerSetup, asActor(requireRow(id)), id);
         return id;
     });
 }
 
 void StaffRepository::rename(qint64 id, const QString &name)
 {
-    const std::optional<Actor> by = requirePermission(actorOf_, Permission::manageUsers);
+    const std::optional<Actor> by = ctx_.require(Permission::manageUsers);
     const QString clean = cleanName(name);
-    db_.transaction([&] {
+    ctx_.db().transaction([&] {
         ensureNameFree(clean, id);
         const std::optional<StaffUser> old = byId(id);
-        const auto &t = db_.staffUsers();
+        const auto &t = ctx_.db().staffUsers();
         t.update(
-            StaffUsersCompanion {.displayName = clean, .updatedAt = clock_()}, t.id.equals(id));
+            StaffUsersCompanion {.displayName = clean, .updatedAt = ctx_.now()}, t.id.equals(id));
         if (old)
-            log(QStringLiteral("staff_renamed"), by, id,
+            log(AuditAction::staffRenamed, by, id,
                 old->displayName + QStringLiteral(" → ") + clean);
     });
 }
 
 void StaffRepository::setRole(qint64 id, StaffRole role)
 {
-    const std::optional<Actor> by = requirePermission(actorOf_, Permission::manageUsers);
-    db_.transaction([&] {
+    const std::optional<Actor> by = ctx_.require(Permission::manageUsers);
+    ctx_.db().transaction([&] {
         const StaffUser row = requireRow(id);
         if (isActiveOwner(row) && role != StaffRole::owner && activeOwners(id) == 0)
             throw lastOwner();
-        StaffUsersCompanion change {.role = role, .updatedAt = clock_()};
+        StaffUsersCompanion change {.role = role, .updatedAt = ctx_.now()};
         // A PIN that was enough for a cashier may be too short for the new role.
         if (row.role == StaffRole::cashier && role != StaffRole::cashier)
             change.mustChangePin = true;
-        const auto &t = db_.staffUsers();
+        const auto &t = ctx_.db().staffUsers();
         t.update(change, t.id.equals(id));
-        log(QStringLiteral("staff_role_changed"), by, id,
+        log(AuditAction::staffRoleChanged, by, id,
             row.displayName + QStringLiteral(": ") + staffRoleLabel(row.role)
                 + QStringLiteral(" → ") + staffRoleLabel(role));
     });
@@ -172,17 +168,17 @@ void StaffRepository::setRole(qint64 id, StaffRole role)
 
 void StaffRepository::setActive(qint64 id, bool active)
 {
-    const std::optional<Actor> by = requirePermission(actorOf_, Permission::manageUsers);
-    db_.transaction([&] {
+    const std::optional<Actor> by = ctx_.require(Permission::manageUsers);
+    ctx_.db().transaction([&] {
         const StaffUser row = requireRow(id);
         if (!active && isActiveOwner(row) && activeOwners(id) == 0)
             throw lastOwner();
         if (active && !row.isActive)
             ensureNameFree(row.displayName, id);
-        const auto &t = db_.staffUsers();
-        t.update(StaffUsersCompanion {.isActive = active, .updatedAt = clock_()}, t.id.equals(id));
+        const auto &t = ctx_.db().staffUsers();
+        t.update(StaffUsersCompanion {.isActive = active, .updatedAt = ctx_.now()}, t.id.equals(id));
         if (row.isActive != active)
-            log(active ? QStringLiteral("staff_reactivated") : QStringLiteral("staff_deactivated"),
+            log(active ? AuditAction::staffReactivated : AuditAction::staffDeactivated,
                 by, id, row.displayName);
     });
 }
@@ -191,23 +187,23 @@ void StaffRepository::setActive(qint64 id, bool active)
 
 void StaffRepository::resetPinByOwner(qint64 id, const QString &pin)
 {
-    const std::optional<Actor> by = requirePermission(actorOf_, Permission::manageUsers);
-    db_.transaction([&] {
+    const std::optional<Actor> by = ctx_.require(Permission::manageUsers);
+    ctx_.db().transaction([&] {
         const StaffUser row = requireRow(id);
         checkPin(pin, row.role);
         writePin(id, pin::hashPin(pin), true);
-        log(QStringLiteral("staff_pin_reset"), by, id, row.displayName);
+        log(AuditAction::staffPinReset, by, id, row.displayName);
     });
 }
 
 void StaffRepository::changePin(qint64 id, const QString &pin)
 {
     requireSelf(id);
-    db_.transaction([&] {
+    ctx_.db().transaction([&] {
         const StaffUser row = requireRow(id);
         checkPin(pin, row.role);
         writePin(id, pin::hashPin(pin), false);
-        log(QStringLiteral("staff_pin_changed"), asActor(row), id);
+        log(AuditAction::staffPinChanged, asActor(row), id);
     });
 }
 
@@ -215,13 +211,13 @@ void StaffRepository::changePin(qint64 id, const QString &pin)
 
 AuthResult StaffRepository::authenticate(qint64 id, const QString &pin)
 {
-    return attempt(id, pin, false, {QStringLiteral("login_ok"), QStringLiteral("login_failed")});
+    return attempt(id, pin, false, {AuditAction::loginOk, AuditAction::loginFailed});
 }
 
 AuthResult StaffRepository::authenticateApprover(qint64 id, const QString &pin)
 {
     return attempt(
-        id, pin, true, {QStringLiteral("approval_granted"), QStringLiteral("approval_failed")});
+        id, pin, true, {AuditAction::approvalGranted, AuditAction::approvalFailed});
 }
 
 AuthResult StaffRepository::attempt(
@@ -229,26 +225,26 @@ AuthResult StaffRepository::attempt(
 {
     // The read, the check and the count form one transaction: an attempt from another
     // machine waits for this one, so it sees its count and its lock.
-    const AuthResult result = db_.transaction([&]() -> AuthResult {
+    const AuthResult result = ctx_.db().transaction([&]() -> AuthResult {
         const std::optional<StaffUser> row = byId(id);
         if (!row || !row->isActive
             || (forApproval && !roleCan(row->role, Permission::approveDiscount)))
             return AuthUnavailable {};
-        const QDateTime now = clock_();
+        const QDateTime now = ctx_.now();
         if (row->lockedUntil && *row->lockedUntil > now)
             return AuthLocked {*row->lockedUntil};
         if (storedSecretMatches(pin, row->pinHash, row->pinSalt, row->pinIterations))
             return recordSuccess(*row, actions.ok);
         return recordFailure(*row, now, actions.failed);
     });
-    if (audit_ && std::holds_alternative<AuthOk>(result))
-        audit_->purgeExpired();
+    if (!ctx_.isInternal() && std::holds_alternative<AuthOk>(result))
+        AuditRepository(ctx_).purgeExpired();
     return result;
 }
 
-AuthOk StaffRepository::recordSuccess(const StaffUser &row, const QString &action)
+AuthOk StaffRepository::recordSuccess(const StaffUser &row, AuditAction action)
 {
-    const auto &t = db_.staffUsers();
+    const auto &t = ctx_.db().staffUsers();
     t.update(StaffUsersCompanion {.failedAttempts = 0, .lockedUntil = std::optional<QDateTime>()},
         t.id.equals(row.id));
     const StaffUser cleared = requireRow(row.id);
@@ -257,13 +253,13 @@ AuthOk StaffRepository::recordSuccess(const StaffUser &row, const QString &actio
 }
 
 AuthWrongPin StaffRepository::recordFailure(
-    const StaffUser &row, const QDateTime &now, const QString &action)
+    const StaffUser &row, const QDateTime &now, AuditAction action)
 {
     const qint64 count = row.failedAttempts + 1;
     const std::chrono::seconds lock
         = pin::lockoutFor(int(std::min<qint64>(count, std::numeric_limits<int>::max())));
     const bool locks = lock.count() > 0;
-    const auto &t = db_.staffUsers();
+    const auto &t = ctx_.db().staffUsers();
     t.update(StaffUsersCompanion {.failedAttempts = count,
                  .lockedUntil = locks ? std::optional(now.addSecs(lock.count())) : std::nullopt},
         t.id.equals(row.id));
@@ -280,10 +276,10 @@ QString StaffRepository::regenerateRecoveryCode(bool log)
 {
     const QString code = pin::generateRecoveryCode();
     const pin::PinHash hash = hashRecoveryCode(code);
-    db_.transaction([&] {
+    ctx_.db().transaction([&] {
         writeRecoveryCode(hash);
         if (log)
-            this->log(QStringLiteral("recovery_code_created"), currentActor(), std::nullopt);
+            this->log(AuditAction::recoveryCodeCreated, currentActor(), std::nullopt);
     });
     return code;
 }
@@ -302,15 +298,15 @@ std::optional<QString> StaffRepository::resetOwnerPinWithRecoveryCode(
     // Checking the code, writing the PIN and replacing the code commit together, so a code
     // opens exactly one reset even when two are tried at once, and a failure midway leaves
     // both the old PIN and the old code in force.
-    const bool redeemed = db_.transaction([&] {
+    const bool redeemed = ctx_.db().transaction([&] {
         const Actor owner = asActor(requireActiveOwner(ownerId));
         if (!recoveryCodeMatches(normalized)) {
-            log(QStringLiteral("recovery_used"), owner, ownerId, std::nullopt,
+            log(AuditAction::recoveryUsed, owner, ownerId, std::nullopt,
                 QStringLiteral("failed"));
             return false;
         }
         writePin(ownerId, newPinHash, false);
-        log(QStringLiteral("recovery_used"), owner, ownerId);
+        log(AuditAction::recoveryUsed, owner, ownerId);
         writeRecoveryCode(nextCodeHash);
         return true;
     });
@@ -346,7 +342,7 @@ void StaffRepository::ensureNameFree(const QString &name, std::optional<qint64> 
 
 qint64 StaffRepository::activeOwners(std::optional<qint64> excluding) const
 {
-    const auto &t = db_.staffUsers();
+    const auto &t = ctx_.db().staffUsers();
     auto query = t.select().where(t.isActive.equals(true) && t.role.equals(StaffRole::owner));
     if (excluding)
         query.where(t.id.notEquals(*excluding));
@@ -370,25 +366,25 @@ StaffUser StaffRepository::requireActiveOwner(qint64 id) const
 
 void StaffRepository::requireSelf(qint64 id) const
 {
-    if (!actorOf_)
+    if (ctx_.isInternal())
         return;
-    const std::optional<Actor> actor = actorOf_();
+    const std::optional<Actor> actor = ctx_.actor();
     if (!actor)
-        throw AppException(QStringLiteral("Vui lòng đăng nhập."));
+        throw signInRequired();
     if (actor->id() != id)
-        throw AppException(QStringLiteral("Bạn không có quyền thực hiện thao tác này."));
+        throw permissionDenied();
 }
 
 std::optional<Actor> StaffRepository::currentActor() const
 {
-    return actorOf_ ? actorOf_() : std::nullopt;
+    return ctx_.actor();
 }
 
 qint64 StaffRepository::insertAccount(
     const QString &name, const pin::PinHash &hash, StaffRole role, bool mustChangePin)
 {
     ensureNameFree(name);
-    const QDateTime now = clock_();
+    const QDateTime now = ctx_.now();
     auto row = StaffUsersCompanion::insert({
         .displayName = name,
         .role = role,
@@ -399,25 +395,25 @@ qint64 StaffRepository::insertAccount(
         .updatedAt = now,
     });
     row.mustChangePin = mustChangePin;
-    return db_.staffUsers().insert(row);
+    return ctx_.db().staffUsers().insert(row);
 }
 
 void StaffRepository::writePin(qint64 id, const pin::PinHash &hash, bool mustChangePin)
 {
-    const auto &t = db_.staffUsers();
+    const auto &t = ctx_.db().staffUsers();
     t.update(StaffUsersCompanion {.pinHash = hash.hash,
                  .pinSalt = hash.salt,
                  .pinIterations = qint64(hash.iterations),
                  .failedAttempts = 0,
                  .lockedUntil = std::optional<QDateTime>(),
                  .mustChangePin = mustChangePin,
-                 .updatedAt = clock_()},
+                 .updatedAt = ctx_.now()},
         t.id.equals(id));
 }
 
 void StaffRepository::writeRecoveryCode(const pin::PinHash &hash)
 {
-    const auto &secrets = db_.securitySecrets();
+    const auto &secrets = ctx_.db().securitySecrets();
     secrets.insertOnConflictUpdate({.key = recoveryHashKey(), .value = hash.hash});
     secrets.insertOnConflictUpdate({.key = recoverySaltKey(), .value = hash.salt});
     secrets.insertOnConflictUpdate(
@@ -436,18 +432,16 @@ bool StaffRepository::recoveryCodeMatches(const std::optional<QString> &normaliz
 
 std::optional<QString> StaffRepository::secret(const QString &key) const
 {
-    const auto &t = db_.securitySecrets();
+    const auto &t = ctx_.db().securitySecrets();
     const std::optional<SecuritySecret> row = t.select().where(t.key.equals(key)).getSingleOrNull();
     return row ? std::optional<QString>(row->value) : std::nullopt;
 }
 
-void StaffRepository::log(const QString &action, const std::optional<Actor> &by,
+void StaffRepository::log(AuditAction action, const std::optional<Actor> &by,
     std::optional<qint64> targetId, const std::optional<QString> &detail,
     const QString &outcome) const
 {
-    if (!audit_)
-        return;
-    audit_->record(action,
+    ctx_.audit(action,
         {.by = by,
             .detail = detail,
             .outcome = outcome,

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "data/db/tables/table_classes.h"
-#include "domain/actor.h"
-#include "domain/clock.h"
+#include "data/repositories/store_context.h"
 #include "domain/pin.h"
 #include "domain/staff_role.h"
 
@@ -14,8 +13,6 @@
 #include <optional>
 #include <variant>
 
-class AppDatabase;
-class AuditRepository;
 
 // The PIN matched. `user` is the row as read after its failure count and lock were cleared.
 struct AuthOk
@@ -49,15 +46,14 @@ using AuthResult = std::variant<AuthOk, AuthLocked, AuthWrongPin, AuthUnavailabl
 // The shop's staff accounts (staff_users) and the owner's recovery code (security_secrets).
 // Every PIN is hashed, checked and validated through the pin module.
 //
-// Administrative operations need manageUsers of the signed-in person; a store built with an
-// empty actor function is internal work and checks nothing. Refusals are AppExceptions with
-// the sentence to show; errors of the database propagate unchanged. Audit rows are written
-// only when an audit repository is given, each in the same transaction as its change.
+// Administrative operations need manageUsers of the signed-in person; only the internal
+// context checks nothing. Refusals are AppExceptions with the sentence to show; errors of the
+// database propagate unchanged. Audit rows (none in the internal context) are written in the
+// same transaction as their change.
 class StaffRepository
 {
 public:
-    StaffRepository(
-        AppDatabase &db, Clock clock, ActorFn actorOf, const AuditRepository *audit = nullptr);
+    explicit StaffRepository(const StoreContext &ctx);
 
     // Active accounts by display name, in byte order.
     QList<StaffUser> listActive() const;
@@ -127,8 +123,8 @@ public:
 private:
     struct AttemptActions
     {
-        QString ok;
-        QString failed;
+        AuditAction ok;
+        AuditAction failed;
     };
 
     static QString cleanName(const QString &name);
@@ -146,19 +142,16 @@ private:
 
     AuthResult attempt(
         qint64 id, const QString &pin, bool forApproval, const AttemptActions &actions);
-    AuthOk recordSuccess(const StaffUser &row, const QString &action);
-    AuthWrongPin recordFailure(const StaffUser &row, const QDateTime &now, const QString &action);
+    AuthOk recordSuccess(const StaffUser &row, AuditAction action);
+    AuthWrongPin recordFailure(const StaffUser &row, const QDateTime &now, AuditAction action);
 
     void writeRecoveryCode(const pin::PinHash &hash);
     bool recoveryCodeMatches(const std::optional<QString> &normalized) const;
     std::optional<QString> secret(const QString &key) const;
 
-    void log(const QString &action, const std::optional<Actor> &by, std::optional<qint64> targetId,
+    void log(AuditAction action, const std::optional<Actor> &by, std::optional<qint64> targetId,
         const std::optional<QString> &detail = {},
         const QString &outcome = QStringLiteral("ok")) const;
 
-    AppDatabase &db_;
-    Clock clock_;
-    ActorFn actorOf_;
-    const AuditRepository *audit_;
+    StoreContext ctx_;
 };

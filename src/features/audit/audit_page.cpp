@@ -1,6 +1,7 @@
 #include "features/audit/audit_page.h"
 
 #include "app/app_services.h"
+#include "app/store_graph.h"
 #include "app/page_scaffold.h"
 #include "data/repositories/audit_repository.h"
 #include "features/audit/audit_log_model.h"
@@ -187,7 +188,7 @@ void AuditPage::setActor(const std::optional<QString> &actor)
 void AuditPage::loadActors()
 {
     const std::shared_ptr<AuditRepository> audit
-        = reachStore(this, [this] { return services_.audit(); });
+        = reachStore(this, [this] { return services_.stores()->audit(); });
     if (!audit)
         return;
     // A failure leaves "Mọi người" alone; the list itself still works.
@@ -218,7 +219,7 @@ void AuditPage::requery()
     const quint64 generation = ++generation_;
     body_->showLoading();
     const std::shared_ptr<AuditRepository> audit
-        = reachStore(this, [this] { return services_.audit(); });
+        = reachStore(this, [this] { return services_.stores()->audit(); });
     if (!audit)
         return;
     readGuarded(

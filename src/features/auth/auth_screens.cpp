@@ -1,6 +1,7 @@
 #include "features/auth/auth_screens.h"
 
 #include "app/app_services.h"
+#include "app/store_graph.h"
 #include "app/auto_lock_scope.h"
 #include "app/router.h"
 #include "app/routes.h"
@@ -70,7 +71,7 @@ private:
         database_ = services_.database();
         if (!database_)
             return;
-        std::shared_ptr<SettingsRepository> settings = services_.settings();
+        std::shared_ptr<SettingsRepository> settings = services_.stores()->settings();
         query_ = std::make_unique<LiveQuery<qint64>>(*database_,
             QStringList {QStringLiteral("app_settings")},
             [settings] { return settings->autoLockMinutes(); });
@@ -95,7 +96,7 @@ private:
 
 StaffAccess staffAccessOf(AppServices &services)
 {
-    return {[&services] { return services.staff(); }, services.clock()};
+    return {[&services] { return services.stores()->staff(); }, services.clock()};
 }
 
 QWidget *createLoginScreen(AppServices &services)

@@ -1,6 +1,7 @@
 #include "features/settings/labels_page.h"
 
 #include "app/app_services.h"
+#include "app/store_graph.h"
 #include "app/page_scaffold.h"
 #include "app/theme.h"
 #include "data/repositories/settings_repository.h"
@@ -77,7 +78,7 @@ LabelsPage::LabelsPage(AppServices &services, Router &router, QWidget *parent)
 void LabelsPage::load()
 {
     const std::shared_ptr<SettingsRepository> settings
-        = reachStore(this, [this] { return services_.settings(); });
+        = reachStore(this, [this] { return services_.stores()->settings(); });
     if (!settings)
         return;
     readGuarded(
@@ -191,7 +192,7 @@ void LabelsPage::save()
     if (saving_ || !loaded_)
         return;
     const std::shared_ptr<SettingsRepository> settings
-        = reachStore(this, [this] { return services_.settings(); });
+        = reachStore(this, [this] { return services_.stores()->settings(); });
     if (!settings)
         return;
     setSaving(true);

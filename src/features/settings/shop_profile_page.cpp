@@ -1,6 +1,7 @@
 #include "features/settings/shop_profile_page.h"
 
 #include "app/app_services.h"
+#include "app/store_graph.h"
 #include "app/page_scaffold.h"
 #include "data/repositories/settings_repository.h"
 #include "features/settings/admin_jobs.h"
@@ -160,7 +161,7 @@ void ShopProfilePage::save()
     if (saving_ || !filled_ || !validate())
         return;
     const std::shared_ptr<SettingsRepository> settings
-        = reachStore(this, [this] { return services_.settings(); });
+        = reachStore(this, [this] { return services_.stores()->settings(); });
     if (!settings)
         return;
     const ShopProfileUpdate update {

@@ -1,6 +1,7 @@
 #include "features/staff/security_section.h"
 
 #include "app/app_services.h"
+#include "app/store_graph.h"
 #include "app/theme.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/staff_repository.h"
@@ -102,7 +103,7 @@ void SecuritySection::watch()
     thresholds_.reset();
     database_ = services_.database();
     if (database_) {
-        const std::shared_ptr<SettingsRepository> settings = services_.settings();
+        const std::shared_ptr<SettingsRepository> settings = services_.stores()->settings();
         thresholds_ = std::make_unique<LiveQuery<SecurityThresholds>>(
             *database_, QStringList {QStringLiteral("app_settings")}, [settings] {
                 return SecurityThresholds {
@@ -148,7 +149,7 @@ void SecuritySection::chooseDiscountLimit(int percent)
 void SecuritySection::storeThreshold(std::function<void(SettingsRepository &)> write)
 {
     const std::shared_ptr<SettingsRepository> settings
-        = reachStore(this, [this] { return services_.settings(); });
+        = reachStore(this, [this] { return services_.stores()->settings(); });
     if (!settings) {
         showStored();
         return;
@@ -171,7 +172,7 @@ void SecuritySection::regenerateRecoveryCode()
             QStringLiteral("Tạo mã mới")))
         return;
     const std::shared_ptr<StaffRepository> staff
-        = reachStore(this, [this] { return services_.staff(); });
+        = reachStore(this, [this] { return services_.stores()->staff(); });
     if (!staff)
         return;
     regenerating_ = true;

@@ -1,6 +1,7 @@
 #include "features/staff/staff_page.h"
 
 #include "app/app_services.h"
+#include "app/store_graph.h"
 #include "app/page_scaffold.h"
 #include "app/theme.h"
 #include "data/repositories/staff_repository.h"
@@ -169,7 +170,7 @@ void StaffPage::addStaff()
     if (!created)
         return;
     const std::shared_ptr<StaffRepository> staff
-        = reachStore(this, [this] { return services_.staff(); });
+        = reachStore(this, [this] { return services_.stores()->staff(); });
     if (!staff)
         return;
     runGuarded(this, [staff, created = *created] {
@@ -206,7 +207,7 @@ void StaffPage::runAction(const StaffUser &user, StaffAction action)
 void StaffPage::change(std::function<void(StaffRepository &)> edit)
 {
     const std::shared_ptr<StaffRepository> staff
-        = reachStore(this, [this] { return services_.staff(); });
+        = reachStore(this, [this] { return services_.stores()->staff(); });
     if (!staff)
         return;
     runGuardedThen(

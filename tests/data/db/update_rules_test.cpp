@@ -1,5 +1,9 @@
 #include "data/db/update_rules.h"
 
+#include "support/temp_database.h"
+
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,3 +66,28 @@ TEST(WidenUpdates, FollowsRulesTransitively)
 }
 
 } // namespace
+
+// The widening rules exist to mirror what SQLite deletes on its own: every foreign key with
+// ON DELETE CASCADE in the real schema, read from a database file, and nothing else.
+TEST(UpdateRules, MatchTheSchemasCascadingForeignKeys)
+{
+    TempDatabase db;
+    QSet<std::pair<QString, QString>> cascades;
+    const SqlResult tables = db->select(
+        QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' "
+                       "AND name NOT LIKE 'sqlite_%'"));
+    for (const QList<SqlValue> &row : tables.rows) {
+        const QString child = std::get<QString>(row.first());
+        const SqlResult keys = db->select(
+            QStringLiteral("SELECT \"table\", on_delete FROM pragma_foreign_key_list(?)"), {child});
+        for (const QList<SqlValue> &key : keys.rows) {
+            if (std::get<QString>(key.at(1)) == QStringLiteral("CASCADE"))
+                cascades.insert({std::get<QString>(key.at(0)), child});
+        }
+    }
+    QSet<std::pair<QString, QString>> rules;
+    for (const UpdateRule &rule : updateRules())
+        rules.insert({rule.parent, rule.child});
+    EXPECT_FALSE(cascades.isEmpty());
+    EXPECT_EQ(rules, cascades);
+}

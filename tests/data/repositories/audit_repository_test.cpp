@@ -17,7 +17,7 @@ protected:
     TempDatabase db;
     FakeClock clock;
     TestSession session;
-    AuditRepository audit{db.db(), clock.clock(), session.actorFn()};
+    AuditRepository audit{StoreContext(db.db(), clock.clock(), session.actorFn())};
     const Actor owner{1, u("Chủ quán"), StaffRole::owner};
 
     AuditLogData only()
@@ -32,12 +32,12 @@ protected:
 
 TEST_F(AuditRepositoryTest, PersonIsGivenActorElseSignedInElseSystem)
 {
-    audit.record(u("order_voided"));
+    audit.record(AuditAction::orderVoided);
     session.signIn(Actor(7, u("Lan"), StaffRole::cashier));
-    audit.record(u("login_ok"));
-    audit.record(u("approval_granted"), {.by = Actor(3, u("Minh"), StaffRole::manager)});
-    AuditRepository internal(db.db(), clock.clock());
-    internal.record(u("auto_backup_failed"), {.outcome = u("failed")});
+    audit.record(AuditAction::loginOk);
+    audit.record(AuditAction::approvalGranted, {.by = Actor(3, u("Minh"), StaffRole::manager)});
+    AuditRepository internal(StoreContext::internal(db.db(), clock.clock()));
+    internal.record(AuditAction::autoBackupFailed, {.outcome = u("failed")});
 
     const auto rows = db->auditLog().select().orderBy({db->auditLog().id.asc()}).get();
     ASSERT_EQ(rows.size(), 4);
@@ -70,7 +70,7 @@ TEST_F(AuditRepositoryTest, DetailIsCollapsedAndCut)
     for (const Case &c : cases)
         EXPECT_EQ(AuditRepository::cleanDetail(c.given), c.stored);
 
-    audit.record(u("staff_renamed"), {.detail = u("A  B"), .targetId = u("12"),
+    audit.record(AuditAction::staffRenamed, {.detail = u("A  B"), .targetId = u("12"),
                                       .targetType = u("staff")});
     const AuditLogData row = only();
     EXPECT_EQ(row.detail, u("A B"));
@@ -94,10 +94,10 @@ TEST_F(AuditRepositoryTest, PurgeKeepsTheCutoffSecond)
 {
     const QDateTime cutoff = AuditRepository::cutoffFor(clock.now());
     FakeClock writeClock(cutoff);
-    AuditRepository writer(db.db(), writeClock.clock());
-    writer.record(u("login_ok"));
+    AuditRepository writer(StoreContext::internal(db.db(), writeClock.clock()));
+    writer.record(AuditAction::loginOk);
     writeClock.advanceSeconds(-1);
-    writer.record(u("login_failed"));
+    writer.record(AuditAction::loginFailed);
 
     EXPECT_EQ(audit.purgeExpired(), 1);
     EXPECT_EQ(only().action, u("login_ok"));
@@ -105,10 +105,10 @@ TEST_F(AuditRepositoryTest, PurgeKeepsTheCutoffSecond)
 
 TEST_F(AuditRepositoryTest, ListFiltersAndOrders)
 {
-    AuditRepository writer(db.db(), clock.clock());
-    writer.record(u("login_ok"), {.by = Actor(2, u("Lan"), StaffRole::cashier)});
-    writer.record(u("order_voided"), {.by = Actor(2, u("Lan"), StaffRole::cashier)});
-    writer.record(u("approval_failed"), {.by = Actor(3, u("Minh"), StaffRole::manager)});
+    AuditRepository writer(StoreContext::internal(db.db(), clock.clock()));
+    writer.record(AuditAction::loginOk, {.by = Actor(2, u("Lan"), StaffRole::cashier)});
+    writer.record(AuditAction::orderVoided, {.by = Actor(2, u("Lan"), StaffRole::cashier)});
+    writer.record(AuditAction::approvalFailed, {.by = Actor(3, u("Minh"), StaffRole::manager)});
     const QDateTime from = clock.now();
     const QDateTime to = from.addSecs(1);
 
@@ -132,10 +132,10 @@ TEST_F(AuditRepositoryTest, ListFiltersAndOrders)
 
 TEST_F(AuditRepositoryTest, ListReturnsTheNewestThousand)
 {
-    AuditRepository writer(db.db(), clock.clock());
+    AuditRepository writer(StoreContext::internal(db.db(), clock.clock()));
     db->transaction([&] {
         for (int i = 0; i < 1500; ++i)
-            writer.record(u("login_ok"), {.detail = QString::number(i)});
+            writer.record(AuditAction::loginOk, {.detail = QString::number(i)});
     });
     session.signIn(owner);
     const auto rows = audit.list(std::nullopt, std::nullopt, clock.now(), clock.now().addSecs(1));

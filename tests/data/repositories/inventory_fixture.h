@@ -2,12 +2,13 @@
 
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/inventory_repository.h"
-#include "data/repositories/stock_costing.h"
+#include "domain/stock_costing.h"
 #include "domain/app_exception.h"
-#include "stock_printers.h"
+#include "support/stock_printers.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/temp_database.h"
+#include "support/refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,6 @@ namespace inventory_test {
 inline QString u(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-// The message of the AppException `action` throws; empty when it throws none.
-template<class F> QString refusalOf(F &&action)
-{
-    try {
-        action();
-    } catch (const AppException &e) {
-        return e.message();
-    }
-    return {};
 }
 
 // A shop database with a signed-in owner, the screens' inventory store and the bare one the
@@ -40,9 +30,8 @@ protected:
     const Actor owner {1, u("Chủ quán"), StaffRole::owner};
     const Actor manager {2, u("Quản lý Minh"), StaffRole::manager};
     const Actor cashier {3, u("Thu ngân Lan"), StaffRole::cashier};
-    InventoryRepository screens {db.db(), clock.clock(), session.actorFn(),
-        AuditRepository(db.db(), clock.clock(), session.actorFn())};
-    InventoryRepository bare {db.db(), clock.clock()};
+    InventoryRepository screens {StoreContext(db.db(), clock.clock(), session.actorFn())};
+    InventoryRepository bare {StoreContext::internal(db.db(), clock.clock())};
 
     InventoryFixture() { session.signIn(owner); }
 

@@ -7,22 +7,13 @@
 #include "support/qt_printers.h"
 #include "support/temp_database.h"
 #include "support/wait_for.h"
+#include "support/refusal.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template<class F> QString refusalOf(F &&call)
-{
-    try {
-        call();
-        return {};
-    } catch (const AppException &e) {
-        return e.message();
-    }
-}
 
 template<class Row> QList<qint64> idsOf(const QList<Row> &rows)
 {
@@ -64,7 +55,7 @@ protected:
 
     TempDatabase db;
     TestSession session;
-    MenuRepository menu {db.db(), session.actorFn()};
+    MenuRepository menu {StoreContext(db.db(), systemClock, session.actorFn())};
     const Actor manager {2, u"Minh"_s, StaffRole::manager};
     const Actor cashier {3, u"Lan"_s, StaffRole::cashier};
 };
@@ -230,8 +221,8 @@ TEST_F(MenuStoreTest, RenameTableRefusesAnyOtherTablesLabel)
 
 TEST_F(MenuStoreTest, TheDuplicateMessageUsesTheShopsTableWord)
 {
-    MenuRepository salon(
-        db.db(), session.actorFn(), [] { return LabelSet::fromTemplate(u"salon"); });
+    MenuRepository salon(StoreContext(
+        db.db(), systemClock, session.actorFn(), [] { return LabelSet::fromTemplate(u"salon"); }));
     salon.addTable(u"Ghế 1"_s);
     EXPECT_EQ(refusalOf([&] { salon.addTable(u"Ghế 1"_s); }), u"Tên ghế / phòng đã tồn tại."_s);
 }
@@ -242,7 +233,7 @@ TEST_F(MenuStoreTest, TableLabelsIncludeInactiveTables)
     const qint64 two = menu.addTable(u"Bàn 2"_s);
     menu.deactivateTable(two);
     EXPECT_EQ(idsOf(settled(menu.watchTables())), QList<qint64> {one});
-    MenuRepository bare(db.db());
+    MenuRepository bare(StoreContext::internal(db.db()));
     session.signOut();
     EXPECT_EQ(bare.tableLabels(), (QHash<qint64, QString> {{one, u"Bàn 1"_s}, {two, u"Bàn 2"_s}}));
     EXPECT_NO_THROW(bare.addTable(u"Bàn 3"_s));

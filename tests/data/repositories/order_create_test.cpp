@@ -56,8 +56,8 @@ TEST_F(OrderStoreTest, CreateOrderRefusesBadRequestsInStepOrder)
 
 TEST_F(OrderStoreTest, CreateOrderUsesTheShopsWordForTheTable)
 {
-    OrderRepository shop(db.db(), clock.clock(), session.actorFn(), &audit,
-        [] { return LabelSet::fromTemplate(u"retail"); });
+    OrderRepository shop(StoreContext(db.db(), clock.clock(), session.actorFn(),
+        [] { return LabelSet::fromTemplate(u"retail"); }));
     EXPECT_EQ(refusalOf([&] { shop.createOrder({.channel = SalesChannel::dineIn}); }),
         u"Đơn tại quầy cần chọn quầy."_s);
     const qint64 table = addTable(u"Quầy 1"_s);
@@ -178,8 +178,8 @@ protected:
     // Runs `work(store, i)` on two threads, each with a store of its own.
     template<class Work> void onTwoThreads(int rounds, Work work)
     {
-        OrderRepository a(db.db(), clock.clock(), session.actorFn());
-        OrderRepository b(secondDatabase(), clock.clock(), session.actorFn());
+        OrderRepository a(StoreContext(db.db(), clock.clock(), session.actorFn()));
+        OrderRepository b(StoreContext(secondDatabase(), clock.clock(), session.actorFn()));
         std::atomic<bool> go = false;
         auto run = [&](OrderRepository &store) {
             while (!go) { }

@@ -230,8 +230,8 @@ TEST_F(OrderLinesTest, ACutUnderAPercentageDiscountPasses)
 
 TEST_F(OrderLinesTest, TheQuantityGuardUsesTheShopsProductWord)
 {
-    OrderRepository salon(db.db(), clock.clock(), session.actorFn(), &audit,
-        [] { return LabelSet::fromTemplate(u"salon"); });
+    OrderRepository salon(StoreContext(db.db(), clock.clock(), session.actorFn(),
+        [] { return LabelSet::fromTemplate(u"salon"); }));
     const OrderItem line = lineWith(2, 0);
     salon.setDiscount(orderId, manager, 36000, 0, {});
     EXPECT_TRUE(asksForApproval([&] { salon.setItemQuantity(line.id, 1); },

@@ -70,7 +70,7 @@ TEST_F(OrderSaleTest, NoLineRefusalUsesTheShopsWordForProduct)
 {
     const LabelSet words = LabelSet::fromTemplate(u"cafe", {{LabelKey::product, u"Sản phẩm"_s}});
     OrderRepository shop(
-        db.db(), clock.clock(), session.actorFn(), &audit, [words] { return words; });
+        StoreContext(db.db(), clock.clock(), session.actorFn(), [words] { return words; }));
     const qint64 id = shop.createOrder();
     EXPECT_EQ(
         refusalOf([&] { shop.pay(id, PaymentMethod::cash); }), u"Đơn chưa có sản phẩm nào."_s);

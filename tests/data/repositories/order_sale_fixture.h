@@ -1,10 +1,10 @@
 #pragma once
 
 #include "order_store_fixture.h"
-#include "stock_printers.h"
+#include "support/stock_printers.h"
 
 #include "data/db/database_error.h"
-#include "data/repositories/stock_costing.h"
+#include "domain/stock_costing.h"
 
 // The order store over a stocked café with stock tracking on from today (2026-12-14):
 // "Cà phê sữa" (35.000 đ) takes 18 g coffee and 30 ml milk, "Bạc xỉu" (25.000 đ) 10 g coffee

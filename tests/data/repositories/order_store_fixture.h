@@ -8,21 +8,11 @@
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/temp_database.h"
+#include "support/refusal.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-// The message of the AppException that `call` throws; empty when it returns.
-template<class F> QString refusalOf(F &&call)
-{
-    try {
-        call();
-        return {};
-    } catch (const AppException &e) {
-        return e.message();
-    }
-}
 
 // True when `call` throws ApprovalRequiredException with `message`.
 template<class F> bool asksForApproval(F &&call, const QString &message)
@@ -111,9 +101,9 @@ protected:
     TempDatabase db;
     FakeClock clock;
     TestSession session;
-    AuditRepository audit {db.db(), clock.clock(), session.actorFn()};
-    OrderRepository orders {db.db(), clock.clock(), session.actorFn(), &audit};
-    OrderRepository internal {db.db(), clock.clock()};
+    AuditRepository audit {StoreContext(db.db(), clock.clock(), session.actorFn())};
+    OrderRepository orders {StoreContext(db.db(), clock.clock(), session.actorFn())};
+    OrderRepository internal {StoreContext::internal(db.db(), clock.clock())};
 
     const Actor owner {1, u"Chủ quán"_s, StaffRole::owner};
     const Actor manager {2, u"Minh"_s, StaffRole::manager};

@@ -159,8 +159,8 @@ TEST(SessionWithDatabaseTest, DeactivatingTheSignedInPersonSignsThemOut)
     SelectedOrderId selected;
     // The store attributes and permits by whoever the session holds at each call.
     SessionController *sessionRef = nullptr;
-    StaffRepository staff(
-        db.db(), clock.clock(), [&sessionRef] { return sessionRef->actorFn()(); });
+    StaffRepository staff(StoreContext(
+        db.db(), clock.clock(), [&sessionRef] { return sessionRef->actorFn()(); }));
     SessionController session(selected, staffRowReader(db.db(), staff));
     sessionRef = &session;
 

@@ -6,6 +6,7 @@
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/temp_database.h"
+#include "support/refusal.h"
 
 #include <QTimeZone>
 
@@ -29,25 +30,14 @@ QByteArray pngOf(qsizetype size)
     return bytes;
 }
 
-// The message of the AppException that `action` throws; empty when it throws none.
-QString refusalOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const AppException &e) {
-        return e.message();
-    }
-    return {};
-}
-
 class SettingsRepositoryTest : public ::testing::Test
 {
 protected:
     TempDatabase db;
     FakeClock clock;
     TestSession session;
-    AuditRepository audit {db.db(), clock.clock(), session.actorFn()};
-    SettingsRepository settings {db.db(), clock.clock(), session.actorFn(), &audit};
+    AuditRepository audit {StoreContext(db.db(), clock.clock(), session.actorFn())};
+    SettingsRepository settings {StoreContext(db.db(), clock.clock(), session.actorFn())};
     const Actor owner {1, u("Chủ quán"), StaffRole::owner};
 
     void SetUp() override { session.signIn(owner); }
@@ -358,7 +348,7 @@ TEST_F(SettingsRepositoryTest, MutatorsCheckTheirPermission)
 TEST_F(SettingsRepositoryTest, InternalInstanceChecksNoPermission)
 {
     session.signOut();
-    SettingsRepository internal(db.db(), clock.clock());
+    SettingsRepository internal(StoreContext::internal(db.db(), clock.clock()));
     internal.setAutoLockMinutes(10);
     EXPECT_EQ(settings.autoLockMinutes(), 10);
     EXPECT_TRUE(auditDetails().isEmpty());
@@ -572,7 +562,7 @@ TEST_F(SettingsRepositoryTest, ShopProfileUpdate)
 TEST_F(SettingsRepositoryTest, LanClientKeepsPrintersOnTheMachine)
 {
     MemoryDeviceStore device;
-    SettingsRepository client(db.db(), clock.clock(), session.actorFn(), &audit, &device);
+    SettingsRepository client(StoreContext(db.db(), clock.clock(), session.actorFn()), &device);
     store(u("print_mode"), u("lan")); // the host's own printer
 
     client.savePrinterSettings(lanPrinter(u("10.0.0.7")), PrinterRole::cashier);

@@ -7,22 +7,13 @@
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/temp_database.h"
+#include "support/refusal.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template<class F> QString refusalOf(F &&call)
-{
-    try {
-        call();
-        return {};
-    } catch (const AppException &e) {
-        return e.message();
-    }
-}
 
 QList<qint64> idsOf(const QList<CafeOrder> &rows)
 {
@@ -71,8 +62,8 @@ protected:
     TempDatabase db;
     FakeClock clock;
     TestSession session;
-    AuditRepository audit {db.db(), clock.clock(), session.actorFn()};
-    ShiftRepository shifts {db.db(), clock.clock(), session.actorFn(), &audit};
+    AuditRepository audit {StoreContext(db.db(), clock.clock(), session.actorFn())};
+    ShiftRepository shifts {StoreContext(db.db(), clock.clock(), session.actorFn())};
 
     const Actor cashier {3, u"Lan"_s, StaffRole::cashier};
     const Actor manager {2, u"Minh"_s, StaffRole::manager};
@@ -331,7 +322,7 @@ TEST_F(ShiftStoreTest, PermissionsAndTheBareStore)
     EXPECT_EQ(refusalOf([&] { shifts.close(1, 0, 0, {}); }), signIn);
     EXPECT_TRUE(db->shifts().select().get().isEmpty());
 
-    ShiftRepository bare(db.db(), clock.clock());
+    ShiftRepository bare(StoreContext::internal(db.db(), clock.clock()));
     const Shift opened = bare.open(0);
     EXPECT_EQ(opened.openedBy, std::nullopt);
     EXPECT_EQ(opened.openedByName, std::nullopt);

@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/temp_database.h"
+#include "support/refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +36,6 @@ const pin::PinHash &sharedHash()
     return hash;
 }
 
-// The refusal `action` throws, or a marker when it throws none.
-QString refusal(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const AppException &e) {
-        return e.message();
-    }
-    return u("<no refusal>");
-}
-
 // The columns of an audit row that the staff store decides.
 struct AuditLine
 {
@@ -69,8 +59,8 @@ protected:
     TempDatabase db;
     FakeClock clock;
     TestSession session;
-    AuditRepository audit {db.db(), clock.clock(), session.actorFn()};
-    StaffRepository staff {db.db(), clock.clock(), session.actorFn(), &audit};
+    AuditRepository audit {StoreContext(db.db(), clock.clock(), session.actorFn())};
+    StaffRepository staff {StoreContext(db.db(), clock.clock(), session.actorFn())};
 
     // An account written straight into the table, with the PIN kPin.
     qint64 addAccount(const QString &name, StaffRole role, bool active = true)
@@ -162,7 +152,7 @@ TEST_F(StaffRepositoryTest, CreateRefusesBadNamesAndPins)
             u("PIN quá dễ đoán (số lặp lại hoặc dãy liên tiếp). Hãy chọn PIN khác.")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(refusal([&] { staff.create(c.name, c.pin, c.role); }), c.message);
+        EXPECT_EQ(refusalOf([&] { staff.create(c.name, c.pin, c.role); }), c.message);
     EXPECT_EQ(staffCount(), 3);
     EXPECT_TRUE(auditRows().isEmpty());
 
@@ -184,9 +174,9 @@ TEST_F(StaffRepositoryTest, AdministrationNeedsManageUsers)
     const StaffUser before = row(cashier);
     for (const auto &[name, operation] : operations) {
         session.signOut();
-        EXPECT_EQ(refusal(operation), u("Vui lòng đăng nhập.")) << name;
+        EXPECT_EQ(refusalOf(operation), u("Vui lòng đăng nhập.")) << name;
         signInAs(manager);
-        EXPECT_EQ(refusal(operation), u("Bạn không có quyền thực hiện thao tác này.")) << name;
+        EXPECT_EQ(refusalOf(operation), u("Bạn không có quyền thực hiện thao tác này.")) << name;
     }
     EXPECT_EQ(row(cashier), before);
     EXPECT_EQ(staffCount(), 2);
@@ -200,7 +190,7 @@ TEST_F(StaffRepositoryTest, FirstOwnerOnlyWhileNoActiveOwnerExists)
     EXPECT_TRUE(staff.needsOwnerSetup());
 
     // Nothing is left behind by a refused PIN.
-    EXPECT_EQ(refusal([&] { staff.createFirstOwner(u("Chủ quán"), u("1357")); }),
+    EXPECT_EQ(refusalOf([&] { staff.createFirstOwner(u("Chủ quán"), u("1357")); }),
         u("PIN của Chủ phải gồm đúng 6 chữ số."));
     EXPECT_EQ(staffCount(), 1);
     EXPECT_TRUE(auditRows().isEmpty());
@@ -212,7 +202,7 @@ TEST_F(StaffRepositoryTest, FirstOwnerOnlyWhileNoActiveOwnerExists)
     EXPECT_FALSE(row(id).mustChangePin);
 
     EXPECT_EQ(
-        refusal([&] { staff.createFirstOwner(u("Người khác"), kPin); }), u("Đã có tài khoản Chủ."));
+        refusalOf([&] { staff.createFirstOwner(u("Người khác"), kPin); }), u("Đã có tài khoản Chủ."));
     EXPECT_EQ(staffCount(), 2);
     EXPECT_EQ(auditRows().size(), 1);
 }
@@ -227,8 +217,8 @@ TEST_F(StaffRepositoryTest, RenameKeepsNamesUniqueAmongActiveAccounts)
     staff.rename(lan, u("LAN"));
     EXPECT_EQ(row(lan).displayName, u("LAN"));
     EXPECT_EQ(row(lan).updatedAt, clock.now());
-    EXPECT_EQ(refusal([&] { staff.rename(lan, u("hoa")); }), u("Đã có nhân viên tên \"hoa\"."));
-    EXPECT_EQ(refusal([&] { staff.rename(lan, u("  ")); }), u("Vui lòng nhập tên nhân viên."));
+    EXPECT_EQ(refusalOf([&] { staff.rename(lan, u("hoa")); }), u("Đã có nhân viên tên \"hoa\"."));
+    EXPECT_EQ(refusalOf([&] { staff.rename(lan, u("  ")); }), u("Vui lòng nhập tên nhân viên."));
     EXPECT_NO_THROW(staff.rename(999, u("Ai đó")));
     EXPECT_EQ(row(lan).displayName, u("LAN"));
     EXPECT_EQ(auditRows().size(), 1);
@@ -239,25 +229,25 @@ TEST_F(StaffRepositoryTest, LastActiveOwnerCannotBeRemoved)
     const qint64 first = addAccount(u("Chủ một"), StaffRole::owner);
     signInAs(first);
     const QString lastOwner = u("Phải còn ít nhất một tài khoản Chủ.");
-    EXPECT_EQ(refusal([&] { staff.setActive(first, false); }), lastOwner);
-    EXPECT_EQ(refusal([&] { staff.setRole(first, StaffRole::manager); }), lastOwner);
+    EXPECT_EQ(refusalOf([&] { staff.setActive(first, false); }), lastOwner);
+    EXPECT_EQ(refusalOf([&] { staff.setRole(first, StaffRole::manager); }), lastOwner);
     EXPECT_TRUE(row(first).isActive);
     EXPECT_EQ(row(first).role, StaffRole::owner);
 
     // With two, either may go, and then the other is protected.
     const qint64 second = addAccount(u("Chủ hai"), StaffRole::owner);
     staff.setRole(second, StaffRole::manager);
-    EXPECT_EQ(refusal([&] { staff.setActive(first, false); }), lastOwner);
+    EXPECT_EQ(refusalOf([&] { staff.setActive(first, false); }), lastOwner);
     staff.setRole(second, StaffRole::owner);
     staff.setActive(first, false);
-    EXPECT_EQ(refusal([&] { staff.setRole(second, StaffRole::cashier); }), lastOwner);
+    EXPECT_EQ(refusalOf([&] { staff.setRole(second, StaffRole::cashier); }), lastOwner);
 
     // An inactive owner moves freely.
     staff.setRole(first, StaffRole::cashier);
     EXPECT_EQ(row(first).role, StaffRole::cashier);
     EXPECT_EQ(
-        refusal([&] { staff.setRole(77, StaffRole::cashier); }), u("Không tìm thấy nhân viên."));
-    EXPECT_EQ(refusal([&] { staff.setActive(77, true); }), u("Không tìm thấy nhân viên."));
+        refusalOf([&] { staff.setRole(77, StaffRole::cashier); }), u("Không tìm thấy nhân viên."));
+    EXPECT_EQ(refusalOf([&] { staff.setActive(77, true); }), u("Không tìm thấy nhân viên."));
 }
 
 TEST_F(StaffRepositoryTest, MovingUpFromCashierForcesANewPin)
@@ -281,7 +271,7 @@ TEST_F(StaffRepositoryTest, ReactivationNeedsTheNameToBeFree)
     staff.setActive(lan, false);
     staff.setActive(lan, false); // no change: no second audit row
     const qint64 newLan = addAccount(u("lan"), StaffRole::cashier);
-    EXPECT_EQ(refusal([&] { staff.setActive(lan, true); }), u("Đã có nhân viên tên \"Lan\"."));
+    EXPECT_EQ(refusalOf([&] { staff.setActive(lan, true); }), u("Đã có nhân viên tên \"Lan\"."));
     EXPECT_FALSE(row(lan).isActive);
 
     staff.setActive(newLan, false);
@@ -304,10 +294,10 @@ TEST_F(StaffRepositoryTest, OwnerResetForcesAChangeAndClearsTheLock)
         StaffUsersCompanion {.failedAttempts = 7, .lockedUntil = clock.now().addSecs(600)},
         db->staffUsers().id.equals(minh));
 
-    EXPECT_EQ(refusal([&] { staff.resetPinByOwner(minh, u("1357")); }),
+    EXPECT_EQ(refusalOf([&] { staff.resetPinByOwner(minh, u("1357")); }),
         u("PIN của Quản lý phải gồm đúng 6 chữ số."));
     EXPECT_EQ(
-        refusal([&] { staff.resetPinByOwner(99, kOtherPin); }), u("Không tìm thấy nhân viên."));
+        refusalOf([&] { staff.resetPinByOwner(99, kOtherPin); }), u("Không tìm thấy nhân viên."));
     EXPECT_EQ(row(minh).failedAttempts, 7);
 
     clock.advanceSeconds(5);
@@ -327,12 +317,12 @@ TEST_F(StaffRepositoryTest, OnlyTheSignedInPersonChangesTheirOwnPin)
     db->staffUsers().update(
         StaffUsersCompanion {.mustChangePin = true}, db->staffUsers().id.equals(lan));
 
-    EXPECT_EQ(refusal([&] { staff.changePin(lan, u("2468")); }), u("Vui lòng đăng nhập."));
+    EXPECT_EQ(refusalOf([&] { staff.changePin(lan, u("2468")); }), u("Vui lòng đăng nhập."));
     signInAs(owner);
-    EXPECT_EQ(refusal([&] { staff.changePin(lan, u("2468")); }),
+    EXPECT_EQ(refusalOf([&] { staff.changePin(lan, u("2468")); }),
         u("Bạn không có quyền thực hiện thao tác này."));
     signInAs(lan);
-    EXPECT_EQ(refusal([&] { staff.changePin(lan, u("1111")); }),
+    EXPECT_EQ(refusalOf([&] { staff.changePin(lan, u("1111")); }),
         u("PIN quá dễ đoán (số lặp lại hoặc dãy liên tiếp). Hãy chọn PIN khác."));
     EXPECT_TRUE(row(lan).mustChangePin);
 
@@ -378,7 +368,7 @@ TEST_F(StaffRepositoryTest, RightPinClearsTheCountAndPurgesOldAuditRows)
 {
     const qint64 lan = addAccount(u("Lan"), StaffRole::cashier);
     FakeClock past(clock.now().addMonths(-7));
-    AuditRepository(db.db(), past.clock()).record(u("login_ok"));
+    AuditRepository(StoreContext::internal(db.db(), past.clock())).record(AuditAction::loginOk);
     for (int i = 0; i < 4; ++i)
         staff.authenticate(lan, kWrongPin);
 
@@ -458,8 +448,9 @@ TEST_F(StaffRepositoryTest, SimultaneousWrongPinsNeverLoseACount)
     auto ticks = std::make_shared<std::atomic<qint64>>(0);
     const QDateTime start = clock.now();
     Clock stepping = [ticks, start] { return start.addSecs(1000 * ticks->fetch_add(1)); };
-    AuditRepository threadAudit(db.db(), stepping);
-    StaffRepository threadStaff(db.db(), stepping, {}, &threadAudit);
+    // Nobody signed in: signing in needs no permission, and each attempt is audited.
+    StaffRepository threadStaff(
+        StoreContext(db.db(), stepping, [] { return std::optional<Actor>(); }));
 
     const int perThread = 4;
     auto attempts = [&] {
@@ -536,12 +527,12 @@ TEST_F(StaffRepositoryTest, RecoveryRefusals)
     const QString onlyOwners = u("Chỉ khôi phục được PIN của tài khoản Chủ.");
     const QString anyCode = u("AAAA-AAAA-AAAA-AAAA-AAAA-AAAA");
     EXPECT_EQ(
-        refusal([&] { staff.resetOwnerPinWithRecoveryCode(minh, anyCode, kPin); }), onlyOwners);
-    EXPECT_EQ(refusal([&] { staff.resetOwnerPinWithRecoveryCode(formerOwner, anyCode, kPin); }),
+        refusalOf([&] { staff.resetOwnerPinWithRecoveryCode(minh, anyCode, kPin); }), onlyOwners);
+    EXPECT_EQ(refusalOf([&] { staff.resetOwnerPinWithRecoveryCode(formerOwner, anyCode, kPin); }),
         onlyOwners);
     EXPECT_EQ(
-        refusal([&] { staff.resetOwnerPinWithRecoveryCode(404, anyCode, kPin); }), onlyOwners);
-    EXPECT_EQ(refusal([&] { staff.resetOwnerPinWithRecoveryCode(owner, anyCode, u("1234")); }),
+        refusalOf([&] { staff.resetOwnerPinWithRecoveryCode(404, anyCode, kPin); }), onlyOwners);
+    EXPECT_EQ(refusalOf([&] { staff.resetOwnerPinWithRecoveryCode(owner, anyCode, u("1234")); }),
         u("PIN của Chủ phải gồm đúng 6 chữ số."));
     EXPECT_TRUE(auditRows().isEmpty());
 

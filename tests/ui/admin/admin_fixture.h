@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store_graph.h"
 #include "app/router.h"
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/settings_repository.h"
@@ -42,9 +43,9 @@ protected:
     // Runs `job` with the stores of the open data on the database worker.
     template<class Job> auto onWorker(Job job) { return shell.onWorker(std::move(job)); }
 
-    std::shared_ptr<SettingsRepository> settings() { return services().settings(); }
-    std::shared_ptr<StaffRepository> staff() { return services().staff(); }
-    std::shared_ptr<AuditRepository> audit() { return services().audit(); }
+    std::shared_ptr<SettingsRepository> settings() { return services().stores()->settings(); }
+    std::shared_ptr<StaffRepository> staff() { return services().stores()->staff(); }
+    std::shared_ptr<AuditRepository> audit() { return services().stores()->audit(); }
 
     // The staff row `id` as stored now.
     StaffUser stored(qint64 id)

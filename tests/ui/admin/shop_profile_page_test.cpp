@@ -99,6 +99,12 @@ struct FormCase
     QString taxError {};
 };
 
+// CTest lists a case by its name rather than by its bytes.
+void PrintTo(const FormCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class ShopProfileForm : public ShopProfilePageTest, public testing::WithParamInterface<FormCase>
 {
 };

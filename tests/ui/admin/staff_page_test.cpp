@@ -200,6 +200,12 @@ struct AddFormCase
     QString repeatError {};
 };
 
+// CTest lists a case by its name rather than by its bytes.
+void PrintTo(const AddFormCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class AddStaffForm : public testing::TestWithParam<AddFormCase>
 {
 };

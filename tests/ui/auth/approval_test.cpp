@@ -82,7 +82,7 @@ TEST_F(Approval, WithOneApproverThePadOpensAtOnceAndTheActionRunsAgainOnTheirAut
 TEST_F(Approval, WithNobodyToApproveANoticeShowsAndNothingRunsAgain)
 {
     // A shop whose only account is a cashier: made without the owner setup, as internal work.
-    StaffRepository internal(db.db(), clock.clock(), {}, &audit);
+    StaffRepository internal(StoreContext::internal(db.db(), clock.clock()));
     internal.create(QStringLiteral("An thu ngân"), kCashierPin, StaffRole::cashier);
     GuardedAction guarded;
     EXPECT_EQ(run(guarded.action()), false);

@@ -30,9 +30,9 @@ protected:
     static inline const QString kCashierPin = QStringLiteral("4826");
 
     AuthFixture()
-        : audit(db.db(), clock.clock(), session.actorFn())
-        , store(
-              std::make_shared<StaffRepository>(db.db(), clock.clock(), session.actorFn(), &audit))
+        : audit(StoreContext(db.db(), clock.clock(), session.actorFn()))
+        , store(std::make_shared<StaffRepository>(
+              StoreContext(db.db(), clock.clock(), session.actorFn())))
     {
         ensureThemed();
         screen.resize(900, 700);

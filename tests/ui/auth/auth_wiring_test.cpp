@@ -1,4 +1,5 @@
 #include "app/auto_lock_scope.h"
+#include "app/store_graph.h"
 #include "app/router.h"
 #include "app/routes.h"
 #include "data/repositories/settings_repository.h"
@@ -30,7 +31,7 @@ TEST_F(AuthWiring, TheAutoLockFollowsTheSessionAndTheStoredMinutes)
     EXPECT_FALSE(scope->isTimerRunning()) << "nobody signed in";
 
     shell.signedInAs(StaffRole::owner);
-    auto settings = services.settings();
+    auto settings = services.stores()->settings();
     shell.onWorker([settings] { settings->setAutoLockMinutes(5); });
     ASSERT_TRUE(waitFor([&scope] { return scope->minutes() == 5; }));
     EXPECT_TRUE(scope->isTimerRunning());

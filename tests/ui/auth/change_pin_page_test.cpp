@@ -148,7 +148,7 @@ TEST_F(ChangePin, ARefusalOfTheStoreIsShownAndTheScreenStays)
     session.signIn(owner);
     // A store that sees nobody signed in refuses every own-PIN change.
     auto blind = std::make_shared<StaffRepository>(
-        db.db(), clock.clock(), [] { return std::optional<Actor>(); }, &audit);
+        StoreContext(db.db(), clock.clock(), [] { return std::optional<Actor>(); }));
     router.registerScreen(paths::changePin, [this, blind] {
         return makePage({[blind] { return blind; }, clock.clock()});
     });

@@ -200,7 +200,7 @@ QString typedCasually(QString code)
 
 TEST_F(OwnerRecovery, WithoutAnActiveOwnerNothingOpens)
 {
-    StaffRepository internal(db.db(), clock.clock(), {}, &audit);
+    StaffRepository internal(StoreContext::internal(db.db(), clock.clock()));
     internal.create(QStringLiteral("An"), kCashierPin, StaffRole::cashier);
     bool drained = false;
     findButton(page.get(), QStringLiteral("Chủ quên PIN? Dùng mã khôi phục"))->click();

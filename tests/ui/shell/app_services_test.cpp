@@ -1,3 +1,4 @@
+#include "app/store_graph.h"
 #include "app/app_services.h"
 #include "app/splash_page.h"
 #include "data/repositories/settings_repository.h"
@@ -86,17 +87,17 @@ TEST(AppServices, ReopeningRebuildsEveryStoreAndClosesTheOldDatabase)
     ShellFixture shell;
     shell.startReady();
     shell.acceptDisclaimer();
-    const std::shared_ptr<SettingsRepository> before = shell.services().settings();
+    const std::shared_ptr<SettingsRepository> before = shell.services().stores()->settings();
     const std::shared_ptr<AppDatabase> oldDb = shell.services().database();
 
     shell.services().reload();
     EXPECT_EQ(shell.services().dataState(), DatabaseConnection::State::loading);
     EXPECT_EQ(shell.services().disclaimerAccepted(), std::nullopt);
     EXPECT_EQ(shell.services().database(), nullptr);
-    EXPECT_THROW(shell.services().settings(), AppException);
+    EXPECT_THROW(shell.services().stores()->settings(), AppException);
     shell.startReady();
 
-    EXPECT_NE(shell.services().settings(), before);
+    EXPECT_NE(shell.services().stores()->settings(), before);
     EXPECT_NE(shell.services().database(), oldDb);
     EXPECT_EQ(shell.services().disclaimerAccepted(), true); // stored, so read again as accepted
     EXPECT_THROW(oldDb->select(QStringLiteral("SELECT 1")), std::exception);
@@ -124,7 +125,7 @@ TEST(AppServices, GuardedJobsRunOnTheDatabaseWorker)
     bool accepted = true;
     runGuarded(
         &context,
-        [settings = shell.services().settings()] {
+        [settings = shell.services().stores()->settings()] {
             return std::pair(QThread::currentThread(), settings->isDisclaimerAccepted());
         },
         [&](std::pair<QThread *, bool> result) { std::tie(ranOn, accepted) = result; });
@@ -168,7 +169,7 @@ TEST(AppServices, TheBackupReminderFollowsOrdersAndTheLastBackup)
     });
     ASSERT_TRUE(waitFor([&] { return reminder->value() == true; }));
 
-    shell.onWorker([settings = shell.services().settings()] { settings->markBackupNow(); });
+    shell.onWorker([settings = shell.services().stores()->settings()] { settings->markBackupNow(); });
     ASSERT_TRUE(waitFor([&] { return reminder->value() == false; }));
 }
 

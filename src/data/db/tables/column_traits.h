@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/db/tables/stored_enums.h"
+#include "domain/stored_enums.h"
 #include "data/db/tables/table_schema.h"
 
 #include <QDateTime>

@@ -1,6 +1,5 @@
 # The schema: table descriptors, rows, change sets, typed statements, creation and upgrades.
 list(APPEND KORVANE_DATA_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/stored_enums.h
   ${CMAKE_CURRENT_LIST_DIR}/table_schema.h
   ${CMAKE_CURRENT_LIST_DIR}/table_schema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/column_traits.h

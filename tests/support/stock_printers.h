@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/repositories/stock_costing.h"
+#include "domain/stock_costing.h"
 
 #include <ostream>
 

@@ -1,6 +1,6 @@
-#include "data/repositories/ingredient_quantities.h"
+#include "domain/ingredient_quantities.h"
 
-#include "data/repositories/stock_costing.h"
+#include "domain/stock_costing.h"
 
 #include <algorithm>
 

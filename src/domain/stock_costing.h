@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/money.h"
+
 #include <QtGlobal>
 
 // The costing rules of the stock ledger: a moving weighted average in thousandths of a đồng
@@ -15,10 +17,6 @@ qint64 roundDiv(qint64 a, qint64 b);
 // roundDiv(x × y, b) with the product held exactly.
 qint64 roundDivProduct(qint64 x, qint64 y, qint64 b);
 
-// Sum, product and negation that throw std::overflow_error instead of wrapping.
-qint64 checkedAdd(qint64 a, qint64 b);
-qint64 checkedMul(qint64 a, qint64 b);
-qint64 checkedNegate(qint64 a);
 
 // What an ingredient holds: quantity in base units (may be negative), its value in đồng and
 // the average cost per base unit in thousandths of a đồng.

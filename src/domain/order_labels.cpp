@@ -1,4 +1,4 @@
-#include "ui/payment_label.h"
+#include "domain/order_labels.h"
 
 namespace {
 
@@ -30,4 +30,23 @@ QString paymentLabel(std::optional<PaymentMethod> method, const QString &detail)
     if (trimmed.isEmpty())
         return text;
     return text + QStringLiteral(" (") + trimmed + QStringLiteral(")");
+}
+
+QString placeLabel(std::optional<SalesChannel> channel, std::optional<qint64> tableId,
+    const std::optional<QString> &deliveryApp, const QHash<qint64, QString> &tableNames)
+{
+    const SalesChannel served
+        = channel.value_or(tableId ? SalesChannel::dineIn : SalesChannel::takeaway);
+    switch (served) {
+    case SalesChannel::delivery: {
+        const QString app = deliveryApp.value_or(QString()).trimmed();
+        return app.isEmpty() ? QStringLiteral("Giao hàng") : QStringLiteral("Giao: ") + app;
+    }
+    case SalesChannel::takeaway:
+        return QStringLiteral("Mang đi");
+    case SalesChannel::dineIn:
+        break;
+    }
+    const auto name = tableId ? tableNames.constFind(*tableId) : tableNames.constEnd();
+    return name != tableNames.constEnd() ? *name : QStringLiteral("Bàn");
 }

@@ -1,4 +1,4 @@
-#include "data/repositories/stock_costing.h"
+#include "domain/stock_costing.h"
 
 #include <limits>
 #include <stdexcept>
@@ -36,21 +36,6 @@ qint64 roundDiv(qint64 a, qint64 b)
 qint64 roundDivProduct(qint64 x, qint64 y, qint64 b)
 {
     return wideRoundDiv(Wide(x) * y, b);
-}
-
-qint64 checkedAdd(qint64 a, qint64 b)
-{
-    return narrowed(Wide(a) + b);
-}
-
-qint64 checkedMul(qint64 a, qint64 b)
-{
-    return narrowed(Wide(a) * b);
-}
-
-qint64 checkedNegate(qint64 a)
-{
-    return narrowed(-Wide(a));
 }
 
 StockBalance balanceAfter(const StockBalance &before, qint64 qtyChange, qint64 valueChange)
