@@ -1,6 +1,23 @@
 #include "support/temp_database.h"
 
+#include "data/db/sqlite_executor.h"
+
 #include <QDir>
+
+namespace {
+
+TempDatabase::ExecutorWrapper &executorWrapper()
+{
+    static TempDatabase::ExecutorWrapper wrapper;
+    return wrapper;
+}
+
+} // namespace
+
+void TempDatabase::setExecutorWrapper(ExecutorWrapper wrapper)
+{
+    executorWrapper() = std::move(wrapper);
+}
 
 TempDatabase::TempDatabase()
     : TempDatabase(shopSchemaPlan())
@@ -10,6 +27,12 @@ TempDatabase::TempDatabase(SchemaPlan plan)
 {
     if (!dir_.isValid())
         qFatal("The temporary folder for a test database cannot be created.");
+    if (executorWrapper()) {
+        const int version = plan.version;
+        db_ = std::make_unique<AppDatabase>(
+            executorWrapper()(std::make_unique<SqliteExecutor>(path(), std::move(plan)), version));
+        return;
+    }
     db_ = AppDatabase::forFile(path(), std::move(plan));
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // A fresh shop database on a file of its own in a temporary folder, removed with the
@@ -14,6 +15,12 @@ class TempDatabase
 public:
     TempDatabase();
     explicit TempDatabase(SchemaPlan plan);
+
+    // Wraps the executor of every TempDatabase made afterwards; `schemaVersion` is the
+    // version the plan brings the file to. A test executable sets it once, before any test.
+    using ExecutorWrapper = std::function<std::unique_ptr<QueryExecutor>(
+        std::unique_ptr<QueryExecutor> local, int schemaVersion)>;
+    static void setExecutorWrapper(ExecutorWrapper wrapper);
 
     AppDatabase &db() { return *db_; }
     AppDatabase *operator->() { return db_.get(); }

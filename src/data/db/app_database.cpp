@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QThread>
 
 namespace {
@@ -21,12 +22,44 @@ TableUpdates updatesOf(const QStringList &tables, std::optional<UpdateKind> kind
     return updates;
 }
 
+// Session ids have the top bit set; a thread's own id is its QThread's address, which never
+// does, so the two kinds cannot meet.
+constexpr ConnectionGate::Owner sessionBit = ConnectionGate::Owner(1) << 63;
+std::atomic<ConnectionGate::Owner> lastSession {0};
+thread_local ConnectionGate::Owner sessionOfThread = 0;
+
 } // namespace
+
+SessionScope::SessionScope(AppDatabase::SessionId session)
+    : previous_(sessionOfThread)
+{
+    sessionOfThread = session;
+}
+
+SessionScope::~SessionScope()
+{
+    sessionOfThread = previous_;
+}
+
+AppDatabase::SessionId AppDatabase::newSession()
+{
+    return sessionBit | ++lastSession;
+}
+
+ConnectionGate::Owner AppDatabase::currentOwner()
+{
+    if (sessionOfThread != 0)
+        return sessionOfThread;
+    return ConnectionGate::Owner(quintptr(QThread::currentThread()));
+}
 
 AppDatabase::AppDatabase(std::unique_ptr<QueryExecutor> executor, QObject *parent)
     : QObject(parent)
     , executor_(std::move(executor))
-{ }
+{
+    executor_->setPeerUpdateSink(
+        [this](const TableUpdates &updates) { deliver(widenUpdates(updates), false); });
+}
 
 AppDatabase::~AppDatabase()
 {
@@ -75,13 +108,26 @@ QString AppDatabase::legacyFolderFor(const QString &folder)
 template<class F>
 auto AppDatabase::onExecutor(F &&statement) -> decltype(statement(std::declval<QueryExecutor &>()))
 {
-    GateHold hold(gate_);
+    gate_.enter(currentOwner());
+    auto leave = qScopeGuard([this] { released(gate_.leave()); });
     try {
         return statement(usableExecutor());
     } catch (...) {
         noteFailure(std::current_exception());
         throw;
     }
+}
+
+// A transaction that spanned jobs may have ended: jobs waiting for the gate can run now.
+void AppDatabase::released(bool last)
+{
+    if (last)
+        worker_.wake();
+}
+
+void AppDatabase::ensureOpen()
+{
+    onExecutor([](QueryExecutor &) { });
 }
 
 QueryExecutor &AppDatabase::usableExecutor()
@@ -167,12 +213,12 @@ qint64 AppDatabase::customInsert(const QString &sql, const SqlArgs &args, const 
 
 int AppDatabase::beginTransaction()
 {
-    gate_.enter();
+    gate_.enter(currentOwner());
     try {
         usableExecutor().begin(depth_ + 1);
     } catch (...) {
         noteFailure(std::current_exception());
-        gate_.leave();
+        released(gate_.leave());
         throw;
     }
     ++depth_;
@@ -199,7 +245,7 @@ void AppDatabase::commitTransaction(int depth)
         gate_.leave();
         return;
     }
-    gate_.leave();
+    released(gate_.leave());
     deliver(widenUpdates(updates));
 }
 
@@ -219,7 +265,40 @@ void AppDatabase::rollbackTransaction(int depth) noexcept
     pendingUpdates_.removeLast();
     if (--depth_ == 0)
         transactionLost_ = false;
-    gate_.leave();
+    released(gate_.leave());
+}
+
+// ---- Sessions
+
+int AppDatabase::beginSessionTransaction()
+{
+    return beginTransaction();
+}
+
+void AppDatabase::commitSessionTransaction(int depth)
+{
+    if (!gate_.heldBy(currentOwner()) || depth != depth_)
+        throw DatabaseError(QStringLiteral("This session holds no such transaction level."));
+    commitTransaction(depth);
+}
+
+void AppDatabase::rollbackSessionTransaction(int depth)
+{
+    if (!gate_.heldBy(currentOwner()) || depth != depth_)
+        throw DatabaseError(QStringLiteral("This session holds no such transaction level."));
+    rollbackTransaction(depth);
+}
+
+void AppDatabase::rollBackAllLevels() noexcept
+{
+    while (depth_ > 0 && gate_.heldBy(currentOwner()))
+        rollbackTransaction(depth_);
+}
+
+void AppDatabase::endSession(SessionId session)
+{
+    runAs(
+        session, [this] { rollBackAllLevels(); }, this, [] { }, [](const std::exception_ptr &) { });
 }
 
 // ---- Change notices
@@ -243,23 +322,24 @@ void AppDatabase::report(const TableUpdates &updates)
 {
     if (updates.isEmpty())
         return;
-    if (gate_.heldByCurrentThread() && depth_ > 0) {
+    if (gate_.heldBy(currentOwner()) && depth_ > 0) {
         pendingUpdates_.last().unite(updates);
         return;
     }
     deliver(widenUpdates(updates));
 }
 
-void AppDatabase::deliver(const TableUpdates &widened)
+void AppDatabase::deliver(const TableUpdates &widened, bool publish)
 {
     if (widened.isEmpty())
         return;
-    if (QThread::currentThread() == thread()) {
+    if (QThread::currentThread() == thread())
         emit tablesUpdated(widened);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this, [this, widened] { emit tablesUpdated(widened); }, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, widened] { emit tablesUpdated(widened); }, Qt::QueuedConnection);
+    if (publish)
+        executor_->publishUpdates(widened);
 }
 
 // ---- Jobs and closing
@@ -273,10 +353,16 @@ void AppDatabase::close()
 {
     if (worker_.isCurrentThread())
         throw DatabaseError(QStringLiteral("The database cannot be closed from its own worker."));
-    if (gate_.heldByCurrentThread() && depth_ > 0)
+    if (gate_.heldBy(currentOwner()) && depth_ > 0)
         throw DatabaseError(QStringLiteral("The database cannot be closed inside a transaction."));
     worker_.stop();
-    GateHold hold(gate_);
+    // A session whose peer never ended its transaction cannot end it any more: roll it back.
+    const ConnectionGate::Owner holder = gate_.holder();
+    if (holder & sessionBit) {
+        SessionScope scope(holder);
+        rollBackAllLevels();
+    }
+    GateHold hold(gate_, currentOwner());
     if (closed_)
         return;
     closed_ = true;

@@ -27,9 +27,11 @@ class QThread;
 // from the test thread), never from the UI thread. The UI posts work with run().
 //
 // The synchronous operations are the one place where SQL reaches the connection: the typed
-// table operations build their statement and call these. Any thread may call them; while a
-// thread has a transaction open, statements of other threads wait until it ends, and the
-// owning thread's own statements (through this same object) run inside it.
+// table operations build their statement and call these. Any thread may call them; while an
+// owner has a transaction open, statements of other owners wait until it ends, and the
+// owner's own statements (through this same object) run inside it. An owner is the calling
+// thread, or the session whose job the worker is running (see runAs): a LAN host runs every
+// client's statements on the one worker, and a client's transaction spans several jobs.
 //
 // Writes report the tables they changed. Outside a transaction a report is delivered at
 // once; inside one, the reports are collected and delivered once when the outermost
@@ -109,6 +111,9 @@ public:
     // Returns the new row's id.
     qint64 customInsert(const QString &sql, const SqlArgs &args, const QStringList &tables = {});
 
+    // Makes the database usable (opening it at the first call); throws what opening throws.
+    void ensureOpen();
+
     // Reports `tables` as changed without a kind, as a write of this thread would.
     void markTablesUpdated(const QStringList &tables);
     // Reports `updates` as having happened, as a write of this thread would.
@@ -125,6 +130,28 @@ public:
     // while holding the database would wait forever.
     template<class Job, class Done, class Failed>
     void run(Job job, QObject *context, Done onDone, Failed onFailed);
+
+    // A session: an owner of transactions that lives across jobs of the worker, so that
+    // several of them can share the worker without entering each other's transactions.
+    using SessionId = ConnectionGate::Owner;
+    // A new session id, never given before.
+    static SessionId newSession();
+
+    // As run(), but `job` runs as `session`: its statements belong to that session's open
+    // transaction, if any. While another owner holds a transaction the job waits in the
+    // worker's queue, and later jobs that can run go first; the worker never blocks on it.
+    template<class Job, class Done, class Failed>
+    void runAs(SessionId session, Job job, QObject *context, Done onDone, Failed onFailed);
+
+    // Inside a session's job (runAs): opens a transaction level of the session that stays
+    // open after the job ends, until a later job of the session commits or rolls it back,
+    // innermost first. Returns its depth (1 for a transaction, more for a savepoint).
+    int beginSessionTransaction();
+    void commitSessionTransaction(int depth);
+    void rollbackSessionTransaction(int depth);
+    // Rolls back every level the session still holds (its peer went away), as a job of the
+    // session; nothing happens when it holds none.
+    void endSession(SessionId session);
 
     // Lets jobs already posted finish, waits for other threads' transactions, then closes
     // the connection. Every later statement throws DatabaseError and later jobs fail with
@@ -147,6 +174,12 @@ private:
     void commitTransaction(int depth);
     void rollbackTransaction(int depth) noexcept;
 
+    // The owner that the calling thread acts for now: its session, else the thread itself.
+    // (Readiness checks of queued jobs run on the worker, so there it is the worker.)
+    static ConnectionGate::Owner currentOwner();
+    void released(bool last);
+    void rollBackAllLevels() noexcept;
+
     // Runs `statement` on the executor while holding the gate.
     template<class F>
     auto onExecutor(F &&statement) -> decltype(statement(std::declval<QueryExecutor &>()));
@@ -154,7 +187,9 @@ private:
     void noteFailure(const std::exception_ptr &error);
 
     void report(const TableUpdates &updates);
-    void deliver(const TableUpdates &widened);
+    // Emits `widened` to the watched queries; own changes are also published to the peers
+    // that share the database, changes that came from them are not sent back.
+    void deliver(const TableUpdates &widened, bool publish = true);
 
     static std::exception_ptr closedError();
 
@@ -185,6 +220,40 @@ template<class F> auto AppDatabase::transaction(F &&body) -> decltype(body())
     }
 }
 
+// Marks the calling thread as acting for a session while it lives.
+class SessionScope
+{
+public:
+    explicit SessionScope(AppDatabase::SessionId session);
+    ~SessionScope();
+    SessionScope(const SessionScope &) = delete;
+    SessionScope &operator=(const SessionScope &) = delete;
+
+private:
+    AppDatabase::SessionId previous_;
+};
+
+template<class Job, class Done, class Failed>
+void AppDatabase::runAs(SessionId session, Job job, QObject *context, Done onDone, Failed onFailed)
+{
+    using Result = std::invoke_result_t<Job &>;
+    auto outcome = std::make_shared<JobOutcome<Result>>();
+    auto sharedJob = std::make_shared<Job>(std::move(job));
+    auto callbacks
+        = std::make_shared<std::pair<Done, Failed>>(std::move(onDone), std::move(onFailed));
+    auto deliverOutcome
+        = [outcome, callbacks] { outcome->deliver(callbacks->first, callbacks->second); };
+    auto work = [outcome, sharedJob, session] {
+        SessionScope scope(session);
+        outcome->capture(*sharedJob);
+    };
+    if (!worker_.post(work, context, deliverOutcome,
+            [this, session] { return gate_.isFreeFor(session); })) {
+        outcome->error = closedError();
+        DatabaseWorker::deliverLater(context, deliverOutcome);
+    }
+}
+
 template<class Job, class Done, class Failed>
 void AppDatabase::run(Job job, QObject *context, Done onDone, Failed onFailed)
 {
@@ -196,8 +265,10 @@ void AppDatabase::run(Job job, QObject *context, Done onDone, Failed onFailed)
         = std::make_shared<std::pair<Done, Failed>>(std::move(onDone), std::move(onFailed));
     auto deliverOutcome
         = [outcome, callbacks] { outcome->deliver(callbacks->first, callbacks->second); };
-    if (!worker_.post(
-            [outcome, sharedJob] { outcome->capture(*sharedJob); }, context, deliverOutcome)) {
+    // A plain job acts for the worker thread; it waits in the queue, rather than blocking the
+    // worker, while a session's transaction is open.
+    if (!worker_.post([outcome, sharedJob] { outcome->capture(*sharedJob); }, context,
+            deliverOutcome, [this] { return gate_.isFreeFor(currentOwner()); })) {
         outcome->error = closedError();
         DatabaseWorker::deliverLater(context, deliverOutcome);
     }

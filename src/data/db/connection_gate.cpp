@@ -1,27 +1,39 @@
 #include "data/db/connection_gate.h"
 
-void ConnectionGate::enter()
+void ConnectionGate::enter(Owner owner)
 {
-    const auto self = std::this_thread::get_id();
     std::unique_lock lock(mutex_);
-    released_.wait(lock, [&] { return holds_ == 0 || owner_ == self; });
-    owner_ = self;
+    released_.wait(lock, [&] { return holds_ == 0 || owner_ == owner; });
+    owner_ = owner;
     ++holds_;
 }
 
-void ConnectionGate::leave()
+bool ConnectionGate::leave()
 {
     {
         std::lock_guard lock(mutex_);
         if (--holds_ > 0)
-            return;
-        owner_ = std::thread::id();
+            return false;
+        owner_ = 0;
     }
     released_.notify_all();
+    return true;
 }
 
-bool ConnectionGate::heldByCurrentThread() const
+bool ConnectionGate::heldBy(Owner owner) const
 {
     std::lock_guard lock(mutex_);
-    return holds_ > 0 && owner_ == std::this_thread::get_id();
+    return holds_ > 0 && owner_ == owner;
+}
+
+bool ConnectionGate::isFreeFor(Owner owner) const
+{
+    std::lock_guard lock(mutex_);
+    return holds_ == 0 || owner_ == owner;
+}
+
+ConnectionGate::Owner ConnectionGate::holder() const
+{
+    std::lock_guard lock(mutex_);
+    return holds_ > 0 ? owner_ : 0;
 }

@@ -30,27 +30,49 @@ DatabaseWorker::~DatabaseWorker()
     delete host_;
 }
 
-bool DatabaseWorker::post(
-    std::function<void()> work, QObject *context, std::function<void()> deliver)
+bool DatabaseWorker::post(std::function<void()> work, QObject *context,
+    std::function<void()> deliver, std::function<bool()> ready)
 {
     std::lock_guard lock(mutex_);
     if (stopped_)
         return false;
     JobRelay *relay = relayTo(context, std::move(deliver));
     relay->moveToThread(thread_.get());
-    QMetaObject::invokeMethod(
-        host_,
-        [work = std::move(work), relay] {
-            try {
-                work();
-            } catch (...) {
-                qCritical("A database job let an exception escape; it was dropped.");
-            }
-            emit relay->finished();
-            delete relay;
-        },
-        Qt::QueuedConnection);
+    jobs_.push_back(Job {std::move(work), std::move(ready), relay});
+    QMetaObject::invokeMethod(host_, [this] { drain(); }, Qt::QueuedConnection);
     return true;
+}
+
+void DatabaseWorker::wake()
+{
+    std::lock_guard lock(mutex_);
+    if (!jobs_.empty())
+        QMetaObject::invokeMethod(host_, [this] { drain(); }, Qt::QueuedConnection);
+}
+
+// Runs the first ready job, then schedules itself again while jobs are left: one job per
+// event keeps the thread's own events (quitting among them) flowing.
+void DatabaseWorker::drain()
+{
+    Job job;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = jobs_.begin();
+        while (it != jobs_.end() && it->ready && !it->ready())
+            ++it;
+        if (it == jobs_.end())
+            return;
+        job = std::move(*it);
+        jobs_.erase(it);
+    }
+    try {
+        job.work();
+    } catch (...) {
+        qCritical("A database job let an exception escape; it was dropped.");
+    }
+    emit job.relay->finished();
+    delete job.relay;
+    wake();
 }
 
 void DatabaseWorker::deliverLater(QObject *context, std::function<void()> deliver)
@@ -67,11 +89,32 @@ void DatabaseWorker::stop()
         if (stopped_)
             return;
         stopped_ = true;
-        QThread *thread = thread_.get();
-        QMetaObject::invokeMethod(
-            host_, [thread] { thread->quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(host_, [this] { quitWhenIdle(); }, Qt::QueuedConnection);
     }
     thread_->wait();
+}
+
+// Ends the thread once no job can run any more; jobs that still wait for their turn then are
+// dropped, their callers never called.
+void DatabaseWorker::quitWhenIdle()
+{
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        for (const Job &job : jobs_) {
+            if (!job.ready || job.ready()) {
+                QMetaObject::invokeMethod(host_, [this] { quitWhenIdle(); }, Qt::QueuedConnection);
+                return;
+            }
+        }
+        dropped.swap(jobs_);
+    }
+    for (const Job &job : dropped)
+        delete job.relay;
+    if (!dropped.empty())
+        qWarning("%d database jobs were dropped at closing while waiting for their turn.",
+            int(dropped.size()));
+    thread_->quit();
 }
 
 bool DatabaseWorker::isCurrentThread() const

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "data/db/sql_value.h"
+#include "data/db/table_update.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // The one seam through which every statement of the shop database passes. The local form
 // runs it on an SQLite file (SqliteExecutor); a LAN client's form sends each call, as SQL
@@ -49,4 +52,12 @@ public:
 
     // Ends the connection. Every later call throws DatabaseError.
     virtual void close() = 0;
+
+    // For an executor whose database other machines share: `sink` receives the changes they
+    // report, which the database then passes to its watched queries without sending them
+    // back. A local executor has no such changes.
+    virtual void setPeerUpdateSink(std::function<void(const TableUpdates &)> sink) { Q_UNUSED(sink) }
+    // Changes this database reported, after its own watched queries were told; an executor
+    // whose database other machines share passes them on. May be called from any thread.
+    virtual void publishUpdates(const TableUpdates &updates) { Q_UNUSED(updates) }
 };

@@ -1,0 +1,149 @@
+#include "lan/loopback_executor.h"
+
+#include "data/db/database_error.h"
+#include "lan/message_codec.h"
+#include "lan/remote_executor.h"
+#include "lan/remote_protocol.h"
+#include "lan/statement_runner.h"
+
+#include <atomic>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The host's side: executor numbers over the transaction depths of one local executor.
+class LoopbackHost
+{
+public:
+    LoopbackHost(std::unique_ptr<QueryExecutor> local, int schemaVersion)
+        : local_(std::move(local)), schemaVersion_(schemaVersion)
+    { }
+
+    LanValue handle(const LanValue &payload)
+    {
+        const LanValue::List &p = remote::listOf(payload, 1);
+        switch (remote::intOf(p.at(0))) {
+        case remote::statement:
+            turn(remote::executorOf(p.last()));
+            return remote::runStatement(*local_, p);
+        case remote::batch:
+            turn(remote::executorOf(p.last()));
+            return remote::runBatch(*local_, p);
+        case remote::open:
+            local_->ensureOpen();
+            return remote::intOf(p.at(1)) == schemaVersion_;
+        case remote::control:
+            return control(remote::intOf(p.at(1)), remote::executorOf(p.at(2)));
+        case remote::notice:
+            remote::updatesOfNotice(p);
+            return LanValue();
+        default:
+            throw DatabaseError(u"Unsupported request."_s);
+        }
+    }
+
+    void close() { local_->close(); }
+
+private:
+    // Only the newest executor (or the root when none is open) may run.
+    void turn(std::optional<qint64> executor)
+    {
+        if (executor != (open_.isEmpty() ? std::nullopt : std::optional(open_.last())))
+            throw DatabaseError(u"This executor does not have the turn."_s);
+    }
+
+    LanValue control(qint64 what, std::optional<qint64> executor)
+    {
+        turn(executor);
+        switch (what) {
+        case remote::begin:
+            local_->begin(open_.size() + 1);
+            open_.append(next_);
+            return remote::numberResult(next_++);
+        case remote::commit:
+            if (!executor)
+                throw DatabaseError(u"Not a transaction."_s);
+            local_->commit(open_.size());
+            open_.removeLast();
+            return LanValue();
+        case remote::rollback:
+            if (!executor)
+                throw DatabaseError(u"Not a transaction."_s);
+            try {
+                local_->rollback(open_.size());
+            } catch (...) {
+                open_.removeLast();
+                throw;
+            }
+            open_.removeLast();
+            return LanValue();
+        default:
+            throw DatabaseError(u"Unsupported control."_s);
+        }
+    }
+
+    std::unique_ptr<QueryExecutor> local_;
+    int schemaVersion_;
+    QList<qint64> open_;
+    qint64 next_ = 0;
+};
+
+// Every message crosses as bytes both ways, with its envelope, as it would on the wire.
+class LoopbackTransport final : public RemoteTransport
+{
+public:
+    LoopbackTransport(std::unique_ptr<QueryExecutor> local, int schemaVersion)
+        : host_(std::move(local), schemaVersion)
+    { }
+
+    LanValue request(const LanValue &payload) override
+    {
+        const qint64 id = nextId_++;
+        const LanValue received
+            = decodeMessage(encodeMessage(LanValue::List {qint64(remote::request), id, payload}));
+        LanValue response;
+        try {
+            response = LanValue::List {
+                qint64(remote::success), id, host_.handle(remote::listOf(received, 3).at(2))};
+        } catch (...) {
+            response = remote::errorResponse(id, std::current_exception());
+        }
+        const LanValue::List answer = remote::listOf(decodeMessage(encodeMessage(response)), 2);
+        if (remote::intOf(answer.at(1)) != id)
+            throw remote::ProtocolError();
+        switch (remote::intOf(answer.at(0))) {
+        case remote::success:
+            return answer.value(2);
+        case remote::failure:
+            std::rethrow_exception(remote::errorFromResponse(answer));
+        case remote::cancelled:
+            throw remote::RemoteCancelled();
+        default:
+            throw remote::ProtocolError();
+        }
+    }
+
+    void notify(const LanValue &payload) override
+    {
+        try {
+            request(payload);
+        } catch (...) {
+        }
+    }
+    void setNoticeSink(std::function<void(const TableUpdates &)>) override { }
+    void close() override { host_.close(); }
+
+private:
+    LoopbackHost host_;
+    std::atomic<qint64> nextId_ = 0; // notices come from any thread
+};
+
+} // namespace
+
+std::unique_ptr<QueryExecutor> makeLoopbackExecutor(
+    std::unique_ptr<QueryExecutor> local, int schemaVersion)
+{
+    return std::make_unique<RemoteExecutor>(
+        std::make_shared<LoopbackTransport>(std::move(local), schemaVersion), schemaVersion);
+}

@@ -1,0 +1,181 @@
+#include "lan/remote_executor.h"
+
+#include "data/db/database_error.h"
+#include "domain/app_exception.h"
+#include "lan/remote_protocol.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+RemoteExecutor::RemoteExecutor(std::shared_ptr<RemoteTransport> transport, int schemaVersion)
+    : transport_(std::move(transport))
+    , schemaVersion_(schemaVersion)
+{ }
+
+QString RemoteExecutor::versionMismatch(int hostVersion, int clientVersion)
+{
+    return u"Phiên bản Korvane không khớp (máy chủ %1, máy này %2). Cập nhật cùng một phiên bản "
+           u"trên cả hai máy."_s
+        .arg(u"dữ liệu %1"_s.arg(hostVersion), u"dữ liệu %1"_s.arg(clientVersion));
+}
+
+LanValue RemoteExecutor::request(const LanValue &payload)
+{
+    if (closed_)
+        throw DatabaseError(u"The database is closed."_s);
+    try {
+        return transport_->request(payload);
+    } catch (const remote::ProtocolError &) {
+        throw DatabaseError(u"The host answered outside the protocol."_s);
+    }
+}
+
+void RemoteExecutor::ensureOpen()
+{
+    if (closed_)
+        throw DatabaseError(u"The database is closed."_s);
+    if (ready_)
+        return;
+    const LanValue opened
+        = request(LanValue::List {qint64(remote::open), qint64(schemaVersion_), LanValue()});
+    // The host never upgrades for a client: it answers false when the versions differ. Its
+    // stored version is checked as well, since only that tells what its file really holds.
+    const SqlResult version = remote::rowsFromWire(request(LanValue::List {
+        qint64(remote::statement), qint64(remote::rows), u"PRAGMA user_version"_s,
+        LanValue::List {}, LanValue()}));
+    const int hostVersion = version.rows.isEmpty() || version.rows.first().isEmpty()
+            || !std::holds_alternative<qint64>(version.rows.first().first())
+        ? -1
+        : int(std::get<qint64>(version.rows.first().first()));
+    if (!opened.isBool() || !opened.toBool() || hostVersion != schemaVersion_)
+        throw AppException(versionMismatch(hostVersion, schemaVersion_));
+    ready_ = true;
+}
+
+// The executor number of the innermost transaction, opening at the host every level that
+// has not been opened yet; null outside transactions.
+LanValue RemoteExecutor::currentExecutor()
+{
+    LanValue parent;
+    for (Level &level : levels_) {
+        if (!level.executor) {
+            level.executor = remote::numberFromWire(request(
+                LanValue::List {qint64(remote::control), qint64(remote::begin), parent}));
+        }
+        parent = *level.executor;
+    }
+    return parent;
+}
+
+LanValue RemoteExecutor::statement(int method, const QString &sql, const SqlArgs &args)
+{
+    ensureOpen();
+    const LanValue executor = currentExecutor();
+    return request(LanValue::List {qint64(remote::statement), qint64(method), sql,
+        remote::argsToWire(args), executor});
+}
+
+SqlResult RemoteExecutor::select(const QString &sql, const SqlArgs &args)
+{
+    return remote::rowsFromWire(statement(remote::rows, sql, args));
+}
+
+qint64 RemoteExecutor::insert(const QString &sql, const SqlArgs &args)
+{
+    return remote::numberFromWire(statement(remote::insertId, sql, args));
+}
+
+qint64 RemoteExecutor::update(const QString &sql, const SqlArgs &args)
+{
+    return remote::numberFromWire(statement(remote::changes, sql, args));
+}
+
+void RemoteExecutor::execute(const QString &sql, const SqlArgs &args)
+{
+    statement(remote::noResult, sql, args);
+}
+
+void RemoteExecutor::executeBatch(const QStringList &statements)
+{
+    ensureOpen();
+    const LanValue executor = currentExecutor();
+    LanValue::List texts;
+    LanValue::List payload {qint64(remote::batch)};
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        texts.append(statements.at(i));
+    }
+    payload.append(LanValue(texts)); // a nested list, not its items
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        payload.append(LanValue(LanValue::List {qint64(i)}));
+    payload.append(executor);
+    request(payload);
+}
+
+void RemoteExecutor::begin(int depth)
+{
+    ensureOpen();
+    if (depth != levels_.size() + 1)
+        throw DatabaseError(u"Transactions must nest one level at a time."_s);
+    levels_.append(Level {});
+}
+
+void RemoteExecutor::commit(int depth)
+{
+    if (depth != levels_.size())
+        throw DatabaseError(u"Transactions must end innermost first."_s);
+    const Level level = levels_.last();
+    if (level.executor)
+        request(LanValue::List {qint64(remote::control), qint64(remote::commit), *level.executor});
+    levels_.removeLast();
+}
+
+void RemoteExecutor::rollback(int depth)
+{
+    if (depth < 1 || depth > levels_.size())
+        throw DatabaseError(u"No transaction level to roll back."_s);
+    // After SQLite rolled a whole transaction back, the database rolls back only its
+    // outermost level; the inner ones still hold the host's turn and are ended there first.
+    while (levels_.size() > depth) {
+        const Level inner = levels_.takeLast();
+        if (!inner.executor)
+            continue;
+        try {
+            request(LanValue::List {qint64(remote::control), qint64(remote::rollback), *inner.executor});
+        } catch (const std::exception &) {
+            // Already gone with the transaction; the outer rollback below is what counts.
+        }
+    }
+    const Level level = levels_.takeLast();
+    if (level.executor)
+        request(LanValue::List {qint64(remote::control), qint64(remote::rollback), *level.executor});
+}
+
+void RemoteExecutor::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    levels_.clear();
+    {
+        std::lock_guard lock(sink_->mutex);
+        sink_->sink = nullptr;
+    }
+    transport_->close();
+}
+
+void RemoteExecutor::setPeerUpdateSink(std::function<void(const TableUpdates &)> sink)
+{
+    {
+        std::lock_guard lock(sink_->mutex);
+        sink_->sink = std::move(sink);
+    }
+    transport_->setNoticeSink([holder = sink_](const TableUpdates &updates) {
+        std::lock_guard lock(holder->mutex);
+        if (holder->sink)
+            holder->sink(updates);
+    });
+}
+
+void RemoteExecutor::publishUpdates(const TableUpdates &updates)
+{
+    transport_->notify(remote::noticeOf(updates));
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "data/db/query_executor.h"
+#include "lan/lan_value.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// How a remote executor reaches the host: one request at a time from the calling thread.
+class RemoteTransport
+{
+public:
+    virtual ~RemoteTransport() = default;
+    // Sends a request payload and waits for its result. Throws the host's failure (an
+    // SqlError or AppException when the host marked it so, else RemoteDatabaseError),
+    // RemoteCancelled, or the connection-closed DatabaseError.
+    virtual LanValue request(const LanValue &payload) = 0;
+    // Sends a notice payload without waiting; a closed connection is ignored.
+    virtual void notify(const LanValue &payload) = 0;
+    // Where the host's notices go.
+    virtual void setNoticeSink(std::function<void(const TableUpdates &)> sink) = 0;
+    // Ends the connection; later requests fail as closed.
+    virtual void close() = 0;
+};
+
+// The executor of a LAN client's database: every statement is a request that the host runs
+// on its own database. A transaction is opened at the host only when its first statement
+// runs, and ended there only when it was opened. The host's file is never created or
+// upgraded from here: the client checks that the host's schema is the one it speaks and
+// refuses the database otherwise.
+class RemoteExecutor final : public QueryExecutor
+{
+public:
+    explicit RemoteExecutor(std::shared_ptr<RemoteTransport> transport, int schemaVersion = 7);
+
+    void ensureOpen() override;
+    SqlResult select(const QString &sql, const SqlArgs &args) override;
+    qint64 insert(const QString &sql, const SqlArgs &args) override;
+    qint64 update(const QString &sql, const SqlArgs &args) override;
+    void execute(const QString &sql, const SqlArgs &args) override;
+    void executeBatch(const QStringList &statements) override;
+    void begin(int depth) override;
+    void commit(int depth) override;
+    void rollback(int depth) override;
+    void close() override;
+    void setPeerUpdateSink(std::function<void(const TableUpdates &)> sink) override;
+    void publishUpdates(const TableUpdates &updates) override;
+
+    // The sentence shown when the host's schema differs from this program's.
+    static QString versionMismatch(int hostVersion, int clientVersion);
+
+private:
+    LanValue statement(int method, const QString &sql, const SqlArgs &args);
+    LanValue currentExecutor();
+    LanValue request(const LanValue &payload);
+
+    struct Level
+    {
+        std::optional<qint64> executor; // set once opened at the host
+    };
+
+    // The database's sink for the host's notices, cleared when this executor closes so that a
+    // notice arriving later never reaches a database that is gone.
+    struct SinkHolder
+    {
+        std::mutex mutex;
+        std::function<void(const TableUpdates &)> sink;
+    };
+
+    std::shared_ptr<RemoteTransport> transport_;
+    std::shared_ptr<SinkHolder> sink_ = std::make_shared<SinkHolder>();
+    int schemaVersion_;
+    bool ready_ = false;
+    bool closed_ = false;
+    QList<Level> levels_;
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "data/db/app_database.h"
+#include "lan/lan_value.h"
+
+#include <QList>
+#include <QObject>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+class SecureChannel;
+
+// The host's end of the remote protocol: it serves its own database to every connected
+// client, one protocol connection per secure channel.
+//
+// Transactions of all clients take turns: the open executors (transactions and exclusive
+// blocks) form one list, newest first; a request for the root database runs only while the
+// list is empty, a request for executor X only while X is the newest. A client's
+// transaction is a session of the database, so the host's own statements never run inside
+// it, nor its statements inside the host's own transactions. When a client goes away, its
+// open transactions are rolled back once their turn comes and their running requests end.
+//
+// Client notices go on to every other client and into the host's own change notices; every
+// change the host's database reports is sent to every client.
+class RemoteServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RemoteServer(AppDatabase &db, QObject *parent = nullptr);
+    ~RemoteServer() override;
+
+    // Serves one client over `channel` (taking ownership): sends the server information at
+    // once. After stop() the channel is closed instead.
+    void serve(SecureChannel *channel);
+    // Accepts no new connection from now on; those being served go on.
+    void stop();
+
+    int connectionCount() const;
+    // Executor numbers open now, newest first.
+    QList<qint64> activeExecutors() const;
+    // Requests received and waiting for their turn.
+    int waitingRequests() const { return int(waiting_.size()); }
+
+signals:
+    // A client reported changed tables (already passed to the host's database).
+    void clientNotice(const TableUpdates &updates);
+    // A client's connection ended.
+    void connectionClosed();
+
+private:
+    struct Connection;
+    struct Executor;
+    struct Pending;
+
+    void onMessage(const std::shared_ptr<Connection> &conn, const LanValue &message);
+    void onRequest(const std::shared_ptr<Connection> &conn, qint64 id, const LanValue &payload);
+    void onClosed(const std::shared_ptr<Connection> &conn);
+    void answer(const std::shared_ptr<Connection> &conn, const LanValue &message);
+    void answerBytes(const std::shared_ptr<Connection> &conn, const QByteArray &bytes);
+    void relayNotice(const TableUpdates &updates, const Connection *except);
+
+    // The executor a request names, when this connection may use it; throws otherwise.
+    Executor *executorFor(const Connection &conn, std::optional<qint64> number);
+    bool hasTurn(std::optional<qint64> executor) const;
+    void dispatch();
+    void start(const std::shared_ptr<Pending> &request);
+    void startAbandon(Executor &executor);
+    void release(qint64 number);
+
+    AppDatabase &db_;
+    bool stopped_ = false;
+    QList<std::shared_ptr<Connection>> connections_;
+    std::deque<std::shared_ptr<Pending>> waiting_;
+    QList<std::shared_ptr<Executor>> executors_; // open, newest first
+    qint64 nextExecutor_ = 0;
+    bool dispatching_ = false;
+};

@@ -1,0 +1,475 @@
+#include "data/db/database_error.h"
+#include "domain/app_exception.h"
+#include "lan/frame_socket.h"
+#include "lan/message_codec.h"
+#include "lan/remote_client.h"
+#include "lan/remote_protocol.h"
+#include "lan/remote_server.h"
+#include "lan/secure_channel.h"
+#include "socket_pair.h"
+#include "support/temp_database.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// ---- Values and results on the wire
+
+TEST(RemoteWire, RowsCarryColumnNamesOnceAndValuesRowByRow)
+{
+    EXPECT_EQ(remote::rowsToWire(SqlResult {{u"id"_s}, {}}), LanValue(LanValue::List {11}));
+    SqlResult result {{u"id"_s, u"name"_s}, {{qint64(1), u"Cà phê"_s}, {qint64(2), SqlValue()}}};
+    const LanValue wire = remote::rowsToWire(result);
+    EXPECT_EQ(wire, LanValue(LanValue::List {11, 2, u"id"_s, u"name"_s, 2, 1, u"Cà phê"_s, 2, LanValue()}));
+    const SqlResult back = remote::rowsFromWire(decodeMessage(encodeMessage(wire)));
+    EXPECT_EQ(back.columns, result.columns);
+    EXPECT_EQ(back.rows, result.rows);
+    EXPECT_THROW(remote::rowsFromWire(LanValue::List {11, 2, u"a"_s, u"b"_s, 1, 5}), remote::ProtocolError);
+}
+
+TEST(RemoteWire, BlobsBigIntegersAndListsOfSmallIntegers)
+{
+    EXPECT_EQ(remote::toWire(QByteArray("\x01\x02", 2)).kind(), LanValue::Kind::bytes);
+    EXPECT_EQ(remote::fromWire(LanValue::List {1, 2, 255}), SqlValue(QByteArray("\x01\x02\xFF", 3)));
+    EXPECT_EQ(remote::fromWire(LanValue::List {u"bigint"_s, u"9007199254740993"_s}),
+        SqlValue(qint64(9007199254740993LL)));
+    EXPECT_THROW(remote::fromWire(LanValue::List {256}), remote::ProtocolError);
+    EXPECT_THROW(remote::fromWire(LanValue::Map {}), remote::ProtocolError);
+}
+
+TEST(RemoteWire, ErrorsKeepTheirKindAcrossTheWire)
+{
+    const auto roundTrip = [](std::exception_ptr e) {
+        const LanValue wire = decodeMessage(encodeMessage(remote::errorResponse(7, e)));
+        return remote::errorFromResponse(wire.toList());
+    };
+    try {
+        std::rethrow_exception(roundTrip(std::make_exception_ptr(SqlError(u"UNIQUE"_s, 19, 2067, true))));
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.message(), u"UNIQUE"_s);
+        EXPECT_EQ(e.extendedCode(), 2067);
+        EXPECT_TRUE(e.transactionLost());
+    }
+    EXPECT_THROW(std::rethrow_exception(roundTrip(std::make_exception_ptr(AppException(u"Câu."_s)))),
+        AppException);
+    EXPECT_THROW(std::rethrow_exception(roundTrip(std::make_exception_ptr(DatabaseError(u"x"_s)))),
+        remote::RemoteDatabaseError);
+}
+
+// ---- A host and its clients over loopback TCP
+
+const QByteArray keyCH(32, '1');
+const QByteArray keyHC(32, '2');
+
+// Both ends of one secure channel; the handshake that would make the keys has tests of its own.
+std::pair<SecureChannel *, SecureChannel *> channelPair()
+{
+    SocketPair sockets = SocketPair::open();
+    return {new SecureChannel(new FrameSocket(sockets.client), keyCH, keyHC),
+        new SecureChannel(new FrameSocket(sockets.server), keyHC, keyCH)};
+}
+
+struct Client
+{
+    std::unique_ptr<RemoteClient> connection;
+    std::unique_ptr<AppDatabase> db;
+    QList<TableUpdates> notices;
+    QObject context;
+
+    // Runs `job` on this client's database worker and waits for it.
+    template<class Job> auto run(Job job) -> decltype(job())
+    {
+        using R = decltype(job());
+        auto promise = std::make_shared<std::promise<R>>();
+        auto future = promise->get_future();
+        db->run(
+            std::move(job), &context,
+            [promise](auto... result) { promise->set_value(result...); },
+            [promise](const std::exception_ptr &e) { promise->set_exception(e); });
+        EXPECT_TRUE(waitFor([&] { return future.wait_for(0s) == std::future_status::ready; }, 30000));
+        return future.get();
+    }
+};
+
+class RemoteDatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host.db->execute(u"CREATE TABLE IF NOT EXISTS notes (id INTEGER PRIMARY KEY, body TEXT, data BLOB)"_s);
+        QObject::connect(&host.db.db(), &AppDatabase::tablesUpdated,
+            [this](const TableUpdates &u) { hostNotices.append(u); });
+    }
+
+    std::unique_ptr<Client> connect(int schemaVersion = AppDatabase::schemaVersion)
+    {
+        auto [clientEnd, hostEnd] = channelPair();
+        server.serve(hostEnd);
+        auto client = std::make_unique<Client>();
+        client->connection = std::make_unique<RemoteClient>(clientEnd);
+        QString failure = u"<waiting>"_s;
+        client->connection->waitForServerInfo(5s, [&](const QString &f) { failure = f; });
+        EXPECT_TRUE(waitFor([&] { return failure != u"<waiting>"_s; }));
+        EXPECT_EQ(failure, QString());
+        client->db = remoteDatabase(*client->connection, schemaVersion);
+        QObject::connect(client->db.get(), &AppDatabase::tablesUpdated,
+            [c = client.get()](const TableUpdates &u) { c->notices.append(u); });
+        return client;
+    }
+
+    qint64 hostCount()
+    {
+        return std::get<qint64>(host.db->select(u"SELECT COUNT(*) FROM notes"_s).rows.at(0).at(0));
+    }
+
+    struct Host
+    {
+        TempDatabase db;
+    } host;
+    QList<TableUpdates> hostNotices;
+    RemoteServer server {host.db.db()};
+};
+
+TEST_F(RemoteDatabaseTest, StatementsRunOnTheHostsFile)
+{
+    auto client = connect();
+    const qint64 id = client->run([&] {
+        return client->db->insertReturningId(u"INSERT INTO notes (body, data) VALUES (?1, ?2)"_s,
+            {u"Bàn 4 gọi thêm"_s, QByteArray("\x00\x01", 2)}, {});
+    });
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(hostCount(), 1);
+    const SqlResult rows = client->run([&] { return client->db->select(u"SELECT body, data FROM notes"_s); });
+    EXPECT_EQ(rows.columns, (QStringList {u"body"_s, u"data"_s}));
+    EXPECT_EQ(rows.rows.at(0).at(1), SqlValue(QByteArray("\x00\x01", 2)));
+    EXPECT_EQ(client->run([&] {
+        return client->db->updateReturningCount(u"UPDATE notes SET body = 'x' WHERE id = -1"_s, {}, {});
+    }), 0);
+    EXPECT_TRUE(client->run([&] { return client->db->select(u"SELECT * FROM notes WHERE id = -1"_s); }).rows.isEmpty());
+    client->run([&] {
+        client->db->executeBatch({u"INSERT INTO notes (body) VALUES ('a')"_s,
+            u"INSERT INTO notes (body) VALUES ('b')"_s});
+    });
+    EXPECT_EQ(hostCount(), 3);
+    // A host-side failure arrives with its SQLite kind.
+    EXPECT_THROW(client->run([&] { client->db->execute(u"INSERT INTO missing VALUES (1)"_s); }), SqlError);
+}
+
+TEST_F(RemoteDatabaseTest, ClientTransactionsCommitAndRollBackOnTheHost)
+{
+    auto client = connect();
+    client->run([&] {
+        client->db->transaction([&] {
+            client->db->execute(u"INSERT INTO notes (body) VALUES ('giữ')"_s);
+            try {
+                client->db->transaction([&] {
+                    client->db->execute(u"INSERT INTO notes (body) VALUES ('bỏ')"_s);
+                    throw std::runtime_error("undo the inner level");
+                });
+            } catch (const std::runtime_error &) {
+            }
+        });
+    });
+    EXPECT_THROW(client->run([&] {
+        client->db->transaction([&] {
+            client->db->execute(u"INSERT INTO notes (body) VALUES ('hủy')"_s);
+            throw std::runtime_error("undo all");
+        });
+    }), std::runtime_error);
+    const SqlResult rows = host.db->select(u"SELECT body FROM notes"_s);
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows.at(0).at(0), SqlValue(u"giữ"_s));
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
+// Holds a transaction of `client` open on its worker until `release` is set.
+struct HeldTransaction
+{
+    std::promise<void> inside;
+    std::promise<void> release;
+    bool ended = false;
+};
+
+std::shared_ptr<HeldTransaction> holdTransaction(Client &client, const QString &body)
+{
+    auto held = std::make_shared<HeldTransaction>();
+    auto inside = std::make_shared<std::future<void>>(held->release.get_future());
+    client.db->run(
+        [db = client.db.get(), held, inside, body] {
+            db->transaction([&] {
+                db->execute(u"INSERT INTO notes (body) VALUES (?1)"_s, {body});
+                held->inside.set_value();
+                inside->wait();
+            });
+        },
+        &client.context, [held] { held->ended = true; },
+        [held](const std::exception_ptr &) { held->ended = true; });
+    auto entered = held->inside.get_future();
+    EXPECT_TRUE(waitFor([&] { return entered.wait_for(0s) == std::future_status::ready; }));
+    return held;
+}
+
+TEST_F(RemoteDatabaseTest, RootSelectOfAnotherClientWaitsForAnOpenTransaction)
+{
+    auto a = connect();
+    auto b = connect();
+    b->run([&] { b->db->select(u"SELECT 1"_s); }); // B is open before A's turn begins
+    auto held = holdTransaction(*a, u"của A"_s);
+    ASSERT_EQ(server.activeExecutors().size(), 1);
+
+    bool read = false;
+    qint64 seen = -1;
+    b->db->run([&] { return b->db->select(u"SELECT COUNT(*) FROM notes"_s); }, &b->context,
+        [&](const SqlResult &r) {
+            seen = std::get<qint64>(r.rows.at(0).at(0));
+            read = true;
+        },
+        [&](const std::exception_ptr &) { read = true; });
+    ASSERT_TRUE(waitFor([&] { return server.waitingRequests() == 1; }));
+    EXPECT_FALSE(read);
+
+    held->release.set_value();
+    ASSERT_TRUE(waitFor([&] { return read && held->ended; }));
+    EXPECT_EQ(seen, 1); // it ran after the commit
+}
+
+TEST_F(RemoteDatabaseTest, ClientDroppedMidTransactionIsRolledBackAndFreesTheTurn)
+{
+    auto a = connect();
+    auto b = connect();
+    host.db->execute(u"INSERT INTO notes (body) VALUES ('trước')"_s);
+    auto held = holdTransaction(*a, u"dở dang"_s);
+    ASSERT_EQ(server.activeExecutors().size(), 1);
+
+    a->connection.reset(); // the client's end vanishes with its socket
+    held->release.set_value();
+    ASSERT_TRUE(waitFor([&] { return server.activeExecutors().isEmpty() && server.connectionCount() == 1; }));
+    const SqlResult after = b->run([&] { return b->db->select(u"SELECT body FROM notes"_s); });
+    ASSERT_EQ(after.rows.size(), 1);
+    EXPECT_EQ(after.rows.at(0).at(0), SqlValue(u"trước"_s));
+    EXPECT_EQ(host.db->select(u"PRAGMA integrity_check"_s).rows.at(0).at(0), SqlValue(u"ok"_s));
+    ASSERT_TRUE(waitFor([&] { return held->ended; }));
+    a->db.reset();
+}
+
+TEST_F(RemoteDatabaseTest, ChangeNoticesReachTheHostAndEveryOtherClient)
+{
+    auto a = connect();
+    auto b = connect();
+    a->run([&] {
+        a->db->insertReturningId(u"INSERT INTO notes (body) VALUES ('mới')"_s, {},
+            {TableUpdate {u"notes"_s, UpdateKind::insert}});
+    });
+    const auto mentions = [](const QList<TableUpdates> &list) {
+        return std::count_if(list.begin(), list.end(),
+            [](const TableUpdates &u) { return u.contains(TableUpdate {u"notes"_s, UpdateKind::insert}); });
+    };
+    // B hears it from A's relay and from the host's own change notice; A hears its own write
+    // and the host's echo once.
+    ASSERT_TRUE(waitFor([&] { return mentions(b->notices) == 2 && mentions(a->notices) == 2; }))
+        << mentions(a->notices) << " " << mentions(b->notices) << " " << mentions(hostNotices);
+    EXPECT_EQ(mentions(hostNotices), 1);
+    // The host's own writes reach every client.
+    host.db->insertReturningId(u"INSERT INTO notes (body) VALUES ('chủ')"_s, {},
+        {TableUpdate {u"notes"_s, UpdateKind::insert}});
+    EXPECT_TRUE(waitFor([&] { return mentions(b->notices) == 3 && mentions(a->notices) == 3; }));
+}
+
+TEST_F(RemoteDatabaseTest, OversizeResultIsRefusedAndTheLinkStays)
+{
+    auto client = connect();
+    try {
+        client->run([&] { return client->db->select(u"SELECT zeroblob(34000000)"_s); });
+        FAIL() << "a result over the record limit arrived";
+    } catch (const remote::RemoteDatabaseError &e) {
+        EXPECT_EQ(e.message(), u"Kết quả quá lớn để gửi qua mạng. Hãy chọn khoảng ngày ngắn hơn."_s);
+    }
+    EXPECT_THROW(client->run([&] {
+        client->db->execute(u"INSERT INTO notes (data) VALUES (?1)"_s, {QByteArray(34000000, 'x')});
+    }), DatabaseError);
+    EXPECT_FALSE(client->connection->isClosed());
+    EXPECT_EQ(client->run([&] { return client->db->select(u"SELECT 5"_s); }).rows.at(0).at(0), SqlValue(qint64(5)));
+}
+
+TEST_F(RemoteDatabaseTest, ClientOfAnotherSchemaVersionIsRefusedWithoutTouchingTheHost)
+{
+    auto client = connect(AppDatabase::schemaVersion + 1);
+    try {
+        client->run([&] { client->db->select(u"SELECT 1"_s); });
+        FAIL() << "opened";
+    } catch (const AppException &e) {
+        EXPECT_TRUE(e.message().startsWith(u"Phiên bản Korvane không khớp"_s)) << e.what();
+    }
+    EXPECT_EQ(host.db->select(u"PRAGMA user_version"_s).rows.at(0).at(0),
+        SqlValue(qint64(AppDatabase::schemaVersion)));
+}
+
+// ---- The protocol spoken by hand
+
+class RawClient : public RemoteDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        RemoteDatabaseTest::SetUp();
+        auto [clientEnd, hostEnd] = channelPair();
+        raw.reset(clientEnd);
+        QObject::connect(raw.get(), &SecureChannel::messageReceived,
+            [this](const LanValue &m) { inbox.append(m); });
+        QObject::connect(raw.get(), &SecureChannel::closed, [this](const QString &r) { closedWith = r; });
+        server.serve(hostEnd);
+        EXPECT_TRUE(waitFor([&] { return !inbox.isEmpty(); }));
+    }
+
+    // The answer to request `id`.
+    LanValue answerTo(qint64 id)
+    {
+        LanValue found;
+        waitFor([&] {
+            for (const LanValue &m : inbox) {
+                if (m.isList() && m.toList().size() >= 2 && m.toList().at(0).toInt() != 0
+                    && m.toList().at(1) == LanValue(id)) {
+                    found = m;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+    std::unique_ptr<SecureChannel> raw;
+    QList<LanValue> inbox;
+    QString closedWith;
+};
+
+TEST_F(RawClient, ServerInformationComesFirstAndShutdownIsRefused)
+{
+    EXPECT_EQ(encodeMessage(inbox.first()).toHex(' '),
+        QByteArray("0c 03 03 00 00 00 00 03 00 00 00 00 0c 02 03 0d 00 00 00 07 06 73 71 6c 69 74 65"));
+    raw->send(LanValue::List {1, 0, LanValue()});
+    raw->send(LanValue::List {0, 1, 0});
+    EXPECT_EQ(answerTo(1).toList().at(0), LanValue(2));
+    raw->send(LanValue::List {0, 2, LanValue::List {3, 3, u"SELECT 1 AS one"_s, LanValue::List {}, LanValue()}});
+    EXPECT_EQ(answerTo(2), LanValue(LanValue::List {1, 2, LanValue::List {11, 1, u"one"_s, 1, 1}}));
+}
+
+TEST_F(RawClient, RequestCancelledBeforeItsTurnAnswersCancelled)
+{
+    raw->send(LanValue::List {0, 1, LanValue::List {5, 0, LanValue()}});
+    const LanValue begun = answerTo(1);
+    ASSERT_EQ(begun.toList().at(0), LanValue(1));
+    const qint64 executor = begun.toList().at(2).toList().at(1).toInt();
+    raw->send(LanValue::List {0, 2, LanValue::List {3, 3, u"SELECT 1"_s, LanValue::List {}, LanValue()}});
+    ASSERT_TRUE(waitFor([&] { return server.waitingRequests() == 1; }));
+    raw->send(LanValue::List {0, 3, LanValue::List {12, 2}});
+    EXPECT_EQ(answerTo(2), LanValue(LanValue::List {3, 2}));
+    EXPECT_EQ(answerTo(3), LanValue(LanValue::List {1, 3, LanValue()}));
+    // Commit on the root, an unknown executor: error answers; the executor still commits.
+    raw->send(LanValue::List {0, 4, LanValue::List {5, 1, LanValue()}});
+    EXPECT_EQ(answerTo(4).toList().at(0), LanValue(2));
+    raw->send(LanValue::List {0, 5, LanValue::List {3, 0, u"SELECT 1"_s, LanValue::List {}, 999}});
+    EXPECT_EQ(answerTo(5).toList().at(0), LanValue(2));
+    raw->send(LanValue::List {0, 6, LanValue::List {5, 1, executor}});
+    EXPECT_EQ(answerTo(6), LanValue(LanValue::List {1, 6, LanValue()}));
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
+TEST_F(RawClient, AnotherConnectionsExecutorIsRefused)
+{
+    auto other = connect();
+    auto held = holdTransaction(*other, u"khác"_s);
+    const qint64 theirs = server.activeExecutors().first();
+    raw->send(LanValue::List {0, 1, LanValue::List {3, 0, u"DELETE FROM notes"_s, LanValue::List {}, theirs}});
+    EXPECT_EQ(answerTo(1).toList().at(0), LanValue(2));
+    held->release.set_value();
+    ASSERT_TRUE(waitFor([&] { return held->ended; }));
+    EXPECT_EQ(hostCount(), 1);
+}
+
+TEST_F(RawClient, MalformedMessageClosesTheConnection)
+{
+    raw->send(LanValue::Map {{u"t"_s, u"?"_s}});
+    EXPECT_TRUE(waitFor([&] { return !closedWith.isEmpty(); }));
+    EXPECT_EQ(closedWith, u"Dữ liệu nhận được không đúng định dạng."_s);
+    EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
+}
+
+TEST(RemoteClientStart, WaitForServerInformationEndsWhenTheChannelCloses)
+{
+    auto [clientEnd, hostEnd] = channelPair();
+    RemoteClient client(clientEnd);
+    QString failure = u"<waiting>"_s;
+    client.waitForServerInfo(10s, [&](const QString &f) { failure = f; });
+    hostEnd->close(u"Máy chủ đã dừng chia sẻ."_s);
+    EXPECT_TRUE(waitFor([&] { return failure != u"<waiting>"_s; }));
+    EXPECT_EQ(failure, u"Máy chủ đã dừng chia sẻ."_s);
+    delete hostEnd;
+
+    auto [silentClient, silentHost] = channelPair();
+    RemoteClient waiting(silentClient);
+    failure = u"<waiting>"_s;
+    waiting.waitForServerInfo(50ms, [&](const QString &f) { failure = f; });
+    EXPECT_TRUE(waitFor([&] { return failure != u"<waiting>"_s; }));
+    EXPECT_EQ(failure, u"Hết thời gian chờ phản hồi từ bên kia."_s);
+    delete silentHost;
+}
+
+} // namespace
+
+namespace {
+
+TEST(RemoteWire, NoticesAndBatchesKeepTheirNesting)
+{
+    const TableUpdates updates {{u"orders"_s, UpdateKind::insert}, {u"shifts"_s, std::nullopt}};
+    const LanValue notice = decodeMessage(encodeMessage(remote::noticeOf(updates)));
+    EXPECT_EQ(notice.toList().size(), 3);
+    EXPECT_EQ(remote::updatesOfNotice(notice.toList()), updates);
+}
+
+} // namespace
+
+#include "handshake_fixture.h"
+
+namespace {
+
+// The whole link: a new machine pairs, reconnects with the pinned key, and its database
+// then runs on the host's file.
+TEST(LanLink, PairReconnectAndRunStatementsOnTheHost)
+{
+    TempDatabase hostDb;
+    hostDb->execute(u"CREATE TABLE IF NOT EXISTS notes (body TEXT)"_s);
+    RemoteServer server(hostDb.db());
+    TestHost host;
+    const KeyIdentity machine = KeyIdentity::generate();
+
+    auto pairing = runHandshake(host, clientParams(machine, true));
+    ASSERT_TRUE(pairing->client.has_value()) << pairing->clientError.toStdString();
+    const QByteArray pinned = pairing->client->serverKey;
+    host.paired.insert(pairing->server->session->clientKey);
+
+    auto session = runHandshake(host, clientParams(machine, false, pinned));
+    ASSERT_TRUE(session->client && session->server && session->server->session);
+    server.serve(std::exchange(session->server->session->channel, nullptr));
+    RemoteClient client(std::exchange(session->client->channel, nullptr));
+    QString failure = u"<waiting>"_s;
+    client.waitForServerInfo(5s, [&](const QString &f) { failure = f; });
+    ASSERT_TRUE(waitFor([&] { return failure.isEmpty(); }));
+
+    auto db = remoteDatabase(client);
+    QObject context;
+    bool done = false;
+    db->run([&] { db->execute(u"INSERT INTO notes VALUES ('qua mạng')"_s); }, &context,
+        [&] { done = true; }, [&](const std::exception_ptr &) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(hostDb->select(u"SELECT body FROM notes"_s).rows.value(0).value(0), SqlValue(u"qua mạng"_s));
+    db.reset();
+    EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+list(APPEND KORVANE_LAN_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/socket_pair.h
+  ${CMAKE_CURRENT_LIST_DIR}/message_codec_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_socket_test.cpp
+)
+list(APPEND KORVANE_LAN_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/secure_channel_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/handshake_test.cpp
+)
+list(APPEND KORVANE_LAN_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/handshake_fixture.h
+  ${CMAKE_CURRENT_LIST_DIR}/handshake_fixture.cpp
+)
+list(APPEND KORVANE_LAN_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/remote_protocol_test.cpp
+)
