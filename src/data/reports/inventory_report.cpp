@@ -56,20 +56,13 @@ struct Sold
 
 } // namespace
 
-QString unitCostText(qint64 milli)
+QString reportUnitCostText(qint64 milli)
 {
     if (milli == 0)
         return {};
     if (milli % 1000 == 0)
         return formatCell(milli / 1000, ColKind::money);
     return QString::number(double(milli) / 1000.0, 'f', 2).replace(u'.', u',') + u" đ"_s;
-}
-
-std::optional<qint64> receiptUnitCostMilli(qint64 valueVnd, qint64 qty)
-{
-    if (qty == 0)
-        return std::nullopt;
-    return (valueVnd * 2000 + qty) / (2 * qty);
 }
 
 ReportTable inventoryStock(const ReportInput &input)
@@ -94,7 +87,7 @@ ReportTable inventoryStock(const ReportInput &input)
         else if (i.minStock >= 1 && i.stockQty <= i.minStock)
             status = u"Sắp hết"_s;
         t.rows.append({i.isActive ? i.name : i.name + u" (đã ẩn)"_s, i.unit, i.stockQty,
-            i.minStock, unitCostText(i.avgCostMilli), i.stockValueVnd, status});
+            i.minStock, reportUnitCostText(i.avgCostMilli), i.stockValueVnd, status});
         if (i.isActive)
             value += i.stockValueVnd;
     }
@@ -358,7 +351,7 @@ ReportTable inventoryReceipts(const ReportInput &input)
         const auto milli = receiptUnitCostMilli(mv.valueVnd, mv.qty);
         t.rows.append({reports::dmyOf(mv.businessDate), mv.supplier.value_or(QString()),
             nameOf(map, mv.ingredientId), mv.packName.value_or(QString()), mv.qty,
-            unitOf(map, mv.ingredientId), mv.valueVnd, milli ? unitCostText(*milli) : QString(),
+            unitOf(map, mv.ingredientId), mv.valueVnd, milli ? reportUnitCostText(*milli) : QString(),
             reports::orDash(mv.createdByName)});
         value += mv.valueVnd;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/stock_texts.h"
+
 #include "data/reports/report_input.h"
 #include "data/reports/report_table.h"
 
@@ -17,8 +19,5 @@ ReportTable inventoryReceipts(const ReportInput &input);
 
 // A cost in thousandths of a đồng per unit: "" for 0; money text when it is whole đồng;
 // else two decimals with a decimal comma and " đ" ("12,50 đ").
-QString unitCostText(qint64 milli);
+QString reportUnitCostText(qint64 milli);
 
-// The unit cost of a receipt in thousandths of a đồng, half up for positive figures
-// (truncated toward zero, as whole-number division does); none when qty is 0.
-std::optional<qint64> receiptUnitCostMilli(qint64 valueVnd, qint64 qty);
