@@ -34,5 +34,5 @@ private:
 };
 
 // Reads the signed-in person at the moment of each call; none when nobody is signed in.
-// A store built with an empty ActorFn does internal work and checks no permission.
+// An empty ActorFn means nobody is signed in: only StoreContext::internal checks nothing.
 using ActorFn = std::function<std::optional<Actor>()>;
