@@ -14,6 +14,7 @@
 // time and the peak memory of the process while it ran (the peak is reset before each run);
 // floor: a plain decode of the same file and as many PNG encodings as the steps took.
 
+#include "plain_sqlite.h"
 #include "data/db/app_database.h"
 #include "data/images/evidence_image.h"
 #include "data/repositories/money_repository.h"
@@ -56,44 +57,6 @@ constexpr int kWarmUp = 3;
 constexpr int kRuns = 30;
 const QDate kFirstDay(2025, 1, 1);
 
-[[noreturn]] void fail(sqlite3 *db, const char *what)
-{
-    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-class Raw
-{
-public:
-    explicit Raw(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr)
-            != SQLITE_OK)
-            fail(db_, "open");
-        sqlite3_busy_timeout(db_, 5'000);
-    }
-    ~Raw() { sqlite3_close_v2(db_); }
-    Raw(const Raw &) = delete;
-    Raw &operator=(const Raw &) = delete;
-
-    void exec(const char *sql)
-    {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(db_, sql);
-    }
-    sqlite3_stmt *prepare(const char *sql)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
-            != SQLITE_OK)
-            fail(db_, sql);
-        return stmt;
-    }
-    sqlite3 *handle() const { return db_; }
-
-private:
-    sqlite3 *db_ = nullptr;
-};
-
 void bindText(sqlite3_stmt *stmt, int index, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -127,7 +90,7 @@ qint64 secondsAt(QDate day, int hour)
     return QDateTime(day, QTime(hour, 0)).toSecsSinceEpoch();
 }
 
-void writeYear(Raw &raw)
+void writeYear(RawConnection &raw)
 {
     raw.exec("BEGIN");
     sqlite3_stmt *order = raw.prepare(
@@ -226,7 +189,7 @@ void BM_MoneyBook(benchmark::State &state)
     const QString path = folder.filePath(AppDatabase::fileName());
     const std::unique_ptr<AppDatabase> db = AppDatabase::forFile(path);
     db->select(u"SELECT 1"_s);
-    Raw raw(path);
+    RawConnection raw(path);
     const auto generating = SteadyClock::now();
     writeYear(raw);
     const double generated

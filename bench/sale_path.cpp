@@ -12,6 +12,7 @@
 //
 // Reports the median and the 99th percentile per sale of both, and their ratio.
 
+#include "plain_sqlite.h"
 #include "data/db/app_database.h"
 #include "data/repositories/order_repository.h"
 #include "domain/stock_costing.h"
@@ -52,82 +53,6 @@ constexpr qint64 kCashierId = 3;
 const QDate kFirstDay(2025, 1, 1);
 
 // ---- Plain SQLite
-
-[[noreturn]] void fail(sqlite3 *db, const char *what)
-{
-    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-// One prepared statement, reused for every row.
-class Statement
-{
-public:
-    Statement(sqlite3 *db, const char *sql)
-        : db_(db)
-    {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr)
-            != SQLITE_OK)
-            fail(db, sql);
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    Statement &bind(int index, qint64 value)
-    {
-        sqlite3_bind_int64(stmt_, index, value);
-        return *this;
-    }
-    Statement &bind(int index, const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    // Runs the statement to its end; returns the last inserted row id.
-    qint64 run()
-    {
-        int rc = SQLITE_ROW;
-        while (rc == SQLITE_ROW)
-            rc = sqlite3_step(stmt_);
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-        if (rc != SQLITE_DONE)
-            fail(db_, sqlite3_sql(stmt_));
-        return sqlite3_last_insert_rowid(db_);
-    }
-
-private:
-    sqlite3 *db_;
-    sqlite3_stmt *stmt_ = nullptr;
-};
-
-// A second connection to the shop's file, for writing the year and the floor.
-class RawConnection
-{
-public:
-    explicit RawConnection(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr)
-            != SQLITE_OK)
-            fail(db_, "open");
-        sqlite3_busy_timeout(db_, 5'000);
-        exec("PRAGMA foreign_keys = ON");
-    }
-    ~RawConnection() { sqlite3_close_v2(db_); }
-    RawConnection(const RawConnection &) = delete;
-    RawConnection &operator=(const RawConnection &) = delete;
-
-    void exec(const char *sql)
-    {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(db_, sql);
-    }
-    sqlite3 *handle() const { return db_; }
-
-private:
-    sqlite3 *db_ = nullptr;
-};
 
 // ---- The shop
 
@@ -529,6 +454,7 @@ void BM_SalePath(benchmark::State &state)
 
     const auto generating = SteadyClock::now();
     RawConnection raw(path);
+    raw.exec("PRAGMA foreign_keys = ON");
     YearWriter year(raw);
     const std::vector<MenuProduct> menu = year.write();
     const double generated = secondsSince(generating);

@@ -14,6 +14,7 @@
 //
 // Reports the median per operation of each and the ratio.
 
+#include "plain_sqlite.h"
 #include "data/db/app_database.h"
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/inventory_repository.h"
@@ -43,52 +44,6 @@ constexpr int kMovements = 450'000;
 constexpr int kReads = 200;
 constexpr int kReceipts = 2'000;
 
-[[noreturn]] void fail(sqlite3 *db, const char *what)
-{
-    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-class Raw
-{
-public:
-    explicit Raw(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr)
-            != SQLITE_OK)
-            fail(db_, "open");
-        sqlite3_busy_timeout(db_, 5'000);
-    }
-    ~Raw() { sqlite3_close_v2(db_); }
-    void exec(const char *sql)
-    {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(db_, sql);
-    }
-    sqlite3_stmt *prepare(const char *sql)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-            fail(db_, sql);
-        return stmt;
-    }
-    // Steps `stmt` to its end, reading every column of every row; returns the row count.
-    qint64 drain(sqlite3_stmt *stmt)
-    {
-        qint64 rows = 0;
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-            ++rows;
-        }
-        sqlite3_reset(stmt);
-        if (rc != SQLITE_DONE)
-            fail(db_, "step");
-        return rows;
-    }
-    sqlite3 *db_ = nullptr;
-};
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -107,7 +62,23 @@ template<class F> std::vector<double> timeEach(int times, F &&body)
     return us;
 }
 
-void writeYear(Raw &raw)
+// Steps `stmt` to its end, reading every column of every row; returns the row count.
+qint64 drain(RawConnection &raw, sqlite3_stmt *stmt)
+{
+    qint64 rows = 0;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        ++rows;
+    }
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        fail(raw.handle(), "step");
+    return rows;
+}
+
+void writeYear(RawConnection &raw)
 {
     raw.exec("BEGIN");
     sqlite3_stmt *ingredient = raw.prepare(
@@ -116,7 +87,7 @@ void writeYear(Raw &raw)
     for (int i = 1; i <= kIngredients; ++i) {
         const std::string name = "Nguyên liệu " + std::to_string(i);
         sqlite3_bind_text(ingredient, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        raw.drain(ingredient);
+        drain(raw, ingredient);
     }
     sqlite3_finalize(ingredient);
     sqlite3_stmt *move = raw.prepare(
@@ -134,7 +105,7 @@ void writeYear(Raw &raw)
             sqlite3_bind_int64(move, 6, i - 1);
         else
             sqlite3_bind_null(move, 6);
-        raw.drain(move);
+        drain(raw, move);
     }
     sqlite3_finalize(move);
     raw.exec("COMMIT");
@@ -153,7 +124,7 @@ void BM_StockHistory(benchmark::State &state)
     const QString path = folder.filePath(AppDatabase::fileName());
     const std::unique_ptr<AppDatabase> db = AppDatabase::forFile(path);
     db->select(u"SELECT 1"_s);
-    Raw raw(path);
+    RawConnection raw(path);
     writeYear(raw);
 
     const Clock clock = [] { return QDateTime(QDate(2025, 12, 31), QTime(10, 0)); };
@@ -183,9 +154,9 @@ void BM_StockHistory(benchmark::State &state)
             benchmark::DoNotOptimize(store.reversedIds(newest.last().id));
         });
         floorReads = timeEach(kReads, [&](int) {
-            raw.drain(newest);
+            drain(raw, newest);
             sqlite3_bind_int64(reversed, 1, kMovements - 299);
-            raw.drain(reversed);
+            drain(raw, reversed);
         });
         storeReceipts = timeEach(kReceipts, [&](int i) {
             store.receive(1 + i % kIngredients, 10, 500, std::nullopt, {}, std::nullopt, {});
@@ -193,12 +164,12 @@ void BM_StockHistory(benchmark::State &state)
         floorReceipts = timeEach(kReceipts, [&](int i) {
             raw.exec("BEGIN IMMEDIATE");
             sqlite3_bind_int64(readBalance, 1, 1 + i % kIngredients);
-            raw.drain(readBalance);
+            drain(raw, readBalance);
             sqlite3_bind_int64(writeBalance, 1, 1 + i % kIngredients);
-            raw.drain(writeBalance);
+            drain(raw, writeBalance);
             sqlite3_bind_int64(insertMove, 1, 1 + i % kIngredients);
-            raw.drain(insertMove);
-            raw.drain(insertAudit);
+            drain(raw, insertMove);
+            drain(raw, insertAudit);
             raw.exec("COMMIT");
         });
         state.SetIterationTime(1);
