@@ -1,6 +1,6 @@
 #include "app/app_services.h"
 #include "app/korvane_app.h"
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "app/translations/vietnamese_translator.h"
 #include "data/db/app_database.h"
 #include "data/device/device_store.h"

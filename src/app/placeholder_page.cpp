@@ -1,6 +1,6 @@
 #include "app/placeholder_page.h"
 
-#include "app/page_scaffold.h"
+#include "ui/page_scaffold.h"
 #include "ui/style_roles.h"
 
 #include <QLabel>

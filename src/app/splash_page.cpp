@@ -1,8 +1,8 @@
 #include "app/splash_page.h"
 
-#include "app/app_icons.h"
+#include "ui/app_icons.h"
 #include "app/app_services.h"
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/style_roles.h"
 

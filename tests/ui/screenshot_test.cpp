@@ -1,4 +1,4 @@
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "domain/date_selection.h"
 #include "ui/money_field.h"
 #include "ui/notice_host.h"

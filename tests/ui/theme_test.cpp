@@ -1,4 +1,4 @@
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "ui/style_roles.h"
 #include "widget_test_support.h"
 

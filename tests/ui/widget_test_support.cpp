@@ -1,6 +1,6 @@
 #include "widget_test_support.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "app/translations/vietnamese_translator.h"
 
 #include <QPointer>

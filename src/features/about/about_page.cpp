@@ -1,7 +1,7 @@
 #include "features/about/about_page.h"
 
 #include "app/app_services.h"
-#include "app/page_scaffold.h"
+#include "ui/page_scaffold.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 

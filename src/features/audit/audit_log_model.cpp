@@ -1,9 +1,9 @@
 #include "features/audit/audit_log_model.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "domain/audit_actions.h"
 #include "domain/date_texts.h"
-#include "features/settings/admin_icons.h"
+#include "ui/app_icons.h"
 
 #include <QListView>
 #include <QPainter>
@@ -154,7 +154,7 @@ void AuditRowDelegate::paint(
     if (option.state & QStyle::State_MouseOver)
         painter->fillRect(QRect(0, 0, option.rect.width(), layout.height), QColor(0, 0, 0, 8));
     painter->drawPixmap(layout.icon,
-        adminIconPixmap(failed ? AdminIcon::errorCircle : AdminIcon::checkCircle, kIconSize,
+        appIconPixmap(failed ? AppIcon::errorCircle : AppIcon::checkCircle, kIconSize,
             failed ? error : variant));
 
     painter->setPen(failed ? error : QColor(scheme::onSurface));

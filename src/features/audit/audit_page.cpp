@@ -2,7 +2,7 @@
 
 #include "app/app_services.h"
 #include "app/store_graph.h"
-#include "app/page_scaffold.h"
+#include "ui/page_scaffold.h"
 #include "data/repositories/audit_repository.h"
 #include "features/audit/audit_log_model.h"
 #include "features/settings/admin_jobs.h"

@@ -2,7 +2,7 @@
 
 #include "app/router.h"
 #include "app/routes.h"
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/repositories/session_controller.h"
 #include "data/repositories/staff_repository.h"
 #include "features/auth/lock_button.h"

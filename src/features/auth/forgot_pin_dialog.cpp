@@ -1,8 +1,8 @@
 #include "features/auth/forgot_pin_dialog.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/repositories/staff_repository.h"
-#include "features/auth/auth_icons.h"
+#include "ui/app_icons.h"
 #include "ui/new_pin_fields.h"
 #include "ui/notice_host.h"
 #include "ui/run_guarded.h"
@@ -50,7 +50,7 @@ ForgotPinDialog::ForgotPinDialog(QWidget *parent, const QList<StaffUser> &owners
     if (owners_.size() == 1) {
         auto *row = new QHBoxLayout;
         auto *icon = new QLabel;
-        icon->setPixmap(authIconPixmap(AuthIcon::person, 24, QColor(scheme::onSurfaceVariant)));
+        icon->setPixmap(appIconPixmap(AppIcon::person, 24, QColor(scheme::onSurfaceVariant)));
         row->addWidget(icon);
         auto *name = new QLabel(owners_.first().displayName);
         name->setObjectName(QStringLiteral("ownerName"));

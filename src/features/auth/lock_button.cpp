@@ -1,14 +1,14 @@
 #include "features/auth/lock_button.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/repositories/session_controller.h"
-#include "features/auth/auth_icons.h"
+#include "ui/app_icons.h"
 
 LockButton::LockButton(SessionController &session, QWidget *parent)
     : QToolButton(parent)
 {
     setObjectName(QStringLiteral("lockButton"));
-    setIcon(authIcon(AuthIcon::lock, QColor(scheme::onSurface)));
+    setIcon(appIcon(AppIcon::lock, QColor(scheme::onSurface)));
     setIconSize(QSize(24, 24));
     setToolTip(QStringLiteral("Khóa màn hình"));
     setAccessibleName(QStringLiteral("Khóa màn hình"));

@@ -1,9 +1,9 @@
 #include "features/auth/login_page.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/repositories/session_controller.h"
 #include "data/repositories/staff_repository.h"
-#include "features/auth/auth_icons.h"
+#include "ui/app_icons.h"
 #include "features/auth/auth_messages.h"
 #include "features/auth/forgot_pin_dialog.h"
 #include "features/auth/recovery_print.h"
@@ -75,7 +75,7 @@ QPushButton *makeCard(const StaffUser &user)
     layout->setSpacing(6);
     layout->addStretch(1);
     auto *icon = new QLabel;
-    icon->setPixmap(authIconPixmap(AuthIcon::person, 36, QColor(scheme::primary)));
+    icon->setPixmap(appIconPixmap(AppIcon::person, 36, QColor(scheme::primary)));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto *name = new QLabel;
     name->setObjectName(QStringLiteral("staffName"));

@@ -1,9 +1,9 @@
 #include "features/auth/owner_setup_page.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/repositories/session_controller.h"
 #include "data/repositories/staff_repository.h"
-#include "features/auth/auth_icons.h"
+#include "ui/app_icons.h"
 #include "features/auth/recovery_print.h"
 #include "ui/new_pin_fields.h"
 #include "ui/notice_host.h"
@@ -75,7 +75,7 @@ OwnerSetupPage::OwnerSetupPage(StaffAccess staff, SessionController &session,
                        "hóa dữ liệu trên máy."),
         TextRole::bodySmall));
 
-    lanButton_->setIcon(authIcon(AuthIcon::devices, QColor(scheme::primary)));
+    lanButton_->setIcon(appIcon(AppIcon::devices, QColor(scheme::primary)));
     lanButton_->setAutoDefault(false);
     setButtonVariant(lanButton_, ButtonVariant::text);
     connect(lanButton_, &QPushButton::clicked, this, [this] {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/page_scaffold.h"
+#include "ui/page_scaffold.h"
 #include "features/auth/staff_access.h"
 
 #include <functional>

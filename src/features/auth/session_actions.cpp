@@ -1,8 +1,8 @@
 #include "features/auth/session_actions.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/repositories/session_controller.h"
-#include "features/auth/auth_icons.h"
+#include "ui/app_icons.h"
 
 #include <QMenu>
 
@@ -12,7 +12,7 @@ SessionActions::SessionActions(SessionController &session, std::function<void()>
 {
     setObjectName(QStringLiteral("sessionActions"));
     setToolTip(QStringLiteral("Tài khoản"));
-    setIcon(authIcon(AuthIcon::person, QColor(scheme::onSurface)));
+    setIcon(appIcon(AppIcon::person, QColor(scheme::onSurface)));
     setIconSize(QSize(24, 24));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);

@@ -1,7 +1,7 @@
 #include "features/disclaimer/disclaimer_page.h"
 
 #include "app/app_services.h"
-#include "app/page_scaffold.h"
+#include "ui/page_scaffold.h"
 #include "features/disclaimer/legal_sections.h"
 #include "ui/style_roles.h"
 

@@ -1,9 +1,9 @@
 #include "features/home/home_page.h"
 
 #include "app/app_services.h"
-#include "app/page_scaffold.h"
+#include "ui/page_scaffold.h"
 #include "app/router.h"
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "ui/flow_layout.h"
 #include "ui/run_guarded.h"
 #include "ui/style_roles.h"

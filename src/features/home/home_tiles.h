@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_icons.h"
+#include "ui/app_icons.h"
 #include "domain/label_set.h"
 #include "domain/staff_role.h"
 

@@ -1,9 +1,9 @@
 #include "features/inventory/ingredient_dialogs.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/repositories/inventory_repository.h"
 #include "domain/money.h"
-#include "features/inventory/inventory_icons.h"
+#include "ui/app_icons.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/modal_windows.h"
 #include "ui/money_field.h"
@@ -171,7 +171,7 @@ void PacksDialog::showPacks(QList<IngredientPack> packs)
             TextRole::bodySmall));
         layout->addLayout(texts, 1);
         auto *remove = new QToolButton;
-        remove->setIcon(stockIcon(StockIcon::trash, QColor(scheme::onSurfaceVariant)));
+        remove->setIcon(appIcon(AppIcon::trash, QColor(scheme::onSurfaceVariant)));
         remove->setToolTip(QStringLiteral("Xóa quy cách"));
         remove->setMinimumSize(44, 44);
         connect(remove, &QToolButton::clicked, this, [this, id = pack.id] { this->remove(id); });

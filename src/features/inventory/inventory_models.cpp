@@ -1,10 +1,10 @@
 #include "features/inventory/inventory_models.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"
 #include "domain/stock_texts.h"
-#include "features/inventory/inventory_icons.h"
+#include "ui/app_icons.h"
 #include "features/inventory/stock_tile_delegate.h"
 
 #include <QDate>
@@ -115,8 +115,8 @@ QVariant IngredientListModel::data(const QModelIndex &index, int role) const
         return row.name;
     case tile_roles::icon:
         return level == StockLevel::ok
-            ? stockIconPixmap(StockIcon::checkCircle, 24, QColor(scheme::onSurfaceVariant))
-            : stockIconPixmap(StockIcon::warning, 24, stockLevelColour(level));
+            ? appIconPixmap(AppIcon::checkCircle, 24, QColor(scheme::onSurfaceVariant))
+            : appIconPixmap(AppIcon::warning, 24, stockLevelColour(level));
     case tile_roles::subtitle:
         return ingredientSubtitle(row);
     case tile_roles::struck:
@@ -128,7 +128,7 @@ QVariant IngredientListModel::data(const QModelIndex &index, int role) const
     case tile_roles::trailingBold:
         return true;
     case tile_roles::action:
-        return stockIconPixmap(StockIcon::more, 24, QColor(scheme::onSurfaceVariant));
+        return appIconPixmap(AppIcon::moreVertical, 24, QColor(scheme::onSurfaceVariant));
     case Qt::ToolTipRole:
         return QStringLiteral("Thao tác");
     case idRole:
@@ -213,7 +213,7 @@ QVariant MovementListModel::data(const QModelIndex &index, int role) const
         return true;
     case tile_roles::action:
         if (offersReverse(m))
-            return stockIconPixmap(StockIcon::undo, 24, QColor(scheme::onSurfaceVariant));
+            return appIconPixmap(AppIcon::undo, 24, QColor(scheme::onSurfaceVariant));
         return {};
     case Qt::ToolTipRole:
         return offersReverse(m) ? QStringLiteral("Đảo phiếu") : QVariant();

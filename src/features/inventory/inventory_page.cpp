@@ -1,15 +1,15 @@
 #include "features/inventory/inventory_page.h"
 
 #include "app/app_services.h"
-#include "app/page_scaffold.h"
+#include "ui/page_scaffold.h"
 #include "app/router.h"
 #include "app/routes.h"
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/repositories/inventory_repository.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"
 #include "features/inventory/ingredient_dialogs.h"
-#include "features/inventory/inventory_icons.h"
+#include "ui/app_icons.h"
 #include "features/inventory/inventory_models.h"
 #include "features/inventory/inventory_watch.h"
 #include "features/inventory/pick_date.h"
@@ -38,12 +38,12 @@
 
 namespace {
 
-QPushButton *button(const QString &text, ButtonVariant variant, StockIcon icon)
+QPushButton *button(const QString &text, ButtonVariant variant, AppIcon icon)
 {
     auto *b = new QPushButton(text);
     b->setAutoDefault(false);
     setButtonVariant(b, variant);
-    b->setIcon(stockIcon(
+    b->setIcon(appIcon(
         icon, QColor(variant == ButtonVariant::filled ? scheme::onPrimary : scheme::primary)));
     return b;
 }
@@ -60,7 +60,7 @@ InventoryPage::InventoryPage(AppServices &services, Router &router, QWidget *par
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scaffold);
-    auto *count = button(QStringLiteral("Kiểm kê"), ButtonVariant::text, StockIcon::checklist);
+    auto *count = button(QStringLiteral("Kiểm kê"), ButtonVariant::text, AppIcon::checklist);
     count->setObjectName(QStringLiteral("stockCountButton"));
     connect(count, &QPushButton::clicked, this, [this] { router_.push(paths::stockCount); });
     scaffold->addAction(count);
@@ -111,7 +111,7 @@ QWidget *InventoryPage::buildCard()
     texts->addWidget(cardTitle_);
     texts->addWidget(cardText_);
     row->addLayout(texts, 1);
-    startButton_ = button(QStringLiteral("Bật theo dõi"), ButtonVariant::filled, StockIcon::checklist);
+    startButton_ = button(QStringLiteral("Bật theo dõi"), ButtonVariant::filled, AppIcon::checklist);
     startButton_->setIcon(QIcon());
     connect(startButton_, &QPushButton::clicked, this, &InventoryPage::startTracking);
     row->addWidget(startButton_, 0, Qt::AlignVCenter);
@@ -124,12 +124,12 @@ QWidget *InventoryPage::buildButtons()
     auto *buttons = new QWidget;
     auto *flow = new FlowLayout(buttons, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    auto *receive = button(QStringLiteral("Nhập kho"), ButtonVariant::filled, StockIcon::addBox);
+    auto *receive = button(QStringLiteral("Nhập kho"), ButtonVariant::filled, AppIcon::addBox);
     auto *writeOff
-        = button(QStringLiteral("Hủy kho / dùng nội bộ"), ButtonVariant::outlined, StockIcon::sweep);
+        = button(QStringLiteral("Hủy kho / dùng nội bộ"), ButtonVariant::outlined, AppIcon::sweep);
     auto *add = button(services_.labels().ingredient() + QStringLiteral(" mới"),
-        ButtonVariant::outlined, StockIcon::plus);
-    auto *opening = button(QStringLiteral("Khai tồn đầu"), ButtonVariant::outlined, StockIcon::box);
+        ButtonVariant::outlined, AppIcon::plus);
+    auto *opening = button(QStringLiteral("Khai tồn đầu"), ButtonVariant::outlined, AppIcon::box);
     receive->setObjectName(QStringLiteral("receiveButton"));
     writeOff->setObjectName(QStringLiteral("writeOffButton"));
     add->setObjectName(QStringLiteral("newIngredientButton"));
@@ -156,7 +156,7 @@ QWidget *InventoryPage::buildSearch()
     search_->setClearButtonEnabled(true);
     connect(search_, &QLineEdit::textChanged, this, &InventoryPage::showList);
     auto *icon = new QLabel;
-    icon->setPixmap(stockIconPixmap(StockIcon::search, 24, QColor(scheme::onSurfaceVariant)));
+    icon->setPixmap(appIconPixmap(AppIcon::search, 24, QColor(scheme::onSurfaceVariant)));
     layout->addWidget(icon);
     layout->addWidget(search_, 1);
     showHidden_ = new QPushButton(QStringLiteral("Hiện cả đã ẩn"));
@@ -214,7 +214,7 @@ void InventoryPage::showCard()
     if (!date) {
         card_->setStyleSheet(QStringLiteral("QFrame#trackingCard { background: %1; border-radius: 12px; }")
                                  .arg(QColor(scheme::secondaryContainer).name()));
-        cardIcon_->setPixmap(stockIconPixmap(StockIcon::info, 24, QColor(scheme::onSecondaryContainer)));
+        cardIcon_->setPixmap(appIconPixmap(AppIcon::info, 24, QColor(scheme::onSecondaryContainer)));
         cardTitle_->setText(QStringLiteral("Chưa bật theo dõi kho"));
         cardText_->setText(QStringLiteral("Khi bật, mỗi đơn thanh toán từ ngày bắt đầu sẽ tự trừ ")
             + words.ingredientLc() + QStringLiteral(" theo ") + words.recipeLc() + u' '
@@ -226,7 +226,7 @@ void InventoryPage::showCard()
             QStringLiteral("QFrame#trackingCard { background: %1; border: 1px solid %2; "
                            "border-radius: 12px; }")
                 .arg(QColor(scheme::surfaceContainerLow).name(), QColor(scheme::outlineVariant).name()));
-        cardIcon_->setPixmap(stockIconPixmap(StockIcon::checkCircle, 24, QColor(scheme::primary)));
+        cardIcon_->setPixmap(appIconPixmap(AppIcon::checkCircle, 24, QColor(scheme::primary)));
         cardTitle_->setText(QStringLiteral("Đang theo dõi kho từ ")
             + dmy(QDate::fromString(*date, Qt::ISODate)));
         cardText_->setText(QStringLiteral("Bán hàng tự trừ ") + words.ingredientLc()

@@ -2,11 +2,11 @@
 
 #include "app/app_services.h"
 #include "app/store_graph.h"
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "domain/app_exception.h"
 #include "domain/money.h"
 #include "domain/stock_texts.h"
-#include "features/inventory/inventory_icons.h"
+#include "ui/app_icons.h"
 #include "ui/modal_windows.h"
 #include "ui/money_field.h"
 #include "ui/run_guarded.h"
@@ -75,7 +75,7 @@ RecipeDialog::RecipeDialog(QWidget *parent, const QString &title, QList<Ingredie
     rowsLayout_->setSpacing(8);
     body()->addLayout(rowsLayout_);
     addLine_->setObjectName(QStringLiteral("addRecipeLine"));
-    addLine_->setIcon(stockIcon(StockIcon::plus, QColor(scheme::primary)));
+    addLine_->setIcon(appIcon(AppIcon::plus, QColor(scheme::primary)));
     addLine_->setAutoDefault(false);
     addLine_->setEnabled(!active_.isEmpty());
     setButtonVariant(addLine_, ButtonVariant::text);
@@ -135,7 +135,7 @@ void RecipeDialog::addRow(std::optional<qint64> ingredientId, qint64 qty)
     if (qty != 0)
         row->qty->setText(moneyText(qty));
     row->remove = new QToolButton;
-    row->remove->setIcon(stockIcon(StockIcon::trash, QColor(scheme::onSurfaceVariant)));
+    row->remove->setIcon(appIcon(AppIcon::trash, QColor(scheme::onSurfaceVariant)));
     row->remove->setToolTip(QStringLiteral("Xóa dòng"));
     row->remove->setMinimumSize(44, 44);
     auto *choiceBox = new QVBoxLayout;

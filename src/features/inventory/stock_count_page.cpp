@@ -1,14 +1,14 @@
 #include "features/inventory/stock_count_page.h"
 
 #include "app/app_services.h"
-#include "app/page_scaffold.h"
-#include "app/theme.h"
+#include "ui/page_scaffold.h"
+#include "ui/theme.h"
 #include "data/db/live_query.h"
 #include "data/repositories/inventory_repository.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"
 #include "domain/stock_texts.h"
-#include "features/inventory/inventory_icons.h"
+#include "ui/app_icons.h"
 #include "features/inventory/inventory_watch.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/async_body.h"
@@ -103,7 +103,7 @@ StockCountPage::StockCountPage(AppServices &services, Router &router, QWidget *p
     formColumn->addWidget(estimate_);
     formColumn->addWidget(note_);
     confirm_->setObjectName(QStringLiteral("confirmCountButton"));
-    confirm_->setIcon(stockIcon(StockIcon::checklist, QColor(scheme::onPrimary)));
+    confirm_->setIcon(appIcon(AppIcon::checklist, QColor(scheme::onPrimary)));
     confirm_->setAutoDefault(false);
     setButtonVariant(confirm_, ButtonVariant::filled);
     connect(confirm_, &QPushButton::clicked, this, &StockCountPage::confirm);

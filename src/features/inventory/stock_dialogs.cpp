@@ -1,11 +1,11 @@
 #include "features/inventory/stock_dialogs.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/repositories/inventory_repository.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"
 #include "domain/stock_texts.h"
-#include "features/inventory/inventory_icons.h"
+#include "ui/app_icons.h"
 #include "features/inventory/pick_date.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/flow_layout.h"
@@ -107,7 +107,7 @@ ReceiveDialog::ReceiveDialog(QWidget *parent, QList<Ingredient> active,
         supplier_ = new LimitedTextField(QStringLiteral("Nhà cung cấp (tùy chọn)"), 60, false);
         body()->addWidget(supplier_);
     }
-    dateButton_->setIcon(stockIcon(StockIcon::calendar, QColor(scheme::primary)));
+    dateButton_->setIcon(appIcon(AppIcon::calendar, QColor(scheme::primary)));
     dateButton_->setAutoDefault(false);
     setButtonVariant(dateButton_, ButtonVariant::outlined);
     auto *dateRow = new QHBoxLayout;

@@ -1,6 +1,6 @@
 #include "features/inventory/stock_tile_delegate.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 
 #include <QListView>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "features/money/evidence_widgets.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/images/evidence_image.h"
 #include "data/repositories/money_repository.h"
 #include "features/money/money_icons.h"

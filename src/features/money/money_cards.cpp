@@ -1,6 +1,6 @@
 #include "features/money/money_cards.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "ui/style_roles.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "features/money/money_categories_page.h"
 
 #include "app/app_services.h"
-#include "app/page_scaffold.h"
+#include "ui/page_scaffold.h"
 #include "app/store_graph.h"
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/db/app_database.h"
 #include "data/repositories/money_repository.h"
 #include "domain/date_texts.h"

@@ -1,6 +1,6 @@
 #include "features/money/money_entries_model.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "domain/date_texts.h"
 #include "features/money/money_icons.h"
 #include "features/money/money_texts.h"

@@ -1,7 +1,7 @@
 #include "features/money/money_entry_detail.h"
 
-#include "app/page_scaffold.h"
-#include "app/theme.h"
+#include "ui/page_scaffold.h"
+#include "ui/theme.h"
 #include "data/repositories/money_repository.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"

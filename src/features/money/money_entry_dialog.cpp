@@ -1,6 +1,6 @@
 #include "features/money/money_entry_dialog.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/repositories/money_repository.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"

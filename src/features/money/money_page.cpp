@@ -1,11 +1,11 @@
 #include "features/money/money_page.h"
 
 #include "app/app_services.h"
-#include "app/page_scaffold.h"
+#include "ui/page_scaffold.h"
 #include "app/store_graph.h"
 #include "app/router.h"
 #include "app/routes.h"
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/db/app_database.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"

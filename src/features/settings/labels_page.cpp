@@ -2,11 +2,11 @@
 
 #include "app/app_services.h"
 #include "app/store_graph.h"
-#include "app/page_scaffold.h"
-#include "app/theme.h"
+#include "ui/page_scaffold.h"
+#include "ui/theme.h"
 #include "data/repositories/settings_repository.h"
 #include "domain/label_template.h"
-#include "features/settings/admin_icons.h"
+#include "ui/app_icons.h"
 #include "features/settings/admin_jobs.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/async_body.h"
@@ -56,7 +56,7 @@ LabelsPage::LabelsPage(AppServices &services, Router &router, QWidget *parent)
     templates_->setAccessibleName(QStringLiteral("Mẫu có sẵn"));
     connect(templates_, &QComboBox::activated, this, &LabelsPage::chooseTemplate);
 
-    restore_->setIcon(adminIcon(AdminIcon::restore, QColor(scheme::primary)));
+    restore_->setIcon(appIcon(AppIcon::restore, QColor(scheme::primary)));
     setButtonVariant(restore_, ButtonVariant::text);
     connect(restore_, &QPushButton::clicked, this, [this] { apply(LabelSet::cafe()); });
 

@@ -1,6 +1,6 @@
 #include "features/settings/list_tile.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 

@@ -1,6 +1,6 @@
 #include "features/settings/open_source_notices_page.h"
 
-#include "app/page_scaffold.h"
+#include "ui/page_scaffold.h"
 #include "features/settings/open_source_notices.h"
 
 #include <QHBoxLayout>

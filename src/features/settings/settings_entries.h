@@ -2,7 +2,7 @@
 
 #include "domain/permission.h"
 #include "domain/staff_role.h"
-#include "features/settings/admin_icons.h"
+#include "ui/app_icons.h"
 
 #include <QList>
 #include <QString>
@@ -21,7 +21,7 @@ struct SettingsEntry
 {
     QString title;
     QString subtitle; // empty for the last three
-    AdminIcon icon;
+    AppIcon icon;
     std::optional<Permission> permission; // none = everyone
     SettingsTarget target = SettingsTarget::route;
     QString path; // for SettingsTarget::route

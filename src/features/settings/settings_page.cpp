@@ -1,9 +1,9 @@
 #include "features/settings/settings_page.h"
 
 #include "app/app_services.h"
-#include "app/page_scaffold.h"
+#include "ui/page_scaffold.h"
 #include "app/router.h"
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "features/settings/disclaimer_dialog.h"
 #include "features/settings/list_tile.h"
 #include "features/settings/open_source_notices_page.h"
@@ -61,7 +61,7 @@ void SettingsPage::rebuild()
 
 QAbstractButton *SettingsPage::entryRow(const SettingsEntry &entry)
 {
-    auto *tile = new ListTile(adminIconPixmap(entry.icon, 24, QColor(scheme::onSurfaceVariant)),
+    auto *tile = new ListTile(appIconPixmap(entry.icon, 24, QColor(scheme::onSurfaceVariant)),
         entry.title, entry.subtitle);
     tile->setObjectName(QStringLiteral("settingsEntry"));
     connect(tile, &QAbstractButton::clicked, this, [this, entry] { open(entry); });

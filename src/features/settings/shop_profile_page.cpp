@@ -2,7 +2,7 @@
 
 #include "app/app_services.h"
 #include "app/store_graph.h"
-#include "app/page_scaffold.h"
+#include "ui/page_scaffold.h"
 #include "data/repositories/settings_repository.h"
 #include "features/settings/admin_jobs.h"
 #include "features/settings/limited_text_field.h"

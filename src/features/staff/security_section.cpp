@@ -2,11 +2,11 @@
 
 #include "app/app_services.h"
 #include "app/store_graph.h"
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/staff_repository.h"
 #include "features/auth/recovery_print.h"
-#include "features/settings/admin_icons.h"
+#include "ui/app_icons.h"
 #include "features/settings/admin_jobs.h"
 #include "features/settings/list_tile.h"
 #include "features/staff/staff_texts.h"
@@ -21,12 +21,12 @@
 
 namespace {
 
-QPixmap rowIcon(AdminIcon icon)
+QPixmap rowIcon(AppIcon icon)
 {
-    return adminIconPixmap(icon, 24, QColor(scheme::onSurfaceVariant));
+    return appIconPixmap(icon, 24, QColor(scheme::onSurfaceVariant));
 }
 
-ListTile *settingRow(AdminIcon icon, const QString &title, const QString &subtitle, QWidget *end)
+ListTile *settingRow(AppIcon icon, const QString &title, const QString &subtitle, QWidget *end)
 {
     auto *row = new ListTile(rowIcon(icon), title, subtitle);
     row->setInteractive(false);
@@ -68,11 +68,11 @@ SecuritySection::SecuritySection(AppServices &services, QWidget *parent)
     setTextRole(heading, TextRole::titleMedium);
     heading->setContentsMargins(16, 8, 16, 8);
     column->addWidget(heading);
-    column->addWidget(settingRow(AdminIcon::timer, QStringLiteral("Tự khóa khi không thao tác"),
+    column->addWidget(settingRow(AppIcon::timer, QStringLiteral("Tự khóa khi không thao tác"),
         QStringLiteral("Mặc định tắt. Khóa thủ công bằng nút ổ khóa ở góc trên."), autoLock_));
-    column->addWidget(settingRow(AdminIcon::percent, QStringLiteral("Thu ngân tự giảm giá tối đa"),
+    column->addWidget(settingRow(AppIcon::percent, QStringLiteral("Thu ngân tự giảm giá tối đa"),
         QStringLiteral("Giảm hơn mức này cần Quản lý/Chủ nhập PIN duyệt."), discount_));
-    recovery_ = new ListTile(rowIcon(AdminIcon::key), QStringLiteral("Tạo mã khôi phục mới"),
+    recovery_ = new ListTile(rowIcon(AppIcon::key), QStringLiteral("Tạo mã khôi phục mới"),
         QStringLiteral("Dùng khi quên PIN của Chủ. Mã cũ sẽ hết hiệu lực."));
     recovery_->setObjectName(QStringLiteral("recoveryCodeRow"));
     connect(recovery_, &QAbstractButton::clicked, this, &SecuritySection::regenerateRecoveryCode);

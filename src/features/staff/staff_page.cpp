@@ -2,10 +2,10 @@
 
 #include "app/app_services.h"
 #include "app/store_graph.h"
-#include "app/page_scaffold.h"
-#include "app/theme.h"
+#include "ui/page_scaffold.h"
+#include "ui/theme.h"
 #include "data/repositories/staff_repository.h"
-#include "features/settings/admin_icons.h"
+#include "ui/app_icons.h"
 #include "features/settings/admin_jobs.h"
 #include "features/settings/list_tile.h"
 #include "features/staff/security_section.h"
@@ -63,7 +63,7 @@ StaffPage::StaffPage(AppServices &services, Router &router, QWidget *parent)
     body_->showLoading();
 
     add_->setObjectName(QStringLiteral("addStaffButton"));
-    add_->setIcon(adminIcon(AdminIcon::personAdd, QColor(scheme::onPrimaryContainer)));
+    add_->setIcon(appIcon(AppIcon::personAdd, QColor(scheme::onPrimaryContainer)));
     add_->setStyleSheet(QStringLiteral("QPushButton#addStaffButton { background: %1; color: %2; "
                                        "border: none; border-radius: 16px; min-height: 56px; "
                                        "padding: 0 20px; }")
@@ -114,7 +114,7 @@ ListTile *StaffPage::staffRow(const StaffUser &user, std::optional<qint64> signe
 {
     const QColor iconColour(user.isActive ? scheme::onSurfaceVariant : scheme::outline);
     auto *row = new ListTile(
-        adminIconPixmap(user.isActive ? AdminIcon::person : AdminIcon::personOff, 24, iconColour),
+        appIconPixmap(user.isActive ? AppIcon::person : AppIcon::personOff, 24, iconColour),
         staffRowTitle(user, signedInId), staffRowSubtitle(user));
     row->setInteractive(false);
     row->setProperty(kStaffIdProperty, user.id);
@@ -123,7 +123,7 @@ ListTile *StaffPage::staffRow(const StaffUser &user, std::optional<qint64> signe
         row->titleLabel()->setStyleSheet(QStringLiteral("text-decoration: line-through;"));
 
     auto *more = new QToolButton;
-    more->setIcon(adminIcon(AdminIcon::moreVertical, QColor(scheme::onSurfaceVariant)));
+    more->setIcon(appIcon(AppIcon::moreVertical, QColor(scheme::onSurfaceVariant)));
     more->setToolTip(QStringLiteral("Thao tác"));
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));

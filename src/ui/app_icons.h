@@ -6,8 +6,8 @@
 
 class QPainter;
 
-// The program's few icons, drawn as outlines on a 24-unit grid in the colour asked for, so
-// they follow the theme and stay sharp at any size without image files.
+// Every pictogram of the program in one set, drawn as outlines on a 24-unit grid in the colour
+// asked for, so icons follow the theme and stay sharp at any size without image files.
 enum class AppIcon {
     back,
     pointOfSale,
@@ -22,6 +22,37 @@ enum class AppIcon {
     error,
     info,
     document,
+    historyDocument,
+    badge,
+    storefront,
+    longReceipt,
+    categories,
+    printer,
+    backupCloud,
+    network,
+    label,
+    gavel,
+    person,
+    personOff,
+    personAdd,
+    timer,
+    percent,
+    key,
+    checkCircle,
+    errorCircle,
+    restore,
+    moreVertical,
+    lock,
+    devices,
+    addBox,
+    sweep,
+    plus,
+    box,
+    search,
+    checklist,
+    undo,
+    calendar,
+    trash,
 };
 
 // Draws `icon` with `painter` on the 24-unit grid of lineIconPixmap (ui/line_icon.h).

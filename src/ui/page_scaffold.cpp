@@ -1,8 +1,8 @@
-#include "app/page_scaffold.h"
+#include "ui/page_scaffold.h"
 
-#include "app/app_icons.h"
+#include "ui/app_icons.h"
 #include "app/router.h"
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "ui/style_roles.h"
 
 #include <QFrame>

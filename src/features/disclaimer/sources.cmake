@@ -1,0 +1,7 @@
+# The disclaimer screen.
+target_sources(korvane_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/disclaimer_page.h
+  ${CMAKE_CURRENT_LIST_DIR}/disclaimer_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/legal_sections.h
+  ${CMAKE_CURRENT_LIST_DIR}/legal_sections.cpp
+)

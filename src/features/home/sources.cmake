@@ -1,0 +1,9 @@
+# The home screen: tiles and warnings.
+target_sources(korvane_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/home_page.h
+  ${CMAKE_CURRENT_LIST_DIR}/home_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/home_tiles.h
+  ${CMAKE_CURRENT_LIST_DIR}/home_tiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/home_warnings.h
+  ${CMAKE_CURRENT_LIST_DIR}/home_warnings.cpp
+)
