@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <QThreadPool>
 #include <QtDebug>
 
@@ -43,6 +44,20 @@ const JobRunner &databaseJobRunner()
 void setDatabaseJobRunner(JobRunner runner)
 {
     currentRunner() = std::move(runner);
+}
+
+const JobRunner &backgroundJobRunner()
+{
+    // Owned by the application, whose end waits for the jobs running then.
+    static const JobRunner runner = [] {
+        QPointer<QThreadPool> pool(new QThreadPool(QCoreApplication::instance()));
+        pool->setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
+        return JobRunner([pool](std::function<void()> task) {
+            if (pool)
+                pool->start(std::move(task));
+        });
+    }();
+    return runner;
 }
 
 QString errorTextOf(std::exception_ptr error)

@@ -48,16 +48,19 @@ void reportFailure(QWidget *context, std::exception_ptr error);
 //
 // `job` takes no arguments; `onDone` takes its result (nothing when `job` returns void);
 // `onFailure` takes the std::exception_ptr.
+namespace guarded_detail {
+// Runs `job` through `lane` and brings its outcome back to the UI thread for `onDone` or
+// `onFailure`, as runGuarded describes; the one path every job's result takes.
 template<class Job, class Done, class Failed>
-void runGuarded(QWidget *context, Job job, Done onDone, Failed onFailure)
+void runOnLane(const JobRunner &lane, QWidget *context, Job job, Done onDone, Failed onFailure)
 {
     using Result = std::invoke_result_t<Job &>;
     const QPointer<QWidget> guard(context);
-    databaseJobRunner()([guard, job = std::move(job), onDone = std::move(onDone),
-                            onFailure = std::move(onFailure)]() mutable {
+    lane([guard, job = std::move(job), onDone = std::move(onDone),
+             onFailure = std::move(onFailure)]() mutable {
         auto outcome = std::make_shared<JobOutcome<Result>>();
         outcome->capture(job);
-        guarded_detail::postToUiThread([guard, outcome, onDone, onFailure]() mutable {
+        postToUiThread([guard, outcome, onDone, onFailure]() mutable {
             if (guard) {
                 try {
                     outcome->deliver(onDone, onFailure);
@@ -67,9 +70,35 @@ void runGuarded(QWidget *context, Job job, Done onDone, Failed onFailure)
                 }
             }
             if (outcome->error)
-                guarded_detail::reportFailure(guard, outcome->error);
+                reportFailure(guard, outcome->error);
         });
     });
+}
+
+template<class Job> auto ignoreResult()
+{
+    if constexpr (std::is_void_v<std::invoke_result_t<Job &>>)
+        return [] {};
+    else
+        return [](auto &&) {};
+}
+
+inline auto rethrowFailure()
+{
+    return [](std::exception_ptr failure) { std::rethrow_exception(failure); };
+}
+} // namespace guarded_detail
+
+// The lane for work that holds no database connection and may take long: PDF and XLSX
+// rendering, encryption, receipt rasters, printer input and output. Several run at once, so a
+// slow export or a dead printer never holds up the database worker and the live queries.
+const JobRunner &backgroundJobRunner();
+
+template<class Job, class Done, class Failed>
+void runGuarded(QWidget *context, Job job, Done onDone, Failed onFailure)
+{
+    guarded_detail::runOnLane(databaseJobRunner(), context, std::move(job), std::move(onDone),
+        std::move(onFailure));
 }
 
 // The same with the failure shown as a notice: an AppException's message in the floating
@@ -77,17 +106,27 @@ void runGuarded(QWidget *context, Job job, Done onDone, Failed onFailure)
 // caller is left to hand it to. `onDone` then is not called.
 template<class Job, class Done> void runGuarded(QWidget *context, Job job, Done onDone)
 {
-    runGuarded(context, std::move(job), std::move(onDone),
-        [](std::exception_ptr failure) { std::rethrow_exception(failure); });
+    runGuarded(context, std::move(job), std::move(onDone), guarded_detail::rethrowFailure());
 }
 
 // The same without a result handler: the job's refusals still show.
 template<class Job> void runGuarded(QWidget *context, Job job)
 {
-    if constexpr (std::is_void_v<std::invoke_result_t<Job &>>)
-        runGuarded(context, std::move(job), [] {});
-    else
-        runGuarded(context, std::move(job), [](auto &&) {});
+    runGuarded(context, std::move(job), guarded_detail::ignoreResult<Job>());
+}
+
+// As runGuarded, on the background lane: for work that touches no database connection (it gets
+// what it needs from a database job first). Results and failures come back the same way.
+template<class Job, class Done, class Failed>
+void runInBackground(QWidget *context, Job job, Done onDone, Failed onFailure)
+{
+    guarded_detail::runOnLane(backgroundJobRunner(), context, std::move(job), std::move(onDone),
+        std::move(onFailure));
+}
+
+template<class Job, class Done> void runInBackground(QWidget *context, Job job, Done onDone)
+{
+    runInBackground(context, std::move(job), std::move(onDone), guarded_detail::rethrowFailure());
 }
 
 // The store that `get` yields now (for example `services.stores()->settings()`), or null after showing

@@ -129,6 +129,36 @@ TEST_F(RunGuarded, JobsRunOneAtATimeInTheOrderPosted)
         EXPECT_EQ(order.at(size_t(i)), i);
 }
 
+TEST_F(RunGuarded, BackgroundWorkRunsWhileTheDatabaseWorkerIsBusyAndFailsTheSameWay)
+{
+    QSemaphore databaseHeld;
+    QSemaphore releaseDatabase;
+    runGuarded(screen.get(), [&] {
+        databaseHeld.release();
+        releaseDatabase.acquire();
+    });
+    ASSERT_TRUE(databaseHeld.tryAcquire(1, 5000));
+
+    QThread *renderThread = nullptr;
+    std::optional<QString> rendered;
+    runInBackground(
+        screen.get(),
+        [&] {
+            renderThread = QThread::currentThread();
+            return QStringLiteral("pdf");
+        },
+        [&](const QString &bytes) { rendered = bytes; });
+    runInBackground(screen.get(), [] { throw AppException(QStringLiteral("Máy in không phản hồi.")); },
+        [] {});
+    const bool done = QTest::qWaitFor([&] {
+        return rendered.has_value() && notice() == QStringLiteral("Máy in không phản hồi.");
+    });
+    releaseDatabase.release();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(*rendered, QStringLiteral("pdf"));
+    EXPECT_NE(renderThread, qApp->thread());
+}
+
 TEST_F(RunGuarded, AScreenClosedMeanwhileGetsNothing)
 {
     QSemaphore started;
