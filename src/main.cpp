@@ -1,13 +1,18 @@
 #include "app/app_services.h"
 #include "app/korvane_app.h"
+#include "app/single_instance.h"
+#include "app/window_placement.h"
 #include "ui/theme.h"
 #include "app/translations/vietnamese_translator.h"
 #include "data/db/app_database.h"
 #include "data/device/device_store.h"
 #include "platform/desktop_platform_services.h"
 #include "ui/file_dialogs.h"
+#include "ui/keyboard_behaviour.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QSettings>
 
 int main(int argc, char *argv[])
 {
@@ -15,7 +20,15 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
     applyTheme(app);
+    installKeyboardBehaviour(app);
     installVietnameseTranslator(app);
+
+    const SingleInstanceLock instance(AppDatabase::defaultFolder());
+    if (!instance.acquired()) {
+        QMessageBox::information(nullptr, QStringLiteral("Korvane"),
+            SingleInstanceLock::alreadyRunningText());
+        return 0;
+    }
 
     DesktopPlatformServices platform([](const QByteArray &bytes, const QStringList &extensions,
                                          const QString &suggestedName, const QString &typeLabel) {
@@ -27,8 +40,12 @@ int main(int argc, char *argv[])
         systemClock, &platform});
 
     KorvaneApp window(services);
-    window.resize(1280, 800);
-    window.show();
+    // The window's place is this machine's own, kept beside the toolkit's other settings.
+    QSettings placement(QSettings::NativeFormat, QSettings::UserScope,
+        QStringLiteral("Korvane"), QStringLiteral("window"));
+    showPlacedWindow(window, placement);
+    QObject::connect(&app, &QApplication::aboutToQuit,
+        [&window, &placement] { rememberPlacement(window, placement); });
     services.start();
     return app.exec();
 }

@@ -7,6 +7,8 @@
 #include "app/screen_wrapper.h"
 #include "features/auth/auth_screens.h"
 
+#include <QShortcut>
+
 KorvaneApp::KorvaneApp(AppServices &services, QWidget *parent)
     : QMainWindow(parent)
     , router_(new Router([&services] { return services.redirectState(); }))
@@ -18,6 +20,12 @@ KorvaneApp::KorvaneApp(AppServices &services, QWidget *parent)
     setCentralWidget(new LanGate(new LanHost(new AutoBackupHost(router_))));
     connect(&services, &AppServices::redirectInputsChanged, router_, &Router::refresh);
     router_->go(paths::splash);
+    // Escape leaves a pushed screen as its back arrow does; dialogs answer it themselves.
+    auto *back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(back, &QShortcut::activated, router_, [this] {
+        if (router_->canGoBack())
+            router_->back();
+    });
 }
 
 KorvaneApp::~KorvaneApp() = default;

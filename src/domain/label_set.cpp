@@ -50,7 +50,9 @@ QString jsonString(const QString &text)
             out += u"\\b";
         } else if (u == u'\f') {
             out += u"\\f";
-        } else if (u < 0x20) {
+        } else if (u < 0x20 || u == 0xFEFF) {
+            // U+FEFF is escaped too: read back from UTF-8 at the start of a string, the JSON
+            // reader would take it for a byte-order mark and drop it.
             out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
         } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             out += c;

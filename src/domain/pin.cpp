@@ -122,6 +122,8 @@ bool verifyPin(const QString &pin, const QString &hashHex, const QString &saltHe
 
 std::optional<QString> validatePin(const QString &pin, StaffRole role)
 {
+    if (pin.isEmpty())
+        return QStringLiteral("Hãy nhập mã PIN.");
     if (!isAsciiDigits(pin))
         return QStringLiteral("PIN chỉ gồm chữ số.");
     if (role == StaffRole::cashier && (pin.size() < 4 || pin.size() > 6))

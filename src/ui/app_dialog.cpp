@@ -93,8 +93,9 @@ AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
 QPushButton *AppDialog::addButton(const QString &text, ButtonVariant variant)
 {
     auto *button = new QPushButton(text, this);
-    button->setAutoDefault(false);
-    button->setDefault(false);
+    // Enter presses the focused button, or the filled (primary) one from a field.
+    button->setAutoDefault(true);
+    button->setDefault(variant == ButtonVariant::filled);
     setButtonVariant(button, variant);
     actions_->addWidget(button);
     return button;

@@ -17,7 +17,7 @@ QLineEdit *makePinEdit(QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(kMaxPinDigits);
+    edit->setMaxLength(kPastedTextLength);
     edit->setValidator(new DigitsOnlyValidator(kMaxPinDigits, edit));
     edit->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText | Qt::ImhSensitiveData);
     return edit;
@@ -77,6 +77,13 @@ NewPinFields::NewPinFields(std::function<StaffRole()> role, const QString &capti
     layout->addWidget(repeatError_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     refreshCaption();
+    connect(pinEdit_, &QLineEdit::returnPressed, this, &NewPinFields::submitRequested);
+    connect(repeatEdit_, &QLineEdit::returnPressed, this, &NewPinFields::submitRequested);
+    // An error speaks of what was typed before: editing the field takes it away.
+    connect(pinEdit_, &QLineEdit::textEdited, this,
+        [this] { showError(pinEdit_, pinError_, std::nullopt); });
+    connect(repeatEdit_, &QLineEdit::textEdited, this,
+        [this] { showError(repeatEdit_, repeatError_, std::nullopt); });
 }
 
 bool NewPinFields::validate()

@@ -33,6 +33,10 @@ public:
     // Rewrites the first caption for the current role; call when the role changes.
     void refreshCaption();
 
+signals:
+    // Enter was pressed in one of the two fields: the form around them submits.
+    void submitRequested();
+
 private:
     std::function<StaffRole()> role_;
     QString caption_;

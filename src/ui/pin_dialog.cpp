@@ -49,7 +49,7 @@ PinDialog::PinDialog(QWidget *parent, PinCheck check, const QString &message, co
     field_->setObjectName(QStringLiteral("pinField"));
     field_->setAlignment(Qt::AlignCenter);
     field_->setEchoMode(QLineEdit::Password);
-    field_->setMaxLength(kMaxDigits);
+    field_->setMaxLength(kPastedTextLength);
     field_->setValidator(new DigitsOnlyValidator(kMaxDigits, field_));
     field_->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText | Qt::ImhSensitiveData);
     fieldBox->addWidget(field_);

@@ -1,5 +1,6 @@
 #include "ui/run_guarded.h"
 
+#include "data/db/database_error.h"
 #include "domain/app_exception.h"
 #include "ui/notice_host.h"
 
@@ -52,6 +53,10 @@ const JobRunner &backgroundJobRunner()
     static const JobRunner runner = [] {
         QPointer<QThreadPool> pool(new QThreadPool(QCoreApplication::instance()));
         pool->setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
+        // A render still running when the program ends must finish while fonts and the
+        // rest of the application still exist.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, pool,
+            [pool] { pool->waitForDone(); });
         return JobRunner([pool](std::function<void()> task) {
             if (pool)
                 pool->start(std::move(task));
@@ -66,6 +71,11 @@ QString errorTextOf(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const AppException &refusal) {
         return refusal.message();
+    } catch (const SqlError &failure) {
+        const QString advice = failure.advice();
+        if (advice.isEmpty())
+            return failure.message();
+        return advice + QStringLiteral("\nChi tiết: ") + failure.message();
     } catch (const std::exception &failure) {
         return QString::fromUtf8(failure.what());
     } catch (...) {
@@ -79,6 +89,10 @@ QString noticeTextFor(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const AppException &refusal) {
         return refusal.message();
+    } catch (const SqlError &failure) {
+        // A failure of the machine comes with what to do about it, not as a bare error.
+        const QString text = errorTextOf(std::current_exception());
+        return failure.advice().isEmpty() ? QStringLiteral("Lỗi: ") + text : text;
     } catch (...) {
         return QStringLiteral("Lỗi: ") + errorTextOf(std::current_exception());
     }

@@ -18,6 +18,8 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/file_dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_layout.h
   ${CMAKE_CURRENT_LIST_DIR}/flow_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keyboard_behaviour.h
+  ${CMAKE_CURRENT_LIST_DIR}/keyboard_behaviour.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_icon.h
   ${CMAKE_CURRENT_LIST_DIR}/line_icon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modal_windows.h
@@ -46,6 +48,8 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/style_roles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/theme.h
   ${CMAKE_CURRENT_LIST_DIR}/theme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_fitting.h
+  ${CMAKE_CURRENT_LIST_DIR}/text_fitting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thousands_input_formatter.h
   ${CMAKE_CURRENT_LIST_DIR}/thousands_input_formatter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wrapped_label.h

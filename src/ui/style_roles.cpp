@@ -57,6 +57,27 @@ QString textRoleName(TextRole role)
     return {};
 }
 
+QString surfaceRoleName(SurfaceRole role)
+{
+    switch (role) {
+    case SurfaceRole::card:
+        return QStringLiteral("card");
+    case SurfaceRole::pressableCard:
+        return QStringLiteral("pressableCard");
+    case SurfaceRole::warning:
+        return QStringLiteral("warning");
+    case SurfaceRole::urgentWarning:
+        return QStringLiteral("urgentWarning");
+    }
+    return {};
+}
+
+void setSurfaceRole(QWidget *widget, SurfaceRole role)
+{
+    widget->setProperty(kSurfaceProperty, surfaceRoleName(role));
+    restyle(widget);
+}
+
 void setButtonVariant(QAbstractButton *button, ButtonVariant variant)
 {
     button->setProperty(kVariantProperty, buttonVariantName(variant));

@@ -24,12 +24,19 @@ enum class TextRole {
     notice
 };
 
+// The surface a frame or a large button draws itself on: a card of the page, a card that is
+// pressed as a whole (a tile, a person's card), or a warning card, plain or urgent.
+enum class SurfaceRole { card, pressableCard, warning, urgentWarning };
+
 void setButtonVariant(QAbstractButton *button, ButtonVariant variant);
+void setSurfaceRole(QWidget *widget, SurfaceRole role);
 void setTextRole(QWidget *widget, TextRole role);
 
 // The property names and values as the style sheet selects them, e.g.
 // QPushButton[variant="filled"].
 inline constexpr char kVariantProperty[] = "variant";
 inline constexpr char kTextRoleProperty[] = "textRole";
+inline constexpr char kSurfaceProperty[] = "surface";
 QString buttonVariantName(ButtonVariant variant);
 QString textRoleName(TextRole role);
+QString surfaceRoleName(SurfaceRole role);

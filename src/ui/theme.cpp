@@ -122,6 +122,9 @@ QPushButton[variant="chip"] {
 QPushButton[variant="chip"]:checked {
     background: @secondaryContainer; color: @onSecondaryContainer; border-color: @secondaryContainer;
 }
+QPushButton:focus { outline: none; border: 2px solid @primary; }
+QPushButton[variant="filled"]:focus, QPushButton[variant="tonal"]:focus { border: 2px solid @onSurface; }
+QPushButton[variant="text"]:focus { border: 2px solid @primary; }
 QPushButton[pinKey="true"] { min-height: 48px; border-radius: 12px; font-size: 20px; padding: 0; }
 
 QLineEdit, QComboBox, QSpinBox, QDateEdit, QPlainTextEdit, QTextEdit {
@@ -148,6 +151,17 @@ QLabel[textRole="caption"] { font-size: 13px; color: @onSurfaceVariant; }
 QLabel[textRole="suffix"] { color: @onSurfaceVariant; }
 QLabel[textRole="error"] { font-size: 13px; color: @error; }
 QLabel[textRole="code"] { font-size: 22px; font-weight: 600; color: @onSurface; }
+QFrame[surface="card"] { background: @surfaceContainerLow; border: 1px solid @outlineVariant; border-radius: 12px; }
+QPushButton[surface="pressableCard"] {
+    background: @surfaceContainerLow; border: 1px solid @outlineVariant; border-radius: 12px;
+    padding: 0; min-height: 0;
+}
+QPushButton[surface="pressableCard"]:hover { background: @surfaceContainer; }
+QPushButton[surface="pressableCard"]:pressed { background: @surfaceContainerHigh; }
+QFrame[surface="warning"] { background: @surfaceContainerLow; border-radius: 12px; }
+QFrame[surface="warning"] QLabel { color: @onSurface; background: transparent; }
+QFrame[surface="urgentWarning"] { background: @errorContainer; border-radius: 12px; }
+QFrame[surface="urgentWarning"] QLabel { color: @onErrorContainer; background: transparent; }
 QFrame[textRole="notice"] { background: @inverseSurface; border-radius: 4px; }
 QFrame[textRole="notice"] QLabel { color: @inverseOnSurface; font-size: 14px; }
 

@@ -52,7 +52,7 @@ TEST(Pin, ValidationMessagesInOrder)
         QString expected;
     };
     const Case cases[] = {
-        {"", StaffRole::cashier, digitsOnly},
+        {"", StaffRole::cashier, u("Hãy nhập mã PIN.")},
         {"12 45", StaffRole::cashier, digitsOnly},
         {"12a4", StaffRole::owner, digitsOnly},
         {"١٢٣٤", StaffRole::cashier, digitsOnly}, // Arabic-Indic digits

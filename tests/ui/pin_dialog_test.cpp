@@ -158,3 +158,17 @@ TEST(PinPadCheck, ShowPinDialogIsTrueOnceACheckAcceptsAndFalseWhenCancelled)
     EXPECT_FALSE(showPinDialog(nullptr, acceptAny, QString(), QStringLiteral("Xin chào, Lan")));
     EXPECT_EQ(checks, 1);
 }
+
+TEST_F(PinPad, APastedPinKeepsAllItsDigitsWhateverSeparatesThem)
+{
+    // The separators go before the six-digit limit applies, so no digit is lost to them.
+    for (const QString &pasted : {QStringLiteral("58 3019"), QStringLiteral("583-019"),
+             QStringLiteral("58a3019"), QStringLiteral("５８３０１９")}) {
+        field->clear();
+        field->insert(pasted);
+        EXPECT_EQ(dialog->pin(), QStringLiteral("583019")) << pasted.toStdString();
+    }
+    field->clear();
+    field->insert(QStringLiteral("1234 5678"));
+    EXPECT_EQ(dialog->pin(), QString()) << "more than six digits is refused whole";
+}

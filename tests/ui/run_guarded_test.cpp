@@ -1,9 +1,11 @@
+#include "data/db/database_error.h"
 #include "domain/app_exception.h"
 #include "domain/label_set.h"
 #include "ui/notice_host.h"
 #include "ui/run_guarded.h"
 #include "widget_test_support.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -131,13 +133,15 @@ TEST_F(RunGuarded, JobsRunOneAtATimeInTheOrderPosted)
 
 TEST_F(RunGuarded, BackgroundWorkRunsWhileTheDatabaseWorkerIsBusyAndFailsTheSameWay)
 {
-    QSemaphore databaseHeld;
-    QSemaphore releaseDatabase;
-    runGuarded(screen.get(), [&] {
-        databaseHeld.release();
-        releaseDatabase.acquire();
+    // Shared with the held job, which may outlive this test if a check fails early.
+    auto databaseHeld = std::make_shared<QSemaphore>();
+    auto releaseDatabase = std::make_shared<QSemaphore>();
+    const auto letGo = qScopeGuard([releaseDatabase] { releaseDatabase->release(); });
+    runGuarded(screen.get(), [databaseHeld, releaseDatabase] {
+        databaseHeld->release();
+        releaseDatabase->tryAcquire(1, 10000);
     });
-    ASSERT_TRUE(databaseHeld.tryAcquire(1, 5000));
+    ASSERT_TRUE(databaseHeld->tryAcquire(1, 10000));
 
     QThread *renderThread = nullptr;
     std::optional<QString> rendered;
@@ -153,7 +157,6 @@ TEST_F(RunGuarded, BackgroundWorkRunsWhileTheDatabaseWorkerIsBusyAndFailsTheSame
     const bool done = QTest::qWaitFor([&] {
         return rendered.has_value() && notice() == QStringLiteral("Máy in không phản hồi.");
     });
-    releaseDatabase.release();
     ASSERT_TRUE(done);
     EXPECT_EQ(*rendered, QStringLiteral("pdf"));
     EXPECT_NE(renderThread, qApp->thread());
@@ -249,6 +252,21 @@ TEST(ErrorTexts, NoticeAndInPlaceTextsOfEveryKindOfFailure)
             QStringLiteral("Lỗi: database is locked"), QStringLiteral("database is locked")},
         {"unknown", [] { throw 42; }, QStringLiteral("Lỗi: ngoại lệ không xác định"),
             QStringLiteral("ngoại lệ không xác định")},
+        // SQLite's own words stay as a detail under what the person should do.
+        {"another copy holds the data",
+            [] { throw SqlError(QStringLiteral("database is locked"), 5, 5); },
+            QStringLiteral("Dữ liệu đang bị một chương trình khác giữ. Hãy đóng bản Korvane khác "
+                           "đang mở trên máy này rồi thử lại.\nChi tiết: database is locked"),
+            QStringLiteral("Dữ liệu đang bị một chương trình khác giữ. Hãy đóng bản Korvane khác "
+                           "đang mở trên máy này rồi thử lại.\nChi tiết: database is locked")},
+        {"disk full", [] { throw SqlError(QStringLiteral("database or disk is full"), 13, 13); },
+            QStringLiteral("Ổ đĩa đã đầy. Hãy xóa bớt tệp không cần để giải phóng dung lượng rồi "
+                           "thử lại.\nChi tiết: database or disk is full"),
+            QStringLiteral("Ổ đĩa đã đầy. Hãy xóa bớt tệp không cần để giải phóng dung lượng rồi "
+                           "thử lại.\nChi tiết: database or disk is full")},
+        {"a statement the program got wrong",
+            [] { throw SqlError(QStringLiteral("no such column: x"), 1, 1); },
+            QStringLiteral("Lỗi: no such column: x"), QStringLiteral("no such column: x")},
     };
     for (const auto &c : cases) {
         std::exception_ptr error;

@@ -1,5 +1,6 @@
 #include "widget_test_support.h"
 
+#include "ui/keyboard_behaviour.h"
 #include "ui/theme.h"
 #include "app/translations/vietnamese_translator.h"
 
@@ -11,6 +12,7 @@ void ensureThemed()
     static const bool themed = [] {
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         applyTheme(*app);
+        installKeyboardBehaviour(*app);
         return installVietnameseTranslator(*app);
     }();
     (void)themed;

@@ -1,6 +1,7 @@
 #include "data/backup/safety_copy_writer.h"
 
 #include "data/backup/backup_file.h"
+#include "domain/app_exception.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,10 @@
 namespace {
 const QString prefix = QStringLiteral("truoc_khoi_phuc_");
 
-void fail(const QString &what, const QString &path)
+// `what` is a Vietnamese sentence with %1 where the file or folder goes.
+[[noreturn]] void fail(const QString &what, const QString &path)
 {
-    throw std::runtime_error((what + QStringLiteral(": ") + path).toStdString());
+    throw AppException(what.arg(QDir::toNativeSeparators(path)));
 }
 
 // The name without the "_N" that freePath added, and N (0 for none), so that "_10" sorts
@@ -56,7 +58,9 @@ QString writeCopy(const QString &supportFolder, const QString &backupFileName,
 {
     const QDir folder(QDir(supportFolder).filePath(QStringLiteral("backups")));
     if (!folder.mkpath(QStringLiteral(".")))
-        fail(QStringLiteral("cannot create folder"), folder.path());
+        fail(QStringLiteral("Không tạo được thư mục %1 cho bản sao an toàn. Hãy kiểm tra quyền "
+                            "ghi và dung lượng ổ đĩa."),
+            folder.path());
 
     // Only the name part: a name carrying folders must not write outside "backups".
     const QString path = freePath(folder, prefix + QFileInfo(backupFileName).fileName());
@@ -64,7 +68,9 @@ QString writeCopy(const QString &supportFolder, const QString &backupFileName,
     // would then keep in place of a good one.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !writeBody(file) || !file.commit())
-        fail(QStringLiteral("cannot write safety copy"), path);
+        fail(QStringLiteral("Không ghi được bản sao an toàn %1. Hãy kiểm tra quyền ghi và dung "
+                            "lượng ổ đĩa."),
+            path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QStringList copies;
@@ -74,7 +80,8 @@ QString writeCopy(const QString &supportFolder, const QString &backupFileName,
               [](const QString &a, const QString &b) { return orderKey(a) > orderKey(b); });
     for (qsizetype i = kSafetyCopiesKept; i < copies.size(); ++i) {
         if (!QFile::remove(folder.filePath(copies.at(i))))
-            fail(QStringLiteral("cannot remove old safety copy"), folder.filePath(copies.at(i)));
+            fail(QStringLiteral("Không xóa được bản sao an toàn cũ %1."),
+                folder.filePath(copies.at(i)));
     }
     return path;
 }

@@ -1,6 +1,7 @@
 #include "data/db/app_database.h"
 
 #include "data/db/database_error.h"
+#include "data/db/private_files.h"
 #include "data/db/sqlite_executor.h"
 #include "data/db/tables/schema.h"
 #include "data/db/update_rules.h"
@@ -82,10 +83,13 @@ std::unique_ptr<AppDatabase> AppDatabase::open()
 
 std::unique_ptr<AppDatabase> AppDatabase::openInFolder(const QString &folder)
 {
-    if (!QDir().mkpath(folder))
-        throw DatabaseError(QStringLiteral("The folder %1 cannot be created.").arg(folder));
+    preparePrivateFolder(folder);
     migrateLegacyData(folder, legacyFolderFor(folder));
-    return forFile(QDir(folder).filePath(fileName()));
+    // The copy of a former installation comes in with its old modes: tighten once more.
+    preparePrivateFolder(folder);
+    const QString path = QDir(folder).filePath(fileName());
+    ensurePrivateFile(path);
+    return forFile(path);
 }
 
 QString AppDatabase::fileName()

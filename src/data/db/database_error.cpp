@@ -1,8 +1,38 @@
 #include "data/db/database_error.h"
 
+#include <sqlite3.h>
+
 DatabaseError::DatabaseError(const QString &message)
     : std::runtime_error(message.toStdString())
 { }
+
+QString SqlError::advice() const
+{
+    switch (code_) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("Dữ liệu đang bị một chương trình khác giữ. Hãy đóng bản Korvane "
+                              "khác đang mở trên máy này rồi thử lại.");
+    case SQLITE_NOTADB:
+        return QStringLiteral("Tệp dữ liệu không đọc được: tệp bị hỏng hoặc không phải dữ liệu "
+                              "của Korvane. Hãy khôi phục từ một bản sao lưu.");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("Dữ liệu bị hỏng. Hãy khôi phục từ một bản sao lưu.");
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return QStringLiteral("Không ghi được vào thư mục dữ liệu. Hãy kiểm tra quyền ghi của "
+                              "thư mục và ổ đĩa rồi mở lại chương trình.");
+    case SQLITE_FULL:
+        return QStringLiteral("Ổ đĩa đã đầy. Hãy xóa bớt tệp không cần để giải phóng dung lượng "
+                              "rồi thử lại.");
+    case SQLITE_IOERR:
+        return QStringLiteral("Lỗi đọc ghi ổ đĩa. Hãy kiểm tra ổ đĩa (hoặc cắm lại ổ ngoài) rồi "
+                              "thử lại.");
+    default:
+        return {};
+    }
+}
 
 SqlError::SqlError(const QString &message, int code, int extendedCode, bool transactionLost)
     : DatabaseError(message)

@@ -26,6 +26,11 @@ public:
     int extendedCode() const { return extendedCode_; }
     bool transactionLost() const { return transactionLost_; }
 
+    // What a person should do about this failure, in Vietnamese, for the failures that come
+    // from the machine rather than from the program (a lock held by another copy, a full or
+    // failing disk, a damaged or foreign file, a read-only folder); empty for the others.
+    QString advice() const;
+
 private:
     int code_;
     int extendedCode_;

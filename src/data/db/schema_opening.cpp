@@ -19,6 +19,21 @@ void refuseNewerFile(int stored, const SchemaPlan &plan)
             "Dữ liệu được tạo bởi phiên bản Korvane mới hơn. Hãy cập nhật chương trình."));
 }
 
+// A file that never had a version yet holds tables of its own is another program's database:
+// adding the shop's tables to it would damage both, so it is left untouched.
+void refuseForeignFile(SqliteConnection &connection)
+{
+    SqlResult result;
+    connection.run(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
+        {}, &result);
+    if (std::get<qint64>(result.rows.at(0).at(0)) > 0)
+        throw AppException(QStringLiteral("Tệp %1 là dữ liệu của một chương trình khác, không "
+                                          "phải của Korvane. Chương trình không thay đổi tệp "
+                                          "này; hãy chuyển tệp đi nơi khác rồi mở lại.")
+                .arg(connection.path()));
+}
+
 void migrate(SqliteConnection &connection, const SchemaPlan &plan)
 {
     connection.run(QStringLiteral("BEGIN IMMEDIATE"));
@@ -26,6 +41,8 @@ void migrate(SqliteConnection &connection, const SchemaPlan &plan)
         // Another program may have brought the file up while this one waited for the lock.
         const int stored = storedVersion(connection);
         refuseNewerFile(stored, plan);
+        if (stored == 0)
+            refuseForeignFile(connection);
         if (stored < plan.version) {
             const QStringList statements
                 = stored == 0 ? plan.createStatements() : plan.upgradeStatements(stored);

@@ -16,6 +16,8 @@ class SqliteConnection
 {
 public:
     explicit SqliteConnection(QString path);
+
+    const QString &path() const { return path_; }
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection &) = delete;
     SqliteConnection &operator=(const SqliteConnection &) = delete;

@@ -267,8 +267,10 @@ QHash<QString, QString> settingsOf(AppDatabase &db, const QStringList &keys)
     const SqlResult result = db.select(
         u"SELECT key, value FROM app_settings WHERE key IN ("_s + marks.join(u", "_s) + u')',
         args);
+    // A value of the wrong kind reads as missing, as every settings read does.
     for (const auto &row : result.rows)
-        values.insert(textAt(row, 0), textAt(row, 1));
+        if (const auto *value = std::get_if<QString>(&row.at(1)))
+            values.insert(textAt(row, 0), *value);
     return values;
 }
 

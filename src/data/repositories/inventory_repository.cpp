@@ -1,6 +1,7 @@
 #include "data/repositories/inventory_repository.h"
 
 #include "data/db/app_database.h"
+#include "data/repositories/app_setting_read.h"
 #include "data/db/transaction.h"
 #include "domain/stock_costing.h"
 #include "domain/app_exception.h"
@@ -114,10 +115,7 @@ qint64 InventoryRepository::postOut(
 
 std::optional<QString> InventoryRepository::storedStart() const
 {
-    const auto &settings = ctx_.db().appSettings();
-    const std::optional<AppSetting> row
-        = settings.select().where(settings.key.equals(kStartKey)).getSingleOrNull();
-    return row ? std::optional(row->value) : std::nullopt;
+    return readAppSetting(ctx_.db(), kStartKey);
 }
 
 std::optional<QString> InventoryRepository::startDate() const
@@ -179,6 +177,12 @@ IngredientQuantities InventoryRepository::recipeQty(
 
 int InventoryRepository::deductForOrder(qint64 orderId, const std::optional<Actor> &actor) const
 {
+    // Only a payment deducts, through the program's own context: a person's call could
+    // otherwise take the stock of an order twice.
+    if (!ctx_.isInternal())
+        throw permissionDenied();
+    if (hasOpenSaleMovements(orderId))
+        return 0;
     const QString today = businessDateOf(ctx_.now());
     const std::optional<QString> start = storedStart();
     if (!start || today < *start)

@@ -63,7 +63,9 @@ public:
     // skipped; an option snapshot that names no option of the product deducts the product's
     // recipe alone.
     // Runs in its own savepoint: when it throws (a database error, an amount beyond 64 bits),
-    // none of its movements remain and the caller's transaction may carry on.
+    // none of its movements remain and the caller's transaction may carry on. An order whose
+    // sale movements are already posted (and not given back) posts nothing again. Only the
+    // program's own (internal) context may call it; a person's context is refused.
     int deductForOrder(qint64 orderId, const std::optional<Actor> &actor) const;
 
     // Gives back every sale movement of the order that has no return yet: a saleReturn of the

@@ -1,6 +1,7 @@
 #include "data/repositories/money_repository.h"
 
 #include "data/db/app_database.h"
+#include "data/repositories/app_setting_read.h"
 #include "domain/app_exception.h"
 #include "domain/audit_actions.h"
 #include "domain/date_texts.h"
@@ -105,10 +106,7 @@ QString MoneyRepository::today() const
 
 std::optional<QString> MoneyRepository::setting(const QString &key) const
 {
-    const auto &settings = ctx_.db().appSettings();
-    const std::optional<AppSetting> row
-        = settings.select().where(settings.key.equals(key)).getSingleOrNull();
-    return row ? std::optional<QString>(row->value) : std::nullopt;
+    return readAppSetting(ctx_.db(), key);
 }
 
 void MoneyRepository::putSetting(const QString &key, const QString &value) const

@@ -219,6 +219,20 @@ void OrderRepository::setDiscount(qint64 orderId, const std::optional<Actor> &ap
     });
 }
 
+std::optional<Actor> OrderRepository::activeApprover(const std::optional<Actor> &approver) const
+{
+    if (!approver)
+        return std::nullopt;
+    // The approver is read again from the staff table, inside the caller's transaction: what
+    // counts is the account as it stands now, not the role a caller claims for it.
+    const auto &t = ctx_.db().staffUsers();
+    const std::optional<StaffUser> row
+        = t.select().where(t.id.equals(approver->id())).getSingleOrNull();
+    if (!row || !row->isActive)
+        return std::nullopt;
+    return Actor(row->id, row->displayName, row->role);
+}
+
 void OrderRepository::checkDiscountApproval(const CafeOrder &order, const Actor &seller,
     const std::optional<Actor> &approver, qint64 fixed, qint64 percent)
 {
@@ -230,13 +244,14 @@ void OrderRepository::checkDiscountApproval(const CafeOrder &order, const Actor 
     // Keeping or lowering a discount already above the threshold needs nobody.
     if (nextPercent <= threshold || nextAmount <= currentAmount)
         return;
-    if (!approver || !roleCan(approver->role(), Permission::approveDiscount))
+    const std::optional<Actor> standing = activeApprover(approver);
+    if (!standing || !roleCan(standing->role(), Permission::approveDiscount))
         throw ApprovalRequiredException(QStringLiteral("Giảm giá trên %1% cần Quản lý hoặc Chủ "
                                                        "duyệt bằng PIN.")
                                             .arg(threshold));
     ctx_.audit(AuditAction::discountApproved,
             {
-                .by = approver,
+                .by = standing,
                 .detail = QStringLiteral("Đơn #") + QString::number(order.code)
                     + QStringLiteral(" (") + order.businessDate + QStringLiteral("): giảm ")
                     + QString::number(nextPercent) + QStringLiteral("%, người bán: ")
@@ -454,8 +469,9 @@ std::optional<Actor> OrderRepository::paidOrderVoider(
 {
     if (!actor || roleCan(actor->role(), Permission::voidPaidOrder))
         return actor;
-    if (approver && roleCan(approver->role(), Permission::voidPaidOrder))
-        return approver;
+    const std::optional<Actor> standing = activeApprover(approver);
+    if (standing && roleCan(standing->role(), Permission::voidPaidOrder))
+        return standing;
     throw ApprovalRequiredException(
         QStringLiteral("Hủy đơn đã thanh toán cần Quản lý hoặc Chủ duyệt bằng PIN."));
 }

@@ -143,8 +143,10 @@ private:
     std::optional<qint64> openShiftId() const;
     // Who voids a paid order: the actor, or the approver standing in for one without
     // voidPaidOrder; none on the internal instance.
-    static std::optional<Actor> paidOrderVoider(
+    std::optional<Actor> paidOrderVoider(
         const std::optional<Actor> &actor, const std::optional<Actor> &approver);
+    // The approver's account as it stands now, when it is still active; none otherwise.
+    std::optional<Actor> activeApprover(const std::optional<Actor> &approver) const;
     void auditVoid(const CafeOrder &order, const QString &reason, const std::optional<Actor> &actor,
         const std::optional<Actor> &voider);
     // None (every order), or the person whose own orders of today are all they may read.

@@ -1,10 +1,12 @@
 #include "data/repositories/settings_repository.h"
 
 #include "data/db/app_database.h"
+#include "data/repositories/app_setting_read.h"
 #include "data/device/device_store.h"
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/store_context.h"
 #include "domain/app_exception.h"
+#include "domain/label_key.h"
 #include "domain/label_template.h"
 #include "domain/permission.h"
 #include "domain/png_signature.h"
@@ -141,9 +143,7 @@ std::optional<QString> SettingsRepository::get(const QString &key) const
 {
     if (isDeviceKey(key))
         return deviceStore_->get(key);
-    const auto &settings = ctx_.db().appSettings();
-    const auto row = settings.select().where(settings.key.equals(key)).getSingleOrNull();
-    return row ? std::optional<QString>(row->value) : std::nullopt;
+    return readAppSetting(ctx_.db(), key);
 }
 
 void SettingsRepository::set(const QString &key, const QString &value) const
@@ -188,6 +188,15 @@ LabelSet SettingsRepository::labels() const
 void SettingsRepository::saveLabels(const LabelSet &labels) const
 {
     const auto actor = ctx_.require(Permission::manageLabels);
+    // A control character would print as garbage or cut a receipt line; every other
+    // character is kept exactly.
+    for (const auto &[key, word] : labels.overrides()) {
+        const bool hasControl = std::any_of(word.cbegin(), word.cend(),
+            [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+        if (hasControl)
+            throw AppException(QStringLiteral("Tên gọi \"%1\" có ký tự không in được.")
+                    .arg(labelKeyCaption(key)));
+    }
     ctx_.db().transaction([&] {
         set(kLabelsJson, labels.toJson());
         audit(AuditAction::labelsChanged, actor, labelsDetail(labels));

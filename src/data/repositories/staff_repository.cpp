@@ -46,13 +46,19 @@ bool isActiveOwner(const StaffUser &row)
     return row.isActive && row.role == StaffRole::owner;
 }
 
+// The iteration counts a stored credential may carry. This program writes 60,000; a count
+// outside these bounds is a damaged or planted record, and a huge one would hold a till busy
+// for minutes.
+constexpr qint64 kMinStoredIterations = 1'000;
+constexpr qint64 kMaxStoredIterations = 10'000'000;
+
 // Whether `secret` opens a stored PinHash. A stored form that cannot be checked (a salt that is
-// not hexadecimal, an iteration count outside 1..INT_MAX) opens nothing, so a damaged row
+// not hexadecimal, an iteration count outside the bounds above) opens nothing, so a damaged row
 // behaves like a wrong secret instead of failing every attempt with an error.
 bool storedSecretMatches(
     const QString &secret, const QString &hashHex, const QString &saltHex, qint64 iterations)
 {
-    if (iterations < 1 || iterations > std::numeric_limits<int>::max())
+    if (iterations < kMinStoredIterations || iterations > kMaxStoredIterations)
         return false;
     try {
         return pin::verifyPin(secret, hashHex, saltHex, int(iterations));
@@ -120,15 +126,47 @@ qint64 StaffRepository::create(
 
 qint64 StaffRepository::createFirstOwner(const QString &name, const QString &pin)
 {
+    const FirstOwnerInput input = prepareFirstOwner(name, pin);
+    return ctx_.db().transaction([&] { return insertFirstOwner(input); });
+}
+
+StaffRepository::FirstOwner StaffRepository::createFirstOwnerWithRecoveryCode(
+    const QString &name, const QString &pin)
+{
+    const FirstOwnerInput input = prepareFirstOwner(name, pin);
+    const QString code = pin::generateRecoveryCode();
+    const pin::PinHash codeHash = hashRecoveryCode(code);
     return ctx_.db().transaction([&] {
-        if (!needsOwnerSetup())
-            throw AppException(QStringLiteral("Đã có tài khoản Chủ."));
-        const QString clean = cleanName(name);
-        checkPin(pin, StaffRole::owner);
-        const qint64 id = insertAccount(clean, pin::hashPin(pin), StaffRole::owner, false);
-        log(AuditAction::ownerSetup, asActor(requireRow(id)), id);
-        return id;
+        const qint64 id = insertFirstOwner(input);
+        writeRecoveryCode(codeHash);
+        log(AuditAction::recoveryCodeCreated, std::nullopt, std::nullopt);
+        return FirstOwner {id, code};
     });
+}
+
+// The checks in the order a person meets them, and the slow hashing, all before the write
+// transaction, so other tills never wait on the key derivation.
+StaffRepository::FirstOwnerInput StaffRepository::prepareFirstOwner(
+    const QString &name, const QString &pin) const
+{
+    requireNoOwner();
+    const QString clean = cleanName(name);
+    checkPin(pin, StaffRole::owner);
+    return {clean, pin::hashPin(pin)};
+}
+
+void StaffRepository::requireNoOwner() const
+{
+    if (!needsOwnerSetup())
+        throw AppException(QStringLiteral("Đã có tài khoản Chủ."));
+}
+
+qint64 StaffRepository::insertFirstOwner(const FirstOwnerInput &input)
+{
+    requireNoOwner(); // again inside the transaction: another till may have set one up meanwhile
+    const qint64 id = insertAccount(input.name, input.hash, StaffRole::owner, false);
+    log(AuditAction::ownerSetup, asActor(requireRow(id)), id);
+    return id;
 }
 
 void StaffRepository::rename(qint64 id, const QString &name)
@@ -199,10 +237,17 @@ void StaffRepository::resetPinByOwner(qint64 id, const QString &pin)
 void StaffRepository::changePin(qint64 id, const QString &pin)
 {
     requireSelf(id);
+    // The checks and the slow hashing come before the write transaction.
+    const StaffUser seen = requireRow(id);
+    checkPin(pin, seen.role);
+    // A temporary PIN set by the owner must not survive the forced change, or the owner
+    // would still know it.
+    if (storedSecretMatches(pin, seen.pinHash, seen.pinSalt, seen.pinIterations))
+        throw AppException(QStringLiteral("PIN mới phải khác PIN hiện tại."));
+    const pin::PinHash hash = pin::hashPin(pin);
     ctx_.db().transaction([&] {
         const StaffUser row = requireRow(id);
-        checkPin(pin, row.role);
-        writePin(id, pin::hashPin(pin), false);
+        writePin(id, hash, false);
         log(AuditAction::staffPinChanged, asActor(row), id);
     });
 }
@@ -223,23 +268,45 @@ AuthResult StaffRepository::authenticateApprover(qint64 id, const QString &pin)
 AuthResult StaffRepository::attempt(
     qint64 id, const QString &pin, bool forApproval, const AttemptActions &actions)
 {
-    // The read, the check and the count form one transaction: an attempt from another
-    // machine waits for this one, so it sees its count and its lock.
-    const AuthResult result = ctx_.db().transaction([&]() -> AuthResult {
-        const std::optional<StaffUser> row = byId(id);
-        if (!row || !row->isActive
-            || (forApproval && !roleCan(row->role, Permission::approveDiscount)))
+    const auto unavailable = [&](const std::optional<StaffUser> &row) {
+        return !row || !row->isActive
+            || (forApproval && !roleCan(row->role, Permission::approveDiscount));
+    };
+    const auto sameCredential = [](const StaffUser &a, const StaffUser &b) {
+        return a.pinHash == b.pinHash && a.pinSalt == b.pinSalt
+            && a.pinIterations == b.pinIterations;
+    };
+    std::optional<AuthResult> result;
+    while (!result) {
+        // The slow key derivation runs outside the write transaction, so other tills never
+        // wait on it. The transaction then re-reads the row, and counts the attempt only
+        // against the credential that was checked; a PIN changed meanwhile is checked again.
+        const std::optional<StaffUser> seen = byId(id);
+        if (unavailable(seen))
             return AuthUnavailable {};
-        const QDateTime now = ctx_.now();
-        if (row->lockedUntil && *row->lockedUntil > now)
-            return AuthLocked {*row->lockedUntil};
-        if (storedSecretMatches(pin, row->pinHash, row->pinSalt, row->pinIterations))
-            return recordSuccess(*row, actions.ok);
-        return recordFailure(*row, now, actions.failed);
-    });
-    if (!ctx_.isInternal() && std::holds_alternative<AuthOk>(result))
+        if (seen->lockedUntil && *seen->lockedUntil > ctx_.now())
+            return AuthLocked {*seen->lockedUntil};
+        const bool matches
+            = storedSecretMatches(pin, seen->pinHash, seen->pinSalt, seen->pinIterations);
+        // The read, the check and the count form one transaction: an attempt from another
+        // machine waits for this one, so it sees its count and its lock.
+        result = ctx_.db().transaction([&]() -> std::optional<AuthResult> {
+            const std::optional<StaffUser> row = byId(id);
+            if (unavailable(row))
+                return AuthUnavailable {};
+            const QDateTime now = ctx_.now();
+            if (row->lockedUntil && *row->lockedUntil > now)
+                return AuthLocked {*row->lockedUntil};
+            if (!sameCredential(*row, *seen))
+                return std::nullopt;
+            if (matches)
+                return recordSuccess(*row, actions.ok);
+            return recordFailure(*row, now, actions.failed);
+        });
+    }
+    if (!ctx_.isInternal() && std::holds_alternative<AuthOk>(*result))
         AuditRepository(ctx_).purgeExpired();
-    return result;
+    return *result;
 }
 
 AuthOk StaffRepository::recordSuccess(const StaffUser &row, AuditAction action)
@@ -274,6 +341,8 @@ AuthWrongPin StaffRepository::recordFailure(
 
 QString StaffRepository::regenerateRecoveryCode(bool log)
 {
+    if (!needsOwnerSetup())
+        ctx_.require(Permission::manageUsers);
     const QString code = pin::generateRecoveryCode();
     const pin::PinHash hash = hashRecoveryCode(code);
     ctx_.db().transaction([&] {

@@ -74,6 +74,16 @@ public:
     // permission; the audit row names the new owner.
     qint64 createFirstOwner(const QString &name, const QString &pin);
 
+    // The owner setup: createFirstOwner and the shop's first recovery code, written together
+    // so the owner never exists without a code that only the owner has seen. The code's audit
+    // row is the system's, since nobody is signed in yet.
+    struct FirstOwner
+    {
+        qint64 id = 0;
+        QString recoveryCode;
+    };
+    FirstOwner createFirstOwnerWithRecoveryCode(const QString &name, const QString &pin);
+
     // Renames an account; an unknown id changes nothing. Needs manageUsers; name refusals
     // as create(), where the account's own name in another case is free.
     void rename(qint64 id, const QString &name);
@@ -94,13 +104,15 @@ public:
 
     // The signed-in person's change of their own PIN; the current PIN is not asked for.
     // Refuses "Vui lòng đăng nhập." when nobody is signed in, "Bạn không có quyền thực hiện
-    // thao tác này." for another person's id, an unknown id and an invalid PIN.
+    // thao tác này." for another person's id, an unknown id and an invalid PIN, then "PIN mới
+    // phải khác PIN hiện tại." for the PIN in force.
     void changePin(qint64 id, const QString &pin);
 
     // Checks a sign-in PIN. Never throws for a wrong PIN, a lock or a missing account: the
-    // result says which. Each attempt reads, checks and counts in one transaction, so
-    // simultaneous attempts never lose a count. A stored credential that cannot be checked
-    // (a salt that is not hexadecimal, an iteration count below 1) matches no PIN: the
+    // result says which. Each attempt checks the PIN outside any transaction, then re-reads,
+    // and counts in one transaction, so simultaneous attempts never lose a count and no till
+    // waits on the key derivation. A stored credential that cannot be checked (a salt that
+    // is not hexadecimal, an iteration count outside 1,000..10,000,000) matches no PIN: the
     // attempt counts as wrong. A success clears the count and purges expired audit rows.
     AuthResult authenticate(qint64 id, const QString &pin);
 
@@ -109,7 +121,9 @@ public:
     AuthResult authenticateApprover(qint64 id, const QString &pin);
 
     // Draws a new owner recovery code, stores its hash in place of the old one and returns
-    // it grouped ("XXXX-XXXX-…"). With `log`, records recovery_code_created.
+    // it grouped ("XXXX-XXXX-…"). With `log`, records recovery_code_created. Needs
+    // manageUsers (whoever holds the code can set the owner's PIN), except while no owner
+    // exists yet.
     QString regenerateRecoveryCode(bool log = true);
 
     // Sets a forgotten owner PIN with the recovery code. Refuses "Chỉ khôi phục được PIN
@@ -136,6 +150,14 @@ private:
     void requireSelf(qint64 id) const;
     std::optional<Actor> currentActor() const;
 
+    struct FirstOwnerInput
+    {
+        QString name;
+        pin::PinHash hash;
+    };
+    FirstOwnerInput prepareFirstOwner(const QString &name, const QString &pin) const;
+    void requireNoOwner() const;
+    qint64 insertFirstOwner(const FirstOwnerInput &input);
     qint64 insertAccount(
         const QString &name, const pin::PinHash &hash, StaffRole role, bool mustChangePin);
     void writePin(qint64 id, const pin::PinHash &hash, bool mustChangePin);

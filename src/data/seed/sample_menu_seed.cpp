@@ -69,7 +69,9 @@ void insertSampleMenu(AppDatabase &db)
 void seedSampleMenuIfNeeded(AppDatabase &db)
 {
     const auto &settings = db.appSettings();
-    if (settings.select().where(settings.key.equals(markerKey)).getSingleOrNull())
+    // Whatever kind of value the marker holds, it is there.
+    if (!db.select(QStringLiteral("SELECT 1 FROM app_settings WHERE key = ?1"), {markerKey})
+             .rows.isEmpty())
         return;
     db.transaction([&] {
         if (menuIsEmpty(db))

@@ -52,6 +52,7 @@ ChangePinPage::ChangePinPage(
         pinFields_ = new NewPinFields([role] { return role; }, QStringLiteral("PIN mới"));
         column->addWidget(pinFields_);
         pinFields_->pinEdit()->setFocus();
+        connect(pinFields_, &NewPinFields::submitRequested, this, &ChangePinPage::save);
     }
 
     saveButton_->setAutoDefault(false);

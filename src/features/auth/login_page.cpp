@@ -12,6 +12,8 @@
 #include "ui/pin_dialog.h"
 #include "ui/recovery_code_dialog.h"
 #include "ui/run_guarded.h"
+#include "ui/style_roles.h"
+#include "ui/text_fitting.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -29,30 +31,6 @@ constexpr QSize kCardSize(200, 150);
 constexpr int kCardWidth = kCardSize.width();
 constexpr int kCardGap = 12;
 
-// `text` in at most `lines` lines of `width`, the last one cut with "…" when it runs over.
-QString fitInLines(const QString &text, const QFont &font, int width, int lines)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QStringList shown;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (shown.size() == lines - 1) {
-            shown << QFontMetrics(font).elidedText(
-                text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        shown << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return shown.join(u'\n');
-}
-
-QString hex(QRgb colour)
-{
-    return QColor::fromRgba(colour).name();
-}
-
 // One person's card: a person icon, the display name (two lines at most) and the role.
 QPushButton *makeCard(const StaffUser &user)
 {
@@ -62,13 +40,7 @@ QPushButton *makeCard(const StaffUser &user)
     card->setAccessibleName(user.displayName);
     card->setFixedSize(kCardSize);
     card->setAutoDefault(false);
-    card->setStyleSheet(
-        QStringLiteral("QPushButton#staffCard { background: %1; border: 1px solid %2; "
-                       "border-radius: 12px; padding: 0; min-height: 0; }"
-                       "QPushButton#staffCard:hover { background: %3; }"
-                       "QPushButton#staffCard:pressed { background: %4; }")
-            .arg(hex(scheme::surfaceContainerLow), hex(scheme::outlineVariant),
-                hex(scheme::surfaceContainer), hex(scheme::surfaceContainerHigh)));
+    setSurfaceRole(card, SurfaceRole::pressableCard);
 
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 14, 12, 14);

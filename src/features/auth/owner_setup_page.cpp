@@ -87,6 +87,8 @@ OwnerSetupPage::OwnerSetupPage(StaffAccess staff, SessionController &session,
     createButton_->setAutoDefault(false);
     setButtonVariant(createButton_, ButtonVariant::filled);
     connect(createButton_, &QPushButton::clicked, this, &OwnerSetupPage::submit);
+    connect(nameEdit_, &QLineEdit::returnPressed, this, &OwnerSetupPage::submit);
+    connect(pinFields_, &NewPinFields::submitRequested, this, &OwnerSetupPage::submit);
     column->addWidget(createButton_, 0, Qt::AlignRight);
     column->addStretch(1);
     nameEdit_->setFocus();
@@ -125,10 +127,8 @@ void OwnerSetupPage::submit()
     runGuarded(
         this,
         [store, name, pin] {
-            const qint64 id = store->createFirstOwner(name, pin);
-            // Nobody is signed in yet: the store records the new code as the system's doing.
-            const QString code = store->regenerateRecoveryCode();
-            return Created {store->byId(id), code};
+            const auto owner = store->createFirstOwnerWithRecoveryCode(name, pin);
+            return Created {store->byId(owner.id), owner.recoveryCode};
         },
         [this](const Created &created) { showCode(created); },
         [this](std::exception_ptr error) {

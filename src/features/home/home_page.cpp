@@ -7,6 +7,7 @@
 #include "ui/flow_layout.h"
 #include "ui/run_guarded.h"
 #include "ui/style_roles.h"
+#include "ui/text_fitting.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,30 +17,6 @@
 namespace {
 
 constexpr QSize kTileSize(180, 140);
-
-QString hex(QRgb rgb)
-{
-    return QColor(rgb).name();
-}
-
-// The caption in at most two lines as wide as a tile, the second cut with an ellipsis.
-QString twoLines(const QString &text, const QFontMetrics &metrics, int width)
-{
-    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
-    QString first;
-    qsizetype used = 0;
-    for (; used < words.size(); ++used) {
-        const QString longer = first.isEmpty() ? words[used] : first + u' ' + words[used];
-        if (!first.isEmpty() && metrics.horizontalAdvance(longer) > width)
-            break;
-        first = longer;
-    }
-    first = metrics.elidedText(first, Qt::ElideRight, width);
-    if (used >= words.size())
-        return first;
-    const QString second = words.mid(used).join(u' ');
-    return first + u'\n' + metrics.elidedText(second, Qt::ElideRight, width);
-}
 
 } // namespace
 
@@ -146,12 +123,8 @@ QWidget *HomePage::warningCard(const HomeWarning &warning)
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("warningCard"));
-    const QRgb background = warning.urgent ? scheme::errorContainer : scheme::surfaceContainerLow;
     const QRgb text = warning.urgent ? scheme::onErrorContainer : scheme::onSurface;
-    card->setStyleSheet(
-        QStringLiteral("QFrame#warningCard { background: %1; border-radius: 12px; }"
-                       "QFrame#warningCard QLabel { color: %2; background: transparent; }")
-            .arg(hex(background), hex(text)));
+    setSurfaceRole(card, warning.urgent ? SurfaceRole::urgentWarning : SurfaceRole::warning);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 12, 12);
     row->setSpacing(16);
@@ -187,14 +160,7 @@ QWidget *HomePage::tile(const HomeTile &entry)
     button->setObjectName(QStringLiteral("homeTile"));
     button->setAccessibleName(entry.caption);
     button->setFixedSize(kTileSize);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton#homeTile { background: %1; border: 1px solid %2; "
-                       "border-radius: 12px; padding: 0; min-width: 180px; max-width: 180px; "
-                       "min-height: 140px; max-height: 140px; }"
-                       "QPushButton#homeTile:hover { background: %3; }"
-                       "QPushButton#homeTile:pressed { background: %4; }")
-            .arg(hex(scheme::surfaceContainerLow), hex(scheme::outlineVariant),
-                hex(scheme::surfaceContainer), hex(scheme::surfaceContainerHigh)));
+    setSurfaceRole(button, SurfaceRole::pressableCard);
     auto *layout = new QVBoxLayout(button);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
@@ -209,7 +175,7 @@ QWidget *HomePage::tile(const HomeTile &entry)
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     caption->setTextFormat(Qt::PlainText);
     caption->ensurePolished();
-    caption->setText(twoLines(entry.caption, caption->fontMetrics(), kTileSize.width() - 24));
+    caption->setText(fitInLines(entry.caption, caption->font(), kTileSize.width() - 24, 2));
     layout->addWidget(caption);
     layout->addStretch(1);
     const QString path = entry.path;

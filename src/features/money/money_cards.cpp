@@ -10,20 +10,11 @@ namespace {
 
 constexpr int kCardWidth = 200;
 
-QString hex(QRgb colour)
-{
-    return QColor(colour).name();
-}
-
 } // namespace
 
 void styleAsCard(QFrame *frame)
 {
-    frame->setProperty("moneyCard", true);
-    frame->setStyleSheet(
-        QStringLiteral("QFrame[moneyCard=\"true\"] { background: %1; border: 1px solid %2; "
-                       "border-radius: 12px; }")
-            .arg(hex(scheme::surfaceContainerLow), hex(scheme::outlineVariant)));
+    setSurfaceRole(frame, SurfaceRole::card);
 }
 
 MoneyKpiCard::MoneyKpiCard(const QString &key, const QString &label, QWidget *parent)

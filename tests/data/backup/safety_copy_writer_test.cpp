@@ -1,5 +1,7 @@
 #include "data/backup/safety_copy_writer.h"
 
+#include "domain/app_exception.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -83,12 +85,17 @@ TEST(SafetyCopyWriter, ANameWithFoldersStaysInsideTheBackupsFolder)
     EXPECT_EQ(filesIn(support.path()), QStringList());
 }
 
-TEST(SafetyCopyWriter, AFolderThatCannotBeMadeIsAnError)
+TEST(SafetyCopyWriter, AFolderThatCannotBeMadeIsAVietnameseErrorNamingIt)
 {
     QTemporaryDir support;
     QFile blocker(support.filePath(QStringLiteral("backups")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
     blocker.close();
-    EXPECT_THROW(writeSafetyCopy(support.path(), QStringLiteral("a.korvane"), "x"),
-                 std::runtime_error);
+    try {
+        writeSafetyCopy(support.path(), QStringLiteral("a.korvane"), "x");
+        FAIL() << "no error";
+    } catch (const AppException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Không tạo được thư mục ")));
+        EXPECT_TRUE(e.message().contains(support.filePath(QStringLiteral("backups"))));
+    }
 }

@@ -193,3 +193,50 @@ TEST(ShopSchemaOpening, AFreshShopFileHasTheWholeSchemaAndTheShopProfileRow)
 }
 
 } // namespace
+
+TEST_F(SchemaOpeningTest, AnotherProgramsDatabaseIsRefusedAndLeftUntouched)
+{
+    writeFile(0, {QStringLiteral("CREATE TABLE invoices (id INTEGER PRIMARY KEY, total REAL)"),
+                     QStringLiteral("INSERT INTO invoices VALUES (1, 9.5)")});
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    SqliteExecutor executor(path(), smallPlan());
+    try {
+        executor.ensureOpen();
+        FAIL() << "a foreign file was opened";
+    } catch (const AppException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Tệp ") + path())) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("chương trình khác")));
+    }
+    executor.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(pragma(QStringLiteral("user_version")).toInt(), 0);
+}
+
+TEST_F(SchemaOpeningTest, AnEmptyFileStartsANewShop)
+{
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    SqliteExecutor(path(), smallPlan()).ensureOpen();
+    EXPECT_EQ(pragma(QStringLiteral("user_version")).toInt(), 3);
+}
+
+TEST_F(SchemaOpeningTest, AFileThatIsNoDatabaseSaysWhatToDo)
+{
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    SqliteExecutor executor(path(), smallPlan());
+    try {
+        executor.ensureOpen();
+        FAIL() << "a damaged file was opened";
+    } catch (const SqlError &e) {
+        EXPECT_TRUE(e.advice().contains(QStringLiteral("bản sao lưu"))) << e.what();
+    }
+}

@@ -8,4 +8,5 @@ list(APPEND KORVANE_DATA_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/app_database_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/live_query_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/legacy_data_copy_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/data_folder_test.cpp
 )

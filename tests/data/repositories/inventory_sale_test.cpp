@@ -71,6 +71,7 @@ TEST_F(InventorySaleTest, DeductsFromTheTrackingStartOnly)
     };
     for (const Case &c : cases) {
         db->appSettings().deleteAll();
+        db->stockMovements().deleteWhere(db->stockMovements().kind.equals(StockKind::sale));
         if (c.start)
             startTracking(*c.start);
         const qint64 before = movements().size();
@@ -78,6 +79,20 @@ TEST_F(InventorySaleTest, DeductsFromTheTrackingStartOnly)
             << c.start.value_or(u("none")).toStdString();
         EXPECT_EQ(movements().size() - before, c.expected);
     }
+}
+
+TEST_F(InventorySaleTest, AnOrderIsDeductedOnceAndOnlyByThePayment)
+{
+    addLine(order, latte, 1);
+    EXPECT_EQ(bare.deductForOrder(order, cashier), 2);
+    const QList<StockMovement> once = movements();
+    EXPECT_EQ(bare.deductForOrder(order, cashier), 0);
+    EXPECT_EQ(movements(), once);
+
+    // A person's store cannot reach it, whatever their role.
+    EXPECT_EQ(refusalOf([&] { screens.deductForOrder(order, owner); }),
+        u("Bạn không có quyền thực hiện thao tác này."));
+    EXPECT_EQ(movements(), once);
 }
 
 TEST_F(InventorySaleTest, SaleIsValuedAtTheStockAndDatedTheDayOfPayment)

@@ -18,7 +18,9 @@ protected:
     qint64 orderId = 0;
 };
 
-enum class Approver { none, manager, cashier };
+// forgedOwner: an owner's role claimed for the cashier's own account; departedManager: a
+// manager whose account was deactivated.
+enum class Approver { none, manager, cashier, forgedOwner, departedManager };
 
 struct ThresholdCase
 {
@@ -49,6 +51,12 @@ TEST_P(OrderDiscountThreshold, CashierNeedsAnApproverAboveTheThreshold)
         approver = manager;
     else if (c.approver == Approver::cashier)
         approver = otherCashier;
+    else if (c.approver == Approver::forgedOwner)
+        approver = Actor(cashier.id(), owner.name(), StaffRole::owner);
+    else if (c.approver == Approver::departedManager) {
+        approver = manager;
+        db->staffUsers().update({.isActive = false}, db->staffUsers().id.equals(manager.id()));
+    }
 
     const auto call = [&] { orders.setDiscount(orderId, approver, c.fixed, c.percent, {}); };
     if (c.passes) {
@@ -80,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, OrderDiscountThreshold,
         ThresholdCase {21, 0, Approver::none, false, 0},
         ThresholdCase {21, 0, Approver::manager, true, 21},
         ThresholdCase {21, 0, Approver::cashier, false, 0},
+        ThresholdCase {100, 0, Approver::forgedOwner, false, 0},
+        ThresholdCase {21, 0, Approver::departedManager, false, 0},
         // 20.4% rounds to 20, 20.5% to 21.
         ThresholdCase {0, 20400, Approver::none, true, 0},
         ThresholdCase {0, 20500, Approver::none, false, 0},

@@ -31,7 +31,26 @@ template<class F> bool asksForApproval(F &&call, const QString &message)
 class OrderStoreTest : public ::testing::Test
 {
 protected:
-    OrderStoreTest() { session.signIn(cashier); }
+    OrderStoreTest()
+    {
+        // The accounts behind the actors: an approver counts only as the staff row stands.
+        for (const Actor &person : {owner, manager, cashier, otherCashier})
+            addStaffRow(person);
+        session.signIn(cashier);
+    }
+
+    void addStaffRow(const Actor &person)
+    {
+        auto row = StaffUsersCompanion::insert({.displayName = person.name(),
+            .role = person.role(),
+            .pinHash = u"00"_s,
+            .pinSalt = u"00"_s,
+            .pinIterations = 60000,
+            .createdAt = clock.now(),
+            .updatedAt = clock.now()});
+        row.id = person.id();
+        db->staffUsers().insert(row);
+    }
 
     qint64 addTable(const QString &label)
     {

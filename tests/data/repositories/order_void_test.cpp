@@ -36,8 +36,11 @@ TEST_P(VoidRefusal, RefusesInOrderAndWritesNothing)
     const QList<StockMovement> sold = movements();
     if (!c.signedIn)
         session.signOut();
-    const std::optional<Actor> approver
-        = c.approver == StaffRole::cashier ? std::optional(otherCashier) : std::nullopt;
+    std::optional<Actor> approver;
+    if (c.approver == StaffRole::cashier)
+        approver = otherCashier;
+    else if (c.approver == StaffRole::owner) // the owner's role claimed for the cashier's account
+        approver = Actor(cashier.id(), owner.name(), StaffRole::owner);
 
     const auto call = [&] { orders.voidOrder(id, c.reason, approver, StockOnVoid::waste); };
     if (c.asksApproval)
@@ -59,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(Orders, VoidRefusal,
         VoidRefusalCase {"paid, no approver", true, OrderStatus::paid, u"Khách đổi ý"_s,
             std::nullopt, needsApproval, true},
         VoidRefusalCase {"paid, approver without the right", true, OrderStatus::paid,
-            u"Khách đổi ý"_s, StaffRole::cashier, needsApproval, true}));
+            u"Khách đổi ý"_s, StaffRole::cashier, needsApproval, true},
+        VoidRefusalCase {"paid, a forged owner approver", true, OrderStatus::paid,
+            u"Khách đổi ý"_s, StaffRole::owner, needsApproval, true}));
 
 // ---- Who voids, and what the audit row says
 

@@ -618,3 +618,40 @@ TEST_F(SettingsRepositoryTest, FailingSaveRollsBackEveryKey)
     EXPECT_TRUE(allSettings().isEmpty());
     EXPECT_TRUE(auditDetails().isEmpty());
 }
+
+// Another tool may leave a number or bytes where the program keeps text: each read then
+// falls back to its default instead of stopping the program.
+TEST_F(SettingsRepositoryTest, ValuesOfTheWrongKindReadAsMissing)
+{
+    const QString keys[] = {u("disclaimer_version"), u("auto_lock_minutes"),
+        u("cashier_discount_max_percent"), u("menu_seeded")};
+    for (const QString &key : keys)
+        db->customStatement(u("INSERT OR REPLACE INTO app_settings (key, value) VALUES ('%1', "
+                              "X'35')")
+                .arg(key));
+    EXPECT_FALSE(settings.isDisclaimerAccepted());
+    EXPECT_EQ(settings.autoLockMinutes(), 0);
+    EXPECT_EQ(settings.cashierDiscountMaxPercent(), SettingsRepository::cashierDiscountMaxPercentOf({}));
+
+    // Writing a value puts text back.
+    settings.acceptDisclaimer();
+    EXPECT_TRUE(settings.isDisclaimerAccepted());
+}
+
+TEST_F(SettingsRepositoryTest, LabelsKeepEveryPrintableCharacterAndRefuseControlOnes)
+{
+    // A word that starts with an invisible mark comes back exactly as it was saved.
+    const QString marked = QString(QChar(0xFEFF)) + u("Bàn");
+    settings.saveLabels(LabelSet::fromTemplate(u"cafe", {{LabelKey::table, marked}}));
+    EXPECT_EQ(settings.labels().of(LabelKey::table), marked);
+
+    const LabelSet before = settings.labels();
+    for (const QChar control : {QChar(0x00), QChar(0x07), QChar(0x1f), QChar(0x7f)}) {
+        const LabelSet withControl
+            = LabelSet::fromTemplate(u"cafe", {{LabelKey::table, u("Bàn") + control + u("1")}});
+        EXPECT_EQ(refusalOf([&] { settings.saveLabels(withControl); }),
+            u("Tên gọi \"%1\" có ký tự không in được.").arg(labelKeyCaption(LabelKey::table)))
+            << int(control.unicode());
+    }
+    EXPECT_EQ(settings.labels(), before);
+}

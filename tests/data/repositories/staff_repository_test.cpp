@@ -162,9 +162,12 @@ TEST_F(StaffRepositoryTest, CreateRefusesBadNamesAndPins)
 
 TEST_F(StaffRepositoryTest, AdministrationNeedsManageUsers)
 {
+    addAccount(u("Chủ quán"), StaffRole::owner);
     const qint64 manager = addAccount(u("Minh"), StaffRole::manager);
     const qint64 cashier = addAccount(u("Lan"), StaffRole::cashier);
     const std::pair<const char *, std::function<void()>> operations[] = {
+        // Whoever holds the recovery code can choose the owner's PIN.
+        {"regenerateRecoveryCode", [&] { staff.regenerateRecoveryCode(); }},
         {"create", [&] { staff.create(u("Hoa"), u("1357"), StaffRole::cashier); }},
         {"rename", [&] { staff.rename(cashier, u("Hoa")); }},
         {"setRole", [&] { staff.setRole(cashier, StaffRole::manager); }},
@@ -179,8 +182,9 @@ TEST_F(StaffRepositoryTest, AdministrationNeedsManageUsers)
         EXPECT_EQ(refusalOf(operation), u("Bạn không có quyền thực hiện thao tác này.")) << name;
     }
     EXPECT_EQ(row(cashier), before);
-    EXPECT_EQ(staffCount(), 2);
+    EXPECT_EQ(staffCount(), 3);
     EXPECT_TRUE(auditRows().isEmpty());
+    EXPECT_TRUE(db->securitySecrets().select().get().isEmpty());
 }
 
 TEST_F(StaffRepositoryTest, FirstOwnerOnlyWhileNoActiveOwnerExists)
@@ -205,6 +209,27 @@ TEST_F(StaffRepositoryTest, FirstOwnerOnlyWhileNoActiveOwnerExists)
         refusalOf([&] { staff.createFirstOwner(u("Người khác"), kPin); }), u("Đã có tài khoản Chủ."));
     EXPECT_EQ(staffCount(), 2);
     EXPECT_EQ(auditRows().size(), 1);
+}
+
+TEST_F(StaffRepositoryTest, OwnerSetupWritesTheOwnerAndTheFirstRecoveryCodeTogether)
+{
+    // A refused setup leaves neither an owner nor a code.
+    EXPECT_EQ(refusalOf([&] { staff.createFirstOwnerWithRecoveryCode(u("Chủ quán"), u("1357")); }),
+        u("PIN của Chủ phải gồm đúng 6 chữ số."));
+    EXPECT_TRUE(db->securitySecrets().select().get().isEmpty());
+
+    const StaffRepository::FirstOwner owner
+        = staff.createFirstOwnerWithRecoveryCode(u("Chủ quán"), kPin);
+    EXPECT_EQ(row(owner.id).role, StaffRole::owner);
+    EXPECT_EQ(auditLines(),
+        (QList<AuditLine> {{u("owner_setup"), u("Chủ quán"), QString::number(owner.id), {}},
+            {u("recovery_code_created"), u("Hệ thống"), {}, {}}}));
+
+    // Once the owner exists, nobody signed out can replace the code; the owner's code works.
+    EXPECT_EQ(refusalOf([&] { staff.regenerateRecoveryCode(); }), u("Vui lòng đăng nhập."));
+    EXPECT_EQ(refusalOf([&] { staff.createFirstOwnerWithRecoveryCode(u("Người khác"), kPin); }),
+        u("Đã có tài khoản Chủ."));
+    EXPECT_TRUE(staff.resetOwnerPinWithRecoveryCode(owner.id, owner.recoveryCode, kOtherPin));
 }
 
 TEST_F(StaffRepositoryTest, RenameKeepsNamesUniqueAmongActiveAccounts)
@@ -324,6 +349,8 @@ TEST_F(StaffRepositoryTest, OnlyTheSignedInPersonChangesTheirOwnPin)
     signInAs(lan);
     EXPECT_EQ(refusalOf([&] { staff.changePin(lan, u("1111")); }),
         u("PIN quá dễ đoán (số lặp lại hoặc dãy liên tiếp). Hãy chọn PIN khác."));
+    // The temporary PIN the owner set (and still knows) cannot stay.
+    EXPECT_EQ(refusalOf([&] { staff.changePin(lan, kPin); }), u("PIN mới phải khác PIN hiện tại."));
     EXPECT_TRUE(row(lan).mustChangePin);
 
     staff.changePin(lan, u("2468"));
@@ -429,6 +456,9 @@ TEST_F(StaffRepositoryTest, DamagedStoredPinCountsAsWrongWithoutCrashing)
         {"zero iterations", sharedHash().salt, 0},
         {"negative iterations", sharedHash().salt, -5},
         {"iterations beyond int", sharedHash().salt, qint64(1) << 40},
+        // A planted count would hold the till busy for minutes; a tiny one is no real PIN.
+        {"iterations above ten million", sharedHash().salt, 10'000'001},
+        {"iterations below a thousand", sharedHash().salt, 999},
     };
     for (const Case &c : cases) {
         db->staffUsers().update(
@@ -500,7 +530,9 @@ TEST_F(StaffRepositoryTest, RecoveryCodeWorksOnce)
     db->staffUsers().update(
         StaffUsersCompanion {.failedAttempts = 9, .lockedUntil = clock.now().addSecs(900)},
         db->staffUsers().id.equals(owner));
+    signInAs(owner);
     const QString code = staff.regenerateRecoveryCode(false);
+    session.signOut();
 
     // Lower case, spaces for hyphens.
     const std::optional<QString> next
@@ -538,7 +570,9 @@ TEST_F(StaffRepositoryTest, RecoveryRefusals)
 
     // No code stored yet, then a stored count that is no number: the code fails, audited.
     EXPECT_EQ(staff.resetOwnerPinWithRecoveryCode(owner, anyCode, kOtherPin), std::nullopt);
+    signInAs(owner);
     const QString code = staff.regenerateRecoveryCode(false);
+    session.signOut();
     db->securitySecrets().insertOnConflictUpdate({.key = u("recovery_iter"), .value = u(" 60000")});
     EXPECT_EQ(staff.resetOwnerPinWithRecoveryCode(owner, code, kOtherPin), std::nullopt);
     EXPECT_EQ(auditRows().size(), 2);
@@ -548,7 +582,9 @@ TEST_F(StaffRepositoryTest, RecoveryRefusals)
 TEST_F(StaffRepositoryTest, InterruptedRecoveryKeepsTheOldCodeAndPin)
 {
     const qint64 owner = addAccount(u("Chủ quán"), StaffRole::owner);
+    signInAs(owner);
     const QString code = staff.regenerateRecoveryCode(false);
+    session.signOut();
     const StaffUser before = row(owner);
     const QList<SecuritySecret> secretsBefore = db->securitySecrets().select().get();
     db->customStatement(u("CREATE TRIGGER refuse BEFORE UPDATE ON security_secrets "
@@ -570,8 +606,7 @@ TEST_F(StaffRepositoryTest, EveryActionLeavesItsAuditRow)
 {
     const QString owner = u("Chủ quán");
     const QString lan = u("Lan Anh");
-    const qint64 ownerId = staff.createFirstOwner(owner, kPin);
-    const QString code = staff.regenerateRecoveryCode(); // nobody signed in yet
+    const auto [ownerId, code] = staff.createFirstOwnerWithRecoveryCode(owner, kPin);
     signInAs(ownerId);
     const qint64 lanId = staff.create(u("Lan"), u("1357"), StaffRole::cashier, true);
     staff.rename(lanId, lan);

@@ -215,7 +215,9 @@ TEST_F(OwnerRecovery, WithoutAnActiveOwnerNothingOpens)
 TEST_F(OwnerRecovery, ARightCodeSetsTheNewPinShowsTheNextCodeOnceAndTheOldOneIsRefused)
 {
     const StaffUser owner = makeOwner(QStringLiteral("Chị Lan"));
+    session.signIn(owner);
     const QString firstCode = store->regenerateRecoveryCode();
+    session.lock();
     const QString newPin = QStringLiteral("147258");
     QString shownCode;
 
@@ -258,8 +260,8 @@ TEST_F(OwnerRecovery, SeveralOwnersAreChosenFromADropDownStartingWithTheFirst)
     const StaffUser second = makeStaff(first, QStringLiteral("Anh Tú"), StaffRole::manager);
     session.signIn(first);
     store->setRole(second.id, StaffRole::owner);
-    session.lock();
     const QString code = store->regenerateRecoveryCode();
+    session.lock();
     const QString newPin = QStringLiteral("147258");
 
     ASSERT_TRUE(onForgotDialog([&](ForgotPinDialog *dialog) {

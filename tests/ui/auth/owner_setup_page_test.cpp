@@ -138,3 +138,26 @@ TEST_F(OwnerSetup, TheClientLinkCallsItsActionAndAClosedScreenReleasesItsHold)
     EXPECT_EQ(holds, QList<bool>({true, false}));
     EXPECT_FALSE(session.user().has_value());
 }
+
+TEST_F(OwnerSetup, EnterSubmitsFromAnyFieldAndOnTheFocusedButton)
+{
+    // From the name field and from either PIN field: the form is checked as by the button.
+    auto *name = page->findChild<QLineEdit *>(QStringLiteral("ownerName"));
+    auto *fields = page->findChild<NewPinFields *>();
+    for (QLineEdit *field : {name, fields->pinEdit(), fields->repeatEdit()}) {
+        fill(QString(), QString(), QString());
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(findChildLabel(page.get(), QStringLiteral("Vui lòng nhập tên.")))
+            << field->objectName().toStdString();
+        EXPECT_EQ(fields->pinError(), QStringLiteral("Hãy nhập mã PIN."));
+    }
+    // Typing again takes the stale sentence away.
+    QTest::keyClicks(fields->pinEdit(), QStringLiteral("1"));
+    EXPECT_EQ(fields->pinError(), QString());
+
+    // A focused button answers Enter as it answers Space.
+    lanButton()->setFocus();
+    QTest::keyClick(lanButton(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(waitFor([this] { return lanSwitches == 1; }));
+}

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -214,3 +215,31 @@ TEST(AppServices, BackupsAreBuiltInTheDataFolderForTheStoredKeysAndAudited)
 }
 
 } // namespace
+
+TEST(AppServices, ALongStartUpErrorIsShownWholeBelowTheHeadline)
+{
+    // A deep data path makes the detail wrap over several lines.
+    ShellFixture shell(QStringLiteral("du-lieu-cua-cua-hang-o-mot-thu-muc-rat-sau-tren-o-dia-"
+                                      "ngoai-cua-may-tinh-quay-thu-ngan-so-mot"));
+    {
+        QFile blocker(shell.folder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    SplashPage splash(shell.services());
+    splash.resize(1024, 600);
+    splash.show();
+    shell.services().start();
+    ASSERT_TRUE(waitFor([&] { return splash.showsFailure(); }));
+    QCoreApplication::processEvents();
+
+    auto *headline = splash.findChild<QLabel *>(QStringLiteral("splashHeadline"));
+    auto *error = splash.findChild<QLabel *>(QStringLiteral("splashError"));
+    ASSERT_NE(headline, nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->text().contains(shell.folder().section(u'/', -1)));
+    const QRect headlineBox(headline->mapTo(&splash, QPoint()), headline->size());
+    const QRect errorBox(error->mapTo(&splash, QPoint()), error->size());
+    EXPECT_FALSE(headlineBox.intersects(errorBox));
+    EXPECT_GE(error->height(), error->heightForWidth(error->width()));
+    EXPECT_GT(error->height(), 2 * error->fontMetrics().height()) << "the detail wraps";
+}

@@ -11,6 +11,7 @@
 #include "widget_test_support.h"
 
 #include <QCheckBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,26 @@ TEST(KorvaneApp, StartsOnTheSplashAndMovesThroughTheWayIn)
     EXPECT_EQ(window.router().location(), paths::splash);
     ASSERT_TRUE(waitFor([&] { return window.router().location() == paths::home; }));
     EXPECT_EQ(window.router().stackPaths(), QStringList {paths::home});
+}
+
+TEST(KorvaneApp, EscapeLeavesAPushedScreenAndStaysOnTheFirst)
+{
+    ShellFixture shell;
+    KorvaneApp window(shell.services());
+    window.show();
+    shell.startReady();
+    shell.acceptDisclaimer();
+    const StaffUser owner = shell.addStaff(QStringLiteral("Chủ quán"), StaffRole::owner);
+    ASSERT_TRUE(waitFor([&] { return window.router().location() == paths::login; }));
+    shell.signIn(owner);
+    window.activateWindow();
+    window.router().push(paths::about);
+    ASSERT_EQ(window.router().location(), paths::about);
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(window.router().location(), paths::home);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(window.router().location(), paths::home);
 }
 
 } // namespace
