@@ -12,6 +12,7 @@
 // receipts and 1 waste a day, 52 weekly counts of 60 lines.
 
 #include "plain_sqlite.h"
+#include "domain/date_texts.h"
 
 #include <QDate>
 #include <QDateTime>

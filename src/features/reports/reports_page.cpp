@@ -238,8 +238,9 @@ void ReportsPage::updateTabTitles()
     const LabelSet labels = services_.labels();
     const QStringList titles = {u"Bán hàng & Doanh thu"_s, labels.of(LabelKey::reportProductsTab),
         labels.of(LabelKey::reportTablesTab), u"Thu chi"_s, u"Kho"_s};
+    // A tab text treats "&" as a shortcut mark; the shop's words show as they are.
     for (int i = 0; i < kTabs; ++i)
-        tabs_->setTabText(i, titles.at(i));
+        tabs_->setTabText(i, QString(titles.at(i)).replace(u"&"_s, u"&&"_s));
 }
 
 int ReportsPage::currentTab() const

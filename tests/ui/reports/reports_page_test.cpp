@@ -211,9 +211,9 @@ TEST_F(ReportsPageTest, showsTheLastSevenDaysWithCardsAndChart)
     ASSERT_NE(page->chart(), nullptr);
     EXPECT_EQ(page->chart()->days().size(), 7);
     EXPECT_EQ(page->tabBar()->count(), 5);
-    EXPECT_EQ(page->tabBar()->tabText(0), u"Bán hàng & Doanh thu"_s);
-    EXPECT_EQ(page->tabBar()->tabText(1), u"Món & Thực đơn"_s);
-    EXPECT_EQ(page->tabBar()->tabText(2), u"Bàn & Ca làm việc"_s);
+    EXPECT_EQ(page->tabBar()->tabText(0), u"Bán hàng && Doanh thu"_s); // "&&" shows one "&"
+    EXPECT_EQ(page->tabBar()->tabText(1), u"Món && Thực đơn"_s);
+    EXPECT_EQ(page->tabBar()->tabText(2), u"Bàn && Ca làm việc"_s);
     EXPECT_EQ(page->tabBar()->tabText(3), u"Thu chi"_s);
     EXPECT_EQ(page->tabBar()->tabText(4), u"Kho"_s);
     ASSERT_NE(page->periodTable(), nullptr);
