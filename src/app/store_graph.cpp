@@ -4,6 +4,7 @@
 #include "data/backup/backup_service.h"
 #include "data/db/app_database.h"
 #include "data/reports/report_repository.h"
+#include "data/export/export_service.h"
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/menu_repository.h"
@@ -86,4 +87,9 @@ std::shared_ptr<BackupService> StoreGraph::backups()
 std::shared_ptr<ReportRepository> StoreGraph::reports()
 {
     return lazily(reports_, [this] { return std::make_unique<ReportRepository>(context_); });
+}
+
+std::shared_ptr<ExportService> StoreGraph::exports()
+{
+    return lazily(exports_, [this] { return std::make_unique<ExportService>(context_); });
 }

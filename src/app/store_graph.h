@@ -9,6 +9,7 @@ class AuditRepository;
 class BackupKeyRepository;
 class BackupService;
 class DeviceStore;
+class ExportService;
 class InventoryRepository;
 class MenuRepository;
 class MoneyRepository;
@@ -63,6 +64,7 @@ public:
     std::shared_ptr<BackupKeyRepository> backupKeys();
     std::shared_ptr<BackupService> backups();
     std::shared_ptr<ReportRepository> reports();
+    std::shared_ptr<ExportService> exports();
 
 private:
     // `slot`, made with `make` on first use, shared so that it keeps this graph alive.
@@ -82,4 +84,5 @@ private:
     std::unique_ptr<BackupKeyRepository> backupKeys_;
     std::unique_ptr<BackupService> backups_;
     std::unique_ptr<ReportRepository> reports_;
+    std::unique_ptr<ExportService> exports_;
 };

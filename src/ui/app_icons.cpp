@@ -433,6 +433,20 @@ void drawTrash(QPainter &p)
     p.drawLine(P(14, 10), P(14, 17));
 }
 
+void drawDownload(QPainter &p)
+{
+    p.drawLine(P(12, 3), P(12, 15));
+    p.drawPolyline(QPolygonF({P(7, 10), P(12, 15), P(17, 10)}));
+    p.drawPolyline(QPolygonF({P(4, 16), P(4, 20), P(20, 20), P(20, 16)}));
+}
+
+void drawTableRows(QPainter &p)
+{
+    p.drawRect(QRectF(P(3, 4), P(21, 20)));
+    p.drawLine(P(3, 9.33), P(21, 9.33));
+    p.drawLine(P(3, 14.67), P(21, 14.67));
+}
+
 
 } // namespace
 
@@ -527,6 +541,10 @@ void drawAppIcon(QPainter &p, AppIcon icon)
         return drawCalendar(p);
     case AppIcon::trash:
         return drawTrash(p);
+    case AppIcon::download:
+        return drawDownload(p);
+    case AppIcon::tableRows:
+        return drawTableRows(p);
     }
 }
 

@@ -75,6 +75,13 @@ ReportTableView::ReportTableView(ReportTable table, bool showTitle, QWidget *par
     } else {
         view_ = new ReportGrid(this);
         view_->setObjectName(QStringLiteral("report-") + t.id);
+        // The row sizes are set before the rows exist: set afterwards, each call walks every
+        // row, which takes seconds for a year of orders.
+        QHeaderView *rows = view_->verticalHeader();
+        rows->setMinimumSectionSize(rowMinHeight);
+        rows->setMaximumSectionSize(rowMaxHeight);
+        rows->setDefaultSectionSize(rowMinHeight + 4);
+        rows->setSectionResizeMode(QHeaderView::Fixed);
         view_->setModel(model_);
         view_->setSelectionMode(QAbstractItemView::NoSelection);
         view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -89,11 +96,6 @@ ReportTableView::ReportTableView(ReportTable table, bool showTitle, QWidget *par
         header->setHighlightSections(false);
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
         header->setStretchLastSection(false);
-        QHeaderView *rows = view_->verticalHeader();
-        rows->setMinimumSectionSize(rowMinHeight);
-        rows->setMaximumSectionSize(rowMaxHeight);
-        rows->setDefaultSectionSize(rowMinHeight + 4);
-        rows->setSectionResizeMode(QHeaderView::Fixed);
         view_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         layout->addWidget(view_);
     }

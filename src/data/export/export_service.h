@@ -1,0 +1,69 @@
+#pragma once
+
+#include "data/export/export_file.h"
+#include "data/repositories/store_context.h"
+#include "domain/audit_actions.h"
+#include "domain/permission.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// An export whose data has been read and whose file is not built yet: the name to offer,
+// the audit row to write and the step that builds the bytes. `build` holds no database
+// connection, so a screen runs it on the background lane.
+struct PreparedExport
+{
+    QString fileName;
+    Permission permission = Permission::exportData;
+    AuditAction action = AuditAction::dataExported;
+    QString detail;
+    std::function<QByteArray()> build;
+};
+
+// The files the reports screen offers to save: the orders CSV, the summary workbook, report
+// groups as a workbook or a PDF, and the revenue book S1a-HKD. Ranges are inclusive business
+// dates "yyyy-MM-dd".
+//
+// Each export checks its permission before it reads anything (exportData; exportRevenueBook
+// for the book): nobody signed in is refused with "Vui lòng đăng nhập.", a role without the
+// right with "Bạn không có quyền thực hiện thao tác này.". A range that is not two real dates,
+// first not after last, is refused with "Khoảng ngày không hợp lệ.". A database failure passes
+// on unchanged. One audit row is written after the file is built and before it is returned,
+// so it stands even when the person then cancels the save; a failed export writes none.
+//
+// An export runs in three steps: prepare (database worker: check and read), build (any
+// thread), complete (database worker: check again and audit). The one-call forms run all
+// three on the calling thread.
+class ExportService
+{
+public:
+    explicit ExportService(const StoreContext &ctx);
+
+    PreparedExport prepareOrdersCsv(const QString &from, const QString &to) const;
+    PreparedExport prepareReportXlsx(const QString &from, const QString &to) const;
+    // `groupId` "sales", "menu", "operations", "money" or "inventory"; none for all five.
+    // Refuses an unknown id with "Không có nhóm báo cáo này.".
+    PreparedExport prepareReportGroups(const QString &from, const QString &to,
+        const std::optional<QString> &groupId, bool pdf) const;
+    PreparedExport prepareRevenueBook(const QString &from, const QString &to) const;
+
+    // Writes the export's audit row and returns the file.
+    ExportFile complete(const PreparedExport &prepared, QByteArray bytes) const;
+
+    ExportFile ordersCsv(const QString &from, const QString &to) const;
+    ExportFile reportXlsx(const QString &from, const QString &to) const;
+    ExportFile reportGroups(const QString &from, const QString &to,
+        const std::optional<QString> &groupId, bool pdf) const;
+    ExportFile revenueBookS1a(const QString &from, const QString &to) const;
+
+    // "from" for one day, else "from_to".
+    static QString stamp(const QString &from, const QString &to);
+
+private:
+    void need(Permission permission, const QString &from, const QString &to) const;
+    ExportFile run(const PreparedExport &prepared) const;
+
+    StoreContext ctx_;
+};

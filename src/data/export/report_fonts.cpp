@@ -1,0 +1,52 @@
+#include "data/export/report_fonts.h"
+
+#include "domain/app_exception.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString loadFaces()
+{
+    static const QStringList files = {
+        u":/reports/assets/fonts/BeVietnamPro_400Regular.ttf"_s,
+        u":/reports/assets/fonts/BeVietnamPro_700Bold.ttf"_s,
+    };
+    QString family;
+    for (const QString &file : files) {
+        const QStringList families
+            = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(file));
+        if (families.isEmpty())
+            return {};
+        family = families.first();
+    }
+    return family;
+}
+
+} // namespace
+
+QString reportFontFamily()
+{
+    static std::once_flag once;
+    static QString family;
+    std::call_once(once, [] { family = loadFaces(); });
+    if (family.isEmpty())
+        throw AppException(u"Không tải được phông chữ để xuất báo cáo."_s);
+    return family;
+}
+
+QFont reportFont(qreal size, bool bold, bool italic)
+{
+    QFont font(reportFontFamily());
+    font.setPointSizeF(size);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(italic);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(true);
+    return font;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+// The family of the regular and bold faces that report files are set in, registered from
+// the program's resources on first use (from any thread). Throws AppException when the
+// faces cannot be loaded.
+QString reportFontFamily();
+
+// The report face at `size` points: bold from the bold file, italic slanted from the same
+// file, without hinting so that widths scale exactly.
+QFont reportFont(qreal size, bool bold, bool italic = false);

@@ -1,0 +1,233 @@
+#include "data/export/summary_workbook.h"
+
+#include "data/db/app_database.h"
+#include "data/export/export_file.h"
+#include "data/export/report_export.h"
+#include "data/export/xlsx_book.h"
+#include "data/reports/order_report_reads.h"
+#include "domain/date_texts.h"
+#include "domain/order_labels.h"
+
+#include <xlsxwriter.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString textOf(const SqlValue &value)
+{
+    if (const auto *text = std::get_if<QString>(&value))
+        return *text;
+    return {};
+}
+
+qint64 integerOf(const SqlValue &value)
+{
+    if (const auto *n = std::get_if<qint64>(&value))
+        return *n;
+    return 0;
+}
+
+QString statusText(OrderStatus status)
+{
+    switch (status) {
+    case OrderStatus::open:
+        return u"Đang mở"_s;
+    case OrderStatus::paid:
+        return u"Đã thanh toán"_s;
+    case OrderStatus::voided:
+        return u"Đã hủy"_s;
+    }
+    return {};
+}
+
+ReportCell textCell(const QString &text)
+{
+    return safeText(text);
+}
+
+} // namespace
+
+OrderSheetData readOrderSheet(AppDatabase &db, const QString &from, const QString &to, bool withLines)
+{
+    OrderSheetData data;
+    const QString ordersSql = u"SELECT "_s + reports::orderColumns()
+        + u" FROM orders WHERE business_date BETWEEN ?1 AND ?2 ORDER BY created_at, id"_s;
+    for (const auto &row : db.select(ordersSql, {from, to}).rows)
+        data.orders.append(reports::orderOf(row));
+    QList<qint64> activeIds;
+    reports::readTables(db, data.tableNames, activeIds);
+    const QHash<QString, QString> settings = reports::settingsOf(db, {u"labels_json"_s});
+    const auto labels = settings.constFind(u"labels_json"_s);
+    data.labels = LabelSet::fromJson(
+        labels == settings.constEnd() ? std::nullopt : std::optional<QString>(*labels));
+    if (withLines) {
+        // All the range's lines in one statement rather than one per order.
+        static const QString linesSql
+            = u"SELECT i.order_id, i.product_name_snapshot, i.option_snapshot, i.unit_price_vnd, "
+              u"i.quantity, i.line_total_vnd FROM order_items i JOIN orders o ON o.id = i.order_id "
+              u"WHERE o.business_date BETWEEN ?1 AND ?2 ORDER BY i.order_id, i.id"_s;
+        for (const auto &row : db.select(linesSql, {from, to}).rows) {
+            data.lines[integerOf(row.at(0))].append({textOf(row.at(1)), textOf(row.at(2)),
+                integerOf(row.at(3)), integerOf(row.at(4)), integerOf(row.at(5))});
+        }
+    }
+    return data;
+}
+
+QList<ReportRow> orderRows(const OrderSheetData &data)
+{
+    QList<ReportRow> rows;
+    rows.reserve(data.orders.size() + 1);
+    ReportRow header;
+    for (const QString &title : {u"Số phiếu"_s, u"Ngày"_s, u"Giờ"_s, data.labels.table(),
+             u"Trạng thái"_s, u"Phương thức"_s, u"Tạm tính"_s, u"Giảm %"_s, u"Giảm thêm"_s,
+             u"Tổng cộng"_s, u"Lý do hủy"_s})
+        header.append(textCell(title));
+    rows.append(std::move(header));
+    for (const CafeOrder &o : data.orders) {
+        rows.append({
+            o.code,
+            textCell(o.businessDate),
+            textCell(hm(o.createdAt)),
+            textCell(placeLabel(o.channel, o.tableId, o.deliveryApp, data.tableNames)),
+            textCell(statusText(o.status)),
+            textCell(paymentLabel(o.paymentMethod, o.paymentDetail.value_or(QString()))),
+            o.subtotalVnd,
+            o.discountPercent,
+            o.discountVnd,
+            o.totalVnd,
+            textCell(o.voidReason.value_or(QString())),
+        });
+    }
+    return rows;
+}
+
+QString csvField(const ReportCell &cell)
+{
+    if (const auto *n = std::get_if<qint64>(&cell))
+        return QString::number(*n);
+    if (const auto *d = std::get_if<double>(&cell))
+        return QString::number(*d, 'g', 17);
+    const auto *text = std::get_if<QString>(&cell);
+    if (!text)
+        return {};
+    const bool quote = text->contains(u',') || text->contains(u'\n') || text->contains(u'\r')
+        || text->contains(u'"') || text->startsWith(u' ') || text->endsWith(u' ');
+    if (!quote)
+        return *text;
+    return u'"' + QString(*text).replace(u"\""_s, u"\"\""_s) + u'"';
+}
+
+QByteArray ordersCsvBytes(const OrderSheetData &data)
+{
+    const QList<ReportRow> rows = orderRows(data);
+    QString text;
+    text.reserve(rows.size() * 96);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (r > 0)
+            text += u"\r\n"_s;
+        const ReportRow &row = rows.at(r);
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                text += u',';
+            text += csvField(row.at(c));
+        }
+    }
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+namespace {
+
+// Appends rows from the top of an unstyled sheet: whole numbers as numbers, texts guarded.
+class PlainSheet
+{
+public:
+    PlainSheet(XlsxBook &book, const QString &name, qint64 rows)
+    {
+        XlsxBook::requireRows(name, rows);
+        sheet_ = book.addSheet(name);
+    }
+
+    void row(const ReportRow &cells)
+    {
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const ReportCell &cell = cells.at(c);
+            if (const auto *n = std::get_if<qint64>(&cell))
+                xlsx::number(sheet_, r_, int(c), double(*n));
+            else if (const auto *d = std::get_if<double>(&cell))
+                xlsx::text(sheet_, r_, int(c), safeText(QString::number(*d)));
+            else if (const auto *t = std::get_if<QString>(&cell))
+                xlsx::text(sheet_, r_, int(c), safeText(*t));
+        }
+        ++r_;
+    }
+
+private:
+    lxw_worksheet *sheet_ = nullptr;
+    qint64 r_ = 0;
+};
+
+qint64 lineCount(const OrderSheetData &data)
+{
+    qint64 n = 0;
+    for (const auto &lines : data.lines)
+        n += lines.size();
+    return n;
+}
+
+} // namespace
+
+QByteArray summaryWorkbookBytes(const SummaryData &data)
+{
+    XlsxBook book(true);
+    QSet<QString> used;
+    const LabelSet &labels = data.orders.labels;
+    {
+        PlainSheet sheet(book, sheetName(u"Tổng hợp"_s, used), 11);
+        sheet.row({u"Báo cáo Korvane"_s});
+        sheet.row({u"Từ ngày"_s, data.from});
+        sheet.row({u"Đến ngày"_s, data.to});
+        sheet.row({u"Doanh thu (VND)"_s, data.summary.revenueVnd});
+        sheet.row({u"Số đơn đã thanh toán"_s, data.summary.paidCount});
+        sheet.row({u"Trung bình mỗi đơn (VND)"_s, data.summary.averageVnd()});
+        sheet.row({u"Số đơn đã hủy"_s, data.summary.voidedCount});
+        sheet.row({u"Xuất lúc"_s, data.exportedAt});
+        sheet.row({});
+        sheet.row({u"Chỉ tính đơn đã thanh toán, theo ngày tạo đơn. Số liệu quản lý nội bộ, "
+                   u"không phải hóa đơn hay báo cáo thuế."_s});
+    }
+    {
+        PlainSheet sheet(book, sheetName(u"Theo ngày"_s, used), data.daily.size() + 1);
+        sheet.row({u"Ngày"_s, u"Số đơn"_s, u"Doanh thu (VND)"_s});
+        for (const DailyRevenue &day : data.daily)
+            sheet.row({day.date, day.orderCount, day.revenueVnd});
+    }
+    {
+        PlainSheet sheet(book, sheetName(labels.product() + u" bán chạy"_s, used),
+            data.top.size() + 1);
+        sheet.row({labels.product(), u"Số lượng"_s, u"Doanh thu (VND)"_s});
+        for (const TopProduct &p : data.top)
+            sheet.row({p.name, p.qty, p.revenueVnd});
+    }
+    {
+        PlainSheet sheet(book, sheetName(u"Đơn hàng"_s, used), data.orders.orders.size() + 1);
+        for (const ReportRow &row : orderRows(data.orders))
+            sheet.row(row);
+    }
+    {
+        PlainSheet sheet(book, sheetName(u"Chi tiết "_s + labels.lc(LabelKey::product), used),
+            lineCount(data.orders) + 1);
+        sheet.row({u"Số phiếu"_s, u"Ngày"_s, labels.product(), labels.option(), u"Đơn giá"_s,
+            u"Số lượng"_s, u"Thành tiền"_s});
+        for (const CafeOrder &o : data.orders.orders) {
+            const auto lines = data.orders.lines.constFind(o.id);
+            if (lines == data.orders.lines.constEnd())
+                continue;
+            for (const ExportLine &line : *lines)
+                sheet.row({o.code, o.businessDate, line.product, line.option, line.unitPriceVnd,
+                    line.quantity, line.lineTotalVnd});
+        }
+    }
+    return book.bytes();
+}

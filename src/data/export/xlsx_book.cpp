@@ -1,0 +1,140 @@
+#include "data/export/xlsx_book.h"
+
+#include "domain/app_exception.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <xlsxwriter.h>
+
+#include <stdexcept>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+XlsxBook::XlsxBook(bool streaming)
+    : dir_(QDir::tempPath() + u"/korvane-xlsx-XXXXXX"_s)
+{
+    if (!dir_.isValid())
+        throw std::runtime_error("cannot create a temporary folder for the workbook");
+    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    path_ = dir_.filePath(u"book.xlsx"_s);
+    const QByteArray file = QFile::encodeName(path_);
+    const QByteArray tmp = QFile::encodeName(dir_.path());
+    lxw_workbook_options options {};
+    options.constant_memory = streaming ? LXW_TRUE : LXW_FALSE;
+    options.tmpdir = const_cast<char *>(tmp.constData());
+    workbook_ = workbook_new_opt(file.constData(), &options);
+    if (!workbook_)
+        throw std::runtime_error("the workbook writer could not start");
+}
+
+XlsxBook::~XlsxBook()
+{
+    // An unfinished book still has to be closed to free the writer; its file is removed
+    // with the folder.
+    if (workbook_)
+        workbook_close(workbook_);
+}
+
+lxw_worksheet *XlsxBook::addSheet(const QString &name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    if (workbook_validate_sheet_name(workbook_, utf8.constData()) != LXW_NO_ERROR)
+        throw std::runtime_error("the workbook writer refused a sheet name");
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook_, utf8.constData());
+    if (!sheet)
+        throw std::runtime_error("the workbook writer could not add a sheet");
+    return sheet;
+}
+
+lxw_format *XlsxBook::addFormat()
+{
+    lxw_format *format = workbook_add_format(workbook_);
+    if (!format)
+        throw std::runtime_error("the workbook writer could not add a format");
+    return format;
+}
+
+QByteArray XlsxBook::bytes()
+{
+    lxw_workbook *book = workbook_;
+    workbook_ = nullptr;
+    check(workbook_close(book));
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the written workbook back");
+    QByteArray content = file.readAll();
+    file.close();
+    file.remove();
+    return content;
+}
+
+void XlsxBook::check(int error)
+{
+    if (error != LXW_NO_ERROR)
+        throw std::runtime_error(std::string("workbook writer: ")
+            + lxw_strerror(static_cast<lxw_error>(error)));
+}
+
+void XlsxBook::requireRows(const QString &sheet, qint64 rows)
+{
+    if (rows > maxRow + 1)
+        throw AppException(u"Trang “%1” vượt quá 1.048.576 dòng, giới hạn của một trang "
+                           u"Excel; hãy chọn khoảng ngày ngắn hơn."_s.arg(sheet));
+}
+
+namespace xlsx {
+
+namespace {
+lxw_row_t rowOf(qint64 row)
+{
+    if (row < 0 || row > XlsxBook::maxRow)
+        throw std::runtime_error("workbook row out of range");
+    return static_cast<lxw_row_t>(row);
+}
+} // namespace
+
+void text(lxw_worksheet *sheet, qint64 row, int col, const QString &value, lxw_format *format)
+{
+    XlsxBook::check(worksheet_write_string(
+        sheet, rowOf(row), static_cast<lxw_col_t>(col), value.toUtf8().constData(), format));
+}
+
+void number(lxw_worksheet *sheet, qint64 row, int col, double value, lxw_format *format)
+{
+    XlsxBook::check(
+        worksheet_write_number(sheet, rowOf(row), static_cast<lxw_col_t>(col), value, format));
+}
+
+void blank(lxw_worksheet *sheet, qint64 row, int col, lxw_format *format)
+{
+    XlsxBook::check(
+        worksheet_write_blank(sheet, rowOf(row), static_cast<lxw_col_t>(col), format));
+}
+
+void merge(lxw_worksheet *sheet, qint64 firstRow, int firstCol, qint64 lastRow, int lastCol,
+    const QString &value, lxw_format *format)
+{
+    XlsxBook::check(worksheet_merge_range(sheet, rowOf(firstRow), static_cast<lxw_col_t>(firstCol),
+        rowOf(lastRow), static_cast<lxw_col_t>(lastCol), value.toUtf8().constData(), format));
+}
+
+void columnWidth(lxw_worksheet *sheet, int col, double width)
+{
+    XlsxBook::check(worksheet_set_column(
+        sheet, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr));
+}
+
+void rowHeight(lxw_worksheet *sheet, qint64 row, double height)
+{
+    XlsxBook::check(worksheet_set_row(sheet, rowOf(row), height, nullptr));
+}
+
+void setFont(lxw_format *format, const char *name, double size)
+{
+    format_set_font_name(format, name);
+    format_set_font_size(format, size);
+}
+
+} // namespace xlsx

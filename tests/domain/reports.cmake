@@ -1,0 +1,3 @@
+list(APPEND KORVANE_DOMAIN_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/revenue_ledger_test.cpp
+)
