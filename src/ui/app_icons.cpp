@@ -433,6 +433,19 @@ void drawTrash(QPainter &p)
     p.drawLine(P(14, 10), P(14, 17));
 }
 
+void drawQrCode(QPainter &p)
+{
+    // Three finder squares with their centres, and a few modules in the fourth corner.
+    for (const QPointF corner : {P(3, 3), P(14, 3), P(3, 14)}) {
+        p.drawRect(QRectF(corner, QSizeF(7, 7)));
+        p.drawPoint(corner + P(3.5, 3.5));
+    }
+    p.drawLine(P(14, 14), P(17, 14));
+    p.drawLine(P(20, 14), P(21, 14));
+    p.drawLine(P(14, 17.5), P(14, 21));
+    p.drawLine(P(17.5, 17.5), P(21, 17.5));
+    p.drawLine(P(17.5, 21), P(21, 21));
+}
 
 } // namespace
 
@@ -527,6 +540,8 @@ void drawAppIcon(QPainter &p, AppIcon icon)
         return drawCalendar(p);
     case AppIcon::trash:
         return drawTrash(p);
+    case AppIcon::qrCode:
+        return drawQrCode(p);
     }
 }
 

@@ -53,6 +53,7 @@ enum class AppIcon {
     undo,
     calendar,
     trash,
+    qrCode,
 };
 
 // Draws `icon` with `painter` on the 24-unit grid of lineIconPixmap (ui/line_icon.h).
