@@ -38,14 +38,11 @@ struct PrinterScreenParts
     // the receipt's notice line read it again.
     std::function<void()> receiptTemplateSaved;
 
-    // The program's parts over `services`: a print service on the open data whose database
-    // steps run on the database worker, the system's printer list, the system's open dialog.
+    // The program's parts over `services`: the print actions' printer of the open data, the
+    // system's printer list, the system's open dialog, and the shared printer settings watch
+    // told to read again after each save.
     static PrinterScreenParts standard(AppServices &services);
 };
-
-// Runs `step` on the database worker and waits for it, rethrowing its failure: how a print
-// job on the background lane reads what it prints. Never call it on the worker itself.
-void waitForDatabaseStep(const std::function<void()> &step);
 
 // The bytes of the picture file at `path`. Refuses a file above 3 MiB with "Ảnh quá lớn (tối
 // đa 3 MB)." before reading any of it; a file that cannot be read gives "Không đọc được ảnh.

@@ -25,8 +25,15 @@ protected:
             askedTypeLabel = typeLabel;
             return pickedPath;
         };
-        parts.printerSettingsSaved = [this] { ++printerSavedCalls; };
-        parts.receiptTemplateSaved = [this] { ++receiptSavedCalls; };
+        // Counted on the way to the program's own follow-up.
+        parts.printerSettingsSaved = [this, then = parts.printerSettingsSaved] {
+            ++printerSavedCalls;
+            then();
+        };
+        parts.receiptTemplateSaved = [this, then = parts.receiptTemplateSaved] {
+            ++receiptSavedCalls;
+            then();
+        };
         return parts;
     }
 

@@ -2,6 +2,8 @@
 #include "features/printer_settings/printer_form.h"
 #include "features/printer_settings/printer_settings_page.h"
 #include "features/printer_settings/toggle_switch.h"
+#include "features/printing/print_actions.h"
+#include "domain/app_exception.h"
 #include "printer_settings/printer_screens_fixture.h"
 #include "printing/loopback_printer.h"
 #include "printing/print_service.h"
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -347,40 +350,103 @@ TEST_F(PrinterSettingsPageTest, ARefusedSaveStopsTheTestPrint)
     EXPECT_TRUE(kitchen.testButton()->isEnabled());
 }
 
-TEST_F(PrinterSettingsPageTest, TestPrintReportsFailuresAndCancellation)
+// The system's print dialog called off: the cashier's test says so instead of reporting success.
+class CancelledDialogPrinter : public ReceiptPrinter
+{
+public:
+    PrintOutcome printOrder(qint64) override { return PrintOutcome::cancelled; }
+    PrintOutcome printKitchen(qint64, bool) override { return PrintOutcome::cancelled; }
+    PrintOutcome printTest(PrinterRole role) override
+    {
+        if (role == PrinterRole::kitchen)
+            throw AppException(QStringLiteral("Không kết nối được máy in."));
+        ++tests;
+        return PrintOutcome::cancelled;
+    }
+    std::atomic<int> tests = 0;
+};
+
+TEST_F(PrinterSettingsPageTest, TestPrintReportsCancellationAndFailures)
 {
     signInAs(StaffRole::owner);
-    PrinterScreenParts withDialog = parts();
-    int dialogs = 0;
-    withDialog.printService = [this, &dialogs]() -> std::shared_ptr<ReceiptPrinter> {
-        PrintCollaborators collaborators = PrintCollaborators::standard();
-        collaborators.onDatabase = waitForDatabaseStep;
-        collaborators.systemPrint = [&dialogs](const RollPage &, const QString &, const QString &) {
-            ++dialogs;
-            return PrintOutcome::cancelled;
-        };
-        auto graph = services().stores();
-        auto store = graph->settings();
-        auto service = std::make_shared<PrintService>(
-            graph->database(), *store, services().clock(), collaborators);
-        // Keep the graph and the store alive with the service.
-        return std::shared_ptr<ReceiptPrinter>(
-            service.get(), [service, graph, store](ReceiptPrinter *) { });
-    };
     storePrinter(PrinterRole::cashier, {.mode = PrintMode::windows});
-    // A port nobody listens on: the connection is refused.
     storePrinter(PrinterRole::kitchen,
-        {.mode = PrintMode::lan, .host = QStringLiteral("127.0.0.1"), .port = 1});
+        {.mode = PrintMode::lan, .host = QStringLiteral("127.0.0.1"), .port = 9100});
+    PrinterScreenParts withDialog = parts();
+    auto printer = std::make_shared<CancelledDialogPrinter>();
+    withDialog.printService = [printer] { return printer; };
     auto page = open(std::move(withDialog));
 
     pressTest(*page->cashierForm());
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(printer->tests, 1);
     EXPECT_EQ(noticeOf(*page), QStringLiteral("Đã hủy lệnh in."));
 
     pressTest(*page->kitchenForm());
-    EXPECT_NE(noticeOf(*page), QStringLiteral("Đã gửi phiếu in thử."));
-    EXPECT_FALSE(noticeOf(*page).isEmpty());
+    EXPECT_EQ(noticeOf(*page), QStringLiteral("Không kết nối được máy in."));
     EXPECT_TRUE(page->kitchenForm()->testButton()->isEnabled());
+    EXPECT_TRUE(page->kitchenForm()->saveButton()->isEnabled());
+}
+
+// The program's own printer: a network printer nobody listens on shows the transport's
+// refusal, never success.
+TEST_F(PrinterSettingsPageTest, ATestPrintNobodyTakesShowsTheFailure)
+{
+    signInAs(StaffRole::owner);
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    storePrinter(PrinterRole::kitchen,
+        {.mode = PrintMode::lan, .host = QStringLiteral("127.0.0.1"), .port = closedPort});
+    auto page = open();
+    pressTest(*page->kitchenForm());
+    EXPECT_FALSE(noticeOf(*page).isEmpty());
+    EXPECT_NE(noticeOf(*page), QStringLiteral("Đã gửi phiếu in thử."));
+}
+
+// After "Lưu" the sales screens' shared watch holds the saved settings.
+TEST_F(PrinterSettingsPageTest, ASaveReachesTheSalesScreensAtOnce)
+{
+    signInAs(StaffRole::owner);
+    PrinterSettingsWatch &watch = printerSettingsWatch(services());
+    ASSERT_TRUE(waitFor([&] { return watch.cashier().has_value(); }));
+    EXPECT_FALSE(printingEnabled(watch));
+    auto page = open();
+    PrinterForm &cashier = *page->cashierForm();
+    choose(cashier, PrintMode::lan);
+    cashier.hostEdit()->setText(QStringLiteral("10.0.0.3"));
+    QTest::mouseClick(cashier.autoPrintSwitch(), Qt::LeftButton);
+    cashier.saveButton()->click();
+    ASSERT_TRUE(waitFor([&] { return printerSavedCalls == 1; }));
+    ASSERT_TRUE(waitFor([&] { return printingEnabled(watch) && autoPrintOn(watch); }));
+    EXPECT_EQ(watch.cashier()->host, QStringLiteral("10.0.0.3"));
+}
+
+TEST_F(PrinterSettingsPageTest, WorksByKeyboard)
+{
+    signInAs(StaffRole::owner);
+    auto page = open();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    PrinterForm &cashier = *page->cashierForm();
+    cashier.modeButton(PrintMode::off)->setFocus();
+    QTest::keyClick(cashier.modeButton(PrintMode::off), Qt::Key_Down);
+    EXPECT_EQ(cashier.current().mode, PrintMode::lan);
+    EXPECT_TRUE(cashier.hostEdit()->isVisible());
+    QTest::keyClick(cashier.paperButton(80), Qt::Key_Space);
+    EXPECT_EQ(cashier.current().paperMm, 80);
+    QTest::keyClick(cashier.autoPrintSwitch(), Qt::Key_Space);
+    EXPECT_TRUE(cashier.current().autoPrint);
+    QTest::keyClicks(cashier.hostEdit(), QStringLiteral("10.0.0.8"));
+    QTest::keyClick(cashier.hostEdit(), Qt::Key_Enter);
+    ASSERT_TRUE(waitFor([&] { return printerSavedCalls == 1; }));
+    const PrinterSettings stored = storedPrinter(PrinterRole::cashier);
+    EXPECT_EQ(stored.mode, PrintMode::lan);
+    EXPECT_EQ(stored.host, QStringLiteral("10.0.0.8"));
+    EXPECT_EQ(stored.paperMm, 80);
+    EXPECT_TRUE(stored.autoPrint);
 }
 
 TEST_F(PrinterSettingsPageTest, EscapeGoesBack)
