@@ -74,7 +74,6 @@ PrinterForm::PrinterForm(AppServices &services, std::shared_ptr<const PrinterScr
     retext();
     connect(&services_, &AppServices::labelsChanged, this, &PrinterForm::retext);
     readStored();
-    loadSystemPrinters();
 }
 
 QWidget *PrinterForm::buildForm()
@@ -118,8 +117,11 @@ QWidget *PrinterForm::buildForm()
     system->addWidget(printerHelp_);
     column->addWidget(systemRow_);
     connect(printerBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!rebuildingBox_ && index >= 0)
-            working_.windowsPrinter = printerBox_->itemData(index).toString();
+        if (rebuildingBox_ || index < 0)
+            return;
+        working_.windowsPrinter = printerBox_->itemData(index).toString();
+        // A saved printer that is no longer installed stays listed only while it is chosen.
+        QMetaObject::invokeMethod(this, &PrinterForm::rebuildPrinterBox, Qt::QueuedConnection);
     });
 
     paperRow_ = new QWidget;
@@ -277,23 +279,12 @@ void PrinterForm::fill(const PrinterSettings &stored)
     body_->showContent(body_->content());
 }
 
-void PrinterForm::loadSystemPrinters()
+void PrinterForm::setSystemPrinters(const QStringList &names)
 {
-    const std::function<QStringList()> list = parts_->systemPrinters;
-    if (!list)
-        return;
-    // Asking the print system may take a while; an error reads as no printers.
-    runInBackground(
-        this, [list] { return list(); },
-        [this](const QStringList &names) {
-            installed_ = names;
-            installed_.removeDuplicates();
-            rebuildPrinterBox();
-        },
-        [this](std::exception_ptr) {
-            installed_.clear();
-            rebuildPrinterBox();
-        });
+    installed_ = names;
+    installed_.removeDuplicates();
+    installed_.removeAll(QString());
+    rebuildPrinterBox();
 }
 
 void PrinterForm::rebuildPrinterBox()
@@ -302,10 +293,8 @@ void PrinterForm::rebuildPrinterBox()
     rebuildingBox_ = true;
     printerBox_->clear();
     printerBox_->addItem(askEachTimeText(), QString());
-    for (const QString &name : std::as_const(installed_)) {
-        if (!name.isEmpty())
-            printerBox_->addItem(name, name);
-    }
+    for (const QString &name : std::as_const(installed_))
+        printerBox_->addItem(name, name);
     if (!chosen.isEmpty() && !installed_.contains(chosen))
         printerBox_->addItem(chosen, chosen);
     for (int i = 0; i < printerBox_->count(); ++i)

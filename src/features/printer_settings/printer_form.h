@@ -61,13 +61,15 @@ public:
     // Saves quietly, then prints the role's test page on the background lane.
     void test();
 
+    // The printers installed on this machine, once they are known (none until then).
+    void setSystemPrinters(const QStringList &names);
+
 private:
     QWidget *buildForm();
     QWidget *buildModeChoice();
     QWidget *modeOption(PrintMode mode, const QString &title, const QString &line);
     void readStored();
     void fill(const PrinterSettings &stored);
-    void loadSystemPrinters();
     void rebuildPrinterBox();
     void setMode(PrintMode mode);
     void showMode();

@@ -4,6 +4,7 @@
 #include "app/router.h"
 #include "features/printer_settings/printer_form.h"
 #include "ui/page_scaffold.h"
+#include "ui/run_guarded.h"
 
 #include <QShortcut>
 #include <QTabWidget>
@@ -31,11 +32,27 @@ PrinterSettingsPage::PrinterSettingsPage(
     scaffold->setBody(tabs_);
     connect(&services_, &AppServices::labelsChanged, this, &PrinterSettingsPage::retitle);
 
+    loadSystemPrinters(shared->systemPrinters);
+
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [&router] {
         if (router.canGoBack())
             router.back();
     });
+}
+
+void PrinterSettingsPage::loadSystemPrinters(const std::function<QStringList()> &list)
+{
+    if (!list)
+        return;
+    // Asking the print system may take a while; an error reads as no printers.
+    runInBackground(
+        this, [list] { return list(); },
+        [this](const QStringList &names) {
+            cashier_->setSystemPrinters(names);
+            kitchen_->setSystemPrinters(names);
+        },
+        [](std::exception_ptr) { });
 }
 
 void PrinterSettingsPage::retitle()

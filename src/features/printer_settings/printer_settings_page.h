@@ -2,7 +2,10 @@
 
 #include "features/printer_settings/printer_screen_parts.h"
 
+#include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 #include <memory>
 
@@ -27,6 +30,7 @@ public:
     PrinterForm *kitchenForm() const { return kitchen_; }
 
 private:
+    void loadSystemPrinters(const std::function<QStringList()> &list);
     void retitle();
 
     AppServices &services_;

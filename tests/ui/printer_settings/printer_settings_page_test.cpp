@@ -253,9 +253,14 @@ TEST_F(PrinterSettingsPageTest, ListsTheSystemPrintersAndAMissingChoiceLast)
 
     box.setCurrentIndex(1);
     EXPECT_EQ(cashier.current().windowsPrinter, QStringLiteral("XP-80C"));
+    // Once another printer is chosen, the one no longer installed is no longer offered.
+    ASSERT_TRUE(waitFor([&] { return box.count() == 3; }));
+    EXPECT_EQ(box.currentText(), QStringLiteral("XP-80C"));
     box.setCurrentIndex(0);
     EXPECT_EQ(cashier.current().windowsPrinter, QString());
     box.setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.currentText(), QStringLiteral("XP-80C"));
     cashier.saveButton()->click();
     ASSERT_TRUE(waitFor([&] { return printerSavedCalls == 1; }));
     EXPECT_EQ(storedPrinter(PrinterRole::cashier).windowsPrinter, QStringLiteral("XP-80C"));

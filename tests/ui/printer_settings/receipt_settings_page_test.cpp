@@ -16,12 +16,27 @@ namespace {
 
 using Field = ReceiptSettingsPage::Field;
 
+// Closes a page once its background work (picture, preview) has ended: a render still running
+// when the test application ends would outlive the fonts it draws with.
+struct CloseWhenSettled
+{
+    void operator()(ReceiptSettingsPage *page) const
+    {
+        waitFor([page] {
+            return !page->isPicking()
+                && page->preview()->state() != ReceiptPreview::State::building;
+        });
+        delete page;
+    }
+};
+using PagePtr = std::unique_ptr<ReceiptSettingsPage, CloseWhenSettled>;
+
 class ReceiptSettingsPageTest : public PrinterScreensFixture
 {
 protected:
-    std::unique_ptr<ReceiptSettingsPage> open()
+    PagePtr open()
     {
-        auto page = std::make_unique<ReceiptSettingsPage>(services(), router, parts());
+        PagePtr page(new ReceiptSettingsPage(services(), router, parts()));
         show(*page);
         EXPECT_TRUE(waitFor([&] {
             return page->isLoaded() && page->preview()->state() != ReceiptPreview::State::building;
