@@ -15,6 +15,8 @@
 #include "features/money/money_categories_page.h"
 #include "features/money/money_page.h"
 #include "features/reports/reports_page.h"
+#include "features/printer_settings/printer_settings_page.h"
+#include "features/printer_settings/receipt_settings_page.h"
 #include "features/inventory/inventory_page.h"
 #include "features/inventory/stock_count_page.h"
 #include "features/settings/labels_page.h"
@@ -33,8 +35,6 @@ void registerPlaceholders(Router &router, AppServices &services)
         {paths::shift, QStringLiteral("Ca làm việc")},
         {paths::lan, QStringLiteral("Máy chủ LAN")},
         {paths::backup, QStringLiteral("Sao lưu và khôi phục")},
-        {paths::printer, QStringLiteral("Máy in")},
-        {paths::receipt, QStringLiteral("Mẫu phiếu in")},
     };
     for (const auto &[path, title] : areas)
         router.registerScreen(
@@ -56,6 +56,16 @@ void registerReportScreens(Router &router, AppServices &services)
 {
     router.registerScreen(
         paths::reports, [&services, &router] { return new ReportsPage(services, router); });
+}
+
+void registerPrinterScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(paths::printer, [&services, &router] {
+        return new PrinterSettingsPage(services, router, PrinterScreenParts::standard(services));
+    });
+    router.registerScreen(paths::receipt, [&services, &router] {
+        return new ReceiptSettingsPage(services, router, PrinterScreenParts::standard(services));
+    });
 }
 
 void registerAdministrationScreens(Router &router, AppServices &services)
@@ -92,5 +102,6 @@ void registerScreens(Router &router, AppServices &services)
         [&services, &router] { return new MoneyCategoriesPage(services, router); });
     registerInventoryScreens(router, services);
     registerReportScreens(router, services);
+    registerPrinterScreens(router, services);
     registerAuthScreens(router, services);
 }

@@ -447,6 +447,19 @@ void drawTableRows(QPainter &p)
     p.drawLine(P(3, 14.67), P(21, 14.67));
 }
 
+void drawQrCode(QPainter &p)
+{
+    // Three finder squares with their centres, and a few modules in the fourth corner.
+    for (const QPointF corner : {P(3, 3), P(14, 3), P(3, 14)}) {
+        p.drawRect(QRectF(corner, QSizeF(7, 7)));
+        p.drawPoint(corner + P(3.5, 3.5));
+    }
+    p.drawLine(P(14, 14), P(17, 14));
+    p.drawLine(P(20, 14), P(21, 14));
+    p.drawLine(P(14, 17.5), P(14, 21));
+    p.drawLine(P(17.5, 17.5), P(21, 17.5));
+    p.drawLine(P(17.5, 21), P(21, 21));
+}
 
 } // namespace
 
@@ -545,6 +558,8 @@ void drawAppIcon(QPainter &p, AppIcon icon)
         return drawDownload(p);
     case AppIcon::tableRows:
         return drawTableRows(p);
+    case AppIcon::qrCode:
+        return drawQrCode(p);
     }
 }
 

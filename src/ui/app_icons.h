@@ -55,6 +55,7 @@ enum class AppIcon {
     trash,
     download,
     tableRows,
+    qrCode,
 };
 
 // Draws `icon` with `painter` on the 24-unit grid of lineIconPixmap (ui/line_icon.h).
