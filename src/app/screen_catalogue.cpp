@@ -14,6 +14,7 @@
 #include "features/home/home_page.h"
 #include "features/money/money_categories_page.h"
 #include "features/money/money_page.h"
+#include "features/sales/sales_page.h"
 #include "features/inventory/inventory_page.h"
 #include "features/inventory/stock_count_page.h"
 #include "features/settings/labels_page.h"
@@ -27,7 +28,6 @@ namespace {
 void registerPlaceholders(Router &router, AppServices &services)
 {
     const QList<std::pair<QString, QString>> areas = {
-        {paths::sales, QStringLiteral("Bán hàng")},
         {paths::history, QStringLiteral("Lịch sử đơn")},
         {paths::reports, QStringLiteral("Báo cáo")},
         {paths::shift, QStringLiteral("Ca làm việc")},
@@ -50,6 +50,12 @@ void registerInventoryScreens(Router &router, AppServices &services)
         paths::inventory, [&services, &router] { return new InventoryPage(services, router); });
     router.registerScreen(
         paths::stockCount, [&services, &router] { return new StockCountPage(services, router); });
+}
+
+void registerSalesScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(
+        paths::sales, [&services, &router] { return new SalesPage(services, router); });
 }
 
 void registerAdministrationScreens(Router &router, AppServices &services)
@@ -85,5 +91,6 @@ void registerScreens(Router &router, AppServices &services)
     router.registerScreen(paths::moneyCategories,
         [&services, &router] { return new MoneyCategoriesPage(services, router); });
     registerInventoryScreens(router, services);
+    registerSalesScreens(router, services);
     registerAuthScreens(router, services);
 }
