@@ -234,7 +234,8 @@ void CartPane::follow()
     order_.reset();
     items_.reset();
     model_->setRows({});
-    if (selected) {
+    // With the data closed (the screen is about to go) nothing is read.
+    if (selected && services_.database() == db_) {
         const std::shared_ptr<OrderRepository> orders = services_.stores()->orders();
         order_ = orders->watchOrder(*selected);
         items_ = orders->watchItems(*selected);

@@ -359,6 +359,9 @@ void SalesPage::watchProducts()
     productsModel_->setRows({});
     if (!shownCategory_)
         return;
+    // A late result after the data was closed (the screen is about to go) reads nothing more.
+    if (services_.database() != db_)
+        return;
     productsBody_->showLoading();
     products_ = services_.stores()->menu()->watchProducts(*shownCategory_);
     connect(products_.get(), &LiveQueryBase::changed, this, &SalesPage::showProducts);
