@@ -17,6 +17,7 @@
 #include "features/reports/reports_page.h"
 #include "features/printer_settings/printer_settings_page.h"
 #include "features/printer_settings/receipt_settings_page.h"
+#include "features/sales/sales_page.h"
 #include "features/inventory/inventory_page.h"
 #include "features/inventory/stock_count_page.h"
 #include "features/settings/labels_page.h"
@@ -30,7 +31,6 @@ namespace {
 void registerPlaceholders(Router &router, AppServices &services)
 {
     const QList<std::pair<QString, QString>> areas = {
-        {paths::sales, QStringLiteral("Bán hàng")},
         {paths::history, QStringLiteral("Lịch sử đơn")},
         {paths::shift, QStringLiteral("Ca làm việc")},
         {paths::lan, QStringLiteral("Máy chủ LAN")},
@@ -68,6 +68,12 @@ void registerPrinterScreens(Router &router, AppServices &services)
     });
 }
 
+void registerSalesScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(
+        paths::sales, [&services, &router] { return new SalesPage(services, router); });
+}
+
 void registerAdministrationScreens(Router &router, AppServices &services)
 {
     router.registerScreen(
@@ -103,5 +109,6 @@ void registerScreens(Router &router, AppServices &services)
     registerInventoryScreens(router, services);
     registerReportScreens(router, services);
     registerPrinterScreens(router, services);
+    registerSalesScreens(router, services);
     registerAuthScreens(router, services);
 }

@@ -464,6 +464,17 @@ void OrderRepository::voidOrder(
     });
 }
 
+void OrderRepository::voidOpenOrder(qint64 orderId, const QString &reason)
+{
+    ctx_.db().transaction([&] {
+        need(Permission::voidUnpaidOrder);
+        if (reason.trimmed().isEmpty())
+            throw AppException(QStringLiteral("Cần nhập lý do hủy."));
+        requireOpen(orderId);
+        voidOrder(orderId, reason);
+    });
+}
+
 std::optional<Actor> OrderRepository::paidOrderVoider(
     const std::optional<Actor> &actor, const std::optional<Actor> &approver)
 {

@@ -104,6 +104,11 @@ public:
         const std::optional<Actor> &approver = std::nullopt,
         StockOnVoid stock = StockOnVoid::restock);
 
+    // Voids an order the cart still shows as open, as voidOrder without approver: refuses an
+    // empty reason, then an order that is no longer open ("Đơn không còn ở trạng thái mở."),
+    // so an order paid meanwhile on another machine is never voided from the cart.
+    void voidOpenOrder(qint64 orderId, const QString &reason);
+
     // What the next kitchen ticket carries. Reads only; any order status; no permission.
     KitchenDelta kitchenDelta(qint64 orderId) const;
 

@@ -285,3 +285,25 @@ TEST_F(OrderSaleTest, AVoidWhoseTransactionWasLostFails)
 }
 
 } // namespace
+
+namespace {
+
+// The cart's void: an order paid or voided elsewhere meanwhile is refused, not voided.
+TEST_F(OrderSaleTest, TheCartsVoidTakesOnlyAnOrderStillOpen)
+{
+    session.signIn(manager);
+    const qint64 paid = paidOrderOf85k();
+    const CafeOrder before = order(paid);
+    EXPECT_EQ(refusalOf([&] { orders.voidOpenOrder(paid, u"Khách đổi ý"_s); }),
+        u"Đơn không còn ở trạng thái mở."_s);
+    EXPECT_EQ(refusalOf([&] { orders.voidOpenOrder(paid, u"  "_s); }), u"Cần nhập lý do hủy."_s);
+    EXPECT_EQ(order(paid), before);
+    EXPECT_TRUE(auditRows().isEmpty());
+
+    const qint64 open = openOrderOf85k();
+    orders.voidOpenOrder(open, u" Khách đổi ý "_s);
+    EXPECT_EQ(order(open).status, OrderStatus::voided);
+    EXPECT_EQ(order(open).voidReason, u"Khách đổi ý"_s);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+#include "features/sales/cart_dialogs.h"
+
+#include "domain/money.h"
+#include "features/settings/limited_text_field.h"
+#include "ui/digits_only_validator.h"
+#include "ui/flow_layout.h"
+#include "ui/money_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kNoteLimit = 100;
+
+QPushButton *chip(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    setButtonVariant(button, ButtonVariant::chip);
+    return button;
+}
+
+} // namespace
+
+// ---- Option picker
+
+OptionPickerDialog::OptionPickerDialog(
+    const Product &product, QList<ProductOption> options, QWidget *parent)
+    : AppDialog(parent, product.name, 380)
+    , options_(std::move(options))
+    , list_(new QListWidget(this))
+{
+    list_->addItem(QStringLiteral("Mặc định"));
+    for (const ProductOption &option : options_)
+        list_->addItem(entryText(option));
+    for (int row = 0; row < list_->count(); ++row)
+        list_->item(row)->setSizeHint(QSize(0, 48));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMinimumHeight(std::min(int(list_->count()) * 48 + 4, 48 * 7));
+    list_->setCurrentRow(0);
+    body()->addWidget(list_);
+    connect(list_, &QListWidget::itemActivated, this, [this] { accept(); });
+    connect(list_, &QListWidget::itemClicked, this, [this] { accept(); });
+    connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
+        &QDialog::reject);
+    setInitialFocus(list_);
+}
+
+std::optional<OptionChoice> OptionPickerDialog::ask()
+{
+    if (exec() != QDialog::Accepted || list_->currentRow() < 0)
+        return std::nullopt;
+    const int row = list_->currentRow();
+    if (row == 0)
+        return OptionChoice {};
+    return OptionChoice {options_.value(row - 1)};
+}
+
+QString OptionPickerDialog::entryText(const ProductOption &option)
+{
+    if (option.priceDeltaVnd > 0)
+        return option.name + QStringLiteral(" (+") + money(option.priceDeltaVnd) + QStringLiteral(")");
+    if (option.priceDeltaVnd < 0)
+        return option.name + QStringLiteral(" (-") + money(-option.priceDeltaVnd) + QStringLiteral(")");
+    return option.name;
+}
+
+// ---- Note
+
+NoteDialog::NoteDialog(const QString &productName, const QString &currentNote, QWidget *parent)
+    : AppDialog(parent, QStringLiteral("Ghi chú: ") + productName, 420)
+    , field_(new LimitedTextField(
+          QStringLiteral("Ghi chú (vd. Ít đường, nhiều đá)"), kNoteLimit, true, this))
+{
+    field_->setText(currentNote);
+    field_->setHelper(QStringLiteral("Để trống để xóa ghi chú."));
+    body()->addWidget(field_);
+    auto *chips = new QWidget(this);
+    auto *flow = new FlowLayout(chips, 8);
+    for (const QString &note : quickNotes()) {
+        QPushButton *button = chip(note, chips);
+        flow->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, note] {
+            field_->setText(withQuickNote(field_->text(), note));
+        });
+    }
+    body()->addWidget(chips);
+    connect(field_->edit(), &QLineEdit::returnPressed, this, &QDialog::accept);
+    connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
+        &QDialog::reject);
+    connect(addButton(QStringLiteral("Lưu"), ButtonVariant::filled), &QPushButton::clicked, this,
+        &QDialog::accept);
+    setInitialFocus(field_->edit());
+}
+
+std::optional<QString> NoteDialog::ask()
+{
+    if (exec() != QDialog::Accepted)
+        return std::nullopt;
+    return field_->text();
+}
+
+QString NoteDialog::withQuickNote(const QString &text, const QString &chip)
+{
+    const QString trimmed = text.trimmed();
+    const QString next = trimmed.isEmpty() ? chip : trimmed + QStringLiteral(", ") + chip;
+    return next.size() <= kNoteLimit ? next : text;
+}
+
+QStringList NoteDialog::quickNotes()
+{
+    return {QStringLiteral("Ít đường"), QStringLiteral("Không đường"), QStringLiteral("Nhiều đá"),
+        QStringLiteral("Ít đá"), QStringLiteral("Không đá"), QStringLiteral("Ít ngọt"),
+        QStringLiteral("Mang đi")};
+}
+
+// ---- Discount
+
+DiscountDialog::DiscountDialog(qint64 percent, qint64 fixed, const QString &reason, QWidget *parent)
+    : AppDialog(parent, QStringLiteral("Giảm giá"), 360 + 48)
+    , percent_(new QLineEdit(this))
+    , amount_(new MoneyField(QStringLiteral("Giảm thêm số tiền"), QStringLiteral("₫"), this))
+    , reason_(new LimitedTextField(QStringLiteral("Voucher / chương trình (tùy chọn)"), 60, true, this))
+    , error_(new QLabel(this))
+{
+    auto *percentCaption = new QLabel(QStringLiteral("Giảm theo %"), this);
+    setTextRole(percentCaption, TextRole::caption);
+    // Digits only: a decimal point would otherwise vanish from "7.5" and give 75 %.
+    percent_->setValidator(new DigitsOnlyValidator(3, percent_));
+    percent_->setInputMethodHints(Qt::ImhDigitsOnly);
+    percent_->setMinimumHeight(44);
+    if (percent != 0)
+        percent_->setText(QString::number(percent));
+    auto *percentRow = new QHBoxLayout;
+    percentRow->addWidget(percent_, 1);
+    auto *suffix = new QLabel(QStringLiteral("%"), this);
+    setTextRole(suffix, TextRole::suffix);
+    percentRow->addWidget(suffix);
+    body()->addWidget(percentCaption);
+    body()->addLayout(percentRow);
+
+    if (fixed != 0)
+        amount_->setText(QString::number(fixed));
+    body()->addWidget(amount_);
+
+    reason_->setText(reason);
+    reason_->setHelper(QStringLiteral("Dùng để thống kê, ví dụ: Khai trương, Thẻ thành viên"));
+    body()->addWidget(reason_);
+
+    setTextRole(error_, TextRole::error);
+    error_->setVisible(false);
+    body()->addWidget(error_);
+    auto *explanation = new QLabel(QStringLiteral("Giảm % tính trước, sau đó trừ số tiền giảm thêm."), this);
+    explanation->setWordWrap(true);
+    setTextRole(explanation, TextRole::bodySmall);
+    body()->addWidget(explanation);
+
+    connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
+        &QDialog::reject);
+    connect(addButton(QStringLiteral("Áp dụng"), ButtonVariant::filled), &QPushButton::clicked,
+        this, &DiscountDialog::submit);
+    for (QLineEdit *edit : {percent_, amount_->lineEdit(), reason_->edit()})
+        connect(edit, &QLineEdit::returnPressed, this, &DiscountDialog::submit);
+    setInitialFocus(percent_);
+}
+
+void DiscountDialog::submit()
+{
+    const qint64 percent = Money::tryParse(percent_->text()).value_or(Money(0)).amount();
+    const qint64 fixed = Money::tryParse(amount_->text()).value_or(Money(0)).amount();
+    if (percent > 100) {
+        error_->setText(QStringLiteral("Giảm % phải từ 0 đến 100"));
+        error_->setVisible(true);
+        return;
+    }
+    result_ = DiscountInput {fixed, percent, reason_->text()};
+    accept();
+}
+
+std::optional<DiscountInput> DiscountDialog::ask()
+{
+    if (exec() != QDialog::Accepted)
+        return std::nullopt;
+    return result_;
+}

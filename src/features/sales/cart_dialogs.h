@@ -1,0 +1,100 @@
+#pragma once
+
+#include "data/db/tables/table_classes.h"
+#include "ui/app_dialog.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class LimitedTextField;
+class MoneyField;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+// The answer of the option picker: the chosen option, or none for the product at its own price
+// ("Mặc định"). A dismissed picker gives no OptionChoice at all.
+struct OptionChoice
+{
+    std::optional<ProductOption> option;
+};
+
+// Asks which option of `product` to add: "Mặc định" first, then each option in the order given,
+// its name followed by " (+…)" or " (-…)" when its price differs.
+class OptionPickerDialog : public AppDialog
+{
+    Q_OBJECT
+
+public:
+    OptionPickerDialog(const Product &product, QList<ProductOption> options, QWidget *parent);
+
+    // Shows the dialog and waits; none when it was dismissed.
+    std::optional<OptionChoice> ask();
+
+    // The entry of `option`: its name and its price difference, if any.
+    static QString entryText(const ProductOption &option);
+    QListWidget *list() const { return list_; }
+
+private:
+    QList<ProductOption> options_;
+    QListWidget *list_;
+};
+
+// "Ghi chú: " + product: one field of at most 100 characters with quick-note chips that append
+// to it. "Lưu" or Enter returns the text as typed (empty removes the note); "Hủy" gives none.
+class NoteDialog : public AppDialog
+{
+    Q_OBJECT
+
+public:
+    NoteDialog(const QString &productName, const QString &currentNote, QWidget *parent);
+
+    std::optional<QString> ask();
+
+    // The chip's effect on the field: the chip alone on an empty (trimmed) text, else the trimmed
+    // text, ", " and the chip; the text unchanged when that would pass 100 characters.
+    static QString withQuickNote(const QString &text, const QString &chip);
+    static QStringList quickNotes();
+
+    LimitedTextField *field() const { return field_; }
+
+private:
+    LimitedTextField *field_;
+};
+
+// What the discount dialog returns.
+struct DiscountInput
+{
+    qint64 fixed = 0;
+    qint64 percent = 0;
+    QString reason;
+};
+
+// "Giảm giá": a percent (digits only, up to three), an amount and a reason. "Áp dụng" returns
+// them (empty fields read 0) unless the percent is above 100, which shows "Giảm % phải từ 0 đến
+// 100" and keeps the dialog open.
+class DiscountDialog : public AppDialog
+{
+    Q_OBJECT
+
+public:
+    DiscountDialog(qint64 percent, qint64 fixed, const QString &reason, QWidget *parent);
+
+    std::optional<DiscountInput> ask();
+
+    QLineEdit *percentField() const { return percent_; }
+    MoneyField *amountField() const { return amount_; }
+    LimitedTextField *reasonField() const { return reason_; }
+    QLabel *errorLabel() const { return error_; }
+    // What "Áp dụng" does.
+    void submit();
+
+private:
+    QLineEdit *percent_;
+    MoneyField *amount_;
+    LimitedTextField *reason_;
+    QLabel *error_;
+    std::optional<DiscountInput> result_;
+};

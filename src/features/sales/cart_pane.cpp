@@ -1,0 +1,486 @@
+#include "features/sales/cart_pane.h"
+
+#include "app/app_services.h"
+#include "app/store_graph.h"
+#include "data/repositories/menu_repository.h"
+#include "data/repositories/order_repository.h"
+#include "domain/app_exception.h"
+#include "domain/money.h"
+#include "domain/order_labels.h"
+#include "features/auth/approval.h"
+#include "features/printing/print_actions.h"
+#include "features/sales/cart_dialogs.h"
+#include "features/sales/payment_dialog.h"
+#include "ui/app_dialog.h"
+#include "ui/app_icons.h"
+#include "ui/async_body.h"
+#include "ui/prompt_text.h"
+#include "ui/run_guarded.h"
+#include "ui/style_roles.h"
+#include "ui/theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// One line cut with an ellipsis at whatever width it gets.
+class ElidingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {10, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+            fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
+QPushButton *actionButton(const QString &text, ButtonVariant variant, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    button->setMinimumHeight(44);
+    setButtonVariant(button, variant);
+    return button;
+}
+
+// The totals rows of an order, from its stored values through the one totals rule.
+QList<std::pair<QString, QString>> totalsOf(const CafeOrder &order)
+{
+    const OrderTotals totals
+        = calculateTotals(order.discountPercent, Money(order.discountVnd), Money(order.subtotalVnd));
+    QList<std::pair<QString, QString>> rows;
+    rows.append({QStringLiteral("Tạm tính"), totals.subtotal.format()});
+    if (order.discountPercent >= 1)
+        rows.append({QStringLiteral("Giảm ") + QString::number(order.discountPercent)
+                + QStringLiteral("%"),
+            QStringLiteral("-") + totals.percentDiscount.format()});
+    if (order.discountVnd > 0)
+        rows.append({QStringLiteral("Giảm giá"), QStringLiteral("-") + totals.fixedDiscount.format()});
+    rows.append({QStringLiteral("Tổng cộng"), totals.total.format()});
+    return rows;
+}
+
+qint64 totalOf(const CafeOrder &order)
+{
+    return calculateTotals(order.discountPercent, Money(order.discountVnd), Money(order.subtotalVnd))
+        .total.amount();
+}
+
+} // namespace
+
+CartPane::CartPane(AppServices &services, QWidget *parent)
+    : QWidget(parent)
+    , services_(services)
+    , db_(services.database())
+{
+    if (!db_)
+        throw AppException(QStringLiteral("Dữ liệu chưa sẵn sàng. Vui lòng thử lại."));
+    printers_ = &printerSettingsWatch(services);
+    connect(printers_, &PrinterSettingsWatch::printersChanged, this, &CartPane::refresh);
+    tables_ = services.stores()->menu()->watchTables();
+    connect(tables_.get(), &LiveQueryBase::changed, this, [this] {
+        tableNames_.clear();
+        if (!tables_->error() && tables_->value())
+            for (const DiningTable &table : *tables_->value())
+                tableNames_.insert(table.id, table.label);
+        refresh();
+    });
+    connect(&services, &AppServices::labelsChanged, this, &CartPane::refresh);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(this);
+    placeholder_ = new QLabel(this);
+    placeholder_->setAlignment(Qt::AlignCenter);
+    placeholder_->setWordWrap(true);
+    placeholder_->setContentsMargins(16, 16, 16, 16);
+    setTextRole(placeholder_, TextRole::bodyMedium);
+    body_ = new AsyncBody(this);
+    body_->showContent(buildContent());
+    stack_->addWidget(placeholder_);
+    stack_->addWidget(body_);
+    layout->addWidget(stack_);
+
+    connect(&services.selectedOrder(), &SelectedOrderId::changed, this, &CartPane::follow);
+    follow();
+}
+
+CartPane::~CartPane() = default;
+
+QWidget *CartPane::buildContent()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+
+    header_ = new ElidingLabel(content);
+    setTextRole(header_, TextRole::titleMedium);
+    header_->setMinimumWidth(10);
+    column->addWidget(header_);
+
+    linesStack_ = new QStackedWidget(content);
+    model_ = new CartItemsModel(this);
+    lines_ = new QListView(linesStack_);
+    lines_->setModel(model_);
+    auto *delegate = new CartLineDelegate(lines_);
+    lines_->setItemDelegate(delegate);
+    lines_->setFrameShape(QFrame::NoFrame);
+    lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lines_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    lines_->setResizeMode(QListView::Adjust);
+    lines_->setUniformItemSizes(false);
+    lines_->setMouseTracking(true);
+    lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(delegate, &CartLineDelegate::controlClicked, this,
+        [this](qint64 itemId, CartLineDelegate::Control control) {
+            for (const OrderItem &item : model_->rows()) {
+                if (item.id != itemId)
+                    continue;
+                switch (control) {
+                case CartLineDelegate::Control::note:
+                    editNote(itemId);
+                    return;
+                case CartLineDelegate::Control::decrease:
+                    setQuantity(itemId, item.quantity - 1);
+                    return;
+                case CartLineDelegate::Control::increase:
+                    setQuantity(itemId, item.quantity + 1);
+                    return;
+                case CartLineDelegate::Control::remove:
+                    setQuantity(itemId, 0);
+                    return;
+                }
+            }
+        });
+    emptyLines_ = new QLabel(linesStack_);
+    emptyLines_->setAlignment(Qt::AlignCenter);
+    setTextRole(emptyLines_, TextRole::bodyMedium);
+    linesStack_->addWidget(lines_);
+    linesStack_->addWidget(emptyLines_);
+    column->addWidget(linesStack_, 1);
+
+    totals_ = new QWidget(content);
+    auto *grid = new QGridLayout(totals_);
+    grid->setContentsMargins(0, 4, 0, 4);
+    grid->setColumnStretch(0, 1);
+    for (int row = 0; row < 4; ++row) {
+        auto *label = new ElidingLabel(totals_);
+        auto *amount = new QLabel(totals_);
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setMinimumWidth(10);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(amount, row, 1);
+        totalsLabels_.append(std::pair<QLabel *, QLabel *>(label, amount));
+    }
+    column->addWidget(totals_);
+    column->addWidget(new ReceiptNoticeText(services_, QMargins(0, 0, 0, 4), content));
+
+    auto *pair = new QHBoxLayout;
+    discount_ = actionButton(QStringLiteral("Giảm giá"), ButtonVariant::outlined, content);
+    void_ = actionButton(QStringLiteral("Hủy đơn"), ButtonVariant::outlined, content);
+    pair->addWidget(discount_, 1);
+    pair->addWidget(void_, 1);
+    column->addLayout(pair);
+    connect(discount_, &QPushButton::clicked, this, &CartPane::discount);
+    connect(void_, &QPushButton::clicked, this, &CartPane::voidOrder);
+
+    printRow_ = new QWidget(content);
+    auto *printLayout = new QHBoxLayout(printRow_);
+    printLayout->setContentsMargins(0, 0, 0, 0);
+    print_ = actionButton(QStringLiteral("In tạm tính"), ButtonVariant::tonal, printRow_);
+    print_->setIcon(appIcon(AppIcon::printer, QColor(scheme::onSecondaryContainer)));
+    kitchen_ = actionButton(QString(), ButtonVariant::tonal, printRow_);
+    kitchen_->setIcon(appIcon(AppIcon::longReceipt, QColor(scheme::onSecondaryContainer)));
+    printLayout->addWidget(print_, 1);
+    printLayout->addWidget(kitchen_, 1);
+    column->addWidget(printRow_);
+    connect(print_, &QPushButton::clicked, this, [this] {
+        if (shownId_)
+            printOrderWithFeedback(this, services_, *shownId_);
+    });
+    connect(kitchen_, &QPushButton::clicked, this, [this] {
+        if (shownId_)
+            printKitchenWithFeedback(this, services_, *shownId_);
+    });
+
+    pay_ = actionButton(QStringLiteral("Thanh toán"), ButtonVariant::filled, content);
+    pay_->setMinimumHeight(52);
+    column->addWidget(pay_);
+    connect(pay_, &QPushButton::clicked, this, &CartPane::pay);
+    return content;
+}
+
+void CartPane::follow()
+{
+    const std::optional<qint64> selected = services_.selectedOrder().value();
+    if (selected == shownId_ && (order_ || !selected))
+        return;
+    shownId_ = selected;
+    order_.reset();
+    items_.reset();
+    model_->setRows({});
+    // With the data closed (the screen is about to go) nothing is read.
+    if (selected && services_.database() == db_) {
+        const std::shared_ptr<OrderRepository> orders = services_.stores()->orders();
+        order_ = orders->watchOrder(*selected);
+        items_ = orders->watchItems(*selected);
+        connect(order_.get(), &LiveQueryBase::changed, this, &CartPane::refresh);
+        connect(items_.get(), &LiveQueryBase::changed, this, [this] {
+            model_->setRows(items_->error() ? QList<OrderItem>()
+                                            : items_->value().value_or(QList<OrderItem>()));
+            refresh();
+        });
+    }
+    refresh();
+}
+
+std::optional<CafeOrder> CartPane::order() const
+{
+    if (!order_ || order_->error())
+        return std::nullopt;
+    return order_->value();
+}
+
+bool CartPane::isSettled() const
+{
+    if (!shownId_)
+        return true;
+    return order_ && !order_->isLoading() && items_ && !items_->isLoading();
+}
+
+QList<std::pair<QString, QString>> CartPane::totalsRows() const
+{
+    QList<std::pair<QString, QString>> rows;
+    for (const auto &[label, amount] : totalsLabels_)
+        if (!label->isHidden())
+            rows.append({label->text(), amount->text()});
+    return rows;
+}
+
+QString CartPane::kitchenText(const QString &kitchenWord, const QList<OrderItem> &items)
+{
+    qint64 unsent = 0;
+    bool sentBefore = false;
+    for (const OrderItem &item : items) {
+        if (item.quantity > item.kitchenSentQty)
+            unsent += item.quantity - item.kitchenSentQty;
+        if (item.kitchenSentQty > 0)
+            sentBefore = true;
+    }
+    if (unsent > 0 && sentBefore)
+        return kitchenWord + QStringLiteral(" (+") + QString::number(unsent) + QStringLiteral(")");
+    return kitchenWord;
+}
+
+void CartPane::refresh()
+{
+    const LabelSet labels = services_.labels();
+    if (!shownId_) {
+        placeholder_->setText(QStringLiteral("Chọn một đơn, hoặc bấm ") + labels.lc(LabelKey::product)
+            + QStringLiteral(" để tạo đơn mang đi."));
+        stack_->setCurrentWidget(placeholder_);
+        emit refreshed();
+        return;
+    }
+    stack_->setCurrentWidget(body_);
+    if (!order_ || (order_->isLoading() && !order_->value())) {
+        body_->showLoading();
+        emit refreshed();
+        return;
+    }
+    if (order_->error() && !order_->value()) {
+        body_->showError(errorTextOf(order_->error()));
+        emit refreshed();
+        return;
+    }
+    if (body_->state() != AsyncBody::State::content)
+        body_->showContent(body_->content());
+    const CafeOrder &order = *order_->value();
+    header_->setText(QStringLiteral("Đơn #") + QString::number(order.code) + QStringLiteral(" · ")
+        + placeLabel(order.channel, order.tableId, order.deliveryApp, tableNames_));
+    header_->setToolTip(header_->text());
+
+    const QList<OrderItem> &items = model_->rows();
+    emptyLines_->setText(QStringLiteral("Chưa có ") + labels.lc(LabelKey::product));
+    linesStack_->setCurrentWidget(items.isEmpty() ? static_cast<QWidget *>(emptyLines_) : lines_);
+
+    const QList<std::pair<QString, QString>> rows = totalsOf(order);
+    for (int row = 0; row < totalsLabels_.size(); ++row) {
+        auto [label, amount] = totalsLabels_[row];
+        const bool shown = row < rows.size();
+        label->setVisible(shown);
+        amount->setVisible(shown);
+        if (!shown)
+            continue;
+        label->setText(rows[row].first);
+        amount->setText(rows[row].second);
+        const bool last = row == rows.size() - 1;
+        QFont font = label->font();
+        font.setBold(last);
+        font.setPixelSize(last ? 18 : 14);
+        label->setFont(font);
+        amount->setFont(font);
+    }
+
+    const bool receipt = printers_ && printingEnabled(*printers_);
+    const bool kitchen = printers_ && kitchenPrintingEnabled(*printers_);
+    printRow_->setVisible(!items.isEmpty() && (receipt || kitchen));
+    print_->setVisible(receipt);
+    kitchen_->setVisible(kitchen);
+    kitchen_->setText(kitchenText(labels.of(LabelKey::kitchenTicket), items));
+    pay_->setEnabled(!items.isEmpty());
+    emit refreshed();
+}
+
+std::shared_ptr<OrderRepository> CartPane::store()
+{
+    return reachStore(this, [this] { return services_.stores()->orders(); });
+}
+
+void CartPane::setQuantity(qint64 itemId, qint64 quantity)
+{
+    const auto orders = store();
+    if (!orders)
+        return;
+    runGuarded(this, [orders, itemId, quantity] { orders->setItemQuantity(itemId, quantity); });
+}
+
+void CartPane::editNote(qint64 itemId)
+{
+    std::optional<OrderItem> line;
+    for (const OrderItem &item : model_->rows())
+        if (item.id == itemId)
+            line = item;
+    if (!line)
+        return;
+    const QPointer<CartPane> self(this);
+    const std::optional<QString> note
+        = NoteDialog(line->productNameSnapshot, line->note.value_or(QString()), this).ask();
+    if (!self || !note)
+        return;
+    const auto orders = store();
+    if (!orders)
+        return;
+    const QString text = *note;
+    runGuarded(this, [orders, itemId, text] { orders->setItemNote(itemId, text); });
+}
+
+void CartPane::pay()
+{
+    const std::optional<CafeOrder> shown = order();
+    if (!shown)
+        return;
+    const QPointer<CartPane> self(this);
+    const std::optional<PaymentInput> input
+        = PaymentDialog(totalOf(*shown), &services_, this).ask();
+    if (!self || !input)
+        return;
+    const auto orders = store();
+    if (!orders)
+        return;
+    const qint64 orderId = shown->id;
+    const PaymentInput payment = *input;
+    runGuarded(
+        this,
+        [orders, orderId, payment] {
+            return orders->pay(orderId, payment.method, payment.cashReceivedVnd, payment.detail);
+        },
+        [this, orderId](qint64 change) {
+            // The selection clears before anything is printed: the next customer can start.
+            if (services_.selectedOrder().value() == orderId)
+                services_.selectedOrder().clear();
+            if (printers_ && autoPrintOn(*printers_)) {
+                const QPointer<CartPane> self(this);
+                printOrderWithFeedback(this, services_, orderId, [self, orderId, change] {
+                    if (self)
+                        self->showPaid(orderId, change);
+                });
+                return;
+            }
+            showPaid(orderId, change);
+        });
+}
+
+void CartPane::showPaid(qint64 orderId, qint64 change)
+{
+    const bool canPrint = printers_ && printingEnabled(*printers_);
+    AppDialog dialog(this, QStringLiteral("Đã thanh toán"), 360);
+    auto *text = new QLabel(change > 0 ? QStringLiteral("Tiền thối: ") + money(change)
+                                       : QStringLiteral("Thanh toán thành công."),
+        &dialog);
+    text->setObjectName(QStringLiteral("paidText"));
+    setTextRole(text, change > 0 ? TextRole::title : TextRole::bodyMedium);
+    text->setWordWrap(true);
+    dialog.body()->addWidget(text);
+    if (canPrint) {
+        QPushButton *reprint = dialog.addButton(QStringLiteral("In phiếu"), ButtonVariant::text);
+        reprint->setIcon(appIcon(AppIcon::printer, QColor(scheme::primary)));
+        connect(reprint, &QPushButton::clicked, &dialog,
+            [this, orderId] { printOrderWithFeedback(this, services_, orderId); });
+    }
+    QPushButton *done = dialog.addButton(QStringLiteral("Xong"), ButtonVariant::filled);
+    connect(done, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.setInitialFocus(done);
+    dialog.exec();
+}
+
+void CartPane::voidOrder()
+{
+    const std::optional<CafeOrder> shown = order();
+    if (!shown)
+        return;
+    const QPointer<CartPane> self(this);
+    const std::optional<QString> reason = promptText(this, QStringLiteral("Lý do hủy (bắt buộc)"),
+        QStringLiteral("Hủy đơn #") + QString::number(shown->code));
+    if (!self || !reason)
+        return;
+    const auto orders = store();
+    if (!orders)
+        return;
+    const qint64 orderId = shown->id;
+    const QString text = *reason;
+    runGuarded(
+        this, [orders, orderId, text] { orders->voidOpenOrder(orderId, text); },
+        [this, orderId] {
+            if (services_.selectedOrder().value() == orderId)
+                services_.selectedOrder().clear();
+        });
+}
+
+void CartPane::discount()
+{
+    const std::optional<CafeOrder> shown = order();
+    if (!shown)
+        return;
+    const QPointer<CartPane> self(this);
+    const std::optional<DiscountInput> input = DiscountDialog(shown->discountPercent,
+        shown->discountVnd, shown->discountReason.value_or(QString()), this)
+                                                   .ask();
+    if (!self || !input)
+        return;
+    const auto orders = store();
+    if (!orders)
+        return;
+    const qint64 orderId = shown->id;
+    const DiscountInput chosen = *input;
+    AppServices *services = &services_;
+    StaffAccess staff {[services] { return services->stores()->staff(); }, services_.clock()};
+    runWithApproval(this, staff, [orders, orderId, chosen](const std::optional<Actor> &approver) {
+        orders->setDiscount(orderId, approver, chosen.fixed, chosen.percent, chosen.reason);
+    });
+}

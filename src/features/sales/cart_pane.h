@@ -1,0 +1,103 @@
+#pragma once
+
+#include "data/db/live_query.h"
+#include "data/db/tables/table_classes.h"
+#include "domain/order_calculator.h"
+#include "features/sales/sales_models.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class AppServices;
+class AsyncBody;
+class OrderRepository;
+class PrinterSettingsWatch;
+class QLabel;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+
+// The cart of the selected order: its lines with their quantity and note controls, the totals,
+// the receipt's notice line and the order's actions (discount, void, provisional bill, kitchen
+// ticket, payment). It keeps no state of its own: the selection is the application's, the order
+// and its lines are live queries of the order store, so a change made anywhere shows at once.
+// A refused action leaves the selection and the order as they were, its reason in a notice.
+class CartPane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CartPane(AppServices &services, QWidget *parent = nullptr);
+    ~CartPane() override;
+
+    // The flows of the buttons.
+    void pay();
+    void voidOrder();
+    void discount();
+    void setQuantity(qint64 itemId, qint64 quantity);
+    void editNote(qint64 itemId);
+
+    // What is on screen, for the tests and the benchmark.
+    QLabel *placeholder() const { return placeholder_; }
+    QLabel *header() const { return header_; }
+    CartItemsModel *model() const { return model_; }
+    QListView *lines() const { return lines_; }
+    QLabel *emptyLines() const { return emptyLines_; }
+    // The label and the amount of each totals row shown, top to bottom.
+    QList<std::pair<QString, QString>> totalsRows() const;
+    QPushButton *discountButton() const { return discount_; }
+    QPushButton *voidButton() const { return void_; }
+    QPushButton *printButton() const { return print_; }
+    QPushButton *kitchenButton() const { return kitchen_; }
+    QWidget *printRow() const { return printRow_; }
+    QPushButton *payButton() const { return pay_; }
+    // The order shown, once loaded.
+    std::optional<CafeOrder> order() const;
+    // True once the selected order and its lines are on screen (or there is no selection).
+    bool isSettled() const;
+
+    // The kitchen button's text: the kitchen word, and " (+N)" when N units wait and something
+    // was sent before.
+    static QString kitchenText(const QString &kitchenWord, const QList<OrderItem> &items);
+
+signals:
+    // The order, its lines or the selection changed on screen.
+    void refreshed();
+
+private:
+    void follow();
+    void refresh();
+    void showPaid(qint64 orderId, qint64 change);
+    std::shared_ptr<OrderRepository> store();
+    QWidget *buildContent();
+
+    AppServices &services_;
+    QPointer<PrinterSettingsWatch> printers_;
+    std::shared_ptr<AppDatabase> db_;
+    std::optional<qint64> shownId_;
+    std::unique_ptr<LiveQuery<CafeOrder>> order_;
+    std::unique_ptr<LiveQuery<QList<OrderItem>>> items_;
+    std::unique_ptr<LiveQuery<QList<DiningTable>>> tables_;
+    QHash<qint64, QString> tableNames_;
+
+    QStackedWidget *stack_ = nullptr;
+    QLabel *placeholder_ = nullptr;
+    AsyncBody *body_ = nullptr;
+    QLabel *header_ = nullptr;
+    CartItemsModel *model_ = nullptr;
+    QListView *lines_ = nullptr;
+    QLabel *emptyLines_ = nullptr;
+    QStackedWidget *linesStack_ = nullptr;
+    QWidget *totals_ = nullptr;
+    QList<std::pair<QLabel *, QLabel *>> totalsLabels_;
+    QPushButton *discount_ = nullptr;
+    QPushButton *void_ = nullptr;
+    QWidget *printRow_ = nullptr;
+    QPushButton *print_ = nullptr;
+    QPushButton *kitchen_ = nullptr;
+    QPushButton *pay_ = nullptr;
+};

@@ -1,0 +1,140 @@
+#include "features/sales/new_order.h"
+
+#include "app/app_services.h"
+#include "app/store_graph.h"
+#include "data/repositories/order_repository.h"
+#include "features/settings/limited_text_field.h"
+#include "ui/flow_layout.h"
+#include "ui/run_guarded.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+// ---- The chooser
+
+NewOrderChooser::NewOrderChooser(
+    const QList<DiningTable> &tables, const QHash<qint64, qint64> &busyTables, QWidget *parent)
+    : AppDialog(parent, QStringLiteral("Đơn mới"), 380)
+    , tables_(tables)
+    , list_(new QListWidget(this))
+{
+    list_->addItem(QStringLiteral("Mang đi"));
+    list_->addItem(QStringLiteral("Giao hàng qua app…"));
+    for (const DiningTable &table : tables_)
+        list_->addItem(busyTables.contains(table.id)
+                ? table.label + QStringLiteral(" (đang có đơn – mở lại)")
+                : table.label);
+    for (int row = 0; row < list_->count(); ++row)
+        list_->item(row)->setSizeHint(QSize(0, 48));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMinimumHeight(std::min(int(list_->count()) * 48 + 4, 48 * 8));
+    list_->setCurrentRow(0);
+    body()->addWidget(list_);
+    connect(list_, &QListWidget::itemActivated, this, [this] { accept(); });
+    connect(list_, &QListWidget::itemClicked, this, [this] { accept(); });
+    connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
+        &QDialog::reject);
+    setInitialFocus(list_);
+}
+
+std::optional<TableChoice> NewOrderChooser::ask()
+{
+    if (exec() != QDialog::Accepted)
+        return std::nullopt;
+    const int row = list_->currentRow();
+    if (row < 0)
+        return std::nullopt;
+    if (row == 0)
+        return TableChoice {};
+    if (row == 1)
+        return TableChoice {std::nullopt, true};
+    return TableChoice {tables_.value(row - 2).id, false};
+}
+
+// ---- Delivery app
+
+DeliveryAppDialog::DeliveryAppDialog(QWidget *parent)
+    : AppDialog(parent, QStringLiteral("Giao hàng qua app"), 400)
+    , field_(new LimitedTextField(QStringLiteral("Hoặc nhập tên app khác"), 40, true, this))
+{
+    auto *chips = new QWidget(this);
+    auto *flow = new FlowLayout(chips, 8);
+    for (const QString &app : apps()) {
+        auto *button = new QPushButton(app, chips);
+        button->setAutoDefault(false);
+        setButtonVariant(button, ButtonVariant::chip);
+        flow->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, app] {
+            result_ = app;
+            accept();
+        });
+    }
+    body()->addWidget(chips);
+    body()->addWidget(field_);
+    connect(field_->edit(), &QLineEdit::returnPressed, this, &DeliveryAppDialog::submit);
+    connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
+        &QDialog::reject);
+    connect(addButton(QStringLiteral("Tạo đơn"), ButtonVariant::filled), &QPushButton::clicked,
+        this, &DeliveryAppDialog::submit);
+    setInitialFocus(field_->edit());
+}
+
+QStringList DeliveryAppDialog::apps()
+{
+    return {QStringLiteral("GrabFood"), QStringLiteral("ShopeeFood"), QStringLiteral("Gojek"),
+        QStringLiteral("Be")};
+}
+
+void DeliveryAppDialog::submit()
+{
+    if (field_->text().trimmed().isEmpty())
+        return;
+    result_ = field_->text();
+    accept();
+}
+
+std::optional<QString> DeliveryAppDialog::ask()
+{
+    if (exec() != QDialog::Accepted)
+        return std::nullopt;
+    return result_;
+}
+
+// ---- The flow
+
+void createNewOrder(QWidget *context, AppServices &services, const QList<DiningTable> &tables,
+    const QList<CafeOrder> &openOrders)
+{
+    QHash<qint64, qint64> busy;
+    for (const CafeOrder &order : openOrders)
+        if (order.tableId)
+            busy.insert(*order.tableId, order.id);
+
+    const QPointer<QWidget> screen(context);
+    std::optional<TableChoice> choice = NewOrderChooser(tables, busy, context).ask();
+    if (!screen || !choice)
+        return;
+    if (choice->tableId && busy.contains(*choice->tableId)) {
+        services.selectedOrder().set(busy.value(*choice->tableId));
+        return;
+    }
+    NewOrder order;
+    order.tableId = choice->tableId;
+    if (choice->delivery) {
+        std::optional<QString> app = DeliveryAppDialog(context).ask();
+        if (!screen || !app)
+            return;
+        order.channel = SalesChannel::delivery;
+        order.deliveryApp = *app;
+    }
+    const auto store = reachStore(context, [&services] { return services.stores()->orders(); });
+    if (!store)
+        return;
+    SelectedOrderId *selection = &services.selectedOrder();
+    runGuarded(
+        context, [store, order] { return store->createOrder(order); },
+        [selection](qint64 id) { selection->set(id); });
+}

@@ -1,0 +1,485 @@
+#include "features/sales/sales_page.h"
+
+#include "app/app_services.h"
+#include "app/router.h"
+#include "app/routes.h"
+#include "app/store_graph.h"
+#include "data/repositories/menu_repository.h"
+#include "data/repositories/order_repository.h"
+#include "domain/app_exception.h"
+#include "features/auth/lock_button.h"
+#include "features/auth/session_actions.h"
+#include "features/sales/cart_dialogs.h"
+#include "features/sales/cart_pane.h"
+#include "features/sales/new_order.h"
+#include "ui/app_icons.h"
+#include "ui/async_body.h"
+#include "ui/flow_layout.h"
+#include "ui/page_scaffold.h"
+#include "ui/run_guarded.h"
+#include "ui/style_roles.h"
+#include "ui/theme.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kWideFrom = 960;
+constexpr int kNarrowFrom = 720;
+constexpr int kCardMaxWidth = 230;
+constexpr int kCardGap = 12;
+
+QLabel *centredText(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setContentsMargins(16, 16, 16, 16);
+    setTextRole(label, TextRole::bodyMedium);
+    return label;
+}
+
+QFrame *verticalDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedWidth(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, QColor(scheme::outlineVariant));
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+SalesPage::SalesPage(AppServices &services, Router &router, QWidget *parent)
+    : QWidget(parent)
+    , services_(services)
+    , db_(services.database())
+{
+    setObjectName(QStringLiteral("salesPage"));
+    auto *scaffold = new PageScaffold(QStringLiteral("Bán hàng"), &router);
+    scaffold->addAction(new SessionActions(
+        services.session(), [&router] { router.push(paths::changePin); }));
+    scaffold->addAction(new LockButton(services.session()));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scaffold);
+
+    if (!db_)
+        throw AppException(QStringLiteral("Dữ liệu chưa sẵn sàng. Vui lòng thử lại."));
+
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    row_ = new QWidget;
+    auto *rowLayout = new QHBoxLayout(row_);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    ordersPane_ = buildOpenOrders();
+    rowLayout->addWidget(ordersPane_);
+    rowLayout->addWidget(verticalDivider(row_));
+    rowLayout->addWidget(buildMenu(), 1);
+    rowLayout->addWidget(verticalDivider(row_));
+    cart_ = new CartPane(services, row_);
+    rowLayout->addWidget(cart_);
+    scroll_->setWidget(row_);
+    scroll_->viewport()->installEventFilter(this);
+    scaffold->setBody(scroll_);
+    layoutPanes(1024);
+
+    const std::shared_ptr<StoreGraph> stores = services.stores();
+    openOrders_ = stores->orders()->watchOpenOrders();
+    tables_ = stores->menu()->watchTables();
+    categories_ = stores->menu()->watchCategories();
+    connect(openOrders_.get(), &LiveQueryBase::changed, this, &SalesPage::showOpenOrders);
+    connect(tables_.get(), &LiveQueryBase::changed, this, &SalesPage::showOpenOrders);
+    connect(categories_.get(), &LiveQueryBase::changed, this, &SalesPage::showCategories);
+    connect(&services.selectedOrder(), &SelectedOrderId::changed, this, &SalesPage::showOpenOrders);
+    connect(&services, &AppServices::labelsChanged, this, [this] {
+        showCategories();
+        showProducts();
+    });
+}
+
+SalesPage::~SalesPage() = default;
+
+QWidget *SalesPage::cartPane() const
+{
+    return cart_;
+}
+
+// ---- The open orders
+
+QWidget *SalesPage::buildOpenOrders()
+{
+    auto *pane = new QWidget(row_);
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(8, 12, 8, 8);
+    column->setSpacing(8);
+    newOrder_ = new QPushButton(QStringLiteral("Đơn mới"), pane);
+    newOrder_->setIcon(appIcon(AppIcon::plus, QColor(scheme::onPrimary)));
+    newOrder_->setMinimumHeight(48);
+    newOrder_->setAutoDefault(false);
+    setButtonVariant(newOrder_, ButtonVariant::filled);
+    connect(newOrder_, &QPushButton::clicked, this, &SalesPage::newOrder);
+    column->addWidget(newOrder_);
+
+    ordersBody_ = new AsyncBody(pane);
+    ordersStack_ = new QStackedWidget;
+    ordersModel_ = new OpenOrdersModel(this);
+    ordersView_ = new QListView(ordersStack_);
+    ordersView_->setModel(ordersModel_);
+    ordersView_->setItemDelegate(new OpenOrderDelegate(ordersView_));
+    ordersView_->setFrameShape(QFrame::NoFrame);
+    ordersView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ordersView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ordersView_->setResizeMode(QListView::Adjust);
+    ordersView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    ordersView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const auto pick = [this](const QModelIndex &index) {
+        if (index.isValid())
+            services_.selectedOrder().set(index.data(OpenOrdersModel::idRole).toLongLong());
+    };
+    connect(ordersView_, &QListView::clicked, this, pick);
+    connect(ordersView_, &QListView::activated, this, pick);
+    ordersEmpty_ = centredText(ordersStack_);
+    ordersEmpty_->setText(QStringLiteral("Chưa có đơn đang mở"));
+    ordersStack_->addWidget(ordersView_);
+    ordersStack_->addWidget(ordersEmpty_);
+    ordersBody_->showContent(ordersStack_);
+    ordersBody_->showLoading();
+    column->addWidget(ordersBody_, 1);
+    return pane;
+}
+
+QHash<qint64, QString> SalesPage::tableNames() const
+{
+    QHash<qint64, QString> names;
+    if (tables_ && !tables_->error() && tables_->value())
+        for (const DiningTable &table : *tables_->value())
+            names.insert(table.id, table.label);
+    return names;
+}
+
+void SalesPage::showOpenOrders()
+{
+    if (!openOrders_)
+        return;
+    if (!openOrders_->value()) {
+        if (openOrders_->error())
+            ordersBody_->showError(errorTextOf(openOrders_->error()));
+        return;
+    }
+    const QList<CafeOrder> &orders = *openOrders_->value();
+    ordersModel_->setRows(orders, tableNames());
+    ordersStack_->setCurrentWidget(orders.isEmpty() ? static_cast<QWidget *>(ordersEmpty_)
+                                                    : ordersView_);
+    ordersBody_->showContent(ordersStack_);
+    const std::optional<qint64> selected = services_.selectedOrder().value();
+    const int row = selected ? ordersModel_->rowOf(*selected) : -1;
+    if (row >= 0)
+        ordersView_->setCurrentIndex(ordersModel_->index(row));
+    else
+        ordersView_->clearSelection();
+}
+
+void SalesPage::newOrder()
+{
+    QList<DiningTable> tables;
+    if (tables_ && tables_->value() && !tables_->error())
+        tables = *tables_->value();
+    const QList<CafeOrder> orders
+        = openOrders_ && openOrders_->value() ? *openOrders_->value() : QList<CafeOrder>();
+    createNewOrder(this, services_, tables, orders);
+}
+
+// ---- The menu
+
+QWidget *SalesPage::buildMenu()
+{
+    auto *pane = new QWidget(row_);
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(12, 12, 12, 0);
+    column->setSpacing(12);
+
+    categoriesBody_ = new AsyncBody(pane);
+    categoriesStack_ = new QStackedWidget;
+    chips_ = new QWidget(categoriesStack_);
+    new FlowLayout(chips_, 8);
+    chipGroup_ = new QButtonGroup(this);
+    chipGroup_->setExclusive(true);
+    menuEmpty_ = centredText(categoriesStack_);
+    categoriesStack_->addWidget(chips_);
+    categoriesStack_->addWidget(menuEmpty_);
+    categoriesBody_->showContent(categoriesStack_);
+    categoriesBody_->showLoading();
+    categoriesBody_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    categoriesBody_->installEventFilter(this);
+    column->addWidget(categoriesBody_);
+
+    productsBody_ = new AsyncBody(pane);
+    productsStack_ = new QStackedWidget;
+    productsModel_ = new ProductGridModel(this);
+    grid_ = new QListView(productsStack_);
+    grid_->setModel(productsModel_);
+    grid_->setItemDelegate(new ProductCardDelegate(grid_));
+    grid_->setViewMode(QListView::IconMode);
+    grid_->setFlow(QListView::LeftToRight);
+    grid_->setWrapping(true);
+    grid_->setMovement(QListView::Static);
+    grid_->setResizeMode(QListView::Adjust);
+    grid_->setUniformItemSizes(true);
+    grid_->setSpacing(0);
+    grid_->setFrameShape(QFrame::NoFrame);
+    grid_->setMouseTracking(true);
+    grid_->setSelectionMode(QAbstractItemView::NoSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
+    connect(grid_, &QListView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            addProduct(productsModel_->rows().value(index.row()));
+    });
+    productsEmpty_ = centredText(productsStack_);
+    productsStack_->addWidget(grid_);
+    productsStack_->addWidget(productsEmpty_);
+    productsBody_->showContent(productsStack_);
+    productsBody_->showLoading();
+    column->addWidget(productsBody_, 1);
+    return pane;
+}
+
+QList<QAbstractButton *> SalesPage::categoryChips() const
+{
+    return chipGroup_->buttons();
+}
+
+void SalesPage::showCategories()
+{
+    if (!categories_)
+        return;
+    const LabelSet labels = services_.labels();
+    if (!categories_->value()) {
+        if (categories_->error())
+            categoriesBody_->showError(errorTextOf(categories_->error()));
+        return;
+    }
+    const QList<Category> &list = *categories_->value();
+    categoriesBody_->showContent(categoriesStack_);
+    productsBody_->setVisible(!list.isEmpty());
+    if (list.isEmpty()) {
+        menuEmpty_->setText(QStringLiteral("Chưa có ") + labels.lc(LabelKey::product)
+            + QStringLiteral(". Vào ") + labels.of(LabelKey::menu) + QStringLiteral(" để thêm nhóm và ")
+            + labels.lc(LabelKey::product) + QStringLiteral("."));
+        categoriesStack_->setCurrentWidget(menuEmpty_);
+    } else {
+        categoriesStack_->setCurrentWidget(chips_);
+    }
+
+    // The chips are made again only when the categories themselves changed.
+    const bool sameChips = list.size() == chipCategories_.size()
+        && std::equal(list.begin(), list.end(), chipCategories_.begin(),
+            [](const Category &a, const Category &b) { return a.id == b.id && a.name == b.name; });
+    if (!sameChips) {
+        for (QAbstractButton *chip : chipGroup_->buttons()) {
+            chipGroup_->removeButton(chip);
+            delete chip;
+        }
+        for (const Category &category : list) {
+            // A "&" in a name is text, not a shortcut mark.
+            auto *chip = new QPushButton(QString(category.name).replace(u'&', QStringLiteral("&&")), chips_);
+            chip->setCheckable(true);
+            chip->setAutoDefault(false);
+            setButtonVariant(chip, ButtonVariant::chip);
+            chipGroup_->addButton(chip);
+            chips_->layout()->addWidget(chip);
+            const qint64 id = category.id;
+            connect(chip, &QPushButton::clicked, this, [this, id] { chooseCategory(id); });
+        }
+        chipCategories_ = list;
+    }
+
+    // The shown category: the chosen one while it is listed, else the first.
+    const bool chosenListed = chosenCategory_
+        && std::any_of(list.begin(), list.end(),
+            [&](const Category &c) { return c.id == *chosenCategory_; });
+    shownCategory_ = chosenListed ? chosenCategory_
+                                  : (list.isEmpty() ? std::nullopt : std::optional(list.first().id));
+    for (int i = 0; i < list.size(); ++i)
+        chipGroup_->buttons().value(i)->setChecked(shownCategory_ == list[i].id);
+    fitChips();
+    watchProducts();
+}
+
+void SalesPage::fitChips()
+{
+    // The chips wrap onto as many rows as they need; the stacked pages around them do not pass
+    // that height on by themselves.
+    int height = 48;
+    if (categoriesBody_->state() == AsyncBody::State::content) {
+        const int width = std::max(1, categoriesBody_->width());
+        height = categoriesStack_->currentWidget() == chips_
+            ? chips_->layout()->heightForWidth(width)
+            : menuEmpty_->heightForWidth(width);
+    }
+    if (categoriesBody_->height() != height || categoriesBody_->minimumHeight() != height)
+        categoriesBody_->setFixedHeight(std::max(height, 1));
+}
+
+void SalesPage::chooseCategory(qint64 id)
+{
+    chosenCategory_ = id;
+    showCategories();
+}
+
+void SalesPage::watchProducts()
+{
+    if (shownCategory_ == productsOf_ && (products_ || !shownCategory_))
+        return;
+    productsOf_ = shownCategory_;
+    products_.reset();
+    productsModel_->setRows({});
+    if (!shownCategory_)
+        return;
+    // A late result after the data was closed (the screen is about to go) reads nothing more.
+    if (services_.database() != db_)
+        return;
+    productsBody_->showLoading();
+    products_ = services_.stores()->menu()->watchProducts(*shownCategory_);
+    connect(products_.get(), &LiveQueryBase::changed, this, &SalesPage::showProducts);
+}
+
+void SalesPage::showProducts()
+{
+    if (!products_)
+        return;
+    if (!products_->value()) {
+        if (products_->error())
+            productsBody_->showError(errorTextOf(products_->error()));
+        return;
+    }
+    const QList<Product> &list = *products_->value();
+    productsModel_->setRows(list);
+    productsEmpty_->setText(QStringLiteral("Nhóm này chưa có ") + services_.labels().lc(LabelKey::product)
+        + QStringLiteral("."));
+    productsStack_->setCurrentWidget(list.isEmpty() ? static_cast<QWidget *>(productsEmpty_) : grid_);
+    productsBody_->showContent(productsStack_);
+    fitGrid();
+}
+
+void SalesPage::fitGrid()
+{
+    // The view keeps room for its vertical scroll bar whether it shows or not.
+    const int width = grid_->viewport()->width() - grid_->verticalScrollBar()->sizeHint().width();
+    if (width <= 0)
+        return;
+    // As many columns as fit with cards at most 230 wide, 12 apart.
+    const int columns = std::max(1, int(std::ceil(double(width + kCardGap) / (kCardMaxWidth + kCardGap))));
+    // A pixel short of the exact share, or the last card of a row wraps onto the next.
+    const int cell = (width - 2) / columns;
+    const int height = 104 + 60 + kCardGap;
+    if (grid_->gridSize() != QSize(cell, height)) {
+        grid_->setGridSize(QSize(cell, height));
+        grid_->doItemsLayout();
+    }
+}
+
+bool SalesPage::isSettled() const
+{
+    const auto loaded = [](const LiveQueryBase *query) { return query && !query->isLoading(); };
+    return loaded(openOrders_.get()) && loaded(tables_.get()) && loaded(categories_.get())
+        && (!shownCategory_ || loaded(products_.get())) && cart_->isSettled();
+}
+
+// ---- Adding a product
+
+void SalesPage::addProduct(const Product &product)
+{
+    const auto menu = reachStore(this, [this] { return services_.stores()->menu(); });
+    if (!menu)
+        return;
+    const qint64 productId = product.id;
+    runGuarded(
+        this, [menu, productId] { return menu->optionsOf(productId); },
+        [this, product](const QList<ProductOption> &options) {
+            if (options.isEmpty()) {
+                addToOrder(product, std::nullopt);
+                return;
+            }
+            const QPointer<SalesPage> self(this);
+            const std::optional<OptionChoice> choice
+                = OptionPickerDialog(product, options, this).ask();
+            if (!self || !choice)
+                return;
+            addToOrder(product, choice->option);
+        });
+}
+
+void SalesPage::addToOrder(const Product &product, const std::optional<ProductOption> &option)
+{
+    const auto orders = reachStore(this, [this] { return services_.stores()->orders(); });
+    if (!orders)
+        return;
+    const std::optional<qint64> selected = services_.selectedOrder().value();
+    if (selected) {
+        const qint64 orderId = *selected;
+        runGuarded(this, [orders, orderId, product, option] { orders->addItem(orderId, product, option); });
+        return;
+    }
+    // A new take-away order is selected before the product is added, so it stays selected even
+    // when adding fails.
+    runGuarded(
+        this, [orders] { return orders->createOrder(); },
+        [this, orders, product, option](qint64 orderId) {
+            services_.selectedOrder().set(orderId);
+            runGuarded(
+                this, [orders, orderId, product, option] { orders->addItem(orderId, product, option); });
+        });
+}
+
+// ---- Layout
+
+void SalesPage::layoutPanes(int width)
+{
+    const bool wide = width >= kWideFrom;
+    ordersPane_->setFixedWidth(wide ? 260 : 200);
+    cart_->setFixedWidth(wide ? 380 : 300);
+    row_->setMinimumWidth(width < kNarrowFrom ? kNarrowFrom : 0);
+}
+
+bool SalesPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
+        layoutPanes(scroll_->viewport()->width());
+    if (watched == grid_->viewport() && event->type() == QEvent::Resize)
+        fitGrid();
+    if (watched == categoriesBody_ && event->type() == QEvent::Resize)
+        fitChips();
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && grid_->currentIndex().isValid()) {
+            addProduct(productsModel_->rows().value(grid_->currentIndex().row()));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

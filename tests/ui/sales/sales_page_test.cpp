@@ -1,0 +1,658 @@
+#include "sales/sales_ui_fixture.h"
+
+#include "domain/money.h"
+#include "features/printing/print_actions.h"
+#include "features/sales/cart_dialogs.h"
+#include "features/sales/new_order.h"
+#include "features/sales/payment_dialog.h"
+#include "features/settings/limited_text_field.h"
+#include "printing/print_service.h"
+#include "ui/async_body.h"
+#include "ui/money_field.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+class SalesPageTest : public SalesUiFixture
+{
+protected:
+    void SetUp() override
+    {
+        SalesUiFixture::SetUp();
+        hideSampleMenu();
+        coffee = addCategory(QStringLiteral("Cà phê"));
+        tea = addCategory(QStringLiteral("Trà"));
+        blackCoffee = addProduct(coffee, QStringLiteral("Cà phê đen"), 20000);
+        milkCoffee = addProduct(coffee, QStringLiteral("Cà phê sữa"), 25000);
+        addOption(milkCoffee.id, QStringLiteral("Size L"), 5000);
+        addOption(milkCoffee.id, QStringLiteral("Ít sữa"), -2000);
+    }
+
+    // Waits until the cart shows `count` lines of the selected order.
+    static bool cartShows(SalesPage &page, int count)
+    {
+        return waitFor([&] {
+            return page.cart()->isSettled() && page.cart()->model()->rowCount() == count;
+        });
+    }
+
+    qint64 coffee = 0;
+    qint64 tea = 0;
+    Product blackCoffee;
+    Product milkCoffee;
+};
+
+TEST_F(SalesPageTest, ATapWithoutAnOrderOpensATakeAwayOrderAndAddsTheProduct)
+{
+    auto page = open();
+    EXPECT_EQ(page->openOrdersEmpty()->text(), QStringLiteral("Chưa có đơn đang mở"));
+    EXPECT_TRUE(page->openOrdersEmpty()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->cart()->placeholder()->text(),
+        QStringLiteral("Chọn một đơn, hoặc bấm món để tạo đơn mang đi."));
+
+    page->addProduct(blackCoffee);
+    ASSERT_TRUE(cartShows(*page, 1));
+    ASSERT_TRUE(selected().has_value());
+    const QList<CafeOrder> open = openOrders();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(*selected(), open.first().id);
+    EXPECT_EQ(open.first().channel, SalesChannel::takeaway);
+    EXPECT_EQ(open.first().tableId, std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return page->openOrdersModel()->rowCount() == 1; }));
+    EXPECT_EQ(page->openOrdersModel()->index(0).data().toString(),
+        QStringLiteral("#") + QString::number(open.first().code) + QStringLiteral(" · Mang đi"));
+    EXPECT_EQ(page->openOrdersView()->currentIndex().row(), 0);
+
+    // A second tap adds to the selected order.
+    page->addProduct(blackCoffee);
+    ASSERT_TRUE(waitFor([&] { return lines(*selected()).value(0).quantity == 2; }));
+    EXPECT_EQ(openOrders().size(), 1);
+}
+
+TEST_F(SalesPageTest, TheOptionPickerDecidesWhatIsAdded)
+{
+    auto page = open();
+    QStringList entries;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *list = dialog->findChild<QListWidget *>();
+        for (int row = 0; row < list->count(); ++row)
+            entries << list->item(row)->text();
+        dialog->reject();
+    });
+    page->addProduct(milkCoffee);
+    ASSERT_TRUE(waitFor([&] { return !entries.isEmpty(); }));
+    EXPECT_EQ(entries,
+        (QStringList {QStringLiteral("Mặc định"), QStringLiteral("Size L (+") + money(5000) + QStringLiteral(")"),
+            QStringLiteral("Ít sữa (-") + money(2000) + QStringLiteral(")")}));
+    QTest::qWait(50);
+    EXPECT_TRUE(openOrders().isEmpty()) << "dismissing creates nothing";
+    EXPECT_FALSE(selected().has_value());
+
+    // "Mặc định" adds the product without an option; an option adds at its price.
+    for (int row : {0, 1}) {
+        whenModalOpens([row](QDialog *dialog) {
+            auto *list = dialog->findChild<QListWidget *>();
+            list->setCurrentRow(row);
+            emit list->itemActivated(list->currentItem());
+        });
+        page->addProduct(milkCoffee);
+        ASSERT_TRUE(cartShows(*page, row + 1));
+    }
+    const QList<OrderItem> added = lines(*selected());
+    ASSERT_EQ(added.size(), 2);
+    EXPECT_EQ(added[0].optionSnapshot, std::nullopt);
+    EXPECT_EQ(added[0].unitPriceVnd, 25000);
+    EXPECT_EQ(added[1].optionSnapshot, QStringLiteral("Size L"));
+    EXPECT_EQ(added[1].unitPriceVnd, 30000);
+}
+
+TEST_F(SalesPageTest, ANewOrderStaysSelectedWhenAddingFails)
+{
+    auto page = open();
+    Product gone = blackCoffee;
+    gone.id = 987654; // no such product: the line cannot be stored
+    page->addProduct(gone);
+    ASSERT_TRUE(waitFor([&] { return !noticeOf(*page).isEmpty(); }));
+    EXPECT_TRUE(noticeOf(*page).startsWith(QStringLiteral("Lỗi: "))) << "not an AppException, and no crash";
+    ASSERT_EQ(openOrders().size(), 1);
+    EXPECT_EQ(selected(), openOrders().first().id);
+    EXPECT_TRUE(lines(*selected()).isEmpty());
+}
+
+TEST_F(SalesPageTest, CategoriesFallBackToTheFirstAndEmptyStatesUseTheShopsWords)
+{
+    auto page = open();
+    ASSERT_EQ(page->categoryChips().size(), 2);
+    EXPECT_EQ(page->shownCategory(), coffee);
+    EXPECT_TRUE(page->categoryChips()[0]->isChecked());
+    EXPECT_EQ(page->productModel()->rowCount(), 2);
+
+    page->chooseCategory(tea);
+    ASSERT_TRUE(waitFor([&] { return page->productsEmpty()->isVisibleTo(page.get()); }));
+    EXPECT_EQ(page->productsEmpty()->text(), QStringLiteral("Nhóm này chưa có món."));
+    EXPECT_TRUE(page->categoryChips()[1]->isChecked());
+
+    auto store = menu();
+    const qint64 teaId = tea;
+    onWorker([store, teaId] { store->deactivateCategory(teaId); });
+    ASSERT_TRUE(waitFor([&] { return page->categoryChips().size() == 1; }));
+    EXPECT_EQ(page->shownCategory(), coffee);
+    ASSERT_TRUE(waitFor([&] { return page->productModel()->rowCount() == 2; }));
+
+    const qint64 coffeeId = coffee;
+    onWorker([store, coffeeId] { store->deactivateCategory(coffeeId); });
+    ASSERT_TRUE(waitFor([&] { return page->menuEmpty()->isVisibleTo(page.get()); }));
+    EXPECT_EQ(page->menuEmpty()->text(), QStringLiteral("Chưa có món. Vào Thực đơn để thêm nhóm và món."));
+}
+
+TEST_F(SalesPageTest, PanesFollowTheWidth)
+{
+    auto page = open({1366, 768});
+    EXPECT_EQ(page->openOrdersPane()->width(), 260);
+    EXPECT_EQ(page->cartPane()->width(), 380);
+    page->resize(959, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->openOrdersPane()->width(), 200);
+    EXPECT_EQ(page->cartPane()->width(), 300);
+    page->resize(700, 600);
+    QCoreApplication::processEvents();
+    EXPECT_GE(page->rowScroll()->widget()->width(), 720);
+    EXPECT_TRUE(page->rowScroll()->horizontalScrollBar()->maximum() > 0);
+}
+
+// ---- The cart
+
+class CartTest : public SalesPageTest
+{
+protected:
+    // An order of two black coffees and one milk coffee, selected, on a shown sales screen.
+    void SetUp() override
+    {
+        SalesPageTest::SetUp();
+        page = open();
+        auto store = orders();
+        const Product black = blackCoffee;
+        const Product milk = milkCoffee;
+        orderId = onWorker([store, black, milk] {
+            const qint64 id = store->createOrder();
+            store->addItem(id, black, std::nullopt);
+            store->addItem(id, black, std::nullopt);
+            store->addItem(id, milk, std::nullopt);
+            return id;
+        });
+        services().selectedOrder().set(orderId);
+        ASSERT_TRUE(cartShows(*page, 2));
+    }
+    CartPane &cart() { return *page->cart(); }
+    qint64 quantityOf(qint64 itemId)
+    {
+        for (const OrderItem &line : lines(orderId))
+            if (line.id == itemId)
+                return line.quantity;
+        return 0;
+    }
+
+    std::unique_ptr<SalesPage> page;
+    qint64 orderId = 0;
+};
+
+TEST_F(CartTest, TotalsRowsComeFromTheStoredDiscount)
+{
+    EXPECT_EQ(cart().totalsRows(),
+        (QList<std::pair<QString, QString>> {{QStringLiteral("Tạm tính"), money(65000)},
+            {QStringLiteral("Tổng cộng"), money(65000)}}));
+    auto store = orders();
+    const qint64 id = orderId;
+    onWorker([store, id] { store->setDiscount(id, std::nullopt, 70000, 10, QString()); });
+    ASSERT_TRUE(waitFor([&] { return cart().totalsRows().size() == 4; }));
+    // The fixed discount shows capped at what is left after the percent.
+    EXPECT_EQ(cart().totalsRows(),
+        (QList<std::pair<QString, QString>> {{QStringLiteral("Tạm tính"), money(65000)},
+            {QStringLiteral("Giảm 10%"), QStringLiteral("-") + money(6500)},
+            {QStringLiteral("Giảm giá"), QStringLiteral("-") + money(58500)},
+            {QStringLiteral("Tổng cộng"), money(0)}}));
+    EXPECT_TRUE(cart().header()->text().startsWith(QStringLiteral("Đơn #")));
+    EXPECT_TRUE(cart().header()->text().endsWith(QStringLiteral(" · Mang đi")));
+}
+
+TEST_F(CartTest, QuantitiesAreAbsoluteAndGiamOnOneRemovesTheLine)
+{
+    const OrderItem black = cart().model()->rows()[0];
+    const OrderItem milk = cart().model()->rows()[1];
+    cart().setQuantity(black.id, black.quantity + 1);
+    ASSERT_TRUE(waitFor([&] { return quantityOf(black.id) == 3; }));
+    cart().setQuantity(milk.id, milk.quantity - 1);
+    ASSERT_TRUE(cartShows(*page, 1));
+    EXPECT_EQ(lines(orderId).size(), 1);
+
+    // The row's own controls: a click on "Tăng".
+    ASSERT_TRUE(waitFor([&] { return cart().model()->rows().value(0).quantity == 3; }));
+    const QRect row = cart().lines()->visualRect(cart().model()->index(0));
+    const QRect increase = CartLineDelegate::controlRect(row, CartLineDelegate::Control::increase);
+    QTest::mouseClick(cart().lines()->viewport(), Qt::LeftButton, {}, increase.center());
+    ASSERT_TRUE(waitFor([&] { return quantityOf(black.id) == 4; }));
+}
+
+TEST_F(CartTest, ButtonsFollowLinesAndPrinters)
+{
+    EXPECT_TRUE(cart().payButton()->isEnabled());
+    EXPECT_FALSE(cart().printRow()->isVisibleTo(page.get())) << "both printers off";
+
+    auto store = settings();
+    PrinterSettings on;
+    on.mode = PrintMode::lan;
+    on.host = QStringLiteral("127.0.0.1");
+    onWorker([store, on] { store->savePrinterSettings(on, PrinterRole::kitchen); });
+    ASSERT_TRUE(waitFor([&] { return cart().printRow()->isVisibleTo(page.get()); }));
+    EXPECT_FALSE(cart().printButton()->isVisibleTo(page.get()));
+    EXPECT_TRUE(cart().kitchenButton()->isVisibleTo(page.get()));
+    const QString kitchenWord = services().labels().kitchenTicket();
+    EXPECT_EQ(cart().kitchenButton()->text(), kitchenWord);
+
+    // After a send, new units show behind the kitchen word.
+    auto orderStore = orders();
+    const qint64 id = orderId;
+    const Product black = blackCoffee;
+    onWorker([orderStore, id, black] {
+        orderStore->markKitchenSent(id, KitchenSent::of(orderStore->kitchenDelta(id)));
+        orderStore->addItem(id, black, std::nullopt);
+        orderStore->addItem(id, black, std::nullopt);
+    });
+    ASSERT_TRUE(waitFor([&] { return cart().kitchenButton()->text() == kitchenWord + QStringLiteral(" (+2)"); }));
+
+    // Without lines: no print row, no payment, but discount and void stay.
+    for (const OrderItem &line : cart().model()->rows())
+        cart().setQuantity(line.id, 0);
+    ASSERT_TRUE(waitFor([&] { return cart().emptyLines()->isVisibleTo(page.get()); }));
+    EXPECT_EQ(cart().emptyLines()->text(), QStringLiteral("Chưa có món"));
+    EXPECT_FALSE(cart().printRow()->isVisibleTo(page.get()));
+    EXPECT_FALSE(cart().payButton()->isEnabled());
+    EXPECT_TRUE(cart().discountButton()->isEnabled());
+    EXPECT_TRUE(cart().voidButton()->isEnabled());
+}
+
+TEST_F(CartTest, KitchenWordCountsOnlyUnitsStillToSend)
+{
+    const auto line = [](qint64 qty, qint64 sent) {
+        OrderItem item;
+        item.quantity = qty;
+        item.kitchenSentQty = sent;
+        return item;
+    };
+    const QString word = QStringLiteral("Order bếp");
+    EXPECT_EQ(CartPane::kitchenText(word, {line(2, 0)}), word) << "never sent";
+    EXPECT_EQ(CartPane::kitchenText(word, {line(3, 1), line(1, 0)}), word + QStringLiteral(" (+3)"));
+    EXPECT_EQ(CartPane::kitchenText(word, {line(2, 2)}), word) << "all sent";
+    EXPECT_EQ(CartPane::kitchenText(word, {line(1, 3), line(2, 2)}), word) << "cut below sent";
+}
+
+TEST_F(CartTest, PaymentClearsTheSelectionThenShowsTheChange)
+{
+    QString paidText;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *payment = qobject_cast<PaymentDialog *>(dialog);
+        ASSERT_NE(payment, nullptr);
+        payment->setCash(100000);
+        whenModalOpens([&](QDialog *done) {
+            EXPECT_FALSE(selected().has_value()) << "cleared before the dialog";
+            paidText = done->findChild<QLabel *>(QStringLiteral("paidText"))->text();
+            EXPECT_EQ(findButton(done, QStringLiteral("In phiếu")), nullptr) << "printer off";
+            findButton(done, QStringLiteral("Xong"))->click();
+        });
+        payment->confirmButton()->click();
+    });
+    cart().pay();
+    ASSERT_TRUE(waitFor([&] { return !paidText.isEmpty(); }));
+    EXPECT_EQ(paidText, QStringLiteral("Tiền thối: ") + money(35000));
+    EXPECT_EQ(storedOrder(orderId).status, OrderStatus::paid);
+    EXPECT_EQ(storedOrder(orderId).cashReceivedVnd, 100000);
+    ASSERT_TRUE(waitFor([&] { return page->openOrdersEmpty()->isVisibleTo(page.get()); }));
+}
+
+TEST_F(CartTest, AutomaticPrintRunsAfterTheSelectionClearedAndBeforeTheDialog)
+{
+    auto store = settings();
+    PrinterSettings on;
+    on.mode = PrintMode::lan;
+    on.host = QStringLiteral("127.0.0.1");
+    on.autoPrint = true;
+    onWorker([store, on] { store->savePrinterSettings(on, PrinterRole::cashier); });
+    ASSERT_TRUE(waitFor([&] { return autoPrintOn(printerSettingsWatch(services())); }));
+
+    class CountingPrinter : public ReceiptPrinter
+    {
+    public:
+        explicit CountingPrinter(SalesUiFixture *fixture, std::optional<qint64> *seen)
+            : seen_(seen)
+        { (void)fixture; }
+        PrintOutcome printOrder(qint64) override
+        {
+            ++receipts;
+            return PrintOutcome::printed;
+        }
+        PrintOutcome printKitchen(qint64, bool) override { return PrintOutcome::printed; }
+        PrintOutcome printTest(PrinterRole) override { return PrintOutcome::printed; }
+        std::atomic<int> receipts = 0;
+        std::optional<qint64> *seen_;
+    };
+    std::optional<qint64> unused;
+    auto printer = std::make_shared<CountingPrinter>(this, &unused);
+    setReceiptPrinter(services(), printer);
+
+    QString paidText;
+    int printsBeforeDialog = -1;
+    bool reprintOffered = false;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *payment = qobject_cast<PaymentDialog *>(dialog);
+        payment->choose(PaymentMethod::card);
+        whenModalOpens([&](QDialog *done) {
+            printsBeforeDialog = printer->receipts;
+            paidText = done->findChild<QLabel *>(QStringLiteral("paidText"))->text();
+            reprintOffered = findButton(done, QStringLiteral("In phiếu")) != nullptr;
+            findButton(done, QStringLiteral("Xong"))->click();
+        });
+        payment->confirmButton()->click();
+    });
+    cart().pay();
+    ASSERT_TRUE(waitFor([&] { return !paidText.isEmpty(); }));
+    EXPECT_EQ(printsBeforeDialog, 1);
+    EXPECT_TRUE(reprintOffered);
+    EXPECT_EQ(paidText, QStringLiteral("Thanh toán thành công."));
+    EXPECT_EQ(noticeOf(*page), QStringLiteral("Đã gửi lệnh in."));
+}
+
+TEST_F(CartTest, ARefusedActionKeepsTheSelection)
+{
+    // Paid meanwhile on another machine.
+    auto store = orders();
+    const qint64 id = orderId;
+    onWorker([store, id] { store->pay(id, PaymentMethod::transfer); });
+    ASSERT_TRUE(waitFor([&] { return cart().order() && cart().order()->status == OrderStatus::paid; }));
+
+    const OrderItem line = cart().model()->rows()[0];
+    cart().setQuantity(line.id, 5);
+    ASSERT_TRUE(waitFor([&] { return !noticeOf(*page).isEmpty(); }));
+    EXPECT_EQ(noticeOf(*page), QStringLiteral("Đơn không còn ở trạng thái mở."));
+    EXPECT_EQ(selected(), orderId);
+
+    // The cart's void refuses an order that is no longer open: it is not voided.
+    whenModalOpens([](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>()->setText(QStringLiteral("Khách đổi ý"));
+        findButton(dialog, QStringLiteral("Lưu"))->click();
+    });
+    showNotice(page.get(), QString());
+    cart().voidOrder();
+    ASSERT_TRUE(waitFor([&] { return !noticeOf(*page).isEmpty(); }));
+    EXPECT_EQ(noticeOf(*page), QStringLiteral("Đơn không còn ở trạng thái mở."));
+    EXPECT_EQ(storedOrder(orderId).status, OrderStatus::paid);
+    EXPECT_EQ(selected(), orderId);
+}
+
+TEST_F(CartTest, VoidWithAReasonClearsTheSelection)
+{
+    whenModalOpens([](QDialog *dialog) {
+        EXPECT_TRUE(dialog->windowTitle().startsWith(QStringLiteral("Hủy đơn #")));
+        dialog->findChild<QLineEdit *>()->setText(QStringLiteral("Khách đổi ý"));
+        findButton(dialog, QStringLiteral("Lưu"))->click();
+    });
+    cart().voidOrder();
+    ASSERT_TRUE(waitFor([&] { return !selected().has_value(); }));
+    EXPECT_EQ(storedOrder(orderId).status, OrderStatus::voided);
+}
+
+TEST_F(CartTest, DiscountAboveTheThresholdAsksForApprovalOfACashier)
+{
+    // A cashier's 50 % needs a manager's PIN; with no PIN given, nothing changes.
+    shell.signIn(shell.addStaff(QStringLiteral("Thu ngân"), StaffRole::cashier));
+    services().selectedOrder().set(orderId); // signing in clears the selection
+    ASSERT_TRUE(waitFor([&] { return cart().order().has_value(); }));
+    bool approvalAsked = false;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *discount = qobject_cast<DiscountDialog *>(dialog);
+        ASSERT_NE(discount, nullptr);
+        QTest::keyClicks(discount->percentField(), QStringLiteral("50"));
+        whenModalOpens([&](QDialog *approval) {
+            approvalAsked = true;
+            approval->reject();
+        });
+        discount->submit();
+    });
+    cart().discount();
+    ASSERT_TRUE(waitFor([&] { return approvalAsked; }));
+    QTest::qWait(50);
+    EXPECT_EQ(storedOrder(orderId).discountPercent, 0);
+
+    // Within the threshold it applies at once.
+    whenModalOpens([](QDialog *dialog) {
+        auto *discount = qobject_cast<DiscountDialog *>(dialog);
+        discount->percentField()->setText(QStringLiteral("10"));
+        discount->submit();
+    });
+    cart().discount();
+    ASSERT_TRUE(waitFor([&] { return storedOrder(orderId).discountPercent == 10; }));
+}
+
+// ---- The dialogs
+
+TEST(SalesDialogs, QuickNotesAppendWhileTheResultFits)
+{
+    EXPECT_EQ(NoteDialog::withQuickNote(QString(), QStringLiteral("Ít đá")), QStringLiteral("Ít đá"));
+    EXPECT_EQ(NoteDialog::withQuickNote(QStringLiteral(" Ít đá "), QStringLiteral("Mang đi")),
+        QStringLiteral("Ít đá, Mang đi"));
+    const QString ninetyFive(95, u'x');
+    EXPECT_EQ(NoteDialog::withQuickNote(ninetyFive, QStringLiteral("Ít đá")), ninetyFive)
+        << "102 characters would not fit";
+    EXPECT_EQ(NoteDialog::withQuickNote(QString(93, u'x'), QStringLiteral("Ít đá")).size(), 100);
+}
+
+TEST(SalesDialogs, NoteDialogReturnsTheTextAsTyped)
+{
+    ensureThemed();
+    NoteDialog dialog(QStringLiteral("Cà phê sữa"), QStringLiteral("Ít đá"), nullptr);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Ghi chú: Cà phê sữa"));
+    findButton(&dialog, QStringLiteral("Mang đi"))->click();
+    EXPECT_EQ(dialog.field()->text(), QStringLiteral("Ít đá, Mang đi"));
+    whenModalOpens([](QDialog *d) {
+        static_cast<NoteDialog *>(d)->field()->setText(QStringLiteral("  "));
+        findButton(d, QStringLiteral("Lưu"))->click();
+    });
+    EXPECT_EQ(dialog.ask(), QStringLiteral("  "));
+}
+
+TEST(SalesDialogs, DiscountPercentTakesDigitsOnlyAndStopsAbove100)
+{
+    ensureThemed();
+    DiscountDialog dialog(0, 0, QString(), nullptr);
+    EXPECT_TRUE(dialog.percentField()->text().isEmpty());
+    QTest::keyClicks(dialog.percentField(), QStringLiteral("7.5"));
+    EXPECT_FALSE(dialog.percentField()->text().contains(u'.')) << "no decimal point can be typed";
+
+    dialog.percentField()->setText(QStringLiteral("150"));
+    dialog.submit();
+    EXPECT_TRUE(dialog.errorLabel()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.errorLabel()->text(), QStringLiteral("Giảm % phải từ 0 đến 100"));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    // Empty fields mean 0 and 0, which removes the discount.
+    DiscountDialog emptied(10, 5000, QStringLiteral("Khai trương"), nullptr);
+    EXPECT_EQ(emptied.percentField()->text(), QStringLiteral("10"));
+    EXPECT_EQ(emptied.amountField()->text(), QStringLiteral("5.000"));
+    whenModalOpens([](QDialog *d) {
+        auto *discount = static_cast<DiscountDialog *>(d);
+        discount->percentField()->clear();
+        discount->amountField()->setText(QString());
+        discount->submit();
+    });
+    const std::optional<DiscountInput> result = emptied.ask();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->percent, 0);
+    EXPECT_EQ(result->fixed, 0);
+    EXPECT_EQ(result->reason, QStringLiteral("Khai trương"));
+}
+
+TEST(SalesDialogs, DeliveryAppDialog)
+{
+    ensureThemed();
+    EXPECT_EQ(DeliveryAppDialog::apps(),
+        (QStringList {QStringLiteral("GrabFood"), QStringLiteral("ShopeeFood"), QStringLiteral("Gojek"),
+            QStringLiteral("Be")}));
+    {
+        DeliveryAppDialog dialog(nullptr);
+        whenModalOpens([](QDialog *d) {
+            auto *delivery = static_cast<DeliveryAppDialog *>(d);
+            delivery->field()->setText(QStringLiteral("   "));
+            findButton(d, QStringLiteral("Tạo đơn"))->click();
+            EXPECT_TRUE(d->isVisible()) << "blank text does nothing";
+            findButton(d, QStringLiteral("Be"))->click();
+        });
+        EXPECT_EQ(dialog.ask(), QStringLiteral("Be"));
+    }
+    DeliveryAppDialog typed(nullptr);
+    whenModalOpens([](QDialog *d) {
+        static_cast<DeliveryAppDialog *>(d)->field()->setText(QStringLiteral(" Baemin "));
+        findButton(d, QStringLiteral("Tạo đơn"))->click();
+    });
+    EXPECT_EQ(typed.ask(), QStringLiteral(" Baemin "));
+}
+
+struct PaymentCase
+{
+    const char *name;
+    qint64 total;
+    PaymentMethod method;
+    QString cash;
+    QString wallet;
+    QString balance;
+    bool canPay;
+    std::optional<qint64> received;
+    std::optional<QString> detail;
+};
+
+void PrintTo(const PaymentCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PaymentDialogCases : public ::testing::TestWithParam<PaymentCase>
+{
+};
+
+TEST_P(PaymentDialogCases, BalanceAndResult)
+{
+    ensureThemed();
+    const PaymentCase &c = GetParam();
+    PaymentDialog dialog(c.total, nullptr, nullptr);
+    dialog.walletField()->setText(c.wallet);
+    dialog.cashField()->setText(c.cash);
+    dialog.choose(c.method);
+    if (c.method == PaymentMethod::cash)
+        EXPECT_EQ(dialog.balanceLabel()->text(), c.balance);
+    EXPECT_EQ(dialog.confirmButton()->isEnabled(), c.canPay);
+    const PaymentInput input = dialog.input();
+    EXPECT_EQ(input.method, c.method);
+    EXPECT_EQ(input.cashReceivedVnd, c.received);
+    EXPECT_EQ(input.detail, c.detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sales, PaymentDialogCases,
+    ::testing::Values(
+        PaymentCase {"empty cash is exact", 65000, PaymentMethod::cash, QString(), QString(),
+            QStringLiteral("Tiền thối: ") + money(0), true, 65000, std::nullopt},
+        PaymentCase {"no digit is exact", 65000, PaymentMethod::cash, QStringLiteral("abc"), QString(),
+            QStringLiteral("Tiền thối: ") + money(0), true, 65000, std::nullopt},
+        PaymentCase {"short cash", 65000, PaymentMethod::cash, QStringLiteral("50000"), QString(),
+            QStringLiteral("Còn thiếu: ") + money(15000), false, 50000, std::nullopt},
+        PaymentCase {"change", 65000, PaymentMethod::cash, QStringLiteral("100000"), QString(),
+            QStringLiteral("Tiền thối: ") + money(35000), true, 100000, std::nullopt},
+        PaymentCase {"zero total", 0, PaymentMethod::cash, QStringLiteral("0"), QString(),
+            QStringLiteral("Tiền thối: ") + money(0), true, 0, std::nullopt},
+        PaymentCase {"wallet trimmed", 65000, PaymentMethod::ewallet, QStringLiteral("10"),
+            QStringLiteral("  Momo "), QString(), true, std::nullopt, QStringLiteral("Momo")},
+        PaymentCase {"wallet empty", 65000, PaymentMethod::ewallet, QString(), QString(), QString(),
+            true, std::nullopt, QString()},
+        PaymentCase {"card drops the wallet", 65000, PaymentMethod::card, QStringLiteral("10"),
+            QStringLiteral("Momo"), QString(), true, std::nullopt, std::nullopt}));
+
+TEST(SalesDialogs, PaymentChipsAndQuickAmounts)
+{
+    ensureThemed();
+    PaymentDialog dialog(65000, nullptr, nullptr);
+    QStringList chips;
+    for (PaymentMethod method : PaymentDialog::methodOrder())
+        chips << dialog.methodChip(method)->text();
+    EXPECT_EQ(chips,
+        (QStringList {QStringLiteral("Tiền mặt"), QStringLiteral("Chuyển khoản"), QStringLiteral("Thẻ (POS)"),
+            QStringLiteral("Ví điện tử"), QStringLiteral("Khác")}));
+    EXPECT_EQ(dialog.method(), PaymentMethod::cash);
+    EXPECT_TRUE(dialog.methodChip(PaymentMethod::cash)->isChecked());
+    findButton(&dialog, Money(100000).format())->click();
+    EXPECT_EQ(dialog.cashField()->text(), QStringLiteral("100.000"));
+    EXPECT_EQ(dialog.balanceLabel()->text(), QStringLiteral("Tiền thối: ") + money(35000));
+    findButton(&dialog, QStringLiteral("Đủ"))->click();
+    EXPECT_EQ(dialog.cashField()->text(), QStringLiteral("65.000"));
+    findButton(&dialog, Money(50000).format())->click();
+    EXPECT_FALSE(dialog.confirmButton()->isEnabled());
+}
+
+// ---- The new-order chooser
+
+TEST_F(SalesPageTest, ChooserOpensTablesAndReopensABusyOne)
+{
+    const qint64 table1 = addTable(QStringLiteral("Sân 1"));
+    addTable(QStringLiteral("Sân 2"));
+    auto store = orders();
+    const qint64 busyOrder = onWorker([store, table1] {
+        NewOrder order;
+        order.tableId = table1;
+        return store->createOrder(order);
+    });
+    auto page = open();
+    ASSERT_TRUE(waitFor([&] { return page->openOrdersModel()->rowCount() == 1; }));
+    EXPECT_TRUE(page->openOrdersModel()->index(0).data().toString().endsWith(QStringLiteral(" · Sân 1")));
+
+    QStringList entries;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *list = dialog->findChild<QListWidget *>();
+        for (int row = 0; row < list->count(); ++row)
+            entries << list->item(row)->text();
+        list->setCurrentRow(2);
+        emit list->itemActivated(list->currentItem());
+    });
+    page->newOrder();
+    EXPECT_EQ(entries,
+        (QStringList {QStringLiteral("Mang đi"), QStringLiteral("Giao hàng qua app…"),
+            QStringLiteral("Sân 1 (đang có đơn – mở lại)"), QStringLiteral("Sân 2")}));
+    EXPECT_EQ(selected(), busyOrder);
+    EXPECT_EQ(openOrders().size(), 1) << "nothing created";
+
+    // Delivery: the app's name is asked; cancelling creates nothing.
+    whenModalOpens([](QDialog *dialog) {
+        auto *list = dialog->findChild<QListWidget *>();
+        list->setCurrentRow(1);
+        whenModalOpens([](QDialog *apps) { findButton(apps, QStringLiteral("Hủy"))->click(); });
+        emit list->itemActivated(list->currentItem());
+    });
+    page->newOrder();
+    EXPECT_EQ(openOrders().size(), 1);
+    whenModalOpens([](QDialog *dialog) {
+        auto *list = dialog->findChild<QListWidget *>();
+        list->setCurrentRow(1);
+        whenModalOpens([](QDialog *apps) { findButton(apps, QStringLiteral("GrabFood"))->click(); });
+        emit list->itemActivated(list->currentItem());
+    });
+    page->newOrder();
+    ASSERT_TRUE(waitFor([&] { return openOrders().size() == 2 && selected() != busyOrder; }));
+    const CafeOrder delivery = storedOrder(*selected());
+    EXPECT_EQ(delivery.channel, SalesChannel::delivery);
+    EXPECT_EQ(delivery.deliveryApp, QStringLiteral("GrabFood"));
+}
+
+} // namespace
