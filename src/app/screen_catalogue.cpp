@@ -11,6 +11,7 @@
 #include "features/auth/lock_button.h"
 #include "features/auth/session_actions.h"
 #include "features/disclaimer/disclaimer_page.h"
+#include "features/history/history_page.h"
 #include "features/home/home_page.h"
 #include "features/money/money_categories_page.h"
 #include "features/money/money_page.h"
@@ -19,6 +20,7 @@
 #include "features/settings/labels_page.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/shop_profile_page.h"
+#include "features/shift/shift_page.h"
 #include "features/staff/staff_page.h"
 
 namespace {
@@ -28,9 +30,7 @@ void registerPlaceholders(Router &router, AppServices &services)
 {
     const QList<std::pair<QString, QString>> areas = {
         {paths::sales, QStringLiteral("Bán hàng")},
-        {paths::history, QStringLiteral("Lịch sử đơn")},
         {paths::reports, QStringLiteral("Báo cáo")},
-        {paths::shift, QStringLiteral("Ca làm việc")},
         {paths::lan, QStringLiteral("Máy chủ LAN")},
         {paths::backup, QStringLiteral("Sao lưu và khôi phục")},
         {paths::printer, QStringLiteral("Máy in")},
@@ -50,6 +50,14 @@ void registerInventoryScreens(Router &router, AppServices &services)
         paths::inventory, [&services, &router] { return new InventoryPage(services, router); });
     router.registerScreen(
         paths::stockCount, [&services, &router] { return new StockCountPage(services, router); });
+}
+
+void registerHistoryAndShiftScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(
+        paths::history, [&services, &router] { return new HistoryPage(services, router); });
+    router.registerScreen(
+        paths::shift, [&services, &router] { return new ShiftPage(services, router); });
 }
 
 void registerAdministrationScreens(Router &router, AppServices &services)
@@ -85,5 +93,6 @@ void registerScreens(Router &router, AppServices &services)
     router.registerScreen(paths::moneyCategories,
         [&services, &router] { return new MoneyCategoriesPage(services, router); });
     registerInventoryScreens(router, services);
+    registerHistoryAndShiftScreens(router, services);
     registerAuthScreens(router, services);
 }

@@ -433,6 +433,20 @@ void drawTrash(QPainter &p)
     p.drawLine(P(14, 10), P(14, 17));
 }
 
+void drawHourglass(QPainter &p)
+{
+    p.drawLine(P(6, 3), P(18, 3));
+    p.drawLine(P(6, 21), P(18, 21));
+    p.drawPolyline(QPolygonF({P(7.5, 3), P(7.5, 7), P(12, 12), P(16.5, 7), P(16.5, 3)}));
+    p.drawPolyline(QPolygonF({P(7.5, 21), P(7.5, 17), P(12, 12), P(16.5, 17), P(16.5, 21)}));
+}
+
+void drawCancelCircle(QPainter &p)
+{
+    p.drawEllipse(P(12, 12), 9, 9);
+    p.drawLine(P(8.8, 8.8), P(15.2, 15.2));
+    p.drawLine(P(15.2, 8.8), P(8.8, 15.2));
+}
 
 } // namespace
 
@@ -527,6 +541,10 @@ void drawAppIcon(QPainter &p, AppIcon icon)
         return drawCalendar(p);
     case AppIcon::trash:
         return drawTrash(p);
+    case AppIcon::hourglass:
+        return drawHourglass(p);
+    case AppIcon::cancelCircle:
+        return drawCancelCircle(p);
     }
 }
 

@@ -53,6 +53,8 @@ enum class AppIcon {
     undo,
     calendar,
     trash,
+    hourglass,
+    cancelCircle,
 };
 
 // Draws `icon` with `painter` on the 24-unit grid of lineIconPixmap (ui/line_icon.h).
