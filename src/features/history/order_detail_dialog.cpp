@@ -40,12 +40,6 @@ QLabel *plain(const QString &text, TextRole role = TextRole::bodyMedium)
     return label;
 }
 
-QFont bold(QFont font)
-{
-    font.setBold(true);
-    return font;
-}
-
 } // namespace
 
 OrderDetailDialog::OrderDetailDialog(
@@ -173,14 +167,11 @@ void OrderDetailDialog::showOrder(const OrderWithItems &detail)
     totals->setVerticalSpacing(6);
     totals->setColumnStretch(0, 1);
     auto addRow = [&](const QString &label, const QString &value, bool strong = false) {
-        auto *left = plain(label);
-        auto *right = plain(value);
+        const TextRole role = strong ? TextRole::titleMedium : TextRole::bodyMedium;
+        auto *left = plain(label, role);
+        auto *right = plain(value, role);
         right->setAlignment(Qt::AlignRight | Qt::AlignTop);
         right->setWordWrap(true);
-        if (strong) {
-            left->setFont(bold(left->font()));
-            right->setFont(bold(right->font()));
-        }
         const int row = totals->rowCount();
         totals->addWidget(left, row, 0);
         totals->addWidget(right, row, 1);
