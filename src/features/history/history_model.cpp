@@ -8,7 +8,6 @@
 
 #include <QListView>
 #include <QPainter>
-#include <QSet>
 
 #include <algorithm>
 
@@ -95,69 +94,49 @@ QString HistorySummary::paidText() const
 
 // ---- Model
 
+namespace {
+
+// Whether the row of `a` reads differently from that of `b`: what the list shows of an order.
+// (Its creation time never changes.)
+bool showsDifferently(const CafeOrder &a, const CafeOrder &b)
+{
+    return a.status != b.status || a.totalVnd != b.totalVnd || a.code != b.code
+        || a.channel != b.channel || a.tableId != b.tableId || a.deliveryApp != b.deliveryApp;
+}
+
+} // namespace
+
 void HistoryModel::setRows(QList<CafeOrder> rows)
 {
-    QSet<qint64> incoming;
-    incoming.reserve(rows.size());
-    for (const CafeOrder &order : rows)
-        incoming.insert(order.id);
-
-    // Orders that left the list (another status now, or another range), in blocks from the end.
-    for (qsizetype last = rows_.size() - 1; last >= 0;) {
-        if (incoming.contains(rows_.at(last).id)) {
-            --last;
-            continue;
-        }
-        qsizetype first = last;
-        while (first > 0 && !incoming.contains(rows_.at(first - 1).id))
-            --first;
-        beginRemoveRows({}, int(first), int(last));
-        rows_.remove(first, last - first + 1);
-        endRemoveRows();
-        last = first - 1;
+    // The same orders in the same places: only their values changed. The new list is taken
+    // whole (shared with whoever read it, never copied) and the rows that read differently are
+    // repainted.
+    bool sameOrders = rows.size() == rows_.size();
+    for (qsizetype i = 0; sameOrders && i < rows.size(); ++i)
+        sameOrders = rows.at(i).id == rows_.at(i).id;
+    if (!sameOrders) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+        return;
     }
-
-    // What stays must keep its order; otherwise the list is simply shown again.
-    QSet<qint64> kept;
-    kept.reserve(rows_.size());
-    for (const CafeOrder &order : std::as_const(rows_))
-        kept.insert(order.id);
-    qsizetype at = 0;
-    for (const CafeOrder &order : std::as_const(rows)) {
-        if (!kept.contains(order.id))
-            continue;
-        if (rows_.at(at).id != order.id) {
-            beginResetModel();
-            rows_ = std::move(rows);
-            endResetModel();
-            return;
-        }
-        ++at;
+    QList<int> repaint;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (showsDifferently(rows_.at(i), rows.at(i)))
+            repaint.append(int(i));
     }
+    rows_ = std::move(rows);
+    for (const int row : std::as_const(repaint))
+        emit dataChanged(index(row), index(row));
+}
 
-    // New orders go in where they belong; changed ones are repainted.
-    at = 0;
-    for (qsizetype i = 0; i < rows.size();) {
-        if (kept.contains(rows.at(i).id)) {
-            if (!(rows_.at(at) == rows.at(i))) {
-                rows_[at] = rows.at(i);
-                const QModelIndex changed = index(int(at));
-                emit dataChanged(changed, changed);
-            }
-            ++at;
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        while (end < rows.size() && !kept.contains(rows.at(end).id))
-            ++end;
-        beginInsertRows({}, int(at), int(at + (end - i) - 1));
-        rows_.insert(at, end - i, CafeOrder {});
-        std::copy(rows.cbegin() + i, rows.cbegin() + end, rows_.begin() + at);
-        endInsertRows();
-        at += end - i;
-        i = end;
+int HistoryModel::rowOf(qint64 orderId) const
+{
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        if (rows_.at(i).id == orderId)
+            return int(i);
     }
+    return -1;
 }
 
 void HistoryModel::setTableLabels(QHash<qint64, QString> labels)

@@ -28,10 +28,10 @@ struct HistorySummary
     QString paidText() const;
 };
 
-// The orders of the history, newest first, with the place each was served. A new list replaces
-// the one shown by the smallest change it can: orders added at the top are inserted and rows
-// whose order changed are repainted, so the view keeps its place while a year of orders is
-// scrolled; any other change resets the list.
+// The orders of the history, newest first, with the place each was served. A new list of the
+// same orders in the same places only repaints the rows that read differently; any other list
+// resets the model (the screen keeps its place by the order at the top). The list is shared
+// with the read that produced it, never copied, so a year of orders costs one list.
 class HistoryModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -53,6 +53,8 @@ public:
     const QList<CafeOrder> &rows() const { return rows_; }
     const QHash<qint64, QString> &tableLabels() const { return tables_; }
 
+    // The row of `orderId`, or -1.
+    int rowOf(qint64 orderId) const;
     // Where `order` was served, with the table labels of the model.
     QString placeOf(const CafeOrder &order) const;
 

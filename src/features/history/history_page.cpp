@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -254,7 +255,16 @@ void HistoryPage::showOrders()
     }
     const QList<CafeOrder> rows = history_->value().value_or(QList<CafeOrder>());
     const HistorySummary summary = HistorySummary::of(rows);
+    // The order at the top of the view stays there when orders come or go above it.
+    QScrollBar *scroll = list_->verticalScrollBar();
+    const QModelIndex top = list_->indexAt(QPoint(0, 0));
+    const qint64 topOrder = top.isValid() ? top.data(HistoryModel::idRole).toLongLong() : 0;
+    const int offset = top.isValid() ? scroll->value() - top.row() * HistoryDelegate::kRowHeight : 0;
     model_->setRows(rows);
+    if (const int row = top.isValid() ? model_->rowOf(topOrder) : -1; row >= 0) {
+        list_->doItemsLayout();
+        scroll->setValue(row * HistoryDelegate::kRowHeight + offset);
+    }
     count_->setText(summary.countText());
     paid_->setText(summary.paidText());
     const bool none = rows.isEmpty();

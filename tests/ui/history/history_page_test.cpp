@@ -93,34 +93,30 @@ TEST(HistoryTexts, RowsAndSummaryReadAsTheShopSeesThem)
         QStringLiteral("Đã thanh toán: 0 đơn · ") + money(0));
 }
 
-TEST(HistoryTexts, ANewListMovesOnlyTheRowsThatChanged)
+TEST(HistoryTexts, ANewListOfTheSameOrdersRepaintsOnlyTheRowsThatReadDifferently)
 {
     HistoryModel model;
     model.setRows({orderRow(3, 3, OrderStatus::open, 10), orderRow(2, 2, OrderStatus::open, 20),
         orderRow(1, 1, OrderStatus::paid, 30)});
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
-    // A new order on top, order 2 paid, order 1 gone from the filter.
-    model.setRows({orderRow(5, 5, OrderStatus::open, 50), orderRow(4, 4, OrderStatus::open, 40),
-        orderRow(3, 3, OrderStatus::open, 10), orderRow(2, 2, OrderStatus::paid, 20)});
+    // Order 2 paid; order 3 got a note, which the list does not show.
+    CafeOrder noted = orderRow(3, 3, OrderStatus::open, 10);
+    noted.note = QStringLiteral("Ít đá");
+    model.setRows({noted, orderRow(2, 2, OrderStatus::paid, 20), orderRow(1, 1, OrderStatus::paid, 30)});
     EXPECT_EQ(resets.count(), 0);
-    ASSERT_EQ(inserted.count(), 1);
-    EXPECT_EQ(inserted.at(0).at(1).toInt(), 0);
-    EXPECT_EQ(inserted.at(0).at(2).toInt(), 1);
-    ASSERT_EQ(removed.count(), 1);
-    EXPECT_EQ(removed.at(0).at(1).toInt(), 2);
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 3);
-    EXPECT_EQ(idsOf(model), (QList<qint64> {5, 4, 3, 2}));
-    EXPECT_EQ(model.rows().at(3).status, OrderStatus::paid);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(model.rows().at(1).status, OrderStatus::paid);
+    EXPECT_EQ(model.rows().at(0).note, QStringLiteral("Ít đá")) << "the detail reads the new values";
 
-    // Orders that swapped places cannot be moved in place: the list is shown again.
-    model.setRows({orderRow(4, 4, OrderStatus::open, 40), orderRow(5, 5, OrderStatus::open, 50)});
+    // Another set of orders is shown again.
+    model.setRows({orderRow(4, 4, OrderStatus::open, 40), orderRow(3, 3, OrderStatus::open, 10)});
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(idsOf(model), (QList<qint64> {4, 5}));
+    EXPECT_EQ(idsOf(model), (QList<qint64> {4, 3}));
+    EXPECT_EQ(model.rowOf(3), 1);
+    EXPECT_EQ(model.rowOf(1), -1);
 }
 
 TEST_F(HistoryPageTest, AManagerFiltersByRangeAndStatusAndVoidedTotalsAreStruckThrough)
@@ -217,7 +213,6 @@ TEST_F(HistoryPageTest, TheListFollowsTheDatabaseAndKeepsDeactivatedTablesNamed)
     ASSERT_TRUE(waitFor([&] { return titles(*page) == QStringList {QStringLiteral("#1 · Sân vườn 5")}; }))
         << titles(*page).join(u'|').toStdString();
 
-    QSignalSpy resets(page->model(), &QAbstractItemModel::modelReset);
     const qint64 takeaway = openOrder(coffee);
     pay(atTable, PaymentMethod::card, std::nullopt, QStringLiteral("Visa"));
     ASSERT_TRUE(waitFor([&] {
@@ -226,7 +221,29 @@ TEST_F(HistoryPageTest, TheListFollowsTheDatabaseAndKeepsDeactivatedTablesNamed)
     }));
     EXPECT_EQ(page->model()->index(0).data(HistoryModel::idRole).toLongLong(), takeaway);
     EXPECT_EQ(page->model()->index(0).data().toString(), QStringLiteral("#2 · Mang đi"));
-    EXPECT_EQ(resets.count(), 0) << "the rows moved in place";
+}
+
+TEST_F(HistoryPageTest, AScrolledListKeepsItsPlaceWhenOrdersArriveAboveIt)
+{
+    signInAs(StaffRole::manager);
+    const Product coffee = product(QStringLiteral("Cà phê"), 25'000);
+    auto store = orders();
+    onWorker([store, coffee] {
+        for (int i = 0; i < 40; ++i)
+            store->addItem(store->createOrder(), coffee, std::nullopt);
+    });
+    auto page = open();
+    ASSERT_EQ(page->model()->rowCount(), 40);
+    QListView *list = page->list();
+    list->scrollTo(page->model()->index(20), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    const qint64 topOrder = list->indexAt(QPoint(0, 0)).data(HistoryModel::idRole).toLongLong();
+
+    openOrder(coffee);
+    openOrder(coffee);
+    ASSERT_TRUE(waitFor([&] { return page->model()->rowCount() == 42; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->indexAt(QPoint(0, 0)).data(HistoryModel::idRole).toLongLong(), topOrder);
 }
 
 TEST_F(HistoryPageTest, ATapOrEnterOpensTheOrderDetail)
