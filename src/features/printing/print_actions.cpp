@@ -1,0 +1,399 @@
+#include "features/printing/print_actions.h"
+
+#include "app/app_services.h"
+#include "app/store_graph.h"
+#include "data/db/app_database.h"
+#include "data/repositories/settings_repository.h"
+#include "domain/app_exception.h"
+#include "printing/print_service.h"
+#include "ui/app_dialog.h"
+#include "ui/notice_host.h"
+#include "ui/run_guarded.h"
+#include "ui/style_roles.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <future>
+
+namespace {
+
+const QString kSettingsTable = QStringLiteral("app_settings");
+
+QString notReady()
+{
+    return QStringLiteral("Dữ liệu chưa sẵn sàng. Vui lòng thử lại.");
+}
+
+// The program's print service on one database. It keeps the database and the settings store
+// alive while a print holds it, and runs the service's database steps as jobs of the database
+// worker, waiting for each, so that the caller's thread (the background lane) does the
+// printer input and output and the worker never waits on a printer.
+class ProgramPrinter : public ReceiptPrinter
+{
+public:
+    ProgramPrinter(std::shared_ptr<AppDatabase> db, std::shared_ptr<SettingsRepository> settings,
+        Clock clock)
+        : db_(std::move(db))
+        , settings_(std::move(settings))
+        , service_(*db_, *settings_, std::move(clock), collaborators(db_))
+    { }
+
+    PrintOutcome printOrder(qint64 orderId) override { return service_.printOrder(orderId); }
+    PrintOutcome printKitchen(qint64 orderId, bool all) override
+    {
+        return service_.printKitchen(orderId, all);
+    }
+    PrintOutcome printTest(PrinterRole role) override { return service_.printTest(role); }
+
+private:
+    static PrintCollaborators collaborators(const std::shared_ptr<AppDatabase> &db)
+    {
+        PrintCollaborators parts = PrintCollaborators::standard();
+        std::weak_ptr<AppDatabase> weak = db;
+        parts.onDatabase = [weak](const std::function<void()> &step) {
+            const std::shared_ptr<AppDatabase> database = weak.lock();
+            if (!database)
+                throw AppException(notReady());
+            auto finished = std::make_shared<std::promise<void>>();
+            std::future<void> outcome = finished->get_future();
+            database->run(
+                [step, finished] {
+                    try {
+                        step();
+                        finished->set_value();
+                    } catch (...) {
+                        finished->set_exception(std::current_exception());
+                    }
+                },
+                qApp, [] {},
+                // The job never ran (the database closed meanwhile).
+                [finished](std::exception_ptr error) {
+                    try {
+                        finished->set_exception(error);
+                    } catch (const std::future_error &) {
+                    }
+                });
+            outcome.get();
+        };
+        return parts;
+    }
+
+    std::shared_ptr<AppDatabase> db_;
+    std::shared_ptr<SettingsRepository> settings_;
+    PrintService service_;
+};
+
+// What the print actions keep per open database: the shared watch and the printer. It lives
+// as a child of AppServices and starts afresh when the data is replaced.
+class PrintingState : public QObject
+{
+public:
+    explicit PrintingState(AppServices &services)
+        : QObject(&services)
+        , services_(services)
+    {
+        setObjectName(QStringLiteral("korvane-printing-state"));
+    }
+
+    static PrintingState &of(AppServices &services)
+    {
+        auto *state = services.findChild<PrintingState *>(
+            QStringLiteral("korvane-printing-state"), Qt::FindDirectChildrenOnly);
+        if (!state)
+            state = new PrintingState(services);
+        state->followDatabase();
+        return *state;
+    }
+
+    PrinterSettingsWatch &watch()
+    {
+        if (!watch_)
+            watch_ = new PrinterSettingsWatch(services_, this);
+        return *watch_;
+    }
+
+    std::shared_ptr<ReceiptPrinter> printer()
+    {
+        if (chosen_)
+            return chosen_;
+        if (!program_) {
+            const std::shared_ptr<StoreGraph> stores = services_.stores();
+            program_ = std::make_shared<ProgramPrinter>(
+                stores->sharedDatabase(), stores->settings(), services_.clock());
+        }
+        return program_;
+    }
+
+    void choose(std::shared_ptr<ReceiptPrinter> printer) { chosen_ = std::move(printer); }
+
+private:
+    void followDatabase()
+    {
+        const std::shared_ptr<AppDatabase> current = services_.database();
+        if (!current)
+            throw AppException(notReady());
+        if (current == db_.lock())
+            return;
+        db_ = current;
+        delete watch_;
+        program_.reset();
+        chosen_.reset();
+    }
+
+    AppServices &services_;
+    std::weak_ptr<AppDatabase> db_;
+    QPointer<PrinterSettingsWatch> watch_;
+    std::shared_ptr<ReceiptPrinter> program_;
+    std::shared_ptr<ReceiptPrinter> chosen_;
+};
+
+bool isOn(const std::optional<PrinterSettings> &settings)
+{
+    return settings && settings->mode != PrintMode::off;
+}
+
+// Where the outcome of a print goes: the notice of the window that started it, which outlives
+// the screen, so the outcome is still reported after the screen has gone.
+QPointer<NoticeHost> messengerOf(QWidget *context)
+{
+    return context ? NoticeHost::forWindow(context) : nullptr;
+}
+
+void tell(const QPointer<NoticeHost> &messenger, const QString &text)
+{
+    if (messenger)
+        messenger->showNotice(text);
+}
+
+// "Không có món mới": true when the person asked to print the whole order again.
+bool askReprintAll(QWidget *context, const LabelSet &labels, const QString &message)
+{
+    AppDialog dialog(context,
+        QStringLiteral("Không có ") + labels.lc(LabelKey::product) + QStringLiteral(" mới"));
+    auto *text = new QLabel(message + QStringLiteral("\n\n") + QStringLiteral("In lại toàn bộ ")
+            + labels.of(LabelKey::ticket) + QStringLiteral(" ra máy ")
+            + labels.of(LabelKey::kitchenShort) + QStringLiteral("?"),
+        &dialog);
+    text->setWordWrap(true);
+    dialog.body()->addWidget(text);
+    QObject::connect(dialog.addButton(QStringLiteral("Không"), ButtonVariant::text),
+        &QPushButton::clicked, &dialog, &QDialog::reject);
+    QPushButton *yes = dialog.addButton(QStringLiteral("In lại tất cả"), ButtonVariant::filled);
+    QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.setInitialFocus(yes);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+// ---- The watch
+
+PrinterSettingsWatch::PrinterSettingsWatch(AppServices &services, QObject *parent)
+    : QObject(parent)
+    , services_(services)
+    , db_(services.database())
+{
+    if (!db_)
+        throw AppException(notReady());
+    watchPrinters();
+    watchFooter();
+}
+
+PrinterSettingsWatch::~PrinterSettingsWatch() = default;
+
+void PrinterSettingsWatch::watchPrinters()
+{
+    const std::shared_ptr<SettingsRepository> store = services_.stores()->settings();
+    const auto read = [this, store](PrinterRole role, std::optional<PrinterSettings> &value) {
+        auto query = std::make_unique<LiveQuery<PrinterSettings>>(*db_,
+            QStringList {kSettingsTable}, [store, role] { return store->printerSettings(role); });
+        LiveQuery<PrinterSettings> *source = query.get();
+        connect(source, &LiveQueryBase::changed, this, [this, source, &value] {
+            value = source->error() ? std::nullopt : source->value();
+            emit printersChanged();
+        });
+        return query;
+    };
+    cashier_ = read(PrinterRole::cashier, cashierValue_);
+    kitchen_ = read(PrinterRole::kitchen, kitchenValue_);
+}
+
+void PrinterSettingsWatch::watchFooter()
+{
+    const std::shared_ptr<SettingsRepository> store = services_.stores()->settings();
+    footer_ = std::make_unique<LiveQuery<QString>>(*db_, QStringList {kSettingsTable},
+        [store] { return store->receiptExtras().notice.trimmed(); });
+    LiveQuery<QString> *source = footer_.get();
+    connect(source, &LiveQueryBase::changed, this, [this, source] {
+        footerValue_ = source->error() ? std::nullopt : source->value();
+        emit receiptFooterChanged();
+    });
+}
+
+// A re-read keeps the values read so far until the new ones arrive, so the screens do not
+// flicker through "loading".
+void PrinterSettingsWatch::invalidatePrinters()
+{
+    watchPrinters();
+}
+
+void PrinterSettingsWatch::invalidateReceiptFooter()
+{
+    watchFooter();
+}
+
+PrinterSettingsWatch &printerSettingsWatch(AppServices &services)
+{
+    return PrintingState::of(services).watch();
+}
+
+std::shared_ptr<ReceiptPrinter> receiptPrinter(AppServices &services)
+{
+    return PrintingState::of(services).printer();
+}
+
+void setReceiptPrinter(AppServices &services, std::shared_ptr<ReceiptPrinter> printer)
+{
+    PrintingState::of(services).choose(std::move(printer));
+}
+
+// ---- The questions
+
+bool printingEnabled(const PrinterSettingsWatch &watch)
+{
+    return isOn(watch.cashier());
+}
+
+bool kitchenPrintingEnabled(const PrinterSettingsWatch &watch)
+{
+    return isOn(watch.kitchen());
+}
+
+bool autoPrintOn(const PrinterSettingsWatch &watch)
+{
+    const std::optional<PrinterSettings> cashier = watch.cashier();
+    return isOn(cashier) && cashier->autoPrint;
+}
+
+// ---- The actions
+
+void printOrderWithFeedback(
+    QWidget *context, AppServices &services, qint64 orderId, std::function<void()> finished)
+{
+    const QPointer<NoticeHost> messenger = messengerOf(context);
+    const auto end = [finished] {
+        if (finished)
+            finished();
+    };
+    std::shared_ptr<ReceiptPrinter> printer;
+    try {
+        printer = receiptPrinter(services);
+    } catch (...) {
+        tell(messenger, errorTextOf(std::current_exception()));
+        end();
+        return;
+    }
+    tell(messenger, QStringLiteral("Đang gửi lệnh in…"));
+    runInBackground(
+        messenger.data(), [printer, orderId] { return printer->printOrder(orderId); },
+        [messenger, end](PrintOutcome outcome) {
+            tell(messenger,
+                outcome == PrintOutcome::printed ? QStringLiteral("Đã gửi lệnh in.")
+                                                 : PrintService::cancelledNotice());
+            end();
+        },
+        [messenger, end](std::exception_ptr error) {
+            tell(messenger, errorTextOf(error));
+            end();
+        });
+}
+
+void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 orderId, bool all,
+    std::function<void()> finished)
+{
+    const QPointer<NoticeHost> messenger = messengerOf(context);
+    const QPointer<QWidget> screen(context);
+    const LabelSet labels = services.labels();
+    const auto end = [finished] {
+        if (finished)
+            finished();
+    };
+    std::shared_ptr<ReceiptPrinter> printer;
+    try {
+        printer = receiptPrinter(services);
+    } catch (...) {
+        tell(messenger, errorTextOf(std::current_exception()));
+        end();
+        return;
+    }
+    tell(messenger,
+        QStringLiteral("Đang gửi ") + labels.of(LabelKey::ticket) + QStringLiteral(" tới ")
+            + labels.of(LabelKey::kitchenShort) + QStringLiteral("…"));
+    AppServices *owner = &services;
+    runInBackground(
+        messenger.data(), [printer, orderId, all] { return printer->printKitchen(orderId, all); },
+        [messenger, labels, all, end](PrintOutcome outcome) {
+            if (outcome == PrintOutcome::cancelled)
+                tell(messenger, PrintService::cancelledNotice());
+            else if (all)
+                tell(messenger,
+                    QStringLiteral("Đã in lại toàn bộ ") + labels.of(LabelKey::ticket)
+                        + QStringLiteral("."));
+            else
+                tell(messenger,
+                    QStringLiteral("Đã gửi ") + labels.of(LabelKey::ticket) + QStringLiteral(" tới ")
+                        + labels.lc(LabelKey::kitchen) + QStringLiteral("."));
+            end();
+        },
+        [messenger, screen, labels, orderId, owner, end](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const NothingNewForKitchen &nothingNew) {
+                if (messenger)
+                    messenger->hideNotice();
+                if (!screen || !screen->isVisible()) {
+                    end();
+                    return;
+                }
+                const bool again = askReprintAll(screen, labels, nothingNew.message());
+                if (again && screen && screen->isVisible()) {
+                    printKitchenWithFeedback(screen, *owner, orderId, true, end);
+                    return;
+                }
+                end();
+            } catch (...) {
+                tell(messenger, errorTextOf(std::current_exception()));
+                end();
+            }
+        });
+}
+
+// ---- The notice line
+
+ReceiptNoticeText::ReceiptNoticeText(AppServices &services, QMargins insets, QWidget *parent)
+    : QLabel(parent)
+{
+    setTextRole(this, TextRole::bodySmall);
+    setWordWrap(true);
+    setContentsMargins(insets);
+    setVisible(false);
+    try {
+        watch_ = &printerSettingsWatch(services);
+    } catch (const AppException &) {
+        return; // no data: nothing to show
+    }
+    connect(watch_, &PrinterSettingsWatch::receiptFooterChanged, this, &ReceiptNoticeText::refresh);
+    refresh();
+}
+
+void ReceiptNoticeText::refresh()
+{
+    const std::optional<QString> footer = watch_ ? watch_->receiptFooter() : std::nullopt;
+    const QString text = footer.value_or(QString());
+    setText(text);
+    setVisible(!text.isEmpty());
+}
