@@ -3,6 +3,7 @@
 #include "app/app_services.h"
 #include "app/store_graph.h"
 #include "data/repositories/inventory_repository.h"
+#include "domain/app_exception.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"
 #include "domain/order_labels.h"
@@ -11,6 +12,7 @@
 #include "features/auth/auth_screens.h"
 #include "features/history/history_model.h"
 #include "features/history/refresh_inventory.h"
+#include "features/printing/print_actions.h"
 #include "ui/app_icons.h"
 #include "ui/async_body.h"
 #include "ui/modal_windows.h"
@@ -63,6 +65,14 @@ OrderDetailDialog::OrderDetailDialog(
     close_ = addButton(QStringLiteral("Đóng"), ButtonVariant::filled);
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
     setInitialFocus(close_);
+    // "In lại" follows the cashier printer's settings while the dialog is open.
+    try {
+        printers_ = &printerSettingsWatch(services);
+        connect(printers_, &PrinterSettingsWatch::printersChanged, this,
+            &OrderDetailDialog::updateButtons);
+    } catch (const AppException &) {
+        // No data open: nothing to print from.
+    }
     updateButtons();
     reload();
 }
@@ -194,6 +204,7 @@ void OrderDetailDialog::showOrder(const OrderWithItems &detail)
     if (order.voidReason)
         addRow(QStringLiteral("Lý do hủy"), *order.voidReason);
     column->addLayout(totals);
+    column->addWidget(new ReceiptNoticeText(services_, QMargins(0, 8, 0, 0)));
     body_->showContent(content);
 }
 
@@ -201,12 +212,13 @@ void OrderDetailDialog::updateButtons()
 {
     const std::optional<StaffUser> user = services_.session().user();
     const bool mayVoidPaid = user && roleCan(user->role, Permission::voidPaidOrder);
-    reprint_->setVisible(order_ && printing_);
+    reprint_->setVisible(order_ && printers_ && printingEnabled(*printers_));
     void_->setVisible(order_ && order_->order.status == OrderStatus::paid && mayVoidPaid);
 }
 
 void OrderDetailDialog::reprint()
 {
+    printOrderWithFeedback(this, services_, orderId_);
 }
 
 std::optional<StockOnVoid> OrderDetailDialog::chooseStock(QWidget *parent, const LabelSet &labels)

@@ -5,12 +5,14 @@
 #include "ui/app_dialog.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <optional>
 
 class AppServices;
 class AsyncBody;
 class LabelSet;
+class PrinterSettingsWatch;
 class QLabel;
 class QPushButton;
 
@@ -66,7 +68,7 @@ private:
     std::shared_ptr<OrderRepository> store_;
     std::optional<OrderWithItems> order_;
     bool loading_ = false;
-    bool printing_ = false;
+    QPointer<PrinterSettingsWatch> printers_;
 
     AsyncBody *body_;
     QHash<QString, QLabel *> values_;

@@ -4,12 +4,29 @@
 #include "features/history/history_model.h"
 #include "features/history/history_page.h"
 #include "features/history/order_detail_dialog.h"
+#include "features/printing/print_actions.h"
+#include "printing/print_service.h"
 #include "ui/async_body.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 namespace {
+
+// A receipt printer that notes which orders it printed.
+class NotingPrinter : public ReceiptPrinter
+{
+public:
+    PrintOutcome printOrder(qint64 orderId) override
+    {
+        printed.append(orderId);
+        return PrintOutcome::printed;
+    }
+    PrintOutcome printKitchen(qint64, bool) override { return PrintOutcome::printed; }
+    PrintOutcome printTest(PrinterRole) override { return PrintOutcome::printed; }
+
+    QList<qint64> printed; // written on the background lane, read after the notice
+};
 
 class OrderDetailTest : public SalesRecordsFixture
 {
@@ -229,6 +246,36 @@ TEST_F(OrderDetailTest, ASaleThatTookStockAsksWhetherItGoesBackOrIsWrittenOff)
     ASSERT_TRUE(reachesStatus(*again, OrderStatus::voided));
     EXPECT_EQ(stockMovements(StockKind::saleReturn), 2);
     EXPECT_EQ(stockMovements(StockKind::waste), 1);
+}
+
+TEST_F(OrderDetailTest, InLaiShowsWhileTheCashierPrinterIsOnAndReprintsWhateverTheStatus)
+{
+    signInAs(StaffRole::manager);
+    const Product coffee = product(QStringLiteral("Cà phê"), 40'000);
+    const qint64 open = openOrder(coffee);
+    const qint64 voided = openOrder(coffee);
+    voidOrder(voided, QStringLiteral("Nhầm"));
+    auto printer = std::make_shared<NotingPrinter>();
+    setReceiptPrinter(services(), printer);
+
+    auto dialog = detail(open);
+    EXPECT_EQ(dialog->reprintButton(), nullptr) << "the cashier printer is off";
+
+    auto store = settings();
+    PrinterSettings on;
+    on.mode = PrintMode::lan;
+    on.host = QStringLiteral("127.0.0.1");
+    onWorker([store, on] { store->savePrinterSettings(on, PrinterRole::cashier); });
+    ASSERT_TRUE(waitFor([&] { return dialog->reprintButton() != nullptr; }));
+    dialog->reprintButton()->click();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(*dialog) == QStringLiteral("Đã gửi lệnh in."); }));
+    EXPECT_TRUE(dialog->isVisible());
+
+    auto gone = detail(voided);
+    ASSERT_NE(gone->reprintButton(), nullptr);
+    gone->reprintButton()->click();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(*gone) == QStringLiteral("Đã gửi lệnh in."); }));
+    EXPECT_EQ(printer->printed, (QList<qint64> {open, voided}));
 }
 
 TEST_F(OrderDetailTest, AnOrderThatCannotBeReadShowsTheError)
