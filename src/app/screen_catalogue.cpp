@@ -11,6 +11,7 @@
 #include "features/auth/lock_button.h"
 #include "features/auth/session_actions.h"
 #include "features/disclaimer/disclaimer_page.h"
+#include "features/history/history_page.h"
 #include "features/home/home_page.h"
 #include "features/money/money_categories_page.h"
 #include "features/money/money_page.h"
@@ -23,6 +24,7 @@
 #include "features/settings/labels_page.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/shop_profile_page.h"
+#include "features/shift/shift_page.h"
 #include "features/staff/staff_page.h"
 
 namespace {
@@ -33,6 +35,8 @@ void registerPlaceholders(Router &router, AppServices &services)
     const QList<std::pair<QString, QString>> areas = {
         {paths::history, QStringLiteral("Lịch sử đơn")},
         {paths::shift, QStringLiteral("Ca làm việc")},
+        {paths::sales, QStringLiteral("Bán hàng")},
+        {paths::reports, QStringLiteral("Báo cáo")},
         {paths::lan, QStringLiteral("Máy chủ LAN")},
         {paths::backup, QStringLiteral("Sao lưu và khôi phục")},
     };
@@ -74,6 +78,14 @@ void registerSalesScreens(Router &router, AppServices &services)
         paths::sales, [&services, &router] { return new SalesPage(services, router); });
 }
 
+void registerHistoryAndShiftScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(
+        paths::history, [&services, &router] { return new HistoryPage(services, router); });
+    router.registerScreen(
+        paths::shift, [&services, &router] { return new ShiftPage(services, router); });
+}
+
 void registerAdministrationScreens(Router &router, AppServices &services)
 {
     router.registerScreen(
@@ -110,5 +122,6 @@ void registerScreens(Router &router, AppServices &services)
     registerReportScreens(router, services);
     registerPrinterScreens(router, services);
     registerSalesScreens(router, services);
+    registerHistoryAndShiftScreens(router, services);
     registerAuthScreens(router, services);
 }

@@ -459,6 +459,19 @@ void drawQrCode(QPainter &p)
     p.drawLine(P(14, 17.5), P(14, 21));
     p.drawLine(P(17.5, 17.5), P(21, 17.5));
     p.drawLine(P(17.5, 21), P(21, 21));
+void drawHourglass(QPainter &p)
+{
+    p.drawLine(P(6, 3), P(18, 3));
+    p.drawLine(P(6, 21), P(18, 21));
+    p.drawPolyline(QPolygonF({P(7.5, 3), P(7.5, 7), P(12, 12), P(16.5, 7), P(16.5, 3)}));
+    p.drawPolyline(QPolygonF({P(7.5, 21), P(7.5, 17), P(12, 12), P(16.5, 17), P(16.5, 21)}));
+}
+
+void drawCancelCircle(QPainter &p)
+{
+    p.drawEllipse(P(12, 12), 9, 9);
+    p.drawLine(P(8.8, 8.8), P(15.2, 15.2));
+    p.drawLine(P(15.2, 8.8), P(8.8, 15.2));
 }
 
 } // namespace
@@ -560,6 +573,10 @@ void drawAppIcon(QPainter &p, AppIcon icon)
         return drawTableRows(p);
     case AppIcon::qrCode:
         return drawQrCode(p);
+    case AppIcon::hourglass:
+        return drawHourglass(p);
+    case AppIcon::cancelCircle:
+        return drawCancelCircle(p);
     }
 }
 

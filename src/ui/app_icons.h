@@ -56,6 +56,8 @@ enum class AppIcon {
     download,
     tableRows,
     qrCode,
+    hourglass,
+    cancelCircle,
 };
 
 // Draws `icon` with `painter` on the 24-unit grid of lineIconPixmap (ui/line_icon.h).

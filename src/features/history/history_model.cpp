@@ -1,0 +1,244 @@
+#include "features/history/history_model.h"
+
+#include "domain/date_texts.h"
+#include "domain/money.h"
+#include "domain/order_labels.h"
+#include "ui/app_icons.h"
+#include "ui/theme.h"
+
+#include <QListView>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPadX = 16;
+constexpr int kIconSize = 26;
+constexpr int kGap = 16;
+
+const QString separator = QStringLiteral(" · ");
+
+QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal, bool strike = false)
+{
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    font.setStrikeOut(strike);
+    return font;
+}
+
+AppIcon statusIcon(OrderStatus status)
+{
+    switch (status) {
+    case OrderStatus::open:
+        return AppIcon::hourglass;
+    case OrderStatus::paid:
+        return AppIcon::checkCircle;
+    case OrderStatus::voided:
+        return AppIcon::cancelCircle;
+    }
+    return AppIcon::hourglass;
+}
+
+QColor statusColour(OrderStatus status)
+{
+    switch (status) {
+    case OrderStatus::open:
+        return QColor(scheme::secondary);
+    case OrderStatus::paid:
+        return QColor(scheme::tertiary);
+    case OrderStatus::voided:
+        return QColor(scheme::error);
+    }
+    return QColor(scheme::secondary);
+}
+
+} // namespace
+
+QString orderStatusText(OrderStatus status)
+{
+    switch (status) {
+    case OrderStatus::open:
+        return QStringLiteral("Đang mở");
+    case OrderStatus::paid:
+        return QStringLiteral("Đã thanh toán");
+    case OrderStatus::voided:
+        return QStringLiteral("Đã hủy");
+    }
+    return {};
+}
+
+HistorySummary HistorySummary::of(const QList<CafeOrder> &orders)
+{
+    HistorySummary summary;
+    summary.orders = orders.size();
+    for (const CafeOrder &order : orders) {
+        if (order.status != OrderStatus::paid)
+            continue;
+        ++summary.paidOrders;
+        summary.paidTotalVnd += order.totalVnd;
+    }
+    return summary;
+}
+
+QString HistorySummary::countText() const
+{
+    return QString::number(orders) + QStringLiteral(" đơn");
+}
+
+QString HistorySummary::paidText() const
+{
+    return QStringLiteral("Đã thanh toán: ") + QString::number(paidOrders)
+        + QStringLiteral(" đơn · ") + money(paidTotalVnd);
+}
+
+// ---- Model
+
+namespace {
+
+// Whether the row of `a` reads differently from that of `b`: what the list shows of an order.
+// (Its creation time never changes.)
+bool showsDifferently(const CafeOrder &a, const CafeOrder &b)
+{
+    return a.status != b.status || a.totalVnd != b.totalVnd || a.code != b.code
+        || a.channel != b.channel || a.tableId != b.tableId || a.deliveryApp != b.deliveryApp;
+}
+
+} // namespace
+
+void HistoryModel::setRows(QList<CafeOrder> rows)
+{
+    // The same orders in the same places: only their values changed. The new list is taken
+    // whole (shared with whoever read it, never copied) and the rows that read differently are
+    // repainted.
+    bool sameOrders = rows.size() == rows_.size();
+    for (qsizetype i = 0; sameOrders && i < rows.size(); ++i)
+        sameOrders = rows.at(i).id == rows_.at(i).id;
+    if (!sameOrders) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+        return;
+    }
+    QList<int> repaint;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (showsDifferently(rows_.at(i), rows.at(i)))
+            repaint.append(int(i));
+    }
+    rows_ = std::move(rows);
+    for (const int row : std::as_const(repaint))
+        emit dataChanged(index(row), index(row));
+}
+
+int HistoryModel::rowOf(qint64 orderId) const
+{
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        if (rows_.at(i).id == orderId)
+            return int(i);
+    }
+    return -1;
+}
+
+void HistoryModel::setTableLabels(QHash<qint64, QString> labels)
+{
+    if (labels == tables_)
+        return;
+    tables_ = std::move(labels);
+    if (!rows_.isEmpty())
+        emit dataChanged(index(0), index(int(rows_.size()) - 1), {titleRole});
+}
+
+QString HistoryModel::placeOf(const CafeOrder &order) const
+{
+    return placeLabel(order.channel, order.tableId, order.deliveryApp, tables_);
+}
+
+int HistoryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant HistoryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size())
+        return {};
+    const CafeOrder &order = rows_.at(index.row());
+    switch (role) {
+    case titleRole:
+        return QStringLiteral("#") + QString::number(order.code) + separator + placeOf(order);
+    case subtitleRole: {
+        const QDateTime created = order.createdAt.toLocalTime();
+        return dmy(created) + QStringLiteral(" ") + hm(created) + separator
+            + orderStatusText(order.status);
+    }
+    case amountRole:
+        return money(order.totalVnd);
+    case statusRole:
+        return int(order.status);
+    case idRole:
+        return order.id;
+    default:
+        return {};
+    }
+}
+
+// ---- Delegate
+
+HistoryDelegate::HistoryDelegate(QListView *view)
+    : QStyledItemDelegate(view)
+    , view_(view)
+{ }
+
+QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return {view_->viewport()->width(), kRowHeight};
+}
+
+void HistoryDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto status = OrderStatus(index.data(HistoryModel::statusRole).toInt());
+    const bool voided = status == OrderStatus::voided;
+    const QRect row = option.rect;
+    const QColor variant(scheme::onSurfaceVariant);
+
+    painter->save();
+    if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
+        painter->fillRect(row, QColor(0, 0, 0, option.state & QStyle::State_HasFocus ? 14 : 8));
+    const QRect icon(row.left() + kPadX, row.top() + (row.height() - kIconSize) / 2, kIconSize,
+        kIconSize);
+    painter->drawPixmap(icon, appIconPixmap(statusIcon(status), kIconSize, statusColour(status)));
+
+    const QFont amountFont = sized(option.font, 16, QFont::Bold, voided);
+    const QString amount = index.data(HistoryModel::amountRole).toString();
+    const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount) + 4;
+    const QRect amountRect(row.right() - kPadX - amountWidth, row.top(), amountWidth, row.height());
+    painter->setFont(amountFont);
+    painter->setPen(voided ? variant : QColor(scheme::onSurface));
+    painter->drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter, amount);
+
+    const int textLeft = icon.right() + 1 + kGap;
+    const int textWidth = std::max(40, amountRect.left() - kGap - textLeft);
+    const QFont titleFont = sized(option.font, 15, QFont::Medium);
+    const QFont subtitleFont = sized(option.font, 13);
+    const int titleHeight = QFontMetrics(titleFont).height();
+    const int subtitleHeight = QFontMetrics(subtitleFont).height();
+    const int top = row.top() + (row.height() - titleHeight - subtitleHeight - 2) / 2;
+    painter->setFont(titleFont);
+    painter->setPen(QColor(scheme::onSurface));
+    painter->drawText(QRect(textLeft, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(titleFont).elidedText(
+            index.data(HistoryModel::titleRole).toString(), Qt::ElideRight, textWidth));
+    painter->setFont(subtitleFont);
+    painter->setPen(variant);
+    painter->drawText(QRect(textLeft, top + titleHeight + 2, textWidth, subtitleHeight),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(subtitleFont).elidedText(
+            index.data(HistoryModel::subtitleRole).toString(), Qt::ElideRight, textWidth));
+
+    if (index.row() + 1 < index.model()->rowCount()) {
+        painter->setPen(QColor(scheme::outlineVariant));
+        painter->drawLine(row.left(), row.bottom(), row.right(), row.bottom());
+    }
+    painter->restore();
+}

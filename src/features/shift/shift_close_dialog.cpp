@@ -1,0 +1,84 @@
+#include "features/shift/shift_close_dialog.h"
+
+#include "domain/money.h"
+#include "features/settings/limited_text_field.h"
+#include "features/shift/shift_report_view.h"
+#include "ui/money_field.h"
+#include "ui/wrapped_label.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kWidth = 380;
+constexpr int kNoteMax = 200;
+
+} // namespace
+
+ShiftCloseDialog::ShiftCloseDialog(QWidget *parent, const ShiftSummary &summary)
+    : AppDialog(parent, QStringLiteral("Chốt ca"), kWidth)
+    , expected_(summary.expectedCashVnd())
+{
+    setObjectName(QStringLiteral("shiftCloseDialog"));
+    expectedLabel_ = wrappedLabel(
+        QStringLiteral("Tiền mặt dự kiến trong két: ") + money(expected_), TextRole::titleMedium);
+    body()->addWidget(expectedLabel_);
+
+    counted_ = new MoneyField(QStringLiteral("Tiền mặt đếm thực tế"));
+    counted_->setFocusOnOpen(true);
+    body()->addWidget(counted_);
+    difference_ = wrappedLabel({}, TextRole::bodyMedium);
+    difference_->hide();
+    body()->addWidget(difference_);
+
+    handover_ = new MoneyField(QStringLiteral("Số tiền bàn giao ca sau / nộp chủ (để trống = 0)"));
+    body()->addWidget(handover_);
+    note_ = new LimitedTextField(QStringLiteral("Ghi chú (tùy chọn)"), kNoteMax, true);
+    body()->addWidget(note_);
+
+    error_ = wrappedLabel({}, TextRole::error);
+    error_->hide();
+    body()->addWidget(error_);
+
+    cancel_ = addButton(QStringLiteral("Hủy"), ButtonVariant::text);
+    confirm_ = addButton(QStringLiteral("Chốt ca"), ButtonVariant::filled);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm_, &QPushButton::clicked, this, &ShiftCloseDialog::submit);
+    connect(counted_, &MoneyField::textEdited, this, &ShiftCloseDialog::countedEdited);
+    for (QLineEdit *field : {counted_->lineEdit(), handover_->lineEdit(), note_->edit()})
+        connect(field, &QLineEdit::returnPressed, this, &ShiftCloseDialog::submit);
+    setInitialFocus(counted_->lineEdit());
+}
+
+void ShiftCloseDialog::countedEdited()
+{
+    error_->hide();
+    error_->clear();
+    const std::optional<Money> counted = Money::tryParse(counted_->text());
+    difference_->setVisible(counted.has_value());
+    if (!counted)
+        return;
+    const qint64 difference = counted->amount() - expected_;
+    difference_->setText(difference == 0
+            ? QStringLiteral("Khớp.")
+            : QStringLiteral("Chênh lệch: ") + ShiftReportView::signedAmount(difference));
+}
+
+void ShiftCloseDialog::submit()
+{
+    const std::optional<Money> counted = Money::tryParse(counted_->text());
+    if (!counted) {
+        error_->setText(QStringLiteral("Hãy nhập số tiền mặt đã đếm (nhập 0 nếu két trống)."));
+        error_->show();
+        return;
+    }
+    closing_ = ShiftClosing {
+        .countedCashVnd = counted->amount(),
+        .handoverVnd = Money::tryParse(handover_->text()).value_or(Money()).amount(),
+        .note = note_->text(),
+    };
+    accept();
+}
