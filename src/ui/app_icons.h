@@ -53,6 +53,9 @@ enum class AppIcon {
     undo,
     calendar,
     trash,
+    edit,
+    upload,
+    tune,
 };
 
 // Draws `icon` with `painter` on the 24-unit grid of lineIconPixmap (ui/line_icon.h).
