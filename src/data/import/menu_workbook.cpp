@@ -2,6 +2,8 @@
 
 #include "data/import/xlsx_reader.h"
 
+#include <QHash>
+
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -113,13 +115,15 @@ std::optional<Columns> headerOf(const XlsxRow &row)
     return c;
 }
 
-template<class T> T &findOrAppend(QList<T> &list, const QString &name)
+// The item of `list` named `name` without regard to letter case, or a new one appended with
+// this spelling; `index` maps the folded names to their places, so a big sheet stays linear.
+template<class T> T &findOrAppend(QList<T> &list, QHash<QString, qsizetype> &index, const QString &name)
 {
     const QString key = fold(name);
-    for (T &item : list) {
-        if (fold(item.name) == key)
-            return item;
-    }
+    const auto it = index.constFind(key);
+    if (it != index.cend())
+        return list[*it];
+    index.insert(key, list.size());
     list.append(T {name, {}});
     return list.last();
 }
@@ -170,7 +174,11 @@ private:
                 + QStringLiteral("): giá không hợp lệ, đã bỏ qua."));
             return;
         }
-        ImportProduct &product = findOrAppend(findOrAppend(plan_.categories, group).products, name);
+        ImportCategory &category = findOrAppend(plan_.categories, categoryIndex_, group);
+        const qsizetype place = categoryIndex_.value(fold(group));
+        if (productIndex_.size() <= place)
+            productIndex_.resize(place + 1);
+        ImportProduct &product = findOrAppend(category.products, productIndex_[place], name);
         const QString sizeKey = fold(size);
         for (const ImportVariant &variant : product.variants) {
             if (fold(variant.size) != sizeKey)
@@ -193,6 +201,8 @@ private:
     Columns columns_;
     const LabelSet &labels_;
     MenuImportPlan plan_;
+    QHash<QString, qsizetype> categoryIndex_;
+    QList<QHash<QString, qsizetype>> productIndex_; // by category place
     int duplicates_ = 0;
 };
 
