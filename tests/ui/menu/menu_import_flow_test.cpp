@@ -1,6 +1,7 @@
 #include "features/menu/menu_dialogs.h"
 #include "features/menu/menu_import.h"
 #include "features/menu/menu_page.h"
+#include "features/settings/limited_text_field.h"
 #include "menu/menu_ui_fixture.h"
 #include "support/workbook_files.h"
 
@@ -173,6 +174,18 @@ TEST_F(MenuImportFlowTest, PreviewUsesTheMenuWordInLowerCase)
 
 TEST_F(MenuImportFlowTest, Screenshots)
 {
+    {
+        MenuPage empty(services(), router);
+        ASSERT_TRUE(waitFor([&] { return empty.menuTab()->isLoaded(); }));
+        capture(empty, u"menu_page_empty_1024"_s, QSize(1024, 600));
+        Product product {};
+        product.name = u"Bạc xỉu"_s;
+        product.priceVnd = 29000;
+        ProductDialog dialog(&empty, product, services().labels());
+        dialog.nameField()->setText(u" "_s);
+        dialog.submit();
+        capture(dialog, u"menu_product_dialog"_s, dialog.sizeHint());
+    }
     const qint64 coffee = addCategory(u"Cà phê"_s);
     addCategory(u"Trà & nước ép trái cây theo mùa"_s);
     const qint64 latte = addProduct(coffee, u"Bạc xỉu"_s, 29000);
