@@ -21,6 +21,7 @@
 #include "features/sales/sales_page.h"
 #include "features/inventory/inventory_page.h"
 #include "features/inventory/stock_count_page.h"
+#include "features/menu/menu_page.h"
 #include "features/settings/labels_page.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/shop_profile_page.h"
@@ -30,7 +31,7 @@
 namespace {
 
 // The work areas still to come: each shows a placeholder titled as its screen will be.
-void registerPlaceholders(Router &router, AppServices &services)
+void registerPlaceholders(Router &router, AppServices &)
 {
     const QList<std::pair<QString, QString>> areas = {
         {paths::history, QStringLiteral("Lịch sử đơn")},
@@ -43,9 +44,12 @@ void registerPlaceholders(Router &router, AppServices &services)
     for (const auto &[path, title] : areas)
         router.registerScreen(
             path, [&router, title] { return new PlaceholderPage(title, &router); });
-    router.registerScreen(paths::menu, [&router, &services] {
-        return new PlaceholderPage(services.labels().of(LabelKey::menu), &router);
-    });
+}
+
+void registerMenuScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(
+        paths::menu, [&services, &router] { return new MenuPage(services, router); });
 }
 
 void registerInventoryScreens(Router &router, AppServices &services)
@@ -123,5 +127,6 @@ void registerScreens(Router &router, AppServices &services)
     registerPrinterScreens(router, services);
     registerSalesScreens(router, services);
     registerHistoryAndShiftScreens(router, services);
+    registerMenuScreens(router, services);
     registerAuthScreens(router, services);
 }

@@ -472,6 +472,25 @@ void drawCancelCircle(QPainter &p)
     p.drawEllipse(P(12, 12), 9, 9);
     p.drawLine(P(8.8, 8.8), P(15.2, 15.2));
     p.drawLine(P(15.2, 8.8), P(8.8, 15.2));
+void drawEdit(QPainter &p)
+{
+    p.drawPolygon(QPolygonF({P(4, 20), P(5, 15.5), P(16, 4.5), P(19.5, 8), P(8.5, 19)}));
+    p.drawLine(P(13.5, 7), P(17, 10.5));
+}
+
+void drawUpload(QPainter &p)
+{
+    p.drawPolyline(QPolygonF({P(4, 15), P(4, 20), P(20, 20), P(20, 15)}));
+    p.drawLine(P(12, 4), P(12, 16));
+    p.drawPolyline(QPolygonF({P(7, 9), P(12, 4), P(17, 9)}));
+}
+
+void drawTune(QPainter &p)
+{
+    p.drawLine(P(3, 7), P(21, 7));
+    p.drawLine(P(3, 17), P(21, 17));
+    p.drawEllipse(QPointF(9, 7), 2.5, 2.5);
+    p.drawEllipse(QPointF(15, 17), 2.5, 2.5);
 }
 
 } // namespace
@@ -577,6 +596,12 @@ void drawAppIcon(QPainter &p, AppIcon icon)
         return drawHourglass(p);
     case AppIcon::cancelCircle:
         return drawCancelCircle(p);
+    case AppIcon::edit:
+        return drawEdit(p);
+    case AppIcon::upload:
+        return drawUpload(p);
+    case AppIcon::tune:
+        return drawTune(p);
     }
 }
 

@@ -58,6 +58,9 @@ enum class AppIcon {
     qrCode,
     hourglass,
     cancelCircle,
+    edit,
+    upload,
+    tune,
 };
 
 // Draws `icon` with `painter` on the 24-unit grid of lineIconPixmap (ui/line_icon.h).

@@ -3,6 +3,10 @@
 #include "data/db/app_database.h"
 #include "domain/app_exception.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 MenuRepository::MenuRepository(const StoreContext &ctx)
     : ctx_(ctx)
 { }
@@ -170,6 +174,84 @@ void MenuRepository::deactivateTable(qint64 id)
     need(Permission::editTables);
     const auto &t = ctx_.db().diningTables();
     t.update({.isActive = false}, t.id.equals(id));
+}
+
+// --- Import ---------------------------------------------------------------------------------
+
+MenuImportSummary MenuRepository::importPlan(const MenuImportPlan &plan, bool hideExisting)
+{
+    return ctx_.db().transaction([&] {
+        need(Permission::importMenu);
+        const auto &c = ctx_.db().categories();
+        const auto &p = ctx_.db().products();
+        if (hideExisting) {
+            c.updateAll({.isActive = false});
+            p.updateAll({.isActive = false});
+        }
+        QList<Category> active;
+        qint64 sortOrder = 0;
+        for (const Category &row : c.select().orderBy({c.id.asc()}).get()) {
+            sortOrder = std::max(sortOrder, row.sortOrder);
+            if (row.isActive)
+                active.append(row);
+        }
+        MenuImportSummary summary;
+        for (const ImportCategory &planned : plan.categories) {
+            const QString key = planned.name.toLower();
+            const auto found = std::find_if(active.cbegin(), active.cend(),
+                [&](const Category &row) { return row.name.toLower() == key; });
+            qint64 categoryId = 0;
+            if (found != active.cend()) {
+                categoryId = found->id;
+            } else {
+                categoryId = c.insert(CategoriesCompanion::insert(
+                    {.name = planned.name, .sortOrder = ++sortOrder}));
+                ++summary.categoriesCreated;
+            }
+            QSet<QString> held;
+            for (const Product &row :
+                p.select().where(p.categoryId.equals(categoryId) && p.isActive.equals(true)).get())
+                held.insert(row.name.toLower());
+            qint64 position = 0;
+            for (const ImportProduct &product : planned.products) {
+                ++position; // a skipped product keeps its place
+                if (held.contains(product.name.toLower())) {
+                    ++summary.productsSkipped;
+                    continue;
+                }
+                importProduct(categoryId, product, position, summary);
+            }
+        }
+        return summary;
+    });
+}
+
+qint64 MenuRepository::importProduct(qint64 categoryId, const ImportProduct &product,
+    qint64 sortOrder, MenuImportSummary &summary)
+{
+    QList<ImportVariant> variants = product.variants;
+    std::stable_sort(variants.begin(), variants.end(),
+        [](const ImportVariant &a, const ImportVariant &b) { return a.priceVnd < b.priceVnd; });
+    const qint64 base = variants.isEmpty() ? 0 : variants.first().priceVnd;
+    const qint64 id = ctx_.db().products().insert(ProductsCompanion::insert({
+        .categoryId = categoryId,
+        .name = product.name,
+        .priceVnd = base,
+        .sortOrder = sortOrder,
+    }));
+    ++summary.productsCreated;
+    if (variants.size() < 2)
+        return id;
+    for (const ImportVariant &variant : variants) {
+        ctx_.db().productOptions().insert(ProductOptionsCompanion::insert({
+            .productId = id,
+            .name = variant.size.isEmpty() ? QStringLiteral("Tùy chọn")
+                                           : QStringLiteral("Size ") + variant.size,
+            .priceDeltaVnd = variant.priceVnd - base,
+        }));
+        ++summary.optionsCreated;
+    }
+    return id;
 }
 
 // --- Shared steps --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/live_query.h"
+#include "data/import/menu_workbook.h"
 #include "data/db/tables/table_classes.h"
 #include "data/repositories/store_context.h"
 #include "domain/app_exception.h"
@@ -12,6 +13,16 @@
 
 #include <memory>
 
+
+// What applying a menu workbook did: rows inserted, and the plan's products left out because
+// their category already had an active product of that name.
+struct MenuImportSummary
+{
+    int categoriesCreated = 0;
+    int productsCreated = 0;
+    int optionsCreated = 0;
+    int productsSkipped = 0;
+};
 
 // The store of what the shop sells and where it serves: categories, products, product
 // options and dining tables. Nothing is deleted: a removal deactivates the row, so old
@@ -65,7 +76,19 @@ public:
     // Hides the table; its open orders keep it.
     void deactivateTable(qint64 id);
 
+    // Loads a workbook's menu, all in one transaction: with `hideExisting`, first hides every
+    // category and product (options and tables stay); then creates each plan category that is
+    // not active yet (case-insensitive match; new ones sorted after all existing ones) and each
+    // plan product its category does not hold as an active product yet. A product's price is
+    // its cheapest variant; with two or more variants each becomes an option ("Size " + size,
+    // or "Tùy chọn"), cheapest first, priced as the difference. Needs importMenu. A name past
+    // its column's length is refused by the data layer and nothing at all is written, the
+    // hiding included. Writes no audit row.
+    MenuImportSummary importPlan(const MenuImportPlan &plan, bool hideExisting);
+
 private:
+    qint64 importProduct(qint64 categoryId, const ImportProduct &product, qint64 sortOrder,
+        MenuImportSummary &summary);
     void need(Permission permission) const;
     static QString requireName(const QString &text);
     static void requirePrice(qint64 priceVnd);

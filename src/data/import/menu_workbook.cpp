@@ -1,0 +1,264 @@
+#include "data/import/menu_workbook.h"
+
+#include "data/import/xlsx_reader.h"
+
+#include <QHash>
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr int kHeaderRows = 30;
+constexpr int kMaxPriceDigits = 12;
+
+QString fold(const QString &text)
+{
+    return text.toLower();
+}
+
+QString decimalText(double value)
+{
+    char buffer[400];
+    const bool whole = std::isfinite(value) && value == std::trunc(value);
+    const auto result = whole
+        ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+        : std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+// The text a cell shows for the header test and for group, name and size.
+QString cellText(const XlsxCell &cell)
+{
+    switch (cell.kind) {
+    case XlsxCellKind::empty:
+        return {};
+    case XlsxCellKind::integer:
+        return QString::number(cell.integer);
+    case XlsxCellKind::decimal:
+        return decimalText(cell.decimal);
+    case XlsxCellKind::text:
+    case XlsxCellKind::other:
+        return cell.text;
+    }
+    return {};
+}
+
+bool hasValue(const XlsxCell &cell)
+{
+    return cell.kind != XlsxCellKind::empty && !(cell.kind == XlsxCellKind::text && cell.text.isEmpty());
+}
+
+// The price a cell gives, or none.
+std::optional<qint64> priceOf(const XlsxCell &cell)
+{
+    switch (cell.kind) {
+    case XlsxCellKind::empty:
+        return std::nullopt;
+    case XlsxCellKind::integer:
+        return cell.integer >= 0 ? std::optional<qint64>(cell.integer) : std::nullopt;
+    case XlsxCellKind::decimal: {
+        // Not a number, infinite or past 64 bits is no price, as is a negative one.
+        const double rounded = std::round(cell.decimal);
+        if (!std::isfinite(rounded) || rounded < 0 || rounded >= 9223372036854775808.0)
+            return std::nullopt;
+        return qint64(rounded);
+    }
+    case XlsxCellKind::text:
+    case XlsxCellKind::other:
+        break;
+    }
+    QString digits;
+    for (const QChar ch : cell.text) {
+        if (ch >= u'0' && ch <= u'9')
+            digits.append(ch);
+    }
+    if (digits.isEmpty() || digits.size() > kMaxPriceDigits)
+        return std::nullopt;
+    return digits.toLongLong();
+}
+
+struct Columns
+{
+    int group = 0;
+    int name = 0;
+    int price = 0;
+    int size = 0;
+};
+
+// The leftmost column of `row` whose folded text contains one of `words`, skipping `taken`.
+int columnWith(const XlsxRow &row, std::initializer_list<QStringView> words, int taken = 0)
+{
+    for (const auto &[column, cell] : row.cells) {
+        if (column == taken)
+            continue;
+        const QString text = fold(cellText(cell).trimmed());
+        for (QStringView word : words) {
+            if (text.contains(word))
+                return column;
+        }
+    }
+    return 0;
+}
+
+std::optional<Columns> headerOf(const XlsxRow &row)
+{
+    Columns c;
+    c.group = columnWith(row, {u"nhóm"});
+    // A header "Tên nhóm | Tên món" must not make the group column the name column too.
+    c.name = columnWith(row, {u"tên"}, c.group);
+    c.price = columnWith(row, {u"giá"});
+    if (!c.group || !c.name || !c.price)
+        return std::nullopt;
+    c.size = columnWith(row, {u"size", u"quy cách"});
+    return c;
+}
+
+// The item of `list` named `name` without regard to letter case, or a new one appended with
+// this spelling; `index` maps the folded names to their places, so a big sheet stays linear.
+template<class T> T &findOrAppend(QList<T> &list, QHash<QString, qsizetype> &index, const QString &name)
+{
+    const QString key = fold(name);
+    const auto it = index.constFind(key);
+    if (it != index.cend())
+        return list[*it];
+    index.insert(key, list.size());
+    list.append(T {name, {}});
+    return list.last();
+}
+
+class SheetReader
+{
+public:
+    SheetReader(const QList<XlsxRow> &rows, const Columns &columns, const LabelSet &labels)
+        : rows_(rows)
+        , columns_(columns)
+        , labels_(labels)
+    { }
+
+    MenuImportPlan read(int headerRow)
+    {
+        for (const XlsxRow &row : rows_) {
+            if (row.number > headerRow)
+                readRow(row);
+        }
+        if (duplicates_ > 0)
+            plan_.warnings.append(QStringLiteral("Đã bỏ qua %1 dòng trùng lặp hoàn toàn.").arg(duplicates_));
+        return plan_;
+    }
+
+private:
+    QString text(const XlsxRow &row, int column) const
+    {
+        return column ? cellText(row.cell(column)).trimmed() : QString();
+    }
+
+    void readRow(const XlsxRow &row)
+    {
+        const QString n = QString::number(row.number);
+        const QString group = text(row, columns_.group);
+        const QString name = text(row, columns_.name);
+        const QString size = text(row, columns_.size);
+        const XlsxCell &priceCell = row.cell(columns_.price);
+        if (group.isEmpty() && name.isEmpty() && !hasValue(priceCell))
+            return;
+        if (group.isEmpty() || name.isEmpty()) {
+            plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(": thiếu nhóm hoặc tên ")
+                + labels_.lc(LabelKey::product) + QStringLiteral(", đã bỏ qua."));
+            return;
+        }
+        const std::optional<qint64> price = priceOf(priceCell);
+        if (!price) {
+            plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(" (") + name
+                + QStringLiteral("): giá không hợp lệ, đã bỏ qua."));
+            return;
+        }
+        ImportCategory &category = findOrAppend(plan_.categories, categoryIndex_, group);
+        const qsizetype place = categoryIndex_.value(fold(group));
+        if (productIndex_.size() <= place)
+            productIndex_.resize(place + 1);
+        ImportProduct &product = findOrAppend(category.products, productIndex_[place], name);
+        const QString sizeKey = fold(size);
+        for (const ImportVariant &variant : product.variants) {
+            if (fold(variant.size) != sizeKey)
+                continue;
+            if (variant.priceVnd == *price) {
+                ++duplicates_;
+                return;
+            }
+            plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(": \"") + name
+                + QStringLiteral("\" ") + (size.isEmpty() ? QString() : QStringLiteral("size ") + size + u' ')
+                + QStringLiteral("trùng nhưng khác giá (") + QString::number(variant.priceVnd)
+                + QStringLiteral(" và ") + QString::number(*price)
+                + QStringLiteral("), giữ giá đầu tiên."));
+            return;
+        }
+        product.variants.append({size, *price});
+    }
+
+    const QList<XlsxRow> &rows_;
+    Columns columns_;
+    const LabelSet &labels_;
+    MenuImportPlan plan_;
+    QHash<QString, qsizetype> categoryIndex_;
+    QList<QHash<QString, qsizetype>> productIndex_; // by category place
+    int duplicates_ = 0;
+};
+
+// The plan of one sheet, or none when it has no header row.
+std::optional<MenuImportPlan> readSheet(const QList<XlsxRow> &rows, const LabelSet &labels)
+{
+    for (const XlsxRow &row : rows) {
+        if (row.number > kHeaderRows)
+            break;
+        if (const std::optional<Columns> columns = headerOf(row))
+            return SheetReader(rows, *columns, labels).read(row.number);
+    }
+    return std::nullopt;
+}
+
+MenuImportException unreadable()
+{
+    return MenuImportException(
+        QStringLiteral("Không đọc được tệp. Hãy chọn tệp Excel .xlsx hợp lệ."));
+}
+
+} // namespace
+
+int MenuImportPlan::productCount() const
+{
+    int count = 0;
+    for (const ImportCategory &category : categories)
+        count += int(category.products.size());
+    return count;
+}
+
+int MenuImportPlan::variantCount() const
+{
+    int count = 0;
+    for (const ImportCategory &category : categories) {
+        for (const ImportProduct &product : category.products)
+            count += int(product.variants.size());
+    }
+    return count;
+}
+
+MenuImportPlan parseMenuWorkbook(const QByteArray &bytes, const LabelSet &labels)
+{
+    try {
+        XlsxWorkbook workbook(bytes);
+        for (int i = 0; i < workbook.sheetCount(); ++i) {
+            if (std::optional<MenuImportPlan> plan = readSheet(workbook.readSheet(i), labels))
+                return *std::move(plan);
+        }
+    } catch (const XlsxReadError &) {
+        throw unreadable();
+    } catch (const std::bad_alloc &) {
+        throw unreadable();
+    }
+    const QString menu = labels.of(LabelKey::menu).toLower();
+    const QString prefix = menu.startsWith(QStringLiteral("bảng")) ? QString() : QStringLiteral("bảng ");
+    throw MenuImportException(QStringLiteral("Không tìm thấy ") + prefix + menu
+        + QStringLiteral(". Cần có dòng tiêu đề gồm cột \"Nhóm\", \"Tên\" và \"Đơn giá\"."));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "domain/app_exception.h"
+#include "domain/label_set.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One price of a product in a menu workbook: the size it is for (empty when the sheet has no
+// size column or the cell is empty) and the price in whole đồng, 0 or more.
+struct ImportVariant
+{
+    QString size;
+    qint64 priceVnd = 0;
+};
+
+// A product of a menu workbook, named as in its first row, with its variants in order of
+// first occurrence.
+struct ImportProduct
+{
+    QString name;
+    QList<ImportVariant> variants;
+};
+
+// A group of a menu workbook, named as in its first row, with its products in order of first
+// occurrence.
+struct ImportCategory
+{
+    QString name;
+    QList<ImportProduct> products;
+};
+
+// What a menu workbook holds: its groups in order of first occurrence and the warnings about
+// rows skipped or merged, in row order, with the count of fully duplicate rows last.
+struct MenuImportPlan
+{
+    QList<ImportCategory> categories;
+    QStringList warnings;
+
+    bool isEmpty() const { return categories.isEmpty(); }
+    int productCount() const;
+    int variantCount() const;
+};
+
+// The menu reader's only refusal; its message is one complete sentence shown unchanged.
+class MenuImportException : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+// Reads a menu from the bytes of an XLSX workbook. The first sheet, in workbook order, with a
+// header row (within its first 30 rows: cells holding "nhóm", "tên" and "giá", any case)
+// is read; every row below it becomes a product price or a warning. Touches no database.
+//
+// Refuses with MenuImportException: "Không đọc được tệp. Hãy chọn tệp Excel .xlsx hợp lệ."
+// when the bytes are not a readable workbook (also a file past the reader's size and cell
+// limits), and "Không tìm thấy bảng thực đơn. …" (in the shop's word for the menu) when no
+// sheet has a header row. A header with no data rows gives an empty plan.
+MenuImportPlan parseMenuWorkbook(const QByteArray &bytes, const LabelSet &labels);

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+// What kind of value a workbook cell holds. Formula cells are read by their cached value.
+enum class XlsxCellKind {
+    empty,
+    text, // shared, inline or formula strings
+    integer, // a number written as a whole integer literal that fits 64 bits
+    decimal, // any other number
+    other, // true/false ("true"/"false"), an error ("#N/A"), a date in ISO text
+};
+
+struct XlsxCell
+{
+    XlsxCellKind kind = XlsxCellKind::empty;
+    QString text; // text and other: the text; empty otherwise
+    qint64 integer = 0;
+    double decimal = 0;
+};
+
+// One row of a sheet as written in the file: its number (from 1) and its cells by column
+// (from 1), ascending. Columns not written are empty.
+struct XlsxRow
+{
+    int number = 0;
+    QList<std::pair<int, XlsxCell>> cells;
+
+    // The cell in `column` (from 1), or an empty cell when none was written there.
+    const XlsxCell &cell(int column) const;
+};
+
+// The file is not a workbook this reader can read (not a ZIP, a part missing or malformed,
+// or beyond one of the limits below). Its text is for logs, never for the person.
+class XlsxReadError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A reader of the values of an XLSX workbook (Office Open XML, transitional or strict): the
+// sheets in the order the workbook lists them, each sheet's rows and cells. Styles, formulas
+// and drawings are not read.
+//
+// The bytes are untrusted: part names come only from the workbook's own relationships and are
+// used as names inside the archive, never as paths; every part is inflated under a size cap
+// that is checked while reading, not taken from the archive's header; the cells read over the
+// reader's life are capped; the XML reader resolves no external entity and keeps its limit on
+// entity expansion. Every failure throws XlsxReadError.
+class XlsxWorkbook
+{
+public:
+    static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 kMaxPartBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 kMaxCells = 1'000'000;
+
+    // Opens the archive and reads the sheet list and the shared strings.
+    explicit XlsxWorkbook(QByteArray bytes);
+    ~XlsxWorkbook();
+    XlsxWorkbook(const XlsxWorkbook &) = delete;
+    XlsxWorkbook &operator=(const XlsxWorkbook &) = delete;
+
+    int sheetCount() const { return int(sheetParts_.size()); }
+    // The rows of sheet `index` (workbook order, from 0) that hold at least one cell element,
+    // by row number.
+    QList<XlsxRow> readSheet(int index);
+
+private:
+    struct Archive;
+
+    QByteArray part(const QString &name, bool required);
+    void readSheetList();
+    void readSharedStrings();
+
+    QByteArray bytes_;
+    std::unique_ptr<Archive> archive_;
+    QStringList sheetParts_;
+    QStringList sharedStrings_;
+    qint64 cellsRead_ = 0;
+};

@@ -1,0 +1,217 @@
+#include "features/menu/menu_dialogs.h"
+
+#include "app/app_services.h"
+#include "data/repositories/menu_repository.h"
+#include "domain/money.h"
+#include "features/inventory/recipe_dialog.h"
+#include "features/menu/menu_list.h"
+#include "features/settings/limited_text_field.h"
+#include "ui/modal_windows.h"
+#include "ui/money_field.h"
+#include "ui/notice_host.h"
+#include "ui/page_scaffold.h"
+#include "ui/run_guarded.h"
+#include "ui/style_roles.h"
+#include "ui/wrapped_label.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kProductWidth = 360;
+constexpr int kOptionsWidth = 440;
+constexpr int kProductNameMax = 150;
+constexpr int kOptionNameMax = 100;
+
+} // namespace
+
+// ---- Product
+
+ProductDialog::ProductDialog(
+    QWidget *parent, const std::optional<Product> &editing, const LabelSet &labels)
+    : AppDialog(parent,
+          editing ? QStringLiteral("Sửa ") + labels.lc(LabelKey::product) : labels.addItem(),
+          kProductWidth)
+    , labels_(labels)
+    , name_(new LimitedTextField(
+          QStringLiteral("Tên ") + labels.lc(LabelKey::product), kProductNameMax, false))
+    , price_(new MoneyField(QStringLiteral("Giá")))
+    , error_(wrappedLabel(QString(), TextRole::error))
+{
+    setObjectName(QStringLiteral("productDialog"));
+    body()->setSpacing(12);
+    body()->addWidget(name_);
+    body()->addWidget(price_);
+    body()->addWidget(error_);
+    error_->hide();
+    if (editing) {
+        name_->setText(editing->name);
+        price_->setText(QString::number(editing->priceVnd));
+    }
+    setInitialFocus(name_->edit());
+    connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
+        &QDialog::reject);
+    connect(addButton(QStringLiteral("Lưu"), ButtonVariant::filled), &QPushButton::clicked, this,
+        &ProductDialog::submit);
+    for (QLineEdit *edit : {name_->edit(), price_->lineEdit()})
+        connect(edit, &QLineEdit::returnPressed, this, &ProductDialog::submit);
+}
+
+void ProductDialog::submit()
+{
+    const QString name = name_->text().trimmed();
+    const std::optional<Money> price = Money::tryParse(price_->text());
+    if (name.isEmpty()) {
+        error_->setText(QStringLiteral("Tên ") + labels_.lc(LabelKey::product)
+            + QStringLiteral(" không được để trống"));
+    } else if (!price) {
+        error_->setText(QStringLiteral("Nhập giá hợp lệ"));
+    } else {
+        input_ = {name, price->amount()};
+        accept();
+        return;
+    }
+    error_->show();
+}
+
+std::optional<ProductInput> askProduct(
+    QWidget *parent, const std::optional<Product> &editing, const LabelSet &labels)
+{
+    ScopedDialog<ProductDialog> dialog(parent, editing, labels);
+    if (!dialog.exec())
+        return std::nullopt;
+    return dialog->input();
+}
+
+// ---- Options
+
+OptionsDialog::OptionsDialog(QWidget *parent, AppServices &services,
+    std::shared_ptr<MenuRepository> store, Product product, const LabelSet &labels,
+    bool withRecipes)
+    : AppDialog(parent, labels.option() + QStringLiteral(": ") + product.name, kOptionsWidth)
+    , services_(services)
+    , store_(std::move(store))
+    , product_(std::move(product))
+    , labels_(labels)
+    , model_(new MenuListModel)
+    , empty_(wrappedLabel(QStringLiteral("Chưa có ") + labels.optionLc() + u'.', TextRole::bodyMedium))
+    , name_(new LimitedTextField(QStringLiteral("Tên ") + labels.optionLc()
+              + QStringLiteral(" (vd. Size L)"), kOptionNameMax, false))
+    , amount_(new MoneyField(QStringLiteral("Chênh lệch giá")))
+    , minus_(new QPushButton(QStringLiteral("Trừ bớt")))
+    , add_(nullptr)
+{
+    setObjectName(QStringLiteral("optionsDialog"));
+    body()->setSpacing(12);
+    body()->addWidget(wrappedLabel(QStringLiteral("Chọn khi bán, giá cộng thêm (hoặc trừ bớt) vào giá ")
+            + labels.lc(LabelKey::product) + u'.',
+        TextRole::bodyMedium));
+
+    QList<RowButton> buttons;
+    if (withRecipes)
+        buttons.append({AppIcon::checklist, labels.recipe() + u' ' + labels.optionLc()});
+    buttons.append({AppIcon::trash, QStringLiteral("Xóa ") + labels.optionLc()});
+    list_ = makeMenuList(QStringLiteral("optionList"), model_, buttons, false);
+    list_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body()->addWidget(list_);
+    body()->addWidget(empty_);
+    connect(menuDelegateOf(list_), &MenuRowDelegate::buttonClicked, this,
+        [this, withRecipes](int row, int button) {
+            const qint64 id = model_->rows().value(row).id;
+            if (withRecipes && button == 0)
+                openRecipe(id);
+            else
+                remove(id);
+        });
+
+    body()->addWidget(dividerLine());
+    body()->addWidget(name_);
+    auto *amountRow = new QHBoxLayout;
+    amountRow->setSpacing(12);
+    amountRow->addWidget(amount_, 1);
+    minus_->setObjectName(QStringLiteral("minusChip"));
+    minus_->setCheckable(true);
+    minus_->setAutoDefault(false);
+    setButtonVariant(minus_, ButtonVariant::chip);
+    amountRow->addWidget(minus_, 0, Qt::AlignBottom);
+    body()->addLayout(amountRow);
+    setInitialFocus(name_->edit());
+
+    connect(addButton(QStringLiteral("Đóng"), ButtonVariant::text), &QPushButton::clicked, this,
+        &QDialog::reject);
+    add_ = addButton(QStringLiteral("Thêm ") + labels.optionLc(), ButtonVariant::filled);
+    connect(add_, &QPushButton::clicked, this, &OptionsDialog::add);
+    for (QLineEdit *edit : {name_->edit(), amount_->lineEdit()})
+        connect(edit, &QLineEdit::returnPressed, this, &OptionsDialog::add);
+
+    options_ = store_->watchOptions(product_.id);
+    connect(options_.get(), &LiveQueryBase::changed, this, &OptionsDialog::showOptions);
+    showOptions();
+}
+
+OptionsDialog::~OptionsDialog() = default;
+
+bool OptionsDialog::isLoaded() const
+{
+    return !options_->isLoading();
+}
+
+void OptionsDialog::showOptions()
+{
+    QList<MenuListRow> rows;
+    for (const ProductOption &option : options_->value().value_or(QList<ProductOption>())) {
+        const qint64 delta = option.priceDeltaVnd;
+        const QString sign = delta < 0 ? QStringLiteral("-") : QStringLiteral("+");
+        // The magnitude of the most negative amount does not fit; no real difference is that.
+        const qint64 magnitude = delta < 0 && delta != std::numeric_limits<qint64>::min() ? -delta
+            : std::max<qint64>(delta, 0);
+        rows.append({option.id, option.name, sign + Money(magnitude).format()});
+    }
+    model_->setRows(rows);
+    list_->setVisible(!rows.isEmpty());
+    empty_->setVisible(rows.isEmpty() && !options_->isLoading());
+    list_->updateGeometry();
+}
+
+void OptionsDialog::add()
+{
+    const QString name = name_->text().trimmed();
+    if (name.isEmpty())
+        return;
+    const std::optional<Money> typed = Money::tryParse(amount_->text());
+    qint64 delta = typed ? typed->amount() : 0;
+    if (minus_->isChecked())
+        delta = -delta;
+    const auto clear = [this] {
+        name_->setText(QString());
+        amount_->setText(QString());
+    };
+    runGuarded(
+        this, [store = store_, id = product_.id, name, delta] { store->addOption(id, name, delta); },
+        clear,
+        [this, clear](std::exception_ptr error) {
+            showNotice(this, menuFailureText(error));
+            clear();
+        });
+}
+
+void OptionsDialog::remove(qint64 optionId)
+{
+    runGuarded(this, [store = store_, optionId] { store->deactivateOption(optionId); }, [] {},
+        [this](std::exception_ptr error) { showNotice(this, menuFailureText(error)); });
+}
+
+void OptionsDialog::openRecipe(qint64 optionId)
+{
+    const int row = model_->rowOf(optionId);
+    if (row < 0)
+        return;
+    showRecipeDialog(this, services_,
+        labels_.recipe() + u' ' + labels_.optionLc() + QStringLiteral(": ") + model_->rows()[row].title,
+        RecipeTarget {std::nullopt, optionId, std::nullopt});
+}

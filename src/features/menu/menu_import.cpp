@@ -1,0 +1,201 @@
+#include "features/menu/menu_import.h"
+
+#include "app/app_services.h"
+#include "app/store_graph.h"
+#include "features/menu/menu_list.h"
+#include "ui/file_dialogs.h"
+#include "ui/modal_windows.h"
+#include "ui/notice_host.h"
+#include "ui/run_guarded.h"
+#include "ui/style_roles.h"
+#include "ui/wrapped_label.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPreviewWidth = 520;
+
+MenuFilePicker &pickerSlot()
+{
+    static MenuFilePicker picker = [](QWidget *parent) {
+        return fileDialogs().pickFile(parent, {QStringLiteral("xlsx")}, QStringLiteral("Excel"));
+    };
+    return picker;
+}
+
+} // namespace
+
+// ---- Preview
+
+PreviewDialog::PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const LabelSet &labels)
+    : AppDialog(parent,
+          QStringLiteral("Nạp ") + labels.menu().toLower() + QStringLiteral(" từ Excel"),
+          kPreviewWidth)
+    , hide_(new QCheckBox(
+          QStringLiteral("Ẩn ") + labels.menu().toLower() + QStringLiteral(" hiện có trước khi nạp")))
+{
+    setObjectName(QStringLiteral("menuImportPreview"));
+    const QString productLc = labels.lc(LabelKey::product);
+    body()->setSpacing(8);
+    body()->addWidget(wrappedLabel(QString::number(plan.categories.size()) + QStringLiteral(" nhóm, ")
+            + QString::number(plan.productCount()) + u' ' + productLc + QStringLiteral(", ")
+            + QString::number(plan.variantCount()) + QStringLiteral(" dòng giá."),
+        TextRole::bodyMedium));
+    for (const ImportCategory &category : plan.categories) {
+        body()->addWidget(wrappedLabel(QStringLiteral("• ") + category.name + QStringLiteral(": ")
+                + QString::number(category.products.size()) + u' ' + productLc,
+            TextRole::bodyMedium));
+    }
+    body()->addWidget(wrappedLabel(labels.product()
+            + QStringLiteral(" có nhiều kích cỡ sẽ có giá gốc là giá thấp nhất; mỗi kích cỡ là một ")
+            + labels.optionLc() + QStringLiteral(" (chênh lệch giá). ") + labels.product()
+            + QStringLiteral(" đã có cùng tên trong nhóm sẽ được bỏ qua."),
+        TextRole::bodyMedium));
+    if (!plan.warnings.isEmpty()) {
+        body()->addWidget(wrappedLabel(QStringLiteral("Lưu ý:"), TextRole::titleMedium));
+        for (const QString &warning : plan.warnings.mid(0, kShownWarnings))
+            body()->addWidget(wrappedLabel(QStringLiteral("• ") + warning, TextRole::bodyMedium));
+        if (plan.warnings.size() > kShownWarnings) {
+            body()->addWidget(wrappedLabel(QStringLiteral("… và ")
+                    + QString::number(plan.warnings.size() - kShownWarnings)
+                    + QStringLiteral(" lưu ý khác."),
+                TextRole::bodyMedium));
+        }
+    }
+    hide_->setObjectName(QStringLiteral("hideExistingBox"));
+    body()->addWidget(hide_);
+    body()->addWidget(wrappedLabel(
+        QStringLiteral("Dữ liệu chỉ lưu trên máy này. Hãy chắc chắn bạn có quyền sử dụng nội dung "
+                       "trong tệp (tên ")
+            + productLc + QStringLiteral(", giá)."),
+        TextRole::bodySmall));
+    connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
+        &QDialog::reject);
+    connect(addButton(QStringLiteral("Nạp"), ButtonVariant::filled), &QPushButton::clicked, this,
+        &QDialog::accept);
+    setInitialFocus(hide_);
+}
+
+ImportChoice PreviewDialog::choice() const
+{
+    return {hide_->isChecked()};
+}
+
+QStringList PreviewDialog::texts() const
+{
+    QStringList out;
+    for (int i = 0; i < body()->count(); ++i) {
+        QWidget *w = body()->itemAt(i)->widget();
+        if (auto *label = qobject_cast<QLabel *>(w))
+            out.append(label->text());
+        else if (auto *box = qobject_cast<QCheckBox *>(w))
+            out.append(box->text());
+    }
+    return out;
+}
+
+void PreviewDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    AppDialog::keyPressEvent(event);
+}
+
+std::optional<ImportChoice> askImportChoice(
+    QWidget *parent, const MenuImportPlan &plan, const LabelSet &labels)
+{
+    ScopedDialog<PreviewDialog> dialog(parent, plan, labels);
+    if (!dialog.exec())
+        return std::nullopt;
+    return dialog->choice();
+}
+
+// ---- Picking
+
+const MenuFilePicker &menuFilePicker()
+{
+    return pickerSlot();
+}
+
+void setMenuFilePicker(MenuFilePicker picker)
+{
+    pickerSlot() = std::move(picker);
+}
+
+// ---- The flow
+
+QString importSummaryText(const MenuImportSummary &summary, const LabelSet &labels)
+{
+    const QString productLc = labels.lc(LabelKey::product);
+    QString text = QStringLiteral("Đã nạp ") + QString::number(summary.productsCreated) + u' '
+        + productLc + QStringLiteral(", ") + QString::number(summary.categoriesCreated)
+        + QStringLiteral(" nhóm mới, ") + QString::number(summary.optionsCreated) + u' '
+        + labels.optionLc();
+    if (summary.productsSkipped >= 1) {
+        text += QStringLiteral(" (bỏ qua ") + QString::number(summary.productsSkipped) + u' '
+            + productLc + QStringLiteral(" đã có)");
+    }
+    return text + u'.';
+}
+
+namespace {
+
+void applyPlan(QWidget *context, AppServices &services, const MenuImportPlan &plan,
+    const LabelSet &labels)
+{
+    const std::optional<ImportChoice> choice = askImportChoice(context, plan, labels);
+    if (!choice)
+        return;
+    const std::shared_ptr<MenuRepository> store
+        = reachStore(context, [&services] { return services.stores()->menu(); });
+    if (!store)
+        return;
+    QPointer<QWidget> guard(context);
+    runGuarded(
+        context,
+        [store, plan, hide = choice->hideExisting] { return store->importPlan(plan, hide); },
+        [guard, labels](const MenuImportSummary &summary) {
+            showNotice(guard, importSummaryText(summary, labels));
+        },
+        [guard](std::exception_ptr error) { showNotice(guard, menuFailureText(error)); });
+}
+
+} // namespace
+
+void importMenuFromExcel(QWidget *context, AppServices &services)
+{
+    const LabelSet labels = services.labels();
+    QPointer<QWidget> guard(context);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = menuFilePicker()(context);
+    } catch (...) {
+        if (guard)
+            showNotice(guard, noticeTextFor(std::current_exception()));
+        return;
+    }
+    if (!bytes || !guard)
+        return;
+    AppServices *servicesPtr = &services;
+    runInBackground(
+        context, [bytes = *std::move(bytes), labels] { return parseMenuWorkbook(bytes, labels); },
+        [guard, servicesPtr, labels](const MenuImportPlan &plan) {
+            if (!guard)
+                return;
+            if (plan.isEmpty()) {
+                showNotice(guard, QStringLiteral("Tệp không có ") + labels.lc(LabelKey::product)
+                        + QStringLiteral(" nào để nạp."));
+                return;
+            }
+            applyPlan(guard, *servicesPtr, plan, labels);
+        },
+        [guard](std::exception_ptr error) { showNotice(guard, noticeTextFor(error)); });
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "data/import/menu_workbook.h"
+#include "data/repositories/menu_repository.h"
+#include "domain/label_set.h"
+#include "ui/app_dialog.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <optional>
+
+class AppServices;
+class QCheckBox;
+
+// The preview's answer: whether to hide every existing category and product before loading.
+struct ImportChoice
+{
+    bool hideExisting = false;
+};
+
+// What a menu workbook will load: the counts, the categories, the rule of sizes and
+// duplicates, the first 8 warnings, and the choice to hide the present menu first (off at
+// first). "Nạp" (or Enter) closes with the choice; "Hủy" or Escape with nothing.
+class PreviewDialog : public AppDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kShownWarnings = 8;
+
+    PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const LabelSet &labels);
+
+    QCheckBox *hideBox() const { return hide_; }
+    ImportChoice choice() const;
+    // Every text of the dialog's body, in order, for checking what it says.
+    QStringList texts() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QCheckBox *hide_;
+};
+
+// Opens the preview and waits; none when it was cancelled.
+std::optional<ImportChoice> askImportChoice(
+    QWidget *parent, const MenuImportPlan &plan, const LabelSet &labels);
+
+// Lets the person pick the workbook and gives its bytes, none when cancelled. The program's
+// picker opens the open-file dialog with the one filter "Excel (*.xlsx)"; tests replace it.
+using MenuFilePicker = std::function<std::optional<QByteArray>(QWidget *parent)>;
+const MenuFilePicker &menuFilePicker();
+void setMenuFilePicker(MenuFilePicker picker);
+
+// "Nạp … từ Excel": pick a file, read it on the background lane, preview it, load it on the
+// database worker and report the counts, each message in the floating notice of `context`'s
+// window. A cancelled pick or preview ends silently, as does a closed screen. The reader's
+// refusals, an empty plan and a refused load are shown; a refused load leaves the menu as it
+// was. Returns at once; the flow goes on as its steps finish.
+void importMenuFromExcel(QWidget *context, AppServices &services);
+
+// "Đã nạp 3 món, 1 nhóm mới, 2 tùy chọn (bỏ qua 1 món đã có).", in the shop's words.
+QString importSummaryText(const MenuImportSummary &summary, const LabelSet &labels);

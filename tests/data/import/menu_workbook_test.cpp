@@ -1,0 +1,227 @@
+#include "data/import/menu_workbook.h"
+
+#include "data/import/xlsx_reader.h"
+#include "support/workbook_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString unreadable = u"Không đọc được tệp. Hãy chọn tệp Excel .xlsx hợp lệ."_s;
+const QVariant none;
+
+const QVariantList header = {u"Nhóm"_s, u"Tên món"_s, u"Size"_s, u"Đơn giá"_s};
+
+MenuImportPlan parse(const SheetRows &rows, const LabelSet &labels = LabelSet::cafe())
+{
+    return parseMenuWorkbook(writeWorkbook({{u"Menu"_s, rows}}), labels);
+}
+
+QString refusal(const QByteArray &bytes, const LabelSet &labels = LabelSet::cafe())
+{
+    try {
+        parseMenuWorkbook(bytes, labels);
+    } catch (const MenuImportException &e) {
+        return e.message();
+    }
+    return u"(read)"_s;
+}
+
+// "Group/Product/size=price" for each variant, in plan order.
+QStringList flat(const MenuImportPlan &plan)
+{
+    QStringList out;
+    for (const ImportCategory &c : plan.categories) {
+        for (const ImportProduct &p : c.products) {
+            for (const ImportVariant &v : p.variants)
+                out.append(c.name + u'/' + p.name + u'/' + v.size + u'=' + QString::number(v.priceVnd));
+        }
+    }
+    return out;
+}
+
+TEST(MenuWorkbookTest, ReadsGroupsProductsSizesAndWarnsInRowOrder)
+{
+    const MenuImportPlan plan = parse({
+        {u"Bảng giá quán"_s},
+        header,
+        {u"Cà phê"_s, u"Đen đá"_s, u"S"_s, 25000},
+        {u"Cà phê"_s, u"Đen đá"_s, u"M"_s, 29000},
+        {u"CÀ PHÊ"_s, u"ĐEN ĐÁ"_s, u"m"_s, 29000}, // a full duplicate, merged by case
+        {},
+        {none, none, u"L"_s}, // a size alone is silent
+        {u"Trà"_s, none, none, 20000},
+        {u"Trà"_s, u"Trà đào"_s, none, u"giá?"_s},
+        {u"Trà"_s, u"Trà đào"_s, none, 30000},
+        {u"Trà"_s, u"Trà  đào"_s, none, 31000}, // inner spaces differ: another product
+        {u"Trà"_s, u"Trà đào"_s, none, 32000},
+        {u"Cà phê"_s, u"Đen đá"_s, u"S"_s, 26000},
+        {u"  Trà "_s, u"Tra dao"_s, none, 30000}, // no accent folding
+        {u"Trà"_s, u"Trà đào"_s, none, 30000},
+    });
+    EXPECT_EQ(flat(plan), (QStringList {u"Cà phê/Đen đá/S=25000"_s, u"Cà phê/Đen đá/M=29000"_s,
+                              u"Trà/Trà đào/=30000"_s, u"Trà/Trà  đào/=31000"_s, u"Trà/Tra dao/=30000"_s}));
+    EXPECT_EQ(plan.warnings,
+        (QStringList {
+            u"Dòng 8: thiếu nhóm hoặc tên món, đã bỏ qua."_s,
+            u"Dòng 9 (Trà đào): giá không hợp lệ, đã bỏ qua."_s,
+            u"Dòng 12: \"Trà đào\" trùng nhưng khác giá (30000 và 32000), giữ giá đầu tiên."_s,
+            u"Dòng 13: \"Đen đá\" size S trùng nhưng khác giá (25000 và 26000), giữ giá đầu tiên."_s,
+            u"Đã bỏ qua 2 dòng trùng lặp hoàn toàn."_s,
+        }));
+    EXPECT_EQ(plan.productCount(), 4);
+    EXPECT_EQ(plan.variantCount(), 5);
+}
+
+TEST(MenuWorkbookTest, PricesFromNumbersAndTexts)
+{
+    const QList<std::pair<QVariant, qint64>> cases = {
+        {u"25.000"_s, 25000}, {u"25,000"_s, 25000}, {u"25.000 ₫"_s, 25000}, {u"25000đ"_s, 25000},
+        {u"25k"_s, 25}, {u"-3.000"_s, 3000}, {u"123456789012"_s, 123456789012},
+        {0, 0}, {12500.5, 12501}, {12499.4, 12499}, {1e15, 1000000000000000},
+        {u"1234567890123"_s, -1}, {-1, -1}, {-0.6, -1}, {u"không"_s, -1}, {none, -1},
+    };
+    SheetRows rows = {{u"Nhóm"_s, u"Tên"_s, u"Giá"_s}};
+    for (const auto &[cell, price] : cases)
+        rows.append({u"G"_s, u"P%1"_s.arg(rows.size() + 1), cell});
+    const MenuImportPlan plan = parse(rows);
+    QHash<QString, qint64> read;
+    for (const ImportProduct &p : plan.categories.value(0).products)
+        read.insert(p.name, p.variants.first().priceVnd);
+    for (int i = 0; i < cases.size(); ++i) {
+        const QString name = u"P%1"_s.arg(i + 2);
+        EXPECT_EQ(read.value(name, -1), cases[i].second) << cases[i].first.toString().toStdString();
+    }
+    EXPECT_EQ(plan.warnings.size(), 5);
+}
+
+TEST(MenuWorkbookTest, CellTextsOfNumbersInNameColumns)
+{
+    const MenuImportPlan plan = parse({{u"Nhóm"_s, u"Tên"_s, u"Giá"_s}, {7, 1.5, 10}, {7, 2.0, 10}});
+    ASSERT_EQ(plan.categories.size(), 1);
+    EXPECT_EQ(plan.categories[0].name, u"7"_s);
+    EXPECT_EQ(plan.categories[0].products[0].name, u"1.5"_s);
+    EXPECT_EQ(plan.categories[0].products[1].name, u"2"_s);
+}
+
+TEST(MenuWorkbookTest, HeaderColumnsAndPlaces)
+{
+    // The name column skips the cell taken as the group; columns may stand in any order.
+    MenuImportPlan plan = parse({{u"Ghi chú"_s, u"Đơn giá (đ)"_s, u"Tên nhóm"_s, u"Tên món"_s,
+                                     u"Quy cách"_s},
+        {u"x"_s, 15000, u"Bánh"_s, u"Bánh mì"_s, u"Lớn"_s}});
+    EXPECT_EQ(flat(plan), QStringList {u"Bánh/Bánh mì/Lớn=15000"_s});
+
+    // Without a size column two rows of one product are one variant.
+    plan = parse({{u"Nhóm"_s, u"Tên"_s, u"Giá"_s}, {u"A"_s, u"B"_s, 1}, {u"A"_s, u"B"_s, 2}});
+    EXPECT_EQ(flat(plan), QStringList {u"A/B/=1"_s});
+    EXPECT_EQ(plan.warnings.size(), 1);
+
+    // Row 30 is the last place for the header.
+    SheetRows rows(29);
+    rows.append({u"Nhóm"_s, u"Tên"_s, u"Giá"_s});
+    rows.append({u"A"_s, u"B"_s, 5});
+    EXPECT_EQ(flat(parse(rows)), QStringList {u"A/B/=5"_s});
+    rows.prepend({});
+    EXPECT_EQ(refusal(writeWorkbook({{u"Menu"_s, rows}})),
+        u"Không tìm thấy bảng thực đơn. Cần có dòng tiêu đề gồm cột \"Nhóm\", \"Tên\" và \"Đơn giá\"."_s);
+}
+
+TEST(MenuWorkbookTest, SheetChoiceAndNotFoundMessages)
+{
+    const SheetRows cover = {{u"Quán Ba Lá"_s}, {u"Thực đơn mùa hè"_s}};
+    const SheetRows menu = {{u"Nhóm"_s, u"Tên"_s, u"Giá"_s}, {u"A"_s, u"B"_s, 5}};
+    const SheetRows empty = {{u"Nhóm"_s, u"Tên"_s, u"Giá"_s}};
+    EXPECT_EQ(flat(parseMenuWorkbook(writeWorkbook({{u"Bìa"_s, cover}, {u"Menu"_s, menu}}),
+                  LabelSet::cafe())),
+        QStringList {u"A/B/=5"_s});
+    // The first sheet with a header wins, even when it holds no product.
+    EXPECT_TRUE(parseMenuWorkbook(writeWorkbook({{u"Trống"_s, empty}, {u"Menu"_s, menu}}),
+        LabelSet::cafe())
+                    .isEmpty());
+
+    const QByteArray noHeader = writeWorkbook({{u"Bìa"_s, cover}});
+    EXPECT_EQ(refusal(noHeader, LabelSet::fromTemplate(u"salon")),
+        u"Không tìm thấy bảng dịch vụ. Cần có dòng tiêu đề gồm cột \"Nhóm\", \"Tên\" và \"Đơn giá\"."_s);
+    EXPECT_EQ(refusal(noHeader, LabelSet::fromTemplate(u"cafe", {{LabelKey::menu, u"BẢNG MÓN"_s}})),
+        u"Không tìm thấy bảng món. Cần có dòng tiêu đề gồm cột \"Nhóm\", \"Tên\" và \"Đơn giá\"."_s);
+    EXPECT_EQ(refusal(noHeader, LabelSet::fromTemplate(u"retail")),
+        u"Không tìm thấy bảng danh mục hàng. Cần có dòng tiêu đề gồm cột \"Nhóm\", \"Tên\" và \"Đơn giá\"."_s);
+}
+
+TEST(MenuWorkbookTest, HandZippedSheets)
+{
+    // Inline strings, rich text with a phonetic run, missing row and cell references, a
+    // formula read by its cached value, booleans; strict namespaces.
+    const QByteArray strings = "<si><t>Nhóm</t></si><si><r><t>Tê</t></r><r><t>n</t></r>"
+                               "<rPh><t>ten</t></rPh></si><si><t>Giá</t></si>";
+    const QByteArray data
+        = "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c></row>"
+          "<row><c t=\"inlineStr\"><is><r><t>Cà </t></r><r><t xml:space=\"preserve\">phê</t></r></is></c>"
+          "<c t=\"str\"><f>A1</f><v>Sữa đá</v></c><c><f>1+1</f><v>27000</v></c></row>"
+          "<row r=\"5\"><c r=\"C5\"><v>3.0E4</v></c><c r=\"A5\" t=\"inlineStr\"><is><t>Cà phê</t></is></c>"
+          "<c r=\"B5\" t=\"b\"><v>1</v></c></row>";
+    for (const bool strict : {false, true}) {
+        const MenuImportPlan plan = parseMenuWorkbook(handWorkbook(data, strings, strict), LabelSet::cafe());
+        EXPECT_EQ(flat(plan), (QStringList {u"Cà phê/Sữa đá/=27000"_s, u"Cà phê/true/=30000"_s}))
+            << strict;
+    }
+}
+
+TEST(MenuWorkbookTest, UnreadableFiles)
+{
+    const QByteArray header = "<row><c t=\"inlineStr\"><is><t>Nhóm</t></is></c><c t=\"inlineStr\">"
+                              "<is><t>Tên</t></is></c><c t=\"inlineStr\"><is><t>Giá</t></is></c></row>";
+    QByteArray manyCells = header + "<row>";
+    for (qint64 i = 0; i < XlsxWorkbook::kMaxCells; ++i)
+        manyCells += "<c/>";
+    manyCells += "</row>";
+    const QList<std::pair<const char *, QByteArray>> cases = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("Nhóm,Tên,Giá\nA,B,1\n")},
+        {"an OLE file", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(4096, '\0')},
+        {"a zip without a workbook", zipParts({{u"hello.txt"_s, "hello"}})},
+        {"broken XML", handWorkbook(header + "<row><c>")},
+        {"a shared string out of range", handWorkbook("<row><c t=\"s\"><v>3</v></c></row>")},
+        {"an external entity", handWorkbook(header, "<si><t>&xxe;</t></si>")},
+        {"a part inflating past the cap",
+            handWorkbook(header + "<row><c t=\"inlineStr\"><is><t>"
+                + QByteArray(XlsxWorkbook::kMaxPartBytes, 'a') + "</t></is></c></row>")},
+        {"too many cells", handWorkbook(manyCells)},
+    };
+    for (const auto &[what, bytes] : cases)
+        EXPECT_EQ(refusal(bytes), unreadable) << what;
+    // The first lines of the same sheet read well.
+    EXPECT_TRUE(parseMenuWorkbook(handWorkbook(header), LabelSet::cafe()).isEmpty());
+}
+
+TEST(MenuWorkbookTest, EntityExpansionStaysBounded)
+{
+    QByteArray dtd = "<!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\">";
+    char prev = 'a';
+    for (char name = 'b'; name <= 'j'; ++name) {
+        dtd += QByteArray("<!ENTITY ") + name + " \"" + QByteArray("&") + prev + ";&" + prev + ";&" + prev
+            + ";&" + prev + ";&" + prev + ";&" + prev + ";&" + prev + ";&" + prev + ";&" + prev
+            + ";&" + prev + ";\">";
+        prev = name;
+    }
+    dtd += "]>";
+    const QByteArray sst = "<?xml version=\"1.0\"?>" + dtd
+        + "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>&j;</t></si></sst>";
+    EXPECT_EQ(refusal(zipParts({
+                  {u"xl/workbook.xml"_s,
+                      "<workbook xmlns:r=\"urn:r\"><sheets><sheet r:id=\"a\"/></sheets></workbook>"},
+                  {u"xl/_rels/workbook.xml.rels"_s,
+                      "<Relationships><Relationship Id=\"a\" Target=\"worksheets/s.xml\"/></Relationships>"},
+                  {u"xl/worksheets/s.xml"_s, "<worksheet><sheetData/></worksheet>"},
+                  {u"xl/sharedStrings.xml"_s, sst},
+              })),
+        unreadable);
+}
+
+} // namespace

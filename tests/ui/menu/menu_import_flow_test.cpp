@@ -1,0 +1,226 @@
+#include "features/menu/menu_dialogs.h"
+#include "features/menu/menu_import.h"
+#include "features/menu/menu_page.h"
+#include "features/settings/limited_text_field.h"
+#include "menu/menu_ui_fixture.h"
+#include "support/workbook_files.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QVariantList header = {u"Nhóm"_s, u"Tên món"_s, u"Size"_s, u"Giá"_s};
+
+class MenuImportFlowTest : public MenuUiFixture
+{
+protected:
+    void SetUp() override
+    {
+        MenuUiFixture::SetUp();
+        saved_ = menuFilePicker();
+    }
+    void TearDown() override
+    {
+        setMenuFilePicker(saved_);
+        MenuUiFixture::TearDown();
+    }
+    // The next pick gives `bytes` (none: cancelled) and counts itself.
+    void pickGives(std::optional<QByteArray> bytes)
+    {
+        setMenuFilePicker([this, bytes](QWidget *) {
+            ++picks;
+            return bytes;
+        });
+    }
+    int productCount()
+    {
+        AppDatabase &db = *services().database();
+        return onWorker([&db] { return int(db.products().select().get().size()); });
+    }
+    // Lets queued work run for a while, for checking that nothing happens.
+    static void settle() { waitFor([] { return false; }, 300); }
+
+    int picks = 0;
+    MenuFilePicker saved_;
+};
+
+} // namespace
+
+TEST_F(MenuImportFlowTest, PickReadPreviewApplyAndReport)
+{
+    SheetRows rows = {header};
+    rows.append({u"Cà phê"_s, u"Bạc xỉu"_s, u"M"_s, 29000});
+    rows.append({u"Cà phê"_s, u"Bạc xỉu"_s, u"S"_s, 25000});
+    rows.append({u"Cà phê"_s, u"Nâu"_s, QVariant(), 22000});
+    for (int i = 0; i < 9; ++i)
+        rows.append({u"Cà phê"_s, QVariant(), QVariant(), 1000});
+    pickGives(writeWorkbook({{u"Menu"_s, rows}}));
+
+    MenuPage page(services(), router);
+    show(page);
+    bool hideOffered = false;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *preview = qobject_cast<PreviewDialog *>(dialog);
+        seen = preview->texts();
+        hideOffered = !preview->hideBox()->isChecked();
+        preview->hideBox()->click();
+        findButton(preview, u"Nạp"_s)->click();
+    });
+    page.importButton()->click();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp"_s); }));
+    EXPECT_EQ(noticeOf(page), u"Đã nạp 2 món, 1 nhóm mới, 2 tùy chọn."_s);
+    EXPECT_TRUE(hideOffered);
+    EXPECT_EQ(seen.value(0), u"1 nhóm, 2 món, 3 dòng giá."_s);
+    EXPECT_EQ(seen.value(1), u"• Cà phê: 2 món"_s);
+    EXPECT_EQ(seen.value(2), u"Món có nhiều kích cỡ sẽ có giá gốc là giá thấp nhất; mỗi kích cỡ là một "
+                             u"tùy chọn (chênh lệch giá). Món đã có cùng tên trong nhóm sẽ được bỏ qua."_s);
+    EXPECT_EQ(seen.value(3), u"Lưu ý:"_s);
+    EXPECT_EQ(seen.value(4), u"• Dòng 5: thiếu nhóm hoặc tên món, đã bỏ qua."_s);
+    EXPECT_EQ(seen.value(11), u"• Dòng 12: thiếu nhóm hoặc tên món, đã bỏ qua."_s);
+    EXPECT_EQ(seen.value(12), u"… và 1 lưu ý khác."_s);
+    EXPECT_EQ(seen.value(13), u"Ẩn thực đơn hiện có trước khi nạp"_s);
+    EXPECT_EQ(seen.value(14), u"Dữ liệu chỉ lưu trên máy này. Hãy chắc chắn bạn có quyền sử dụng nội dung "
+                              u"trong tệp (tên món, giá)."_s);
+    ASSERT_TRUE(waitFor([&] { return page.menuTab()->model()->rowCount() == 1; }));
+
+    // Again without hiding: everything is there already. Enter loads.
+    whenModalOpens([](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+    page.importButton()->click();
+    EXPECT_TRUE(waitFor(
+        [&] { return noticeOf(page) == u"Đã nạp 0 món, 0 nhóm mới, 0 tùy chọn (bỏ qua 2 món đã có)."_s; }));
+    EXPECT_EQ(productCount(), 2);
+
+    // A cancelled preview writes nothing and says nothing.
+    page.findChild<NoticeHost *>() ? NoticeHost::forWindow(&page)->hideNotice() : void();
+    whenModalOpens([](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    page.importButton()->click();
+    settle();
+    EXPECT_EQ(noticeOf(page), QString());
+    EXPECT_EQ(productCount(), 2);
+    EXPECT_EQ(picks, 3);
+}
+
+TEST_F(MenuImportFlowTest, CancelledPickUnreadableAndEmptyFiles)
+{
+    MenuPage page(services(), router);
+    show(page);
+    pickGives(std::nullopt);
+    importMenuFromExcel(&page, services());
+    settle();
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(noticeOf(page), QString());
+
+    pickGives(QByteArray("Nhóm;Tên;Giá\n"));
+    importMenuFromExcel(&page, services());
+    EXPECT_TRUE(waitFor(
+        [&] { return noticeOf(page) == u"Không đọc được tệp. Hãy chọn tệp Excel .xlsx hợp lệ."_s; }));
+
+    pickGives(writeWorkbook({{u"Menu"_s, {{u"Bảng giá"_s}}}}));
+    importMenuFromExcel(&page, services());
+    EXPECT_TRUE(waitFor([&] {
+        return noticeOf(page)
+            == u"Không tìm thấy bảng thực đơn. Cần có dòng tiêu đề gồm cột \"Nhóm\", \"Tên\" và \"Đơn giá\"."_s;
+    }));
+
+    pickGives(writeWorkbook({{u"Menu"_s, {header}}}));
+    importMenuFromExcel(&page, services());
+    EXPECT_TRUE(waitFor([&] { return noticeOf(page) == u"Tệp không có món nào để nạp."_s; }));
+}
+
+TEST_F(MenuImportFlowTest, RefusedLoadsLeaveTheMenuAsItWas)
+{
+    const qint64 coffee = addCategory(u"Cà phê"_s);
+    addProduct(coffee, u"Nâu"_s, 20000);
+    MenuPage page(services(), router);
+    show(page);
+
+    // A size of 96 characters makes an option name past its column: nothing is written, the
+    // hiding included.
+    pickGives(writeWorkbook({{u"Menu"_s,
+        {header, {u"Trà"_s, u"Trà đào"_s, QString(96, u'L'), 30000}, {u"Trà"_s, u"Trà đào"_s, u"S"_s, 25000}}}}));
+    whenModalOpens([](QDialog *dialog) {
+        qobject_cast<PreviewDialog *>(dialog)->hideBox()->setChecked(true);
+        findButton(dialog, u"Nạp"_s)->click();
+    });
+    importMenuFromExcel(&page, services());
+    EXPECT_TRUE(waitFor([&] { return noticeOf(page) == u"Tên quá dài (tối đa 100 ký tự)."_s; }));
+    EXPECT_EQ(productCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return page.menuTab()->model()->rowCount() == 1; }));
+
+    signInAs(StaffRole::cashier);
+    whenModalOpens([](QDialog *dialog) { findButton(dialog, u"Nạp"_s)->click(); });
+    importMenuFromExcel(&page, services());
+    EXPECT_TRUE(waitFor([&] { return noticeOf(page) == u"Bạn không có quyền thực hiện thao tác này."_s; }));
+    EXPECT_EQ(productCount(), 1);
+}
+
+TEST_F(MenuImportFlowTest, PreviewUsesTheMenuWordInLowerCase)
+{
+    const LabelSet labels = LabelSet::fromTemplate(u"cafe", {{LabelKey::menu, u"Bảng Giá"_s}});
+    MenuImportPlan plan;
+    plan.categories = {{u"Trà"_s, {{u"Trà đào"_s, {{QString(), 30000}}}}}};
+    QWidget parent;
+    PreviewDialog dialog(&parent, plan, labels);
+    EXPECT_EQ(dialog.windowTitle(), u"Nạp bảng giá từ Excel"_s);
+    EXPECT_EQ(dialog.hideBox()->text(), u"Ẩn bảng giá hiện có trước khi nạp"_s);
+    EXPECT_FALSE(dialog.texts().contains(u"Lưu ý:"_s));
+    EXPECT_FALSE(dialog.choice().hideExisting);
+}
+
+TEST_F(MenuImportFlowTest, Screenshots)
+{
+    {
+        MenuPage empty(services(), router);
+        ASSERT_TRUE(waitFor([&] { return empty.menuTab()->isLoaded(); }));
+        capture(empty, u"menu_page_empty_1024"_s, QSize(1024, 600));
+        Product product {};
+        product.name = u"Bạc xỉu"_s;
+        product.priceVnd = 29000;
+        ProductDialog dialog(&empty, product, services().labels());
+        dialog.nameField()->setText(u" "_s);
+        dialog.submit();
+        capture(dialog, u"menu_product_dialog"_s, dialog.sizeHint());
+    }
+    const qint64 coffee = addCategory(u"Cà phê"_s);
+    addCategory(u"Trà & nước ép trái cây theo mùa"_s);
+    const qint64 latte = addProduct(coffee, u"Bạc xỉu"_s, 29000);
+    addProduct(coffee, u"Cà phê muối kem phô mai với thạch cà phê và bánh quy giòn"_s, 45000);
+    addProduct(coffee, u"Đen đá"_s, 20000);
+    auto store = menu();
+    onWorker([=] {
+        store->addOption(latte, u"Size L"_s, 10000);
+        store->addOption(latte, u"Ít sữa"_s, -3000);
+        store->addTable(u"Bàn 1"_s);
+        store->addTable(u"Sân vườn 2"_s);
+    });
+    MenuPage page(services(), router);
+    ASSERT_TRUE(waitFor([&] {
+        return page.menuTab()->productList() && page.menuTab()->productList()->model()->rowCount() == 3
+            && page.tablesTab()->model()->rowCount() == 2;
+    }));
+    capture(page, u"menu_page_1024"_s, QSize(1024, 600));
+    capture(page, u"menu_page_1920"_s, QSize(1920, 1080));
+    page.tabs()->setCurrentIndex(1);
+    capture(page, u"menu_tables_1024"_s, QSize(1024, 600));
+
+    Product product {};
+    product.id = latte;
+    product.name = u"Bạc xỉu"_s;
+    product.priceVnd = 29000;
+    OptionsDialog options(&page, services(), menu(), product, services().labels(), true);
+    ASSERT_TRUE(waitFor([&] { return options.model()->rowCount() == 2; }));
+    options.adjustSize();
+    capture(options, u"menu_options_dialog"_s, options.sizeHint());
+
+    MenuImportPlan plan;
+    plan.categories = {{u"Cà phê"_s, {{u"Bạc xỉu"_s, {{u"S"_s, 25000}, {u"M"_s, 29000}}}}}};
+    for (int i = 0; i < 10; ++i)
+        plan.warnings.append(u"Dòng %1: thiếu nhóm hoặc tên món, đã bỏ qua."_s.arg(i + 5));
+    PreviewDialog preview(&page, plan, services().labels());
+    capture(preview, u"menu_import_preview"_s, preview.sizeHint());
+}
