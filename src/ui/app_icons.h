@@ -53,6 +53,9 @@ enum class AppIcon {
     undo,
     calendar,
     trash,
+    upload,
+    sync,
+    cloudOff,
 };
 
 // Draws `icon` with `painter` on the 24-unit grid of lineIconPixmap (ui/line_icon.h).
