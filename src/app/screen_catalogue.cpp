@@ -10,6 +10,7 @@
 #include "features/auth/auth_screens.h"
 #include "features/auth/lock_button.h"
 #include "features/auth/session_actions.h"
+#include "features/backup/backup_page.h"
 #include "features/disclaimer/disclaimer_page.h"
 #include "features/home/home_page.h"
 #include "features/money/money_categories_page.h"
@@ -32,7 +33,6 @@ void registerPlaceholders(Router &router, AppServices &services)
         {paths::reports, QStringLiteral("Báo cáo")},
         {paths::shift, QStringLiteral("Ca làm việc")},
         {paths::lan, QStringLiteral("Máy chủ LAN")},
-        {paths::backup, QStringLiteral("Sao lưu và khôi phục")},
         {paths::printer, QStringLiteral("Máy in")},
         {paths::receipt, QStringLiteral("Mẫu phiếu in")},
     };
@@ -66,6 +66,12 @@ void registerAdministrationScreens(Router &router, AppServices &services)
         paths::staff, [&services, &router] { return new StaffPage(services, router); });
 }
 
+void registerBackupScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(
+        paths::backup, [&services, &router] { return new BackupPage(services, router); });
+}
+
 } // namespace
 
 void registerScreens(Router &router, AppServices &services)
@@ -86,4 +92,5 @@ void registerScreens(Router &router, AppServices &services)
         [&services, &router] { return new MoneyCategoriesPage(services, router); });
     registerInventoryScreens(router, services);
     registerAuthScreens(router, services);
+    registerBackupScreens(router, services);
 }
