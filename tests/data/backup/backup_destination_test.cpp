@@ -273,6 +273,19 @@ TEST_F(FolderDestinationTest, FileSystemErrorsNameTheFolderAndTheReason)
                     .startsWith(vn("Không đọc được tệp sao lưu (") + folder() + vn("): ")));
     EXPECT_TRUE(destinationError([&] { destination.remove(name); })
                     .startsWith(vn("Không xóa được tệp cũ (") + folder() + vn("): ")));
+    // A folder in the way of the probe and of the temporary file: writes fail even for root.
+    QDir(folder()).mkdir(vn(".korvane_probe"));
+    QDir(folder()).mkdir(name + vn(".tmp"));
+    const QString blockedCheck = destinationError([&] { destination.check(); });
+    const QString blockedPut = destinationError([&] { destination.put(name, "x"); });
+    EXPECT_TRUE(blockedCheck.startsWith(vn("Không ghi được vào thư mục (") + folder() + vn("): ")))
+        << blockedCheck.toStdString();
+    EXPECT_TRUE(blockedPut.startsWith(vn("Không ghi được tệp sao lưu (") + folder() + vn("): ")))
+        << blockedPut.toStdString();
+    EXPECT_FALSE(QFile::exists(file(name)));
+    QDir(folder()).rmdir(vn(".korvane_probe"));
+    QDir(folder()).rmdir(name + vn(".tmp"));
+
     if (runningAsRoot())
         GTEST_SKIP() << "root writes into read-only folders";
     QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner);

@@ -4,6 +4,7 @@
 #include "features/backup/backup_card.h"
 #include "features/backup/backup_dialogs.h"
 #include "features/backup/backup_page.h"
+#include "app/screen_wrapper.h"
 #include "data/repositories/settings_repository.h"
 #include "ui/recovery_code_dialog.h"
 
@@ -11,6 +12,8 @@
 #include "data/backup/backup_envelope.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -446,4 +449,30 @@ TEST_F(BackupPageTest, SwitchingOnIntoARemovedDriveShowsTheFolderMessageAndStays
     findButton(&card, vn("Sao lưu ngay"))->click();
     EXPECT_EQ(noticeOf(card), vn("Đang có một lần sao lưu chạy."));
     ASSERT_TRUE(waitFor([&] { return !services().autoBackup()->isRunning(); }, 30000));
+}
+
+// ---- The exit run
+
+TEST_F(BackupPageTest, ClosingWaitsForTheExitRunThenCloses)
+{
+    encrypt();
+    QTemporaryDir usb;
+    std::optional<bool> enabled;
+    services().autoBackup()->enable(usb.path(), [&] { enabled = true; },
+        [&](std::exception_ptr) { enabled = false; });
+    ASSERT_TRUE(waitFor([&] { return enabled.has_value(); }, 30000));
+    ASSERT_TRUE(*enabled);
+    std::optional<bool> marked;
+    services().autoBackup()->markDirty([&](bool m) { marked = m; });
+    ASSERT_TRUE(waitFor([&] { return marked.has_value(); }));
+    QWidget window;
+    auto *host = new AutoBackupHost(services(), new QWidget);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(host);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.close()); // held back for the exit run
+    EXPECT_TRUE(host->isFlushing());
+    ASSERT_TRUE(waitFor([&] { return !window.isVisible(); }, 30000));
+    EXPECT_EQ(QDir(usb.path()).entryList(QDir::Files).size(), 2);
 }
