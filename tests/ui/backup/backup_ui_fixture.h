@@ -78,6 +78,8 @@ protected:
         });
         emit services().autoBackup()->changed();
         ASSERT_TRUE(waitFor([&] { return services().autoBackupState() == expected; }));
+        // Widgets a card adds while shown appear from the event loop.
+        waitFor([] { return false; }, 50);
     }
 
     // Presses the button labelled `text` in `dialog`.
