@@ -135,17 +135,25 @@ AutoBackupService::AutoBackupService(const StoreContext &ctx,
     , background_(std::move(background))
     , destinations_(std::move(destinations))
 {
-    if (!background_)
-        background_ = [](std::function<void()> task) {
-            QThreadPool::globalInstance()->start(std::move(task));
+    if (!background_) {
+        ownLane_ = std::make_unique<QThreadPool>();
+        background_ = [pool = ownLane_.get()](std::function<void()> task) {
+            pool->start(std::move(task));
         };
+    }
     if (!destinations_)
         destinations_ = [](const QString &folder) {
             return std::make_unique<FolderDestination>(folder);
         };
 }
 
-AutoBackupService::~AutoBackupService() = default;
+AutoBackupService::~AutoBackupService()
+{
+    // A lane of its own ends with the service: its last task may still hold the service's
+    // files and stores.
+    if (ownLane_)
+        ownLane_->waitForDone();
+}
 
 template<class Job, class Done>
 void AutoBackupService::onDatabase(Job job, Done onDone, Failure onFailure)

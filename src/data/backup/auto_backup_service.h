@@ -12,6 +12,7 @@
 
 class BackupKeyRepository;
 class BackupService;
+class QThreadPool;
 
 // Automatic backups of this machine: their status, kept as "ab_*" rows of the machine-local
 // security store, and the run that writes one encrypted backup into the folder the owner
@@ -39,7 +40,8 @@ public:
 
     // `ctx` is the people's context (permissions and audit rows of enable, disable and of
     // repeated failures); `keys` says whether and for whom to encrypt; backups are built in
-    // `workFolder`. Without `background` the global thread pool is used; without
+    // `workFolder`. Without `background` a lane of its own is used (waited for when the
+    // service ends); without
     // `destinations` a folder destination is made for every use.
     AutoBackupService(const StoreContext &ctx, std::shared_ptr<const BackupKeyRepository> keys,
         QString appVersion, QString workFolder, Lane background = {},
@@ -100,6 +102,7 @@ private:
     StoreContext ctx_;
     std::shared_ptr<const BackupKeyRepository> keys_;
     std::shared_ptr<const BackupService> backups_;
+    std::unique_ptr<QThreadPool> ownLane_;
     Lane background_;
     DestinationFactory destinations_;
     bool running_ = false;
