@@ -3,6 +3,9 @@
 #include "app/store_graph.h"
 #include "data/db/app_database.h"
 #include "data/device/device_store.h"
+#include "data/backup/auto_backup_scheduler.h"
+#include "data/backup/auto_backup_service.h"
+#include "data/backup/backup_key_repository.h"
 #include "data/backup/safety_copy_writer.h"
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/inventory_repository.h"
@@ -146,11 +149,15 @@ void AppServices::buildOnDatabase()
         [&database] { return database.shopProfile().select().getSingle(); });
     readDisclaimer();
     reloadLabels();
+    buildAutoBackup();
     emit sharedValuesRebuilt();
 }
 
 void AppServices::dropDatabaseValues()
 {
+    autoBackupScheduler_.reset();
+    autoBackup_.reset();
+    autoBackupState_ = {};
     staffList_.reset();
     shopProfile_.reset();
     disclaimerAccepted_.reset();
@@ -287,6 +294,52 @@ std::function<QStringList()> AppServices::lowStockReader() const
             names << row.name;
         return names;
     };
+}
+
+// ---- Automatic backups
+
+void AppServices::buildAutoBackup()
+{
+    const std::shared_ptr<StoreGraph> current = graph();
+    autoBackup_ = std::make_unique<AutoBackupService>(current->context(), current->backupKeys(),
+        appVersion(), QDir(options_.dataFolder).filePath(QStringLiteral("backups")),
+        [](std::function<void()> task) { backgroundJobRunner()(std::move(task)); });
+    connect(autoBackup_.get(), &AutoBackupService::changed, this, &AppServices::readAutoBackup);
+    readAutoBackup();
+    if (connection_.isLanClient())
+        return;
+    autoBackupScheduler_ = std::make_unique<AutoBackupScheduler>(
+        *autoBackup_, current->database(), options_.clock);
+    autoBackupScheduler_->start();
+}
+
+void AppServices::readAutoBackup()
+{
+    if (!autoBackup_)
+        return;
+    autoBackup_->read(
+        [this](const AutoBackupState &state) {
+            autoBackupState_ = state;
+            emit autoBackupChanged();
+        },
+        [](std::exception_ptr) {});
+}
+
+AutoBackupStatus AppServices::autoBackupStatus() const
+{
+    return {autoBackupState_.enabled, autoBackupState_.needsAttention(options_.clock()),
+        autoBackupState_.lastError};
+}
+
+void AppServices::disconnectLanClients(const QString &reason) const
+{
+    if (lanClientsDisconnector_)
+        lanClientsDisconnector_(reason);
+}
+
+void AppServices::setLanClientsDisconnector(std::function<void(const QString &)> disconnector)
+{
+    lanClientsDisconnector_ = std::move(disconnector);
 }
 
 // ---- Start-up

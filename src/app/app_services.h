@@ -3,6 +3,7 @@
 #include "app/auto_backup_status.h"
 #include "app/database_connection.h"
 #include "app/redirect.h"
+#include "data/backup/auto_backup_state.h"
 #include "data/db/live_query.h"
 #include "data/db/tables/table_classes.h"
 #include "data/repositories/labels_getter.h"
@@ -17,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+class AutoBackupScheduler;
+class AutoBackupService;
 class DeviceStore;
 class PlatformServices;
 class StoreGraph;
@@ -129,8 +132,29 @@ public:
     // The names of the ingredients running out, emptiest first; read on the database worker.
     std::function<QStringList()> lowStockReader() const;
 
-    // How automatic backups stand. Until automatic backups exist they are off.
-    AutoBackupStatus autoBackupStatus() const { return {}; }
+    // How automatic backups stand, as last read (off until the first read).
+    AutoBackupStatus autoBackupStatus() const;
+
+    // ---- Automatic backups and the LAN server
+
+    // This machine's automatic backups; null while the data is not ready.
+    AutoBackupService *autoBackup() const { return autoBackup_.get(); }
+    // What the automatic-backup service last read; the default (off) until then.
+    const AutoBackupState &autoBackupState() const { return autoBackupState_; }
+    // When automatic backups run by themselves; null while the data is not ready and on a
+    // LAN client, whose data is the host's.
+    AutoBackupScheduler *autoBackupScheduler() const { return autoBackupScheduler_.get(); }
+
+    // Whether this machine works as a LAN client.
+    bool isLanClient() const { return connection_.isLanClient(); }
+    // Closes the channels of the LAN server's clients with `reason`, without waiting, before
+    // the data is replaced or wiped; they connect again by themselves. Does nothing while this
+    // machine runs no LAN server (the server installs itself with setLanClientsDisconnector).
+    void disconnectLanClients(const QString &reason) const;
+    void setLanClientsDisconnector(std::function<void(const QString &reason)> disconnector);
+
+    // Tells the screens that backup encryption changed (see backupEncryptionChanged).
+    void notifyBackupEncryptionChanged() { emit backupEncryptionChanged(); }
 
     // The program's version information; none when it cannot be read.
     static std::optional<PackageInfo> packageInfo();
@@ -154,6 +178,10 @@ signals:
     void labelsChanged();
     // The shop profile, staff list or another shared live value was rebuilt with the data.
     void sharedValuesRebuilt();
+    // The automatic backups' stored status was read again.
+    void autoBackupChanged();
+    // Backup encryption was switched on: whoever shows whether it is on reads it again.
+    void backupEncryptionChanged();
 
 private:
     void onDataStateChanged();
@@ -162,6 +190,8 @@ private:
     void readDisclaimer();
     void setLabels(const LabelSet &labels);
     void runJob(std::function<void()> task);
+    void buildAutoBackup();
+    void readAutoBackup();
     std::shared_ptr<StoreGraph> graph() const;
 
     AppServicesOptions options_;
@@ -184,6 +214,11 @@ private:
         LabelSet labels;
     };
     std::shared_ptr<Words> words_ = std::make_shared<Words>();
+
+    std::unique_ptr<AutoBackupService> autoBackup_;
+    std::unique_ptr<AutoBackupScheduler> autoBackupScheduler_;
+    AutoBackupState autoBackupState_;
+    std::function<void(const QString &)> lanClientsDisconnector_;
 
     QThreadPool noDatabaseJobs_; // jobs posted while no database is open, one at a time
 };

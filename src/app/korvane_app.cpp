@@ -17,7 +17,7 @@ KorvaneApp::KorvaneApp(AppServices &services, QWidget *parent)
     setWindowTitle(QStringLiteral("Korvane"));
     setMinimumSize(800, 560);
     registerScreens(*router_, services);
-    setCentralWidget(new LanGate(new LanHost(new AutoBackupHost(router_))));
+    setCentralWidget(new LanGate(new LanHost(new AutoBackupHost(services, router_))));
     connect(&services, &AppServices::redirectInputsChanged, router_, &Router::refresh);
     router_->go(paths::splash);
     // Escape leaves a pushed screen as its back arrow does; dialogs answer it themselves.

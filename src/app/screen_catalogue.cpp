@@ -10,6 +10,7 @@
 #include "features/auth/auth_screens.h"
 #include "features/auth/lock_button.h"
 #include "features/auth/session_actions.h"
+#include "features/backup/backup_page.h"
 #include "features/disclaimer/disclaimer_page.h"
 #include "features/history/history_page.h"
 #include "features/home/home_page.h"
@@ -40,6 +41,8 @@ void registerPlaceholders(Router &router, AppServices &)
         {paths::reports, QStringLiteral("Báo cáo")},
         {paths::lan, QStringLiteral("Máy chủ LAN")},
         {paths::backup, QStringLiteral("Sao lưu và khôi phục")},
+        {paths::printer, QStringLiteral("Máy in")},
+        {paths::receipt, QStringLiteral("Mẫu phiếu in")},
     };
     for (const auto &[path, title] : areas)
         router.registerScreen(
@@ -104,6 +107,12 @@ void registerAdministrationScreens(Router &router, AppServices &services)
         paths::staff, [&services, &router] { return new StaffPage(services, router); });
 }
 
+void registerBackupScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(
+        paths::backup, [&services, &router] { return new BackupPage(services, router); });
+}
+
 } // namespace
 
 void registerScreens(Router &router, AppServices &services)
@@ -129,4 +138,5 @@ void registerScreens(Router &router, AppServices &services)
     registerHistoryAndShiftScreens(router, services);
     registerMenuScreens(router, services);
     registerAuthScreens(router, services);
+    registerBackupScreens(router, services);
 }

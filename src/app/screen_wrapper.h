@@ -36,12 +36,29 @@ public:
     using ScreenWrapper::ScreenWrapper;
 };
 
-// Keeps the automatic-backup scheduler alive and runs the last automatic backup when the
-// program is asked to close; until automatic backups exist, it shows its child unchanged.
+class AppServices;
+
+// Runs the last automatic backup when the program is asked to close: the window's close is
+// held back until the exit run ends (at most 20 seconds), then the window closes whatever the
+// run's outcome. Without a scheduler (the data is not ready, or this is a LAN client) the
+// window closes at once. The scheduler itself lives with the data in AppServices.
 class AutoBackupHost : public ScreenWrapper
 {
     Q_OBJECT
 
 public:
-    using ScreenWrapper::ScreenWrapper;
+    AutoBackupHost(AppServices &services, QWidget *child, QWidget *parent = nullptr);
+
+    // Whether a close is being held back for the exit run.
+    bool isFlushing() const { return flushing_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    AppServices &services_;
+    QWidget *watchedWindow_ = nullptr;
+    bool flushing_ = false;
+    bool mayClose_ = false;
 };

@@ -491,6 +491,24 @@ void drawTune(QPainter &p)
     p.drawLine(P(3, 17), P(21, 17));
     p.drawEllipse(QPointF(9, 7), 2.5, 2.5);
     p.drawEllipse(QPointF(15, 17), 2.5, 2.5);
+void drawSync(QPainter &p)
+{
+    p.drawArc(QRectF(5, 5, 14, 14), 30 * 16, 150 * 16);
+    p.drawArc(QRectF(5, 5, 14, 14), 210 * 16, 150 * 16);
+    p.drawPolyline(QPolygonF({P(18.1, 4.5), P(18.1, 8.5), P(14.1, 8.5)}));
+    p.drawPolyline(QPolygonF({P(5.9, 19.5), P(5.9, 15.5), P(9.9, 15.5)}));
+}
+
+void drawCloudOff(QPainter &p)
+{
+    QPainterPath cloud;
+    cloud.moveTo(7, 19);
+    cloud.arcTo(QRectF(2, 11, 8, 8), 270, -180);
+    cloud.arcTo(QRectF(5, 5, 11, 11), 160, -140);
+    cloud.arcTo(QRectF(14, 10, 8, 9), 90, -180);
+    cloud.closeSubpath();
+    p.drawPath(cloud);
+    p.drawLine(P(3, 3), P(21, 21));
 }
 
 } // namespace
@@ -602,6 +620,10 @@ void drawAppIcon(QPainter &p, AppIcon icon)
         return drawUpload(p);
     case AppIcon::tune:
         return drawTune(p);
+    case AppIcon::sync:
+        return drawSync(p);
+    case AppIcon::cloudOff:
+        return drawCloudOff(p);
     }
 }
 

@@ -61,6 +61,8 @@ enum class AppIcon {
     edit,
     upload,
     tune,
+    sync,
+    cloudOff,
 };
 
 // Draws `icon` with `painter` on the 24-unit grid of lineIconPixmap (ui/line_icon.h).

@@ -244,15 +244,36 @@ QString BackupService::newWorkFile(const QString &pattern) const
 
 BackupFile BackupService::createBackup() const
 {
-    ctx_.require(Permission::backup);
-    BackupFile file = maybeEncrypt(build());
-    audit(AuditAction::backupCreated,
-          file.fileName
-              + (file.encrypted ? QStringLiteral(" (mã hóa)") : QStringLiteral(" (KHÔNG mã hóa)")));
+    const BackupFile file = finish(beginBackup());
+    recordBackup(file);
     return file;
 }
 
+BackupDraft BackupService::beginBackup() const
+{
+    ctx_.require(Permission::backup);
+    return draft();
+}
+
+void BackupService::recordBackup(const BackupFile &file) const
+{
+    ctx_.require(Permission::backup);
+    audit(AuditAction::backupCreated,
+          file.fileName
+              + (file.encrypted ? QStringLiteral(" (mã hóa)") : QStringLiteral(" (KHÔNG mã hóa)")));
+}
+
 BackupFile BackupService::build() const
+{
+    return package(draft());
+}
+
+BackupFile BackupService::finish(const BackupDraft &draft) const
+{
+    return encryptFor(package(draft), draft.recipients);
+}
+
+BackupDraft BackupService::draft() const
 {
     const qint64 cutoff = AuditRepository::cutoffFor(ctx_.now()).toSecsSinceEpoch();
     const auto data = BackupContent::temporary(newWorkFile(QStringLiteral(".data_XXXXXX.json")));
@@ -320,8 +341,14 @@ BackupFile BackupService::build() const
         if (!out.flush())
             throw std::runtime_error("cannot write " + data->path().toStdString());
     }
+    return BackupDraft {data, hash.hex(), counts, ctx_.now(),
+                        keys_ ? keys_->recipients() : QList<BackupRecipient> {}};
+}
 
-    const QDateTime createdAt = ctx_.now();
+BackupFile BackupService::package(const BackupDraft &draft) const
+{
+    const QDateTime &createdAt = draft.createdAt;
+    const QList<qint64> &counts = draft.counts;
     rapidjson::StringBuffer manifestText;
     {
         rapidjson::Writer<rapidjson::StringBuffer> w(manifestText);
@@ -335,7 +362,7 @@ BackupFile BackupService::build() const
         w.Key("schemaVersion"); w.Int(AppDatabase::schemaVersion);
         w.Key("appVersion"); str(appVersion_);
         w.Key("createdAt"); str(backup_json::isoUtc(createdAt));
-        w.Key("dataSha256"); str(hash.hex());
+        w.Key("dataSha256"); str(draft.dataSha256);
         w.Key("counts");
         w.StartObject();
         for (qsizetype i = 0; i < counts.size(); ++i) {
@@ -349,7 +376,7 @@ BackupFile BackupService::build() const
     auto zip = BackupContent::temporary(zipPath);
     writeBackupZip(zipPath,
                    QByteArray(manifestText.GetString(), qsizetype(manifestText.GetSize())),
-                   data->path());
+                   draft.data->path());
 
     BackupFile file;
     file.encrypted = false;
@@ -362,7 +389,12 @@ BackupFile BackupService::build() const
 
 BackupFile BackupService::maybeEncrypt(const BackupFile &file) const
 {
-    const QList<BackupRecipient> recipients = keys_ ? keys_->recipients() : QList<BackupRecipient> {};
+    return encryptFor(file, keys_ ? keys_->recipients() : QList<BackupRecipient> {});
+}
+
+BackupFile BackupService::encryptFor(const BackupFile &file,
+                                     const QList<BackupRecipient> &recipients) const
+{
     if (recipients.isEmpty())
         return file;
     const QString path = newWorkFile(QStringLiteral(".backup_XXXXXX.enc"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/backup/backup_envelope.h"
 #include "data/backup/backup_file.h"
 #include "data/backup/backup_reader.h"
 #include "data/repositories/store_context.h"
@@ -13,6 +14,19 @@
 #include <optional>
 
 class BackupKeyRepository;
+
+// The part of a backup that needs the database: the data read in one read transaction into
+// a private work file, when it was read, and whom to encrypt for. `BackupService::finish`
+// turns it into the file without touching the database, so compression and encryption run
+// off the database worker.
+struct BackupDraft
+{
+    std::shared_ptr<const BackupContent> data;
+    QString dataSha256;
+    QList<qint64> counts; // per table of the backup list
+    QDateTime createdAt;
+    QList<BackupRecipient> recipients; // empty: the file stays unencrypted
+};
 
 // A backup file checked by BackupService::inspect: what it says about itself and how many
 // rows it holds. The rows stay in the file and are streamed again by a restore, so a year
@@ -59,6 +73,17 @@ public:
     // that is not an integer, a text or null; nothing is audited then.
     BackupFile createBackup() const;
 
+    // createBackup in three steps, so that only the first and the last hold the database:
+    // beginBackup (needs `backup`; reads the data), finish (no connection: packs and
+    // encrypts; any thread), recordBackup (needs `backup`; the "backup_created" audit row).
+    BackupDraft beginBackup() const;
+    BackupFile finish(const BackupDraft &draft) const;
+    void recordBackup(const BackupFile &file) const;
+
+    // The database half of a backup without permission check (automatic backups, safety
+    // copy).
+    BackupDraft draft() const;
+
     // The plain backup without permission check or audit row (the safety copy uses it).
     BackupFile build() const;
     // `file` wrapped in the envelope for the stored recipients, or unchanged when encryption
@@ -95,6 +120,8 @@ public:
     static QString stamp(const QDateTime &time);
 
 private:
+    BackupFile package(const BackupDraft &draft) const;
+    BackupFile encryptFor(const BackupFile &file, const QList<BackupRecipient> &recipients) const;
     void clearAll() const;
     void insertRow(const QString &table, const BackupRow &row) const;
     void insertDefaultShopProfile() const;

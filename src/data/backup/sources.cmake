@@ -20,4 +20,12 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/backup_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/safety_copy_writer.h
   ${CMAKE_CURRENT_LIST_DIR}/safety_copy_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_destination.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup_destination.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/auto_backup_state.h
+  ${CMAKE_CURRENT_LIST_DIR}/auto_backup_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/auto_backup_service.h
+  ${CMAKE_CURRENT_LIST_DIR}/auto_backup_service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/auto_backup_scheduler.h
+  ${CMAKE_CURRENT_LIST_DIR}/auto_backup_scheduler.cpp
 )

@@ -36,6 +36,7 @@ HomePage::HomePage(
 
     connect(&services_.session(), &SessionController::changed, this, &HomePage::follow);
     connect(&services_, &AppServices::labelsChanged, this, &HomePage::rebuild);
+    connect(&services_, &AppServices::autoBackupChanged, this, &HomePage::follow);
     if (const auto *profile = services_.shopProfile())
         connect(profile, &LiveQueryBase::changed, this, &HomePage::rebuild);
     follow();

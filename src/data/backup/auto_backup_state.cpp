@@ -1,0 +1,53 @@
+#include "data/backup/auto_backup_state.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace {
+
+constexpr qint64 kOverdueSeconds = 48 * 3600;
+constexpr int kAttentionFailures = 2;
+
+} // namespace
+
+bool AutoBackupState::isOverdue(const QDateTime &now) const
+{
+    if (!enabled)
+        return false;
+    const std::optional<QDateTime> &since = lastOk ? lastOk : enabledAt;
+    return since && since->secsTo(now) > kOverdueSeconds;
+}
+
+bool AutoBackupState::needsAttention(const QDateTime &now) const
+{
+    return enabled && (isOverdue(now) || failures > kAttentionFailures);
+}
+
+AutoBackupResult AutoBackupResult::alreadyRunning()
+{
+    return {false, true, QStringLiteral("Đang có một lần sao lưu chạy."), std::nullopt};
+}
+
+AutoBackupResult AutoBackupResult::switchedOff()
+{
+    return {false, true, QStringLiteral("Chưa bật."), std::nullopt};
+}
+
+QString autoBackupTimeText(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+std::optional<QDateTime> parseAutoBackupTime(const QString &text)
+{
+    // Qt reads at most milliseconds: drop further fraction digits, keep any zone.
+    static const QRegularExpression longFraction(QStringLiteral("(\\.\\d{3})\\d+"));
+    QString trimmed = text.trimmed();
+    trimmed.replace(longFraction, QStringLiteral("\\1"));
+    QDateTime time = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QDateTime::fromString(trimmed, Qt::ISODate);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toLocalTime();
+}

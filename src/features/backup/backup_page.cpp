@@ -1,0 +1,505 @@
+#include "features/backup/backup_page.h"
+
+#include "app/app_services.h"
+#include "app/store_graph.h"
+#include "data/backup/backup_envelope.h"
+#include "data/backup/backup_file.h"
+#include "data/backup/backup_key_repository.h"
+#include "data/backup/backup_service.h"
+#include "data/repositories/settings_repository.h"
+#include "domain/date_texts.h"
+#include "domain/label_set.h"
+#include "features/backup/auto_backup_section.h"
+#include "features/backup/backup_card.h"
+#include "features/backup/backup_dialogs.h"
+#include "ui/confirm_dialog.h"
+#include "ui/file_dialogs.h"
+#include "ui/modal_windows.h"
+#include "ui/notice_host.h"
+#include "ui/page_scaffold.h"
+#include "ui/run_guarded.h"
+#include "ui/style_roles.h"
+#include "ui/theme.h"
+#include "ui/wrapped_label.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kMaxWidth = 640;
+constexpr int kMargin = 16;
+
+const QString kTypeLabel = QStringLiteral("Bản sao lưu Korvane");
+
+QPushButton *actionButton(const QString &text, ButtonVariant variant = ButtonVariant::filled)
+{
+    auto *button = new QPushButton(text);
+    setButtonVariant(button, variant);
+    button->setMinimumHeight(44);
+    return button;
+}
+
+void paintAsDanger(QPushButton *button)
+{
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; "
+                       "padding: 0 24px; } QPushButton:disabled { background: %3; color: %4; }")
+            .arg(QColor(scheme::error).name(), QColor(scheme::onError).name(),
+                QColor(scheme::surfaceContainerHighest).name(), QColor(scheme::outline).name()));
+}
+
+QString lowerCase(const QString &word)
+{
+    return word.toLower();
+}
+
+// The chosen file, copied into a private temporary file that goes when its last holder does.
+std::shared_ptr<const BackupContent> privateCopy(const QByteArray &bytes)
+{
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral(".korvane_restore_XXXXXX")));
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw std::runtime_error("cannot make a temporary file for the chosen backup");
+    auto content = BackupContent::temporary(file.fileName());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw std::runtime_error("cannot copy the chosen backup");
+    return content;
+}
+
+} // namespace
+
+// ---- BackupPage
+
+BackupPage::BackupPage(AppServices &services, Router &router, QWidget *parent)
+    : QWidget(parent)
+    , services_(services)
+{
+    setObjectName(QStringLiteral("backupPage"));
+    auto *scaffold = new PageScaffold(QStringLiteral("Sao lưu và khôi phục"), &router);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scaffold);
+
+    if (services_.isLanClient()) {
+        auto *note = wrappedLabel(
+            QStringLiteral("Máy này là máy khách: dữ liệu nằm trên máy chủ nên sao lưu, khôi phục và "
+                           "xóa dữ liệu làm trên máy chủ (máy thu ngân)."),
+            TextRole::bodyMedium);
+        note->setObjectName(QStringLiteral("lanClientNote"));
+        note->setAlignment(Qt::AlignCenter);
+        auto *centre = new QWidget;
+        auto *layout = new QVBoxLayout(centre);
+        layout->setContentsMargins(32, 32, 32, 32);
+        layout->addStretch(1);
+        layout->addWidget(note);
+        layout->addStretch(1);
+        scaffold->setBody(centre);
+        return;
+    }
+
+    QVBoxLayout *column = nullptr;
+    QWidget *scroll = centredColumn(kMaxWidth, kMargin, &column);
+    column->setSpacing(12);
+    buildCards(scroll);
+    column->addWidget(encryption_);
+    column->addWidget(new AutoBackupSection(services_));
+    column->addWidget(backupCard_);
+
+    const LabelSet labels = services_.labels();
+    auto *restoreCard = new BackupCard(QStringLiteral("Khôi phục từ tệp"));
+    restoreCard->setText(QStringLiteral(
+        "Thay thế TOÀN BỘ dữ liệu hiện tại bằng dữ liệu trong tệp sao lưu. Ứng dụng tự lưu một bản an "
+        "toàn của dữ liệu hiện tại trước khi ghi đè. Tài khoản nhân viên và PIN trên máy này được giữ "
+        "nguyên; nhật ký thao tác trong tệp được gộp vào nhật ký hiện có (không làm mất nhật ký trên "
+        "máy)."));
+    auto *restoreButton = actionButton(QStringLiteral("Chọn tệp để khôi phục"));
+    connect(restoreButton, &QPushButton::clicked, this, &BackupPage::restore);
+    restoreCard->actions()->addWidget(restoreButton);
+    restoreCard->actions()->addStretch(1);
+    column->addWidget(restoreCard);
+
+    auto *wipeCard = new BackupCard(QStringLiteral("Xóa toàn bộ dữ liệu"));
+    wipeCard->setText(QStringLiteral("Xóa ") + lowerCase(labels.menu()) + QStringLiteral(", ")
+        + labels.tableLc()
+        + QStringLiteral(", đơn hàng và thông tin quán trên máy này. Không xóa tài khoản nhân viên và "
+                         "nhật ký thao tác. Không thể hoàn tác nếu chưa sao lưu."));
+    auto *wipeButton = actionButton(QStringLiteral("Xóa toàn bộ dữ liệu"));
+    paintAsDanger(wipeButton);
+    connect(wipeButton, &QPushButton::clicked, this, &BackupPage::wipe);
+    wipeCard->actions()->addWidget(wipeButton);
+    wipeCard->actions()->addStretch(1);
+    column->addWidget(wipeCard);
+    column->addStretch(1);
+    actionButtons_ << restoreButton << wipeButton;
+    scaffold->setBody(scroll);
+
+    connect(&services_, &AppServices::backupEncryptionChanged, this, &BackupPage::readEncryption);
+    readEncryption();
+    readLastBackup();
+}
+
+BackupPage::~BackupPage() = default;
+
+void BackupPage::buildCards(QWidget *)
+{
+    encryption_ = new BackupCard(QStringLiteral("Mã hóa tệp sao lưu"));
+    encryption_->setObjectName(QStringLiteral("encryptionCard"));
+    showEncryption();
+
+    const LabelSet labels = services_.labels();
+    backupCard_ = new BackupCard(QStringLiteral("Sao lưu dữ liệu"));
+    backupCard_->setObjectName(QStringLiteral("backupCard"));
+    backupCard_->setText(QStringLiteral("Lưu toàn bộ ") + lowerCase(labels.menu()) + QStringLiteral(", ")
+        + labels.tableLc()
+        + QStringLiteral(", đơn hàng, thông tin quán và nhật ký thao tác 6 tháng gần nhất vào một tệp "
+                         "(.korvane). Hãy cất tệp ở nơi an toàn (ổ USB, ổ đĩa khác). Tệp không chứa "
+                         "PIN hay tài khoản nhân viên, nhưng nhật ký có tên nhân viên và việc họ đã "
+                         "làm ở dạng đọc được."));
+    auto *save = actionButton(QStringLiteral("Tạo bản sao lưu"));
+    connect(save, &QPushButton::clicked, this, &BackupPage::backup);
+    backupCard_->actions()->addWidget(save);
+    backupCard_->actions()->addStretch(1);
+    actionButtons_ << save;
+}
+
+void BackupPage::readEncryption()
+{
+    const auto keys = reachStore(this, [this] { return services_.stores()->backupKeys(); });
+    if (!keys)
+        return;
+    runGuarded(
+        this, [keys] { return keys->isConfigured(); },
+        [this](bool on) {
+            encrypted_ = on;
+            showEncryption();
+        },
+        [this](std::exception_ptr) {
+            encrypted_.reset();
+            showEncryption();
+        });
+}
+
+void BackupPage::showEncryption()
+{
+    QHBoxLayout *row = encryption_->actions();
+    while (QLayoutItem *item = row->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (encrypted_.value_or(false)) {
+        encryption_->setText(QStringLiteral(
+            "Đã bật: mọi bản sao lưu mới đều được mã hóa. Mở tệp cần mật khẩu sao lưu hoặc mã khôi "
+            "phục sao lưu; máy này không lưu mật khẩu. Mất cả hai thì các bản sao không thể mở lại."));
+        auto *change = actionButton(QStringLiteral("Đổi mật khẩu"), ButtonVariant::outlined);
+        auto *code = actionButton(QStringLiteral("Tạo mã khôi phục mới"), ButtonVariant::outlined);
+        connect(change, &QPushButton::clicked, this, [this] { changeBackupPassword(this, services_); });
+        connect(code, &QPushButton::clicked, this, [this] { regenerateBackupRecovery(this, services_); });
+        row->addWidget(change);
+        row->addWidget(code);
+    } else {
+        encryption_->setText(QStringLiteral(
+            "Chưa bật. Tệp sao lưu hiện KHÔNG được mã hóa. Bật mã hóa để tệp (kể cả bản tự động sau "
+            "này) không đọc được nếu bị lộ hoặc thất lạc. Bạn đặt một mật khẩu sao lưu và nhận một mã "
+            "khôi phục để in ra giấy."));
+        auto *enable = actionButton(QStringLiteral("Bật mã hóa"));
+        connect(enable, &QPushButton::clicked, this, [this] { enableBackupEncryption(this, services_); });
+        row->addWidget(enable);
+    }
+    row->addStretch(1);
+}
+
+void BackupPage::readLastBackup()
+{
+    const auto settings = reachStore(this, [this] { return services_.stores()->settings(); });
+    if (!settings)
+        return;
+    runGuarded(
+        this, [settings] { return settings->lastBackupAt(); },
+        [this](const std::optional<QDateTime> &last) {
+            backupCard_->setFooter(last ? QStringLiteral("Lần gần nhất: ") + dmy(last->toLocalTime())
+                        + QLatin1Char(' ') + hm(last->toLocalTime())
+                                        : QStringLiteral("Chưa từng sao lưu"));
+        },
+        [this](std::exception_ptr) { backupCard_->setFooter(QString()); });
+}
+
+void BackupPage::setBusy(bool busy)
+{
+    busy_ = busy;
+    for (QPushButton *button : actionButtons_)
+        button->setEnabled(!busy);
+}
+
+void BackupPage::say(const QString &text)
+{
+    showNotice(this, text);
+}
+
+void BackupPage::backup()
+{
+    if (busy_)
+        return;
+    const auto keys = reachStore(this, [this] { return services_.stores()->backupKeys(); });
+    const auto service = reachStore(this, [this] { return services_.stores()->backups(); });
+    const auto settings = reachStore(this, [this] { return services_.stores()->settings(); });
+    if (!keys || !service || !settings)
+        return;
+    const QPointer<BackupPage> self(this);
+    runGuarded(this, [keys] { return keys->isConfigured(); }, [=](bool encrypted) {
+        const QString question = encrypted
+            ? QStringLiteral("Tệp sao lưu được MÃ HÓA: cần mật khẩu sao lưu hoặc mã khôi phục sao lưu để "
+                             "mở. Nó chứa nhật ký thao tác 6 tháng gần nhất. Hãy cất ở nơi an toàn.")
+            : QStringLiteral("Tệp sao lưu KHÔNG được mã hóa và chứa nhật ký thao tác 6 tháng gần nhất "
+                             "(tên nhân viên và việc họ đã làm). Không chứa PIN. Nên bật mã hóa ở mục "
+                             "trên. Hãy cất tệp ở nơi an toàn và đừng gửi qua kênh không tin cậy.");
+        if (!confirmDialog(self, question, QStringLiteral("Tạo bản sao lưu")) || !self)
+            return;
+        self->setBusy(true);
+        self->say(QStringLiteral("Đang tạo bản sao lưu..."));
+        auto failed = [self](std::exception_ptr error) {
+            if (!self)
+                return;
+            self->setBusy(false);
+            self->say(backupErrorText(error));
+        };
+        // The data is read on the database worker, packed and encrypted in the background,
+        // and the audit row written once the file exists.
+        runGuarded(self, [service] { return service->beginBackup(); },
+            [=](const BackupDraft &draft) {
+                runInBackground(self,
+                    [service, draft] {
+                        const BackupFile file = service->finish(draft);
+                        return std::make_pair(file, file.content->readAll());
+                    },
+                    [=](const std::pair<BackupFile, QByteArray> &made) {
+                        runGuarded(self, [service, file = made.first] { service->recordBackup(file); },
+                            [=] {
+                                self->setBusy(false);
+                                NoticeHost::forWindow(self)->hideNotice();
+                                bool saved = false;
+                                try {
+                                    saved = fileDialogs().saveFile(self, made.second,
+                                        {QStringLiteral("korvane")}, made.first.fileName, kTypeLabel);
+                                } catch (...) {
+                                    if (self)
+                                        self->say(backupErrorText(std::current_exception()));
+                                    return;
+                                }
+                                if (!saved)
+                                    return;
+                                const QString name = made.first.fileName;
+                                runGuarded(self, [settings] { settings->markBackupNow(); }, [self, name] {
+                                    self->readLastBackup();
+                                    self->say(QStringLiteral("Đã lưu bản sao lưu: ") + name);
+                                });
+                            },
+                            failed);
+                    },
+                    failed);
+            },
+            failed);
+    });
+}
+
+void BackupPage::restore()
+{
+    if (busy_)
+        return;
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = fileDialogs().pickFile(this,
+            {QStringLiteral("korvane"), QStringLiteral("dravelo"), QStringLiteral("zip")}, kTypeLabel);
+    } catch (...) {
+        say(backupErrorText(std::current_exception()));
+        return;
+    }
+    if (!bytes)
+        return;
+    const std::shared_ptr<const BackupService> service
+        = reachStore(this, [this] { return services_.stores()->backups(); });
+    if (!service)
+        return;
+    const bool encrypted = isEncryptedBackup(*bytes);
+    const QPointer<BackupPage> self(this);
+    setBusy(true);
+    auto failed = [self](std::exception_ptr error) {
+        if (!self)
+            return;
+        self->setBusy(false);
+        self->say(backupErrorText(error));
+    };
+    runInBackground(this, [file = *bytes] { return privateCopy(file); },
+        [=](std::shared_ptr<const BackupContent> copy) {
+            std::shared_ptr<const BackupContent> content = copy;
+            if (encrypted) {
+                content = unlockBackup(self, service, copy->path());
+                if (!self)
+                    return;
+                if (!content) {
+                    self->setBusy(false);
+                    return;
+                }
+            }
+            self->say(QStringLiteral("Đang kiểm tra tệp..."));
+            runInBackground(self, [service, content] { return service->inspect(content); },
+                [self, service](const BackupPreview &preview) {
+                    NoticeHost::forWindow(self)->hideNotice();
+                    self->restorePreview(service, preview);
+                },
+                failed);
+        },
+        failed);
+}
+
+void BackupPage::restorePreview(
+    std::shared_ptr<const BackupService> service, const BackupPreview &preview)
+{
+    ScopedDialog<RestoreDialog> dialog(this, preview, services_.labels());
+    const bool confirmed = dialog.exec();
+    const QPointer<BackupPage> self(this);
+    if (!confirmed || !self) {
+        if (self)
+            setBusy(false);
+        return;
+    }
+    services_.disconnectLanClients(QStringLiteral("Máy chủ đang khôi phục dữ liệu. Sẽ tự nối lại."));
+    say(QStringLiteral("Đang khôi phục dữ liệu..."));
+    AppServices *services = &services_;
+    runGuarded(
+        this,
+        [service, preview, writer = services_.safetyBackupWriter()] {
+            service->restore(preview, [writer](const BackupFile &file) {
+                writer(file.fileName, file.content->readAll());
+            });
+        },
+        [self, services] {
+            services->selectedOrder().clear();
+            services->reloadLabels();
+            self->setBusy(false);
+            self->readLastBackup();
+            self->say(QStringLiteral("Đã khôi phục dữ liệu từ bản sao lưu."));
+        },
+        [self](std::exception_ptr error) {
+            self->setBusy(false);
+            self->say(backupErrorText(error));
+        });
+}
+
+void BackupPage::wipe()
+{
+    if (busy_)
+        return;
+    {
+        ScopedDialog<WipeDialog> dialog(this, services_.labels());
+        if (!dialog.exec())
+            return;
+    }
+    const auto service = reachStore(this, [this] { return services_.stores()->backups(); });
+    if (!service)
+        return;
+    services_.disconnectLanClients(QStringLiteral("Máy chủ đang xóa dữ liệu. Sẽ tự nối lại."));
+    setBusy(true);
+    say(QStringLiteral("Đang xóa dữ liệu..."));
+    const QPointer<BackupPage> self(this);
+    AppServices *services = &services_;
+    runGuarded(
+        this, [service] { service->wipeAll(); },
+        [self, services] {
+            services->selectedOrder().clear();
+            services->reloadLabels();
+            self->setBusy(false);
+            self->say(QStringLiteral("Đã xóa toàn bộ dữ liệu."));
+        },
+        [self](std::exception_ptr error) {
+            self->setBusy(false);
+            self->say(backupErrorText(error));
+        });
+}
+
+// ---- RestoreDialog
+
+RestoreDialog::RestoreDialog(QWidget *parent, const BackupPreview &preview, const LabelSet &labels)
+    : AppDialog(parent, QStringLiteral("Khôi phục dữ liệu"), 460)
+{
+    setObjectName(QStringLiteral("restoreDialog"));
+    const auto count = [&preview](const char *table) {
+        return QString::number(preview.count(QString::fromLatin1(table)));
+    };
+    const QDateTime created = preview.manifest.createdAt.toLocalTime();
+    const QString product = labels.lc(LabelKey::product);
+    const QStringList lines {
+        QStringLiteral("Sao lưu lúc ") + dmy(created) + QLatin1Char(' ') + hm(created)
+            + QStringLiteral(" (Korvane ") + preview.manifest.appVersion + QStringLiteral(")."),
+        QStringLiteral("• ") + count("categories") + QStringLiteral(" nhóm, ") + count("products")
+            + QLatin1Char(' ') + product + QStringLiteral(", ") + count("product_options")
+            + QLatin1Char(' ') + labels.optionLc(),
+        QStringLiteral("• ") + count("dining_tables") + QLatin1Char(' ') + labels.tableLc(),
+        QStringLiteral("• ") + count("orders") + QStringLiteral(" đơn hàng (") + count("order_items")
+            + QStringLiteral(" dòng ") + product + QLatin1Char(')'),
+    };
+    for (const QString &line : lines)
+        body()->addWidget(wrappedLabel(line, TextRole::bodyMedium));
+    auto *warning = wrappedLabel(
+        QStringLiteral("Dữ liệu HIỆN TẠI sẽ bị thay thế hoàn toàn. Ứng dụng tự lưu một bản an toàn của "
+                       "dữ liệu hiện tại trước khi ghi đè."),
+        TextRole::error);
+    QFont bold = warning->font();
+    bold.setWeight(QFont::DemiBold);
+    warning->setFont(bold);
+    body()->addWidget(warning);
+    understood_ = new QCheckBox(QStringLiteral("Tôi hiểu và muốn thay thế dữ liệu hiện tại"));
+    body()->addWidget(understood_);
+    auto *cancel = addButton(QStringLiteral("Hủy"), ButtonVariant::text);
+    restore_ = addButton(QStringLiteral("Khôi phục"), ButtonVariant::filled);
+    restore_->setEnabled(false);
+    connect(understood_, &QCheckBox::toggled, restore_, &QPushButton::setEnabled);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(restore_, &QPushButton::clicked, this, &QDialog::accept);
+    setInitialFocus(understood_);
+}
+
+// ---- WipeDialog
+
+WipeDialog::WipeDialog(QWidget *parent, const LabelSet &labels)
+    : AppDialog(parent, QStringLiteral("Xóa toàn bộ dữ liệu?"), 420)
+{
+    setObjectName(QStringLiteral("wipeDialog"));
+    body()->addWidget(wrappedLabel(labels.menu() + QStringLiteral(", ") + labels.tableLc()
+            + QStringLiteral(", đơn hàng và thông tin quán sẽ bị xóa vĩnh viễn. Hãy tạo bản sao lưu "
+                             "trước nếu bạn có thể cần lại."),
+        TextRole::bodyMedium));
+    body()->addWidget(new QLabel(QStringLiteral("Gõ XÓA để xác nhận")));
+    field_ = new QLineEdit;
+    field_->setAccessibleName(QStringLiteral("Gõ XÓA để xác nhận"));
+    body()->addWidget(field_);
+    auto *cancel = addButton(QStringLiteral("Hủy"), ButtonVariant::text);
+    wipe_ = addButton(QStringLiteral("Xóa vĩnh viễn"), ButtonVariant::filled);
+    paintAsDanger(wipe_);
+    wipe_->setEnabled(false);
+    connect(field_, &QLineEdit::textChanged, this,
+        [this](const QString &text) { wipe_->setEnabled(confirms(text)); });
+    connect(field_, &QLineEdit::returnPressed, this, [this] {
+        if (wipe_->isEnabled())
+            accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(wipe_, &QPushButton::clicked, this, &QDialog::accept);
+    setInitialFocus(field_);
+}
+
+bool WipeDialog::confirms(const QString &typed)
+{
+    return typed.normalized(QString::NormalizationForm_C).trimmed().toUpper()
+        == QStringLiteral("XÓA").normalized(QString::NormalizationForm_C);
+}

@@ -1,0 +1,478 @@
+#include "backup/backup_ui_fixture.h"
+
+#include "features/backup/auto_backup_section.h"
+#include "features/backup/backup_card.h"
+#include "features/backup/backup_dialogs.h"
+#include "features/backup/backup_page.h"
+#include "app/screen_wrapper.h"
+#include "data/repositories/settings_repository.h"
+#include "ui/recovery_code_dialog.h"
+
+#include "data/backup/auto_backup_state.h"
+#include "data/backup/backup_envelope.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QVBoxLayout>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QStringList labelTexts(const QWidget *widget)
+{
+    QStringList texts;
+    for (const QLabel *label : widget->findChildren<QLabel *>())
+        if (!label->isHidden() && !label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
+
+bool showsText(const QWidget *widget, const QString &text)
+{
+    return labelTexts(widget).contains(text);
+}
+
+} // namespace
+
+class BackupPageTest : public BackupUiFixture
+{
+};
+
+TEST_F(BackupPageTest, FiveCardsWithEncryptionOffUntilKnown)
+{
+    BackupPage page(services(), router);
+    show(page);
+    const QList<BackupCard *> cards = page.findChildren<BackupCard *>();
+    ASSERT_EQ(cards.size(), 5);
+    EXPECT_NE(findButton(page.encryptionCard(), vn("Bật mã hóa")), nullptr);
+    ASSERT_TRUE(waitFor([&] { return page.backupCard()->footer() == vn("Chưa từng sao lưu"); }));
+    EXPECT_TRUE(page.backupCard()->text().startsWith(vn("Lưu toàn bộ thực đơn, bàn, đơn hàng")))
+        << page.backupCard()->text().toStdString();
+
+    encrypt();
+    ASSERT_TRUE(waitFor([&] { return findButton(page.encryptionCard(), vn("Đổi mật khẩu")) != nullptr; }));
+    EXPECT_NE(findButton(page.encryptionCard(), vn("Tạo mã khôi phục mới")), nullptr);
+}
+
+TEST_F(BackupPageTest, SavingRecordsTheTimeOnlyWhenTheFileWasSaved)
+{
+    encrypt();
+    BackupPage page(services(), router);
+    show(page);
+    ASSERT_TRUE(waitFor([&] { return page.backupCard()->footer() == vn("Chưa từng sao lưu"); }));
+
+    saveAnswer = false;
+    QString question;
+    whenModalOpens([&](QDialog *dialog) {
+        question = labelTexts(dialog).join(QLatin1Char('\n'));
+        press(dialog, vn("Tạo bản sao lưu"));
+    });
+    page.backup();
+    ASSERT_TRUE(waitFor([&] { return saves == 1; }));
+    EXPECT_TRUE(question.startsWith(vn("Tệp sao lưu được MÃ HÓA"))) << question.toStdString();
+    EXPECT_EQ(savedExtensions, QStringList {vn("korvane")});
+    EXPECT_EQ(savedTypeLabel, vn("Bản sao lưu Korvane"));
+    EXPECT_TRUE(savedName.startsWith(vn("korvane_backup_")) && savedName.endsWith(vn(".korvane")));
+    EXPECT_TRUE(isEncryptedBackup(savedBytes));
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(page.backupCard()->footer(), vn("Chưa từng sao lưu"));
+
+    saveAnswer = true;
+    whenModalOpens([&](QDialog *dialog) { press(dialog, vn("Tạo bản sao lưu")); });
+    page.backup();
+    ASSERT_TRUE(waitFor([&] { return page.backupCard()->footer().startsWith(vn("Lần gần nhất: ")); }));
+    EXPECT_EQ(noticeOf(page), vn("Đã lưu bản sao lưu: ") + savedName);
+    EXPECT_EQ(auditCount(vn("backup_created")), 2);
+}
+
+TEST_F(BackupPageTest, AFailedSaveIsNeverSilent)
+{
+    FileDialogs dialogs = fileDialogs();
+    dialogs.saveFile = [](QWidget *, const QByteArray &, const QStringList &, const QString &,
+                           const QString &) -> bool {
+        throw std::runtime_error("USB đầy");
+    };
+    setFileDialogs(dialogs);
+    BackupPage page(services(), router);
+    show(page);
+    whenModalOpens([&](QDialog *dialog) { press(dialog, vn("Tạo bản sao lưu")); });
+    page.backup();
+    ASSERT_TRUE(waitFor([&] { return !noticeOf(page).isEmpty() && noticeOf(page).contains(vn("USB đầy")); }));
+}
+
+TEST_F(BackupPageTest, RestoreAfterPreviewAndTickDisconnectsClientsAndClearsTheOrder)
+{
+    const QByteArray file = backupBytes(); // plain: encryption is off
+    pickAnswer = file;
+    services().selectedOrder().set(7);
+    BackupPage page(services(), router);
+    show(page);
+    QStringList shown;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *restore = qobject_cast<RestoreDialog *>(dialog);
+        ASSERT_NE(restore, nullptr);
+        shown = labelTexts(dialog);
+        EXPECT_FALSE(restore->restoreButton()->isEnabled());
+        restore->understood()->setChecked(true);
+        EXPECT_TRUE(restore->restoreButton()->isEnabled());
+        restore->understood()->setChecked(false);
+        EXPECT_FALSE(restore->restoreButton()->isEnabled());
+        restore->understood()->setChecked(true);
+        restore->restoreButton()->click();
+    });
+    page.restore();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page) == vn("Đã khôi phục dữ liệu từ bản sao lưu."); }));
+    EXPECT_EQ(pickedExtensions, (QStringList {vn("korvane"), vn("dravelo"), vn("zip")}));
+    EXPECT_EQ(disconnects, QStringList {vn("Máy chủ đang khôi phục dữ liệu. Sẽ tự nối lại.")});
+    EXPECT_FALSE(services().selectedOrder().value());
+    EXPECT_TRUE(shown.contains(vn("Dữ liệu HIỆN TẠI sẽ bị thay thế hoàn toàn. Ứng dụng tự lưu một bản an "
+                                  "toàn của dữ liệu hiện tại trước khi ghi đè.")));
+    EXPECT_EQ(auditCount(vn("backup_restored")), 1);
+}
+
+TEST_F(BackupPageTest, AFileThatFailsTheCheckNeverReachesTheRestoreDialog)
+{
+    pickAnswer = QByteArray("this is no backup");
+    BackupPage page(services(), router);
+    show(page);
+    // A watch that lives only as long as this test: no dialog may open at all.
+    bool dialogOpened = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            dialogOpened = true;
+            dialog->reject();
+        }
+    });
+    watch.start();
+    page.restore();
+    ASSERT_TRUE(waitFor([&] { return !noticeOf(page).isEmpty() && !noticeOf(page).startsWith(vn("Đang")); }));
+    EXPECT_EQ(noticeOf(page), vn("Không đọc được tệp. Đây không phải bản sao lưu Korvane."));
+    EXPECT_FALSE(dialogOpened);
+    EXPECT_TRUE(disconnects.isEmpty());
+}
+
+TEST_F(BackupPageTest, AnEncryptedFileIsUnlockedFirstAndCancellingEndsQuietly)
+{
+    encrypt();
+    pickAnswer = backupBytes();
+    ASSERT_TRUE(isEncryptedBackup(*pickAnswer));
+    BackupPage page(services(), router);
+    show(page);
+    std::optional<bool> unlockOpened;
+    whenModalOpens([&](QDialog *dialog) {
+        unlockOpened = qobject_cast<UnlockBackupDialog *>(dialog) != nullptr;
+        dialog->reject();
+    });
+    page.restore();
+    ASSERT_TRUE(waitFor([&] { return unlockOpened.has_value(); }));
+    EXPECT_TRUE(*unlockOpened);
+    waitFor([] { return false; }, 200);
+    EXPECT_TRUE(noticeOf(page).isEmpty());
+}
+
+TEST_F(BackupPageTest, WipeNeedsTheWordAndClearsTheOrder)
+{
+    services().selectedOrder().set(3);
+    BackupPage page(services(), router);
+    show(page);
+    whenModalOpens([&](QDialog *dialog) {
+        auto *wipe = qobject_cast<WipeDialog *>(dialog);
+        ASSERT_NE(wipe, nullptr);
+        EXPECT_EQ(wipe->focusWidget(), wipe->field());
+        QTest::keyClicks(wipe->field(), vn("XOA"));
+        EXPECT_FALSE(wipe->wipeButton()->isEnabled());
+        wipe->field()->setText(vn("  xóa "));
+        EXPECT_TRUE(wipe->wipeButton()->isEnabled());
+        QTest::keyClick(wipe->field(), Qt::Key_Return);
+    });
+    page.wipe();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page) == vn("Đã xóa toàn bộ dữ liệu."); }));
+    EXPECT_EQ(disconnects, QStringList {vn("Máy chủ đang xóa dữ liệu. Sẽ tự nối lại.")});
+    EXPECT_FALSE(services().selectedOrder().value());
+    EXPECT_EQ(auditCount(vn("data_wiped")), 1);
+}
+
+TEST(WipeDialogWord, OnlyXoaWithItsAccentConfirms)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"XÓA", true}, {"xóa", true}, {"  Xóa\t", true}, {"XO\xcc\x81" "A", true},
+        {"XOA", false}, {"XÓA!", false}, {"XÓAA", false}, {"", false}, {"XÒA", false},
+    };
+    for (const auto &[typed, confirms] : cases)
+        EXPECT_EQ(WipeDialog::confirms(QString::fromUtf8(typed)), confirms) << typed;
+}
+
+// ---- The secret form and the unlock dialog
+
+class SecretFormTest : public BackupUiFixture
+{
+protected:
+    int submits = 0;
+    std::optional<QString> answer;
+
+    SecretFormDialog *form(QList<SecretField> fields)
+    {
+        auto *dialog = new SecretFormDialog(nullptr, vn("Tiêu đề"), vn("Giới thiệu"), std::move(fields),
+            vn("Làm"), [this](const QStringList &, QWidget *, std::function<void(std::optional<QString>)> done) {
+                ++submits;
+                done(answer);
+            });
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        return dialog;
+    }
+    static QStringList fieldErrors(SecretFormDialog *dialog)
+    {
+        QStringList texts;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            if (!label->isHidden() && label->property(kTextRoleProperty) == textRoleName(TextRole::error))
+                texts << label->text();
+        return texts;
+    }
+};
+
+TEST_F(SecretFormTest, FieldsAreCheckedInOrderAndNeverTrimmed)
+{
+    struct Case
+    {
+        QString fresh;
+        QString repeat;
+        QString message;
+    };
+    const Case cases[] = {
+        {vn("abcdefghi"), vn("abcdefghi"), vn("Mật khẩu sao lưu phải có ít nhất 10 ký tự.")},
+        {QString(129, QLatin1Char('a')) + vn("bcd"), QString(), vn("Mật khẩu sao lưu tối đa 128 ký tự.")},
+        {vn("abcabcabca"), vn("abcabcabca"), vn("Mật khẩu quá đơn giản, hãy dùng nhiều ký tự khác nhau.")},
+        {vn("abcdabcdab"), vn("abcdabcdac"), vn("Hai lần nhập không giống nhau.")},
+        {vn("abcdabcdab"), vn("abcdabcdab "), vn("Hai lần nhập không giống nhau.")},
+    };
+    for (const Case &c : cases) {
+        SecretFormDialog *dialog = form({{vn("Mật khẩu"), SecretKind::fresh}, {vn("Nhập lại"), SecretKind::confirm}});
+        dialog->field(0)->setText(c.fresh);
+        dialog->field(1)->setText(c.repeat);
+        dialog->actionButton()->click();
+        EXPECT_TRUE(fieldErrors(dialog).contains(c.message)) << c.message.toStdString();
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->close();
+    }
+    EXPECT_EQ(submits, 0);
+
+    SecretFormDialog *current = form({{vn("Mật khẩu hiện tại"), SecretKind::current}});
+    QTest::keyClick(current->field(0), Qt::Key_Return);
+    EXPECT_EQ(fieldErrors(current), QStringList {vn("Vui lòng nhập.")});
+    EXPECT_EQ(submits, 0);
+    // A refusal stays in the dialog with the text kept.
+    answer = vn("Mật khẩu không đúng.");
+    current->field(0)->setText(vn(" sai "));
+    QTest::keyClick(current->field(0), Qt::Key_Return);
+    EXPECT_EQ(submits, 1);
+    EXPECT_EQ(current->errorText(), vn("Mật khẩu không đúng."));
+    EXPECT_EQ(current->field(0)->text(), vn(" sai "));
+    EXPECT_TRUE(current->field(0)->isEnabled());
+    current->close();
+
+    SecretFormDialog *four = form({{vn("Mật khẩu"), SecretKind::fresh}});
+    answer.reset();
+    four->field(0)->setText(vn("abcdabcdab"));
+    QPointer<SecretFormDialog> alive(four);
+    four->actionButton()->click();
+    EXPECT_EQ(submits, 2);
+}
+
+TEST_F(SecretFormTest, EnablingShowsTheCodeBeforeAnsweringAndChangingRefusesAWrongPassword)
+{
+    BackupPage page(services(), router);
+    show(page);
+    bool codeShown = false;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *form = qobject_cast<SecretFormDialog *>(dialog);
+        ASSERT_NE(form, nullptr);
+        form->field(0)->setText(kPassword);
+        form->field(1)->setText(kPassword);
+        form->actionButton()->click();
+        EXPECT_TRUE(form->isBusy());
+        EXPECT_FALSE(form->field(0)->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return !form->isBusy(); }, 30000));
+        whenModalOpens([&](QDialog *code) {
+            codeShown = qobject_cast<RecoveryCodeDialog *>(code) != nullptr;
+            ASSERT_TRUE(codeShown);
+            code->findChild<QCheckBox *>()->setChecked(true);
+            press(code, vn("Tiếp tục"));
+        });
+    });
+    EXPECT_TRUE(enableBackupEncryption(&page, services()));
+    EXPECT_TRUE(codeShown);
+    auto store = keys();
+    EXPECT_TRUE(onWorker([store] { return store->isConfigured(); }));
+
+    whenModalOpens([&](QDialog *dialog) {
+        auto *form = qobject_cast<SecretFormDialog *>(dialog);
+        ASSERT_NE(form, nullptr);
+        form->field(0)->setText(vn("không phải mật khẩu"));
+        form->field(1)->setText(vn("mật khẩu mới 12345"));
+        form->field(2)->setText(vn("mật khẩu mới 12345"));
+        form->actionButton()->click();
+        ASSERT_TRUE(waitFor([&] { return !form->isBusy(); }));
+        EXPECT_EQ(form->errorText(), vn("Mật khẩu hiện tại không đúng."));
+        press(form, vn("Hủy"));
+    });
+    EXPECT_FALSE(changeBackupPassword(&page, services()));
+}
+
+TEST_F(SecretFormTest, CancellingTheEnableDialogShowsNoCode)
+{
+    BackupPage page(services(), router);
+    show(page);
+    int dialogs = 0;
+    whenModalOpens([&](QDialog *dialog) {
+        ++dialogs;
+        press(dialog, vn("Hủy"));
+    });
+    EXPECT_FALSE(enableBackupEncryption(&page, services()));
+    EXPECT_EQ(dialogs, 1);
+}
+
+TEST_F(SecretFormTest, UnlockWithTheRightAndWrongSecrets)
+{
+    encrypt();
+    const QByteArray bytes = backupBytes();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(vn("b.korvane"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    UnlockBackupDialog dialog(nullptr, backups(), path);
+    dialog.show();
+    dialog.unlockButton()->click();
+    EXPECT_FALSE(dialog.isBusy()); // nothing typed: nothing happens
+    dialog.field()->setText(vn("sai mật khẩu rồi"));
+    dialog.unlockButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !dialog.isBusy(); }, 30000));
+    EXPECT_EQ(dialog.errorText(), vn("Không mở được tệp: sai mật khẩu/mã khôi phục, hoặc tệp đã bị chỉnh sửa."));
+    EXPECT_EQ(dialog.field()->text(), vn("sai mật khẩu rồi"));
+    dialog.recoveryMode()->click();
+    EXPECT_TRUE(dialog.field()->text().isEmpty());
+    EXPECT_TRUE(dialog.errorText().isEmpty());
+    EXPECT_EQ(dialog.field()->echoMode(), QLineEdit::Normal);
+    dialog.passwordMode()->click();
+    EXPECT_EQ(dialog.field()->echoMode(), QLineEdit::Password);
+    dialog.field()->setText(kPassword);
+    QTest::keyClick(dialog.field(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return dialog.result() == QDialog::Accepted; }, 30000));
+    ASSERT_NE(dialog.content(), nullptr);
+    EXPECT_GT(dialog.content()->size(), 0);
+}
+
+// ---- The automatic-backup card
+
+TEST_F(BackupPageTest, AutoBackupCardFollowsTheStoredStatus)
+{
+    AutoBackupSection card(services());
+    show(card);
+    EXPECT_NE(findButton(&card, vn("Bật sao lưu tự động")), nullptr);
+    EXPECT_TRUE(card.text().startsWith(vn("Đang TẮT.")));
+
+    const QDateTime now = services().clock()();
+    setAutoBackupKeys({{vn("ab_enabled"), vn("1")}, {vn("ab_folder"), vn("/media/usb")},
+        {vn("ab_enabled_at"), autoBackupTimeText(now)}, {vn("ab_fail"), vn("3")},
+        {vn("ab_last_error"), vn("Không tìm thấy thư mục \"/media/usb\".")}});
+    EXPECT_TRUE(showsText(&card, vn("Cần chú ý: sao lưu tự động đang gặp sự cố")));
+    EXPECT_TRUE(showsText(&card, vn("Thư mục: /media/usb")));
+    EXPECT_TRUE(showsText(&card, vn("Lần thành công gần nhất: chưa có")));
+    EXPECT_TRUE(showsText(&card, vn("Lỗi gần nhất (3 lần liên tiếp): Không tìm thấy thư mục \"/media/usb\".")));
+    EXPECT_NE(findButton(&card, vn("Sao lưu ngay")), nullptr);
+    EXPECT_NE(findButton(&card, vn("Tắt")), nullptr);
+
+    setAutoBackupKeys({{vn("ab_enabled"), vn("1")}, {vn("ab_fail"), vn("0")}, {vn("ab_last_error"), std::nullopt},
+        {vn("ab_last_ok"), autoBackupTimeText(now.addSecs(-3600))}});
+    EXPECT_TRUE(showsText(&card, vn("Đang bật")));
+    EXPECT_FALSE(showsText(&card, vn("Cần chú ý: sao lưu tự động đang gặp sự cố")));
+
+    setAutoBackupKeys({{vn("ab_enabled"), vn("1")}, {vn("ab_last_ok"), autoBackupTimeText(now.addSecs(-49 * 3600))}});
+    EXPECT_TRUE(showsText(&card, vn("Cần chú ý: sao lưu tự động đang gặp sự cố")));
+    for (const QString &text : labelTexts(&card))
+        EXPECT_FALSE(text.startsWith(vn("Lỗi gần nhất"))) << text.toStdString();
+}
+
+TEST_F(BackupPageTest, SwitchingOnWithoutEncryptionCancelledAsksForNoFolder)
+{
+    AutoBackupSection card(services());
+    show(card);
+    int folderAsks = 0;
+    FileDialogs dialogs = fileDialogs();
+    dialogs.pickDirectory = [&](QWidget *) {
+        ++folderAsks;
+        return std::optional<QString>();
+    };
+    setFileDialogs(dialogs);
+    whenModalOpens([&](QDialog *dialog) { press(dialog, vn("Hủy")); });
+    card.enableFlow();
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(folderAsks, 0);
+}
+
+TEST_F(BackupPageTest, SwitchingOnIntoARemovedDriveShowsTheFolderMessageAndStaysOff)
+{
+    encrypt();
+    AutoBackupSection card(services());
+    show(card);
+    QTemporaryDir dir;
+    folderAnswer = dir.filePath(vn("USB"));
+    QString consent;
+    whenModalOpens([&](QDialog *dialog) {
+        consent = labelTexts(dialog).join(QLatin1Char('\n'));
+        press(dialog, vn("Tôi đồng ý, bật"));
+    });
+    card.enableFlow();
+    const QString expected = vn("Không tìm thấy thư mục \"") + *folderAnswer
+        + vn("\". Hãy cắm lại ổ đĩa hoặc chọn thư mục khác.");
+    ASSERT_TRUE(waitFor([&] { return noticeOf(card) == expected; })) << noticeOf(card).toStdString();
+    EXPECT_TRUE(consent.contains(*folderAnswer));
+    EXPECT_FALSE(services().autoBackupState().enabled);
+    EXPECT_NE(findButton(&card, vn("Bật sao lưu tự động")), nullptr);
+
+    // Into a real folder it switches on with a first backup; "Sao lưu ngay" twice at once.
+    folderAnswer = dir.path();
+    whenModalOpens([&](QDialog *dialog) { press(dialog, vn("Tôi đồng ý, bật")); });
+    card.enableFlow();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(card) == vn("Đã bật và tạo bản sao lưu đầu tiên."); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return findButton(&card, vn("Sao lưu ngay")) != nullptr; }));
+    services().autoBackup()->runOnce([](const AutoBackupResult &) {});
+    findButton(&card, vn("Sao lưu ngay"))->click();
+    EXPECT_EQ(noticeOf(card), vn("Đang có một lần sao lưu chạy."));
+    ASSERT_TRUE(waitFor([&] { return !services().autoBackup()->isRunning(); }, 30000));
+}
+
+// ---- The exit run
+
+TEST_F(BackupPageTest, ClosingWaitsForTheExitRunThenCloses)
+{
+    encrypt();
+    QTemporaryDir usb;
+    std::optional<bool> enabled;
+    services().autoBackup()->enable(usb.path(), [&] { enabled = true; },
+        [&](std::exception_ptr) { enabled = false; });
+    ASSERT_TRUE(waitFor([&] { return enabled.has_value(); }, 30000));
+    ASSERT_TRUE(*enabled);
+    std::optional<bool> marked;
+    services().autoBackup()->markDirty([&](bool m) { marked = m; });
+    ASSERT_TRUE(waitFor([&] { return marked.has_value(); }));
+    QWidget window;
+    auto *host = new AutoBackupHost(services(), new QWidget);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(host);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.close()); // held back for the exit run
+    EXPECT_TRUE(host->isFlushing());
+    ASSERT_TRUE(waitFor([&] { return !window.isVisible(); }, 30000));
+    EXPECT_EQ(QDir(usb.path()).entryList(QDir::Files).size(), 2);
+}

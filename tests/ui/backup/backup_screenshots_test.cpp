@@ -1,0 +1,112 @@
+#include "backup/backup_ui_fixture.h"
+
+#include "data/backup/auto_backup_state.h"
+#include "data/backup/backup_file.h"
+#include "data/backup/backup_envelope.h"
+#include "features/backup/backup_card.h"
+#include "features/backup/backup_dialogs.h"
+#include "features/backup/backup_page.h"
+#include "ui/screenshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+// Renders the backup screens at the small till size and at full HD. Set KORVANE_SCREENSHOT_DIR
+// to keep them for a look; otherwise only their making is checked.
+class BackupScreenshots : public BackupUiFixture
+{
+protected:
+    void capture(QWidget &screen, const QString &name, QList<QSize> sizes = {{1024, 600}, {1920, 1080}})
+    {
+        const QString dir = qEnvironmentVariableIsSet("KORVANE_SCREENSHOT_DIR")
+            ? qEnvironmentVariable("KORVANE_SCREENSHOT_DIR")
+            : folder.path();
+        for (const QSize size : sizes) {
+            const QString suffix = size.isValid()
+                ? QStringLiteral("-%1x%2").arg(size.width()).arg(size.height())
+                : QString();
+            const QString file = QDir(dir).filePath(name + suffix + QStringLiteral(".png"));
+            if (size.isValid())
+                screen.resize(size);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(saveScreenshot(&screen, file));
+            EXPECT_FALSE(QImage(file).isNull());
+        }
+    }
+
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(BackupScreenshots, TheBackupScreens)
+{
+    {
+        BackupPage page(services(), router);
+        show(page);
+        ASSERT_TRUE(waitFor([&] { return !page.backupCard()->footer().isEmpty(); }));
+        capture(page, QStringLiteral("backup-off"));
+    }
+    encrypt();
+    const QDateTime now = services().clock()();
+    setAutoBackupKeys({{vn("ab_enabled"), vn("1")}, {vn("ab_folder"), vn("/media/usb/Korvane")},
+        {vn("ab_enabled_at"), autoBackupTimeText(now.addDays(-5))},
+        {vn("ab_last_ok"), autoBackupTimeText(now.addDays(-3))}, {vn("ab_fail"), vn("4")},
+        {vn("ab_last_error"), vn("Không tìm thấy thư mục \"/media/usb/Korvane\".")}});
+    auto settings = this->settings();
+    onWorker([settings] { settings->markBackupNow(); });
+    {
+        BackupPage page(services(), router);
+        show(page);
+        ASSERT_TRUE(waitFor([&] { return page.backupCard()->footer().startsWith(vn("Lần gần nhất")); }));
+        ASSERT_TRUE(waitFor([&] { return findButton(page.encryptionCard(), vn("Đổi mật khẩu")) != nullptr; }));
+        capture(page, QStringLiteral("backup-on"));
+    }
+    {
+        SecretFormDialog form(nullptr, vn("Đổi mật khẩu sao lưu"),
+            vn("Chỉ áp dụng cho các bản sao lưu TỪ NAY. Bản cũ vẫn mở được bằng mật khẩu cũ hoặc mã khôi phục."),
+            {{vn("Mật khẩu hiện tại"), SecretKind::current}, {vn("Mật khẩu mới (≥ 10 ký tự)"), SecretKind::fresh},
+                {vn("Nhập lại mật khẩu mới"), SecretKind::confirm}},
+            vn("Đổi mật khẩu"), [](const QStringList &, QWidget *, auto done) { done(vn("Mật khẩu hiện tại không đúng.")); });
+        form.show();
+        form.field(1)->setText(vn("ngắn"));
+        form.actionButton()->click();
+        capture(form, QStringLiteral("backup-change-password"), {QSize()});
+    }
+    {
+        auto service = backups();
+        const QByteArray bytes = backupBytes();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(vn("b.korvane"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        UnlockBackupDialog unlock(nullptr, service, path);
+        unlock.show();
+        unlock.recoveryMode()->click();
+        capture(unlock, QStringLiteral("backup-unlock"), {QSize()});
+
+        // The preview of a plain backup of the same data.
+        const QByteArray plain = decryptBackupWithPassword(bytes, kPassword);
+        const QString plainPath = dir.filePath(vn("p.korvane"));
+        QFile out(plainPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(plain);
+        out.close();
+        const BackupPreview preview = service->inspect(plainPath);
+        RestoreDialog restore(nullptr, preview, services().labels());
+        restore.show();
+        capture(restore, QStringLiteral("backup-restore"), {QSize()});
+    }
+    {
+        WipeDialog wipe(nullptr, services().labels());
+        wipe.show();
+        wipe.field()->setText(vn("xóa"));
+        capture(wipe, QStringLiteral("backup-wipe"), {QSize()});
+    }
+}
