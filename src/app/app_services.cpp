@@ -9,6 +9,7 @@
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/staff_repository.h"
 #include "domain/app_exception.h"
+#include "lan/lan_providers.h"
 #include "ui/run_guarded.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ bool isActiveOwner(const StaffUser &user)
 AppServices::AppServices(AppServicesOptions options, QObject *parent)
     : QObject(parent)
     , options_(std::move(options))
+    , lan_(new LanProviders(options_.deviceStore ? options_.deviceStore : DeviceStore::memory(), this))
     , selectedOrder_(this)
     , session_(
           selectedOrder_,
@@ -48,6 +50,7 @@ AppServices::AppServices(AppServicesOptions options, QObject *parent)
     , connection_(options_.dataFolder, options_.deviceStore, options_.clock, this)
 {
     noDatabaseJobs_.setMaxThreadCount(1);
+    wireLan();
     connect(
         &connection_, &DatabaseConnection::stateChanged, this, &AppServices::onDataStateChanged);
     connect(&session_, &SessionController::changed, this, &AppServices::redirectInputsChanged);
@@ -115,6 +118,51 @@ std::function<void(const QString &, const QByteArray &)> AppServices::safetyBack
     };
 }
 
+// ---- LAN sharing
+
+void AppServices::wireLan()
+{
+    // A change of role, and each reconnection of a client, rebuilds everything on the data.
+    connect(&lan_->epoch(), &LanEpoch::changed, this, [this] { connection_.reopen(); });
+    LanClientManager &client = lan_->clientManager();
+    connection_.setLanClientSource([&client](QObject *context, auto ready) {
+        client.ensureConnected(context, [ready](LanConnection *connection, std::exception_ptr error) {
+            ready(connection ? connection->database() : nullptr, error);
+        });
+    });
+}
+
+void AppServices::buildLanServer(const std::shared_ptr<StoreGraph> &graph)
+{
+    if (connection_.isLanClient())
+        return;
+    const std::weak_ptr<StoreGraph> weak = graph;
+    auto audit = [this, weak](AuditAction action, const QString &detail) {
+        const std::shared_ptr<StoreGraph> current = weak.lock();
+        if (!current)
+            return;
+        // The row is written on the worker; the action it records stands either way.
+        // The job holds the context alone, not the graph: the last hold on a database must
+        // never be let go on its own worker.
+        current->database().run(
+            [context = current->context(), action, detail] {
+                AuditRepository(context).record(action, AuditRecord {.detail = detail});
+            },
+            this, [] {}, [](const std::exception_ptr &) {});
+    };
+    auto shopName = [this] {
+        const auto *profile = shopProfile_.get();
+        return profile && profile->value() ? profile->value()->name : QString();
+    };
+    lan_->buildServer(graph->database(), std::move(audit), std::move(shopName));
+}
+
+void AppServices::disconnectLanClients(const QString &reason)
+{
+    if (LanServer *server = lan_->server())
+        server->disconnectClients(reason);
+}
+
 void AppServices::onDataStateChanged()
 {
     if (connection_.state() == DatabaseConnection::State::ready)
@@ -146,11 +194,13 @@ void AppServices::buildOnDatabase()
         [&database] { return database.shopProfile().select().getSingle(); });
     readDisclaimer();
     reloadLabels();
+    buildLanServer(graph());
     emit sharedValuesRebuilt();
 }
 
 void AppServices::dropDatabaseValues()
 {
+    lan_->disposeServer(); // its sessions end before the database they use goes
     staffList_.reset();
     shopProfile_.reset();
     disclaimerAccepted_.reset();

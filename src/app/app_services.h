@@ -18,6 +18,7 @@
 #include <optional>
 
 class DeviceStore;
+class LanProviders;
 class PlatformServices;
 class StoreGraph;
 
@@ -90,6 +91,15 @@ public:
     PlatformServices *platform() const { return options_.platform; }
     DeviceStore *deviceStore() const { return options_.deviceStore.get(); }
 
+    // ---- LAN sharing
+
+    // This machine's LAN role, the host's server and the client's connection manager.
+    LanProviders &lan() const { return *lan_; }
+    // Ends every LAN client's session with `reason` before a restore or a wipe replaces the
+    // data under them; sharing and pairings stay, and the clients reconnect by themselves.
+    // Nothing happens when this machine shares nothing.
+    void disconnectLanClients(const QString &reason);
+
     // ---- State that outlives the database
 
     SessionController &session() { return session_; }
@@ -157,6 +167,8 @@ signals:
 
 private:
     void onDataStateChanged();
+    void wireLan();
+    void buildLanServer(const std::shared_ptr<StoreGraph> &graph);
     void buildOnDatabase();
     void dropDatabaseValues();
     void readDisclaimer();
@@ -165,6 +177,7 @@ private:
     std::shared_ptr<StoreGraph> graph() const;
 
     AppServicesOptions options_;
+    LanProviders *lan_;
     SelectedOrderId selectedOrder_;
     SessionController session_;
     DatabaseConnection connection_;

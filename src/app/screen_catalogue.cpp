@@ -16,6 +16,8 @@
 #include "features/money/money_page.h"
 #include "features/inventory/inventory_page.h"
 #include "features/inventory/stock_count_page.h"
+#include "features/lan/lan_settings_page.h"
+#include "lan/lan_providers.h"
 #include "features/settings/labels_page.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/shop_profile_page.h"
@@ -31,7 +33,6 @@ void registerPlaceholders(Router &router, AppServices &services)
         {paths::history, QStringLiteral("Lịch sử đơn")},
         {paths::reports, QStringLiteral("Báo cáo")},
         {paths::shift, QStringLiteral("Ca làm việc")},
-        {paths::lan, QStringLiteral("Máy chủ LAN")},
         {paths::backup, QStringLiteral("Sao lưu và khôi phục")},
         {paths::printer, QStringLiteral("Máy in")},
         {paths::receipt, QStringLiteral("Mẫu phiếu in")},
@@ -50,6 +51,12 @@ void registerInventoryScreens(Router &router, AppServices &services)
         paths::inventory, [&services, &router] { return new InventoryPage(services, router); });
     router.registerScreen(
         paths::stockCount, [&services, &router] { return new StockCountPage(services, router); });
+}
+
+void registerLanScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(
+        paths::lan, [&services, &router] { return new LanSettingsPage(services, router); });
 }
 
 void registerAdministrationScreens(Router &router, AppServices &services)
@@ -85,5 +92,7 @@ void registerScreens(Router &router, AppServices &services)
     router.registerScreen(paths::moneyCategories,
         [&services, &router] { return new MoneyCategoriesPage(services, router); });
     registerInventoryScreens(router, services);
-    registerAuthScreens(router, services);
+    registerLanScreens(router, services);
+    registerAuthScreens(
+        router, services, [&services] { services.lan().setLanClientMode(true); });
 }

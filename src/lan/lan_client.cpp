@@ -76,6 +76,13 @@ LanConnection::~LanConnection()
     // database may outlive this object (screens still hold it); its statements then fail.
     disconnect(client_, nullptr, this, nullptr);
     delete client_;
+    // Closed here, on this thread: jobs still posted end first (their statements fail at
+    // once), and no job can then be the last to let go of the database on its own worker.
+    try {
+        database_->close();
+    } catch (const std::exception &) {
+        // Already closed, or refused; nothing is left to send anyway.
+    }
     database_.reset();
 }
 

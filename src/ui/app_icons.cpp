@@ -433,6 +433,32 @@ void drawTrash(QPainter &p)
     p.drawLine(P(14, 10), P(14, 17));
 }
 
+void drawLink(QPainter &p)
+{
+    p.drawRoundedRect(QRectF(2, 8, 10, 8), 4, 4);
+    p.drawRoundedRect(QRectF(12, 8, 10, 8), 4, 4);
+    p.drawLine(P(8, 12), P(16, 12));
+}
+
+// Three arcs over a dot, the signal of a wireless network.
+void drawWifiArcs(QPainter &p)
+{
+    p.drawArc(QRectF(2, 6, 20, 20), 45 * 16, 90 * 16);
+    p.drawArc(QRectF(5.5, 9.5, 13, 13), 45 * 16, 90 * 16);
+    p.drawArc(QRectF(9, 13, 6, 6), 45 * 16, 90 * 16);
+    p.drawEllipse(P(12, 19.5), 1, 1);
+}
+
+void drawWifi(QPainter &p)
+{
+    drawWifiArcs(p);
+}
+
+void drawWifiOff(QPainter &p)
+{
+    drawWifiArcs(p);
+    p.drawLine(P(4, 3), P(20, 21));
+}
 
 } // namespace
 
@@ -527,6 +553,12 @@ void drawAppIcon(QPainter &p, AppIcon icon)
         return drawCalendar(p);
     case AppIcon::trash:
         return drawTrash(p);
+    case AppIcon::link:
+        return drawLink(p);
+    case AppIcon::wifi:
+        return drawWifi(p);
+    case AppIcon::wifiOff:
+        return drawWifiOff(p);
     }
 }
 

@@ -53,6 +53,9 @@ enum class AppIcon {
     undo,
     calendar,
     trash,
+    link,
+    wifi,
+    wifiOff,
 };
 
 // Draws `icon` with `painter` on the 24-unit grid of lineIconPixmap (ui/line_icon.h).

@@ -341,16 +341,23 @@ TEST(LanSharing, SameDeviceConnectingAgainReplacesItsSession)
     client.pairWith(host, port);
     ASSERT_TRUE(waitFor([&] { return host.server->snapshot().connected.size() == 1; }));
 
+    // The first machine gives up as soon as it is replaced (two live managers with one
+    // identity would take the session from each other in turn).
+    QObject::connect(&client.manager, &LanClientManager::stateChanged, &client.context,
+        [&](const LanClientState &s) {
+            if (s.phase == LanClientPhase::lost)
+                client.manager.dispose();
+        });
     LanClientManager second(lanAppVersion(), {}, client.store);
-    LanConnection *got = nullptr;
+    QPointer<LanConnection> got;
     second.ensureConnected(&client.context, [&](LanConnection *c, std::exception_ptr) { got = c; });
     ASSERT_TRUE(waitFor([&] { return got != nullptr; }));
     ASSERT_TRUE(waitFor([&] {
         return client.saw(LanClientPhase::lost, u"Máy này vừa kết nối từ nơi khác."_s);
     }));
-    client.manager.dispose();
     waitFor([] { return false; }, 300);
     EXPECT_EQ(host.server->snapshot().connected.size(), 1);
+    ASSERT_TRUE(got);
     EXPECT_FALSE(got->isClosed());
 }
 
