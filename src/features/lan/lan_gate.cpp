@@ -118,7 +118,7 @@ LanReconnectCard::LanReconnectCard(AppServices &services, QWidget *parent)
     content_ = new QWidget;
     frameLayout->addWidget(content_);
     frameLayout_ = frameLayout;
-    row->addWidget(frame, 1);
+    row->addWidget(frame, 10); // as wide as it may be; the sides take what is left
     row->addStretch(1);
     outer->addLayout(row);
     outer->addStretch(1);
