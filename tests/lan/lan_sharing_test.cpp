@@ -488,10 +488,11 @@ TEST(LanSharing, DisconnectingClientsRollsBackTheirOpenTransactions)
     auto insideFuture = inside.get_future();
     ASSERT_TRUE(waitFor([&] { return insideFuture.wait_for(0s) == std::future_status::ready; }));
     host.server->disconnectClients(u"Máy chủ đang khôi phục dữ liệu. Sẽ tự nối lại."_s);
+    // The job goes on at once: its next statement meets a closed link, never the host.
+    release.set_value();
     ASSERT_TRUE(waitFor([&] {
         return client.saw(LanClientPhase::lost, u"Máy chủ đang khôi phục dữ liệu. Sẽ tự nối lại."_s);
     }));
-    release.set_value();
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_TRUE(failure);
 

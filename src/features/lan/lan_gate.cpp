@@ -149,8 +149,6 @@ void LanReconnectCard::rebuild()
     old->hide();
     old->setParent(nullptr); // out of the screen's children at once
     old->deleteLater();
-    if (isVisible())
-        content_->show();
     auto *layout = new QVBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
@@ -215,4 +213,6 @@ void LanReconnectCard::rebuild()
     }
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    if (isVisible())
+        content_->show(); // with all its parts, at once
 }

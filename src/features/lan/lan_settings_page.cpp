@@ -98,7 +98,7 @@ LanSettingsPage::LanSettingsPage(AppServices &services, Router &router, QWidget 
     column_->setSpacing(16);
     column_->addWidget(wrappedLabel(
         QStringLiteral("Cho nhiều máy trong CÙNG quán dùng chung một dữ liệu: máy thu ngân "
-                       "Windows làm máy chủ, tablet và máy khác làm máy khách. Chỉ chạy trong "
+                       "làm máy chủ, tablet và máy khác làm máy khách. Chỉ chạy trong "
                        "mạng nội bộ (Wi-Fi/LAN) của quán, dữ liệu được mã hóa, không qua "
                        "Internet."),
         TextRole::bodyMedium));
@@ -211,8 +211,8 @@ QWidget *LanSettingsPage::serverSection()
     setTextRole(addresses, TextRole::bodyMedium);
     layout->addWidget(addresses);
     layout->addWidget(wrappedLabel(
-        QStringLiteral("Nếu Windows hỏi về tường lửa lần đầu, chọn \"Mạng riêng tư\". Nên đặt IP "
-                       "cố định cho máy này trong router."),
+        QStringLiteral("Nếu máy này bật tường lửa, hãy cho phép cổng trên trong mạng nội bộ. Nên đặt "
+                       "IP cố định cho máy này trong router."),
         TextRole::bodySmall));
     layout->addWidget(pairingBox(*state, *server));
     layout->addWidget(heading(QStringLiteral("Máy đã ghép nối")));

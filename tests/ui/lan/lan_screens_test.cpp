@@ -185,6 +185,8 @@ TEST_F(LanScreens, ReconnectCardRetriesAndGoesWhenTheHostIsBack)
     services().lan().clientManager().setRetryInterval(std::chrono::milliseconds(200));
     services().start();
     LanGate gate(services(), new QWidget);
+    gate.resize(1024, 600);
+    gate.show();
     ASSERT_EQ(gate.shown(), LanGate::Shown::reconnect);
     auto *card = only<LanReconnectCard>(gate.cover());
     ASSERT_NE(card, nullptr);
@@ -196,11 +198,14 @@ TEST_F(LanScreens, ReconnectCardRetriesAndGoesWhenTheHostIsBack)
     card = only<LanReconnectCard>(gate.cover());
     capture(gate, shotFolder(shots), u"lan_reconnect"_s);
 
+    // The card redraws at every attempt; its buttons are found afresh each time.
+    ASSERT_NE(findButton(card, u"Bỏ ghép nối, dùng độc lập"_s), nullptr);
     findButton(card, u"Bỏ ghép nối, dùng độc lập"_s)->click();
     waitFor([] { return false; }, 50);
     EXPECT_TRUE(card->isConfirming());
     ASSERT_NE(findButton(card, u"Bỏ ghép nối"_s), nullptr);
     capture(gate, shotFolder(shots), u"lan_reconnect_confirm"_s);
+    ASSERT_NE(findButton(card, u"Hủy"_s), nullptr);
     findButton(card, u"Hủy"_s)->click();
     waitFor([] { return false; }, 50);
     EXPECT_FALSE(card->isConfirming());
