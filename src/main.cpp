@@ -6,6 +6,7 @@
 #include "app/translations/vietnamese_translator.h"
 #include "data/db/app_database.h"
 #include "data/device/device_store.h"
+#include "lan/lan_providers.h"
 #include "platform/desktop_platform_services.h"
 #include "ui/file_dialogs.h"
 #include "ui/keyboard_behaviour.h"
@@ -35,9 +36,15 @@ int main(int argc, char *argv[])
         return fileDialogs().saveFile(
             QApplication::activeWindow(), bytes, extensions, suggestedName, typeLabel);
     });
-    // The machine's own settings file comes with LAN sharing; until then they live in memory.
-    AppServices services({AppDatabase::defaultFolder(), std::make_shared<MemoryDeviceStore>(),
-        systemClock, &platform});
+    primeLanAppVersion();
+    // This machine's own settings; kept in memory for this run when the folder is missing.
+    std::shared_ptr<DeviceStore> deviceStore;
+    try {
+        deviceStore = DeviceStore::open(AppDatabase::defaultFolder());
+    } catch (const std::exception &) {
+        deviceStore = DeviceStore::memory();
+    }
+    AppServices services({AppDatabase::defaultFolder(), deviceStore, systemClock, &platform});
 
     KorvaneApp window(services);
     // The window's place is this machine's own, kept beside the toolkit's other settings.

@@ -12,6 +12,7 @@
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/staff_repository.h"
 #include "domain/app_exception.h"
+#include "lan/lan_providers.h"
 #include "ui/run_guarded.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ bool isActiveOwner(const StaffUser &user)
 AppServices::AppServices(AppServicesOptions options, QObject *parent)
     : QObject(parent)
     , options_(std::move(options))
+    , lan_(new LanProviders(options_.deviceStore ? options_.deviceStore : DeviceStore::memory(), this))
     , selectedOrder_(this)
     , session_(
           selectedOrder_,
@@ -51,6 +53,7 @@ AppServices::AppServices(AppServicesOptions options, QObject *parent)
     , connection_(options_.dataFolder, options_.deviceStore, options_.clock, this)
 {
     noDatabaseJobs_.setMaxThreadCount(1);
+    wireLan();
     connect(
         &connection_, &DatabaseConnection::stateChanged, this, &AppServices::onDataStateChanged);
     connect(&session_, &SessionController::changed, this, &AppServices::redirectInputsChanged);
@@ -118,6 +121,53 @@ std::function<void(const QString &, const QByteArray &)> AppServices::safetyBack
     };
 }
 
+// ---- LAN sharing
+
+void AppServices::wireLan()
+{
+    // A change of role, and each reconnection of a client, rebuilds everything on the data.
+    connect(&lan_->epoch(), &LanEpoch::changed, this, [this] { connection_.reopen(); });
+    LanClientManager &client = lan_->clientManager();
+    connection_.setLanClientSource([&client](QObject *context, auto ready) {
+        client.ensureConnected(context, [ready](LanConnection *connection, std::exception_ptr error) {
+            ready(connection ? connection->database() : nullptr, error);
+        });
+    });
+}
+
+void AppServices::buildLanServer(const std::shared_ptr<StoreGraph> &graph)
+{
+    if (connection_.isLanClient())
+        return;
+    const std::weak_ptr<StoreGraph> weak = graph;
+    auto audit = [this, weak](AuditAction action, const QString &detail) {
+        const std::shared_ptr<StoreGraph> current = weak.lock();
+        if (!current)
+            return;
+        // The row is written on the worker; the action it records stands either way.
+        // The job holds the context alone, not the graph: the last hold on a database must
+        // never be let go on its own worker.
+        current->database().run(
+            [context = current->context(), action, detail] {
+                AuditRepository(context).record(action, AuditRecord {.detail = detail});
+            },
+            this, [] {}, [](const std::exception_ptr &) {});
+    };
+    auto shopName = [this] {
+        const auto *profile = shopProfile_.get();
+        return profile && profile->value() ? profile->value()->name : QString();
+    };
+    lan_->buildServer(graph->database(), std::move(audit), std::move(shopName));
+}
+
+void AppServices::disconnectLanClients(const QString &reason)
+{
+    if (LanServer *server = lan_->server())
+        server->disconnectClients(reason);
+    if (lanClientsDisconnector_)
+        lanClientsDisconnector_(reason);
+}
+
 void AppServices::onDataStateChanged()
 {
     if (connection_.state() == DatabaseConnection::State::ready)
@@ -150,11 +200,13 @@ void AppServices::buildOnDatabase()
     readDisclaimer();
     reloadLabels();
     buildAutoBackup();
+    buildLanServer(graph());
     emit sharedValuesRebuilt();
 }
 
 void AppServices::dropDatabaseValues()
 {
+    lan_->disposeServer(); // its sessions end before the database they use goes
     autoBackupScheduler_.reset();
     autoBackup_.reset();
     autoBackupState_ = {};
@@ -331,11 +383,6 @@ AutoBackupStatus AppServices::autoBackupStatus() const
         autoBackupState_.lastError};
 }
 
-void AppServices::disconnectLanClients(const QString &reason) const
-{
-    if (lanClientsDisconnector_)
-        lanClientsDisconnector_(reason);
-}
 
 void AppServices::setLanClientsDisconnector(std::function<void(const QString &)> disconnector)
 {

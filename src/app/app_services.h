@@ -21,6 +21,7 @@
 class AutoBackupScheduler;
 class AutoBackupService;
 class DeviceStore;
+class LanProviders;
 class PlatformServices;
 class StoreGraph;
 
@@ -93,6 +94,15 @@ public:
     PlatformServices *platform() const { return options_.platform; }
     DeviceStore *deviceStore() const { return options_.deviceStore.get(); }
 
+    // ---- LAN sharing
+
+    // This machine's LAN role, the host's server and the client's connection manager.
+    LanProviders &lan() const { return *lan_; }
+    // Ends every LAN client's session with `reason` before a restore or a wipe replaces the
+    // data under them; sharing and pairings stay, and the clients reconnect by themselves.
+    // Nothing happens when this machine shares nothing.
+    void disconnectLanClients(const QString &reason);
+
     // ---- State that outlives the database
 
     SessionController &session() { return session_; }
@@ -147,11 +157,9 @@ public:
 
     // Whether this machine works as a LAN client.
     bool isLanClient() const { return connection_.isLanClient(); }
-    // Closes the channels of the LAN server's clients with `reason`, without waiting, before
-    // the data is replaced or wiped; they connect again by themselves. Does nothing while this
-    // machine runs no LAN server (the server installs itself with setLanClientsDisconnector).
-    void disconnectLanClients(const QString &reason) const;
-    void setLanClientsDisconnector(std::function<void(const QString &reason)> disconnector);
+    // Also hands every reason given to disconnectLanClients to `observer`, so a screen's test
+    // can see what the clients were told without a second machine.
+    void setLanClientsDisconnector(std::function<void(const QString &reason)> observer);
 
     // Tells the screens that backup encryption changed (see backupEncryptionChanged).
     void notifyBackupEncryptionChanged() { emit backupEncryptionChanged(); }
@@ -185,6 +193,8 @@ signals:
 
 private:
     void onDataStateChanged();
+    void wireLan();
+    void buildLanServer(const std::shared_ptr<StoreGraph> &graph);
     void buildOnDatabase();
     void dropDatabaseValues();
     void readDisclaimer();
@@ -195,6 +205,7 @@ private:
     std::shared_ptr<StoreGraph> graph() const;
 
     AppServicesOptions options_;
+    LanProviders *lan_;
     SelectedOrderId selectedOrder_;
     SessionController session_;
     DatabaseConnection connection_;

@@ -61,7 +61,8 @@ DatabaseConnection::~DatabaseConnection()
 {
     ++generation_;
     closeQuietly(opening_);
-    closeQuietly(database_);
+    if (!remote_)
+        closeQuietly(database_);
 }
 
 void DatabaseConnection::open()
@@ -77,10 +78,12 @@ void DatabaseConnection::reopen()
     const std::shared_ptr<AppDatabase> old = std::exchange(database_, {});
     const std::shared_ptr<AppDatabase> unfinished = std::exchange(opening_, {});
     error_ = nullptr;
+    const bool remote = std::exchange(remote_, false);
     // Listeners let go of everything built on the old database first; it closes after.
     setState(State::loading);
     closeQuietly(unfinished);
-    closeQuietly(old);
+    if (!remote)
+        closeQuietly(old);
     startOpening();
 }
 
@@ -101,10 +104,28 @@ void DatabaseConnection::startOpening()
     if (state_ != State::loading)
         setState(State::loading);
     if (isLanClient()) {
-        // The link to the host is not built yet, so a client has no database to work on.
-        auto error
-            = std::make_exception_ptr(LanException(QStringLiteral("Chưa ghép nối với máy chủ.")));
-        QTimer::singleShot(0, this, [this, generation, error] { finish(generation, error); });
+        if (!lanClientSource_) {
+            auto error = std::make_exception_ptr(
+                LanException(QStringLiteral("Chưa ghép nối với máy chủ.")));
+            QTimer::singleShot(0, this, [this, generation, error] { finish(generation, error); });
+            return;
+        }
+        // Waits, without limit, for the connection to the host; the LAN gate covers the
+        // screens meanwhile.
+        lanClientSource_(this,
+            [this, generation](std::shared_ptr<AppDatabase> db, std::exception_ptr error) {
+                QTimer::singleShot(0, this, [this, generation, db, error] {
+                    if (generation != generation_)
+                        return;
+                    if (error) {
+                        finish(generation, error);
+                        return;
+                    }
+                    remote_ = true;
+                    database_ = db;
+                    setState(State::ready);
+                });
+            });
         return;
     }
     auto *watcher = new QFutureWatcher<Prepared>(this);

@@ -16,8 +16,9 @@ class DeviceStore;
 // touches the UI thread: the folder and the one-time legacy copy are prepared on a one-shot
 // background thread, and the sample menu and the audit purge run as the database's own jobs.
 //
-// A machine whose device store names it a LAN client opens no local file; until the LAN
-// client exists that is reported as a failure.
+// A machine whose device store names it a LAN client opens no local file: its database is
+// the one of its connection to the host, which the LAN client source hands over (and owns;
+// it is never closed from here).
 //
 // reopen() drops the database (closing a local one after its posted jobs end) and opens it
 // again from the start; the same happens when the LAN role changes. Holders of the old
@@ -50,6 +51,12 @@ public:
     // True when the device store says this machine is a LAN client.
     bool isLanClient() const;
 
+    // Where a LAN client's database comes from: called with a context and a callback that
+    // receives the database of the live connection to the host, or the failure.
+    using LanClientSource = std::function<void(QObject *context,
+        std::function<void(std::shared_ptr<AppDatabase>, std::exception_ptr)> ready)>;
+    void setLanClientSource(LanClientSource source) { lanClientSource_ = std::move(source); }
+
 signals:
     // The state changed; on ready the database is there, on loading it is gone.
     void stateChanged();
@@ -68,4 +75,6 @@ private:
     std::shared_ptr<AppDatabase> opening_; // between file preparation and the end of its jobs
     std::exception_ptr error_;
     quint64 generation_ = 0; // results of an abandoned opening are recognised and closed
+    LanClientSource lanClientSource_;
+    bool remote_ = false; // the database is a LAN connection's, which closes it itself
 };

@@ -6,6 +6,7 @@
 #include "app/screen_catalogue.h"
 #include "app/screen_wrapper.h"
 #include "features/auth/auth_screens.h"
+#include "features/lan/lan_gate.h"
 
 #include <QShortcut>
 
@@ -17,7 +18,7 @@ KorvaneApp::KorvaneApp(AppServices &services, QWidget *parent)
     setWindowTitle(QStringLiteral("Korvane"));
     setMinimumSize(800, 560);
     registerScreens(*router_, services);
-    setCentralWidget(new LanGate(new LanHost(new AutoBackupHost(services, router_))));
+    setCentralWidget(new LanGate(services, new LanHost(new AutoBackupHost(services, router_))));
     connect(&services, &AppServices::redirectInputsChanged, router_, &Router::refresh);
     router_->go(paths::splash);
     // Escape leaves a pushed screen as its back arrow does; dialogs answer it themselves.

@@ -23,6 +23,8 @@
 #include "features/inventory/inventory_page.h"
 #include "features/inventory/stock_count_page.h"
 #include "features/menu/menu_page.h"
+#include "features/lan/lan_settings_page.h"
+#include "lan/lan_providers.h"
 #include "features/settings/labels_page.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/shop_profile_page.h"
@@ -93,6 +95,12 @@ void registerHistoryAndShiftScreens(Router &router, AppServices &services)
         paths::shift, [&services, &router] { return new ShiftPage(services, router); });
 }
 
+void registerLanScreens(Router &router, AppServices &services)
+{
+    router.registerScreen(
+        paths::lan, [&services, &router] { return new LanSettingsPage(services, router); });
+}
+
 void registerAdministrationScreens(Router &router, AppServices &services)
 {
     router.registerScreen(
@@ -139,4 +147,7 @@ void registerScreens(Router &router, AppServices &services)
     registerMenuScreens(router, services);
     registerAuthScreens(router, services);
     registerBackupScreens(router, services);
+    registerLanScreens(router, services);
+    registerAuthScreens(
+        router, services, [&services] { services.lan().setLanClientMode(true); });
 }

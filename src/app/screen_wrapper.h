@@ -17,17 +17,9 @@ private:
     QWidget *child_;
 };
 
-// The outermost layer: on a LAN client without a connection it will cover everything with
-// its reconnect or pairing view. Until the LAN link exists it shows its child unchanged.
-class LanGate : public ScreenWrapper
-{
-    Q_OBJECT
-
-public:
-    using ScreenWrapper::ScreenWrapper;
-};
-
-// Keeps the LAN host service alive for the whole run; shows its child unchanged.
+// The LAN host's server lives with the service graph for the whole run (built once the
+// data is open, started at launch when sharing is on); this layer shows its child unchanged.
+// The outermost layer, LanGate, is one of the LAN screens.
 class LanHost : public ScreenWrapper
 {
     Q_OBJECT

@@ -105,6 +105,12 @@ RemoteServer::~RemoteServer()
         if (conn->channel)
             conn->channel->disconnect(this);
     }
+    // A transaction a client still holds would keep every other owner of the database
+    // waiting: it is rolled back as a job of its session.
+    for (const auto &e : executors_) {
+        if (e->depth > 0)
+            db_.endSession(e->session);
+    }
 }
 
 void RemoteServer::stop()
@@ -232,7 +238,7 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
         }
         // The host opened its database before serving; this only confirms it.
         db_.runAs(
-            conn->rootSession, [this] { db_.ensureOpen(); }, this,
+            conn->rootSession, [db = &db_] { db->ensureOpen(); }, this,
             [this, conn, id] { answer(conn, LanValue::List {qint64(remote::success), id, true}); },
             [this, conn, id](const std::exception_ptr &e) { answer(conn, remote::errorResponse(id, e)); });
         return;
@@ -362,7 +368,7 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
             const AppDatabase::SessionId own = executor ? session : AppDatabase::newSession();
             db_.runAs(
                 own,
-                [this, transaction] { return transaction ? db_.beginSessionTransaction() : 0; },
+                [db = &db_, transaction] { return transaction ? db->beginSessionTransaction() : 0; },
                 this,
                 [this, conn, id, own, transaction, finished](int depth) {
                     auto e = std::make_shared<Executor>(Executor {nextExecutor_++, conn, own,
@@ -398,11 +404,11 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         const int depth = executor->depth;
         db_.runAs(
             session,
-            [this, control, depth] {
+            [db = &db_, control, depth] {
                 if (control == remote::commit)
-                    db_.commitSessionTransaction(depth);
+                    db->commitSessionTransaction(depth);
                 else if (control == remote::rollback)
-                    db_.rollbackSessionTransaction(depth);
+                    db->rollbackSessionTransaction(depth);
             },
             this,
             [this, conn, id, number, finished] {
@@ -426,11 +432,11 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
 
     db_.runAs(
         session,
-        [this, kind, payload, id, cancelled] {
+        [db = &db_, kind, payload, id, cancelled] {
             if (cancelled->load())
                 return encodeMessage(LanValue::List {qint64(remote::cancelled), id});
             return encodedAnswer(id, [&] {
-                DatabaseStatements statements(db_);
+                DatabaseStatements statements(*db);
                 return kind == remote::statement ? remote::runStatement(statements, payload)
                                                  : remote::runBatch(statements, payload);
             });
@@ -456,7 +462,7 @@ void RemoteServer::startAbandon(Executor &executor)
         return;
     }
     db_.runAs(
-        executor.session, [this, depth] { db_.rollbackSessionTransaction(depth); }, this,
+        executor.session, [db = &db_, depth] { db->rollbackSessionTransaction(depth); }, this,
         [this, number] {
             release(number);
             dispatch();

@@ -30,3 +30,15 @@ list(APPEND KORVANE_LAN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/remote_server.h
   ${CMAKE_CURRENT_LIST_DIR}/remote_server.cpp
 )
+# What the application builds on the link: the paired devices, the host's server, the
+# client's connection manager and the objects that decide this machine's role.
+list(APPEND KORVANE_LAN_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/paired_device.h
+  ${CMAKE_CURRENT_LIST_DIR}/paired_device.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lan_server.h
+  ${CMAKE_CURRENT_LIST_DIR}/lan_server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lan_client.h
+  ${CMAKE_CURRENT_LIST_DIR}/lan_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lan_providers.h
+  ${CMAKE_CURRENT_LIST_DIR}/lan_providers.cpp
+)

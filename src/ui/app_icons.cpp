@@ -509,6 +509,31 @@ void drawCloudOff(QPainter &p)
     cloud.closeSubpath();
     p.drawPath(cloud);
     p.drawLine(P(3, 3), P(21, 21));
+void drawLink(QPainter &p)
+{
+    p.drawRoundedRect(QRectF(2, 8, 10, 8), 4, 4);
+    p.drawRoundedRect(QRectF(12, 8, 10, 8), 4, 4);
+    p.drawLine(P(8, 12), P(16, 12));
+}
+
+// Three arcs over a dot, the signal of a wireless network.
+void drawWifiArcs(QPainter &p)
+{
+    p.drawArc(QRectF(2, 6, 20, 20), 45 * 16, 90 * 16);
+    p.drawArc(QRectF(5.5, 9.5, 13, 13), 45 * 16, 90 * 16);
+    p.drawArc(QRectF(9, 13, 6, 6), 45 * 16, 90 * 16);
+    p.drawEllipse(P(12, 19.5), 1, 1);
+}
+
+void drawWifi(QPainter &p)
+{
+    drawWifiArcs(p);
+}
+
+void drawWifiOff(QPainter &p)
+{
+    drawWifiArcs(p);
+    p.drawLine(P(4, 3), P(20, 21));
 }
 
 } // namespace
@@ -624,6 +649,12 @@ void drawAppIcon(QPainter &p, AppIcon icon)
         return drawSync(p);
     case AppIcon::cloudOff:
         return drawCloudOff(p);
+    case AppIcon::link:
+        return drawLink(p);
+    case AppIcon::wifi:
+        return drawWifi(p);
+    case AppIcon::wifiOff:
+        return drawWifiOff(p);
     }
 }
 

@@ -63,6 +63,9 @@ enum class AppIcon {
     tune,
     sync,
     cloudOff,
+    link,
+    wifi,
+    wifiOff,
 };
 
 // Draws `icon` with `painter` on the 24-unit grid of lineIconPixmap (ui/line_icon.h).

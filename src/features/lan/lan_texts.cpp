@@ -1,0 +1,79 @@
+#include "features/lan/lan_texts.h"
+
+#include "domain/date_texts.h"
+#include "ui/app_dialog.h"
+#include "ui/modal_windows.h"
+#include "ui/theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lan_ui {
+
+QString codeText(const QString &code)
+{
+    return code.left(3) + QLatin1Char(' ') + code.mid(3);
+}
+
+QString addressLines(const QStringList &addresses, int port)
+{
+    if (addresses.isEmpty())
+        return QStringLiteral("Không đọc được địa chỉ IP. Kiểm tra máy đã nối mạng.");
+    QStringList lines;
+    for (const QString &address : addresses)
+        lines << QStringLiteral("%1   (cổng %2)").arg(address).arg(port);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString deviceSubtitle(const PairedDevice &device, bool connected)
+{
+    QString text = connected ? QStringLiteral("Đang kết nối") : QStringLiteral("Ngoại tuyến");
+    if (device.lastSeen)
+        text += QStringLiteral(" · lần cuối ") + dmy(*device.lastSeen) + QLatin1Char(' ')
+            + hm(*device.lastSeen);
+    return text + QStringLiteral(" · mã ") + device.id().left(8);
+}
+
+QFrame *card(unsigned int background)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(QStringLiteral("lanCard"));
+    frame->setStyleSheet(QStringLiteral("QFrame#lanCard { background: %1; border-radius: 12px; }")
+                             .arg(QColor(background).name()));
+    return frame;
+}
+
+QLabel *codeLabel(const QString &code)
+{
+    auto *label = new QLabel(codeText(code));
+    label->setObjectName(QStringLiteral("pairingCode"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = label->font();
+    font.setPixelSize(40);
+    font.setWeight(QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 8);
+    label->setFont(font);
+    label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor(scheme::onPrimaryContainer).name()));
+    return label;
+}
+
+bool titledConfirm(QWidget *parent, const QString &title, const QString &text, const QString &yes)
+{
+    ScopedDialog<AppDialog> dialog(parent, title, 440);
+    dialog->setObjectName(QStringLiteral("lanConfirmDialog"));
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    dialog->body()->addWidget(label);
+    QObject::connect(dialog->addButton(QStringLiteral("Hủy"), ButtonVariant::text),
+        &QPushButton::clicked, dialog.get(), &QDialog::reject);
+    QObject::connect(dialog->addButton(yes, ButtonVariant::filled), &QPushButton::clicked,
+        dialog.get(), &QDialog::accept);
+    return dialog.exec();
+}
+
+} // namespace lan_ui

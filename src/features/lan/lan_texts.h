@@ -1,0 +1,34 @@
+#pragma once
+
+#include "lan/paired_device.h"
+
+#include <QString>
+#include <QStringList>
+
+class QFrame;
+class QLabel;
+class QWidget;
+
+// The texts and pieces the LAN screens share.
+namespace lan_ui {
+
+// A six-digit pairing code as people compare it: "123 456".
+QString codeText(const QString &code);
+
+// One line per address "<ip>   (cổng <port>)", or the no-address line when there is none.
+QString addressLines(const QStringList &addresses, int port);
+
+// "Đang kết nối" or "Ngoại tuyến", then " · lần cuối " with the last-seen date and time when
+// there is one, then " · mã " and the first 8 digits of the device's fingerprint.
+QString deviceSubtitle(const PairedDevice &device, bool connected);
+
+// A rounded card in `background` (a scheme colour) holding `content`'s layout.
+QFrame *card(unsigned int background);
+
+// The pairing code in large type with wide letter spacing.
+QLabel *codeLabel(const QString &code);
+
+// Asks with a titled dialog: `text`, then "Hủy" and a filled `yes`. True only for `yes`.
+bool titledConfirm(QWidget *parent, const QString &title, const QString &text, const QString &yes);
+
+} // namespace lan_ui

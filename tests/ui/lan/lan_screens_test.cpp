@@ -1,0 +1,377 @@
+#include "app/router.h"
+#include "app/store_graph.h"
+#include "data/device/device_store.h"
+#include "features/lan/lan_connect_view.h"
+#include "features/lan/lan_gate.h"
+#include "features/lan/lan_settings_page.h"
+#include "features/lan/lan_texts.h"
+#include "lan/key_identity.h"
+#include "lan/lan_providers.h"
+#include "shell/shell_fixture.h"
+#include "support/temp_database.h"
+#include "support/wait_for.h"
+#include "ui/notice_host.h"
+#include "ui/screenshot.h"
+#include "widget_test_support.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A port nobody listens on now.
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::AnyIPv4, 0);
+    return probe.serverPort();
+}
+
+// A host in the test process: a shop database of its own and its server.
+struct TestHost
+{
+    TempDatabase db;
+    std::shared_ptr<DeviceStore> store = DeviceStore::memory();
+    KeyIdentity identity = KeyIdentity::generate();
+    LanServer server {lanAppVersion(), db.db(), identity, {}, [] { return u"Quán Gió"_s; }, store};
+};
+
+QString shotFolder(const QTemporaryDir &fallback)
+{
+    return qEnvironmentVariableIsSet("KORVANE_SCREENSHOT_DIR")
+        ? qEnvironmentVariable("KORVANE_SCREENSHOT_DIR")
+        : fallback.path();
+}
+
+void capture(QWidget &screen, const QString &folder, const QString &name)
+{
+    for (const QSize size : {QSize(1024, 600), QSize(1920, 1080)}) {
+        screen.resize(size);
+        const QString file
+            = QDir(folder).filePath(u"%1_%2x%3.png"_s.arg(name).arg(size.width()).arg(size.height()));
+        ASSERT_TRUE(saveScreenshot(&screen, file));
+        EXPECT_FALSE(QImage(file).isNull());
+    }
+}
+
+// The rows of paired devices on screen (replaced parts wait hidden for their deletion).
+QList<QWidget *> deviceRows(const QWidget *page)
+{
+    QList<QWidget *> rows;
+    for (QWidget *row : page->findChildren<QWidget *>(u"lanDeviceRow"_s)) {
+        if (row->isVisibleTo(page))
+            rows << row;
+    }
+    return rows;
+}
+
+// The child of that name on screen.
+template<class T> T *visibleChild(const QWidget *page, const QString &name)
+{
+    for (T *child : page->findChildren<T *>(name)) {
+        if (child->isVisibleTo(page))
+            return child;
+    }
+    return nullptr;
+}
+
+template<class T> T *only(const QWidget *parent)
+{
+    const QList<T *> found = parent->findChildren<T *>();
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+class LanScreens : public testing::Test
+{
+protected:
+    AppServices &services() { return shell.services(); }
+    DeviceStore &store() { return shell.deviceStore(); }
+
+    ShellFixture shell;
+    QTemporaryDir shots;
+};
+
+TEST_F(LanScreens, StandaloneMachineIsNeverCovered)
+{
+    shell.startReady();
+    LanGate gate(services(), new QWidget);
+    EXPECT_EQ(gate.shown(), LanGate::Shown::application);
+    EXPECT_EQ(gate.cover(), nullptr);
+}
+
+TEST_F(LanScreens, UnpairedClientPairsFromTheGateAndWorksOnTheHostsData)
+{
+    TestHost host;
+    host.server.start(0);
+    const int port = host.server.snapshot().port;
+    store().set(u"lan_mode"_s, u"client"_s);
+    services().start();
+    LanGate gate(services(), new QWidget);
+    gate.resize(1024, 600);
+    gate.show();
+    ASSERT_EQ(gate.shown(), LanGate::Shown::firstPair);
+    auto *view = only<LanConnectView>(gate.cover());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->hostField()->text(), QString());
+    EXPECT_EQ(view->nameField()->text(), u"Tablet"_s);
+    EXPECT_EQ(view->portField()->text(), u"47600"_s);
+    EXPECT_EQ(view->nameField()->maxLength(), 40);
+    EXPECT_EQ(view->secondaryButton()->text(), u"Dùng máy này độc lập"_s);
+
+    // Letters in the port send 0, which the manager refuses.
+    view->hostField()->setText(u"127.0.0.1"_s);
+    view->portField()->setText(u"abc"_s);
+    view->mainButton()->click();
+    EXPECT_EQ(view->errorText(), u"Cổng phải từ 1024 đến 65535 (mặc định 47600)."_s);
+    EXPECT_FALSE(view->isBusy());
+
+    host.server.openPairing();
+    view->portField()->setText(QString::number(port));
+    view->nameField()->setText(u"  Quầy 2  "_s);
+    QTest::keyClick(view->portField(), Qt::Key_Return); // Enter submits
+    ASSERT_TRUE(waitFor([&] { return host.server.snapshot().pending.has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return !view->shownCode().isEmpty(); }));
+    EXPECT_EQ(view->shownCode(), lan_ui::codeText(host.server.snapshot().pending->code));
+    EXPECT_EQ(host.server.snapshot().pending->name, u"Quầy 2"_s);
+    EXPECT_EQ(view->mainButton()->text(), u"Đang chờ chủ quán xác nhận..."_s);
+    EXPECT_FALSE(view->mainButton()->isEnabled());
+    EXPECT_TRUE(view->secondaryButton()->isEnabled());
+    capture(gate, shotFolder(shots), u"lan_first_pair_code"_s);
+
+    host.server.decidePairing(true);
+    ASSERT_TRUE(waitFor([&] { return gate.shown() == LanGate::Shown::application; }));
+    // The data now opens over the link, on the host's file.
+    ASSERT_TRUE(waitFor([&] {
+        return services().dataState() == DatabaseConnection::State::ready
+            && services().needsOwnerSetup().has_value();
+    }, 20000)) << services().dataError().toStdString();
+    EXPECT_EQ(store().get(u"lan_device_name"_s), u"Quầy 2"_s);
+    shell.signedInAs(StaffRole::owner);
+    EXPECT_EQ(std::get<qint64>(host.db->select(u"SELECT COUNT(*) FROM staff_users"_s).rows.at(0).at(0)), 1);
+}
+
+TEST_F(LanScreens, StandaloneChoiceOnTheGateReturnsToTheOwnData)
+{
+    store().set(u"lan_mode"_s, u"client"_s);
+    services().start();
+    LanGate gate(services(), new QWidget);
+    ASSERT_EQ(gate.shown(), LanGate::Shown::firstPair);
+    capture(gate, shotFolder(shots), u"lan_first_pair_form"_s);
+    only<LanConnectView>(gate.cover())->secondaryButton()->click();
+    ASSERT_TRUE(waitFor([&] { return gate.shown() == LanGate::Shown::application; }));
+    EXPECT_EQ(store().get(u"lan_mode"_s), u"standalone"_s);
+    EXPECT_TRUE(waitFor([&] { return services().dataState() == DatabaseConnection::State::ready; }));
+}
+
+TEST_F(LanScreens, ReconnectCardRetriesAndGoesWhenTheHostIsBack)
+{
+    TestHost host;
+    const int port = freePort();
+    store().set(u"lan_mode"_s, u"client"_s);
+    store().set(u"lan_server_host"_s, u"127.0.0.1"_s);
+    store().set(u"lan_server_port_c"_s, QString::number(port));
+    store().set(u"lan_server_key"_s, QString::fromLatin1(host.identity.publicKey().toBase64()));
+    services().lan().clientManager().setRetryInterval(std::chrono::milliseconds(200));
+    services().start();
+    LanGate gate(services(), new QWidget);
+    gate.resize(1024, 600);
+    gate.show();
+    ASSERT_EQ(gate.shown(), LanGate::Shown::reconnect);
+    auto *card = only<LanReconnectCard>(gate.cover());
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return only<LanReconnectCard>(gate.cover())
+            && only<LanReconnectCard>(gate.cover())->messageText().startsWith(
+                u"Không kết nối được tới máy chủ 127.0.0.1:%1"_s.arg(port));
+    }));
+    card = only<LanReconnectCard>(gate.cover());
+    capture(gate, shotFolder(shots), u"lan_reconnect"_s);
+
+    // The card redraws at every attempt; its buttons are found afresh each time.
+    ASSERT_NE(findButton(card, u"Bỏ ghép nối, dùng độc lập"_s), nullptr);
+    findButton(card, u"Bỏ ghép nối, dùng độc lập"_s)->click();
+    waitFor([] { return false; }, 50);
+    EXPECT_TRUE(card->isConfirming());
+    ASSERT_NE(findButton(card, u"Bỏ ghép nối"_s), nullptr);
+    capture(gate, shotFolder(shots), u"lan_reconnect_confirm"_s);
+    ASSERT_NE(findButton(card, u"Hủy"_s), nullptr);
+    findButton(card, u"Hủy"_s)->click();
+    waitFor([] { return false; }, 50);
+    EXPECT_FALSE(card->isConfirming());
+    EXPECT_TRUE(store().get(u"lan_server_key"_s).has_value());
+
+    // The host comes back with this machine paired: the card goes by itself.
+    const auto seed = QByteArray::fromBase64(store().get(u"lan_identity_seed"_s)->toLatin1());
+    PairedDevices::save(*host.store,
+        {PairedDevice {KeyIdentity::fromSeed(seed).publicKey(), u"Tablet"_s,
+            QDateTime::currentDateTime(), std::nullopt}});
+    host.server.start(port);
+    ASSERT_TRUE(waitFor([&] { return gate.shown() == LanGate::Shown::application; }));
+    EXPECT_TRUE(waitFor([&] { return services().dataState() == DatabaseConnection::State::ready; }));
+}
+
+class LanSettingsScreen : public LanScreens
+{
+protected:
+    void SetUp() override
+    {
+        port = freePort();
+        store().set(u"lan_server_port"_s, QString::number(port));
+        shell.startReady();
+        shell.signedInAs(StaffRole::owner);
+    }
+
+    qint64 auditCount(const QString &action, const QString &detail)
+    {
+        std::shared_ptr<AppDatabase> db = services().database();
+        return shell.onWorker([db, action, detail] {
+            return std::get<qint64>(
+                db->select(u"SELECT COUNT(*) FROM audit_log WHERE action = ? AND detail = ?"_s,
+                      {action, detail})
+                    .rows.at(0).at(0));
+        });
+    }
+
+    int port = 0;
+    Router router {[this] { return services().redirectState(); }};
+};
+
+TEST_F(LanSettingsScreen, SharingSwitchPairingBoxAndDevices)
+{
+    LanSettingsPage page(services(), router);
+    page.resize(1024, 600);
+    page.show();
+    ASSERT_NE(page.sharingSwitch(), nullptr);
+    EXPECT_FALSE(page.sharingSwitch()->isChecked());
+    EXPECT_EQ(visibleChild<QWidget>(&page, u"lanPairingBox"_s), nullptr);
+    EXPECT_NE(findButton(&page, u"Kết nối tới máy chủ..."_s), nullptr);
+
+    page.sharingSwitch()->click();
+    ASSERT_TRUE(waitFor([&] { return page.sharingSwitch() && page.sharingSwitch()->isChecked(); }));
+    EXPECT_TRUE(services().lan().server()->isRunning());
+    EXPECT_EQ(store().get(u"lan_server_enabled"_s), u"1"_s);
+    ASSERT_TRUE(waitFor([&] { return page.addresses().has_value(); }));
+    const auto *addresses = visibleChild<QLabel>(&page, u"lanAddresses"_s);
+    ASSERT_NE(addresses, nullptr);
+    EXPECT_EQ(addresses->text(), lan_ui::addressLines(*page.addresses(), port));
+    EXPECT_TRUE(waitFor([&] {
+        return auditCount(u"lan_server_enabled"_s, u"Bật máy chủ LAN, cổng %1"_s.arg(port)) == 1;
+    }));
+    const QList<QLabel *> labels = page.findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(),
+        [](const QLabel *l) { return l->text() == u"Chưa có máy nào."_s && l->isVisible(); }));
+
+    findButton(&page, u"Ghép nối máy mới"_s)->click();
+    ASSERT_TRUE(waitFor([&] { return findButton(&page, u"Dừng"_s) != nullptr; }));
+    EXPECT_TRUE(services().lan().server()->snapshot().pairingUntil.has_value());
+    findButton(&page, u"Dừng"_s)->click();
+    ASSERT_TRUE(waitFor([&] { return findButton(&page, u"Ghép nối máy mới"_s) != nullptr; }));
+
+    // Ten paired devices: no more pairing. One seen before, one never.
+    QList<PairedDevice> devices;
+    for (int i = 0; i < 10; ++i)
+        devices.append({KeyIdentity::generate().publicKey(), u"Máy %1"_s.arg(i + 1),
+            QDateTime(QDate(2026, 5, 1), QTime(9, 0)),
+            i == 0 ? std::optional(QDateTime(QDate(2026, 5, 2), QTime(14, 5))) : std::nullopt});
+    PairedDevices::save(store(), devices);
+    services().lan().server()->closePairing(); // publishes a snapshot
+    ASSERT_TRUE(waitFor([&] { return deviceRows(&page).size() == 10; }));
+    EXPECT_FALSE(findButton(&page, u"Ghép nối máy mới"_s)->isEnabled());
+    const QStringList subtitles = [&] {
+        QStringList s;
+        for (QWidget *row : deviceRows(&page))
+            s << row->findChild<QLabel *>(u"rowSubtitle"_s)->text();
+        return s;
+    }();
+    EXPECT_TRUE(subtitles.contains(
+        u"Ngoại tuyến · lần cuối 02/05/2026 14:05 · mã "_s + devices.at(0).id().left(8)));
+    EXPECT_TRUE(subtitles.contains(u"Ngoại tuyến · mã "_s + devices.at(1).id().left(8)));
+    capture(page, shotFolder(shots), u"lan_settings_devices"_s);
+
+    // Revoking one asks first; afterwards pairing is possible again.
+    whenModalOpens([](QDialog *dialog) { findButton(dialog, u"Thu hồi"_s)->click(); });
+    page.confirmRevoke(devices.at(3));
+    ASSERT_TRUE(waitFor([&] { return deviceRows(&page).size() == 9; }));
+    EXPECT_TRUE(findButton(&page, u"Ghép nối máy mới"_s)->isEnabled());
+    EXPECT_TRUE(waitFor([&] {
+        return auditCount(u"lan_device_revoked"_s, u"Thu hồi máy khách \"Máy 4\""_s) == 1;
+    }));
+    whenModalOpens([](QDialog *dialog) { findButton(dialog, u"Hủy"_s)->click(); });
+    page.confirmRevoke(devices.at(4));
+    EXPECT_EQ(services().lan().server()->devices().size(), 9);
+
+    page.sharingSwitch()->click();
+    ASSERT_TRUE(waitFor([&] { return !services().lan().server()->isRunning(); }));
+    EXPECT_EQ(store().get(u"lan_server_enabled"_s), u"0"_s);
+    EXPECT_TRUE(waitFor([&] { return auditCount(u"lan_server_disabled"_s, u"Tắt máy chủ LAN"_s) == 1; }));
+    EXPECT_EQ(visibleChild<QWidget>(&page, u"lanPairingBox"_s), nullptr);
+}
+
+TEST_F(LanSettingsScreen, PendingRequestShowsTheCodeToCompare)
+{
+    services().lan().setLanServerEnabled(true);
+    LanSettingsPage page(services(), router);
+    page.show();
+    services().lan().server()->openPairing();
+    QTemporaryDir clientFolder;
+    LanClientManager client(lanAppVersion(), {}, DeviceStore::open(clientFolder.path()));
+    QObject context;
+    client.pair(u"Tablet bếp"_s, u"127.0.0.1"_s, port, &context, [](std::exception_ptr) {});
+    ASSERT_TRUE(waitFor([&] { return findButton(&page, u"Giống, ghép nối"_s) != nullptr; }));
+    const auto *code = visibleChild<QLabel>(&page, u"pairingCode"_s);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->text(), lan_ui::codeText(*client.state().code));
+    capture(page, shotFolder(shots), u"lan_settings_pending"_s);
+    findButton(&page, u"Giống, ghép nối"_s)->click();
+    ASSERT_TRUE(waitFor([&] { return client.state().phase == LanClientPhase::connected; }));
+    ASSERT_TRUE(waitFor([&] { return deviceRows(&page).size() == 1; }));
+    EXPECT_TRUE(waitFor([&] {
+        const auto rows = deviceRows(&page);
+        return rows.size() == 1
+            && rows.first()->findChild<QLabel *>(u"rowSubtitle"_s)->text().startsWith(u"Đang kết nối · lần cuối "_s);
+    }));
+    capture(page, shotFolder(shots), u"lan_settings_connected"_s);
+}
+
+TEST_F(LanSettingsScreen, PortTakenShowsTheNoticeAndKeepsTheSwitchOff)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, quint16(port)));
+    LanSettingsPage page(services(), router);
+    page.resize(1024, 600);
+    page.show();
+    page.sharingSwitch()->click();
+    ASSERT_TRUE(waitFor([&] { return visibleChild<QLabel>(&page, u"lanServerError"_s) != nullptr; }));
+    const QString error = visibleChild<QLabel>(&page, u"lanServerError"_s)->text();
+    EXPECT_TRUE(error.startsWith(u"Không mở được cổng %1"_s.arg(port)));
+    EXPECT_FALSE(page.sharingSwitch()->isChecked());
+    EXPECT_EQ(NoticeHost::forWindow(&page)->currentText(), error);
+    EXPECT_FALSE(store().get(u"lan_server_enabled"_s));
+}
+
+TEST_F(LanSettingsScreen, BecomingAClientCoversTheAppAndKeepsSharingSetting)
+{
+    services().lan().setLanServerEnabled(true);
+    LanGate gate(services(), new QWidget);
+    LanSettingsPage page(services(), router);
+    findButton(&page, u"Kết nối tới máy chủ..."_s)->click();
+    ASSERT_TRUE(waitFor([&] { return gate.shown() == LanGate::Shown::firstPair; }));
+    EXPECT_EQ(services().lan().server(), nullptr);
+    EXPECT_EQ(store().get(u"lan_server_enabled"_s), u"1"_s);
+    // The page shows the client's pairing form now.
+    ASSERT_TRUE(waitFor([&] { return page.findChild<LanConnectView *>() != nullptr; }));
+    EXPECT_EQ(page.sharingSwitch(), nullptr);
+}
+
+} // namespace
