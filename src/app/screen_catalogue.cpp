@@ -1,7 +1,6 @@
 #include "app/screen_catalogue.h"
 
 #include "app/app_services.h"
-#include "app/placeholder_page.h"
 #include "app/router.h"
 #include "app/routes.h"
 #include "app/splash_page.h"
@@ -32,24 +31,6 @@
 #include "features/staff/staff_page.h"
 
 namespace {
-
-// The work areas still to come: each shows a placeholder titled as its screen will be.
-void registerPlaceholders(Router &router, AppServices &)
-{
-    const QList<std::pair<QString, QString>> areas = {
-        {paths::history, QStringLiteral("Lịch sử đơn")},
-        {paths::shift, QStringLiteral("Ca làm việc")},
-        {paths::sales, QStringLiteral("Bán hàng")},
-        {paths::reports, QStringLiteral("Báo cáo")},
-        {paths::lan, QStringLiteral("Máy chủ LAN")},
-        {paths::backup, QStringLiteral("Sao lưu và khôi phục")},
-        {paths::printer, QStringLiteral("Máy in")},
-        {paths::receipt, QStringLiteral("Mẫu phiếu in")},
-    };
-    for (const auto &[path, title] : areas)
-        router.registerScreen(
-            path, [&router, title] { return new PlaceholderPage(title, &router); });
-}
 
 void registerMenuScreens(Router &router, AppServices &services)
 {
@@ -133,7 +114,6 @@ void registerScreens(Router &router, AppServices &services)
                 new LockButton(services.session())});
     });
     router.registerScreen(paths::about, [&router] { return new AboutPage(&router); });
-    registerPlaceholders(router, services);
     registerAdministrationScreens(router, services);
     router.registerScreen(
         paths::money, [&services, &router] { return new MoneyPage(services, router); });
