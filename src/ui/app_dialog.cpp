@@ -93,12 +93,18 @@ AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
 QPushButton *AppDialog::addButton(const QString &text, ButtonVariant variant)
 {
     auto *button = new QPushButton(text, this);
-    // Enter presses the focused button, or the filled (primary) one from a field.
+    // Enter presses the focused button. A dialog whose fields submit on Enter makes its
+    // primary button the default itself (makeDefault), unless it answers Enter on its own.
     button->setAutoDefault(true);
-    button->setDefault(variant == ButtonVariant::filled);
+    button->setDefault(false);
     setButtonVariant(button, variant);
     actions_->addWidget(button);
     return button;
+}
+
+void AppDialog::makeDefault(QPushButton *button)
+{
+    button->setDefault(true);
 }
 
 void AppDialog::setVisible(bool visible)

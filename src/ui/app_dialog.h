@@ -23,6 +23,8 @@ public:
     QVBoxLayout *body() const { return bodyLayout_; }
     // Adds a button to the action row, after the ones added before.
     QPushButton *addButton(const QString &text, ButtonVariant variant);
+    // Enter in any field of the dialog presses `button` (the form's primary action).
+    void makeDefault(QPushButton *button);
     // The widget that has the keyboard focus when the dialog opens, with the caret where it was
     // (a field's text is not selected).
     void setInitialFocus(QWidget *widget) { initialFocus_ = widget; }

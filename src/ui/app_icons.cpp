@@ -459,6 +459,8 @@ void drawQrCode(QPainter &p)
     p.drawLine(P(14, 17.5), P(14, 21));
     p.drawLine(P(17.5, 17.5), P(21, 17.5));
     p.drawLine(P(17.5, 21), P(21, 21));
+}
+
 void drawHourglass(QPainter &p)
 {
     p.drawLine(P(6, 3), P(18, 3));
@@ -472,6 +474,8 @@ void drawCancelCircle(QPainter &p)
     p.drawEllipse(P(12, 12), 9, 9);
     p.drawLine(P(8.8, 8.8), P(15.2, 15.2));
     p.drawLine(P(15.2, 8.8), P(8.8, 15.2));
+}
+
 void drawEdit(QPainter &p)
 {
     p.drawPolygon(QPolygonF({P(4, 20), P(5, 15.5), P(16, 4.5), P(19.5, 8), P(8.5, 19)}));
@@ -491,6 +495,8 @@ void drawTune(QPainter &p)
     p.drawLine(P(3, 17), P(21, 17));
     p.drawEllipse(QPointF(9, 7), 2.5, 2.5);
     p.drawEllipse(QPointF(15, 17), 2.5, 2.5);
+}
+
 void drawSync(QPainter &p)
 {
     p.drawArc(QRectF(5, 5, 14, 14), 30 * 16, 150 * 16);
@@ -509,6 +515,8 @@ void drawCloudOff(QPainter &p)
     cloud.closeSubpath();
     p.drawPath(cloud);
     p.drawLine(P(3, 3), P(21, 21));
+}
+
 void drawLink(QPainter &p)
 {
     p.drawRoundedRect(QRectF(2, 8, 10, 8), 4, 4);

@@ -56,8 +56,9 @@ AddStaffDialog::AddStaffDialog(QWidget *parent)
 
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
-    connect(addButton(QStringLiteral("Thêm"), ButtonVariant::filled), &QPushButton::clicked, this,
-        &AddStaffDialog::submit);
+    QPushButton *add = addButton(QStringLiteral("Thêm"), ButtonVariant::filled);
+    makeDefault(add);
+    connect(add, &QPushButton::clicked, this, &AddStaffDialog::submit);
 }
 
 StaffRole AddStaffDialog::role() const
@@ -136,8 +137,9 @@ ResetPinDialog::ResetPinDialog(QWidget *parent, const StaffUser &user)
     setInitialFocus(pins_->pinEdit());
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
-    connect(addButton(QStringLiteral("Đặt lại"), ButtonVariant::filled), &QPushButton::clicked,
-        this, &ResetPinDialog::submit);
+    QPushButton *reset = addButton(QStringLiteral("Đặt lại"), ButtonVariant::filled);
+    makeDefault(reset);
+    connect(reset, &QPushButton::clicked, this, &ResetPinDialog::submit);
 }
 
 void ResetPinDialog::submit()
