@@ -40,8 +40,11 @@ QFrame *card(unsigned int background)
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("lanCard"));
-    frame->setStyleSheet(QStringLiteral("QFrame#lanCard { background: %1; border-radius: 12px; }")
-                             .arg(QColor(background).name()));
+    // Selected by a property, not the name: callers rename their cards.
+    frame->setProperty("lanCard", true);
+    frame->setStyleSheet(
+        QStringLiteral("QFrame[lanCard=\"true\"] { background: %1; border-radius: 12px; }")
+            .arg(QColor(background).name()));
     return frame;
 }
 
