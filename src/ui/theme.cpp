@@ -154,8 +154,10 @@ QLabel[textRole="code"] { font-size: 22px; font-weight: 600; color: @onSurface; 
 QFrame[surface="card"] { background: @surfaceContainerLow; border: 1px solid @outlineVariant; border-radius: 12px; }
 QPushButton[surface="pressableCard"] {
     background: @surfaceContainerLow; border: 1px solid @outlineVariant; border-radius: 12px;
-    padding: 0; min-height: 0;
+    padding: 0;
 }
+QPushButton#staffCard { min-height: 0; }
+QPushButton#homeTile { min-width: 180px; max-width: 180px; min-height: 140px; max-height: 140px; }
 QPushButton[surface="pressableCard"]:hover { background: @surfaceContainer; }
 QPushButton[surface="pressableCard"]:pressed { background: @surfaceContainerHigh; }
 QFrame[surface="warning"] { background: @surfaceContainerLow; border-radius: 12px; }
