@@ -1,11 +1,16 @@
 #include "widget_test_support.h"
 
 #include "ui/keyboard_behaviour.h"
+#include "ui/screenshot.h"
 #include "ui/theme.h"
 #include "app/translations/vietnamese_translator.h"
 
+#include <QDir>
+#include <QImage>
 #include <QPointer>
 #include <QRegularExpression>
+
+#include <gtest/gtest.h>
 
 void ensureThemed()
 {
@@ -48,4 +53,23 @@ void whenModalOpens(std::function<void(QDialog *)> act)
         act(dialog);
     });
     poll->start();
+}
+
+void captureScreens(QWidget &screen, const QString &name, const QList<QSize> &sizes,
+    const QString &fallbackDir)
+{
+    const QString dir = qEnvironmentVariableIsSet("KORVANE_SCREENSHOT_DIR")
+        ? qEnvironmentVariable("KORVANE_SCREENSHOT_DIR")
+        : fallbackDir;
+    for (const QSize size : sizes) {
+        const QString suffix = size.isValid()
+            ? QStringLiteral("-%1x%2").arg(size.width()).arg(size.height())
+            : QString();
+        const QString file = QDir(dir).filePath(name + suffix + QStringLiteral(".png"));
+        if (size.isValid())
+            screen.resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(saveScreenshot(&screen, file));
+        EXPECT_FALSE(QImage(file).isNull());
+    }
 }

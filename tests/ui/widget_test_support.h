@@ -3,12 +3,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QList>
+#include <QSize>
 #include <QTimer>
 
 #include <functional>
 
 // Gives the test application the program's look and Vietnamese words, once per run.
 void ensureThemed();
+
+// Renders `screen` at each of `sizes` (an invalid size: as it stands) to "<name>-WxH.png" in
+// KORVANE_SCREENSHOT_DIR when set, for a person to look at, otherwise in `fallbackDir`, and
+// checks that each picture was written.
+void captureScreens(QWidget &screen, const QString &name, const QList<QSize> &sizes,
+    const QString &fallbackDir);
 
 // The visible button of `parent` (or of its children) whose text, without "&" mnemonics and
 // any shortcut after a tab, is `text`; null when there is none.

@@ -21,20 +21,7 @@ protected:
     void capture(QWidget &screen, const QString &name, QList<QSize> sizes = {{1024, 600},
                                                            {1920, 1080}})
     {
-        const QString dir = qEnvironmentVariableIsSet("KORVANE_SCREENSHOT_DIR")
-            ? qEnvironmentVariable("KORVANE_SCREENSHOT_DIR")
-            : folder.path();
-        for (const QSize size : sizes) {
-            const QString suffix = size.isValid()
-                ? QStringLiteral("-%1x%2").arg(size.width()).arg(size.height())
-                : QString();
-            const QString file = QDir(dir).filePath(name + suffix + QStringLiteral(".png"));
-            if (size.isValid())
-                screen.resize(size);
-            QCoreApplication::processEvents();
-            ASSERT_TRUE(saveScreenshot(&screen, file));
-            EXPECT_FALSE(QImage(file).isNull());
-        }
+        captureScreens(screen, name, sizes, folder.path());
     }
 
     QTemporaryDir folder;
