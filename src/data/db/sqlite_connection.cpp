@@ -163,7 +163,10 @@ SqliteConnection::Outcome SqliteConnection::run(
 
     const int columnCount = sqlite3_column_count(stmt);
     if (rows) {
-        if (!statement.columnsRead) {
+        // SQLite prepares a statement again after a schema change, which can add columns
+        // to a "*"; the names are read again then.
+        if (!statement.columnsRead || statement.columns.size() != columnCount) {
+            statement.columns.clear();
             for (int c = 0; c < columnCount; ++c)
                 statement.columns.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
             statement.columnsRead = true;

@@ -1,40 +1,19 @@
 #include "data/db/tables/local_zone.h"
 
-#include <QByteArray>
-#include <QTimeZone>
+#include <QtGlobal>
 
-#include <cstdlib>
-#include <cstring>
-#include <optional>
-
-namespace {
-
-struct CachedZone
-{
-    bool tzSet = false;
-    QByteArray tz; // the TZ variable the zone was looked up under
-    QTimeZone zone;
-};
-
-thread_local std::optional<CachedZone> cached;
-
-const CachedZone &currentZone()
-{
-    // Reading the variable is a scan of the environment; the zone lookup it guards is not.
-    const char *tz = std::getenv("TZ");
-    const bool unchanged = cached && cached->tzSet == (tz != nullptr)
-        && (!tz || std::strcmp(cached->tz.constData(), tz) == 0);
-    if (!unchanged)
-        cached = CachedZone {tz != nullptr, QByteArray(tz), QTimeZone::systemTimeZone()};
-    return *cached;
-}
-
-} // namespace
+#include <mutex>
 
 QDateTime localDateTimeFromSecs(qint64 secondsSinceEpoch)
 {
-    const CachedZone &zone = currentZone();
-    if (!zone.zone.isValid())
-        return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch);
-    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, zone.zone);
+    // With TZ unset, the C library looks the zone file up again at every local-time
+    // conversion (and Qt asks it to at every value). TZ=":/etc/localtime" names the same
+    // machine zone, which the library then reads once and keeps. A TZ already set (a test's
+    // zone, a user's choice) is left as it is.
+    static std::once_flag settled;
+    std::call_once(settled, [] {
+        if (!qEnvironmentVariableIsSet("TZ"))
+            qputenv("TZ", ":/etc/localtime");
+    });
+    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch);
 }
