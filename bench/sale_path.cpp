@@ -15,6 +15,7 @@
 #include "plain_sqlite.h"
 #include "data/db/app_database.h"
 #include "data/repositories/order_repository.h"
+#include "data/repositories/shift_repository.h"
 #include "domain/stock_costing.h"
 #include "domain/date_texts.h"
 
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -497,5 +499,265 @@ void BM_SalePath(benchmark::State &state)
 }
 
 BENCHMARK(BM_SalePath)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+
+// ---- Reads of the busy year: order history and shift summaries
+//
+// On the same generated year (one shift a day), through the stores as the history and shift
+// screens call them: history() of one day, one month and the whole year; ShiftRepository
+// list() of one month and summary() of one shift. Floor, measured in the same run on the same
+// file: the same rows read by plain prepared statements into plain structs (times as
+// seconds, nullable columns as std::optional). Each reports its median and the ratio.
+
+struct PlainOrder
+{
+    qint64 id = 0;
+    QString businessDate;
+    qint64 code = 0;
+    std::optional<qint64> tableId;
+    qint64 status = 0, discountPercent = 0, discountVnd = 0, subtotalVnd = 0, totalVnd = 0;
+    std::optional<QString> note;
+    qint64 createdAt = 0;
+    std::optional<qint64> paidAt, paymentMethod, cashReceivedVnd;
+    std::optional<QString> voidReason;
+    std::optional<qint64> createdBy;
+    std::optional<QString> createdByName;
+    std::optional<qint64> paidBy;
+    std::optional<QString> paidByName;
+    std::optional<qint64> voidedBy;
+    std::optional<QString> voidedByName;
+    std::optional<qint64> channel;
+    std::optional<QString> deliveryApp, paymentDetail, discountReason;
+    std::optional<qint64> voidedAt, shiftId;
+};
+
+struct PlainShift
+{
+    qint64 id = 0, openedAt = 0;
+    std::optional<qint64> openedBy;
+    std::optional<QString> openedByName;
+    qint64 openingCashVnd = 0;
+    std::optional<qint64> closedAt, closedBy;
+    std::optional<QString> closedByName;
+    std::optional<qint64> expectedCashVnd, countedCashVnd, handoverVnd;
+    std::optional<QString> note;
+};
+
+const char *const kOrderColumns
+    = "SELECT id, business_date, code, table_id, status, discount_percent, discount_vnd, "
+      "subtotal_vnd, total_vnd, note, created_at, paid_at, payment_method, cash_received_vnd, "
+      "void_reason, created_by, created_by_name, paid_by, paid_by_name, voided_by, "
+      "voided_by_name, channel, delivery_app, payment_detail, discount_reason, voided_at, "
+      "shift_id FROM orders ";
+
+std::optional<qint64> maybeInteger(const Statement &s, int col)
+{
+    return s.null(col) ? std::nullopt : std::optional<qint64>(s.integer(col));
+}
+
+std::optional<QString> maybeText(const Statement &s, int col)
+{
+    return s.null(col) ? std::nullopt : std::optional<QString>(s.text(col));
+}
+
+void readPlainOrders(Statement &s, std::vector<PlainOrder> &out)
+{
+    while (s.next()) {
+        PlainOrder o;
+        o.id = s.integer(0);
+        o.businessDate = s.text(1);
+        o.code = s.integer(2);
+        o.tableId = maybeInteger(s, 3);
+        o.status = s.integer(4);
+        o.discountPercent = s.integer(5);
+        o.discountVnd = s.integer(6);
+        o.subtotalVnd = s.integer(7);
+        o.totalVnd = s.integer(8);
+        o.note = maybeText(s, 9);
+        o.createdAt = s.integer(10);
+        o.paidAt = maybeInteger(s, 11);
+        o.paymentMethod = maybeInteger(s, 12);
+        o.cashReceivedVnd = maybeInteger(s, 13);
+        o.voidReason = maybeText(s, 14);
+        o.createdBy = maybeInteger(s, 15);
+        o.createdByName = maybeText(s, 16);
+        o.paidBy = maybeInteger(s, 17);
+        o.paidByName = maybeText(s, 18);
+        o.voidedBy = maybeInteger(s, 19);
+        o.voidedByName = maybeText(s, 20);
+        o.channel = maybeInteger(s, 21);
+        o.deliveryApp = maybeText(s, 22);
+        o.paymentDetail = maybeText(s, 23);
+        o.discountReason = maybeText(s, 24);
+        o.voidedAt = maybeInteger(s, 25);
+        o.shiftId = maybeInteger(s, 26);
+        out.push_back(std::move(o));
+    }
+}
+
+void readPlainShifts(Statement &s, std::vector<PlainShift> &out)
+{
+    while (s.next()) {
+        PlainShift r;
+        r.id = s.integer(0);
+        r.openedAt = s.integer(1);
+        r.openedBy = maybeInteger(s, 2);
+        r.openedByName = maybeText(s, 3);
+        r.openingCashVnd = s.integer(4);
+        r.closedAt = maybeInteger(s, 5);
+        r.closedBy = maybeInteger(s, 6);
+        r.closedByName = maybeText(s, 7);
+        r.expectedCashVnd = maybeInteger(s, 8);
+        r.countedCashVnd = maybeInteger(s, 9);
+        r.handoverVnd = maybeInteger(s, 10);
+        r.note = maybeText(s, 11);
+        out.push_back(std::move(r));
+    }
+}
+
+const char *const kShiftColumns
+    = "SELECT id, opened_at, opened_by, opened_by_name, opening_cash_vnd, closed_at, closed_by, "
+      "closed_by_name, expected_cash_vnd, counted_cash_vnd, handover_vnd, note FROM shifts ";
+
+std::size_t floorHistory(RawConnection &c, const QString &from, const QString &to)
+{
+    Statement s(c.handle(),
+        (std::string(kOrderColumns)
+            + "WHERE business_date BETWEEN ?1 AND ?2 ORDER BY created_at DESC, id DESC")
+            .c_str());
+    s.bind(1, from).bind(2, to);
+    std::vector<PlainOrder> rows;
+    readPlainOrders(s, rows);
+    return rows.size();
+}
+
+// The shifts of the range, all their orders, and the open orders since the first of them.
+std::size_t floorShiftList(RawConnection &c, qint64 start, qint64 end)
+{
+    Statement shifts(c.handle(),
+        (std::string(kShiftColumns) + "WHERE opened_at >= ?1 AND opened_at < ?2 ORDER BY id DESC")
+            .c_str());
+    shifts.bind(1, start).bind(2, end);
+    std::vector<PlainShift> shiftRows;
+    readPlainShifts(shifts, shiftRows);
+    Statement orders(c.handle(),
+        (std::string(kOrderColumns)
+            + "WHERE shift_id IN (SELECT id FROM shifts WHERE opened_at >= ?1 AND opened_at < "
+              "?2) ORDER BY id")
+            .c_str());
+    orders.bind(1, start).bind(2, end);
+    std::vector<PlainOrder> orderRows;
+    readPlainOrders(orders, orderRows);
+    Statement open(c.handle(),
+        (std::string(kOrderColumns) + "WHERE status = 0 AND created_at >= ?1 ORDER BY id").c_str());
+    open.bind(1, start);
+    readPlainOrders(open, orderRows);
+    return shiftRows.size() + orderRows.size();
+}
+
+std::size_t floorShiftSummary(RawConnection &c, qint64 shiftId)
+{
+    Statement shift(c.handle(), (std::string(kShiftColumns) + "WHERE id = ?1").c_str());
+    shift.bind(1, shiftId);
+    std::vector<PlainShift> shiftRows;
+    readPlainShifts(shift, shiftRows);
+    Statement orders(
+        c.handle(), (std::string(kOrderColumns) + "WHERE shift_id = ?1 ORDER BY id").c_str());
+    orders.bind(1, shiftId);
+    std::vector<PlainOrder> orderRows;
+    readPlainOrders(orders, orderRows);
+    Statement open(c.handle(),
+        (std::string(kOrderColumns)
+            + "WHERE status = 0 AND created_at >= ?1 AND created_at <= ?2 ORDER BY id")
+            .c_str());
+    open.bind(1, shiftRows.front().openedAt).bind(2, shiftRows.front().closedAt.value_or(0));
+    readPlainOrders(open, orderRows);
+    return shiftRows.size() + orderRows.size();
+}
+
+template<class F> double medianMs(int runs, F &&read)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = SteadyClock::now();
+        benchmark::DoNotOptimize(read());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+    }
+    return median(times);
+}
+
+void BM_OrderHistory(benchmark::State &state)
+{
+    int argc = 1;
+    char name[] = "korvane_bench";
+    char *argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(AppDatabase::fileName());
+    const std::unique_ptr<AppDatabase> db = AppDatabase::forFile(path);
+    db->select(u"SELECT 1"_s);
+    RawConnection raw(path);
+    raw.exec("PRAGMA foreign_keys = ON");
+    YearWriter year(raw);
+    year.write();
+
+    const StoreContext ctx(
+        *db, [] { return QDateTime(kFirstDay.addDays(kDays), QTime(12, 0)); },
+        [] { return std::optional(Actor(1, u"Chủ quán"_s, StaffRole::owner)); });
+    const OrderRepository orders(ctx);
+    const ShiftRepository shifts(ctx);
+
+    const QDate monthStart(2025, 6, 1);
+    const QDate monthEnd(2025, 6, 30);
+    const qint64 oneShift = kFirstDay.daysTo(QDate(2025, 6, 15)) + 1;
+    struct Measure
+    {
+        const char *what;
+        int runs;
+        std::function<std::size_t()> stores;
+        std::function<std::size_t()> floor;
+    };
+    const std::vector<Measure> measures {
+        {"history() of a day", 30,
+            [&] { return std::size_t(orders.history(u"2025-06-15"_s, std::nullopt, u"2025-06-15"_s).size()); },
+            [&] { return floorHistory(raw, u"2025-06-15"_s, u"2025-06-15"_s); }},
+        {"history() of a month", 10,
+            [&] { return std::size_t(orders.history(ymd(monthStart), std::nullopt, ymd(monthEnd)).size()); },
+            [&] { return floorHistory(raw, ymd(monthStart), ymd(monthEnd)); }},
+        {"history() of the year", 3,
+            [&] { return std::size_t(orders.history(u"2025-01-01"_s, std::nullopt, u"2025-12-31"_s).size()); },
+            [&] { return floorHistory(raw, u"2025-01-01"_s, u"2025-12-31"_s); }},
+        {"ShiftRepository::list() of a month", 5,
+            [&] { return std::size_t(shifts.list(ymd(monthStart), ymd(monthEnd)).size()); },
+            [&] {
+                return floorShiftList(raw, secondsAt(monthStart, 0), secondsAt(monthEnd.addDays(1), 0));
+            }},
+        {"ShiftRepository::summary() of one shift", 10,
+            [&] { return std::size_t(shifts.summary(oneShift).paidOrders.size()); },
+            [&] { return floorShiftSummary(raw, oneShift); }},
+    };
+
+    double total = 0;
+    for (auto _ : state) {
+        for (const Measure &m : measures) {
+            m.stores(); // warm-up: the statements are prepared and the pages cached
+            m.floor();
+            const double stores = medianMs(m.runs, m.stores);
+            const double floor = medianMs(m.runs, m.floor);
+            total += stores;
+            std::printf("  %-40s median %9.2f ms; floor (plain select into structs) %9.2f ms; "
+                        "ratio %.2fx\n",
+                m.what, stores, floor, stores / floor);
+            state.counters[std::string(m.what) + " ratio"] = stores / floor;
+        }
+        state.SetIterationTime(total / 1e3);
+    }
+}
+
+BENCHMARK(BM_OrderHistory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

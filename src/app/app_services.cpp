@@ -326,9 +326,10 @@ std::unique_ptr<LiveQuery<bool>> AppServices::watchBackupReminder() const
     return std::make_unique<LiveQuery<bool>>(current->database(),
         QStringList {QStringLiteral("orders"), QStringLiteral("app_settings")},
         [current, settings = current->settings()] {
-            const SqlResult count
-                = current->database().select(QStringLiteral("SELECT COUNT(*) FROM orders"));
-            if (std::get<qint64>(count.rows.first().first()) == 0)
+            // Whether any order exists; EXISTS stops at the first row instead of counting all.
+            const SqlResult any = current->database().select(
+                QStringLiteral("SELECT EXISTS (SELECT 1 FROM orders)"));
+            if (std::get<qint64>(any.rows.first().first()) == 0)
                 return false;
             const std::optional<QDateTime> last = settings->lastBackupAt();
             return !last || last->secsTo(current->context().now()) > kBackupReminderSeconds;

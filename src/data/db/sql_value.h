@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <variant>
 
@@ -26,12 +27,50 @@ struct SqlResult
     QList<QList<SqlValue>> rows;
 };
 
+// The result-column names of one select, shared by its rows, with the positions that
+// readers resolved against them: a reader looks its columns up once per result, under a key
+// of its own (a table and a prefix), and then reads every row by position.
+class ResultColumns
+{
+public:
+    explicit ResultColumns(QStringList names)
+        : names_(std::move(names))
+    {
+    }
+
+    const QStringList &names() const { return names_; }
+
+    // The positions resolved under (`owner`, `prefix`); `resolve(names)` computes them the
+    // first time and they are kept for the result's other rows.
+    template<class Resolve>
+    QList<qsizetype> positions(const void *owner, QStringView prefix, Resolve &&resolve) const
+    {
+        const std::lock_guard lock(mutex_);
+        for (const Layout &layout : layouts_)
+            if (layout.owner == owner && layout.prefix == prefix)
+                return layout.positions;
+        layouts_.append({owner, prefix.toString(), resolve(names_)});
+        return layouts_.last().positions;
+    }
+
+private:
+    struct Layout
+    {
+        const void *owner;
+        QString prefix;
+        QList<qsizetype> positions;
+    };
+    QStringList names_;
+    mutable std::mutex mutex_;
+    mutable QList<Layout> layouts_;
+};
+
 // One row of a result, read by result-column name (a joined query prefixes each table's
-// columns, as "orders.id").
+// columns, as "orders.id") or by position.
 class SqlRow
 {
 public:
-    SqlRow(std::shared_ptr<const QStringList> columns, QList<SqlValue> values)
+    SqlRow(std::shared_ptr<const ResultColumns> columns, QList<SqlValue> values)
         : columns_(std::move(columns)), values_(std::move(values))
     {
     }
@@ -39,23 +78,24 @@ public:
     // The value of the named result column, or none when the result has no such column.
     std::optional<SqlValue> value(const QString &column) const
     {
-        const qsizetype i = columns_->indexOf(column);
+        const qsizetype i = columns_->names().indexOf(column);
         if (i < 0)
             return std::nullopt;
         return values_.at(i);
     }
-    const QStringList &columns() const { return *columns_; }
+    const QStringList &columns() const { return columns_->names(); }
+    const ResultColumns &resultColumns() const { return *columns_; }
     const QList<SqlValue> &values() const { return values_; }
 
 private:
-    std::shared_ptr<const QStringList> columns_;
+    std::shared_ptr<const ResultColumns> columns_;
     QList<SqlValue> values_;
 };
 
 // The rows of a result as row objects that share one column list.
 inline QList<SqlRow> rowsOf(const SqlResult &result)
 {
-    auto columns = std::make_shared<const QStringList>(result.columns);
+    auto columns = std::make_shared<const ResultColumns>(result.columns);
     QList<SqlRow> rows;
     rows.reserve(result.rows.size());
     for (const auto &values : result.rows)

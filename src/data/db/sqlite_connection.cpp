@@ -93,7 +93,9 @@ void SqliteConnection::open()
 {
     if (db_)
         return;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    // No mutex of SQLite's own: the database's gate already lets one thread at a time use
+    // the connection (the worker; a test's thread; a LAN session's jobs on the worker).
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message
@@ -147,7 +149,8 @@ SqliteConnection::Outcome SqliteConnection::run(
 {
     if (!db_)
         throw DatabaseError(QStringLiteral("The database connection is not open."));
-    sqlite3_stmt *stmt = prepared(sql);
+    Prepared &statement = prepared(sql);
+    sqlite3_stmt *stmt = statement.stmt;
     StatementReset reset(stmt);
 
     if (sqlite3_bind_parameter_count(stmt) != args.size())
@@ -160,10 +163,16 @@ SqliteConnection::Outcome SqliteConnection::run(
 
     const int columnCount = sqlite3_column_count(stmt);
     if (rows) {
-        rows->columns.clear();
+        // SQLite prepares a statement again after a schema change, which can add columns
+        // to a "*"; the names are read again then.
+        if (!statement.columnsRead || statement.columns.size() != columnCount) {
+            statement.columns.clear();
+            for (int c = 0; c < columnCount; ++c)
+                statement.columns.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+            statement.columnsRead = true;
+        }
+        rows->columns = statement.columns;
         rows->rows.clear();
-        for (int c = 0; c < columnCount; ++c)
-            rows->columns.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
     }
 
     const bool wasInTransaction = inTransaction();
@@ -188,10 +197,11 @@ SqliteConnection::Outcome SqliteConnection::run(
     return Outcome {sqlite3_changes64(db_), sqlite3_last_insert_rowid(db_)};
 }
 
-sqlite3_stmt *SqliteConnection::prepared(const QString &sql)
+SqliteConnection::Prepared &SqliteConnection::prepared(const QString &sql)
 {
-    if (sqlite3_stmt *cached = statements_.value(sql))
-        return cached;
+    const auto cached = statements_.find(sql);
+    if (cached != statements_.end())
+        return *cached;
 
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
@@ -216,13 +226,12 @@ sqlite3_stmt *SqliteConnection::prepared(const QString &sql)
 
     if (statements_.size() >= maxCachedStatements)
         finalizeAll();
-    statements_.insert(sql, stmt);
-    return stmt;
+    return *statements_.insert(sql, Prepared {stmt});
 }
 
 void SqliteConnection::finalizeAll()
 {
-    for (sqlite3_stmt *stmt : std::as_const(statements_))
-        sqlite3_finalize(stmt);
+    for (const Prepared &statement : std::as_const(statements_))
+        sqlite3_finalize(statement.stmt);
     statements_.clear();
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -46,12 +47,20 @@ public:
     void setTraceHook(std::function<void(const QString &sql)> hook);
 
 private:
-    sqlite3_stmt *prepared(const QString &sql);
+    // A statement prepared once per text and kept, with its result-column names read once.
+    struct Prepared
+    {
+        sqlite3_stmt *stmt = nullptr;
+        QStringList columns;
+        bool columnsRead = false;
+    };
+
+    Prepared &prepared(const QString &sql);
     void finalizeAll();
     static int traceCallback(unsigned type, void *context, void *statement, void *text);
 
     QString path_;
     sqlite3 *db_ = nullptr;
-    QHash<QString, sqlite3_stmt *> statements_;
+    QHash<QString, Prepared> statements_;
     std::function<void(const QString &)> traceHook_;
 };

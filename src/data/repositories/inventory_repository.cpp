@@ -74,7 +74,12 @@ Ingredient InventoryRepository::ingredientRow(qint64 id) const
 qint64 InventoryRepository::post(
     const Transaction &, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const
 {
-    const Ingredient row = ingredientRow(info.ingredientId);
+    return postOn(ingredientRow(info.ingredientId), info, qtyChange, valueChange);
+}
+
+qint64 InventoryRepository::postOn(
+    const Ingredient &row, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const
+{
     const StockBalance after = balanceAfter(balanceOf(row), qtyChange, valueChange);
 
     const auto &ingredients = ctx_.db().ingredients();
@@ -106,8 +111,9 @@ qint64 InventoryRepository::post(
 qint64 InventoryRepository::postOut(
     const Transaction &tx, const MovementInfo &info, qint64 qty) const
 {
-    const qint64 value = outValue(balanceOf(ingredientRow(info.ingredientId)), qty);
-    post(tx, info, checkedNegate(qty), checkedNegate(value));
+    const Ingredient row = ingredientRow(info.ingredientId);
+    const qint64 value = outValue(balanceOf(row), qty);
+    postOn(row, info, checkedNegate(qty), checkedNegate(value));
     return value;
 }
 

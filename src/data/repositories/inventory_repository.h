@@ -219,6 +219,9 @@ private:
         const Transaction &, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const;
     // Takes `qty` (> 0) out at the stock's current value (outValue). Returns that value.
     qint64 postOut(const Transaction &, const MovementInfo &info, qint64 qty) const;
+    // post() on the ingredient row its caller has just read in the same transaction.
+    qint64 postOn(
+        const Ingredient &row, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const;
     Ingredient ingredientRow(qint64 id) const;
 
     // Base units of each ingredient per unit of the product sold with the option.

@@ -268,7 +268,7 @@ void OrderRepository::addItem(
 {
     ctx_.db().transaction([&] {
         need(Permission::sell);
-        requireOpen(orderId);
+        const CafeOrder order = requireOpen(orderId);
         const qint64 unitPrice = unitPriceOf(product.priceVnd, option ? option->priceDeltaVnd : 0);
         const std::optional<QString> optionName
             = option ? std::optional<QString>(option->name) : std::nullopt;
@@ -296,7 +296,7 @@ void OrderRepository::addItem(
                 .lineTotalVnd = unitPrice,
             }));
         }
-        recalculate(orderId);
+        recalculate(order);
     });
 }
 
@@ -321,7 +321,7 @@ void OrderRepository::setItemQuantity(qint64 itemId, qint64 qty)
                 items.id.equals(itemId));
         else
             items.deleteWhere(items.id.equals(itemId));
-        recalculate(line.orderId);
+        recalculate(before);
         if (isHeldToThreshold(actor))
             guardDiscountAfterLineChange(before);
     });
@@ -629,7 +629,12 @@ CafeOrder OrderRepository::requireOpen(qint64 orderId) const
 
 void OrderRepository::recalculate(qint64 orderId)
 {
-    const CafeOrder order = readOrder(ctx_.db(), orderId);
+    recalculate(readOrder(ctx_.db(), orderId));
+}
+
+void OrderRepository::recalculate(const CafeOrder &order)
+{
+    const qint64 orderId = order.id;
     qint64 subtotal = 0;
     for (const OrderItem &line : linesQuery(ctx_.db(), orderId).get()) {
         const std::optional<qint64> sum = addExact(subtotal, line.lineTotalVnd);

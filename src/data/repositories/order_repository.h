@@ -144,6 +144,9 @@ private:
     CafeOrder requireOpen(qint64 orderId) const;
     // Stores subtotal_vnd and total_vnd from the lines and the discount.
     void recalculate(qint64 orderId);
+    // The same, from the order as its caller read it in this transaction (its discount as
+    // stored; the lines are read anew).
+    void recalculate(const CafeOrder &order);
     // The open shift's id, or none.
     std::optional<qint64> openShiftId() const;
     // Who voids a paid order: the actor, or the approver standing in for one without

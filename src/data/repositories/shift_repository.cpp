@@ -4,6 +4,10 @@
 #include "domain/app_exception.h"
 #include "domain/permission.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace {
 
 const int maxNoteLength = 200;
@@ -135,29 +139,66 @@ QList<ShiftSummary> ShiftRepository::list(const QString &fromYmd, const QString 
               .where(s.openedAt.isBiggerOrEqual(start) && s.openedAt.isSmallerThan(end))
               .orderBy({s.id.desc()})
               .get();
+    if (shifts.isEmpty())
+        return {};
+
+    // Three statements whatever the number of shifts: the shifts, all their orders, and the
+    // open orders created since the earliest of them; each summary takes its share.
+    QList<qint64> ids;
+    QDateTime earliest = shifts.first().openedAt;
+    for (const Shift &shift : shifts) {
+        ids.append(shift.id);
+        earliest = std::min(earliest, shift.openedAt);
+    }
+    const auto &o = ctx_.db().orders();
+    const QList<CafeOrder> ofShifts
+        = o.select().where(o.shiftId.isIn(ids)).orderBy({o.id.asc()}).get();
+    QHash<qint64, QList<CafeOrder>> byShift;
+    for (const CafeOrder &order : ofShifts)
+        byShift[*order.shiftId].append(order);
+    const QList<CafeOrder> open = openOrdersSince(earliest);
+
     QList<ShiftSummary> summaries;
+    summaries.reserve(shifts.size());
     for (const Shift &shift : shifts)
-        summaries.append(buildSummary(shift.id));
+        summaries.append(summaryOf(shift, byShift.value(shift.id), open));
     return summaries;
 }
 
-ShiftSummary ShiftRepository::buildSummary(qint64 shiftId) const
+QList<CafeOrder> ShiftRepository::openOrdersSince(const QDateTime &from) const
 {
-    ShiftSummary summary {.shift = readShift(ctx_.db(), shiftId)};
     const auto &o = ctx_.db().orders();
-    const QList<CafeOrder> ofShift
-        = o.select().where(o.shiftId.equals(shiftId)).orderBy({o.id.asc()}).get();
+    return o.select()
+        .where(o.status.equals(OrderStatus::open) && o.createdAt.isBiggerOrEqual(from))
+        .orderBy({o.id.asc()})
+        .get();
+}
+
+ShiftSummary ShiftRepository::summaryOf(
+    const Shift &shift, const QList<CafeOrder> &ofShift, const QList<CafeOrder> &openOrders)
+{
+    ShiftSummary summary {.shift = shift};
     for (const CafeOrder &order : ofShift) {
         if (order.status == OrderStatus::paid)
             summary.paidOrders.append(order);
         else if (order.status == OrderStatus::voided)
             summary.voidedOrders.append(order);
     }
-    auto open = o.select();
-    open.where(
-        o.status.equals(OrderStatus::open) && o.createdAt.isBiggerOrEqual(summary.shift.openedAt));
-    if (summary.shift.closedAt)
-        open.where(o.createdAt.isSmallerOrEqual(*summary.shift.closedAt));
-    summary.openOrders = open.orderBy({o.id.asc()}).get();
+    // The open orders created while the shift was open (to its closing second included).
+    for (const CafeOrder &order : openOrders) {
+        const bool afterOpening = order.createdAt >= shift.openedAt;
+        const bool beforeClosing = !shift.closedAt || order.createdAt <= *shift.closedAt;
+        if (afterOpening && beforeClosing)
+            summary.openOrders.append(order);
+    }
     return summary;
+}
+
+ShiftSummary ShiftRepository::buildSummary(qint64 shiftId) const
+{
+    const Shift shift = readShift(ctx_.db(), shiftId);
+    const auto &o = ctx_.db().orders();
+    const QList<CafeOrder> ofShift
+        = o.select().where(o.shiftId.equals(shiftId)).orderBy({o.id.asc()}).get();
+    return summaryOf(shift, ofShift, openOrdersSince(shift.openedAt));
 }

@@ -50,6 +50,12 @@ public:
 
 private:
     ShiftSummary buildSummary(qint64 shiftId) const;
+    // The open orders created at `from` or later, in id order.
+    QList<CafeOrder> openOrdersSince(const QDateTime &from) const;
+    // The summary of `shift` from its orders (id order) and open orders created since it
+    // opened or earlier (id order; those outside the shift's time are left out).
+    static ShiftSummary summaryOf(
+        const Shift &shift, const QList<CafeOrder> &ofShift, const QList<CafeOrder> &openOrders);
 
     StoreContext ctx_;
 };

@@ -4,6 +4,7 @@
 #include "data/db/tables/column_map.h"
 #include "data/db/tables/data_errors.h"
 #include "data/db/tables/field_forms.h"
+#include "data/db/tables/row_reader.h"
 #include "data/db/tables/schema.h"
 
 #include <QJsonObject>
@@ -60,36 +61,6 @@ template<class Row> size_t rowHash(const Row &row, size_t seed)
 {
     forEachField(row, [&](std::size_t, const auto &value) { seed = fieldHash(value, seed); });
     return seed;
-}
-
-template<class F>
-F readField(
-    const SqlRow &result, const TableSchema &schema, const ColumnSpec &column, QStringView prefix)
-{
-    const QString key
-        = prefix.isEmpty() ? column.name : prefix.toString() + QLatin1Char('.') + column.name;
-    const std::optional<SqlValue> stored = result.value(key);
-    const QString qualified = schema.name + QLatin1Char('.') + column.name;
-    if (!stored)
-        throw RowReadError(QStringLiteral("The result has no column %1").arg(key));
-    return fromSqlValue<F>(*stored, qualified);
-}
-
-// Reads a row from a result row by column name, "prefix.column" when a prefix is given.
-// Throws RowReadError for a missing column or a value its field cannot hold.
-template<class Row> Row readRecord(const SqlRow &result, QStringView prefix)
-{
-    const TableSchema &schema = schemaOf<Row>();
-    Row row;
-    std::apply(
-        [&](auto... members) {
-            qsizetype i = 0;
-            ((row.*members = readField<std::remove_cvref_t<decltype(row.*members)>>(
-                  result, schema, schema.columns.at(i++), prefix)),
-                ...);
-        },
-        Row::members());
-    return row;
 }
 
 // Change-set forms -------------------------------------------------------------------------

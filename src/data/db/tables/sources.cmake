@@ -9,6 +9,8 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/value.h
   ${CMAKE_CURRENT_LIST_DIR}/data_errors.h
   ${CMAKE_CURRENT_LIST_DIR}/data_errors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/local_zone.h
+  ${CMAKE_CURRENT_LIST_DIR}/local_zone.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sql_conversion.h
   ${CMAKE_CURRENT_LIST_DIR}/field_forms.h
   ${CMAKE_CURRENT_LIST_DIR}/field_forms.cpp
@@ -18,6 +20,8 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/expression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statements.h
   ${CMAKE_CURRENT_LIST_DIR}/statements.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/row_reader.h
+  ${CMAKE_CURRENT_LIST_DIR}/row_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_forms.h
   ${CMAKE_CURRENT_LIST_DIR}/table_descriptor.h
   ${CMAKE_CURRENT_LIST_DIR}/table_descriptor.cpp

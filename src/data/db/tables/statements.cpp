@@ -1,23 +1,79 @@
 #include "data/db/tables/statements.h"
 
-QString tableReference(const TableSchema &schema, const QString &alias)
+#include <QHash>
+
+#include <mutex>
+
+// The statement cache: the SQL text of a typed write depends only on its shape (the kind of
+// statement, the table and alias, the columns written), never on the values, which are bound.
+// Each shape's text is built once and kept for the life of the program; the set of shapes a
+// program uses is small and fixed by its code.
+namespace {
+
+enum class ShapeKind { reference, insert, upsert, updateSet };
+
+struct Shape
 {
-    QString reference = quoteIdentifier(schema.name);
-    if (alias != schema.name)
-        reference += QStringLiteral(" AS ") + quoteIdentifier(alias);
-    return reference;
+    ShapeKind kind;
+    const TableSchema *schema;
+    QString alias;
+    QStringList columns;
+
+    friend bool operator==(const Shape &, const Shape &) = default;
+};
+
+size_t qHash(const Shape &shape, size_t seed = 0)
+{
+    return qHashMulti(seed, int(shape.kind), quintptr(shape.schema), shape.alias, shape.columns);
 }
 
-static void appendPlaceholders(QString &sql, SqlArgs &args, const ColumnMap &map)
+QStringList columnsOf(const ColumnMap &map)
 {
-    for (qsizetype i = 0; i < map.size(); ++i) {
+    QStringList names;
+    names.reserve(map.size());
+    for (const ColumnValue &entry : map)
+        names.append(entry.column);
+    return names;
+}
+
+template<class Build> QString cachedText(const Shape &shape, Build &&build)
+{
+    static std::mutex mutex;
+    static QHash<Shape, QString> texts;
+    {
+        const std::lock_guard lock(mutex);
+        const auto found = texts.constFind(shape);
+        if (found != texts.cend())
+            return *found;
+    }
+    const QString text = build();
+    const std::lock_guard lock(mutex);
+    texts.insert(shape, text);
+    return text;
+}
+
+// The values of a map bound to ?1 … ?n in column order, as the cached texts expect.
+SqlArgs valuesOf(const ColumnMap &map)
+{
+    SqlArgs args;
+    args.reserve(map.size());
+    for (const ColumnValue &entry : map)
+        args.append(entry.value);
+    return args;
+}
+
+QString placeholders(qsizetype count)
+{
+    QString sql;
+    for (qsizetype i = 0; i < count; ++i) {
         if (i > 0)
             sql += QStringLiteral(", ");
-        Expression::argument(map.at(i).value).render(sql, args);
+        sql += QLatin1Char('?') + QString::number(i + 1);
     }
+    return sql;
 }
 
-static QString columnList(const ColumnMap &map)
+QString quotedColumnList(const ColumnMap &map)
 {
     QStringList names;
     for (const ColumnValue &entry : map)
@@ -25,29 +81,23 @@ static QString columnList(const ColumnMap &map)
     return names.join(QStringLiteral(", "));
 }
 
-SqlStatement insertStatement(const TableSchema &schema, const ColumnMap &map)
+QString buildInsertText(const TableSchema &schema, const ColumnMap &map)
 {
-    SqlStatement statement;
-    statement.sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(schema.name);
-    if (map.isEmpty()) {
-        statement.sql += QStringLiteral(" DEFAULT VALUES");
-        return statement;
-    }
-    statement.sql += QStringLiteral(" (") + columnList(map) + QStringLiteral(") VALUES (");
-    appendPlaceholders(statement.sql, statement.args, map);
-    statement.sql += QLatin1Char(')');
-    return statement;
+    QString sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(schema.name);
+    if (map.isEmpty())
+        return sql + QStringLiteral(" DEFAULT VALUES");
+    return sql + QStringLiteral(" (") + quotedColumnList(map) + QStringLiteral(") VALUES (")
+        + placeholders(map.size()) + QLatin1Char(')');
 }
 
-SqlStatement upsertStatement(const TableSchema &schema, const ColumnMap &map)
+QString buildUpsertText(const TableSchema &schema, const ColumnMap &map)
 {
-    const QStringList key = schema.keyColumns();
-    SqlStatement statement = insertStatement(schema, map);
+    QString sql = buildInsertText(schema, map);
     if (map.isEmpty()) {
         // An upsert of defaults: nothing to take over on a conflict.
-        statement.sql += QStringLiteral(" ON CONFLICT DO NOTHING");
-        return statement;
+        return sql + QStringLiteral(" ON CONFLICT DO NOTHING");
     }
+    const QStringList key = schema.keyColumns();
     QStringList quotedKey;
     for (const QString &column : key)
         quotedKey.append(quoteIdentifier(column));
@@ -58,12 +108,48 @@ SqlStatement upsertStatement(const TableSchema &schema, const ColumnMap &map)
         const QString column = quoteIdentifier(entry.column);
         assignments.append(column + QStringLiteral(" = excluded.") + column);
     }
-    statement.sql += QStringLiteral(" ON CONFLICT(") + quotedKey.join(QStringLiteral(", "))
-        + QLatin1Char(')');
-    statement.sql += assignments.isEmpty()
+    sql += QStringLiteral(" ON CONFLICT(") + quotedKey.join(QStringLiteral(", ")) + QLatin1Char(')');
+    sql += assignments.isEmpty()
         ? QStringLiteral(" DO NOTHING")
         : QStringLiteral(" DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
-    return statement;
+    return sql;
+}
+
+QString buildUpdateSetText(const TableSchema &schema, const QString &alias, const ColumnMap &map)
+{
+    QString sql = QStringLiteral("UPDATE ") + tableReference(schema, alias) + QStringLiteral(" SET ");
+    for (qsizetype i = 0; i < map.size(); ++i) {
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += quoteIdentifier(map.at(i).column) + QStringLiteral(" = ?") + QString::number(i + 1);
+    }
+    return sql;
+}
+
+} // namespace
+
+QString tableReference(const TableSchema &schema, const QString &alias)
+{
+    return cachedText({ShapeKind::reference, &schema, alias, {}}, [&] {
+        QString reference = quoteIdentifier(schema.name);
+        if (alias != schema.name)
+            reference += QStringLiteral(" AS ") + quoteIdentifier(alias);
+        return reference;
+    });
+}
+
+SqlStatement insertStatement(const TableSchema &schema, const ColumnMap &map)
+{
+    const QString sql = cachedText({ShapeKind::insert, &schema, QString(), columnsOf(map)},
+        [&] { return buildInsertText(schema, map); });
+    return {sql, valuesOf(map)};
+}
+
+SqlStatement upsertStatement(const TableSchema &schema, const ColumnMap &map)
+{
+    const QString sql = cachedText({ShapeKind::upsert, &schema, QString(), columnsOf(map)},
+        [&] { return buildUpsertText(schema, map); });
+    return {sql, valuesOf(map)};
 }
 
 static void appendWhere(SqlStatement &statement, const Expression &where)
@@ -79,14 +165,9 @@ SqlStatement updateStatement(
 {
     Q_ASSERT(!map.isEmpty());
     SqlStatement statement;
-    statement.sql
-        = QStringLiteral("UPDATE ") + tableReference(schema, alias) + QStringLiteral(" SET ");
-    for (qsizetype i = 0; i < map.size(); ++i) {
-        if (i > 0)
-            statement.sql += QStringLiteral(", ");
-        statement.sql += quoteIdentifier(map.at(i).column) + QStringLiteral(" = ");
-        Expression::argument(map.at(i).value).render(statement.sql, statement.args);
-    }
+    statement.sql = cachedText({ShapeKind::updateSet, &schema, alias, columnsOf(map)},
+        [&] { return buildUpdateSetText(schema, alias, map); });
+    statement.args = valuesOf(map);
     appendWhere(statement, where);
     return statement;
 }

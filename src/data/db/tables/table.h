@@ -114,10 +114,7 @@ public:
     }
     QList<Row> readRows(const SqlResult &result) const
     {
-        QList<Row> rows;
-        for (const SqlRow &row : rowsOf(result))
-            rows.append(readRow(row));
-        return rows;
+        return readRecords<Row>(result);
     }
 
     // Throws InvalidDataError when `values` breaks a nullability or length bound, or, for an
