@@ -228,7 +228,13 @@ void streamRowsReadingAhead(const QString &path, const QString &dataSha256,
         };
         try {
             streamBackupRows(path, dataSha256, std::nullopt, [&](int table, const BackupRow &row) {
-                batch.append({table, row});
+                // A copy of its own, made at its size: sharing the reader's row would make
+                // the reader allocate and regrow its next one.
+                BackupRow copy;
+                copy.values.reserve(row.values.size());
+                for (const auto &member : row.values)
+                    copy.values.append(member);
+                batch.append({table, std::move(copy)});
                 if (batch.size() >= kBatchRows)
                     hand();
             });
