@@ -76,6 +76,11 @@ struct BadValue
     QString table;
 };
 
+void PrintTo(const BadValue &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class UnreadableRow : public RowReader, public ::testing::WithParamInterface<BadValue>
 {
 };
