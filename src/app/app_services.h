@@ -5,7 +5,7 @@
 #include "app/redirect.h"
 #include "data/backup/auto_backup_state.h"
 #include "data/db/live_query.h"
-#include "data/db/tables/table_classes.h"
+#include "data/db/tables/table_names.h"
 #include "data/repositories/labels_getter.h"
 #include "data/repositories/selected_order.h"
 #include "data/repositories/session_controller.h"

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -185,7 +186,7 @@ public:
             const qsizetype n = size();
             need(n); // every element takes at least its type byte
             LanValue::List items;
-            items.reserve(n);
+            items.reserve(upFront(n));
             for (qsizetype i = 0; i < n; ++i)
                 items.append(value(depth + 1));
             return LanValue(std::move(items));
@@ -195,7 +196,7 @@ public:
             if (n > (size_ - pos_) / 2)
                 throw Malformed();
             LanValue::Map entries;
-            entries.reserve(n);
+            entries.reserve(upFront(n));
             for (qsizetype i = 0; i < n; ++i) {
                 LanValue key = value(depth + 1);
                 LanValue item = value(depth + 1);
@@ -253,6 +254,11 @@ private:
         pos_ += n;
         return out;
     }
+    // A list's declared count is only checked against the bytes left, and each element is
+    // far larger in memory than its one byte on the wire; nested lists would multiply that.
+    // So room is made up front for a bounded number only, the rest as elements arrive.
+    static qsizetype upFront(qsizetype count) { return std::min<qsizetype>(count, 4096); }
+
     template<class T> QList<T> array(int alignment)
     {
         const qsizetype n = size();

@@ -4,6 +4,7 @@
 #include "data/repositories/selected_order.h"
 #include "data/repositories/staff_repository.h"
 
+#include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
 
@@ -16,11 +17,19 @@ StaffRowReader staffRowReader(AppDatabase &db, const StaffRepository &staff)
     };
 }
 
+// Shared with the actor functions handed to the stores, which may outlive the controller.
+struct SessionController::Current
+{
+    mutable QMutex mutex;
+    std::optional<StaffUser> user;
+};
+
 SessionController::SessionController(
     SelectedOrderId &selectedOrder, StaffRowReader readRow, QObject *parent)
     : QObject(parent)
     , selectedOrder_(selectedOrder)
     , readRow_(std::move(readRow))
+    , current_(std::make_shared<Current>())
 { }
 
 SessionController::~SessionController()

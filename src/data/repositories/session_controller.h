@@ -1,9 +1,8 @@
 #pragma once
 
-#include "data/db/tables/table_classes.h"
+#include "data/db/tables/table_names.h"
 #include "domain/actor.h"
 
-#include <QMutex>
 #include <QObject>
 
 #include <functional>
@@ -66,17 +65,13 @@ signals:
     void changed();
 
 private:
-    struct Current
-    {
-        mutable QMutex mutex;
-        std::optional<StaffUser> user;
-    };
+    struct Current;
 
     void setUser(const std::optional<StaffUser> &user);
 
     SelectedOrderId &selectedOrder_;
     StaffRowReader readRow_;
-    std::shared_ptr<Current> current_ = std::make_shared<Current>();
+    std::shared_ptr<Current> current_;
     // Counts sign-ins and locks; a refresh applies its read only when none happened since.
     quint64 generation_ = 0;
 };

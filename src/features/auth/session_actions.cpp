@@ -1,8 +1,9 @@
 #include "features/auth/session_actions.h"
 
-#include "ui/theme.h"
+#include "data/db/tables/table_classes.h"
 #include "data/repositories/session_controller.h"
 #include "ui/app_icons.h"
+#include "ui/theme.h"
 
 #include <QMenu>
 

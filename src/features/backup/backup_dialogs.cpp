@@ -7,6 +7,7 @@
 #include "data/backup/backup_exception.h"
 #include "data/backup/backup_key_repository.h"
 #include "data/backup/backup_service.h"
+#include "data/db/tables/table_classes.h"
 #include "domain/app_exception.h"
 #include "features/auth/recovery_print.h"
 #include "ui/modal_windows.h"

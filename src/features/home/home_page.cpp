@@ -1,13 +1,14 @@
 #include "features/home/home_page.h"
 
 #include "app/app_services.h"
-#include "ui/page_scaffold.h"
 #include "app/router.h"
-#include "ui/theme.h"
+#include "data/db/tables/table_classes.h"
 #include "ui/flow_layout.h"
+#include "ui/page_scaffold.h"
 #include "ui/run_guarded.h"
 #include "ui/style_roles.h"
 #include "ui/text_fitting.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "data/db/app_database.h"
+#include "data/db/tables/table_classes.h"
 #include "data/device/device_store.h"
 #include "support/wait_for.h"
 
