@@ -83,6 +83,8 @@ int benchScreen(QApplication &app)
     qint64 managerId = 0;
     {
         RawConnection raw(file);
+        // The year brings its own tables, named as a new shop's are.
+        raw.exec("DELETE FROM dining_tables");
         busy_year::YearWriter year(raw);
         year.write();
         managerId = Statement(raw.handle(),
