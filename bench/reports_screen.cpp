@@ -8,7 +8,8 @@
 // change of range (a month, then the year) to the five tabs populated and the first frame of
 // the shown tab painted, best of 3; floor: the report data's own time, the same reads on the
 // database worker (summary, daily revenue, the 36 tables) from the job's post to its result
-// back on the UI thread. Goal: the screen within the floor + 0.3 s.
+// back on the UI thread. Goal: the screen within the floor + 0.3 s. Also printed: the UI
+// thread's own CPU time over the change (building the tabs and painting), best of 3.
 
 #include "busy_year.h"
 #include "plain_sqlite.h"
@@ -30,6 +31,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -55,17 +59,28 @@ template<class F> double best(int runs, F &&work)
     return best;
 }
 
-// Spins the event loop until `done` holds; false after two minutes.
+// Runs the event loop until `done` holds; false after two minutes. It sleeps between events
+// (a timer wakes it now and then), so that the UI thread's CPU time is the screen's own work.
 bool spinUntil(const std::function<bool()> &done)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(20);
     while (!done()) {
         if (timer.elapsed() > 120'000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // The screen from a change of range to populated tabs, against the same reads alone.
@@ -120,13 +135,18 @@ int benchScreen(QApplication &app)
     const QList<Range> ranges = {{"month", DateSelection::custom(QDate(2025, 6, 1), QDate(2025, 6, 30))},
         {"year", DateSelection::custom(QDate(2025, 1, 1), QDate(2025, 12, 31))}};
     const DateSelection week = DateSelection::custom(QDate(2025, 6, 10), QDate(2025, 6, 16));
+    // KORVANE_BENCH_ONLY=month or =year times that range alone.
+    const QString only = qEnvironmentVariable("KORVANE_BENCH_ONLY");
     for (const Range &r : ranges) {
-        double screen = 1e18, floor = 1e18;
+        if (!QString::fromLatin1(r.name).contains(only))
+            continue;
+        double screen = 1e18, floor = 1e18, uiCpu = 1e18;
         for (int run = 0; run < 3; ++run) {
             // Another range in between, so that each change is one the screen has not shown.
             page.setRange(week);
             spinUntil([&] { return page.isSettled(); });
 
+            const double cpuStart = threadCpuMs();
             auto start = std::chrono::steady_clock::now();
             page.setRange(r.range);
             if (!spinUntil([&] { return page.isSettled(); })) {
@@ -135,6 +155,7 @@ int benchScreen(QApplication &app)
             }
             const QImage frame = page.grab().toImage();
             screen = std::min(screen, msSince(start));
+            uiCpu = std::min(uiCpu, threadCpuMs() - cpuStart);
             if (page.tablesOf(4).isEmpty() || frame.isNull()) {
                 std::fprintf(stderr, "the tabs were not populated\n");
                 return 1;
@@ -156,8 +177,8 @@ int benchScreen(QApplication &app)
             floor = std::min(floor, msSince(start));
         }
         std::printf("Screen, range to tabs, %-5s %8.1f ms  floor %8.1f ms  ratio %5.2f  "
-                    "over the floor %6.1f ms (goal ≤ 300)\n",
-            r.name, screen, floor, screen / floor, screen - floor);
+                    "over the floor %6.1f ms (goal ≤ 300); UI thread busy %6.1f ms\n",
+            r.name, screen, floor, screen / floor, screen - floor, uiCpu);
         std::fflush(stdout);
     }
     return 0;
