@@ -111,18 +111,25 @@ int main(int argc, char **argv)
     if (args.size() == 3 && args.at(1) == u"--pdf-year"_s)
         return runPdfYear(args.at(2));
 
+    // KORVANE_BENCH_YEAR names a file to keep the generated year in and reuse on later runs
+    // (for profiling one case); KORVANE_BENCH_ONLY runs only the cases whose name holds it.
     QTemporaryDir folder;
-    const QString path = folder.filePath(AppDatabase::fileName());
-    {
+    const QString kept = qEnvironmentVariable("KORVANE_BENCH_YEAR");
+    const QString path = kept.isEmpty() ? folder.filePath(AppDatabase::fileName()) : kept;
+    const bool reuse = !kept.isEmpty() && QFile::exists(kept);
+    if (!reuse) {
         AppDatabase create(std::make_unique<SqliteExecutor>(path));
         create.select(u"SELECT 1"_s);
     }
-    const auto generating = SteadyClock::now();
     RawConnection raw(path);
-    YearWriter year(raw);
-    year.write();
-    std::fprintf(stderr, "generated in %.1f s: %lld lines\n", secondsSince(generating),
-        qint64(year.lines));
+    if (!reuse) {
+        const auto generating = SteadyClock::now();
+        YearWriter year(raw);
+        year.write();
+        std::fprintf(stderr, "generated in %.1f s: %lld lines\n", secondsSince(generating),
+            qint64(year.lines));
+    }
+    const QString only = qEnvironmentVariable("KORVANE_BENCH_ONLY");
 
     Shop shop(path);
     struct Case
@@ -143,6 +150,8 @@ int main(int argc, char **argv)
         {"all groups PDF, month", m0, m1, [&] { return s.reportGroups(m0, m1, std::nullopt, true); }},
     };
     for (const Case &c : cases) {
+        if (!QString::fromLatin1(c.name).contains(only))
+            continue;
         const auto start = SteadyClock::now();
         const ExportFile file = c.run();
         const double took = secondsSince(start);
@@ -152,6 +161,8 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
 
+    if (!u"all groups PDF, year"_s.contains(only))
+        return 0;
     QProcess child;
     child.start(app.applicationFilePath(), {u"--pdf-year"_s, path});
     child.waitForFinished(-1);

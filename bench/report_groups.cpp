@@ -175,8 +175,8 @@ void BM_ReportGroups(benchmark::State &state)
 
     QTemporaryDir folder;
     const QString path = folder.filePath(AppDatabase::fileName());
-    // With KORVANE_BENCH_TRACE set, the year's load prints the time from each statement's
-    // start to the next one's.
+    // With KORVANE_BENCH_TRACE set, the year's load (or the day's, or the month's) prints the
+    // time from each statement's start to the next one's.
     std::vector<std::pair<SteadyClock::time_point, QString>> trace;
     bool tracing = false;
     auto executor = std::make_unique<SqliteExecutor>(path);
@@ -208,7 +208,10 @@ void BM_ReportGroups(benchmark::State &state)
     if (qEnvironmentVariableIsSet("KORVANE_BENCH_TRACE")) {
         tracing = true;
         const auto start = SteadyClock::now();
-        const ReportInput input = reports.loadInput(u"2025-01-01"_s, u"2025-12-31"_s);
+        // KORVANE_BENCH_TRACE=day or =month traces that range instead of the year.
+        const QString which = qEnvironmentVariable("KORVANE_BENCH_TRACE");
+        const Range &traced = which == u"day"_s ? ranges[0] : which == u"month"_s ? ranges[1] : ranges[2];
+        const ReportInput input = reports.loadInput(traced.from, traced.to);
         const auto end = SteadyClock::now();
         tracing = false;
         for (std::size_t i = 0; i < trace.size(); ++i) {

@@ -1,22 +1,43 @@
-// The reports screen's own drawing, apart from the data it reads.
+// The reports screen, off screen.
 //
 // Timed: RevenueChart of 366 days painted into a 1200 × 260 image (after its animation ended),
 // best of 20; floor: the same image filled and 366 plain rectangles painted with QPainter.
 // ReportTableView of a year's shift-order table (149,000 rows, 9 columns) from construction to
 // its first painted frame at 1920 × 1080; floor: formatting the cells of the rows a frame shows.
+// The screen on the busy year of busy_year.h, signed in as a manager, at 1920 × 1080: from a
+// change of range (a month, then the year) to the five tabs populated and the first frame of
+// the shown tab painted, best of 3; floor: the report data's own time, the same reads on the
+// database worker (summary, daily revenue, the 36 tables) from the job's post to its result
+// back on the UI thread. Goal: the screen within the floor + 0.3 s. Also printed: the UI
+// thread's own CPU time over the change (building the tabs and painting), best of 3.
 
+#include "busy_year.h"
+#include "plain_sqlite.h"
+#include "app/app_services.h"
+#include "app/router.h"
+#include "app/store_graph.h"
+#include "data/db/app_database.h"
+#include "data/device/device_store.h"
 #include "data/reports/report_table.h"
 #include "domain/date_texts.h"
 #include "features/reports/report_table_view.h"
+#include "features/reports/reports_page.h"
 #include "features/reports/revenue_chart.h"
+#include "ui/theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +59,131 @@ template<class F> double best(int runs, F &&work)
     return best;
 }
 
+// Runs the event loop until `done` holds; false after two minutes. It sleeps between events
+// (a timer wakes it now and then), so that the UI thread's CPU time is the screen's own work.
+bool spinUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake;
+    wake.start(20);
+    while (!done()) {
+        if (timer.elapsed() > 120'000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The screen from a change of range to populated tabs, against the same reads alone.
+int benchScreen(QApplication &app)
+{
+    QTemporaryDir dir;
+    auto services = std::make_unique<AppServices>(
+        AppServicesOptions {dir.path(), std::make_shared<MemoryDeviceStore>(), systemClock, nullptr});
+    services->start();
+    if (!spinUntil([&] { return services->dataState() == DatabaseConnection::State::ready; })) {
+        std::fprintf(stderr, "the data did not open\n");
+        return 1;
+    }
+    const QString file = QDir(dir.path()).filePath(AppDatabase::fileName());
+    qint64 managerId = 0;
+    {
+        RawConnection raw(file);
+        // The year brings its own tables, named as a new shop's are.
+        raw.exec("DELETE FROM dining_tables");
+        busy_year::YearWriter year(raw);
+        year.write();
+        managerId = Statement(raw.handle(),
+            "INSERT INTO staff_users (display_name, role, pin_hash, pin_salt, pin_iterations, "
+            "must_change_pin, created_at, updated_at) VALUES ('Quản lý', 1, 'x', 'x', 1, 0, 0, 0)")
+                        .run();
+    }
+    const std::shared_ptr<AppDatabase> db = services->database();
+    std::optional<StaffUser> manager;
+    db->run(
+        [db, managerId] {
+            const auto &staff = db->staffUsers();
+            return staff.select().where(staff.id.equals(managerId)).getSingle();
+        },
+        &app, [&](StaffUser user) { manager = user; }, [](std::exception_ptr) {});
+    spinUntil([&] { return manager.has_value(); });
+    services->session().signIn(*manager);
+
+    Router router([&] { return services->redirectState(); });
+    ReportsPage page(*services, router);
+    page.resize(1920, 1080);
+    page.show();
+    if (!spinUntil([&] { return page.isSettled(); })) {
+        std::fprintf(stderr, "the reports screen did not settle\n");
+        return 1;
+    }
+    const std::shared_ptr<ReportRepository> reports = services->stores()->reports();
+    struct Range
+    {
+        const char *name;
+        DateSelection range;
+    };
+    const QList<Range> ranges = {{"month", DateSelection::custom(QDate(2025, 6, 1), QDate(2025, 6, 30))},
+        {"year", DateSelection::custom(QDate(2025, 1, 1), QDate(2025, 12, 31))}};
+    const DateSelection week = DateSelection::custom(QDate(2025, 6, 10), QDate(2025, 6, 16));
+    // KORVANE_BENCH_ONLY=month or =year times that range alone.
+    const QString only = qEnvironmentVariable("KORVANE_BENCH_ONLY");
+    for (const Range &r : ranges) {
+        if (!QString::fromLatin1(r.name).contains(only))
+            continue;
+        double screen = 1e18, floor = 1e18, uiCpu = 1e18;
+        for (int run = 0; run < 3; ++run) {
+            // Another range in between, so that each change is one the screen has not shown.
+            page.setRange(week);
+            spinUntil([&] { return page.isSettled(); });
+
+            const double cpuStart = threadCpuMs();
+            auto start = std::chrono::steady_clock::now();
+            page.setRange(r.range);
+            if (!spinUntil([&] { return page.isSettled(); })) {
+                std::fprintf(stderr, "the reports screen did not settle\n");
+                return 1;
+            }
+            const QImage frame = page.grab().toImage();
+            screen = std::min(screen, msSince(start));
+            uiCpu = std::min(uiCpu, threadCpuMs() - cpuStart);
+            if (page.tablesOf(4).isEmpty() || frame.isNull()) {
+                std::fprintf(stderr, "the tabs were not populated\n");
+                return 1;
+            }
+
+            const QString from = r.range.from(), to = r.range.to();
+            bool done = false;
+            start = std::chrono::steady_clock::now();
+            db->run(
+                [reports, from, to] {
+                    return std::make_pair(ReportData {reports->summary(from, to),
+                                              reports->dailyRevenue(from, to)},
+                        reports->groups(from, to));
+                },
+                &app,
+                [&](const std::pair<ReportData, QList<ReportGroup>> &) { done = true; },
+                [&](std::exception_ptr) { done = true; });
+            spinUntil([&] { return done; });
+            floor = std::min(floor, msSince(start));
+        }
+        std::printf("Screen, range to tabs, %-5s %8.1f ms  floor %8.1f ms  ratio %5.2f  "
+                    "over the floor %6.1f ms (goal ≤ 300); UI thread busy %6.1f ms\n",
+            r.name, screen, floor, screen / floor, screen - floor, uiCpu);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -45,6 +191,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    applyTheme(app);
 
     QList<DailyRevenue> days;
     for (int i = 0; i < 366; ++i)
@@ -94,5 +241,6 @@ int main(int argc, char **argv)
     });
     std::printf("Table of 149,000 rows   %7.2f ms to the first frame  floor %6.3f ms\n", firstFrame,
         tableFloor);
-    return 0;
+    std::fflush(stdout);
+    return benchScreen(app);
 }

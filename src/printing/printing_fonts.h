@@ -3,8 +3,8 @@
 #include <QFont>
 #include <QString>
 
-// The family of the regular and bold faces built into the printing layer, registered on first
-// use (from any thread). Throws AppException when the faces cannot be loaded.
+// The family of the regular and bold faces printouts are set in (the report files' own,
+// documentFontFamily()). Throws AppException when the faces cannot be loaded.
 QString printingFontFamily();
 
 // The printing face at `size` units (dots on a raster, points on a page), bold or regular,

@@ -14,8 +14,8 @@ namespace {
 QString loadFaces()
 {
     static const QStringList files = {
-        u":/reports/assets/fonts/BeVietnamPro_400Regular.ttf"_s,
-        u":/reports/assets/fonts/BeVietnamPro_700Bold.ttf"_s,
+        u":/documents/assets/fonts/BeVietnamPro_400Regular.ttf"_s,
+        u":/documents/assets/fonts/BeVietnamPro_700Bold.ttf"_s,
     };
     QString family;
     for (const QString &file : files) {
@@ -30,11 +30,17 @@ QString loadFaces()
 
 } // namespace
 
-QString reportFontFamily()
+QString documentFontFamily()
 {
     static std::once_flag once;
     static QString family;
     std::call_once(once, [] { family = loadFaces(); });
+    return family;
+}
+
+QString reportFontFamily()
+{
+    const QString family = documentFontFamily();
     if (family.isEmpty())
         throw AppException(u"Không tải được phông chữ để xuất báo cáo."_s);
     return family;

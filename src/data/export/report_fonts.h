@@ -3,9 +3,12 @@
 #include <QFont>
 #include <QString>
 
-// The family of the regular and bold faces that report files are set in, registered from
-// the program's resources on first use (from any thread). Throws AppException when the
-// faces cannot be loaded.
+// The family of the regular and bold faces that report files and printouts are set in,
+// registered once from the program's resources on first use (from any thread); empty when
+// the faces cannot be loaded.
+QString documentFontFamily();
+
+// documentFontFamily(), or AppException when the faces cannot be loaded.
 QString reportFontFamily();
 
 // The report face at `size` points: bold from the bold file, italic slanted from the same

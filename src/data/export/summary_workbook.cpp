@@ -5,6 +5,8 @@
 #include "data/export/report_export.h"
 #include "data/export/xlsx_book.h"
 #include "data/reports/order_report_reads.h"
+#include "data/reports/report_texts.h"
+#include "data/reports/row_values.h"
 #include "domain/date_texts.h"
 #include "domain/order_labels.h"
 
@@ -12,21 +14,12 @@
 
 using namespace Qt::StringLiterals;
 
+using reports::integerAt;
+using reports::optionalIntegerAt;
+using reports::optionalTextAt;
+using reports::textAt;
+
 namespace {
-
-QString textOf(const SqlValue &value)
-{
-    if (const auto *text = std::get_if<QString>(&value))
-        return *text;
-    return {};
-}
-
-qint64 integerOf(const SqlValue &value)
-{
-    if (const auto *n = std::get_if<qint64>(&value))
-        return *n;
-    return 0;
-}
 
 QString statusText(OrderStatus status)
 {
@@ -51,10 +44,37 @@ ReportCell textCell(const QString &text)
 OrderSheetData readOrderSheet(AppDatabase &db, const QString &from, const QString &to, bool withLines)
 {
     OrderSheetData data;
-    const QString ordersSql = u"SELECT "_s + reports::orderColumns()
-        + u" FROM orders WHERE business_date BETWEEN ?1 AND ?2 ORDER BY created_at, id"_s;
-    for (const auto &row : db.select(ordersSql, {from, to}).rows)
-        data.orders.append(reports::orderOf(row));
+    // Only the columns the sheets show: a year holds some 150,000 orders.
+    static const QString ordersSql
+        = u"SELECT id, code, business_date, created_at, table_id, status, payment_method, "
+          u"payment_detail, subtotal_vnd, discount_percent, discount_vnd, total_vnd, void_reason, "
+          u"channel, delivery_app FROM orders WHERE business_date BETWEEN ?1 AND ?2 "
+          u"ORDER BY created_at, id"_s;
+    {
+        const SqlResult result = db.select(ordersSql, {from, to});
+        data.orders.reserve(result.rows.size());
+        for (const auto &row : result.rows) {
+            SheetOrder o;
+            o.id = integerAt(row, 0);
+            o.code = integerAt(row, 1);
+            o.businessDate = textAt(row, 2);
+            o.createdAt = integerAt(row, 3);
+            o.tableId = optionalIntegerAt(row, 4);
+            o.status = storedEnumFromIndex<OrderStatus>(integerAt(row, 5)).value_or(OrderStatus::open);
+            if (const auto m = optionalIntegerAt(row, 6))
+                o.paymentMethod = storedEnumFromIndex<PaymentMethod>(*m);
+            o.paymentDetail = optionalTextAt(row, 7);
+            o.subtotalVnd = integerAt(row, 8);
+            o.discountPercent = integerAt(row, 9);
+            o.discountVnd = integerAt(row, 10);
+            o.totalVnd = integerAt(row, 11);
+            o.voidReason = optionalTextAt(row, 12);
+            if (const auto c = optionalIntegerAt(row, 13))
+                o.channel = storedEnumFromIndex<SalesChannel>(*c);
+            o.deliveryApp = optionalTextAt(row, 14);
+            data.orders.append(std::move(o));
+        }
+    }
     QList<qint64> activeIds;
     reports::readTables(db, data.tableNames, activeIds);
     const QHash<QString, QString> settings = reports::settingsOf(db, {u"labels_json"_s});
@@ -68,39 +88,40 @@ OrderSheetData readOrderSheet(AppDatabase &db, const QString &from, const QStrin
               u"i.quantity, i.line_total_vnd FROM order_items i JOIN orders o ON o.id = i.order_id "
               u"WHERE o.business_date BETWEEN ?1 AND ?2 ORDER BY i.order_id, i.id"_s;
         for (const auto &row : db.select(linesSql, {from, to}).rows) {
-            data.lines[integerOf(row.at(0))].append({textOf(row.at(1)), textOf(row.at(2)),
-                integerOf(row.at(3)), integerOf(row.at(4)), integerOf(row.at(5))});
+            data.lines[integerAt(row, 0)].append({textAt(row, 1), textAt(row, 2),
+                integerAt(row, 3), integerAt(row, 4), integerAt(row, 5)});
         }
     }
     return data;
 }
 
-QList<ReportRow> orderRows(const OrderSheetData &data)
+ReportRow orderHeaderRow(const OrderSheetData &data)
 {
-    QList<ReportRow> rows;
-    rows.reserve(data.orders.size() + 1);
     ReportRow header;
     for (const QString &title : {u"Số phiếu"_s, u"Ngày"_s, u"Giờ"_s, data.labels.table(),
              u"Trạng thái"_s, u"Phương thức"_s, u"Tạm tính"_s, u"Giảm %"_s, u"Giảm thêm"_s,
              u"Tổng cộng"_s, u"Lý do hủy"_s})
         header.append(textCell(title));
-    rows.append(std::move(header));
-    for (const CafeOrder &o : data.orders) {
-        rows.append({
-            o.code,
-            textCell(o.businessDate),
-            textCell(hm(o.createdAt)),
-            textCell(placeLabel(o.channel, o.tableId, o.deliveryApp, data.tableNames)),
-            textCell(statusText(o.status)),
-            textCell(paymentLabel(o.paymentMethod, o.paymentDetail.value_or(QString()))),
-            o.subtotalVnd,
-            o.discountPercent,
-            o.discountVnd,
-            o.totalVnd,
-            textCell(o.voidReason.value_or(QString())),
-        });
-    }
-    return rows;
+    return header;
+}
+
+ReportRow orderRow(const SheetOrder &o, const OrderSheetData &data)
+{
+    // The clock time where the shop is, as every other time of the program is shown.
+    const reports::LocalParts created = reports::localParts(o.createdAt);
+    return {
+        o.code,
+        textCell(o.businessDate),
+        textCell(hm(QTime(created.hour, created.minute))),
+        textCell(placeLabel(o.channel, o.tableId, o.deliveryApp, data.tableNames)),
+        textCell(statusText(o.status)),
+        textCell(paymentLabel(o.paymentMethod, o.paymentDetail.value_or(QString()))),
+        o.subtotalVnd,
+        o.discountPercent,
+        o.discountVnd,
+        o.totalVnd,
+        textCell(o.voidReason.value_or(QString())),
+    };
 }
 
 QString csvField(const ReportCell &cell)
@@ -121,18 +142,19 @@ QString csvField(const ReportCell &cell)
 
 QByteArray ordersCsvBytes(const OrderSheetData &data)
 {
-    const QList<ReportRow> rows = orderRows(data);
     QString text;
-    text.reserve(rows.size() * 96);
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        if (r > 0)
-            text += u"\r\n"_s;
-        const ReportRow &row = rows.at(r);
+    text.reserve((data.orders.size() + 1) * 96);
+    const auto put = [&text](const ReportRow &row) {
         for (qsizetype c = 0; c < row.size(); ++c) {
             if (c > 0)
                 text += u',';
             text += csvField(row.at(c));
         }
+    };
+    put(orderHeaderRow(data));
+    for (const SheetOrder &o : data.orders) {
+        text += u"\r\n"_s;
+        put(orderRow(o, data));
     }
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
@@ -212,15 +234,16 @@ QByteArray summaryWorkbookBytes(const SummaryData &data)
     }
     {
         PlainSheet sheet(book, sheetName(u"Đơn hàng"_s, used), data.orders.orders.size() + 1);
-        for (const ReportRow &row : orderRows(data.orders))
-            sheet.row(row);
+        sheet.row(orderHeaderRow(data.orders));
+        for (const SheetOrder &o : data.orders.orders)
+            sheet.row(orderRow(o, data.orders));
     }
     {
         PlainSheet sheet(book, sheetName(u"Chi tiết "_s + labels.lc(LabelKey::product), used),
             lineCount(data.orders) + 1);
         sheet.row({u"Số phiếu"_s, u"Ngày"_s, labels.product(), labels.option(), u"Đơn giá"_s,
             u"Số lượng"_s, u"Thành tiền"_s});
-        for (const CafeOrder &o : data.orders.orders) {
+        for (const SheetOrder &o : data.orders.orders) {
             const auto lines = data.orders.lines.constFind(o.id);
             if (lines == data.orders.lines.constEnd())
                 continue;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/db/tables/table_classes.h"
+#include "domain/stored_enums.h"
 #include "data/reports/report_repository.h"
 #include "data/reports/report_table.h"
 #include "domain/label_set.h"
@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 class AppDatabase;
 
@@ -22,11 +24,31 @@ struct ExportLine
     qint64 lineTotalVnd = 0;
 };
 
+// What the order sheets show of one order.
+struct SheetOrder
+{
+    qint64 id = 0;
+    qint64 code = 0;
+    QString businessDate;
+    qint64 createdAt = 0; // seconds since 1970
+    std::optional<qint64> tableId;
+    OrderStatus status = OrderStatus::open;
+    std::optional<PaymentMethod> paymentMethod;
+    std::optional<QString> paymentDetail;
+    qint64 subtotalVnd = 0;
+    qint64 discountPercent = 0;
+    qint64 discountVnd = 0;
+    qint64 totalVnd = 0;
+    std::optional<QString> voidReason;
+    std::optional<SalesChannel> channel;
+    std::optional<QString> deliveryApp;
+};
+
 // The orders of a range (any status) by creation time then id, with what their rows need:
 // the dining tables' names, the shop's words, and, when asked for, each order's lines.
 struct OrderSheetData
 {
-    QList<CafeOrder> orders;
+    QList<SheetOrder> orders;
     QHash<qint64, QString> tableNames;
     LabelSet labels;
     QHash<qint64, QList<ExportLine>> lines; // by order id, lines by id
@@ -35,8 +57,10 @@ struct OrderSheetData
 // Reads the orders, table names and words; the lines of all those orders in one statement.
 OrderSheetData readOrderSheet(AppDatabase &db, const QString &from, const QString &to, bool withLines);
 
-// The 11-column order rows, header first; texts already pass the formula guard.
-QList<ReportRow> orderRows(const OrderSheetData &data);
+// The header of the 11-column order rows, and the row of one order; texts already pass the
+// formula guard.
+ReportRow orderHeaderRow(const OrderSheetData &data);
+ReportRow orderRow(const SheetOrder &order, const OrderSheetData &data);
 
 // The orders CSV: UTF-8 with a byte-order mark, "," between fields, CR LF between rows and
 // none after the last; a field holding a comma, CR, LF or double quote, or beginning or

@@ -2,40 +2,13 @@
 
 #include "data/db/app_database.h"
 #include "data/reports/report_texts.h"
+#include "data/reports/row_values.h"
 
 using namespace Qt::StringLiterals;
 
 namespace reports {
 
 namespace {
-
-qint64 integerAt(const QList<SqlValue> &row, qsizetype i)
-{
-    if (const auto *n = std::get_if<qint64>(&row.at(i)))
-        return *n;
-    return 0;
-}
-
-std::optional<qint64> optionalIntegerAt(const QList<SqlValue> &row, qsizetype i)
-{
-    if (isNull(row.at(i)))
-        return std::nullopt;
-    return integerAt(row, i);
-}
-
-QString textAt(const QList<SqlValue> &row, qsizetype i)
-{
-    if (const auto *s = std::get_if<QString>(&row.at(i)))
-        return *s;
-    return {};
-}
-
-std::optional<QString> optionalTextAt(const QList<SqlValue> &row, qsizetype i)
-{
-    if (isNull(row.at(i)))
-        return std::nullopt;
-    return textAt(row, i);
-}
 
 StockMovement movementOf(const QList<SqlValue> &row)
 {
@@ -47,43 +20,64 @@ StockMovement movementOf(const QList<SqlValue> &row)
     m.valueVnd = integerAt(row, 4);
     m.businessDate = textAt(row, 5);
     m.createdAt = instantAt(integerAt(row, 6));
-    m.createdBy = optionalIntegerAt(row, 7);
-    m.createdByName = optionalTextAt(row, 8);
-    m.supplier = optionalTextAt(row, 9);
-    m.packName = optionalTextAt(row, 10);
-    m.note = optionalTextAt(row, 11);
-    m.orderId = optionalIntegerAt(row, 12);
-    m.productId = optionalIntegerAt(row, 13);
-    m.reversesId = optionalIntegerAt(row, 14);
-    m.countId = optionalIntegerAt(row, 15);
+    m.createdByName = optionalTextAt(row, 7);
+    m.supplier = optionalTextAt(row, 8);
+    m.packName = optionalTextAt(row, 9);
+    m.note = optionalTextAt(row, 10);
+    m.orderId = optionalIntegerAt(row, 11);
+    m.productId = optionalIntegerAt(row, 12);
     return m;
 }
 
-// The movements of [from, to] by id. A short range goes through the (ingredient, date)
-// index, one range per ingredient; a long one is a share of the table big enough that one
-// pass over it in id order is faster, read in pages of rowids so that the rows in transit
-// stay small.
+// The columns movementOf reads: what the inventory tables show. A sale movement (nearly all
+// of a year's) is never listed with its texts, so they are left out of its row.
+QString movementColumns()
+{
+    const QString sale = QString::number(storedEnumIndex(StockKind::sale));
+    const auto text = [&](const QString &column) {
+        return u"CASE WHEN kind = "_s + sale + u" THEN NULL ELSE "_s + column + u" END"_s;
+    };
+    return u"SELECT id, ingredient_id, kind, qty, value_vnd, business_date, created_at, "_s
+        + text(u"created_by_name"_s) + u", "_s + text(u"supplier"_s) + u", "_s
+        + text(u"pack_name"_s) + u", "_s + text(u"note"_s)
+        + u", order_id, product_id FROM stock_movements "_s;
+}
+
+// The movements of [from, to] by id, with what the inventory tables use of them. They are
+// counted first through the (ingredient, date) index, which a count reads alone: a range
+// holding a small share of the table is then read through that index, one range per
+// ingredient; a larger share costs less in one pass over the table in id order, read in pages
+// of rowids so that the rows in transit stay small. Either way the list is made once at its
+// size: growing it by doubling would move a year's million movements several times over.
 void readMovements(
     AppDatabase &db, const QString &from, const QString &to, QList<StockMovement> &out)
 {
-    static const QString columns
-        = u"SELECT id, ingredient_id, kind, qty, value_vnd, business_date, created_at, "
-          u"created_by, created_by_name, supplier, pack_name, note, order_id, product_id, "
-          u"reverses_id, count_id FROM stock_movements "_s;
-    constexpr qint64 shortRangeDays = 62;
-    constexpr qint64 pageRows = 100'000;
-    if (dateOf(from).daysTo(dateOf(to)) < shortRangeDays) {
+    static const QString columns = movementColumns();
+    static const QString counted
+        = u"SELECT (SELECT COUNT(*) FROM stock_movements WHERE ingredient_id IN "
+          u"(SELECT id FROM ingredients) AND business_date BETWEEN ?1 AND ?2), "
+          u"COALESCE((SELECT MAX(id) FROM stock_movements) - (SELECT MIN(id) FROM stock_movements) "
+          u"+ 1, 0)"_s;
+    const SqlResult count = db.select(counted, {from, to});
+    const qint64 inRange = count.rows.isEmpty() ? 0 : integerAt(count.rows.first(), 0);
+    const qint64 tableSize = count.rows.isEmpty() ? 0 : integerAt(count.rows.first(), 1);
+    out.reserve(out.size() + inRange);
+    // Each row found through the index is a lookup in the table; measured on a year of a
+    // busy café, one pass over the whole table costs as much as looking up about a twenty-
+    // fifth of it.
+    constexpr qint64 indexShare = 25;
+    if (inRange * indexShare < tableSize) {
         static const QString indexed = columns
             + u"WHERE ingredient_id IN (SELECT id FROM ingredients) "
               u"AND business_date BETWEEN ?1 AND ?2 ORDER BY id"_s;
         const SqlResult result = db.select(indexed, {from, to});
-        out.reserve(result.rows.size());
         for (const auto &row : result.rows)
             out.append(movementOf(row));
         return;
     }
     static const QString paged = columns
         + u"WHERE id > ?3 AND +business_date BETWEEN ?1 AND ?2 ORDER BY id LIMIT ?4"_s;
+    constexpr qint64 pageRows = 100'000;
     qint64 after = 0;
     for (;;) {
         const SqlResult page = db.select(paged, {from, to, after, pageRows});

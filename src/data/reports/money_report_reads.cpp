@@ -1,29 +1,14 @@
 #include "data/reports/money_report_reads.h"
 
 #include "data/db/app_database.h"
+#include "data/reports/order_report_reads.h"
 #include "data/reports/report_texts.h"
+#include "data/reports/row_values.h"
 #include "domain/date_texts.h"
 
 using namespace Qt::StringLiterals;
 
 namespace reports {
-
-namespace {
-
-qint64 integerAt(const QList<SqlValue> &row, qsizetype i)
-{
-    if (const auto *n = std::get_if<qint64>(&row.at(i)))
-        return *n;
-    return 0;
-}
-
-std::optional<QString> settingOf(const QHash<QString, QString> &settings, const QString &key)
-{
-    const auto it = settings.constFind(key);
-    return it == settings.constEnd() ? std::nullopt : std::optional<QString>(*it);
-}
-
-} // namespace
 
 Flows flowsOf(AppDatabase &db, const QString &a, const QString &b)
 {

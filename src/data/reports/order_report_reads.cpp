@@ -2,46 +2,18 @@
 
 #include "data/db/app_database.h"
 #include "data/reports/report_texts.h"
+#include "data/reports/row_values.h"
 #include "domain/date_texts.h"
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace reports {
 
 namespace {
-
-qint64 integerAt(const QList<SqlValue> &row, qsizetype i)
-{
-    const SqlValue &v = row.at(i);
-    if (const auto *n = std::get_if<qint64>(&v))
-        return *n;
-    if (const auto *d = std::get_if<double>(&v))
-        return qint64(*d);
-    return 0;
-}
-
-std::optional<qint64> optionalIntegerAt(const QList<SqlValue> &row, qsizetype i)
-{
-    if (isNull(row.at(i)))
-        return std::nullopt;
-    return integerAt(row, i);
-}
-
-QString textAt(const QList<SqlValue> &row, qsizetype i)
-{
-    if (const auto *s = std::get_if<QString>(&row.at(i)))
-        return *s;
-    return {};
-}
-
-std::optional<QString> optionalTextAt(const QList<SqlValue> &row, qsizetype i)
-{
-    if (isNull(row.at(i)))
-        return std::nullopt;
-    return textAt(row, i);
-}
 
 qint64 localMidnight(const QString &businessDate)
 {
@@ -106,21 +78,31 @@ RangeOrders ordersOfRange(AppDatabase &db, const QString &from, const QString &t
     // nearly every order and would make the read a lookup per order of the whole table.
     const QString sql = u"SELECT "_s + orderColumns()
         + u" FROM orders WHERE +status IN (?1, ?2) AND business_date BETWEEN ?3 AND ?4"_s;
-    RangeOrders orders;
+    QList<CafeOrder> read;
     {
         const SqlResult result = db.select(sql,
             {storedEnumIndex(OrderStatus::paid), storedEnumIndex(OrderStatus::voided), from, to});
-        for (const auto &row : result.rows) {
-            CafeOrder order = orderOf(row);
-            (order.status == OrderStatus::paid ? orders.paid : orders.voided)
-                .append(std::move(order));
-        }
+        read.reserve(result.rows.size());
+        for (const auto &row : result.rows)
+            read.append(orderOf(row));
     }
-    const auto byCreation = [](const CafeOrder &a, const CafeOrder &b) {
+    // Sorted by position, so that each (large) order is moved once.
+    std::vector<qsizetype> byCreation(std::size_t(read.size()));
+    std::iota(byCreation.begin(), byCreation.end(), qsizetype(0));
+    std::sort(byCreation.begin(), byCreation.end(), [&read](qsizetype i, qsizetype j) {
+        const CafeOrder &a = read.at(i), &b = read.at(j);
         return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
-    };
-    std::sort(orders.paid.begin(), orders.paid.end(), byCreation);
-    std::sort(orders.voided.begin(), orders.voided.end(), byCreation);
+    });
+    RangeOrders orders;
+    qsizetype paid = 0;
+    for (const CafeOrder &order : std::as_const(read))
+        paid += order.status == OrderStatus::paid ? 1 : 0;
+    orders.paid.reserve(paid);
+    orders.voided.reserve(read.size() - paid);
+    for (const qsizetype i : byCreation) {
+        CafeOrder &order = read[i];
+        (order.status == OrderStatus::paid ? orders.paid : orders.voided).append(std::move(order));
+    }
     return orders;
 }
 
@@ -272,6 +254,12 @@ QHash<QString, QString> settingsOf(AppDatabase &db, const QStringList &keys)
         if (const auto *value = std::get_if<QString>(&row.at(1)))
             values.insert(textAt(row, 0), *value);
     return values;
+}
+
+std::optional<QString> settingOf(const QHash<QString, QString> &settings, const QString &key)
+{
+    const auto it = settings.constFind(key);
+    return it == settings.constEnd() ? std::nullopt : std::optional<QString>(*it);
 }
 
 } // namespace reports

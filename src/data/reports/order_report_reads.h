@@ -41,4 +41,7 @@ QList<ShiftSummary> shiftSummaries(
 // The app_settings values of `keys`; absent keys are absent.
 QHash<QString, QString> settingsOf(AppDatabase &db, const QStringList &keys);
 
+// One value of what settingsOf read, or none when it was absent.
+std::optional<QString> settingOf(const QHash<QString, QString> &settings, const QString &key);
+
 } // namespace reports

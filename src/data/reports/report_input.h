@@ -60,7 +60,9 @@ struct InventoryInput
 {
     std::optional<QString> inventoryStart; // yyyy-MM-dd from which payments deduct stock
     QList<Ingredient> ingredients; // every ingredient, hidden ones included
-    QList<StockMovement> movements; // the range's movements, by id
+    // The range's movements, by id; created_by, reverses_id and count_id are not read, nor
+    // the texts of sale movements.
+    QList<StockMovement> movements;
     QHash<qint64, qint64> qtyBefore; // ingredient id → quantity before `from`
     QHash<qint64, qint64> valueBefore; // ingredient id → value before `from`
     QList<CountRow> counts;

@@ -5,28 +5,18 @@
 #include "data/reports/money_report_reads.h"
 #include "data/reports/order_report_reads.h"
 #include "data/reports/report_groups.h"
+#include "data/reports/row_values.h"
 #include "domain/permission.h"
 
 using namespace Qt::StringLiterals;
+using reports::integerAt;
+using reports::settingOf;
 
 namespace {
-
-qint64 integerAt(const QList<SqlValue> &row, qsizetype i)
-{
-    if (const auto *n = std::get_if<qint64>(&row.at(i)))
-        return *n;
-    return 0;
-}
 
 qint64 paidIndex()
 {
     return storedEnumIndex(OrderStatus::paid);
-}
-
-std::optional<QString> settingOf(const QHash<QString, QString> &settings, const QString &key)
-{
-    const auto it = settings.constFind(key);
-    return it == settings.constEnd() ? std::nullopt : std::optional<QString>(*it);
 }
 
 } // namespace

@@ -6,6 +6,7 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/report_input.h
   ${CMAKE_CURRENT_LIST_DIR}/report_texts.h
   ${CMAKE_CURRENT_LIST_DIR}/report_texts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/row_values.h
   ${CMAKE_CURRENT_LIST_DIR}/money_book_rules.h
   ${CMAKE_CURRENT_LIST_DIR}/money_book_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/order_report_reads.h

@@ -3,9 +3,14 @@
 #include "features/reports/report_table_model.h"
 #include "ui/style_roles.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QAbstractItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -45,7 +50,70 @@ public:
         return {QTableView::minimumSizeHint().width(), heightFor(rows)};
     }
 
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool handled = QTableView::event(event);
+        // Once the style and font are final, and again when the font changes.
+        if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange)
+            fitColumns();
+        return handled;
+    }
+
 private:
+    // Sets each column to the width of its widest cell among the first rows (as many as Qt's
+    // own fitting looks at) and the totals row, or of its header. The widest texts are found
+    // by their advance alone, and only those are measured the way the view lays cells out. Done
+    // here once: the header's own fitting to contents lays out every one of those cells again
+    // at each change of the view's geometry, which for the 36 tables of a range costs a large
+    // part of a second.
+    void fitColumns()
+    {
+        const QAbstractItemModel *m = model();
+        if (!m)
+            return;
+        QHeaderView *header = horizontalHeader();
+        const int rows = m->rowCount();
+        const int sample = std::min(rows, header->resizeContentsPrecision());
+        const QFontMetrics regular(font());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        for (int c = 0; c < m->columnCount(); ++c) {
+            QList<std::pair<int, QModelIndex>> advances;
+            int widest = -1;
+            const auto measure = [&](int r) {
+                const QModelIndex index = m->index(r, c);
+                const QString text = m->data(index, Qt::DisplayRole).toString();
+                const QVariant font = m->data(index, Qt::FontRole);
+                const int width = font.isValid()
+                    ? QFontMetrics(font.value<QFont>().resolve(this->font())).horizontalAdvance(text)
+                    : regular.horizontalAdvance(text);
+                advances.append({width, index});
+                widest = std::max(widest, width);
+            };
+            for (int r = 0; r < sample; ++r)
+                measure(r);
+            if (rows > sample)
+                measure(rows - 1);
+            // A laid-out text can be a few pixels wider than its plain advance: every cell
+            // close to the widest is measured as laid out.
+            constexpr int slack = 6;
+            constexpr int mostMeasured = 64;
+            int hint = 0;
+            int measured = 0;
+            for (const auto &[width, index] : std::as_const(advances)) {
+                if (width < widest - slack || measured == mostMeasured)
+                    continue;
+                hint = std::max(hint, itemDelegateForIndex(index)->sizeHint(option, index).width());
+                ++measured;
+            }
+            if (showGrid())
+                ++hint;
+            header->resizeSection(c, std::clamp(std::max(hint, header->sectionSizeHint(c)),
+                header->minimumSectionSize(), header->maximumSectionSize()));
+        }
+    }
+
     int heightFor(int rows) const
     {
         return headerHeight + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth()
@@ -94,7 +162,7 @@ ReportTableView::ReportTableView(ReportTable table, bool showTitle, QWidget *par
         QHeaderView *header = view_->horizontalHeader();
         header->setFixedHeight(headerHeight);
         header->setHighlightSections(false);
-        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(QHeaderView::Fixed); // fitted by ReportGrid
         header->setStretchLastSection(false);
         view_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         layout->addWidget(view_);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "data/db/sql_value.h"
+
+#include <optional>
+
+// Typed reads of one select row by column position, for the report and export reads that
+// name their columns in their own SQL text. A value of another kind reads as 0 or "" (a real
+// as its integer part), as SQLite's own conversions would not be relied upon.
+namespace reports {
+
+inline qint64 integerAt(const QList<SqlValue> &row, qsizetype i)
+{
+    const SqlValue &v = row.at(i);
+    if (const auto *n = std::get_if<qint64>(&v))
+        return *n;
+    if (const auto *d = std::get_if<double>(&v))
+        return qint64(*d);
+    return 0;
+}
+
+// The integer, or none for NULL.
+inline std::optional<qint64> optionalIntegerAt(const QList<SqlValue> &row, qsizetype i)
+{
+    if (isNull(row.at(i)))
+        return std::nullopt;
+    return integerAt(row, i);
+}
+
+inline QString textAt(const QList<SqlValue> &row, qsizetype i)
+{
+    if (const auto *s = std::get_if<QString>(&row.at(i)))
+        return *s;
+    return {};
+}
+
+// The text, or none for NULL.
+inline std::optional<QString> optionalTextAt(const QList<SqlValue> &row, qsizetype i)
+{
+    if (isNull(row.at(i)))
+        return std::nullopt;
+    return textAt(row, i);
+}
+
+} // namespace reports
