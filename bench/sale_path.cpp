@@ -660,7 +660,8 @@ void BM_SalePath(benchmark::State &state)
     }
 
     const std::unique_ptr<AppDatabase> db = AppDatabase::forFile(path);
-    RawConnection floorFile(floorPath);
+    // Opened as the program opens its own: no mutex of SQLite's, one thread uses it.
+    RawConnection floorFile(floorPath, SQLITE_OPEN_NOMUTEX);
     floorFile.exec("PRAGMA foreign_keys = ON");
     Replay replay(floorFile);
     replay.prepare(noted);

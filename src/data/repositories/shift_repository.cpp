@@ -26,6 +26,8 @@ Shift readShift(AppDatabase &db, qint64 shiftId)
 // How far a payment's time may stray outside its shift: the machines of one shop may keep
 // clocks that differ a little, and a clock may be set back.
 constexpr qint64 paymentClockSlackSeconds = 86'400;
+// The end of the time range of a shift that is still open.
+constexpr qint64 lastSecondOfYear9999 = 253'402'300'799;
 
 // The orders that may carry one of the shifts open between `from` and `to` (none: still
 // open). Nothing indexes shift_id, so the rows are found through the indexes that do exist:
@@ -39,11 +41,11 @@ template<class PaidAt, class Status>
 Expression mayCarryShifts(const PaidAt &paidAt, const Status &status, const QDateTime &from,
     const std::optional<QDateTime> &to)
 {
-    const QDateTime low = from.addSecs(-paymentClockSlackSeconds);
-    const Expression paidWithin = to
-        ? paidAt.isBetween(low, to->addSecs(paymentClockSlackSeconds))
-        : paidAt.isBiggerOrEqual(low);
-    return paidWithin || paidAt.isNull() || status.equals(OrderStatus::voided);
+    // Both ends bound: with an open end SQLite expects too many rows and scans the table.
+    const QDateTime high = to ? to->addSecs(paymentClockSlackSeconds)
+                              : QDateTime::fromSecsSinceEpoch(lastSecondOfYear9999);
+    return paidAt.isBetween(from.addSecs(-paymentClockSlackSeconds), high) || paidAt.isNull()
+        || status.equals(OrderStatus::voided);
 }
 
 // Local midnight of a business-date key; invalid for a malformed key.
