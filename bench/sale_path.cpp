@@ -728,7 +728,8 @@ BENCHMARK(BM_SalePath)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillise
 // screens call them: history() of one day, one month and the whole year; ShiftRepository
 // list() of one month and summary() of one shift. Floor, measured in the same run on the same
 // file: the same rows read by plain prepared statements into plain structs (times as
-// seconds, nullable columns as std::optional). Each reports its median and the ratio.
+// seconds, nullable columns as std::optional), with the same conditions, so the same indexes
+// serve both. Each reports its median and the ratio.
 
 struct PlainOrder
 {
@@ -971,7 +972,7 @@ void BM_OrderHistory(benchmark::State &state)
             [&] {
                 return floorShiftList(raw, secondsAt(monthStart, 0), secondsAt(monthEnd.addDays(1), 0));
             }},
-        {"ShiftRepository::summary() of one shift", 10,
+        {"ShiftRepository::summary() of one shift", 30,
             [&] { return std::size_t(shifts.summary(oneShift).paidOrders.size()); },
             [&] { return floorShiftSummary(raw, oneShift); }},
     };
