@@ -86,9 +86,11 @@ private:
 class RawConnection
 {
 public:
-    explicit RawConnection(const QString &path)
+    // `extraFlags` adds open flags (SQLITE_OPEN_NOMUTEX, as the program opens its own).
+    explicit RawConnection(const QString &path, int extraFlags = 0)
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr)
+        if (sqlite3_open_v2(
+                path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | extraFlags, nullptr)
             != SQLITE_OK)
             fail(db_, "open");
         sqlite3_busy_timeout(db_, 5'000);

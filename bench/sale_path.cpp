@@ -6,14 +6,17 @@
 // its sale movement). On it, one sale goes through the stores exactly as the sales screen
 // drives them: createOrder, three addItem taps, pay in cash with its stock deduction.
 //
-// Floor, measured in the same run on the same file: the same rows (the order, its three
-// lines, the payment columns, the ingredients' balances and the sale movements) written by
-// plain prepared SQLite statements in one transaction per sale.
+// Floor, measured in the same run on a copy of the same file: the very statements the stores
+// ran for that sale (noted on a third copy beforehand), with the same values, in the same five
+// transactions, replayed through plain prepared SQLite statements; the sales take turns with
+// the floor's, so both meet the same disk. The two files must hold the same rows afterwards.
 //
-// Reports the median and the 99th percentile per sale of both, and their ratio.
+// Reports the median and the 99th percentile of the wall time per sale of both, the median of
+// the processor time, and their ratios.
 
 #include "plain_sqlite.h"
 #include "data/db/app_database.h"
+#include "data/db/sqlite_executor.h"
 #include "data/repositories/order_repository.h"
 #include "data/repositories/shift_repository.h"
 #include "domain/stock_costing.h"
@@ -21,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -31,6 +35,8 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -314,75 +320,222 @@ private:
     std::vector<Product> products_;
 };
 
-// The floor: the rows the stores end with, written by hand in one transaction.
-class FloorSale
+// ---- The floor: the stores' own statements, replayed
+//
+// A sale goes once through the stores on a copy of the year, with an executor that notes every
+// statement the database runs (its text and bound values, the transactions' own statements
+// included). The floor replays those notes through plain prepared statements on a second copy,
+// which holds the same rows: the same statements, the same values, the same five transactions,
+// the same rows read (each column of each row read by its type), and no layer of ours.
+
+// A bound value as plain C holds it.
+struct PlainValue
+{
+    int type = SQLITE_NULL;
+    qint64 integer = 0;
+    double real = 0;
+    std::string bytes;
+};
+
+struct NotedStatement
+{
+    QString sql;
+    std::vector<PlainValue> args;
+    std::size_t prepared = 0; // the floor's statement, resolved before the replay
+};
+using NotedSale = std::vector<NotedStatement>;
+
+PlainValue plainValue(const SqlValue &value)
+{
+    PlainValue plain;
+    if (const auto *i = std::get_if<qint64>(&value)) {
+        plain.type = SQLITE_INTEGER;
+        plain.integer = *i;
+    } else if (const auto *d = std::get_if<double>(&value)) {
+        plain.type = SQLITE_FLOAT;
+        plain.real = *d;
+    } else if (const auto *text = std::get_if<QString>(&value)) {
+        plain.type = SQLITE_TEXT;
+        plain.bytes = text->toStdString();
+    } else if (const auto *blob = std::get_if<QByteArray>(&value)) {
+        plain.type = SQLITE_BLOB;
+        plain.bytes = blob->toStdString();
+    }
+    return plain;
+}
+
+// The local executor, noting every statement it runs into `into` while that is set.
+class NotingExecutor final : public QueryExecutor
 {
 public:
-    FloorSale(RawConnection &connection, std::vector<MenuProduct> menu, QDate day)
-        : c_(connection)
-        , menu_(std::move(menu))
-        , date_(ymd(day))
-        , now_(secondsAt(day, 7))
-    { }
-
-    void sell(int n)
+    explicit NotingExecutor(const QString &path)
+        : inner_(path)
     {
-        const qint64 at = now_++;
-        begin_.run();
-        const qint64 orderId = order_.bind(1, date_)
-                                   .bind(2, ++code_)
-                                   .bind(3, at)
-                                   .bind(4, kCashierId)
-                                   .bind(5, u"Thu ngân"_s)
-                                   .run();
-        qint64 total = 0;
-        for (const int p : productsOfSale(n)) {
-            const MenuProduct &product = menu_[std::size_t(p)];
-            item_.bind(1, orderId).bind(2, product.id).bind(3, product.name);
-            item_.bind(4, product.priceVnd).run();
-            total += product.priceVnd;
-        }
-        pay_.bind(1, total).bind(2, at).bind(3, kCashierId).bind(4, u"Thu ngân"_s);
-        pay_.bind(5, qint64(kDays + 1)).bind(6, orderId).run();
-        for (const int p : productsOfSale(n)) {
-            const MenuProduct &product = menu_[std::size_t(p)];
-            for (const RecipeEntry &entry : product.recipe) {
-                // Valued by hand: the floor writes the rows and reads nothing.
-                const qint64 value = entry.qty * 50;
-                stock_.bind(1, entry.qty).bind(2, value).bind(3, entry.ingredientId).run();
-                sale_.bind(1, entry.ingredientId).bind(2, -entry.qty).bind(3, -value);
-                sale_.bind(4, date_).bind(5, at).bind(6, kCashierId).bind(7, u"Thu ngân"_s);
-                sale_.bind(8, orderId).bind(9, product.id).run();
-            }
-        }
-        commit_.run();
+        inner_.setTraceHook([this](const QString &sql) { traced_.push_back(sql); });
     }
 
+    NotedSale *into = nullptr;
+
+    void ensureOpen() override
+    {
+        inner_.ensureOpen();
+        if (!fast_) {
+            // Only the notes count here: this copy need not wait for the disk.
+            fast_ = true;
+            inner_.execute(u"PRAGMA synchronous = OFF"_s, {});
+        }
+    }
+    SqlResult select(const QString &sql, const SqlArgs &args) override
+    {
+        note(sql, args);
+        return inner_.select(sql, args);
+    }
+    qint64 insert(const QString &sql, const SqlArgs &args) override
+    {
+        note(sql, args);
+        return inner_.insert(sql, args);
+    }
+    qint64 update(const QString &sql, const SqlArgs &args) override
+    {
+        note(sql, args);
+        return inner_.update(sql, args);
+    }
+    void execute(const QString &sql, const SqlArgs &args) override
+    {
+        note(sql, args);
+        inner_.execute(sql, args);
+    }
+    void executeBatch(const QStringList &statements) override
+    {
+        for (const QString &sql : statements)
+            note(sql, {});
+        inner_.executeBatch(statements);
+    }
+    // The transactions' statements are noted as the connection traced them.
+    void begin(int depth) override
+    {
+        traced([&] { inner_.begin(depth); });
+    }
+    void commit(int depth) override
+    {
+        traced([&] { inner_.commit(depth); });
+    }
+    void rollback(int depth) override
+    {
+        traced([&] { inner_.rollback(depth); });
+    }
+    void close() override { inner_.close(); }
+
 private:
+    void note(const QString &sql, const SqlArgs &args)
+    {
+        if (!into)
+            return;
+        NotedStatement statement {sql, {}};
+        for (const SqlValue &value : args)
+            statement.args.push_back(plainValue(value));
+        into->push_back(std::move(statement));
+    }
+    template<class F> void traced(F &&run)
+    {
+        traced_.clear();
+        run();
+        if (into)
+            for (const QString &sql : traced_)
+                into->push_back({sql, {}});
+        traced_.clear();
+    }
+
+    SqliteExecutor inner_;
+    std::vector<QString> traced_;
+    bool fast_ = false;
+};
+
+// The noted statements replayed through plain prepared statements.
+class Replay
+{
+public:
+    explicit Replay(RawConnection &connection)
+        : c_(connection)
+    { }
+    ~Replay()
+    {
+        for (sqlite3_stmt *stmt : statements_)
+            sqlite3_finalize(stmt);
+    }
+    Replay(const Replay &) = delete;
+    Replay &operator=(const Replay &) = delete;
+
+    // Prepares each statement text once, before anything is timed.
+    void prepare(std::vector<NotedSale> &sales)
+    {
+        std::map<QString, std::size_t> known;
+        for (NotedSale &sale : sales)
+            for (NotedStatement &statement : sale) {
+                const auto found = known.find(statement.sql);
+                if (found != known.end()) {
+                    statement.prepared = found->second;
+                    continue;
+                }
+                statement.prepared = statements_.size();
+                known.emplace(statement.sql, statements_.size());
+                statements_.push_back(c_.prepare(statement.sql.toUtf8().constData()));
+            }
+    }
+
+    void sell(const NotedSale &sale)
+    {
+        for (const NotedStatement &statement : sale) {
+            sqlite3_stmt *stmt = statements_[statement.prepared];
+            int i = 0;
+            for (const PlainValue &value : statement.args) {
+                ++i;
+                switch (value.type) {
+                case SQLITE_INTEGER: sqlite3_bind_int64(stmt, i, value.integer); break;
+                case SQLITE_FLOAT: sqlite3_bind_double(stmt, i, value.real); break;
+                case SQLITE_TEXT:
+                    sqlite3_bind_text(stmt, i, value.bytes.data(), int(value.bytes.size()),
+                        SQLITE_STATIC);
+                    break;
+                case SQLITE_BLOB:
+                    sqlite3_bind_blob(stmt, i, value.bytes.data(), int(value.bytes.size()),
+                        SQLITE_STATIC);
+                    break;
+                default: sqlite3_bind_null(stmt, i);
+                }
+            }
+            int rc = sqlite3_step(stmt);
+            for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt))
+                readRow(stmt);
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            if (rc != SQLITE_DONE)
+                fail(c_.handle(), sqlite3_sql(stmt));
+        }
+    }
+
+    qint64 checksum() const { return sink_; }
+
+private:
+    void readRow(sqlite3_stmt *stmt)
+    {
+        const int columns = sqlite3_column_count(stmt);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: sink_ += sqlite3_column_int64(stmt, c); break;
+            case SQLITE_FLOAT: sink_ += qint64(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_TEXT:
+                sink_ += *sqlite3_column_text(stmt, c) + sqlite3_column_bytes(stmt, c);
+                break;
+            case SQLITE_BLOB: sink_ += sqlite3_column_bytes(stmt, c); break;
+            default: break;
+            }
+        }
+    }
+
     RawConnection &c_;
-    std::vector<MenuProduct> menu_;
-    QString date_;
-    qint64 now_;
-    qint64 code_ = 0;
-    Statement begin_ {c_.handle(), "BEGIN IMMEDIATE"};
-    Statement commit_ {c_.handle(), "COMMIT"};
-    Statement order_ {c_.handle(),
-        "INSERT INTO orders (business_date, code, created_at, created_by, created_by_name, "
-        "channel) VALUES (?1, ?2, ?3, ?4, ?5, 1)"};
-    Statement item_ {c_.handle(),
-        "INSERT INTO order_items (order_id, product_id, product_name_snapshot, unit_price_vnd, "
-        "quantity, line_total_vnd) VALUES (?1, ?2, ?3, ?4, 1, ?4)"};
-    Statement pay_ {c_.handle(),
-        "UPDATE orders SET status = 1, subtotal_vnd = ?1, total_vnd = ?1, paid_at = ?2, "
-        "payment_method = 0, cash_received_vnd = ?1, paid_by = ?3, paid_by_name = ?4, "
-        "shift_id = ?5 WHERE id = ?6"};
-    Statement stock_ {c_.handle(),
-        "UPDATE ingredients SET stock_qty = stock_qty - ?1, stock_value_vnd = stock_value_vnd - "
-        "?2 WHERE id = ?3"};
-    Statement sale_ {c_.handle(),
-        "INSERT INTO stock_movements (ingredient_id, kind, qty, value_vnd, business_date, "
-        "created_at, created_by, created_by_name, order_id, product_id) VALUES (?1, 2, ?2, ?3, "
-        "?4, ?5, ?6, ?7, ?8, ?9)"};
+    std::vector<sqlite3_stmt *> statements_;
+    qint64 sink_ = 0;
 };
 
 // ---- Timing
@@ -410,33 +563,53 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-template<class Sale> Spread timeSales(Sale &sale)
+// Wall and processor time of each timed call.
+struct Samples
 {
-    for (int n = 0; n < kWarmUpSales; ++n)
-        sale.sell(n);
     std::vector<double> wall;
     std::vector<double> cpu;
-    for (int n = kWarmUpSales; n < kWarmUpSales + kTimedSales; ++n) {
+
+    template<class F> void time(F &&call)
+    {
         const double cpuStart = threadCpuMicros();
         const auto start = SteadyClock::now();
-        sale.sell(n);
+        call();
         wall.push_back(
             std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count());
         cpu.push_back(threadCpuMicros() - cpuStart);
     }
-    Spread spread;
-    for (const double us : wall)
-        spread.totalSeconds += us / 1e6;
-    spread.medianUs = median(wall);
-    spread.cpuMedianUs = median(cpu);
-    std::sort(wall.begin(), wall.end());
-    spread.p99Us = wall[(wall.size() * 99 + 99) / 100 - 1];
-    return spread;
-}
+
+    Spread spread() const
+    {
+        Spread result;
+        for (const double us : wall)
+            result.totalSeconds += us / 1e6;
+        result.medianUs = median(wall);
+        result.cpuMedianUs = median(cpu);
+        std::vector<double> sorted = wall;
+        std::sort(sorted.begin(), sorted.end());
+        result.p99Us = sorted[(sorted.size() * 99 + 99) / 100 - 1];
+        return result;
+    }
+};
 
 double secondsSince(SteadyClock::time_point start)
 {
     return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+// What both copies must hold alike after the sales.
+std::string contentOf(RawConnection &c)
+{
+    Statement s(c.handle(),
+        "SELECT (SELECT count(*) || '/' || total(total_vnd) || '/' || max(id) FROM orders) || '/' "
+        "|| (SELECT count(*) || '/' || total(quantity) FROM order_items) || '/' || (SELECT "
+        "count(*) || '/' || total(value_vnd) FROM stock_movements) || '/' || (SELECT "
+        "total(stock_qty) || '/' || total(stock_value_vnd) FROM ingredients)");
+    s.next();
+    std::string text = s.text(0).toStdString();
+    while (s.next()) { }
+    return text;
 }
 
 void BM_SalePath(benchmark::State &state)
@@ -451,51 +624,99 @@ void BM_SalePath(benchmark::State &state)
 
     QTemporaryDir folder;
     const QString path = folder.filePath(AppDatabase::fileName());
-    const std::unique_ptr<AppDatabase> db = AppDatabase::forFile(path);
-    db->select(u"SELECT 1"_s); // creates the file with the schema
-
+    const QString notedPath = folder.filePath(u"noted.sqlite"_s);
+    const QString floorPath = folder.filePath(u"floor.sqlite"_s);
     const auto generating = SteadyClock::now();
-    RawConnection raw(path);
-    raw.exec("PRAGMA foreign_keys = ON");
-    YearWriter year(raw);
-    const std::vector<MenuProduct> menu = year.write();
+    qint64 lines = 0;
+    qint64 movements = 0;
+    {
+        AppDatabase::forFile(path)->select(u"SELECT 1"_s); // creates the file with the schema
+        RawConnection raw(path);
+        YearWriter year(raw);
+        year.write();
+        lines = year.lines();
+        movements = year.movements();
+        raw.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    if (!QFile::copy(path, notedPath) || !QFile::copy(path, floorPath))
+        throw std::runtime_error("the year could not be copied");
     const double generated = secondsSince(generating);
 
     const QDate today = kFirstDay.addDays(kDays);
-    Spread stores {};
-    Spread floor {};
-    for (auto _ : state) {
-        StoreSale storeSale(*db, today);
-        stores = timeSales(storeSale);
-        // The floor writes the next day's orders, so the two never share an order number.
-        FloorSale floorSale(raw, menu, today.addDays(1));
-        floor = timeSales(floorSale);
-        state.SetIterationTime(stores.totalSeconds);
+    const int sales = kWarmUpSales + kTimedSales;
+
+    // The notes, taken on their own copy.
+    std::vector<NotedSale> noted(std::size_t(sales), NotedSale {});
+    {
+        auto executor = std::make_unique<NotingExecutor>(notedPath);
+        NotingExecutor *noting = executor.get();
+        AppDatabase db(std::move(executor));
+        StoreSale sale(db, today);
+        for (int n = 0; n < sales; ++n) {
+            noting->into = &noted[std::size_t(n)];
+            sale.sell(n);
+        }
+        noting->into = nullptr;
     }
 
-    state.counters["stores_median_us"] = stores.medianUs;
-    state.counters["stores_p99_us"] = stores.p99Us;
-    state.counters["floor_median_us"] = floor.medianUs;
-    state.counters["floor_p99_us"] = floor.p99Us;
-    state.counters["stores_cpu_median_us"] = stores.cpuMedianUs;
-    state.counters["floor_cpu_median_us"] = floor.cpuMedianUs;
-    state.counters["ratio_median"] = stores.medianUs / floor.medianUs;
-    state.counters["ratio_p99"] = stores.p99Us / floor.p99Us;
+    const std::unique_ptr<AppDatabase> db = AppDatabase::forFile(path);
+    // Opened as the program opens its own: no mutex of SQLite's, one thread uses it.
+    RawConnection floorFile(floorPath, SQLITE_OPEN_NOMUTEX);
+    floorFile.exec("PRAGMA foreign_keys = ON");
+    Replay replay(floorFile);
+    replay.prepare(noted);
+
+    Samples stores;
+    Samples floor;
+    for (auto _ : state) {
+        StoreSale storeSale(*db, today);
+        // Turn about, so that both meet the same disk and the same neighbours.
+        for (int n = 0; n < sales; ++n) {
+            if (n < kWarmUpSales) {
+                storeSale.sell(n);
+                replay.sell(noted[std::size_t(n)]);
+                continue;
+            }
+            stores.time([&] { storeSale.sell(n); });
+            floor.time([&] { replay.sell(noted[std::size_t(n)]); });
+        }
+        state.SetIterationTime(stores.spread().totalSeconds);
+    }
+    const Spread s = stores.spread();
+    const Spread f = floor.spread();
+    std::size_t statements = 0;
+    for (const NotedStatement &statement : noted.back())
+        statements += statement.sql.startsWith(u"BEGIN"_s) ? 0 : 1;
+    std::size_t transactions = 0;
+    for (const NotedStatement &statement : noted.back())
+        transactions += statement.sql.startsWith(u"BEGIN"_s) ? 1 : 0;
+    RawConnection storeFile(path);
+    const bool same = contentOf(storeFile) == contentOf(floorFile);
+
+    state.counters["stores_median_us"] = s.medianUs;
+    state.counters["stores_p99_us"] = s.p99Us;
+    state.counters["floor_median_us"] = f.medianUs;
+    state.counters["floor_p99_us"] = f.p99Us;
+    state.counters["stores_cpu_median_us"] = s.cpuMedianUs;
+    state.counters["floor_cpu_median_us"] = f.cpuMedianUs;
+    state.counters["ratio_median"] = s.medianUs / f.medianUs;
+    state.counters["ratio_cpu"] = s.cpuMedianUs / f.cpuMedianUs;
 
     std::printf("sale_path: %d paid orders, %lld lines, %lld sale movements written in %.1f s\n",
-        kOrders, static_cast<long long>(year.lines()), static_cast<long long>(year.movements()),
-        generated);
-    std::printf("  %d sales after %d warm-up sales, each way\n", kTimedSales, kWarmUpSales);
+        kOrders, static_cast<long long>(lines), static_cast<long long>(movements), generated);
+    std::printf("  %d sales after %d warm-up sales, each way, taking turns; a sale is %zu "
+                "statements in %zu transactions\n",
+        kTimedSales, kWarmUpSales, statements, transactions);
     std::printf("  through the stores (createOrder, 3 x addItem, pay with deduction): "
                 "median %.0f us, p99 %.0f us\n",
-        stores.medianUs, stores.p99Us);
-    std::printf("  floor (same rows, plain prepared statements, one transaction): "
-                "median %.0f us, p99 %.0f us\n",
-        floor.medianUs, floor.p99Us);
-    std::printf("  ratio stores / floor: median %.1fx, p99 %.1fx\n",
-        stores.medianUs / floor.medianUs, stores.p99Us / floor.p99Us);
-    std::printf("  processor time per sale (median): stores %.0f us, floor %.0f us, ratio %.1fx\n",
-        stores.cpuMedianUs, floor.cpuMedianUs, stores.cpuMedianUs / floor.cpuMedianUs);
+        s.medianUs, s.p99Us);
+    std::printf("  floor (the same statements replayed through plain prepared statements): "
+                "median %.0f us, p99 %.0f us; both files hold the same rows after: %s\n",
+        f.medianUs, f.p99Us, same ? "yes" : "NO");
+    std::printf("  wall time, ratio stores / floor: median %.2fx, p99 %.2fx\n",
+        s.medianUs / f.medianUs, s.p99Us / f.p99Us);
+    std::printf("  processor time per sale (median): stores %.0f us, floor %.0f us, ratio %.2fx\n",
+        s.cpuMedianUs, f.cpuMedianUs, s.cpuMedianUs / f.cpuMedianUs);
 }
 
 BENCHMARK(BM_SalePath)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -507,7 +728,8 @@ BENCHMARK(BM_SalePath)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillise
 // screens call them: history() of one day, one month and the whole year; ShiftRepository
 // list() of one month and summary() of one shift. Floor, measured in the same run on the same
 // file: the same rows read by plain prepared statements into plain structs (times as
-// seconds, nullable columns as std::optional). Each reports its median and the ratio.
+// seconds, nullable columns as std::optional), with the same conditions, so the same indexes
+// serve both. Each reports its median and the ratio.
 
 struct PlainOrder
 {
@@ -640,12 +862,21 @@ std::size_t floorShiftList(RawConnection &c, qint64 start, qint64 end)
     shifts.bind(1, start).bind(2, end);
     std::vector<PlainShift> shiftRows;
     readPlainShifts(shifts, shiftRows);
+    // As the store finds them: through the paid_at and status indexes (see mayCarryShifts).
+    qint64 earliest = shiftRows.front().openedAt;
+    std::optional<qint64> latest = shiftRows.front().closedAt;
+    for (const PlainShift &shift : shiftRows) {
+        earliest = std::min(earliest, shift.openedAt);
+        latest = latest && shift.closedAt ? std::optional(std::max(*latest, *shift.closedAt))
+                                          : std::nullopt;
+    }
     Statement orders(c.handle(),
         (std::string(kOrderColumns)
             + "WHERE shift_id IN (SELECT id FROM shifts WHERE opened_at >= ?1 AND opened_at < "
-              "?2) ORDER BY id")
+              "?2) AND (paid_at BETWEEN ?3 AND ?4 OR paid_at IS NULL OR status = 2) ORDER BY id")
             .c_str());
-    orders.bind(1, start).bind(2, end);
+    orders.bind(1, start).bind(2, end).bind(3, earliest - 86'400);
+    orders.bind(4, latest ? *latest + 86'400 : std::numeric_limits<qint64>::max());
     std::vector<PlainOrder> orderRows;
     readPlainOrders(orders, orderRows);
     Statement open(c.handle(),
@@ -661,9 +892,14 @@ std::size_t floorShiftSummary(RawConnection &c, qint64 shiftId)
     shift.bind(1, shiftId);
     std::vector<PlainShift> shiftRows;
     readPlainShifts(shift, shiftRows);
-    Statement orders(
-        c.handle(), (std::string(kOrderColumns) + "WHERE shift_id = ?1 ORDER BY id").c_str());
-    orders.bind(1, shiftId);
+    const PlainShift &row = shiftRows.front();
+    Statement orders(c.handle(),
+        (std::string(kOrderColumns)
+            + "WHERE shift_id = ?1 AND (paid_at BETWEEN ?2 AND ?3 OR paid_at IS NULL OR "
+              "status = 2) ORDER BY id")
+            .c_str());
+    orders.bind(1, shiftId).bind(2, row.openedAt - 86'400);
+    orders.bind(3, row.closedAt ? *row.closedAt + 86'400 : std::numeric_limits<qint64>::max());
     std::vector<PlainOrder> orderRows;
     readPlainOrders(orders, orderRows);
     Statement open(c.handle(),
@@ -736,7 +972,7 @@ void BM_OrderHistory(benchmark::State &state)
             [&] {
                 return floorShiftList(raw, secondsAt(monthStart, 0), secondsAt(monthEnd.addDays(1), 0));
             }},
-        {"ShiftRepository::summary() of one shift", 10,
+        {"ShiftRepository::summary() of one shift", 30,
             [&] { return std::size_t(shifts.summary(oneShift).paidOrders.size()); },
             [&] { return floorShiftSummary(raw, oneShift); }},
     };

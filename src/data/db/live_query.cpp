@@ -1,6 +1,7 @@
 #include "data/db/live_query.h"
 
 #include <algorithm>
+#include <limits>
 
 LiveQueryBase::LiveQueryBase(AppDatabase &db, const QStringList &tables, QObject *parent)
     : QObject(parent)
@@ -8,6 +9,13 @@ LiveQueryBase::LiveQueryBase(AppDatabase &db, const QStringList &tables, QObject
     , tables_(tables.cbegin(), tables.cend())
 {
     connect(&db, &AppDatabase::tablesUpdated, this, &LiveQueryBase::onTablesUpdated);
+    due_.setSingleShot(true);
+    connect(&due_, &QTimer::timeout, this, &LiveQueryBase::runNow);
+}
+
+void LiveQueryBase::setMinimumInterval(std::chrono::milliseconds interval)
+{
+    minimumInterval_ = interval;
 }
 
 void LiveQueryBase::start()
@@ -15,9 +23,25 @@ void LiveQueryBase::start()
     runNow();
 }
 
+void LiveQueryBase::runWhenDue()
+{
+    if (due_.isActive())
+        return; // already waiting: that run will read this change too
+    qint64 wait = 0;
+    if (minimumInterval_.count() > 0 && lastEnded_.isValid()) {
+        const qint64 gap = std::max<qint64>(minimumInterval_.count(), 2 * lastRunMs_);
+        wait = gap - lastEnded_.elapsed();
+    }
+    if (wait > 0)
+        due_.start(int(std::min<qint64>(wait, std::numeric_limits<int>::max())));
+    else
+        runNow();
+}
+
 void LiveQueryBase::runNow()
 {
     running_ = true;
+    runStarted_.start();
     postRun();
 }
 
@@ -30,7 +54,7 @@ void LiveQueryBase::onTablesUpdated(const TableUpdates &updates)
     if (running_)
         stale_ = true;
     else
-        runNow();
+        runWhenDue();
 }
 
 void LiveQueryBase::runEnded(std::exception_ptr error)
@@ -38,9 +62,11 @@ void LiveQueryBase::runEnded(std::exception_ptr error)
     loading_ = false;
     error_ = std::move(error);
     running_ = false;
+    lastRunMs_ = runStarted_.elapsed();
+    lastEnded_.start();
     if (stale_) {
         stale_ = false;
-        runNow();
+        runWhenDue();
     }
     // Last: a receiver may delete this query.
     emit changed();

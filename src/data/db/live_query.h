@@ -2,10 +2,13 @@
 
 #include "data/db/app_database.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -22,6 +25,13 @@ public:
     bool isLoading() const { return loading_; }
     // The failure of the latest run, or null when it succeeded.
     std::exception_ptr error() const { return error_; }
+
+    // Spaces out the runs that change notices cause, for a query whose run is long (a year of
+    // orders): the next run starts no sooner than `interval` after the previous one ended, nor
+    // sooner than twice as long as the previous one took, so the worker stays free for other
+    // jobs most of the time. Every notice meanwhile is folded into that one run, which reads
+    // everything they changed. Zero, the default, runs at once.
+    void setMinimumInterval(std::chrono::milliseconds interval);
 
 signals:
     // A run ended: the value or the error changed.
@@ -40,6 +50,8 @@ protected:
 
 private:
     void onTablesUpdated(const TableUpdates &updates);
+    // Runs now, or when the minimum interval allows.
+    void runWhenDue();
     void runNow();
 
     QSet<QString> tables_;
@@ -47,12 +59,18 @@ private:
     bool running_ = false;
     bool stale_ = false;
     std::exception_ptr error_;
+    std::chrono::milliseconds minimumInterval_ {0};
+    QTimer due_; // a run waiting for the interval to pass
+    QElapsedTimer runStarted_;
+    QElapsedTimer lastEnded_;
+    qint64 lastRunMs_ = 0;
 };
 
 // A query that screens watch: it runs on the database worker at once, and again after
-// every reported change to one of its tables, and hands each result to the thread that owns
-// it (the UI). Changes that arrive while a run is under way cause one more run after it,
-// however many they are. Owned by the UI thread; the database must outlive it.
+// every reported change to one of its tables (see setMinimumInterval for long ones), and
+// hands each result to the thread that owns it (the UI). Changes that arrive while a run is
+// under way cause one more run after it, however many they are. Owned by the UI thread; the
+// database must outlive it.
 template<class T> class LiveQuery : public LiveQueryBase
 {
 public:

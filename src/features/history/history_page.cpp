@@ -30,6 +30,8 @@ namespace {
 
 constexpr int kAllChip = 0;
 constexpr int kMaxWidth = 1100;
+// The least time between two re-reads of the list (longer after a long read).
+constexpr std::chrono::milliseconds kHistoryRefreshSpacing {1000};
 
 int chipOf(std::optional<OrderStatus> status)
 {
@@ -242,6 +244,9 @@ void HistoryPage::watchOrders()
         [store, from = range_.from(), status = status_, to = range_.to()] {
             return store->history(from, status, to);
         });
+    // A long range re-read on every sale would keep the database busy: sales made meanwhile
+    // are shown together, a second or so later.
+    history_->setMinimumInterval(kHistoryRefreshSpacing);
     connect(history_.get(), &LiveQueryBase::changed, this, &HistoryPage::showOrders);
 }
 

@@ -92,6 +92,29 @@ TEST(LiveQuery, ABurstOfChangesDuringARunCausesOneMoreRun)
     EXPECT_EQ(runs, 2);
 }
 
+TEST(LiveQuery, WithAMinimumIntervalABurstOfNoticesWaitsAndCausesOneRunThatSeesThemAll)
+{
+    CascadeDatabase t;
+    CountingQuery orders(t, QStringLiteral("orders"));
+    ASSERT_TRUE(orders.settled(1));
+    orders.query.setMinimumInterval(std::chrono::seconds(1));
+
+    // Five transactions, each reported on its own, right after the first run ended.
+    for (int i = 0; i < 5; ++i)
+        t.addOrder();
+    EXPECT_EQ(orders.runs, 1);
+    ASSERT_TRUE(orders.settled(2));
+    EXPECT_EQ(orders.query.value(), 5);
+
+    // Give a wrong extra run every chance to show.
+    QObject context;
+    bool drained = false;
+    t->run([] {}, &context, [&] { drained = true; }, [](std::exception_ptr) {});
+    ASSERT_TRUE(waitFor([&] { return drained; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(orders.runs, 2);
+}
+
 TEST(LiveQuery, AFailedRunKeepsTheLastValueAndReportsTheError)
 {
     CascadeDatabase t;

@@ -312,6 +312,49 @@ TEST_F(ShiftStoreTest, ListTakesTheShiftsOpenedOnTheDaysNewestFirst)
         u"Bạn không có quyền thực hiện thao tác này."_s);
 }
 
+// A shift's orders are found through the payment-time and status indexes: every order that
+// carries the shift counts, whenever it was paid, and no other does.
+TEST_F(ShiftStoreTest, EveryOrderCarryingTheShiftCountsWhateverItsPaymentTime)
+{
+    const QDateTime opening(QDate(2026, 12, 14), QTime(6, 0));
+    clock.set(opening);
+    const Shift shift = shifts.open(0);
+    const auto order = [&](OrderStatus status, std::optional<QDateTime> paidAt,
+                           std::optional<qint64> shiftId) {
+        return db->orders().insert(OrdersCompanion::insert({
+            .businessDate = u"2026-12-14"_s,
+            .code = db->orders().select().get().size() + 1,
+            .status = status,
+            .totalVnd = qint64(10000),
+            .createdAt = opening.addDays(-40),
+            .paidAt = paidAt,
+            .paymentMethod = PaymentMethod::cash,
+            .shiftId = shiftId,
+        }));
+    };
+    const qint64 paidInIt = order(OrderStatus::paid, opening.addSecs(3600), shift.id);
+    // Paid on a machine whose clock is two hours behind.
+    const qint64 paidSlow = order(OrderStatus::paid, opening.addSecs(-7200), shift.id);
+    // Paid long ago while no shift was open, voided in this one.
+    const qint64 voidedOld = order(OrderStatus::voided, opening.addDays(-30), shift.id);
+    const qint64 voidedUnpaid = order(OrderStatus::voided, std::nullopt, shift.id);
+    order(OrderStatus::paid, opening.addSecs(3600), std::nullopt);
+    order(OrderStatus::paid, opening.addDays(-30), shift.id + 1);
+
+    const ShiftSummary open = shifts.summary(shift.id);
+    EXPECT_EQ(idsOf(open.paidOrders), (QList<qint64> {paidInIt, paidSlow}));
+    EXPECT_EQ(idsOf(open.voidedOrders), (QList<qint64> {voidedOld, voidedUnpaid}));
+
+    clock.advanceSeconds(8 * 3600);
+    const ShiftSummary closed = shifts.close(shift.id, 20000, 0, {});
+    EXPECT_EQ(idsOf(closed.paidOrders), idsOf(open.paidOrders));
+    EXPECT_EQ(idsOf(closed.voidedOrders), idsOf(open.voidedOrders));
+    session.signIn(manager);
+    const QList<ShiftSummary> listed = shifts.list(u"2026-12-14"_s, u"2026-12-14"_s);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first(), shifts.summary(shift.id));
+}
+
 TEST_F(ShiftStoreTest, PermissionsAndTheBareStore)
 {
     session.signOut();
