@@ -11,6 +11,9 @@
 //
 // Prints the seconds of each, the ratios to the floor (goal: at most 2) and the peak RSS of
 // both children (goal: under 300 MB). Set KORVANE_BENCH_SCALE (e.g. 0.1) for a smaller year.
+// The processor seconds (user + system, all threads and processes) are printed beside the
+// wall times: on a busy machine they vary less. The floor is two processes and the restore
+// reads ahead on a second thread, so either may use more processor time than wall time.
 
 #include "data/backup/backup_service.h"
 #include "data/db/app_database.h"
@@ -137,8 +140,23 @@ void generate(const QString &path)
 struct Run
 {
     double seconds = 0;
+    double cpuSeconds = 0;
     long peakKb = 0;
 };
+
+double cpuSecondsOf(const rusage &usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The processor time of every child waited for so far.
+double childrenCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return cpuSecondsOf(usage);
+}
 
 // Runs this program again with `args` and waits: its wall time and peak resident memory.
 Run child(const QStringList &args)
@@ -162,15 +180,16 @@ Run child(const QStringList &args)
     wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("child failed: " + args.join(QLatin1Char(' ')).toStdString());
-    return Run {std::chrono::duration<double>(Clock::now() - begin).count(), usage.ru_maxrss};
+    return Run {std::chrono::duration<double>(Clock::now() - begin).count(), cpuSecondsOf(usage), usage.ru_maxrss};
 }
 
-double shell(const QString &command)
+Run shell(const QString &command)
 {
     const auto begin = Clock::now();
+    const double cpuBefore = childrenCpuSeconds();
     if (std::system(command.toLocal8Bit().constData()) != 0)
         throw std::runtime_error("command failed: " + command.toStdString());
-    return std::chrono::duration<double>(Clock::now() - begin).count();
+    return Run {std::chrono::duration<double>(Clock::now() - begin).count(), childrenCpuSeconds() - cpuBefore, 0};
 }
 
 int backupChild(const QString &database, const QString &out)
@@ -216,18 +235,20 @@ int main(int argc, char **argv)
         dir.setAutoRemove(!qEnvironmentVariableIsSet("KORVANE_BENCH_KEEP"));
         const QString source = dir.filePath(QStringLiteral("year.sqlite"));
         generate(source);
-        const double floor = shell(QStringLiteral("sqlite3 '%1' .dump | gzip -6 > '%2'")
+        const Run floor = shell(QStringLiteral("sqlite3 '%1' .dump | gzip -6 > '%2'")
                                        .arg(source, dir.filePath(QStringLiteral("dump.sql.gz"))));
         const QString backup = dir.filePath(QStringLiteral("year.korvane"));
         const Run made = child({QStringLiteral("backup"), source, backup});
         const Run restored = child({QStringLiteral("restore"), dir.filePath(QStringLiteral("fresh.sqlite")), backup});
         if (!dir.autoRemove())
             std::printf("files kept in %s\n", qPrintable(dir.path()));
-        std::printf("floor  sqlite3 .dump | gzip -6: %.2f s\n", floor);
-        std::printf("backup:  %.2f s  ratio %.2f  peak RSS %.0f MB  file %.1f MB\n", made.seconds,
-                    made.seconds / floor, made.peakKb / 1024.0, QFileInfo(backup).size() / 1048576.0);
-        std::printf("restore: %.2f s  ratio %.2f  peak RSS %.0f MB\n", restored.seconds,
-                    restored.seconds / floor, restored.peakKb / 1024.0);
+        std::printf("floor  sqlite3 .dump | gzip -6: %.2f s  (cpu %.2f s)\n", floor.seconds, floor.cpuSeconds);
+        std::printf("backup:  %.2f s  ratio %.2f  (cpu %.2f s, ratio %.2f)  peak RSS %.0f MB  file %.1f MB\n",
+                    made.seconds, made.seconds / floor.seconds, made.cpuSeconds, made.cpuSeconds / floor.cpuSeconds,
+                    made.peakKb / 1024.0, QFileInfo(backup).size() / 1048576.0);
+        std::printf("restore: %.2f s  ratio %.2f  (cpu %.2f s, ratio %.2f)  peak RSS %.0f MB\n", restored.seconds,
+                    restored.seconds / floor.seconds, restored.cpuSeconds, restored.cpuSeconds / floor.cpuSeconds,
+                    restored.peakKb / 1024.0);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -1,5 +1,6 @@
 #include "domain/order_calculator.h"
 
+#include "support/case_names.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, CalculateTotals,
         // A full percentage leaves nothing for the fixed amount.
         TotalsCase {80000, 100, 5000, 80000, 0, 0}, TotalsCase {80000, 0, 80000, 0, 80000, 0},
         TotalsCase {maxOrderAmountVnd, 100, 1, maxOrderAmountVnd, 0, 0},
-        TotalsCase {maxOrderAmountVnd, 33, 0, 3'300'000'000'000'000, 0, 6'700'000'000'000'000}));
+        TotalsCase {maxOrderAmountVnd, 33, 0, 3'300'000'000'000'000, 0, 6'700'000'000'000'000}),
+    PrintedCaseName());
 
 TEST(CalculateTotalsArguments, AreCheckedInTheOrderSubtotalPercentFixed)
 {

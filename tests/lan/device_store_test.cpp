@@ -3,6 +3,7 @@
 #include "lan/key_identity.h"
 #include "lan/lan_providers.h"
 #include "lan/paired_device.h"
+#include "support/case_names.h"
 #include "support/wait_for.h"
 
 #include <QDir>
@@ -48,9 +49,15 @@ protected:
 // What a hand-edited or damaged file opens as: only string members survive, in file order.
 struct LoadCase
 {
+    const char *name;
     const char *content;
     QList<std::pair<QString, QString>> values;
 };
+
+void PrintTo(const LoadCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class DeviceStoreLoad : public DeviceStoreFile, public ::testing::WithParamInterface<LoadCase>
 { };
@@ -63,11 +70,13 @@ TEST_P(DeviceStoreLoad, KeepsOnlyStringMembersInFileOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DeviceStoreLoad,
-    ::testing::Values(LoadCase {"[1,2]", {}}, LoadCase {"not json {", {}}, LoadCase {"", {}},
-        LoadCase {"{\"b\":\"2\",\"a\":\"1\"}", {{u"b"_s, u"2"_s}, {u"a"_s, u"1"_s}}},
-        LoadCase {"{\"lan_server_port\":48000,\"lan_mode\":\"client\",\"x\":null,\"y\":[\"a\"],"
+    ::testing::Values(LoadCase {"array", "[1,2]", {}}, LoadCase {"notJson", "not json {", {}},
+        LoadCase {"empty", "", {}},
+        LoadCase {"fileOrder", "{\"b\":\"2\",\"a\":\"1\"}", {{u"b"_s, u"2"_s}, {u"a"_s, u"1"_s}}},
+        LoadCase {"otherKindsDropped", "{\"lan_server_port\":48000,\"lan_mode\":\"client\",\"x\":null,\"y\":[\"a\"],"
                   "\"z\":{\"k\":\"v\"},\"t\":true,\"name\":\"Qu\\u00e1n \\\"A\\\"\"}",
-            {{u"lan_mode"_s, u"client"_s}, {u"name"_s, u"Quán \"A\""_s}}}));
+            {{u"lan_mode"_s, u"client"_s}, {u"name"_s, u"Quán \"A\""_s}}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DeviceStoreFile, CorruptFileIsReplacedByTheFirstWriteAndIsPrivate)
 {
@@ -147,6 +156,12 @@ struct PortCase
     int port;
 };
 
+void PrintTo(const PortCase &c, std::ostream *out)
+{
+    *out << (c.stored ? '"' + c.stored->toStdString() + '"' : std::string("nothing stored")) << " gives "
+         << c.port;
+}
+
 class ServerPort : public ::testing::TestWithParam<PortCase>
 { };
 
@@ -161,7 +176,10 @@ TEST_P(ServerPort, OnlyWholeNumbersFrom1024To65535)
 INSTANTIATE_TEST_SUITE_P(Texts, ServerPort,
     ::testing::Values(PortCase {u"80"_s, 47600}, PortCase {u"70000"_s, 47600},
         PortCase {u"abc"_s, 47600}, PortCase {std::nullopt, 47600}, PortCase {u"1024"_s, 1024},
-        PortCase {u"65535"_s, 65535}, PortCase {u"48000"_s, 48000}));
+        PortCase {u"65535"_s, 65535}, PortCase {u"48000"_s, 48000}),
+    [](const auto &info) {
+        return info.param.stored ? "stored_" + caseName(info.param.stored->toStdString()) : "nothingStored";
+    });
 
 TEST(ServerPortFile, NumberInTheFileFallsBackToTheDefault)
 {

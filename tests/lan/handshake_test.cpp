@@ -70,6 +70,11 @@ struct RefusalCase
     QString clientError;
 };
 
+void PrintTo(const RefusalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class HostRefusal : public ::testing::TestWithParam<RefusalCase>
 { };
 

@@ -5,6 +5,7 @@
 #include "lan/lan_providers.h"
 #include "lan/lan_server.h"
 #include "lan/message_codec.h"
+#include "support/case_names.h"
 #include "support/temp_database.h"
 #include "support/wait_for.h"
 
@@ -230,6 +231,11 @@ struct BadInput
     const char *message;
 };
 
+void PrintTo(const BadInput &c, std::ostream *out)
+{
+    *out << c.host << " port " << c.port;
+}
+
 class PairInput : public ::testing::TestWithParam<BadInput>
 { };
 
@@ -251,7 +257,10 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PairInput,
         BadInput {"8.8.8.8", 47600,
             "Địa chỉ máy chủ phải là địa chỉ IP trong mạng nội bộ, ví dụ 192.168.1.10."},
         BadInput {"may-chu.local", 47600,
-            "Địa chỉ máy chủ phải là địa chỉ IP trong mạng nội bộ, ví dụ 192.168.1.10."}));
+            "Địa chỉ máy chủ phải là địa chỉ IP trong mạng nội bộ, ví dụ 192.168.1.10."}),
+    [](const auto &info) {
+        return caseName(std::string(info.param.host) + " port " + std::to_string(info.param.port));
+    });
 
 TEST(LanSharing, UnreachableHostGivesTheConnectSentence)
 {

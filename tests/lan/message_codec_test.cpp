@@ -1,5 +1,6 @@
 #include "domain/app_exception.h"
 #include "lan/message_codec.h"
+#include "support/case_names.h"
 
 #include <QRandomGenerator>
 
@@ -20,6 +21,11 @@ struct EncodingCase
     LanValue value;
     QByteArray bytes;
 };
+
+void PrintTo(const EncodingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class Encoding : public ::testing::TestWithParam<EncodingCase>
 { };
@@ -97,6 +103,11 @@ struct BadInput
     const char *name;
     QByteArray bytes;
 };
+
+void PrintTo(const BadInput &c, std::ostream *out)
+{
+    *out << c.name << " (" << c.bytes.toHex(' ').left(48).toStdString() << ')';
+}
 
 class MalformedMessage : public ::testing::TestWithParam<BadInput>
 { };
@@ -198,6 +209,11 @@ struct HostCase
     bool valid;
 };
 
+void PrintTo(const HostCase &c, std::ostream *out)
+{
+    *out << '"' << c.text << (c.valid ? "\" accepted" : "\" refused");
+}
+
 class LanHost : public ::testing::TestWithParam<HostCase>
 { };
 
@@ -217,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, LanHost,
         HostCase {"192.168.1.256", false}, HostCase {"8.8.8.8", false},
         HostCase {"may-chu.local", false}, HostCase {"::1", false},
         HostCase {"::ffff:192.168.1.10", false}, HostCase {"", false},
-        HostCase {"192.168.1.+1", false}));
+        HostCase {"192.168.1.+1", false}),
+    [](const auto &info) { return caseName(info.param.text); });
 
 TEST(PrivateAddress, RefusesIpv6AndPublicIpv4)
 {

@@ -90,6 +90,11 @@ struct BadRecord
     QList<QByteArray> frames;
 };
 
+void PrintTo(const BadRecord &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class ChannelRejects : public ChannelTest, public ::testing::WithParamInterface<BadRecord>
 { };
 

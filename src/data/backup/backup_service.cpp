@@ -18,8 +18,13 @@
 
 #include <rapidjson/writer.h>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -188,6 +193,89 @@ private:
 bool inListOrder(const QList<int> &order)
 {
     return std::is_sorted(order.begin(), order.end());
+}
+
+// Every row of a backup file handed to `sink` on the calling thread, in file order, while
+// another thread reads ahead (inflating, parsing and hashing take about as long as the
+// inserts). At most a few hundred rows wait between the two, so memory stays small. A
+// failure of the file (its hash included, known only at the end) is thrown after the rows
+// before it, as a single pass would; a failure of `sink` stops the reading.
+void streamRowsReadingAhead(const QString &path, const QString &dataSha256,
+                            const std::function<void(int, const BackupRow &)> &sink)
+{
+    using Batch = QList<std::pair<int, BackupRow>>;
+    constexpr qsizetype kBatchRows = 256;
+    constexpr size_t kBatchesAhead = 8;
+    struct Stopped { };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Batch> ready;
+    bool finished = false;
+    bool stopped = false;
+    std::exception_ptr readError;
+
+    std::thread reader([&] {
+        Batch batch;
+        auto hand = [&] {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return ready.size() < kBatchesAhead || stopped; });
+            if (stopped)
+                throw Stopped();
+            ready.push_back(std::move(batch));
+            batch = Batch();
+            changed.notify_all();
+        };
+        try {
+            streamBackupRows(path, dataSha256, std::nullopt, [&](int table, const BackupRow &row) {
+                // A copy of its own, made at its size: sharing the reader's row would make
+                // the reader allocate and regrow its next one.
+                BackupRow copy;
+                copy.values.reserve(row.values.size());
+                for (const auto &member : row.values)
+                    copy.values.append(member);
+                batch.append({table, std::move(copy)});
+                if (batch.size() >= kBatchRows)
+                    hand();
+            });
+            if (!batch.isEmpty())
+                hand();
+        } catch (const Stopped &) {
+        } catch (...) {
+            readError = std::current_exception();
+        }
+        const std::lock_guard lock(mutex);
+        finished = true;
+        changed.notify_all();
+    });
+
+    try {
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !ready.empty() || finished; });
+                if (ready.empty())
+                    break;
+                batch = std::move(ready.front());
+                ready.pop_front();
+                changed.notify_all();
+            }
+            for (const auto &[table, row] : batch)
+                sink(table, row);
+        }
+    } catch (...) {
+        {
+            const std::lock_guard lock(mutex);
+            stopped = true;
+            changed.notify_all();
+        }
+        reader.join();
+        throw;
+    }
+    reader.join();
+    if (readError)
+        std::rethrow_exception(readError);
 }
 
 } // namespace
@@ -491,7 +579,7 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
             };
             const QString path = preview.source->path();
             if (inListOrder(preview.fileOrder)) {
-                streamBackupRows(path, preview.dataSha256, std::nullopt, sink);
+                streamRowsReadingAhead(path, preview.dataSha256, sink);
             } else {
                 for (int table = 0; table < kBackupTableCount; ++table)
                     if (preview.fileOrder.contains(table))

@@ -1,5 +1,7 @@
 #include "data/db/app_database.h"
 
+#include "data/db/app_database_tables.h"
+
 #include "data/db/database_error.h"
 #include "data/db/private_files.h"
 #include "data/db/sqlite_executor.h"
@@ -57,6 +59,7 @@ ConnectionGate::Owner AppDatabase::currentOwner()
 AppDatabase::AppDatabase(std::unique_ptr<QueryExecutor> executor, QObject *parent)
     : QObject(parent)
     , executor_(std::move(executor))
+    , tables_(std::make_unique<AppDatabaseTables>(*this))
 {
     executor_->setPeerUpdateSink(
         [this](const TableUpdates &updates) { deliver(widenUpdates(updates), false); });
@@ -70,6 +73,14 @@ AppDatabase::~AppDatabase()
         qCritical("The database could not be closed cleanly: %s", e.what());
     }
 }
+
+#define KORVANE_TABLE_ACCESSOR(Class, Row, accessor, ...)                                          \
+    const Class##Table &AppDatabase::accessor() const                                              \
+    {                                                                                              \
+        return tables_->accessor();                                                                \
+    }
+KORVANE_TABLES(KORVANE_TABLE_ACCESSOR)
+#undef KORVANE_TABLE_ACCESSOR
 
 std::unique_ptr<AppDatabase> AppDatabase::forFile(const QString &path, SchemaPlan plan)
 {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "data/db/app_database_tables.h"
 #include "data/db/connection_gate.h"
 #include "data/db/database_worker.h"
 #include "data/db/job_outcome.h"
 #include "data/db/query_executor.h"
 #include "data/db/schema_plan.h"
+#include "data/db/tables/table_names.h"
 #include "data/db/sql_value.h"
 #include "data/db/table_update.h"
 #include "data/db/transaction.h"
@@ -20,6 +20,7 @@
 #include <memory>
 #include <type_traits>
 
+class AppDatabaseTables;
 class QThread;
 
 // The shop's one database. Its statements run on one connection, one at a time; store
@@ -37,7 +38,7 @@ class QThread;
 // once; inside one, the reports are collected and delivered once when the outermost
 // transaction commits, and dropped when it rolls back. Before delivery they are widened by
 // the schema's delete cascades (widenUpdates).
-class AppDatabase : public QObject, public AppDatabaseTables
+class AppDatabase : public QObject
 {
     Q_OBJECT
 public:
@@ -77,6 +78,13 @@ public:
     // simply done again at the next start. Nothing in `legacyDir` changes. Throws
     // DatabaseError naming the file at the first file-system failure.
     static void migrateLegacyData(const QString &newDir, const QString &legacyDir);
+
+    // The table descriptors, index definitions and schema lists (app_database_tables.h).
+    const AppDatabaseTables &tables() const { return *tables_; }
+    // Each table's descriptor, by its accessor (db.orders(), …); table_classes.h defines them.
+#define KORVANE_TABLE_ACCESSOR(Class, Row, accessor, ...) const Class##Table &accessor() const;
+    KORVANE_TABLES(KORVANE_TABLE_ACCESSOR)
+#undef KORVANE_TABLE_ACCESSOR
 
     // Rows of a select. `sql` uses positional parameters ?1 … ?n bound to `args`.
     SqlResult select(const QString &sql, const SqlArgs &args = {});
@@ -194,6 +202,7 @@ private:
     static std::exception_ptr closedError();
 
     std::unique_ptr<QueryExecutor> executor_;
+    std::unique_ptr<AppDatabaseTables> tables_;
     ConnectionGate gate_;
     std::atomic<QThread *> forbiddenThread_ = nullptr;
 

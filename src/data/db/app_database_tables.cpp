@@ -10,7 +10,9 @@ QString SchemaEntity::createStatement() const
     return table ? table->schema().createStatement() : index->createStatement;
 }
 
-AppDatabaseTables::AppDatabaseTables() = default;
+AppDatabaseTables::AppDatabaseTables(AppDatabase &database)
+    : database_(&database)
+{ }
 
 AppDatabaseTables::~AppDatabaseTables() = default;
 

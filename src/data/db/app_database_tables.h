@@ -17,15 +17,14 @@ struct SchemaEntity
     QString createStatement() const;
 };
 
-// The table accessors, index definitions and schema lists of the shop database. AppDatabase
-// derives from this class, and the descriptors run their statements through it; it is never
-// used on its own. Each descriptor is made once, with the database object, and is kept for
-// its life.
+// The table descriptors, index definitions and schema lists of the shop database. The
+// database object holds one, made with it and kept for its life (db.tables()), and the
+// descriptors run their statements through that database.
 class AppDatabaseTables
 {
 public:
-    AppDatabaseTables();
-    virtual ~AppDatabaseTables();
+    explicit AppDatabaseTables(AppDatabase &database);
+    ~AppDatabaseTables();
     AppDatabaseTables(const AppDatabaseTables &) = delete;
     AppDatabaseTables &operator=(const AppDatabaseTables &) = delete;
 
@@ -86,8 +85,9 @@ public:
     const TableDescriptor *tableNamed(QStringView sqlName) const;
 
 private:
+    AppDatabase *database_; // first: every descriptor below is made with it
 #define KORVANE_TABLE_MEMBER(Class, Row, accessor, sql, ...)                                       \
-    Class##Table accessor##_ {this, QStringLiteral(sql)};
+    Class##Table accessor##_ {database_, QStringLiteral(sql)};
     KORVANE_TABLES(KORVANE_TABLE_MEMBER)
 #undef KORVANE_TABLE_MEMBER
 };

@@ -1,6 +1,7 @@
 #include "data/repositories/app_setting_read.h"
 
 #include "data/db/app_database.h"
+#include "data/db/tables/table_classes.h"
 #include "data/db/tables/data_errors.h"
 
 std::optional<QString> readAppSetting(AppDatabase &db, const QString &key)

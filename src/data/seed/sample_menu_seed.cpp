@@ -1,6 +1,7 @@
 #include "data/seed/sample_menu_seed.h"
 
 #include "data/db/app_database.h"
+#include "data/db/tables/table_classes.h"
 
 #include <array>
 

@@ -331,6 +331,14 @@ struct BreakPoint
     bool landsUnderItsName;
 };
 
+// The stages in FolderDestination::PutStage order.
+const char *const breakPointNames[] = {"tmpOpened", "tmpWritten", "tmpFlushed", "renamed"};
+
+void PrintTo(const BreakPoint &p, std::ostream *out)
+{
+    *out << "breaks after " << breakPointNames[p.stage];
+}
+
 } // namespace
 
 class PutInterruptedTest : public FolderDestinationTest, public ::testing::WithParamInterface<BreakPoint>
@@ -365,7 +373,8 @@ TEST_P(PutInterruptedTest, NeverLeavesAnIncompleteFileUnderARecognisedName)
 
 INSTANTIATE_TEST_SUITE_P(EveryPoint, PutInterruptedTest,
     ::testing::Values(BreakPoint {0, false}, BreakPoint {1, false}, BreakPoint {2, false},
-        BreakPoint {3, true}));
+        BreakPoint {3, true}),
+    [](const auto &info) { return std::string(breakPointNames[info.param.stage]); });
 
 TEST_F(FolderDestinationTest, AKilledWriteLeavesOnlyATmpThatIsIgnored)
 {

@@ -122,6 +122,11 @@ TEST_F(BackupRestoreTest, BadFilesLeaveTheDataAndTheSafetyCopy)
     struct Case { const char *name; QByteArray tables; QString message; };
     const QByteArray parents = "\"categories\":[{\"id\":1,\"name\":\"A\"}],\"orders\":[{\"id\":1,\"business_date\":"
                                "\"2026-12-14\",\"code\":1,\"created_at\":1}],";
+    // Far more rows after the bad one than are read ahead of the inserts.
+    QByteArray manyAfter = "\"categories\":[{\"id\":1,\"name\":\"A\"},{\"id\":1,\"name\":\"B\"}";
+    for (int id = 2; id < 6000; ++id)
+        manyAfter += ",{\"id\":" + QByteArray::number(id) + ",\"name\":\"C\"}";
+    manyAfter += "]";
     const QList<Case> cases {
         {"item of a missing order", "\"order_items\":[{\"order_id\":9,\"product_name_snapshot\":\"x\","
                                     "\"unit_price_vnd\":1,\"quantity\":1,\"line_total_vnd\":1}]", kInvalid},
@@ -130,13 +135,14 @@ TEST_F(BackupRestoreTest, BadFilesLeaveTheDataAndTheSafetyCopy)
                                            "\"qty\":1,\"created_at\":1},{\"order_id\":1,\"product_name\":\"b\","
                                            "\"qty\":0,\"created_at\":1}]", kInvalid},
         {"duplicate id", "\"categories\":[{\"id\":1,\"name\":\"A\"},{\"id\":1,\"name\":\"B\"}]", kInvalid},
+        {"bad row early in a long table", manyAfter, kInvalid},
     };
     for (const Case &c : cases) {
         const BackupPreview preview = previewOf(c.tables);
         EXPECT_EQ(backupMessageOf([&] { service.restore(preview, writer()); }), c.message) << c.name;
         EXPECT_EQ(dump(), before) << c.name;
     }
-    EXPECT_EQ(safetyCopies().size(), 4); // one per attempt, none replaced
+    EXPECT_EQ(safetyCopies().size(), 5); // one per attempt, none replaced
 
     // A file changed after it was checked is refused as a whole.
     const BackupPreview preview = previewOf("\"categories\":[{\"id\":5,\"name\":\"A\"}]");

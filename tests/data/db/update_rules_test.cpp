@@ -24,6 +24,11 @@ struct WideningCase
     TableUpdates widened;
 };
 
+void PrintTo(const WideningCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class WidenUpdatesTest : public ::testing::TestWithParam<WideningCase>
 {
 };

@@ -1,5 +1,6 @@
 #include "order_store_fixture.h"
 #include "data/repositories/settings_repository.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ struct ThresholdCase
 
 void PrintTo(const ThresholdCase &c, std::ostream *out)
 {
-    *out << c.percent << "% + " << c.fixed << " approver " << int(c.approver);
+    const char *const approvers[] = {"none", "manager", "cashier", "forgedOwner", "departedManager"};
+    *out << c.percent << "pct plus " << c.fixed << " approver " << approvers[int(c.approver)];
 }
 
 class OrderDiscountThreshold : public OrderDiscountTest,
@@ -97,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, OrderDiscountThreshold,
         // 10% leaves 90.000; 11.000 more makes 21%.
         ThresholdCase {10, 11000, Approver::none, false, 0},
         // An approver who is not needed leaves no trace.
-        ThresholdCase {15, 0, Approver::manager, true, 0}));
+        ThresholdCase {15, 0, Approver::manager, true, 0}),
+    PrintedCaseName());
 
 TEST_F(OrderDiscountTest, RolesThatMayGiveAnyDiscountNeedNoApproval)
 {

@@ -1,4 +1,5 @@
 #include "order_sale_fixture.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, PayRefusal,
             0, detail41, u"Chi tiết thanh toán tối đa 40 ký tự."_s},
         PayRefusalCase {"card detail long after cleaning", true, Given::openWithLines,
             PaymentMethod::card, 0, u"  "_s + detail40 + u" y  "_s,
-            u"Chi tiết thanh toán tối đa 40 ký tự."_s}));
+            u"Chi tiết thanh toán tối đa 40 ký tự."_s}),
+    PrintedCaseName());
 
 TEST_F(OrderSaleTest, NoLineRefusalUsesTheShopsWordForProduct)
 {
@@ -132,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, PayStores,
         PayCase {"e-wallet with a blank detail keeps none", PaymentMethod::ewallet, std::nullopt,
             u"   "_s, 0, std::nullopt, std::nullopt},
         PayCase {"other at the 40-unit limit", PaymentMethod::other, std::nullopt, detail40, 0,
-            std::nullopt, detail40}));
+            std::nullopt, detail40}),
+    PrintedCaseName());
 
 TEST_F(OrderSaleTest, AFullyDiscountedOrderPaysInCashWithNoChange)
 {

@@ -1,4 +1,5 @@
 #include "order_sale_fixture.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, VoidRefusal,
         VoidRefusalCase {"paid, approver without the right", true, OrderStatus::paid,
             u"Khách đổi ý"_s, StaffRole::cashier, needsApproval, true},
         VoidRefusalCase {"paid, a forged owner approver", true, OrderStatus::paid,
-            u"Khách đổi ý"_s, StaffRole::owner, needsApproval, true}));
+            u"Khách đổi ý"_s, StaffRole::owner, needsApproval, true}),
+    PrintedCaseName());
 
 // ---- Who voids, and what the audit row says
 
@@ -149,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, VoidBy,
         VoiderCase {"paid order by a manager: an approver is not needed", Who::manager, true,
             Who::owner, Who::manager, paidDetail},
         VoiderCase {
-            "paid order on the internal store", Who::nobody, true, Who::nobody, Who::nobody, {}}));
+            "paid order on the internal store", Who::nobody, true, Who::nobody, Who::nobody, {}}),
+    PrintedCaseName());
 
 // ---- What the order keeps
 
@@ -194,6 +197,11 @@ struct StockCase
     StockOnVoid stock;
     bool writtenOff;
 };
+
+void PrintTo(const StockCase &c, std::ostream *out)
+{
+    *out << (c.writtenOff ? "waste" : "restock");
+}
 
 class VoidStock : public OrderSaleTest, public ::testing::WithParamInterface<StockCase>
 {

@@ -3,6 +3,7 @@
 #include "features/settings/open_source_notices_page.h"
 #include "features/settings/settings_entries.h"
 #include "features/settings/settings_page.h"
+#include "support/case_names.h"
 #include "support/wait_for.h"
 
 #include <QAbstractButton>
@@ -34,6 +35,11 @@ struct HubCase
     QStringList titles;
 };
 
+void PrintTo(const HubCase &c, std::ostream *out)
+{
+    *out << caseName(c.role);
+}
+
 class SettingsHubEntries : public testing::TestWithParam<HubCase>
 {
 };
@@ -46,7 +52,8 @@ TEST_P(SettingsHubEntries, ListExactlyWhatTheRoleMayOpen)
 INSTANTIATE_TEST_SUITE_P(Roles, SettingsHubEntries,
     testing::Values(HubCase {StaffRole::cashier, kEveryone},
         HubCase {StaffRole::manager, kManagerScreens + kEveryone},
-        HubCase {StaffRole::owner, kOwnerScreens + kEveryone}, HubCase {std::nullopt, kEveryone}));
+        HubCase {StaffRole::owner, kOwnerScreens + kEveryone}, HubCase {std::nullopt, kEveryone}),
+    [](const auto &info) { return caseName(info.param.role); });
 
 TEST(SettingsHubEntries, ScreensLeadToTheirRoutesAndOnlyTheFirstNineHaveSubtitles)
 {

@@ -1,4 +1,5 @@
 #include "features/auth/auth_messages.h"
+#include "support/case_names.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,18 @@ struct LockCase
     QString text;
 };
 
+// "5000ms" or "minus5000ms": the time left, as the case's name and in failures.
+std::string leftName(const LockCase &c)
+{
+    const auto ms = c.left.count();
+    return (ms < 0 ? "minus" + std::to_string(-ms) : std::to_string(ms)) + "ms";
+}
+
+void PrintTo(const LockCase &c, std::ostream *out)
+{
+    *out << leftName(c);
+}
+
 class LockedMessage : public ::testing::TestWithParam<LockCase>
 {
 };
@@ -28,6 +41,11 @@ struct AnswerCase
     // The time the pad counts down, both pads alike; zero for no lock.
     std::chrono::milliseconds lock {0};
 };
+
+void PrintTo(const AnswerCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class PinAnswers : public ::testing::TestWithParam<AnswerCase>
 {
@@ -68,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Durations, LockedMessage,
         LockCase {60s, tryAfter(QStringLiteral("1 phút."))},
         LockCase {61s, tryAfter(QStringLiteral("2 phút."))},
         LockCase {480s, tryAfter(QStringLiteral("8 phút."))},
-        LockCase {900s, tryAfter(QStringLiteral("15 phút."))}));
+        LockCase {900s, tryAfter(QStringLiteral("15 phút."))}),
+    [](const auto &info) { return leftName(info.param); });
 
 TEST_P(PinAnswers, SignInAndApprovalAnswerEachOutcome)
 {
@@ -113,10 +132,4 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, PinAnswers,
             tryAfter(QStringLiteral("1 phút.")), tryAfter(QStringLiteral("60 giây.")), 60600ms},
         AnswerCase {"lock already over", AuthLocked {kNow.addSecs(-3)},
             tryAfter(QStringLiteral("1 giây.")), tryAfter(QStringLiteral("1 giây.")), -3s}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const auto &info) { return caseName(info.param.name); });

@@ -56,6 +56,11 @@ struct InputCase
     bool counts;
 };
 
+void PrintTo(const InputCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 QMouseEvent *mouse(QEvent::Type type, Qt::MouseButtons buttons)
 {
     const Qt::MouseButton button

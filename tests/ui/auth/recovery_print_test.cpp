@@ -56,6 +56,16 @@ struct SheetCase
     QStringList bullets;
 };
 
+const char *kindName(RecoveryKind kind)
+{
+    return kind == RecoveryKind::owner ? "owner" : "backup";
+}
+
+void PrintTo(const SheetCase &c, std::ostream *out)
+{
+    *out << kindName(c.kind);
+}
+
 class RecoverySheetPdf : public ::testing::TestWithParam<SheetCase>
 {
 protected:
@@ -112,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RecoverySheetPdf,
                 QStringLiteral("Ai có tờ giấy này VÀ có tệp sao lưu đều đọc được dữ liệu: cất "
                                "nơi an toàn, không chụp ảnh, không để chung với ổ USB sao lưu."),
                 QStringLiteral("NẾU MẤT CẢ mật khẩu và mã này, các bản sao lưu mã hóa không thể "
-                               "mở lại.")}}));
+                               "mở lại.")}}),
+    [](const auto &info) { return std::string(kindName(info.param.kind)); });
 
 TEST(RecoverySheetPrinter, PaintsTheSameSheetOnAPrinterWithTheA5Layout)
 {

@@ -7,6 +7,7 @@
 #include "features/sales/payment_dialog.h"
 #include "features/settings/limited_text_field.h"
 #include "printing/print_service.h"
+#include "support/case_names.h"
 #include "ui/async_body.h"
 #include "ui/money_field.h"
 
@@ -579,7 +580,8 @@ INSTANTIATE_TEST_SUITE_P(Sales, PaymentDialogCases,
         PaymentCase {"wallet empty", 65000, PaymentMethod::ewallet, QString(), QString(), QString(),
             true, std::nullopt, QString()},
         PaymentCase {"card drops the wallet", 65000, PaymentMethod::card, QStringLiteral("10"),
-            QStringLiteral("Momo"), QString(), true, std::nullopt, std::nullopt}));
+            QStringLiteral("Momo"), QString(), true, std::nullopt, std::nullopt}),
+    PrintedCaseName());
 
 TEST(SalesDialogs, PaymentChipsAndQuickAmounts)
 {

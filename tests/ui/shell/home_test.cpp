@@ -4,6 +4,7 @@
 #include "features/home/home_tiles.h"
 #include "features/home/home_warnings.h"
 #include "shell_fixture.h"
+#include "support/case_names.h"
 #include "support/qt_printers.h"
 #include "widget_test_support.h"
 
@@ -20,6 +21,11 @@ struct TileCase
     std::optional<StaffRole> role;
     QStringList captions;
 };
+
+void PrintTo(const TileCase &c, std::ostream *out)
+{
+    *out << caseName(c.role);
+}
 
 class HomeTiles : public testing::TestWithParam<TileCase>
 {
@@ -45,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Roles, HomeTiles,
         TileCase {StaffRole::owner,
             {QStringLiteral("Bán hàng"), menuWord, QStringLiteral("Ca làm việc"),
                 QStringLiteral("Kho"), QStringLiteral("Thu chi"), QStringLiteral("Lịch sử"),
-                QStringLiteral("Báo cáo"), QStringLiteral("Cài đặt")}}));
+                QStringLiteral("Báo cáo"), QStringLiteral("Cài đặt")}}),
+    [](const auto &info) { return caseName(info.param.role); });
 
 TEST(HomeTiles, TheMenuTileCarriesTheShopsWordAndOpensTheMenu)
 {
@@ -69,6 +76,11 @@ struct WarningCase
     QStringList titles;
     QStringList buttons; // "" for a card without a button
 };
+
+void PrintTo(const WarningCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class HomeWarnings : public testing::TestWithParam<WarningCase>
 {

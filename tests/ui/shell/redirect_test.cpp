@@ -1,5 +1,6 @@
 #include "app/redirect.h"
 #include "app/routes.h"
+#include "support/case_names.h"
 #include "support/qt_printers.h"
 
 #include <QSet>
@@ -30,6 +31,11 @@ struct RedirectCase
     QString location;
     std::optional<QString> expected;
 };
+
+void PrintTo(const RedirectCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 const RedirectState loading {};
 const RedirectState notAccepted = [] {
@@ -126,6 +132,11 @@ struct RoleRoutes
     QStringList turnedBack;
 };
 
+void PrintTo(const RoleRoutes &c, std::ostream *out)
+{
+    *out << caseName(c.role);
+}
+
 class RoutePermissions : public testing::TestWithParam<RoleRoutes>
 {
 };
@@ -169,10 +180,6 @@ INSTANTIATE_TEST_SUITE_P(Roles, RoutePermissions,
                     paths::printer, paths::staff, paths::audit, paths::backup, paths::lan,
                     paths::labels},
             {}}),
-    [](const testing::TestParamInfo<RoleRoutes> &info) {
-        return staffRoleLabel(info.param.role) == QStringLiteral("Chủ") ? std::string("Owner")
-            : info.param.role == StaffRole::manager                     ? std::string("Manager")
-                                                                        : std::string("Cashier");
-    });
+    [](const testing::TestParamInfo<RoleRoutes> &info) { return caseName(info.param.role); });
 
 } // namespace

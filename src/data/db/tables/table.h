@@ -95,7 +95,7 @@ public:
     using Row = typename Def::Row;
     using Companion = typename Def::Companion;
 
-    Table(AppDatabaseTables *owner, const QString &alias)
+    Table(AppDatabase *owner, const QString &alias)
         : TableDescriptor(tableSchema(Def::sourceTable), alias, owner)
         , Def::Columns(this->TableDescriptor::alias())
     { }

@@ -4,7 +4,7 @@
 #include "data/db/tables/statements.h"
 
 TableDescriptor::TableDescriptor(
-    const TableSchema &schema, const QString &alias, AppDatabaseTables *owner)
+    const TableSchema &schema, const QString &alias, AppDatabase *owner)
     : schema_(&schema)
     , alias_(alias.isEmpty() ? schema.name : alias)
     , owner_(owner)
@@ -12,8 +12,7 @@ TableDescriptor::TableDescriptor(
 
 AppDatabase &TableDescriptor::database() const
 {
-    // Every AppDatabaseTables is the base of an AppDatabase.
-    return static_cast<AppDatabase &>(*owner_);
+    return *owner_;
 }
 
 static TableUpdates reported(const QString &table, UpdateKind kind)

@@ -11,7 +11,6 @@
 #include <functional>
 
 class AppDatabase;
-class AppDatabaseTables;
 
 // What every table descriptor has, whatever its row type: the table's schema, the alias that
 // statements use for it, the database it belongs to, and the checked writes of column maps
@@ -43,7 +42,7 @@ public:
     }
 
 protected:
-    TableDescriptor(const TableSchema &schema, const QString &alias, AppDatabaseTables *owner);
+    TableDescriptor(const TableSchema &schema, const QString &alias, AppDatabase *owner);
 
     using TextForm = std::function<QString()>;
     qint64 insertChecked(const ColumnMap &map, const TextForm &text) const;
@@ -51,12 +50,12 @@ protected:
     qint64 updateChecked(const ColumnMap &map, const Expression &where, const TextForm &text) const;
     SqlResult runSelect(const SqlStatement &statement) const;
 
-    AppDatabaseTables *owner() const { return owner_; }
+    AppDatabase *owner() const { return owner_; }
 
 private:
     qint64 runDelete(const Expression &where) const;
 
     const TableSchema *schema_;
     QString alias_;
-    AppDatabaseTables *owner_;
+    AppDatabase *owner_;
 };

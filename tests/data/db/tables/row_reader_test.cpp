@@ -1,3 +1,4 @@
+#include "data/db/app_database_tables.h"
 #include "support/temp_database.h"
 #include "table_test_support.h"
 
@@ -75,6 +76,11 @@ struct BadValue
     QString table;
 };
 
+void PrintTo(const BadValue &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class UnreadableRow : public RowReader, public ::testing::WithParamInterface<BadValue>
 {
 };
@@ -89,7 +95,7 @@ TEST_P(UnreadableRow, FailsTheRead)
     db->execute(u"INSERT INTO money_entries (kind, amount_vnd, category_id, source, business_date, "
                 "created_at) VALUES (1, 100, 1, 0, '2024-03-01', 0)"_s);
     db->execute(GetParam().sql);
-    const TableDescriptor *table = db->tableNamed(GetParam().table);
+    const TableDescriptor *table = db->tables().tableNamed(GetParam().table);
     ASSERT_TRUE(table);
     auto readAll = [&] {
         if (GetParam().table == u"orders"_s)

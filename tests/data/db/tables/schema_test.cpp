@@ -1,4 +1,5 @@
 #include "data/db/app_database.h"
+#include "data/db/app_database_tables.h"
 #include "data/db/tables/schema.h"
 #include "support/temp_database.h"
 
@@ -169,8 +170,8 @@ TEST(Schema, NewFileHasOneShopProfileOfDefaults)
 TEST(Schema, ListsHoldTheTablesThenTheIndexes)
 {
     TempDatabase db;
-    const QList<SchemaEntity> entities = db->allSchemaEntities();
-    const QList<const TableDescriptor *> tables = db->allTables();
+    const QList<SchemaEntity> entities = db->tables().allSchemaEntities();
+    const QList<const TableDescriptor *> tables = db->tables().allTables();
     ASSERT_EQ(entities.size(), 33);
     ASSERT_EQ(tables.size(), 23);
     for (qsizetype i = 0; i < 23; ++i) {
@@ -182,8 +183,8 @@ TEST(Schema, ListsHoldTheTablesThenTheIndexes)
         EXPECT_EQ(entities.at(23 + i).name(), indexDefinitions().at(i).name);
     EXPECT_EQ(tables.first(), &db->categories());
     EXPECT_EQ(tables.last(), &db->kitchenCancels());
-    EXPECT_EQ(db->tableNamed(u"stock_movements"), &db->stockMovements());
-    EXPECT_EQ(db->idxStockMovIng().name, u"idx_stock_mov_ing"_s);
+    EXPECT_EQ(db->tables().tableNamed(u"stock_movements"), &db->stockMovements());
+    EXPECT_EQ(db->tables().idxStockMovIng().name, u"idx_stock_mov_ing"_s);
 }
 
 TEST(Schema, CurrentVersionNeedsNoUpgrade)

@@ -26,6 +26,11 @@ struct LengthCase
     std::optional<Failure> failure; // none: accepted
 };
 
+void PrintTo(const LengthCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 QString units(qsizetype n)
 {
     return QString(n, u'x');
