@@ -139,8 +139,6 @@ QLineEdit[invalid="true"] { border: 2px solid @error; padding: 0 11px; }
 QLineEdit:disabled, QComboBox:disabled { color: @onSurface/38; border-color: @onSurface/12; }
 QLineEdit { lineedit-password-character: 8226; }
 QComboBox QAbstractItemView { background: @surfaceContainer; selection-background-color: @onSurface/12; }
-QComboBox::drop-down { border: none; width: 32px; subcontrol-origin: padding;
-    subcontrol-position: center right; }
 QComboBox QAbstractItemView::item { min-height: 44px; padding: 0 12px; }
 
 QCheckBox, QRadioButton { spacing: 12px; min-height: 44px; }
