@@ -1,5 +1,7 @@
 #include "ui/app_dialog.h"
 
+#include "ui/run_guarded.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,4 +118,37 @@ void AppDialog::setVisible(bool visible)
     // whole text; the caret stays where it was instead.
     if (auto *field = qobject_cast<QLineEdit *>(initialFocus_); visible && field)
         field->deselect();
+}
+
+void AppDialog::submitThrough(
+    std::function<void()> job, std::function<void(const QString &sentence)> showRefusal)
+{
+    if (submitting_)
+        return;
+    setSubmitting(true);
+    runGuarded(
+        this, std::move(job),
+        [this] {
+            setSubmitting(false);
+            accept();
+        },
+        [this, showRefusal = std::move(showRefusal)](std::exception_ptr error) {
+            setSubmitting(false);
+            showRefusal(noticeTextFor(error));
+        });
+}
+
+void AppDialog::reject()
+{
+    if (!submitting_)
+        QDialog::reject();
+}
+
+void AppDialog::setSubmitting(bool submitting)
+{
+    submitting_ = submitting;
+    for (int i = 0; i < actions_->count(); ++i) {
+        if (QWidget *action = actions_->itemAt(i)->widget())
+            action->setEnabled(!submitting);
+    }
 }

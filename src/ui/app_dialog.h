@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
@@ -29,10 +31,23 @@ public:
     // (a field's text is not selected).
     void setInitialFocus(QWidget *widget) { initialFocus_ = widget; }
 
+    // Saves what the dialog holds with `job` on the database worker and closes the dialog
+    // (accepted) only once that succeeded. While it runs, the action buttons are disabled,
+    // Escape does nothing and a second submission is ignored. A refusal goes to `showRefusal`
+    // as the sentence to show (under the field it concerns) and the dialog stays open with
+    // everything typed.
+    void submitThrough(
+        std::function<void()> job, std::function<void(const QString &sentence)> showRefusal);
+    bool isSubmitting() const { return submitting_; }
+
     void setVisible(bool visible) override;
+    void reject() override;
 
 private:
+    void setSubmitting(bool submitting);
+
     QVBoxLayout *bodyLayout_;
     QHBoxLayout *actions_;
     QWidget *initialFocus_ = nullptr;
+    bool submitting_ = false;
 };

@@ -113,6 +113,11 @@ QString NewPinFields::repeatError() const
     return repeatError_->isHidden() ? QString() : repeatError_->text();
 }
 
+void NewPinFields::showPinRefusal(const QString &sentence)
+{
+    showError(pinEdit_, pinError_, sentence);
+}
+
 void NewPinFields::refreshCaption()
 {
     const QString digits

@@ -30,6 +30,10 @@ public:
     QString pinError() const;
     QString repeatError() const;
 
+    // Shows a refusal of the store (for example a PIN it will not take) under the first field,
+    // until the field is edited.
+    void showPinRefusal(const QString &sentence);
+
     // Rewrites the first caption for the current role; call when the role changes.
     void refreshCaption();
 

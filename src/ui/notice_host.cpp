@@ -1,5 +1,7 @@
 #include "ui/notice_host.h"
 
+#include <QAbstractButton>
+
 #include "ui/style_roles.h"
 
 #include <QEvent>
@@ -11,6 +13,8 @@
 namespace {
 
 constexpr int kMargin = 16;
+// Below the app bar, for a notice moved to the top.
+constexpr int kTopClearance = 72;
 
 } // namespace
 
@@ -84,7 +88,40 @@ void NoticeHost::placeAtBottom()
     const int width = std::clamp(window->width() - 2 * kMargin, 0, kWidth);
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                                      : sizeHint().height();
-    setGeometry((window->width() - width) / 2, window->height() - kMargin - height, width, height);
+    // The buttons a person may want to press while the notice shows.
+    QList<QRect> actions;
+    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(window) && !isAncestorOf(button))
+            actions << QRect(button->mapTo(window, QPoint()), button->size());
+    }
+    const auto overlap = [&actions](const QRect &place) {
+        qint64 covered = 0;
+        for (const QRect &action : std::as_const(actions)) {
+            const QRect common = place.intersected(action);
+            covered += qint64(common.width()) * common.height();
+        }
+        return covered;
+    };
+    // Bottom centre unless it covers a button; then the first free place among the bottom
+    // corners and the top, else the one that covers least.
+    const int bottom = window->height() - kMargin - height;
+    const int top = kTopClearance;
+    const int centre = (window->width() - width) / 2;
+    const int right = window->width() - kMargin - width;
+    const QList<QPoint> places = {{centre, bottom}, {kMargin, bottom}, {right, bottom},
+        {centre, top}, {kMargin, top}, {right, top}};
+    QRect best(places.first(), QSize(width, height));
+    qint64 bestCovered = overlap(best);
+    for (const QPoint &corner : places) {
+        if (bestCovered == 0)
+            break;
+        const QRect place(corner, QSize(width, height));
+        if (const qint64 covered = overlap(place); covered < bestCovered) {
+            best = place;
+            bestCovered = covered;
+        }
+    }
+    setGeometry(best);
 }
 
 void showNotice(QWidget *from, const QString &text)

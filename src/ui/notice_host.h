@@ -5,8 +5,9 @@
 
 class QLabel;
 
-// The floating notice of one window: a dark bar at the bottom centre, 420 pixels wide (less on
-// a narrower window), that shows one message for 4 seconds. A new message replaces the one
+// The floating notice of one window: a dark bar 420 pixels wide (less on a narrower window),
+// that shows one message for 4 seconds, at the bottom centre unless a button shows there, then
+// where it covers no button (a bottom corner, the top), or the least of them. A new message replaces the one
 // shown instead of queueing behind it.
 class NoticeHost : public QFrame
 {

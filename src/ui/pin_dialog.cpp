@@ -9,9 +9,16 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// The lines the error keeps room for: the longest answer of a check (a wrong PIN that starts a
+// lock) takes three at the pad's width.
+constexpr int kErrorLines = 3;
 
 QPushButton *makeKey(const QString &text, ButtonVariant variant)
 {
@@ -31,6 +38,7 @@ PinDialog::PinDialog(QWidget *parent, PinCheck check, const QString &message, co
     , check_(std::move(check))
     , field_(new QLineEdit)
     , error_(new QLabel)
+    , lockTimer_(new QTimer(this))
 {
     setObjectName(QStringLiteral("pinDialog"));
 
@@ -61,7 +69,9 @@ PinDialog::PinDialog(QWidget *parent, PinCheck check, const QString &message, co
     error_->setWordWrap(true);
     error_->setTextFormat(Qt::PlainText);
     setTextRole(error_, TextRole::error);
-    error_->hide();
+    error_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    error_->ensurePolished();
+    error_->setFixedHeight(error_->fontMetrics().lineSpacing() * kErrorLines + 2);
     fieldBox->addWidget(error_);
     body()->addLayout(fieldBox);
 
@@ -71,6 +81,7 @@ PinDialog::PinDialog(QWidget *parent, PinCheck check, const QString &message, co
         QPushButton *key = makeKey(QString::number(digit), ButtonVariant::outlined);
         connect(key, &QPushButton::clicked, this, [this, digit] { addDigit(QChar(u'0' + digit)); });
         keys->addWidget(key, (digit - 1) / 3, (digit - 1) % 3);
+        keys_ << key;
     }
     QPushButton *backspace = makeKey(QStringLiteral("⌫"), ButtonVariant::outlined);
     backspace->setAccessibleName(QStringLiteral("Xóa một số"));
@@ -82,7 +93,11 @@ PinDialog::PinDialog(QWidget *parent, PinCheck check, const QString &message, co
     QPushButton *ok = makeKey(QStringLiteral("OK"), ButtonVariant::filled);
     connect(ok, &QPushButton::clicked, this, &PinDialog::submit);
     keys->addWidget(ok, 3, 2);
+    keys_ << backspace << zero << ok;
     body()->addLayout(keys);
+
+    lockTimer_->setInterval(200);
+    connect(lockTimer_, &QTimer::timeout, this, &PinDialog::tickLock);
 
     cancel_ = addButton(QStringLiteral("Hủy"), ButtonVariant::text);
     connect(cancel_, &QPushButton::clicked, this, &PinDialog::reject);
@@ -95,7 +110,7 @@ QString PinDialog::pin() const
 
 QString PinDialog::errorText() const
 {
-    return error_->isHidden() ? QString() : error_->text();
+    return error_->text();
 }
 
 void PinDialog::reject()
@@ -106,7 +121,7 @@ void PinDialog::reject()
 
 void PinDialog::addDigit(QChar digit)
 {
-    if (checking_ || field_->text().size() >= kMaxDigits)
+    if (checking_ || isLocked() || field_->text().size() >= kMaxDigits)
         return;
     field_->setText(field_->text() + digit);
     setError({});
@@ -114,7 +129,7 @@ void PinDialog::addDigit(QChar digit)
 
 void PinDialog::removeDigit()
 {
-    if (checking_ || field_->text().isEmpty())
+    if (checking_ || isLocked() || field_->text().isEmpty())
         return;
     field_->setText(field_->text().chopped(1));
     setError({});
@@ -122,7 +137,7 @@ void PinDialog::removeDigit()
 
 void PinDialog::submit()
 {
-    if (checking_)
+    if (checking_ || isLocked())
         return;
     const QString pin = field_->text();
     if (pin.size() < kMinDigits) {
@@ -132,9 +147,9 @@ void PinDialog::submit()
     setChecking(true);
     const QPointer<PinDialog> self(this);
     try {
-        check_(pin, [self](std::optional<QString> error) {
+        check_(pin, [self](std::optional<PinRefusal> refusal) {
             if (self)
-                self->finishCheck(error);
+                self->finishCheck(refusal);
         });
     } catch (...) {
         // A check should answer with a sentence; if it throws instead, the pad stays usable.
@@ -142,30 +157,64 @@ void PinDialog::submit()
     }
 }
 
-void PinDialog::finishCheck(const std::optional<QString> &error)
+void PinDialog::finishCheck(const std::optional<PinRefusal> &refusal)
 {
     if (!checking_)
         return;
     setChecking(false);
-    if (!error) {
+    if (!refusal) {
         accept();
         return;
     }
     field_->clear();
-    setError(*error);
+    setError(refusal->text);
+    if (refusal->lockText && refusal->lockLeft().count() > 0)
+        startLock(*refusal);
+}
+
+void PinDialog::startLock(const PinRefusal &refusal)
+{
+    lock_ = refusal;
+    lockTimer_->start();
+    updateKeys();
+}
+
+void PinDialog::tickLock()
+{
+    if (!lock_)
+        return;
+    const std::chrono::milliseconds left = lock_->lockLeft();
+    if (left.count() > 0) {
+        setError(lock_->lockText(left));
+        return;
+    }
+    lockTimer_->stop();
+    lock_.reset();
+    setError({});
+    updateKeys();
+    field_->setFocus(Qt::OtherFocusReason);
 }
 
 void PinDialog::setChecking(bool checking)
 {
     checking_ = checking;
-    field_->setReadOnly(checking);
     cancel_->setEnabled(!checking);
+    updateKeys();
+}
+
+void PinDialog::updateKeys()
+{
+    const bool open = !checking_ && !isLocked();
+    field_->setReadOnly(!open);
+    field_->setEnabled(!isLocked());
+    for (QPushButton *key : std::as_const(keys_))
+        key->setEnabled(!isLocked());
 }
 
 void PinDialog::setError(const QString &text)
 {
-    error_->setText(text);
-    error_->setVisible(!text.isEmpty());
+    if (error_->text() != text)
+        error_->setText(text);
 }
 
 bool showPinDialog(QWidget *parent, PinCheck check, const QString &message, const QString &title)

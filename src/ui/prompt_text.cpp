@@ -11,22 +11,49 @@
 std::optional<QString> promptText(
     QWidget *parent, const QString &label, const QString &title, const QString &initial)
 {
+    return promptText(parent, label, title, initial, nullptr);
+}
+
+std::optional<QString> promptText(QWidget *parent, const QString &label, const QString &title,
+    const QString &initial, std::function<void(const QString &text)> save)
+{
     ScopedDialog<AppDialog> dialog(parent, title);
     dialog->setObjectName(QStringLiteral("promptTextDialog"));
     auto *caption = new QLabel(label);
     setTextRole(caption, TextRole::caption);
     auto *field = new QLineEdit(initial);
     caption->setBuddy(field);
+    auto *error = new QLabel;
+    error->setObjectName(QStringLiteral("promptError"));
+    error->setWordWrap(true);
+    error->setTextFormat(Qt::PlainText);
+    setTextRole(error, TextRole::error);
+    error->hide();
     dialog->body()->setSpacing(4);
     dialog->body()->addWidget(caption);
     dialog->body()->addWidget(field);
+    dialog->body()->addWidget(error);
     dialog->setInitialFocus(field);
+    QObject::connect(field, &QLineEdit::textEdited, error, &QLabel::hide);
 
+    AppDialog *shown = dialog.get();
+    const auto submit = [shown, field, error, save] {
+        if (!save) {
+            shown->accept();
+            return;
+        }
+        error->hide();
+        shown->submitThrough([save, text = field->text()] { save(text); },
+            [error](const QString &sentence) {
+                error->setText(sentence);
+                error->show();
+            });
+    };
     QObject::connect(dialog->addButton(QStringLiteral("Hủy"), ButtonVariant::text),
-        &QPushButton::clicked, dialog.get(), &QDialog::reject);
+        &QPushButton::clicked, shown, &QDialog::reject);
     QObject::connect(dialog->addButton(QStringLiteral("Lưu"), ButtonVariant::filled),
-        &QPushButton::clicked, dialog.get(), &QDialog::accept);
-    QObject::connect(field, &QLineEdit::returnPressed, dialog.get(), &QDialog::accept);
+        &QPushButton::clicked, shown, submit);
+    QObject::connect(field, &QLineEdit::returnPressed, shown, submit);
 
     if (!dialog.exec())
         return std::nullopt;

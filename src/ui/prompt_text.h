@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -11,3 +12,9 @@ class QWidget;
 // empty: each caller checks it); "Hủy", Escape or closing the window return none.
 std::optional<QString> promptText(
     QWidget *parent, const QString &label, const QString &title, const QString &initial = {});
+
+// The same for a text that a store saves: "Lưu" or Enter runs `save` with the text as typed on
+// the database worker, and the dialog closes only once it succeeded, returning that text. A
+// refusal of the store shows under the field and the dialog stays open with the text typed.
+std::optional<QString> promptText(QWidget *parent, const QString &label, const QString &title,
+    const QString &initial, std::function<void(const QString &text)> save);

@@ -1,10 +1,12 @@
 #include "ui/recovery_code_dialog.h"
 
+#include "domain/app_exception.h"
 #include "ui/modal_windows.h"
 #include "ui/notice_host.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +33,26 @@ QString instructionFor(RecoveryKind kind)
         "Hãy IN hoặc VIẾT mã này ra giấy và cất nơi an toàn (KHÔNG để chung với ổ USB sao lưu). "
         "Nếu quên mật khẩu sao lưu, đây là cách duy nhất để mở các bản sao. Mã chỉ hiện một lần; "
         "mất cả mật khẩu lẫn mã này thì các bản sao không thể mở lại.");
+}
+
+// The code in lines that break only between its groups, never inside one: as many whole groups
+// "XXXX-" as fit `width` per line, the hyphen kept at the end of a line, so a code copied by
+// hand still holds every symbol (a line break is white space, which typing a code ignores).
+QString linesOfWholeGroups(const QString &code, const QFontMetrics &metrics, int width)
+{
+    const QStringList groups = code.split(u'-');
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QString piece = groups.at(i) + (i + 1 < groups.size() ? QStringLiteral("-") : QString());
+        if (!line.isEmpty() && metrics.horizontalAdvance(line + piece) > width) {
+            lines << line;
+            line.clear();
+        }
+        line += piece;
+    }
+    lines << line;
+    return lines.join(u'\n');
 }
 
 } // namespace
@@ -60,7 +82,11 @@ RecoveryCodeDialog::RecoveryCodeDialog(
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     codeLabel->setFont(codeFont);
     codeLabel->setAlignment(Qt::AlignCenter);
-    codeLabel->setWordWrap(true);
+    codeLabel->ensurePolished();
+    QFont measured = codeLabel->font();
+    measured.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    // A little short of the body's width, for the label's own margins.
+    codeLabel->setText(linesOfWholeGroups(code, QFontMetrics(measured), 460 - 2 * 24 - 8));
     codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     body()->addWidget(codeLabel);
 
@@ -75,8 +101,10 @@ RecoveryCodeDialog::RecoveryCodeDialog(
     }
     body()->addLayout(tools);
     connect(printButton, &QPushButton::clicked, this, &RecoveryCodeDialog::print);
-    connect(copyButton, &QPushButton::clicked, this,
-        [this] { QGuiApplication::clipboard()->setText(code_); });
+    connect(copyButton, &QPushButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(code_);
+        showNotice(this, QStringLiteral("Đã sao chép mã."));
+    });
 
     auto *written = new QCheckBox(QStringLiteral("Tôi đã ghi lại mã này ra giấy"));
     body()->addWidget(written);
@@ -103,6 +131,10 @@ void RecoveryCodeDialog::print()
         if (!print)
             throw std::runtime_error("no printing available");
         print(code, kind_);
+    } catch (const AppException &failure) {
+        // The printing side says what failed (no printer installed, the page refused).
+        if (self)
+            showNotice(this, failure.message());
     } catch (...) {
         if (self)
             showNotice(this, kPrintFailedText);

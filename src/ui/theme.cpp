@@ -139,6 +139,7 @@ QLineEdit[invalid="true"] { border: 2px solid @error; padding: 0 11px; }
 QLineEdit:disabled, QComboBox:disabled { color: @onSurface/38; border-color: @onSurface/12; }
 QLineEdit { lineedit-password-character: 8226; }
 QComboBox QAbstractItemView { background: @surfaceContainer; selection-background-color: @onSurface/12; }
+QComboBox QAbstractItemView::item { min-height: 44px; padding: 0 12px; }
 
 QCheckBox, QRadioButton { spacing: 12px; min-height: 44px; }
 QCheckBox::indicator, QRadioButton::indicator { width: 20px; height: 20px; }
@@ -182,6 +183,8 @@ QHeaderView::section { background: @surfaceContainer; padding: 8px; border: none
 QCalendarWidget QWidget#qt_calendar_navigationbar { background: @surfaceContainer; }
 QCalendarWidget QToolButton { border-radius: 8px; color: @onSurface; padding: 0 12px; font-size: 16px; }
 QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }
+QCalendarWidget QToolButton#qt_calendar_prevmonth, QCalendarWidget QToolButton#qt_calendar_nextmonth {
+    min-width: 44px; min-height: 44px; qproperty-iconSize: 24px 24px; padding: 0; }
 QCalendarWidget QAbstractItemView { selection-background-color: @primary; selection-color: @onPrimary;
     background: @surfaceContainerLowest; }
 )css";

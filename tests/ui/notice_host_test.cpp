@@ -60,3 +60,20 @@ TEST_F(Notices, StayInsideANarrowWindowAndFollowItsSize)
     EXPECT_EQ(host->width(), NoticeHost::kWidth);
     EXPECT_LE(host->geometry().bottom(), 400);
 }
+
+TEST_F(Notices, MoveAsideFromTheButtonsAtTheBottomOfTheScreen)
+{
+    // A screen's main actions along its bottom edge, centre and right, as on a form.
+    auto *save = new QPushButton(QStringLiteral("Thêm nhân viên"), &window);
+    save->setGeometry(window.width() / 2 - 150, window.height() - 80, 300, 56);
+    auto *next = new QPushButton(QStringLiteral("Tiếp tục"), &window);
+    next->setGeometry(window.width() - 180, window.height() - 80, 160, 56);
+    save->show();
+    next->show();
+    showNotice(button, QStringLiteral("Đã đặt lại PIN cho Minh."));
+    const NoticeHost *host = NoticeHost::findForWindow(&window);
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(host->geometry().intersects(save->geometry()));
+    EXPECT_FALSE(host->geometry().intersects(next->geometry()));
+    EXPECT_TRUE(window.rect().contains(host->geometry()));
+}

@@ -1,13 +1,17 @@
 #include "domain/app_exception.h"
 #include "ui/pin_dialog.h"
+#include "support/wait_for.h"
 #include "widget_test_support.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
 
 class PinPad : public ::testing::Test
 {
@@ -171,4 +175,56 @@ TEST_F(PinPad, APastedPinKeepsAllItsDigitsWhateverSeparatesThem)
     field->clear();
     field->insert(QStringLiteral("1234 5678"));
     EXPECT_EQ(dialog->pin(), QString()) << "more than six digits is refused whole";
+}
+
+TEST_F(PinPad, ALockCountsDownEverySecondAndOpensThePadWhenItEnds)
+{
+    press(QStringLiteral("1111"));
+    pressOk();
+    const QDeadlineTimer end(2300ms);
+    pending(PinRefusal([end] { return std::chrono::milliseconds(end.remainingTime()); },
+        [](std::chrono::milliseconds left) {
+        return QStringLiteral("Thử lại sau %1 giây.").arg(left.count() / 1000);
+    }));
+    EXPECT_EQ(dialog->errorText(), QStringLiteral("Thử lại sau 2 giây."));
+    EXPECT_TRUE(dialog->isLocked());
+    press(QStringLiteral("5"));
+    QTest::keyClicks(field, QStringLiteral("6"));
+    pressOk();
+    EXPECT_EQ(dialog->pin(), QString());
+    EXPECT_EQ(checked.size(), 1);
+    EXPECT_FALSE(findButton(dialog.get(), QStringLiteral("OK"))->isEnabled());
+    EXPECT_TRUE(findButton(dialog.get(), QStringLiteral("Hủy"))->isEnabled());
+
+    EXPECT_TRUE(waitFor([this] { return dialog->errorText() == u"Thử lại sau 1 giây."; }, 1500));
+    ASSERT_TRUE(waitFor([this] { return !dialog->isLocked(); }, 2500));
+    EXPECT_EQ(dialog->errorText(), QString());
+    EXPECT_TRUE(findButton(dialog.get(), QStringLiteral("OK"))->isEnabled());
+    press(QStringLiteral("2468"));
+    pressOk();
+    EXPECT_EQ(checked, (QStringList {QStringLiteral("1111"), QStringLiteral("2468")}));
+}
+
+TEST_F(PinPad, TheKeypadNeverMovesNorScrollsWhateverTheAnswer)
+{
+    dialog->resize(dialog->sizeHint());
+    QCoreApplication::processEvents();
+    QAbstractButton *ok = findButton(dialog.get(), QStringLiteral("OK"));
+    const QPoint before = ok->mapTo(dialog.get(), QPoint());
+    press(QStringLiteral("1111"));
+    pressOk();
+    pending(QStringLiteral("PIN không đúng. Nhập sai nhiều lần. Thử lại sau 15 phút. Hãy hỏi "
+                           "Chủ quán nếu bạn quên mã PIN của mình."));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ok->mapTo(dialog.get(), QPoint()), before);
+    // The whole pad shows inside the dialog, which fits a 600-pixel-high screen.
+    EXPECT_LE(dialog->sizeHint().height(), 600);
+    for (const QString &key : {QStringLiteral("⌫"), QStringLiteral("0"), QStringLiteral("OK")}) {
+        const QAbstractButton *button = findButton(dialog.get(), key);
+        const QRect shown(button->mapTo(dialog.get(), QPoint()), button->size());
+        EXPECT_TRUE(dialog->rect().contains(shown)) << key.toStdString();
+        EXPECT_FALSE(button->visibleRegion().isEmpty()) << key.toStdString();
+        EXPECT_EQ(button->visibleRegion().boundingRect().size(), button->size())
+            << key.toStdString();
+    }
 }

@@ -46,7 +46,11 @@ protected:
 TEST_F(RecoveryDialog, OnlyTiepTucClosesItAndOnlyOnceTheBoxIsTicked)
 {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Mã khôi phục của Chủ"));
-    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("recoveryCode"))->text(), kCode);
+    // The code breaks only between its groups, each line ending on the group's hyphen.
+    const QString shown = dialog->findChild<QLabel *>(QStringLiteral("recoveryCode"))->text();
+    EXPECT_EQ(QString(shown).remove(u'\n'), kCode);
+    for (const QString &line : shown.split(u'\n'))
+        EXPECT_EQ(QString(line).remove(u'-').size() % 4, 0) << line.toStdString();
     EXPECT_EQ(tick->text(), QStringLiteral("Tôi đã ghi lại mã này ra giấy"));
     EXPECT_FALSE(proceed->isEnabled());
 

@@ -41,12 +41,19 @@ QAbstractButton *findButton(const QWidget *parent, const QString &text)
 
 void whenModalOpens(std::function<void(QDialog *)> act)
 {
+    whenModalOpens(QString(), std::move(act));
+}
+
+void whenModalOpens(const QString &objectName, std::function<void(QDialog *)> act)
+{
     // Polls from the event loop, which keeps running inside the dialog's exec().
     auto *poll = new QTimer(QCoreApplication::instance());
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, objectName, act = std::move(act)] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
+            return;
+        if (!objectName.isEmpty() && dialog->objectName() != objectName)
             return;
         poll->stop();
         poll->deleteLater();

@@ -28,3 +28,7 @@ QString shownText(const QString &text);
 // Runs `act` on the next modal dialog that opens, from inside its own event loop. Use it before
 // calling a function that opens a dialog and waits for it.
 void whenModalOpens(std::function<void(QDialog *)> act);
+
+// The same for the next modal dialog named `objectName`, passing over others open meanwhile
+// (the one that opens it, while it still shows).
+void whenModalOpens(const QString &objectName, std::function<void(QDialog *)> act);

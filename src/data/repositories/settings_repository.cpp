@@ -127,6 +127,17 @@ bool isValidTaxCode(const QString &text)
     return pattern.match(text.trimmed()).hasMatch();
 }
 
+const QString kShopPhoneRule = QStringLiteral(
+    "Số điện thoại chỉ gồm chữ số, dấu cách và các dấu + . - ( ), tối đa 30 ký tự.");
+
+bool isValidShopPhone(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9 +.()\\-]*")));
+    const QString trimmed = text.trimmed();
+    return trimmed.size() <= kShopPhoneMaxLength && pattern.match(trimmed).hasMatch();
+}
+
 SettingsRepository::SettingsRepository(const StoreContext &ctx, DeviceStore *deviceStore)
     : ctx_(ctx)
     , deviceStore_(deviceStore)
@@ -399,6 +410,8 @@ void SettingsRepository::updateShopProfile(const ShopProfileUpdate &profile) con
     if (!taxCode.isEmpty() && !isValidTaxCode(taxCode))
         throw AppException(QStringLiteral("Mã số thuế không hợp lệ. Nhập 10, 12 hoặc 13 chữ số (có "
                                           "thể có dấu gạch ngang ở dạng 10-3)."));
+    if (!isValidShopPhone(profile.phone))
+        throw AppException(kShopPhoneRule);
     QString ledgerText = profile.ledgerTransactionText.simplified();
     if (ledgerText.isEmpty())
         ledgerText = defaultLedgerTransactionText();

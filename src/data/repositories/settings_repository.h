@@ -30,6 +30,13 @@ struct ShopProfileUpdate
 // without a hyphen between), or twelve digits. ASCII digits only.
 bool isValidTaxCode(const QString &text);
 
+// Whether the trimmed text can be the shop's telephone number: at most 30 characters, each an
+// ASCII digit, a space, "+", ".", "-", "(" or ")". The empty text passes (no number).
+bool isValidShopPhone(const QString &text);
+inline constexpr int kShopPhoneMaxLength = 30;
+// The sentence that refuses any other telephone number.
+extern const QString kShopPhoneRule;
+
 // The shop's configuration: the key/value settings of app_settings, the shop profile row,
 // both printers, the receipt extras, the trade's labels and the two security thresholds.
 //

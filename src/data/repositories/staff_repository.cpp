@@ -82,7 +82,21 @@ pin::PinHash hashRecoveryCode(const QString &groupedCode)
     return pin::hashPin(QString(groupedCode).remove(u'-'));
 }
 
+QString refusalSentence(const AuthResult &result)
+{
+    if (std::holds_alternative<AuthLocked>(result))
+        return QStringLiteral("Nhập sai nhiều lần. Hãy thử lại sau.");
+    if (std::holds_alternative<AuthUnavailable>(result))
+        return QStringLiteral("Tài khoản này không còn hoạt động.");
+    return QStringLiteral("PIN hiện tại không đúng.");
+}
+
 } // namespace
+
+PinRefusedException::PinRefusedException(AuthResult refusal)
+    : AppException(refusalSentence(refusal))
+    , result_(std::move(refusal))
+{ }
 
 StaffRepository::StaffRepository(const StoreContext &ctx)
     : ctx_(ctx)
@@ -234,12 +248,17 @@ void StaffRepository::resetPinByOwner(qint64 id, const QString &pin)
     });
 }
 
-void StaffRepository::changePin(qint64 id, const QString &pin)
+void StaffRepository::changePin(
+    qint64 id, const std::optional<QString> &currentPin, const QString &pin)
 {
     requireSelf(id);
     // The checks and the slow hashing come before the write transaction.
     const StaffUser seen = requireRow(id);
     checkPin(pin, seen.role);
+    // The forced change comes straight after the sign-in with the temporary PIN: asking for
+    // that PIN again would prove nothing more.
+    if (currentPin || !seen.mustChangePin)
+        requireOwnPin(id, currentPin);
     // A temporary PIN set by the owner must not survive the forced change, or the owner
     // would still know it.
     if (storedSecretMatches(pin, seen.pinHash, seen.pinSalt, seen.pinIterations))
@@ -250,6 +269,21 @@ void StaffRepository::changePin(qint64 id, const QString &pin)
         writePin(id, hash, false);
         log(AuditAction::staffPinChanged, asActor(row), id);
     });
+}
+
+AuthResult StaffRepository::confirmOwnPin(qint64 id, const QString &pin)
+{
+    requireSelf(id);
+    return attempt(id, pin, false, {std::nullopt, AuditAction::loginFailed});
+}
+
+void StaffRepository::requireOwnPin(qint64 id, const std::optional<QString> &pin)
+{
+    if (!pin)
+        throw AppException(QStringLiteral("Hãy nhập PIN hiện tại."));
+    AuthResult result = confirmOwnPin(id, *pin);
+    if (!std::holds_alternative<AuthOk>(result))
+        throw PinRefusedException(std::move(result));
 }
 
 // Authentication ----------------------------------------------------------------------------
@@ -309,13 +343,14 @@ AuthResult StaffRepository::attempt(
     return *result;
 }
 
-AuthOk StaffRepository::recordSuccess(const StaffUser &row, AuditAction action)
+AuthOk StaffRepository::recordSuccess(const StaffUser &row, std::optional<AuditAction> action)
 {
     const auto &t = ctx_.db().staffUsers();
     t.update(StaffUsersCompanion {.failedAttempts = 0, .lockedUntil = std::optional<QDateTime>()},
         t.id.equals(row.id));
     const StaffUser cleared = requireRow(row.id);
-    log(action, asActor(cleared), row.id);
+    if (action)
+        log(*action, asActor(cleared), row.id);
     return AuthOk {cleared};
 }
 
@@ -339,10 +374,12 @@ AuthWrongPin StaffRepository::recordFailure(
 
 // Owner recovery code -----------------------------------------------------------------------
 
-QString StaffRepository::regenerateRecoveryCode(bool log)
+QString StaffRepository::regenerateRecoveryCode(const std::optional<QString> &ownPin, bool log)
 {
-    if (!needsOwnerSetup())
-        ctx_.require(Permission::manageUsers);
+    if (!ctx_.isInternal() && !needsOwnerSetup()) {
+        const std::optional<Actor> by = ctx_.require(Permission::manageUsers);
+        requireOwnPin(by->id(), ownPin);
+    }
     const QString code = pin::generateRecoveryCode();
     const pin::PinHash hash = hashRecoveryCode(code);
     ctx_.db().transaction([&] {

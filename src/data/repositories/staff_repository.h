@@ -2,6 +2,7 @@
 
 #include "data/db/tables/table_classes.h"
 #include "data/repositories/store_context.h"
+#include "domain/app_exception.h"
 #include "domain/pin.h"
 #include "domain/staff_role.h"
 
@@ -42,6 +43,19 @@ struct AuthUnavailable
 };
 
 using AuthResult = std::variant<AuthOk, AuthLocked, AuthWrongPin, AuthUnavailable>;
+
+// The signed-in person's own PIN was asked before an action and not accepted: `result` says why
+// (a wrong PIN, counted as a wrong sign-in; a lock; an account no longer active), so a PIN pad
+// can answer as sign-in does. The action did not run.
+class PinRefusedException : public AppException
+{
+public:
+    explicit PinRefusedException(AuthResult refusal);
+    const AuthResult &result() const { return result_; }
+
+private:
+    AuthResult result_;
+};
 
 // The shop's staff accounts (staff_users) and the owner's recovery code (security_secrets).
 // Every PIN is hashed, checked and validated through the pin module.
@@ -102,11 +116,20 @@ public:
     // sign-in. Needs manageUsers; refuses an unknown id and a PIN invalid for the role.
     void resetPinByOwner(qint64 id, const QString &pin);
 
-    // The signed-in person's change of their own PIN; the current PIN is not asked for.
-    // Refuses "Vui lòng đăng nhập." when nobody is signed in, "Bạn không có quyền thực hiện
-    // thao tác này." for another person's id, an unknown id and an invalid PIN, then "PIN mới
-    // phải khác PIN hiện tại." for the PIN in force.
-    void changePin(qint64 id, const QString &pin);
+    // The signed-in person's change of their own PIN. Refuses "Vui lòng đăng nhập." when
+    // nobody is signed in, "Bạn không có quyền thực hiện thao tác này." for another person's id,
+    // an unknown id and an invalid PIN. The current PIN proves that the person at the till is
+    // the account's owner: it must be given (else "Hãy nhập PIN hiện tại.") and right, as
+    // confirmOwnPin judges it, except for the forced change that follows a sign-in with a
+    // temporary PIN. Then "PIN mới phải khác PIN hiện tại." for the PIN in force.
+    void changePin(qint64 id, const std::optional<QString> &currentPin, const QString &pin);
+
+    // Checks the signed-in person's own PIN before an action that would hand the account to
+    // whoever is at the till (a new PIN, a new recovery code). Counted, locked and audited as a
+    // sign-in PIN is: a wrong one adds to the same count and writes login_failed; a right one
+    // clears the count and writes nothing (the action writes its own row). Refuses as
+    // changePin() for nobody signed in and another person's id.
+    AuthResult confirmOwnPin(qint64 id, const QString &pin);
 
     // Checks a sign-in PIN. Never throws for a wrong PIN, a lock or a missing account: the
     // result says which. Each attempt checks the PIN outside any transaction, then re-reads,
@@ -121,10 +144,11 @@ public:
     AuthResult authenticateApprover(qint64 id, const QString &pin);
 
     // Draws a new owner recovery code, stores its hash in place of the old one and returns
-    // it grouped ("XXXX-XXXX-…"). With `log`, records recovery_code_created. Needs
-    // manageUsers (whoever holds the code can set the owner's PIN), except while no owner
-    // exists yet.
-    QString regenerateRecoveryCode(bool log = true);
+    // it grouped ("XXXX-XXXX-…"). With `log`, records recovery_code_created. Whoever holds the
+    // code can set the owner's PIN, so it needs manageUsers and the signed-in person's own PIN
+    // `ownPin` (confirmOwnPin; PinRefusedException when it is missing, wrong or locked), except
+    // while no owner exists yet, and in the internal context.
+    QString regenerateRecoveryCode(const std::optional<QString> &ownPin, bool log = true);
 
     // Sets a forgotten owner PIN with the recovery code. Refuses "Chỉ khôi phục được PIN
     // của tài khoản Chủ." for an account that is missing, inactive or not an owner, and an
@@ -137,7 +161,7 @@ public:
 private:
     struct AttemptActions
     {
-        AuditAction ok;
+        std::optional<AuditAction> ok;
         AuditAction failed;
     };
 
@@ -164,7 +188,8 @@ private:
 
     AuthResult attempt(
         qint64 id, const QString &pin, bool forApproval, const AttemptActions &actions);
-    AuthOk recordSuccess(const StaffUser &row, AuditAction action);
+    AuthOk recordSuccess(const StaffUser &row, std::optional<AuditAction> action);
+    void requireOwnPin(qint64 id, const std::optional<QString> &pin);
     AuthWrongPin recordFailure(const StaffUser &row, const QDateTime &now, AuditAction action);
 
     void writeRecoveryCode(const pin::PinHash &hash);

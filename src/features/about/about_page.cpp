@@ -45,6 +45,10 @@ AboutPage::AboutPage(Router *router, QWidget *parent)
         QStringLiteral("Phiếu do ứng dụng tạo ra là phiếu tạm tính, không phải hóa đơn."),
         TextRole::bodyMedium));
     column->addSpacing(24);
+    // Licence texts stay in the language they were written in; their titles are ours.
+    column->addWidget(wrappedLabel(
+        QStringLiteral("Ghi công theo giấy phép FreeType (nguyên văn tiếng Anh):"),
+        TextRole::caption));
     column->addWidget(
         wrappedLabel(QStringLiteral("Portions of this software are copyright © 2022 The "
                                     "FreeType Project (www.freetype.org). All rights "

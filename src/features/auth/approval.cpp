@@ -46,7 +46,7 @@ std::optional<Actor> askPin(
     auto authenticate = [store, id = candidate.id](
                             const QString &pin) { return store->authenticateApprover(id, pin); };
     auto answer = [clock](const AuthResult &result) {
-        return auth_messages::approvalAnswer(result, clock());
+        return auth_messages::approvalAnswer(result, clock);
     };
     const PinCheck check = staffPinCheck(context, authenticate, answer, approver);
     if (!showPinDialog(context, check, reason, QStringLiteral("Duyệt: ") + candidate.displayName)

@@ -27,34 +27,52 @@ QString lockedMessage(std::chrono::milliseconds left)
     return QStringLiteral("Nhập sai nhiều lần. Thử lại sau %1 phút.").arg((seconds + 59) / 60);
 }
 
-std::optional<QString> signInAnswer(const AuthResult &result, const QDateTime &now)
+namespace {
+
+// The time from now to `end`, by `clock`, read anew each time it is asked.
+PinRefusal::Left leftUntil(const Clock &clock, const QDateTime &end)
 {
-    if (std::holds_alternative<AuthOk>(result))
-        return std::nullopt;
-    if (std::holds_alternative<AuthUnavailable>(result))
-        return QStringLiteral("Tài khoản này không còn hoạt động.");
-    if (const auto *locked = std::get_if<AuthLocked>(&result))
-        return lockedMessage(until(now, locked->until));
-    const auto &wrong = std::get<AuthWrongPin>(result);
-    if (!wrong.lock)
-        return kWrongPin;
-    return QStringLiteral("PIN không đúng. ") + lockedMessage(*wrong.lock);
+    return [clock, end] { return until(clock(), end); };
 }
 
-std::optional<QString> approvalAnswer(const AuthResult &result, const QDateTime &now)
+} // namespace
+
+std::optional<PinRefusal> signInAnswer(const AuthResult &result, const Clock &clock)
 {
     if (std::holds_alternative<AuthOk>(result))
         return std::nullopt;
     if (std::holds_alternative<AuthUnavailable>(result))
-        return QStringLiteral("Người này không thể duyệt.");
+        return PinRefusal(QStringLiteral("Tài khoản này không còn hoạt động."));
+    if (const auto *locked = std::get_if<AuthLocked>(&result))
+        return PinRefusal(leftUntil(clock, locked->until), &lockedMessage);
+    const auto &wrong = std::get<AuthWrongPin>(result);
+    if (!wrong.lock)
+        return PinRefusal(kWrongPin);
+    return PinRefusal(leftUntil(clock, clock().addSecs(wrong.lock->count())),
+        [](std::chrono::milliseconds left) {
+            return QStringLiteral("PIN không đúng. ") + lockedMessage(left);
+        });
+}
+
+std::optional<PinRefusal> approvalAnswer(const AuthResult &result, const Clock &clock)
+{
+    if (std::holds_alternative<AuthOk>(result))
+        return std::nullopt;
+    if (std::holds_alternative<AuthUnavailable>(result))
+        return PinRefusal(QStringLiteral("Người này không thể duyệt."));
     if (const auto *locked = std::get_if<AuthLocked>(&result)) {
-        const qint64 seconds = qMin<qint64>(900, wholeSeconds(until(now, locked->until)));
-        return QStringLiteral("Nhập sai nhiều lần. Thử lại sau %1 giây.").arg(seconds);
+        return PinRefusal(leftUntil(clock, locked->until), [](std::chrono::milliseconds left) {
+            const qint64 seconds = qMin<qint64>(900, wholeSeconds(left));
+            return QStringLiteral("Nhập sai nhiều lần. Thử lại sau %1 giây.").arg(seconds);
+        });
     }
     const auto &wrong = std::get<AuthWrongPin>(result);
     if (!wrong.lock)
-        return kWrongPin;
-    return QStringLiteral("PIN không đúng. Tạm khóa %1 giây.").arg(wrong.lock->count());
+        return PinRefusal(kWrongPin);
+    return PinRefusal(leftUntil(clock, clock().addSecs(wrong.lock->count())),
+        [](std::chrono::milliseconds left) {
+            return QStringLiteral("PIN không đúng. Tạm khóa %1 giây.").arg(wholeSeconds(left));
+        });
 }
 
 } // namespace auth_messages

@@ -8,11 +8,13 @@
 #include "features/auth/lock_button.h"
 #include "ui/new_pin_fields.h"
 #include "ui/notice_host.h"
+#include "ui/pin_dialog.h"
 #include "ui/run_guarded.h"
 #include "ui/style_roles.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -88,26 +90,51 @@ void ChangePinPage::save()
     const std::shared_ptr<StaffRepository> store = reachStaffStore(this, staff_);
     if (!store)
         return;
-    setSaving(true);
     const qint64 id = user->id;
     const QString pin = pinFields_->pin();
-    runGuarded(
-        this,
-        [store, id, pin] {
-            store->changePin(id, pin);
-            return true;
-        },
-        [this](bool) {
-            // The session still carries the old row, whose forced change would bring the
-            // person straight back here: leave only once it has been read again.
-            connect(&session_, &SessionController::changed, this, &ChangePinPage::finishSave,
-                Qt::SingleShotConnection);
-            session_.refresh();
-        },
-        [this](std::exception_ptr error) {
-            setSaving(false);
-            showNotice(this, noticeTextFor(error));
-        });
+    if (isForced()) {
+        // Straight after the sign-in with the temporary PIN: no second entry.
+        setSaving(true);
+        runGuarded(
+            this,
+            [store, id, pin] {
+                store->changePin(id, std::nullopt, pin);
+                return true;
+            },
+            [this](bool) { finishSaveAfterRefresh(); },
+            [this](std::exception_ptr error) {
+                setSaving(false);
+                showNotice(this, noticeTextFor(error));
+            });
+        return;
+    }
+    // Anyone may stand at an unlocked till: the person proves it is their account with the PIN
+    // in force before it is replaced.
+    setSaving(true);
+    auto outcome = std::make_shared<OwnPinOutcome>();
+    const PinCheck check = ownPinCheck(this, staff_.clock,
+        [store, id, pin](const QString &current) { store->changePin(id, current, pin); }, outcome);
+    const QPointer<ChangePinPage> self(this);
+    showPinDialog(this, check, QStringLiteral("Nhập mã PIN hiện tại để đổi sang PIN mới."),
+        QStringLiteral("Xác nhận PIN hiện tại"));
+    if (!self)
+        return;
+    if (outcome->done) {
+        finishSaveAfterRefresh();
+        return;
+    }
+    setSaving(false);
+    if (outcome->refusal)
+        showNotice(this, *outcome->refusal);
+}
+
+void ChangePinPage::finishSaveAfterRefresh()
+{
+    // The session still carries the old row, whose forced change would bring the person
+    // straight back here: leave only once it has been read again.
+    connect(&session_, &SessionController::changed, this, &ChangePinPage::finishSave,
+        Qt::SingleShotConnection);
+    session_.refresh();
 }
 
 void ChangePinPage::finishSave()

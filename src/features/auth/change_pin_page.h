@@ -10,8 +10,9 @@ class QPushButton;
 class Router;
 class SessionController;
 
-// The change-PIN screen ("/change-pin"): the signed-in person sets a new PIN of their own; the
-// current one is not asked for. While the change is forced (a temporary PIN) there is no back
+// The change-PIN screen ("/change-pin"): the signed-in person sets a new PIN of their own. On
+// "Lưu PIN" the PIN in force is asked on the PIN pad (counted like a sign-in PIN), except for
+// the forced change that follows a sign-in with a temporary PIN. While the change is forced (a temporary PIN) there is no back
 // arrow, only the lock button, so the person leaves by setting a PIN or by signing out. After a
 // save the session is read again and the home screen opens.
 class ChangePinPage : public PageScaffold
@@ -27,6 +28,7 @@ public:
 private:
     void showSession();
     void save();
+    void finishSaveAfterRefresh();
     void finishSave();
     void setSaving(bool saving);
 

@@ -185,7 +185,7 @@ void LoginPage::signInAs(const StaffUser &user)
     const Clock clock = staff_.clock;
     const PinCheck check = staffPinCheck(
         this, [store, id = user.id](const QString &pin) { return store->authenticate(id, pin); },
-        [clock](const AuthResult &result) { return auth_messages::signInAnswer(result, clock()); },
+        [clock](const AuthResult &result) { return auth_messages::signInAnswer(result, clock); },
         accepted);
     const QPointer<LoginPage> self(this);
     const bool signedIn = showPinDialog(this, check, QStringLiteral("Nhập mã PIN của bạn."),
@@ -222,7 +222,10 @@ void LoginPage::recoverOwnerPin()
 
 void LoginPage::showNextCode(const QString &code)
 {
+    const QPointer<LoginPage> self(this);
     showRecoveryCodeDialog(this, code, RecoveryKind::owner,
         recoverySheetPrinter(
             this, [this] { return shopName_; }, staff_.clock));
+    if (self)
+        showNotice(this, QStringLiteral("Đã đặt lại PIN của Chủ. Hãy đăng nhập bằng PIN mới."));
 }

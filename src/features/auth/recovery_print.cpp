@@ -1,5 +1,7 @@
 #include "features/auth/recovery_print.h"
 
+#include "domain/app_exception.h"
+
 #include "app/app_fonts.h"
 #include "domain/date_texts.h"
 #include "ui/modal_windows.h"
@@ -11,6 +13,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QStringList>
 
 #include <stdexcept>
@@ -227,8 +230,13 @@ void printRecoveryCode(QWidget *parent, const RecoverySheet &sheet)
     dialog->setOption(QAbstractPrintDialog::PrintToFile, false);
     if (!dialog.exec())
         return;
-    if (!paintRecoverySheet(printer, sheet))
-        throw std::runtime_error("the printer refused the recovery sheet");
+    if (paintRecoverySheet(printer, sheet))
+        return;
+    // The dialog did open: say what went wrong after it.
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        throw AppException(QStringLiteral(
+            "Chưa có máy in nào được cài trên máy này nên không in được. Hãy viết mã ra giấy."));
+    throw AppException(QStringLiteral("Máy in không nhận trang in. Hãy viết mã ra giấy."));
 }
 
 PrintRecoverySheet recoverySheetPrinter(

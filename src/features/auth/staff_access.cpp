@@ -1,5 +1,6 @@
 #include "features/auth/staff_access.h"
 
+#include "features/auth/auth_messages.h"
 #include "ui/run_guarded.h"
 
 #include <stdexcept>
@@ -14,7 +15,7 @@ std::shared_ptr<StaffRepository> reachStaffStore(QWidget *context, const StaffAc
 }
 
 PinCheck staffPinCheck(QWidget *context, std::function<AuthResult(const QString &pin)> authenticate,
-    std::function<std::optional<QString>(const AuthResult &)> answer,
+    std::function<std::optional<PinRefusal>(const AuthResult &)> answer,
     std::shared_ptr<std::optional<StaffUser>> accepted)
 {
     return [context, authenticate, answer, accepted](const QString &pin, PinCheckDone done) {
@@ -26,5 +27,30 @@ PinCheck staffPinCheck(QWidget *context, std::function<AuthResult(const QString 
                 done(answer(result));
             },
             [done](std::exception_ptr error) { done(noticeTextFor(error)); });
+    };
+}
+
+PinCheck ownPinCheck(QWidget *context, Clock clock,
+    std::function<void(const QString &pin)> action, std::shared_ptr<OwnPinOutcome> outcome)
+{
+    return [context, clock, action, outcome](const QString &pin, PinCheckDone done) {
+        runGuarded(
+            context, [action, pin] { action(pin); },
+            [outcome, done] {
+                outcome->done = true;
+                done(std::nullopt);
+            },
+            [clock, outcome, done](std::exception_ptr error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const PinRefusedException &refused) {
+                    done(auth_messages::signInAnswer(refused.result(), clock));
+                } catch (const AppException &refusal) {
+                    outcome->refusal = refusal.message();
+                    done(std::nullopt);
+                } catch (...) {
+                    done(noticeTextFor(error));
+                }
+            });
     };
 }

@@ -27,5 +27,22 @@ std::shared_ptr<StaffRepository> reachStaffStore(QWidget *context, const StaffAc
 // sentence the pad shows, and a failure of the job shows there as its notice text. The person
 // whose PIN was accepted is kept in `accepted`. Nothing is answered once `context` is gone.
 PinCheck staffPinCheck(QWidget *context, std::function<AuthResult(const QString &pin)> authenticate,
-    std::function<std::optional<QString>(const AuthResult &)> answer,
+    std::function<std::optional<PinRefusal>(const AuthResult &)> answer,
     std::shared_ptr<std::optional<StaffUser>> accepted);
+
+// What became of an action guarded by the person's own PIN once the pad closed: it ran, or the
+// store refused it for another reason than the PIN (its sentence), or the pad was cancelled.
+struct OwnPinOutcome
+{
+    bool done = false;
+    std::optional<QString> refusal;
+};
+
+// The check behind a PIN pad that asks the signed-in person's own PIN before `action` (a call
+// of the staff store that takes that PIN and checks it itself, as changePin and
+// regenerateRecoveryCode do). The action runs on the database worker with the PIN typed. A PIN
+// the store does not accept (PinRefusedException) is answered in the pad as sign-in answers it,
+// lock countdown included, and the pad stays open; any other refusal closes the pad and is kept
+// in `outcome` for the caller to show where it belongs.
+PinCheck ownPinCheck(QWidget *context, Clock clock,
+    std::function<void(const QString &pin)> action, std::shared_ptr<OwnPinOutcome> outcome);

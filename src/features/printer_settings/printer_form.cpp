@@ -188,7 +188,7 @@ QWidget *PrinterForm::buildModeChoice()
         QStringLiteral("Gửi lệnh ESC/POS trực tiếp tới địa chỉ IP của máy in, thường cổng 9100.")));
     bluetoothOption_ = modeOption(PrintMode::bluetooth,
         QStringLiteral("Máy in nhiệt Bluetooth (đã ghép đôi)"),
-        QStringLiteral("Ghép đôi máy in trong Cài đặt Bluetooth của Android trước, rồi chọn máy in "
+        QStringLiteral("Ghép đôi máy in trong cài đặt Bluetooth của máy trước, rồi chọn máy in "
                        "ở đây."));
     layout->addWidget(bluetoothOption_);
     layout->addWidget(modeOption(PrintMode::windows,

@@ -1,5 +1,7 @@
 #include "features/settings/labels_page.h"
 
+#include "ui/run_guarded.h"
+
 #include "app/app_services.h"
 #include "app/store_graph.h"
 #include "ui/page_scaffold.h"
@@ -196,14 +198,23 @@ void LabelsPage::save()
     if (!settings)
         return;
     setSaving(true);
-    runGuardedThen(
-        this, [settings, labels = current()] { settings->saveLabels(labels); },
-        [this](bool saved) {
+    // The store cleans the words (trimmed; an emptied field means the template's word): the
+    // fields then show what it stored, read back.
+    runGuarded(
+        this,
+        [settings, labels = current()] {
+            settings->saveLabels(labels);
+            return settings->labels();
+        },
+        [this](const LabelSet &stored) {
             setSaving(false);
-            if (!saved)
-                return;
+            apply(stored);
             services_.reloadLabels();
             showNotice(this, QStringLiteral("Đã lưu tên gọi."));
+        },
+        [this](std::exception_ptr error) {
+            setSaving(false);
+            showNotice(this, noticeTextFor(error));
         });
 }
 

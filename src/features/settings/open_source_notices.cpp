@@ -6,7 +6,7 @@
 const QList<OpenSourceNotice> &openSourceNotices()
 {
     static const QList<OpenSourceNotice> notices = {
-        {QStringLiteral("Be Vietnam Pro (font)"),
+        {QStringLiteral("Phông chữ Be Vietnam Pro"),
             QStringLiteral(":/assets/licenses/OFL-BeVietnamPro.txt")},
         {QStringLiteral("Qt 6 và các thành phần đi kèm"),
             QStringLiteral(":/assets/licenses/Qt6-LICENSE.txt")},

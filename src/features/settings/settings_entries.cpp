@@ -24,7 +24,7 @@ const QList<SettingsEntry> &allSettingsEntries()
             AppIcon::categories, Permission::manageMoney, SettingsTarget::route,
             paths::moneyCategories},
         {QStringLiteral("Máy in"),
-            QStringLiteral("Máy in nhiệt qua mạng hoặc máy in trong Windows"), AppIcon::printer,
+            QStringLiteral("Máy in nhiệt qua mạng hoặc máy in đã cài trên máy này"), AppIcon::printer,
             Permission::editPrinter, SettingsTarget::route, paths::printer},
         {QStringLiteral("Sao lưu và khôi phục dữ liệu"),
             QStringLiteral("Lưu dữ liệu ra tệp, khôi phục, xóa toàn bộ dữ liệu"),

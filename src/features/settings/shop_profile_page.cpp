@@ -54,6 +54,13 @@ std::optional<QString> taxCodeError(const QString &taxCode)
     return std::nullopt;
 }
 
+std::optional<QString> phoneError(const QString &phone)
+{
+    if (!isValidShopPhone(phone))
+        return kShopPhoneRule;
+    return std::nullopt;
+}
+
 QLabel *smallNote(const QString &text)
 {
     return wrappedLabel(text, TextRole::bodySmall);
@@ -151,9 +158,11 @@ bool ShopProfilePage::validate()
 {
     const std::optional<QString> nameError = shopNameError(field(Field::name)->text());
     const std::optional<QString> taxError = taxCodeError(field(Field::taxCode)->text());
+    const std::optional<QString> phoneRefusal = phoneError(field(Field::phone)->text());
     field(Field::name)->setError(nameError);
     field(Field::taxCode)->setError(taxError);
-    return !nameError && !taxError;
+    field(Field::phone)->setError(phoneRefusal);
+    return !nameError && !taxError && !phoneRefusal;
 }
 
 void ShopProfilePage::save()

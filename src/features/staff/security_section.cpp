@@ -6,6 +6,9 @@
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/staff_repository.h"
 #include "features/auth/recovery_print.h"
+#include "features/auth/staff_access.h"
+#include "ui/notice_host.h"
+#include "ui/pin_dialog.h"
 #include "ui/app_icons.h"
 #include "features/settings/admin_jobs.h"
 #include "features/settings/list_tile.h"
@@ -16,6 +19,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -175,17 +179,29 @@ void SecuritySection::regenerateRecoveryCode()
         = reachStore(this, [this] { return services_.stores()->staff(); });
     if (!staff)
         return;
+    const std::optional<StaffUser> me = services_.session().user();
+    if (!me)
+        return;
     regenerating_ = true;
+    // Whoever holds the code can set the owner's PIN: the person at the till proves with their
+    // own PIN that they are the one signed in.
     auto code = std::make_shared<QString>();
-    runGuardedThen(
-        this, [staff, code] { *code = staff->regenerateRecoveryCode(); },
-        [this, code](bool made) {
-            regenerating_ = false;
-            if (made)
-                showRecoveryCodeDialog(this, *code, RecoveryKind::owner,
-                    recoverySheetPrinter(
-                        this, [this] { return shopName(); }, services_.clock()));
-        });
+    auto outcome = std::make_shared<OwnPinOutcome>();
+    const PinCheck check = ownPinCheck(this, services_.clock(),
+        [staff, code](const QString &pin) { *code = staff->regenerateRecoveryCode(pin); },
+        outcome);
+    const QPointer<SecuritySection> self(this);
+    showPinDialog(this, check, QStringLiteral("Nhập mã PIN của bạn để tạo mã khôi phục mới."),
+        QStringLiteral("Xin chào, ") + me->displayName);
+    if (!self)
+        return;
+    regenerating_ = false;
+    if (outcome->refusal)
+        showNotice(this, *outcome->refusal);
+    if (outcome->done)
+        showRecoveryCodeDialog(this, *code, RecoveryKind::owner,
+            recoverySheetPrinter(
+                this, [this] { return shopName(); }, services_.clock()));
 }
 
 std::optional<QString> SecuritySection::shopName() const

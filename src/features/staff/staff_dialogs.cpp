@@ -25,11 +25,12 @@ constexpr StaffRole kOfferedRoles[] = {StaffRole::cashier, StaffRole::manager, S
 
 // ---- Add
 
-AddStaffDialog::AddStaffDialog(QWidget *parent)
+AddStaffDialog::AddStaffDialog(QWidget *parent, Save save)
     : AppDialog(parent, QStringLiteral("Thêm nhân viên"), kFormDialogWidth)
     , name_(new LimitedTextField(QStringLiteral("Tên nhân viên"), kMaxNameLength, false))
     , role_(new QComboBox)
     , pins_(new NewPinFields([this] { return role(); }, QStringLiteral("PIN tạm")))
+    , save_(std::move(save))
 {
     setObjectName(QStringLiteral("addStaffDialog"));
     body()->setSpacing(12);
@@ -77,13 +78,21 @@ void AddStaffDialog::submit()
     const bool named = !name_->text().trimmed().isEmpty();
     name_->setError(named ? std::nullopt : std::optional(QStringLiteral("Vui lòng nhập tên.")));
     const bool pinsValid = pins_->validate();
-    if (named && pinsValid)
+    if (!named || !pinsValid)
+        return;
+    if (!save_) {
         accept();
+        return;
+    }
+    // The PIN fields apply the store's own PIN rules, so what the store still refuses concerns
+    // the name (taken, too long) or the person's right to add staff.
+    submitThrough([save = save_, typed = newStaff()] { save(typed); },
+        [this](const QString &sentence) { name_->setError(sentence); });
 }
 
-std::optional<NewStaff> askNewStaff(QWidget *parent)
+std::optional<NewStaff> askNewStaff(QWidget *parent, AddStaffDialog::Save save)
 {
-    ScopedDialog<AddStaffDialog> dialog(parent);
+    ScopedDialog<AddStaffDialog> dialog(parent, std::move(save));
     if (!dialog.exec())
         return std::nullopt;
     return dialog->newStaff();
@@ -128,9 +137,10 @@ std::optional<StaffRole> askRole(QWidget *parent, StaffRole current)
 
 // ---- Reset PIN
 
-ResetPinDialog::ResetPinDialog(QWidget *parent, const StaffUser &user)
+ResetPinDialog::ResetPinDialog(QWidget *parent, const StaffUser &user, Save save)
     : AppDialog(parent, QStringLiteral("Đặt lại PIN cho ") + user.displayName, kFormDialogWidth)
     , pins_(new NewPinFields([role = user.role] { return role; }, QStringLiteral("PIN tạm")))
+    , save_(std::move(save))
 {
     setObjectName(QStringLiteral("resetPinDialog"));
     body()->addWidget(pins_);
@@ -144,13 +154,20 @@ ResetPinDialog::ResetPinDialog(QWidget *parent, const StaffUser &user)
 
 void ResetPinDialog::submit()
 {
-    if (pins_->validate())
+    if (!pins_->validate())
+        return;
+    if (!save_) {
         accept();
+        return;
+    }
+    submitThrough([save = save_, pin = pins_->pin()] { save(pin); },
+        [this](const QString &sentence) { pins_->showPinRefusal(sentence); });
 }
 
-std::optional<QString> askResetPin(QWidget *parent, const StaffUser &user)
+std::optional<QString> askResetPin(
+    QWidget *parent, const StaffUser &user, ResetPinDialog::Save save)
 {
-    ScopedDialog<ResetPinDialog> dialog(parent, user);
+    ScopedDialog<ResetPinDialog> dialog(parent, user, std::move(save));
     if (!dialog.exec())
         return std::nullopt;
     return dialog->pinFields()->pin();

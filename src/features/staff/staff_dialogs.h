@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class LimitedTextField;
@@ -15,7 +16,10 @@ class QComboBox;
 class QRadioButton;
 
 // The dialogs of the staff screen. Each returns what the person chose, or none when they
-// cancelled; none of them writes anything.
+// cancelled. The add and reset dialogs save through the function they are given (a store call,
+// run on the database worker) and close only once it succeeded: a refusal of the store shows
+// under the field it concerns and everything typed stays. Without that function they only
+// return what was typed.
 
 // A new account as the add dialog returns it: the name as typed, the temporary PIN, the role.
 struct NewStaff
@@ -32,7 +36,8 @@ class AddStaffDialog : public AppDialog
     Q_OBJECT
 
 public:
-    explicit AddStaffDialog(QWidget *parent);
+    using Save = std::function<void(const NewStaff &)>;
+    explicit AddStaffDialog(QWidget *parent, Save save = {});
 
     LimitedTextField *nameField() const { return name_; }
     QComboBox *roleChoice() const { return role_; }
@@ -47,9 +52,10 @@ private:
     LimitedTextField *name_;
     QComboBox *role_;
     NewPinFields *pins_;
+    Save save_;
 };
 
-std::optional<NewStaff> askNewStaff(QWidget *parent);
+std::optional<NewStaff> askNewStaff(QWidget *parent, AddStaffDialog::Save save = {});
 
 // "Đổi vai trò": the three roles with the current one marked; a tap closes with that role.
 // The dialog has no buttons; dismissing it chooses nothing.
@@ -76,7 +82,8 @@ class ResetPinDialog : public AppDialog
     Q_OBJECT
 
 public:
-    ResetPinDialog(QWidget *parent, const StaffUser &user);
+    using Save = std::function<void(const QString &pin)>;
+    ResetPinDialog(QWidget *parent, const StaffUser &user, Save save = {});
 
     NewPinFields *pinFields() const { return pins_; }
     // "Đặt lại": closes with the PIN only when both fields pass.
@@ -84,6 +91,8 @@ public:
 
 private:
     NewPinFields *pins_;
+    Save save_;
 };
 
-std::optional<QString> askResetPin(QWidget *parent, const StaffUser &user);
+std::optional<QString> askResetPin(
+    QWidget *parent, const StaffUser &user, ResetPinDialog::Save save = {});

@@ -13,6 +13,7 @@
 #include "features/staff/staff_texts.h"
 #include "ui/async_body.h"
 #include "ui/confirm_dialog.h"
+#include "ui/notice_host.h"
 #include "ui/prompt_text.h"
 #include "ui/style_roles.h"
 
@@ -102,15 +103,22 @@ void StaffPage::showList()
     shownRows_.clear();
     const std::optional<StaffUser> me = services_.session().user();
     const std::optional<qint64> myId = me ? std::optional(me->id) : std::nullopt;
-    for (const StaffUser &user : staff->value().value_or(QList<StaffUser>())) {
-        ListTile *row = staffRow(user, myId);
+    const QList<StaffUser> people = staff->value().value_or(QList<StaffUser>());
+    const auto activeOwners = std::count_if(people.begin(), people.end(),
+        [](const StaffUser &user) { return user.isActive && user.role == StaffRole::owner; });
+    for (const StaffUser &user : people) {
+        // The store refuses to deactivate the last active owner: the menu does not offer it.
+        const bool lastOwner
+            = user.isActive && user.role == StaffRole::owner && activeOwners == 1;
+        ListTile *row = staffRow(user, myId, !lastOwner);
         rows_->addWidget(row);
         shownRows_.append(row);
     }
     body_->showContent(body_->content());
 }
 
-ListTile *StaffPage::staffRow(const StaffUser &user, std::optional<qint64> signedInId)
+ListTile *StaffPage::staffRow(
+    const StaffUser &user, std::optional<qint64> signedInId, bool canChangeActive)
 {
     const QColor iconColour(user.isActive ? scheme::onSurfaceVariant : scheme::outline);
     auto *row = new ListTile(
@@ -128,13 +136,15 @@ ListTile *StaffPage::staffRow(const StaffUser &user, std::optional<qint64> signe
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(more);
-    const QList<std::pair<QString, StaffAction>> entries = {
+    QList<std::pair<QString, StaffAction>> entries = {
         {QStringLiteral("Đổi tên"), StaffAction::rename},
         {QStringLiteral("Đổi vai trò"), StaffAction::role},
         {QStringLiteral("Đặt lại PIN"), StaffAction::pin},
-        {user.isActive ? QStringLiteral("Ngừng hoạt động") : QStringLiteral("Kích hoạt lại"),
-            StaffAction::active},
     };
+    if (canChangeActive)
+        entries.append({user.isActive ? QStringLiteral("Ngừng hoạt động")
+                                      : QStringLiteral("Kích hoạt lại"),
+            StaffAction::active});
     for (const auto &[text, action] : entries) {
         // Queued: the dialog must not open while the menu is still delivering its signal,
         // since a change of the list meanwhile replaces this row and its menu.
@@ -166,14 +176,13 @@ QMenu *StaffPage::menuOf(qint64 id) const
 
 void StaffPage::addStaff()
 {
-    const std::optional<NewStaff> created = askNewStaff(this);
-    if (!created)
-        return;
     const std::shared_ptr<StaffRepository> staff
         = reachStore(this, [this] { return services_.stores()->staff(); });
     if (!staff)
         return;
-    runGuarded(this, [staff, created = *created] {
+    // The dialog saves and stays open on a refusal (a name taken), keeping what was typed; the
+    // list shows the new person as soon as it is stored.
+    askNewStaff(this, [staff](const NewStaff &created) {
         staff->create(created.name, created.pin, created.role, true);
     });
 }
@@ -181,25 +190,35 @@ void StaffPage::addStaff()
 void StaffPage::runAction(const StaffUser &user, StaffAction action)
 {
     const qint64 id = user.id;
+    const std::shared_ptr<StaffRepository> staff
+        = reachStore(this, [this] { return services_.stores()->staff(); });
+    if (!staff)
+        return;
     switch (action) {
     case StaffAction::rename:
-        if (const auto name = promptText(
-                this, QStringLiteral("Tên nhân viên"), QStringLiteral("Đổi tên"), user.displayName))
-            change([id, name = *name](StaffRepository &staff) { staff.rename(id, name); });
+        // The dialog saves and stays open on a refusal (a name taken), keeping what was typed.
+        if (promptText(this, QStringLiteral("Tên nhân viên"), QStringLiteral("Đổi tên"),
+                user.displayName, [staff, id](const QString &name) { staff->rename(id, name); }))
+            services_.session().refresh();
         return;
     case StaffAction::role:
         if (const auto role = askRole(this, user.role); role && *role != user.role)
-            change([id, role = *role](StaffRepository &staff) { staff.setRole(id, role); });
+            change([id, role = *role](StaffRepository &store) { store.setRole(id, role); });
         return;
     case StaffAction::pin:
-        if (const auto pin = askResetPin(this, user))
-            change([id, pin = *pin](StaffRepository &staff) { staff.resetPinByOwner(id, pin); });
+        if (askResetPin(this, user,
+                [staff, id](const QString &pin) { staff->resetPinByOwner(id, pin); })) {
+            services_.session().refresh();
+            showNotice(this,
+                QStringLiteral("Đã đặt lại PIN cho %1. Lần đăng nhập tới người này phải đổi PIN.")
+                    .arg(user.displayName));
+        }
         return;
     case StaffAction::active:
         if (!user.isActive)
-            change([id](StaffRepository &staff) { staff.setActive(id, true); });
+            change([id](StaffRepository &store) { store.setActive(id, true); });
         else if (confirmDialog(this, deactivateQuestion(user.displayName)))
-            change([id](StaffRepository &staff) { staff.setActive(id, false); });
+            change([id](StaffRepository &store) { store.setActive(id, false); });
         return;
     }
 }

@@ -52,7 +52,8 @@ protected:
 private:
     void follow();
     void showList();
-    ListTile *staffRow(const StaffUser &user, std::optional<qint64> signedInId);
+    ListTile *staffRow(
+        const StaffUser &user, std::optional<qint64> signedInId, bool canChangeActive);
     void change(std::function<void(StaffRepository &)> edit);
     void placeAddButton();
 

@@ -167,7 +167,7 @@ TEST_F(StaffRepositoryTest, AdministrationNeedsManageUsers)
     const qint64 cashier = addAccount(u("Lan"), StaffRole::cashier);
     const std::pair<const char *, std::function<void()>> operations[] = {
         // Whoever holds the recovery code can choose the owner's PIN.
-        {"regenerateRecoveryCode", [&] { staff.regenerateRecoveryCode(); }},
+        {"regenerateRecoveryCode", [&] { staff.regenerateRecoveryCode(kPin); }},
         {"create", [&] { staff.create(u("Hoa"), u("1357"), StaffRole::cashier); }},
         {"rename", [&] { staff.rename(cashier, u("Hoa")); }},
         {"setRole", [&] { staff.setRole(cashier, StaffRole::manager); }},
@@ -226,7 +226,7 @@ TEST_F(StaffRepositoryTest, OwnerSetupWritesTheOwnerAndTheFirstRecoveryCodeToget
             {u("recovery_code_created"), u("Hệ thống"), {}, {}}}));
 
     // Once the owner exists, nobody signed out can replace the code; the owner's code works.
-    EXPECT_EQ(refusalOf([&] { staff.regenerateRecoveryCode(); }), u("Vui lòng đăng nhập."));
+    EXPECT_EQ(refusalOf([&] { staff.regenerateRecoveryCode(kPin); }), u("Vui lòng đăng nhập."));
     EXPECT_EQ(refusalOf([&] { staff.createFirstOwnerWithRecoveryCode(u("Người khác"), kPin); }),
         u("Đã có tài khoản Chủ."));
     EXPECT_TRUE(staff.resetOwnerPinWithRecoveryCode(owner.id, owner.recoveryCode, kOtherPin));
@@ -342,21 +342,68 @@ TEST_F(StaffRepositoryTest, OnlyTheSignedInPersonChangesTheirOwnPin)
     db->staffUsers().update(
         StaffUsersCompanion {.mustChangePin = true}, db->staffUsers().id.equals(lan));
 
-    EXPECT_EQ(refusalOf([&] { staff.changePin(lan, u("2468")); }), u("Vui lòng đăng nhập."));
+    EXPECT_EQ(refusalOf([&] { staff.changePin(lan, std::nullopt, u("2468")); }), u("Vui lòng đăng nhập."));
     signInAs(owner);
-    EXPECT_EQ(refusalOf([&] { staff.changePin(lan, u("2468")); }),
+    EXPECT_EQ(refusalOf([&] { staff.changePin(lan, std::nullopt, u("2468")); }),
         u("Bạn không có quyền thực hiện thao tác này."));
     signInAs(lan);
-    EXPECT_EQ(refusalOf([&] { staff.changePin(lan, u("1111")); }),
+    EXPECT_EQ(refusalOf([&] { staff.changePin(lan, std::nullopt, u("1111")); }),
         u("PIN quá dễ đoán (số lặp lại hoặc dãy liên tiếp). Hãy chọn PIN khác."));
     // The temporary PIN the owner set (and still knows) cannot stay.
-    EXPECT_EQ(refusalOf([&] { staff.changePin(lan, kPin); }), u("PIN mới phải khác PIN hiện tại."));
+    EXPECT_EQ(refusalOf([&] { staff.changePin(lan, std::nullopt, kPin); }), u("PIN mới phải khác PIN hiện tại."));
     EXPECT_TRUE(row(lan).mustChangePin);
 
-    staff.changePin(lan, u("2468"));
+    staff.changePin(lan, std::nullopt, u("2468"));
     const StaffUser after = row(lan);
     EXPECT_FALSE(after.mustChangePin);
     EXPECT_TRUE(pin::verifyPin(u("2468"), after.pinHash, after.pinSalt, after.pinIterations));
+}
+
+// Anyone may stand at an unlocked till: a change of one's own accord and a new recovery code need
+// the PIN in force, counted like sign-in PINs towards the same lock.
+TEST_F(StaffRepositoryTest, OwnPinChangeAndNewRecoveryCodeNeedTheCurrentPin)
+{
+    const qint64 owner = addAccount(u("Chủ quán"), StaffRole::owner);
+    signInAs(owner);
+    const StaffUser before = row(owner);
+
+    EXPECT_EQ(refusalOf([&] { staff.changePin(owner, std::nullopt, kOtherPin); }),
+        u("Hãy nhập PIN hiện tại."));
+    EXPECT_EQ(refusalOf([&] { staff.regenerateRecoveryCode(std::nullopt); }),
+        u("Hãy nhập PIN hiện tại."));
+    for (int n = 1; n <= 4; ++n) {
+        const auto wrong = [&] {
+            if (n % 2)
+                staff.changePin(owner, kWrongPin, kOtherPin);
+            else
+                staff.regenerateRecoveryCode(kWrongPin);
+        };
+        EXPECT_EQ(refusalOf(wrong), u("PIN hiện tại không đúng.")) << n;
+    }
+    // The fifth wrong PIN starts the sign-in lock; while it runs even the right PIN is refused.
+    try {
+        staff.changePin(owner, kWrongPin, kOtherPin);
+        ADD_FAILURE() << "a wrong PIN was accepted";
+    } catch (const PinRefusedException &refused) {
+        EXPECT_EQ(refused.result(), AuthResult(AuthWrongPin {std::chrono::seconds(30)}));
+    }
+    EXPECT_EQ(staff.authenticate(owner, kPin), AuthResult(AuthLocked {clock.now().addSecs(30)}));
+    EXPECT_EQ(refusalOf([&] { staff.regenerateRecoveryCode(kPin); }),
+        u("Nhập sai nhiều lần. Hãy thử lại sau."));
+    EXPECT_TRUE(db->securitySecrets().select().get().isEmpty());
+    EXPECT_EQ(row(owner).pinHash, before.pinHash);
+    EXPECT_EQ(auditRows().size(), 5);
+    EXPECT_EQ(auditRows().last().action, u("login_failed"));
+
+    clock.advanceSeconds(31);
+    EXPECT_EQ(refusalOf([&] { staff.changePin(owner, kPin, kPin); }),
+        u("PIN mới phải khác PIN hiện tại."));
+    EXPECT_EQ(row(owner).failedAttempts, 0);
+    EXPECT_FALSE(staff.regenerateRecoveryCode(kPin).isEmpty());
+    staff.changePin(owner, kPin, kOtherPin);
+    const StaffUser after = row(owner);
+    EXPECT_TRUE(pin::verifyPin(kOtherPin, after.pinHash, after.pinSalt, after.pinIterations));
+    EXPECT_EQ(auditRows().last().action, u("staff_pin_changed"));
 }
 
 // Authentication ----------------------------------------------------------------------------
@@ -506,7 +553,7 @@ TEST_F(StaffRepositoryTest, SimultaneousWrongPinsNeverLoseACount)
 
 TEST_F(StaffRepositoryTest, RecoveryCodeIsStoredHashed)
 {
-    const QString code = staff.regenerateRecoveryCode();
+    const QString code = staff.regenerateRecoveryCode(std::nullopt);
     EXPECT_EQ(code.size(), 29);
     EXPECT_EQ(pin::normalizeRecoveryCode(code).value_or(QString()).size(), 24);
 
@@ -519,7 +566,7 @@ TEST_F(StaffRepositoryTest, RecoveryCodeIsStoredHashed)
     EXPECT_TRUE(pin::verifyPin(QString(code).remove(u'-'), secrets.value(u("recovery_hash")),
         secrets.value(u("recovery_salt")), 60000));
 
-    staff.regenerateRecoveryCode(false);
+    staff.regenerateRecoveryCode(std::nullopt, false);
     EXPECT_EQ(db->securitySecrets().select().get().size(), 3);
     EXPECT_EQ(auditRows().size(), 1);
 }
@@ -527,12 +574,12 @@ TEST_F(StaffRepositoryTest, RecoveryCodeIsStoredHashed)
 TEST_F(StaffRepositoryTest, RecoveryCodeWorksOnce)
 {
     const qint64 owner = addAccount(u("Chủ quán"), StaffRole::owner);
+    signInAs(owner);
+    const QString code = staff.regenerateRecoveryCode(kPin, false);
+    session.signOut();
     db->staffUsers().update(
         StaffUsersCompanion {.failedAttempts = 9, .lockedUntil = clock.now().addSecs(900)},
         db->staffUsers().id.equals(owner));
-    signInAs(owner);
-    const QString code = staff.regenerateRecoveryCode(false);
-    session.signOut();
 
     // Lower case, spaces for hyphens.
     const std::optional<QString> next
@@ -571,7 +618,7 @@ TEST_F(StaffRepositoryTest, RecoveryRefusals)
     // No code stored yet, then a stored count that is no number: the code fails, audited.
     EXPECT_EQ(staff.resetOwnerPinWithRecoveryCode(owner, anyCode, kOtherPin), std::nullopt);
     signInAs(owner);
-    const QString code = staff.regenerateRecoveryCode(false);
+    const QString code = staff.regenerateRecoveryCode(kPin, false);
     session.signOut();
     db->securitySecrets().insertOnConflictUpdate({.key = u("recovery_iter"), .value = u(" 60000")});
     EXPECT_EQ(staff.resetOwnerPinWithRecoveryCode(owner, code, kOtherPin), std::nullopt);
@@ -583,7 +630,7 @@ TEST_F(StaffRepositoryTest, InterruptedRecoveryKeepsTheOldCodeAndPin)
 {
     const qint64 owner = addAccount(u("Chủ quán"), StaffRole::owner);
     signInAs(owner);
-    const QString code = staff.regenerateRecoveryCode(false);
+    const QString code = staff.regenerateRecoveryCode(kPin, false);
     session.signOut();
     const StaffUser before = row(owner);
     const QList<SecuritySecret> secretsBefore = db->securitySecrets().select().get();
@@ -620,7 +667,7 @@ TEST_F(StaffRepositoryTest, EveryActionLeavesItsAuditRow)
     staff.authenticateApprover(lanId, kWrongPin);
     staff.authenticateApprover(lanId, kPin);
     signInAs(lanId);
-    staff.changePin(lanId, kOtherPin);
+    staff.changePin(lanId, std::nullopt, kOtherPin);
     session.signOut();
     staff.resetOwnerPinWithRecoveryCode(ownerId, code, kOtherPin);
     staff.resetOwnerPinWithRecoveryCode(ownerId, code, kOtherPin);

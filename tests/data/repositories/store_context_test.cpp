@@ -66,7 +66,7 @@ const GuardedCall kGuardedCalls[] = {
     {"staff.setRole", [](Stores &s) { s.staff.setRole(1, StaffRole::manager); }},
     {"staff.setActive", [](Stores &s) { s.staff.setActive(1, false); }},
     {"staff.resetPinByOwner", [](Stores &s) { s.staff.resetPinByOwner(1, u"4826"_s); }},
-    {"staff.changePin", [](Stores &s) { s.staff.changePin(1, u"4826"_s); }},
+    {"staff.changePin", [](Stores &s) { s.staff.changePin(1, u"4826"_s, u"4826"_s); }},
     {"menu.addCategory", [](Stores &s) { s.menu.addCategory(u"Trà"_s); }},
     {"menu.renameCategory", [](Stores &s) { s.menu.renameCategory(1, u"Trà"_s); }},
     {"menu.deactivateCategory", [](Stores &s) { s.menu.deactivateCategory(1); }},

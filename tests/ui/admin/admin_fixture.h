@@ -5,6 +5,7 @@
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/staff_repository.h"
+#include "domain/pin.h"
 #include "shell/shell_fixture.h"
 #include "ui/notice_host.h"
 #include "widget_test_support.h"
@@ -46,6 +47,20 @@ protected:
     std::shared_ptr<SettingsRepository> settings() { return services().stores()->settings(); }
     std::shared_ptr<StaffRepository> staff() { return services().stores()->staff(); }
     std::shared_ptr<AuditRepository> audit() { return services().stores()->audit(); }
+
+    // Gives account `id` the PIN `pin` (the fixture's accounts have none that can be typed).
+    void givePin(qint64 id, const QString &pin)
+    {
+        AppDatabase &db = *services().database();
+        const pin::PinHash hash = pin::hashPin(pin);
+        onWorker([&db, id, hash] {
+            const auto &t = db.staffUsers();
+            t.update(StaffUsersCompanion {.pinHash = hash.hash,
+                         .pinSalt = hash.salt,
+                         .pinIterations = qint64(hash.iterations)},
+                t.id.equals(id));
+        });
+    }
 
     // The staff row `id` as stored now.
     StaffUser stored(qint64 id)

@@ -7,6 +7,7 @@
 #include "features/staff/staff_texts.h"
 #include "support/wait_for.h"
 #include "ui/new_pin_fields.h"
+#include "ui/pin_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -139,9 +140,10 @@ TEST_F(StaffPageTest, RowsMarkTheSignedInPersonAndInactiveAccounts)
     EXPECT_EQ(mine->titleText(), me.displayName + QStringLiteral(" (bạn)"));
     EXPECT_EQ(mine->subtitleText(), QStringLiteral("Chủ"));
     EXPECT_FALSE(mine->titleLabel()->font().strikeOut());
+    // The only active owner is not offered what the store would refuse.
     EXPECT_EQ(menuTexts(me.id),
         (QStringList {QStringLiteral("Đổi tên"), QStringLiteral("Đổi vai trò"),
-            QStringLiteral("Đặt lại PIN"), QStringLiteral("Ngừng hoạt động")}));
+            QStringLiteral("Đặt lại PIN")}));
 
     StaffUser hoa = makeStaff(QStringLiteral("Hoa"), StaffRole::cashier, kCashierPin);
     auto store = staff();
@@ -240,19 +242,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddStaffForm,
             QStringLiteral("Hai lần nhập PIN không giống nhau.")}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(StaffPageTest, AStoreRefusalOfAnAddShowsAsANotice)
+TEST_F(StaffPageTest, AStoreRefusalKeepsTheDialogOpenWithEverythingTyped)
 {
     makeStaff(QStringLiteral("Hoa"), StaffRole::cashier, kCashierPin);
+    QString refusal;
+    bool keptTyped = false;
     whenModalOpens([&](QDialog *dialog) {
         auto *add = qobject_cast<AddStaffDialog *>(dialog);
         add->nameField()->setText(QStringLiteral("hoa"));
-        fillPins(add->pinFields(), kCashierPin, kCashierPin);
+        add->roleChoice()->setCurrentIndex(1);
+        fillPins(add->pinFields(), kManagerPin, kManagerPin);
+        findButton(dialog, QStringLiteral("Thêm"))->click();
+        waitFor([&] { return !add->nameField()->errorText().isEmpty(); });
+        refusal = add->nameField()->errorText();
+        keptTyped = dialog->isVisible() && add->nameField()->text() == u"hoa"
+            && add->role() == StaffRole::manager && add->pinFields()->pin() == kManagerPin;
+        // Corrected, it saves and closes.
+        add->nameField()->setText(QStringLiteral("Hoa Mai"));
         findButton(dialog, QStringLiteral("Thêm"))->click();
     });
     page->addStaff();
-    ASSERT_TRUE(waitFor([&] { return !noticeOf(*page).isEmpty(); }));
-    EXPECT_EQ(noticeOf(*page), QStringLiteral("Đã có nhân viên tên \"hoa\"."));
-    EXPECT_EQ(page->findChildren<ListTile *>().size(), 2 + 3); // two people, three security rows
+    EXPECT_EQ(refusal, QStringLiteral("Đã có nhân viên tên \"hoa\"."));
+    EXPECT_TRUE(keptTyped);
+    ASSERT_TRUE(waitFor([&] { return page->findChildren<ListTile *>().size() == 3 + 3; }));
+    EXPECT_EQ(noticeOf(*page), QString());
+
+    // Renaming to a name taken stays open the same way.
+    const StaffUser hoa = makeStaff(QStringLiteral("Lan"), StaffRole::cashier, kCashierPin);
+    act(hoa, StaffAction::rename, [&](QDialog *dialog) {
+        auto *field = dialog->findChild<QLineEdit *>();
+        field->setText(QStringLiteral("HOA MAI"));
+        findButton(dialog, QStringLiteral("Lưu"))->click();
+        auto *error = dialog->findChild<QLabel *>(QStringLiteral("promptError"));
+        waitFor([&] { return error->isVisible(); });
+        EXPECT_EQ(error->text(), QStringLiteral("Đã có nhân viên tên \"HOA MAI\"."));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(field->text(), QStringLiteral("HOA MAI"));
+        findButton(dialog, QStringLiteral("Hủy"))->click();
+    });
+    EXPECT_EQ(stored(hoa.id).displayName, QStringLiteral("Lan"));
 }
 
 TEST_F(StaffPageTest, RenamingOneselfTakesEffectAtOnce)
@@ -304,6 +332,8 @@ TEST_F(StaffPageTest, ResettingAPinMakesThePersonChooseANewOne)
     });
     EXPECT_TRUE(stored(minh.id).mustChangePin);
     EXPECT_EQ(auditCount(QStringLiteral("staff_pin_reset")), 1);
+    EXPECT_EQ(noticeOf(*page),
+        QStringLiteral("Đã đặt lại PIN cho Minh. Lần đăng nhập tới người này phải đổi PIN."));
 }
 
 TEST_F(StaffPageTest, DeactivatingAsksFirstAndReactivatingDoesNot)
@@ -323,14 +353,21 @@ TEST_F(StaffPageTest, DeactivatingAsksFirstAndReactivatingDoesNot)
     EXPECT_TRUE(stored(hoa.id).isActive);
 }
 
-TEST_F(StaffPageTest, TheLastOwnerCannotBeDeactivated)
+TEST_F(StaffPageTest, TheLastOwnerIsOfferedDeactivationOnlyOnceASecondOwnerExists)
 {
+    EXPECT_FALSE(menuTexts(me.id).contains(QStringLiteral("Ngừng hoạt động")));
+    // Should the menu be bypassed, the store still refuses.
     act(me, StaffAction::active,
         [](QDialog *dialog) { findButton(dialog, QStringLiteral("Đồng ý"))->click(); });
     ASSERT_TRUE(waitFor([&] { return !noticeOf(*page).isEmpty(); }));
     EXPECT_EQ(noticeOf(*page), QStringLiteral("Phải còn ít nhất một tài khoản Chủ."));
     EXPECT_TRUE(stored(me.id).isActive);
     EXPECT_TRUE(services().session().user().has_value());
+
+    const StaffUser second = makeStaff(QStringLiteral("Chủ hai"), StaffRole::owner, kManagerPin);
+    ASSERT_TRUE(waitFor([&] { return page->rowOf(second.id) != nullptr; }));
+    EXPECT_TRUE(menuTexts(me.id).contains(QStringLiteral("Ngừng hoạt động")));
+    EXPECT_TRUE(menuTexts(second.id).contains(QStringLiteral("Ngừng hoạt động")));
 }
 
 TEST_F(StaffPageTest, AnOwnerWhoDeactivatesThemselvesIsSignedOut)
@@ -419,14 +456,26 @@ TEST_F(StaffPageTest, ARefusedThresholdShowsTheRefusalAndTheStoredValueAgain)
 
 TEST_F(StaffPageTest, ANewRecoveryCodeIsAskedForThenShownOnce)
 {
+    givePin(me.id, kOwnerPin);
     QString question;
+    QString padAnswer;
     QString shownCode;
     whenModalOpens([&](QDialog *confirm) {
         question = confirm->findChild<QLabel *>()->text();
-        whenModalOpens([&](QDialog *dialog) {
-            shownCode = dialog->findChild<QLabel *>(QStringLiteral("recoveryCode"))->text();
-            dialog->findChild<QCheckBox *>()->setChecked(true);
-            findButton(dialog, QStringLiteral("Tiếp tục"))->click();
+        // Whoever stands at the till must prove with the owner's own PIN that it is the owner.
+        whenModalOpens(QStringLiteral("pinDialog"), [&](QDialog *pad) {
+            auto *field = pad->findChild<QLineEdit *>(QStringLiteral("pinField"));
+            QTest::keyClicks(field, QStringLiteral("975310"));
+            findButton(pad, QStringLiteral("OK"))->click();
+            waitFor([&] { return !qobject_cast<PinDialog *>(pad)->isChecking(); });
+            padAnswer = qobject_cast<PinDialog *>(pad)->errorText();
+            whenModalOpens(QStringLiteral("recoveryCodeDialog"), [&](QDialog *dialog) {
+                shownCode = dialog->findChild<QLabel *>(QStringLiteral("recoveryCode"))->text();
+                dialog->findChild<QCheckBox *>()->setChecked(true);
+                findButton(dialog, QStringLiteral("Tiếp tục"))->click();
+            });
+            QTest::keyClicks(field, kOwnerPin);
+            findButton(pad, QStringLiteral("OK"))->click();
         });
         findButton(confirm, QStringLiteral("Tạo mã mới"))->click();
     });
@@ -434,6 +483,8 @@ TEST_F(StaffPageTest, ANewRecoveryCodeIsAskedForThenShownOnce)
     ASSERT_TRUE(waitFor([&] { return !shownCode.isEmpty(); }));
     EXPECT_EQ(
         question, QStringLiteral("Tạo mã khôi phục mới? Mã cũ (nếu có) sẽ không dùng được nữa."));
+    EXPECT_EQ(padAnswer, QStringLiteral("PIN không đúng."));
+    EXPECT_EQ(auditCount(QStringLiteral("login_failed")), 1);
     EXPECT_EQ(auditCount(QStringLiteral("recovery_code_created")), 1);
     // The code shown is the one now in force: it resets the owner's PIN.
     auto store = staff();

@@ -146,8 +146,10 @@ TEST_F(Approval, WrongPinsAreAnsweredInThePadAndLockTheApproversOwnSignIn)
     whenModalOpens([this, &answers](QDialog *pad) {
         for (int attempt = 1; attempt <= 5; ++attempt)
             answers << enterPin(pad, QStringLiteral("111111"));
-        answers << enterPin(pad, kOwnerPin); // during the lock: not even checked
+        answers << enterPin(pad, kOwnerPin); // during the lock: not even taken
         clock.advanceSeconds(12);
+        auto *pinPad = qobject_cast<PinDialog *>(pad);
+        EXPECT_TRUE(waitFor([pinPad] { return pinPad->errorText().contains(u"18"); }));
         answers << enterPin(pad, kOwnerPin);
         findButton(pad, QStringLiteral("Hủy"))->click();
     });
@@ -156,8 +158,8 @@ TEST_F(Approval, WrongPinsAreAnsweredInThePadAndLockTheApproversOwnSignIn)
     EXPECT_EQ(answers,
         QStringList(
             {wrong, wrong, wrong, wrong, QStringLiteral("PIN không đúng. Tạm khóa 30 giây."),
-                QStringLiteral("Nhập sai nhiều lần. Thử lại sau 30 giây."),
-                QStringLiteral("Nhập sai nhiều lần. Thử lại sau 18 giây.")}));
+                QStringLiteral("PIN không đúng. Tạm khóa 30 giây."),
+                QStringLiteral("PIN không đúng. Tạm khóa 18 giây.")}));
     EXPECT_EQ(guarded.runs->size(), 1);
     EXPECT_TRUE(std::holds_alternative<AuthLocked>(store->authenticate(owner.id, kOwnerPin)));
 }

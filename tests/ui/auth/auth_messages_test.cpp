@@ -38,6 +38,8 @@ struct AnswerCase
     AuthResult result;
     std::optional<QString> signIn;
     std::optional<QString> approval;
+    // The time the pad counts down, both pads alike; zero for no lock.
+    std::chrono::milliseconds lock {0};
 };
 
 void PrintTo(const AnswerCase &c, std::ostream *out)
@@ -48,6 +50,16 @@ void PrintTo(const AnswerCase &c, std::ostream *out)
 class PinAnswers : public ::testing::TestWithParam<AnswerCase>
 {
 };
+
+std::optional<QString> textOf(const std::optional<PinRefusal> &refusal)
+{
+    return refusal ? std::optional(refusal->text) : std::nullopt;
+}
+
+std::chrono::milliseconds lockOf(const std::optional<PinRefusal> &refusal)
+{
+    return refusal ? refusal->lockLeft() : std::chrono::milliseconds(0);
+}
 
 QString tryAfter(const QString &rest)
 {
@@ -79,10 +91,20 @@ INSTANTIATE_TEST_SUITE_P(Durations, LockedMessage,
 
 TEST_P(PinAnswers, SignInAndApprovalAnswerEachOutcome)
 {
-    EXPECT_EQ(auth_messages::signInAnswer(GetParam().result, kNow), GetParam().signIn)
-        << GetParam().name;
-    EXPECT_EQ(auth_messages::approvalAnswer(GetParam().result, kNow), GetParam().approval)
-        << GetParam().name;
+    const Clock clock = [] { return kNow; };
+    const std::optional<PinRefusal> signIn = auth_messages::signInAnswer(GetParam().result, clock);
+    const std::optional<PinRefusal> approval
+        = auth_messages::approvalAnswer(GetParam().result, clock);
+    EXPECT_EQ(textOf(signIn), GetParam().signIn) << GetParam().name;
+    EXPECT_EQ(textOf(approval), GetParam().approval) << GetParam().name;
+    EXPECT_EQ(lockOf(signIn), GetParam().lock) << GetParam().name;
+    EXPECT_EQ(lockOf(approval), GetParam().lock) << GetParam().name;
+    // While the lock counts down, each pad words the time left as it worded the whole lock.
+    if (signIn && signIn->lockText) {
+        EXPECT_EQ(signIn->lockText(signIn->lockLeft()), signIn->text);
+        EXPECT_TRUE(signIn->lockText(1500ms).endsWith(QStringLiteral("1 giây.")));
+        EXPECT_TRUE(approval->lockText(1500ms).endsWith(QStringLiteral("1 giây.")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, PinAnswers,
@@ -94,20 +116,20 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, PinAnswers,
             QStringLiteral("PIN không đúng.")},
         AnswerCase {"wrong, locks 30 s", AuthWrongPin {30s},
             QStringLiteral("PIN không đúng. ") + tryAfter(QStringLiteral("30 giây.")),
-            QStringLiteral("PIN không đúng. Tạm khóa 30 giây.")},
+            QStringLiteral("PIN không đúng. Tạm khóa 30 giây."), 30s},
         AnswerCase {"wrong, locks 480 s", AuthWrongPin {480s},
             QStringLiteral("PIN không đúng. ") + tryAfter(QStringLiteral("8 phút.")),
-            QStringLiteral("PIN không đúng. Tạm khóa 480 giây.")},
+            QStringLiteral("PIN không đúng. Tạm khóa 480 giây."), 480s},
         AnswerCase {"locked 25 s more", AuthLocked {kNow.addSecs(25)},
-            tryAfter(QStringLiteral("25 giây.")), tryAfter(QStringLiteral("25 giây."))},
+            tryAfter(QStringLiteral("25 giây.")), tryAfter(QStringLiteral("25 giây.")), 25s},
         AnswerCase {"locked 61 s more", AuthLocked {kNow.addSecs(61)},
-            tryAfter(QStringLiteral("2 phút.")), tryAfter(QStringLiteral("61 giây."))},
+            tryAfter(QStringLiteral("2 phút.")), tryAfter(QStringLiteral("61 giây.")), 61s},
         AnswerCase {"locked far ahead", AuthLocked {kNow.addSecs(5000)},
-            tryAfter(QStringLiteral("84 phút.")), tryAfter(QStringLiteral("900 giây."))},
+            tryAfter(QStringLiteral("84 phút.")), tryAfter(QStringLiteral("900 giây.")), 5000s},
         AnswerCase {"locked 29.4 s more", AuthLocked {kNow.addMSecs(29400)},
-            tryAfter(QStringLiteral("29 giây.")), tryAfter(QStringLiteral("29 giây."))},
+            tryAfter(QStringLiteral("29 giây.")), tryAfter(QStringLiteral("29 giây.")), 29400ms},
         AnswerCase {"locked 60.6 s more", AuthLocked {kNow.addMSecs(60600)},
-            tryAfter(QStringLiteral("1 phút.")), tryAfter(QStringLiteral("60 giây."))},
+            tryAfter(QStringLiteral("1 phút.")), tryAfter(QStringLiteral("60 giây.")), 60600ms},
         AnswerCase {"lock already over", AuthLocked {kNow.addSecs(-3)},
-            tryAfter(QStringLiteral("1 giây.")), tryAfter(QStringLiteral("1 giây."))}),
+            tryAfter(QStringLiteral("1 giây.")), tryAfter(QStringLiteral("1 giây.")), -3s}),
     [](const auto &info) { return caseName(info.param.name); });

@@ -7,7 +7,9 @@
 #include "support/qt_printers.h"
 #include "ui/new_pin_fields.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -65,6 +67,17 @@ protected:
     {
         const NoticeHost *host = NoticeHost::findForWindow(&router);
         return host ? host->currentText() : QString();
+    }
+
+    // Types `pin` on the next PIN pad that opens and presses OK; keeps its title in `title`.
+    void answerPad(const QString &pin, QString *title = nullptr)
+    {
+        whenModalOpens([pin, title](QDialog *pad) {
+            if (title)
+                *title = pad->windowTitle();
+            QTest::keyClicks(pad->findChild<QLineEdit *>(QStringLiteral("pinField")), pin);
+            findButton(pad, QStringLiteral("OK"))->click();
+        });
     }
 
     bool backArrowShown() const
@@ -155,6 +168,7 @@ TEST_F(ChangePin, ARefusalOfTheStoreIsShownAndTheScreenStays)
     router.go(paths::changePin);
     typeNewPin(QStringLiteral("741852"), QStringLiteral("741852"));
     auto *save = findButton(page(), QStringLiteral("Lưu PIN"));
+    answerPad(kOwnerPin);
     save->click();
     ASSERT_TRUE(waitFor([this] { return !routerNotice().isEmpty(); }));
     EXPECT_EQ(routerNotice(), QStringLiteral("Vui lòng đăng nhập."));
@@ -171,12 +185,50 @@ TEST_F(ChangePin, AChangeOfOnesOwnAccordAlsoSavesAndOpensTheHomeScreen)
     router.push(paths::changePin);
     ASSERT_FALSE(page()->isForced());
     typeNewPin(QStringLiteral("741852"), QStringLiteral("741852"));
+    QString asked;
+    answerPad(kOwnerPin, &asked);
     findButton(page(), QStringLiteral("Lưu PIN"))->click();
     ASSERT_TRUE(waitFor([this] { return router.location() == paths::home; }));
+    EXPECT_EQ(asked, QStringLiteral("Xác nhận PIN hiện tại"));
     EXPECT_EQ(router.stackPaths(), QStringList {paths::home});
     EXPECT_EQ(routerNotice(), QStringLiteral("Đã đổi PIN."));
     ASSERT_TRUE(session.user().has_value());
     EXPECT_EQ(session.user()->id, owner.id);
     EXPECT_TRUE(
         std::holds_alternative<AuthOk>(store->authenticate(owner.id, QStringLiteral("741852"))));
+}
+
+TEST_F(ChangePin, AWrongCurrentPinIsCountedLikeASignInAndChangesNothing)
+{
+    const StaffUser owner = makeOwner();
+    session.signIn(owner);
+    router.go(paths::home);
+    router.push(paths::changePin);
+    typeNewPin(QStringLiteral("741852"), QStringLiteral("741852"));
+    QString answer;
+    int tries = 0;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *pad = qobject_cast<PinDialog *>(dialog);
+        auto *field = pad->findChild<QLineEdit *>(QStringLiteral("pinField"));
+        // Five wrong PINs in a row start the sign-in lock, counted down on the pad.
+        const auto tryWrong = [&, pad, field](auto &self) -> void {
+            QTest::keyClicks(field, QStringLiteral("975310"));
+            findButton(pad, QStringLiteral("OK"))->click();
+            waitFor([pad] { return !pad->isChecking(); });
+            if (++tries < 5) {
+                EXPECT_EQ(pad->errorText(), QStringLiteral("PIN không đúng."));
+                self(self);
+                return;
+            }
+            answer = pad->errorText();
+            EXPECT_TRUE(pad->isLocked());
+            findButton(pad, QStringLiteral("Hủy"))->click();
+        };
+        tryWrong(tryWrong);
+    });
+    findButton(page(), QStringLiteral("Lưu PIN"))->click();
+    EXPECT_EQ(answer, QStringLiteral("PIN không đúng. Nhập sai nhiều lần. Thử lại sau 30 giây."));
+    EXPECT_EQ(router.location(), paths::changePin);
+    EXPECT_TRUE(findButton(page(), QStringLiteral("Lưu PIN"))->isEnabled());
+    EXPECT_TRUE(std::holds_alternative<AuthLocked>(store->authenticate(owner.id, kOwnerPin)));
 }

@@ -116,11 +116,15 @@ TEST_F(Login, WrongPinsAreAnsweredAndTheLockIsShownInSecondsThenMinutes)
     showStaff();
     QStringList answers;
     onPad(owner, [this, &answers](QDialog *pad) {
+        auto *pinPad = qobject_cast<PinDialog *>(pad);
         for (int attempt = 1; attempt <= 5; ++attempt)
             answers << enterPin(pad, QStringLiteral("111111"));
+        // The pad takes no PIN while the lock runs; it counts down by the store's clock.
+        EXPECT_TRUE(pinPad->isLocked());
         answers << enterPin(pad, kOwnerPin);
         for (int attempt = 6; attempt <= 9; ++attempt) {
             clock.advanceSeconds(901); // every lock so far has run out
+            EXPECT_TRUE(waitFor([pinPad] { return !pinPad->isLocked(); }));
             answers << enterPin(pad, QStringLiteral("111111"));
         }
     });
@@ -128,7 +132,7 @@ TEST_F(Login, WrongPinsAreAnsweredAndTheLockIsShownInSecondsThenMinutes)
     EXPECT_EQ(answers,
         QStringList({wrong, wrong, wrong, wrong,
             QStringLiteral("PIN không đúng. Nhập sai nhiều lần. Thử lại sau 30 giây."),
-            QStringLiteral("Nhập sai nhiều lần. Thử lại sau 30 giây."),
+            QStringLiteral("PIN không đúng. Nhập sai nhiều lần. Thử lại sau 30 giây."),
             QStringLiteral("PIN không đúng. Nhập sai nhiều lần. Thử lại sau 1 phút."),
             QStringLiteral("PIN không đúng. Nhập sai nhiều lần. Thử lại sau 2 phút."),
             QStringLiteral("PIN không đúng. Nhập sai nhiều lần. Thử lại sau 4 phút."),
@@ -216,7 +220,7 @@ TEST_F(OwnerRecovery, ARightCodeSetsTheNewPinShowsTheNextCodeOnceAndTheOldOneIsR
 {
     const StaffUser owner = makeOwner(QStringLiteral("Chị Lan"));
     session.signIn(owner);
-    const QString firstCode = store->regenerateRecoveryCode();
+    const QString firstCode = store->regenerateRecoveryCode(kOwnerPin);
     session.lock();
     const QString newPin = QStringLiteral("147258");
     QString shownCode;
@@ -260,7 +264,7 @@ TEST_F(OwnerRecovery, SeveralOwnersAreChosenFromADropDownStartingWithTheFirst)
     const StaffUser second = makeStaff(first, QStringLiteral("Anh Tú"), StaffRole::manager);
     session.signIn(first);
     store->setRole(second.id, StaffRole::owner);
-    const QString code = store->regenerateRecoveryCode();
+    const QString code = store->regenerateRecoveryCode(kOwnerPin);
     session.lock();
     const QString newPin = QStringLiteral("147258");
 

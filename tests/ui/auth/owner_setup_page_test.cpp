@@ -62,8 +62,10 @@ TEST_F(OwnerSetup, CreatesTheOwnerShowsTheCodeUnderTheHoldThenSignsTheOwnerIn)
     bool checkedWhileShown = false;
     whenModalOpens([&](QDialog *codeDialog) {
         EXPECT_EQ(codeDialog->windowTitle(), QStringLiteral("Mã khôi phục của Chủ"));
-        const QString code
-            = codeDialog->findChild<QLabel *>(QStringLiteral("recoveryCode"))->text();
+        // Shown in lines that break only between groups.
+        const QString code = codeDialog->findChild<QLabel *>(QStringLiteral("recoveryCode"))
+                                 ->text()
+                                 .remove(u'\n');
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^([A-Z0-9]{4}-){5}[A-Z0-9]{4}$"))
                         .match(code)
                         .hasMatch())

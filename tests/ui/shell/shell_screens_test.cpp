@@ -80,6 +80,11 @@ TEST(AboutPage, ShowsTheVersionOnlyWhenItCanBeRead)
     const QStringList without = AboutPage().lines();
     EXPECT_EQ(without[0], QStringLiteral("Korvane"));
     EXPECT_TRUE(without[1].startsWith(QStringLiteral("Ứng dụng tính tiền cà phê")));
+    // The licence credit keeps its English words under a Vietnamese title.
+    const qsizetype credit = without.indexOf(
+        QStringLiteral("Ghi công theo giấy phép FreeType (nguyên văn tiếng Anh):"));
+    ASSERT_GE(credit, 0);
+    EXPECT_TRUE(without.value(credit + 1).startsWith(QStringLiteral("Portions of this software")));
     QCoreApplication::setApplicationVersion(version);
 }
 
@@ -89,7 +94,7 @@ TEST(OpenSourceNotices, ListTheFontFirstThenWhatTheProgramShips)
     OpenSourceNoticesPage page;
     const QStringList packages = page.packages();
     ASSERT_EQ(packages.size(), 6);
-    EXPECT_EQ(packages.first(), QStringLiteral("Be Vietnam Pro (font)"));
+    EXPECT_EQ(packages.first(), QStringLiteral("Phông chữ Be Vietnam Pro"));
     EXPECT_TRUE(page.shownText().contains(QStringLiteral("SIL OPEN FONT LICENSE")));
     for (const OpenSourceNotice &notice : openSourceNotices()) {
         EXPECT_FALSE(noticeText(notice).trimmed().isEmpty()) << notice.resource.toStdString();
