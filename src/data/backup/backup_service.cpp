@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -222,13 +223,20 @@ bool inListOrder(const QList<int> &order)
 
 } // namespace
 
-// Consecutive rows of one table that name the same columns, as the values to bind.
+// Consecutive rows of one table that name the same columns, as the values to bind: packed
+// several to a statement (most of the time of a one-row insert goes to starting and ending
+// the statement: cursors, the AUTOINCREMENT counter, not to the row), and the rest one by
+// one. Packed by the thread that reads the file, so that the inserting thread only binds.
 struct RowRun
 {
     int table = -1;
     QStringList columns;
-    QList<SqlArgs> rows;
+    qsizetype perStatement = 1; // rows in each of `groups`
+    QList<SqlArgs> groups; // `perStatement` rows each, one after another
+    QList<SqlArgs> rows; // one row each, after the groups
+    SqlArgs pending; // a group being filled
 
+    qsizetype rowCount() const { return groups.size() * perStatement + rows.size(); }
     bool fits(int rowTable, const BackupRow &row) const
     {
         if (rowTable != table || row.values.size() != columns.size())
@@ -238,20 +246,42 @@ struct RowRun
                 return false;
         return true;
     }
-    void start(int rowTable, const BackupRow &row)
+    // Starts a run of `rowTable` with the columns of `row`; `pack`: several rows to a
+    // statement, within the parameter limit of any SQLite build.
+    void start(int rowTable, const BackupRow &row, bool pack)
     {
         table = rowTable;
         columns.clear();
         for (const auto &member : row.values)
             columns.append(member.first);
+        perStatement = pack && !columns.isEmpty() ? std::max<qsizetype>(1, 999 / columns.size()) : 1;
     }
     void add(const BackupRow &row)
     {
-        SqlArgs values;
-        values.reserve(row.values.size());
+        if (perStatement == 1) {
+            SqlArgs values;
+            values.reserve(row.values.size());
+            for (const auto &member : row.values)
+                values.append(member.second);
+            rows.append(std::move(values));
+            return;
+        }
+        if (pending.isEmpty())
+            pending.reserve(perStatement * columns.size());
         for (const auto &member : row.values)
-            values.append(member.second);
-        rows.append(std::move(values));
+            pending.append(member.second);
+        if (pending.size() == perStatement * columns.size())
+            groups.append(std::exchange(pending, SqlArgs()));
+    }
+    // Whether the run ends on a whole group.
+    bool whole() const { return pending.isEmpty(); }
+    // The rows of an unfinished group go one by one.
+    void close()
+    {
+        const qsizetype width = columns.size();
+        for (qsizetype i = 0; width > 0 && i < pending.size(); i += width)
+            rows.append(pending.mid(i, width));
+        pending.clear();
     }
     BackupRow row(qsizetype index) const
     {
@@ -270,15 +300,17 @@ namespace {
 // failure of the file (its hash included, known only at the end) is thrown after the rows
 // before it, as a single pass would; a failure of `sink` stops the reading.
 void streamRunsReadingAhead(const QString &path, const QString &dataSha256,
+                            const std::function<bool(int)> &packed,
                             const std::function<void(const RowRun &)> &sink)
 {
-    constexpr qsizetype kRunRows = 256;
+    constexpr qsizetype kRunRows = 512;
     constexpr size_t kRunsAhead = 16;
     struct Stopped { };
 
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<RowRun> ready;
+    std::deque<RowRun> spent; // inserted: freed by the reader, off the inserting thread
     bool finished = false;
     bool stopped = false;
     std::exception_ptr readError;
@@ -286,29 +318,37 @@ void streamRunsReadingAhead(const QString &path, const QString &dataSha256,
     std::thread reader([&] {
         RowRun run;
         auto hand = [&] {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return ready.size() < kRunsAhead || stopped; });
-            if (stopped)
-                throw Stopped();
-            ready.push_back(std::move(run));
+            run.close();
+            std::deque<RowRun> done;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ready.size() < kRunsAhead || stopped; });
+                if (stopped)
+                    throw Stopped();
+                ready.push_back(std::move(run));
+                done.swap(spent);
+                changed.notify_all();
+            }
             run = RowRun();
-            changed.notify_all();
         };
         try {
             streamBackupRows(path, dataSha256, std::nullopt, [&](int table, const BackupRow &row) {
                 if (!run.fits(table, row)) {
-                    if (!run.rows.isEmpty())
+                    if (run.rowCount() > 0 || !run.whole())
                         hand();
-                    run.start(table, row);
+                    run.start(table, row, packed(table));
                 }
                 run.add(row);
-                if (run.rows.size() >= kRunRows) {
-                    const RowRun next {run.table, run.columns, {}};
+                if (run.whole() && run.rowCount() >= kRunRows) {
+                    RowRun next;
+                    next.table = run.table;
+                    next.columns = run.columns;
+                    next.perStatement = run.perStatement;
                     hand();
-                    run = next;
+                    run = std::move(next);
                 }
             });
-            if (!run.rows.isEmpty())
+            if (run.rowCount() > 0 || !run.whole())
                 hand();
         } catch (const Stopped &) {
         } catch (...) {
@@ -333,6 +373,8 @@ void streamRunsReadingAhead(const QString &path, const QString &dataSha256,
                 changed.notify_all();
             }
             sink(run);
+            const std::lock_guard lock(mutex);
+            spent.push_back(std::move(run));
         }
     } catch (...) {
         {
@@ -642,7 +684,9 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
                 }
                 if (run.table == appSettings) {
                     const qsizetype keyColumn = run.columns.indexOf(QStringLiteral("key"));
-                    RowRun kept {run.table, run.columns, {}};
+                    RowRun kept;
+                    kept.table = run.table;
+                    kept.columns = run.columns;
                     for (const SqlArgs &values : run.rows) {
                         const SqlValue *key = keyColumn < 0 ? nullptr : &values.at(keyColumn);
                         if (!key || !std::holds_alternative<QString>(*key)
@@ -652,20 +696,22 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
                     insertRows(kept);
                     return;
                 }
-                if (run.table == shopProfile && !run.rows.isEmpty())
+                if (run.table == shopProfile && run.rowCount() > 0)
                     haveProfile = true;
                 insertRows(run);
             };
             const QString path = preview.source->path();
             if (inListOrder(preview.fileOrder)) {
-                streamRunsReadingAhead(path, preview.dataSha256, sink);
+                // The log and the settings are looked at row by row.
+                auto packed = [&](int table) { return table != auditLog && table != appSettings; };
+                streamRunsReadingAhead(path, preview.dataSha256, packed, sink);
             } else {
                 for (int table = 0; table < kBackupTableCount; ++table)
                     if (preview.fileOrder.contains(table))
                         streamBackupRows(path, preview.dataSha256, table,
                                          [&](int rowTable, const BackupRow &row) {
                                              RowRun one;
-                                             one.start(rowTable, row);
+                                             one.start(rowTable, row, false);
                                              one.add(row);
                                              sink(one);
                                          });
@@ -718,59 +764,43 @@ void BackupService::clearAll() const
 
 void BackupService::insertRows(const RowRun &run) const
 {
-    if (run.rows.isEmpty())
+    if (run.rowCount() == 0)
         return;
     const qsizetype width = run.columns.size();
-    // Many rows per statement: most of the time of a one-row insert goes to starting and
-    // ending the statement (cursors, the AUTOINCREMENT counter), not to the row. Within the
-    // parameter limit of any SQLite build. The rest of a run goes one row at a time, so
-    // that each table needs only two statement texts.
-    const qsizetype perStatement = width == 0 ? 1 : std::max<qsizetype>(1, 999 / width);
     // Runs of one table name the same columns: the statement texts are made once per table.
     thread_local int lastTable = -1;
     thread_local QStringList lastColumns;
+    thread_local qsizetype lastPerStatement = 0;
     thread_local QString oneRow;
     thread_local QString manyRows;
-    if (run.table != lastTable || run.columns != lastColumns) {
+    if (run.table != lastTable || run.columns != lastColumns || run.perStatement != lastPerStatement) {
         lastTable = run.table;
         lastColumns = run.columns;
+        lastPerStatement = run.perStatement;
         const QString table = quotedName(backupTableNames().at(run.table));
-        if (width == 0) {
-            oneRow = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-            manyRows = oneRow;
-        } else {
-            QStringList quoted;
-            for (const QString &column : run.columns)
-                quoted.append(quotedName(column));
-            auto valuesOf = [&](qsizetype rows) {
-                QStringList groups;
-                for (qsizetype r = 0; r < rows; ++r) {
-                    QStringList places;
-                    for (qsizetype c = 0; c < width; ++c)
-                        places.append(QStringLiteral("?%1").arg(r * width + c + 1));
-                    groups.append(QLatin1Char('(') + places.join(QLatin1Char(',')) + QLatin1Char(')'));
-                }
-                return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                    .arg(table, quoted.join(QLatin1Char(',')), groups.join(QLatin1Char(',')));
-            };
-            oneRow = valuesOf(1);
-            manyRows = valuesOf(perStatement);
-        }
+        QStringList quoted;
+        for (const QString &column : run.columns)
+            quoted.append(quotedName(column));
+        auto statementFor = [&](qsizetype rows) {
+            if (width == 0)
+                return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+            QStringList groups;
+            for (qsizetype r = 0; r < rows; ++r) {
+                QStringList places;
+                for (qsizetype c = 0; c < width; ++c)
+                    places.append(QStringLiteral("?%1").arg(r * width + c + 1));
+                groups.append(QLatin1Char('(') + places.join(QLatin1Char(',')) + QLatin1Char(')'));
+            }
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                .arg(table, quoted.join(QLatin1Char(',')), groups.join(QLatin1Char(',')));
+        };
+        oneRow = statementFor(1);
+        manyRows = run.perStatement > 1 ? statementFor(run.perStatement) : oneRow;
     }
-    const qsizetype whole = perStatement > 1 ? run.rows.size() / perStatement : 0;
-    if (whole > 0) {
-        QList<SqlArgs> groups;
-        groups.reserve(whole);
-        for (qsizetype g = 0; g < whole; ++g) {
-            SqlArgs args;
-            args.reserve(perStatement * width);
-            for (qsizetype r = g * perStatement; r < (g + 1) * perStatement; ++r)
-                args.append(run.rows.at(r));
-            groups.append(std::move(args));
-        }
-        db().executeEach(manyRows, groups);
-    }
-    db().executeEach(oneRow, run.rows.mid(whole * perStatement));
+    if (!run.groups.isEmpty())
+        db().executeEach(manyRows, run.groups);
+    if (!run.rows.isEmpty())
+        db().executeEach(oneRow, run.rows);
 }
 
 void BackupService::insertDefaultShopProfile() const
