@@ -4,6 +4,7 @@
 #include "data/backup/backup_json.h"
 #include "data/backup/backup_labels.h"
 #include "data/backup/backup_limits.h"
+#include "domain/app_exception.h"
 #include "domain/pin.h"
 
 #include <QBuffer>
@@ -195,7 +196,8 @@ private:
 void writeAll(QIODevice &out, const QByteArray &bytes)
 {
     if (!bytes.isEmpty() && out.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write the encrypted backup");
+        throw AppException(
+            QStringLiteral("Không ghi được bản sao lưu mã hóa: ") + out.errorString() + u'.');
 }
 
 // The parsed parts of an envelope.
@@ -402,7 +404,8 @@ void encryptBackup(QIODevice &content, QIODevice &out, const QList<BackupRecipie
     while (!(chunk = content.read(kChunk)).isEmpty())
         writeAll(out, body.update(chunk.constData(), chunk.size()));
     if (!content.atEnd())
-        throw std::runtime_error("cannot read the backup content");
+        throw AppException(
+            QStringLiteral("Không đọc được nội dung bản sao lưu: ") + content.errorString() + u'.');
     writeAll(out, body.finishEncrypt());
 }
 

@@ -39,7 +39,8 @@ namespace {
     const std::string reason = archive ? zip_strerror(archive) : "cannot open";
     if (archive)
         zip_discard(archive);
-    throw std::runtime_error("cannot write backup archive " + path.toStdString() + ": " + reason);
+    throw backupFileError(QStringLiteral("Không ghi được tệp sao lưu"), path,
+                          QString::fromStdString(reason));
 }
 
 } // namespace
@@ -154,4 +155,12 @@ void writeBackupZip(const QString &zipPath, const QByteArray &manifest,
 void makePrivate(const QString &path)
 {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+AppException backupFileError(const QString &what, const QString &path, const QString &reason)
+{
+    QString message = what + u' ' + path;
+    if (!reason.isEmpty())
+        message += QStringLiteral(": ") + reason;
+    return AppException(message + u'.');
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/backup/parallel_deflate.h"
+#include "domain/app_exception.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,10 +30,14 @@ private:
 // Writes the plain backup ZIP at `zipPath`: "manifest.json" from `manifest`, then
 // "data.json" from the raw Deflate stream in the file at `deflatedPath` (`data` describes
 // it), copied as it is, both Deflate with UTF-8 names (ZIP64 records only when the sizes
-// need them). The file is private to the user. Throws std::runtime_error when the archive
+// need them). The file is private to the user. Throws backupFileError when the archive
 // cannot be written.
 void writeBackupZip(const QString &zipPath, const QByteArray &manifest,
                     const QString &deflatedPath, const DeflatedData &data);
+
+// The failure a person reads when a backup file or folder cannot be made, written or read:
+// "<what> <path>: <the system's reason>." in one Vietnamese sentence.
+AppException backupFileError(const QString &what, const QString &path, const QString &reason = {});
 
 // Makes `path` readable and writable by its owner only.
 void makePrivate(const QString &path);

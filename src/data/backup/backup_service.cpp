@@ -24,7 +24,6 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -432,13 +431,14 @@ QString BackupService::stamp(const QDateTime &time)
 QString BackupService::newWorkFile(const QString &pattern) const
 {
     if (!QDir().mkpath(workFolder_))
-        throw std::runtime_error("cannot create the backup folder " + workFolder_.toStdString());
+        throw backupFileError(QStringLiteral("Không tạo được thư mục sao lưu"), workFolder_);
     QFile::setPermissions(workFolder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                            | QFileDevice::ExeOwner);
     QTemporaryFile file(QDir(workFolder_).filePath(pattern));
     file.setAutoRemove(false);
     if (!file.open())
-        throw std::runtime_error("cannot create a file in " + workFolder_.toStdString());
+        throw backupFileError(
+            QStringLiteral("Không tạo được tệp trong thư mục"), workFolder_, file.errorString());
     return file.fileName(); // QTemporaryFile makes it 0600
 }
 
@@ -592,11 +592,12 @@ BackupFile BackupService::encryptFor(const BackupFile &file,
         QFile in(file.path());
         QFile out(path);
         if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error("cannot encrypt the backup file");
+            throw backupFileError(QStringLiteral("Không mã hóa được tệp sao lưu"), path);
         encryptBackup(in, out, recipients, file.manifest.appVersion, file.manifest.createdAt,
                       file.manifest.schemaVersion);
         if (!out.flush())
-            throw std::runtime_error("cannot write the encrypted backup");
+            throw backupFileError(
+                QStringLiteral("Không ghi được bản sao lưu mã hóa"), path, out.errorString());
     }
     BackupFile encrypted = file;
     encrypted.encrypted = true;
@@ -637,13 +638,15 @@ std::shared_ptr<const BackupContent> BackupService::decrypt(
     auto content = BackupContent::temporary(newWorkFile(QStringLiteral(".opened_XXXXXX.zip")));
     QFile out(content->path());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write the opened backup");
+        throw backupFileError(QStringLiteral("Không ghi được bản sao lưu đã mở"), content->path(),
+                              out.errorString());
     if (withPassword)
         decryptBackupWithPassword(in, out, *password);
     else
         decryptBackupWithRecoveryCode(in, out, *recoveryCode);
     if (!out.flush())
-        throw std::runtime_error("cannot write the opened backup");
+        throw backupFileError(QStringLiteral("Không ghi được bản sao lưu đã mở"), content->path(),
+                              out.errorString());
     return content;
 }
 

@@ -133,6 +133,17 @@ TEST_F(BackupFileTest, PermissionComesFirstAndFailuresAreNotAudited)
     EXPECT_EQ(scalar("SELECT count(*) FROM audit_log"), before);
     // Nothing is left behind in the work folder.
     EXPECT_TRUE(QDir(work.filePath(vn("backups"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // A file where the work folder must go: the failure names the folder, in Vietnamese.
+    sql("DELETE FROM app_settings WHERE key = 'blob'");
+    const QString folder = work.filePath(vn("backups"));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile inTheWay(folder);
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    EXPECT_EQ(backupMessageOf([&] { service.createBackup(); }),
+              vn("AppException: Không tạo được thư mục sao lưu ") + folder + vn("."));
+    EXPECT_EQ(scalar("SELECT count(*) FROM audit_log"), before);
 }
 
 TEST_F(BackupFileTest, EncryptedOnceKeysAreSetUpAndOpensWithEitherSecret)
