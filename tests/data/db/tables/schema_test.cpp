@@ -50,7 +50,7 @@ const QStringList expectedIndexes {
     uR"sql(CREATE INDEX idx_money_entries_date ON money_entries (business_date))sql"_s,
     uR"sql(CREATE INDEX idx_recipe_product ON recipe_lines (product_id))sql"_s,
     uR"sql(CREATE INDEX idx_option_recipe_option ON option_recipe_lines (option_id))sql"_s,
-    uR"sql(CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, business_date))sql"_s,
+    uR"sql(CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, business_date, qty, value_vnd))sql"_s,
     uR"sql(CREATE INDEX idx_stock_mov_order ON stock_movements (order_id))sql"_s,
 };
 
@@ -73,8 +73,9 @@ const QStringList versionOneStatements {
     u"INSERT INTO shop_profile DEFAULT VALUES"_s,
 };
 
-// A file at `version` (2 to 6), made from the column lists: each table that version had,
-// with the columns it had then, and the indexes of that version.
+// A file at `version` (2 to 7), made from the column lists: each table that version had,
+// with the columns it had then, and the indexes of that version (the stock index held only
+// the ingredient and the date before version 8).
 QStringList statementsAtVersion(int version)
 {
     QStringList statements;
@@ -83,7 +84,9 @@ QStringList statementsAtVersion(int version)
             statements << table->createStatementAt(version);
     for (const IndexDefinition &index : indexDefinitions())
         if (index.since <= version)
-            statements << index.createStatement;
+            statements << (index.name == u"idx_stock_mov_ing"_s && version < 8
+                    ? u"CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, business_date)"_s
+                    : index.createStatement);
     statements << u"INSERT INTO shop_profile DEFAULT VALUES"_s;
     return statements;
 }
@@ -223,7 +226,7 @@ TEST_P(SchemaUpgrade, MatchesANewFileAndKeepsTheRows)
     TempDatabase fresh;
     EXPECT_EQ(masterEntries(*upgraded, u"name"_s), masterEntries(fresh.db(), u"name"_s));
     EXPECT_EQ(columnInfo(*upgraded), columnInfo(fresh.db()));
-    EXPECT_EQ(upgraded->select(u"PRAGMA user_version"_s).rows.at(0).at(0), SqlValue(qint64(7)));
+    EXPECT_EQ(upgraded->select(u"PRAGMA user_version"_s).rows.at(0).at(0), SqlValue(qint64(AppDatabase::schemaVersion)));
 
     const ShopProfileData profile = upgraded->shopProfile().select().getSingle();
     EXPECT_EQ(profile.name, u"Quán Gió"_s);
@@ -247,5 +250,5 @@ TEST_P(SchemaUpgrade, MatchesANewFileAndKeepsTheRows)
     EXPECT_EQ(upgraded->appSettings().select().getSingle().value, u"auto"_s);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEveryOlderVersion, SchemaUpgrade, ::testing::Values(1, 2, 3, 4, 5, 6),
+INSTANTIATE_TEST_SUITE_P(FromEveryOlderVersion, SchemaUpgrade, ::testing::Values(1, 2, 3, 4, 5, 6, 7),
     [](const auto &info) { return "v" + std::to_string(info.param); });
