@@ -21,7 +21,7 @@ class FrameSocket;
 namespace handshake {
 
 inline constexpr int protocolVersion = 1;
-inline constexpr int schemaVersion = 8;
+inline constexpr int schemaVersion = 7;
 
 // The 144 hashed bytes: label, mode byte, client identity, client ephemeral, host
 // ephemeral, host identity.

@@ -72,4 +72,4 @@ private:
 
 // Builds the database of a LAN client over `client` once the host's server information has
 // arrived: every statement runs on the host. The database does not own `client`.
-std::unique_ptr<AppDatabase> remoteDatabase(RemoteClient &client, int schemaVersion = 8);
+std::unique_ptr<AppDatabase> remoteDatabase(RemoteClient &client, int schemaVersion = 7);

@@ -32,7 +32,7 @@ public:
 class RemoteExecutor final : public QueryExecutor
 {
 public:
-    explicit RemoteExecutor(std::shared_ptr<RemoteTransport> transport, int schemaVersion = 8);
+    explicit RemoteExecutor(std::shared_ptr<RemoteTransport> transport, int schemaVersion = 7);
 
     void ensureOpen() override;
     SqlResult select(const QString &sql, const SqlArgs &args) override;

@@ -128,7 +128,7 @@ LanValue hostAnswerTo(TestHost &host, const QString &field, const LanValue &valu
         server.close();
     });
     LanValue::Map hello {{u"t"_s, u"hello"_s}, {u"v"_s, 1}, {u"app"_s, u"1.1.0"_s},
-        {u"schema"_s, 8}, {u"mode"_s, u"pair"_s}, {u"cid"_s, QByteArray(32, 'c')},
+        {u"schema"_s, 7}, {u"mode"_s, u"pair"_s}, {u"cid"_s, QByteArray(32, 'c')},
         {u"e"_s, lancrypto::x25519Generate().publicKey}};
     for (auto &[k, v] : hello) {
         if (k.toText() == field)

@@ -42,7 +42,7 @@ class AppDatabase : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int schemaVersion = 8;
+    static constexpr int schemaVersion = 7;
 
     // Builds the database over `executor`. Nothing runs until the first statement, which
     // opens the database; an error there is thrown by that statement and the next one

@@ -186,7 +186,7 @@ TEST(ShopSchemaOpening, AFreshShopFileHasTheWholeSchemaAndTheShopProfileRow)
     EXPECT_EQ(count("table"), 23);
     EXPECT_EQ(count("index"), 10);
     const SqlResult version = temp->select(QStringLiteral("PRAGMA user_version"));
-    EXPECT_EQ(std::get<qint64>(version.rows.at(0).at(0)), AppDatabase::schemaVersion);
+    EXPECT_EQ(std::get<qint64>(version.rows.at(0).at(0)), 7);
     const SqlResult profile = temp->select(QStringLiteral("SELECT id FROM shop_profile"));
     ASSERT_EQ(profile.rows.size(), 1);
     EXPECT_EQ(std::get<qint64>(profile.rows.at(0).at(0)), 1);

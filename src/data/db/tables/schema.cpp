@@ -50,12 +50,11 @@ const std::array<TableSchema, tableCount> &allSchemas()
     return schemas;
 }
 
-// How an upgrade block changes the file: it creates a table or an index, appends to a table
-// the columns that the block's version added, or drops an index and creates it at its
-// current form.
+// How an upgrade block changes the file: it creates a table or an index, or appends to a table
+// the columns that the block's version added.
 struct UpgradeStep
 {
-    enum Kind { createTable, createIndex, addColumns, rebuildIndex } kind;
+    enum Kind { createTable, createIndex, addColumns } kind;
     QString name;
 };
 
@@ -77,10 +76,6 @@ UpgradeStep columnsOf(const char16_t *name)
 {
     return {UpgradeStep::addColumns, QString::fromUtf16(name)};
 }
-UpgradeStep rebuiltIndex(const char16_t *name)
-{
-    return {UpgradeStep::rebuildIndex, QString::fromUtf16(name)};
-}
 
 const QList<UpgradeBlock> &upgradeBlocks()
 {
@@ -100,7 +95,6 @@ const QList<UpgradeBlock> &upgradeBlocks()
                 index(u"idx_stock_mov_ing"), index(u"idx_stock_mov_order"), table(u"stock_counts"),
                 table(u"stock_count_lines")}},
         {7, {columnsOf(u"order_items"), table(u"kitchen_cancels")}},
-        {8, {rebuiltIndex(u"idx_stock_mov_ing")}},
     };
     return blocks;
 }
@@ -130,11 +124,6 @@ QStringList statementsOf(const UpgradeBlock &block)
             statements.append(requireTable(step.name).createStatement());
             break;
         case UpgradeStep::createIndex:
-            statements.append(findIndex(step.name).createStatement);
-            break;
-        case UpgradeStep::rebuildIndex:
-            // The name is our own constant, never outside input.
-            statements.append(QStringLiteral("DROP INDEX IF EXISTS ") + step.name);
             statements.append(findIndex(step.name).createStatement);
             break;
         case UpgradeStep::addColumns: {
@@ -206,7 +195,8 @@ const QList<IndexDefinition> &indexDefinitions()
                 "CREATE INDEX idx_option_recipe_option ON option_recipe_lines (option_id)"),
             6},
         // Quantity and value ride along so that the stock of each ingredient on any date is
-        // summed from the index alone, in ingredient order, without reading the table.
+        // summed from the index alone, in ingredient order, without reading the table. Files
+        // made when it held the first two columns alone are brought to this form at opening.
         {QStringLiteral("idx_stock_mov_ing"), QStringLiteral("stock_movements"),
             QStringLiteral("CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, "
                            "business_date, qty, value_vnd)"),

@@ -37,7 +37,7 @@ const QList<IndexDefinition> &indexDefinitions();
 // the 10 CREATE INDEX statements, then the insert of the default shop profile row.
 QStringList createSchemaStatements();
 
-// The upgrade step of a file at `fromVersion` (1 to 7): the statements of every upgrade block
+// The upgrade step of a file at `fromVersion` (1 to 6): the statements of every upgrade block
 // above it, in order. Tables are created at their current form; added columns are appended
 // with their full declaration. Empty for the current version and above.
 QStringList upgradeStatements(int fromVersion);
