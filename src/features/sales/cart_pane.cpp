@@ -444,22 +444,19 @@ void CartPane::voidOrder()
     const std::optional<CafeOrder> shown = order();
     if (!shown)
         return;
-    const QPointer<CartPane> self(this);
-    const std::optional<QString> reason = promptText(this, QStringLiteral("Lý do hủy (bắt buộc)"),
-        QStringLiteral("Hủy đơn #") + QString::number(shown->code));
-    if (!self || !reason)
-        return;
     const auto orders = store();
     if (!orders)
         return;
     const qint64 orderId = shown->id;
-    const QString text = *reason;
-    runGuarded(
-        this, [orders, orderId, text] { orders->voidOpenOrder(orderId, text); },
-        [this, orderId] {
-            if (services_.selectedOrder().value() == orderId)
-                services_.selectedOrder().clear();
-        });
+    const QPointer<CartPane> self(this);
+    // The dialog closes only once the order is voided; a refusal keeps the reason typed.
+    const std::optional<QString> reason = promptText(this, QStringLiteral("Lý do hủy (bắt buộc)"),
+        QStringLiteral("Hủy đơn #") + QString::number(shown->code), QString(),
+        [orders, orderId](const QString &text) { orders->voidOpenOrder(orderId, text); });
+    if (!self || !reason)
+        return;
+    if (services_.selectedOrder().value() == orderId)
+        services_.selectedOrder().clear();
 }
 
 void CartPane::discount()

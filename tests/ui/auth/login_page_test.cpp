@@ -235,15 +235,24 @@ TEST_F(OwnerRecovery, ARightCodeSetsTheNewPinShowsTheNextCodeOnceAndTheOldOneIsR
         EXPECT_EQ(dialog->errorText(), QString()) << "nothing was sent";
 
         fill(dialog, typedCasually(firstCode), newPin, newPin);
-        whenDialogOpens(QStringLiteral("recoveryCodeDialog"), [&shownCode](QDialog *codeDialog) {
+        bool noticeWhileCodeShows = true;
+        whenDialogOpens(QStringLiteral("recoveryCodeDialog"), [&](QDialog *codeDialog) {
             shownCode = codeDialog->findChild<QLabel *>(QStringLiteral("recoveryCode"))->text();
+            noticeWhileCodeShows = !loginPageNotice().isEmpty();
             codeDialog->findChild<QCheckBox *>()->click();
             findButton(codeDialog, QStringLiteral("Tiếp tục"))->click();
         });
-        submit(dialog);
+        // Enter in the PIN repeat field submits the form.
+        QTest::keyClick(dialog->findChild<NewPinFields *>()->repeatEdit(), Qt::Key_Return);
+        waitFor([dialog] { return !dialog->isRunning(); });
+        EXPECT_FALSE(noticeWhileCodeShows) << "the success notice waits for the code to be kept";
     }));
     ASSERT_TRUE(waitFor([&shownCode] { return !shownCode.isEmpty(); }));
     EXPECT_NE(shownCode, firstCode);
+    // Once the next code was shown and kept, the page says what happened and what to do.
+    EXPECT_TRUE(waitFor([&] {
+        return loginPageNotice() == QStringLiteral("Đã đặt lại PIN của Chủ. Hãy đăng nhập bằng PIN mới.");
+    }));
     EXPECT_FALSE(session.user().has_value()) << "the recovery signs nobody in";
     EXPECT_TRUE(std::holds_alternative<AuthOk>(store->authenticate(owner.id, newPin)));
 
