@@ -18,9 +18,7 @@
 #include "menu/menu_ui_fixture.h"
 #include "ui/money_field.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -82,13 +80,7 @@ public:
     {
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Delete);
-        // One key event per character: QTest's own typing only knows ASCII.
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(field, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(field, &release);
-        }
+        typeText(field, text);
         return field;
     }
 

@@ -42,6 +42,10 @@ void expectPersonSees(QWidget &screen, const QString &name, const QStringList &t
 // any shortcut after a tab, is `text`; null when there is none.
 QAbstractButton *findButton(const QWidget *parent, const QString &text);
 
+// Types `text` into `widget` one key at a time, as a keyboard would (QTest's own typing only
+// knows ASCII; this takes Vietnamese letters too).
+void typeText(QWidget *widget, const QString &text);
+
 // `text` as a person reads it in a menu: without "&" and without the shortcut after a tab.
 QString shownText(const QString &text);
 

@@ -164,6 +164,8 @@ QWidget *HomePage::tile(const HomeTile &entry)
     auto *button = new QPushButton;
     button->setObjectName(QStringLiteral("homeTile"));
     button->setAccessibleName(entry.caption);
+    // The grid gives every tile its size.
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     setSurfaceRole(button, SurfaceRole::pressableCard);
     auto *layout = new QVBoxLayout(button);
     layout->setContentsMargins(12, 12, 12, 12);

@@ -235,7 +235,7 @@ TEST_F(InventoryPageTest, HistoryShowsMovementsAndReversesWithAReason)
         ASSERT_TRUE(waitFor([error] { return error->isVisible(); }));
         EXPECT_EQ(error->text(), u("Cần nhập lý do đảo phiếu."));
         EXPECT_TRUE(dialog->isVisible());
-        QTest::keyClicks(field, QStringLiteral("nhập nhầm"));
+        typeText(field, QStringLiteral("nhập nhầm"));
         EXPECT_FALSE(error->isVisible());
         QTest::keyClick(field, Qt::Key_Return);
     });

@@ -234,7 +234,10 @@ TEST_F(HomeScreen, TilesGrowWithTheWindowAndStayCentred)
             EXPECT_EQ(shape.size(), shapes.first().size()) << at;
             EXPECT_GE(shape.width(), 180) << at;
             EXPECT_GE(shape.height(), 140) << at;
+            EXPECT_NEAR(shape.height(), shape.width() * 140 / 180, 2) << at << ": the tiles keep their shape";
         }
+        // Rows 16 pixels apart, as the columns are.
+        EXPECT_EQ(shapes.at(4).top() - shapes.at(0).bottom() - 1, 16) << at;
         // The grid is centred across the window.
         EXPECT_LE(std::abs(grid.left() - (home.width() - grid.right())), 4) << at;
         if (size.width() == 1920) {
