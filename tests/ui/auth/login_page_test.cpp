@@ -238,7 +238,7 @@ TEST_F(OwnerRecovery, ARightCodeSetsTheNewPinShowsTheNextCodeOnceAndTheOldOneIsR
         bool noticeWhileCodeShows = true;
         whenDialogOpens(QStringLiteral("recoveryCodeDialog"), [&](QDialog *codeDialog) {
             shownCode = codeDialog->findChild<QLabel *>(QStringLiteral("recoveryCode"))->text();
-            noticeWhileCodeShows = !loginPageNotice().isEmpty();
+            noticeWhileCodeShows = loginPageNotice().startsWith(QStringLiteral("Đã đặt lại PIN"));
             codeDialog->findChild<QCheckBox *>()->click();
             findButton(codeDialog, QStringLiteral("Tiếp tục"))->click();
         });
