@@ -159,8 +159,10 @@ QPushButton[surface="pressableCard"] {
 }
 QPushButton#staffCard { min-height: 0; }
 QPushButton#homeTile { min-width: 180px; min-height: 140px; }
+/* A field keeps its height when its border thickens on focus or an error: nothing below moves. */
 QLineEdit:focus, QLineEdit[invalid="true"], QComboBox:focus, QSpinBox:focus, QDateEdit:focus {
     min-height: 40px; }
+/* The drop-down keeps the field's own outline and draws the scheme's arrow in its room. */
 QComboBox { padding-right: 36px; }
 QComboBox:focus { padding-right: 35px; }
 QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 36px;

@@ -32,7 +32,6 @@ OwnerPinForm::OwnerPinForm(const QString &lineCaption, const QString &missingLin
     layout->addWidget(caption);
     layout->addWidget(lineEdit_);
     layout->addWidget(lineError_);
-    layout->addSpacing(8);
     layout->addWidget(pinFields_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 

@@ -368,16 +368,12 @@ void CartPane::editNote(qint64 itemId)
             line = item;
     if (!line)
         return;
-    const QPointer<CartPane> self(this);
-    const std::optional<QString> note
-        = NoteDialog(line->productNameSnapshot, line->note.value_or(QString()), this).ask();
-    if (!self || !note)
-        return;
     const auto orders = store();
     if (!orders)
         return;
-    const QString text = *note;
-    runGuarded(this, [orders, itemId, text] { orders->setItemNote(itemId, text); });
+    NoteDialog(line->productNameSnapshot, line->note.value_or(QString()), this,
+        [orders, itemId](const QString &text) { orders->setItemNote(itemId, text); })
+        .ask();
 }
 
 void CartPane::pay()

@@ -224,6 +224,7 @@ TEST_F(OwnerRecovery, ARightCodeSetsTheNewPinShowsTheNextCodeOnceAndTheOldOneIsR
     session.lock();
     const QString newPin = QStringLiteral("147258");
     QString shownCode;
+    bool noticeWhileCodeShows = true;
 
     ASSERT_TRUE(onForgotDialog([&](ForgotPinDialog *dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Đặt lại PIN của Chủ"));
@@ -235,7 +236,6 @@ TEST_F(OwnerRecovery, ARightCodeSetsTheNewPinShowsTheNextCodeOnceAndTheOldOneIsR
         EXPECT_EQ(dialog->errorText(), QString()) << "nothing was sent";
 
         fill(dialog, typedCasually(firstCode), newPin, newPin);
-        bool noticeWhileCodeShows = true;
         whenDialogOpens(QStringLiteral("recoveryCodeDialog"), [&](QDialog *codeDialog) {
             shownCode = codeDialog->findChild<QLabel *>(QStringLiteral("recoveryCode"))->text();
             noticeWhileCodeShows = loginPageNotice().startsWith(QStringLiteral("Đã đặt lại PIN"));
@@ -245,9 +245,9 @@ TEST_F(OwnerRecovery, ARightCodeSetsTheNewPinShowsTheNextCodeOnceAndTheOldOneIsR
         // Enter in the PIN repeat field submits the form.
         QTest::keyClick(dialog->findChild<NewPinFields *>()->repeatEdit(), Qt::Key_Return);
         waitFor([dialog] { return !dialog->isRunning(); });
-        EXPECT_FALSE(noticeWhileCodeShows) << "the success notice waits for the code to be kept";
     }));
     ASSERT_TRUE(waitFor([&shownCode] { return !shownCode.isEmpty(); }));
+    EXPECT_FALSE(noticeWhileCodeShows) << "the success notice waits for the code to be kept";
     EXPECT_NE(shownCode, firstCode);
     // Once the next code was shown and kept, the page says what happened and what to do.
     EXPECT_TRUE(waitFor([&] {

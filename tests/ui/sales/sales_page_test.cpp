@@ -384,6 +384,20 @@ TEST_F(CartTest, ARefusedActionKeepsTheSelection)
     EXPECT_EQ(noticeOf(*page), QStringLiteral("Đơn không còn ở trạng thái mở."));
     EXPECT_EQ(selected(), orderId);
 
+    // A note is refused the same way, under its field, and the note typed stays.
+    QString noteRefusal;
+    whenModalOpens([&noteRefusal](QDialog *dialog) {
+        auto *note = qobject_cast<NoteDialog *>(dialog);
+        note->field()->setText(QStringLiteral("Ít đá"));
+        QTest::keyClick(note->field()->edit(), Qt::Key_Return);
+        waitFor([note] { return !note->field()->errorText().isEmpty(); });
+        noteRefusal = note->field()->errorText();
+        EXPECT_EQ(note->field()->text(), QStringLiteral("Ít đá"));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    cart().editNote(line.id);
+    EXPECT_EQ(noteRefusal, QStringLiteral("Đơn không còn ở trạng thái mở."));
+
     // The cart's void refuses an order that is no longer open: it is not voided, and the
     // prompt stays with the sentence and the reason typed until it is closed.
     QString refusal;
