@@ -12,8 +12,10 @@
 // Prints the seconds of each, the ratios to the floor (goal: at most 2) and the peak RSS of
 // both children (goal: under 300 MB). Set KORVANE_BENCH_SCALE (e.g. 0.1) for a smaller year.
 // The processor seconds (user + system, all threads and processes) are printed beside the
-// wall times: on a busy machine they vary less. The floor is two processes and the restore
-// reads ahead on a second thread, so either may use more processor time than wall time.
+// wall times: on a busy machine they vary less. The floor is two processes; the backup
+// writes, compresses and hashes its text on threads of their own, and checking and restoring
+// inflate and parse ahead of their reader and of the inserts, so each may use more processor
+// time than wall time.
 
 #include "data/backup/backup_service.h"
 #include "data/db/app_database.h"
@@ -235,6 +237,9 @@ int main(int argc, char **argv)
         dir.setAutoRemove(!qEnvironmentVariableIsSet("KORVANE_BENCH_KEEP"));
         const QString source = dir.filePath(QStringLiteral("year.sqlite"));
         generate(source);
+        // The machine's other work moves every figure: printed beside them.
+        double loadBefore = 0;
+        getloadavg(&loadBefore, 1);
         const Run floor = shell(QStringLiteral("sqlite3 '%1' .dump | gzip -6 > '%2'")
                                        .arg(source, dir.filePath(QStringLiteral("dump.sql.gz"))));
         const QString backup = dir.filePath(QStringLiteral("year.korvane"));
@@ -242,6 +247,7 @@ int main(int argc, char **argv)
         const Run restored = child({QStringLiteral("restore"), dir.filePath(QStringLiteral("fresh.sqlite")), backup});
         if (!dir.autoRemove())
             std::printf("files kept in %s\n", qPrintable(dir.path()));
+        std::printf("load average before the floor: %.1f\n", loadBefore);
         std::printf("floor  sqlite3 .dump | gzip -6: %.2f s  (cpu %.2f s)\n", floor.seconds, floor.cpuSeconds);
         std::printf("backup:  %.2f s  ratio %.2f  (cpu %.2f s, ratio %.2f)  peak RSS %.0f MB  file %.1f MB\n",
                     made.seconds, made.seconds / floor.seconds, made.cpuSeconds, made.cpuSeconds / floor.cpuSeconds,

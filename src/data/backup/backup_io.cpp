@@ -1,5 +1,6 @@
 #include "data/backup/backup_io.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <openssl/evp.h>
@@ -43,7 +44,70 @@ namespace {
 
 } // namespace
 
-void writeBackupZip(const QString &zipPath, const QByteArray &manifest, const QString &dataPath)
+namespace {
+
+// A libzip source that hands over an entry's data already compressed: libzip copies it
+// and takes the sizes and the checksum from its description.
+struct Precompressed
+{
+    QFile file;
+    DeflatedData data;
+    QDateTime modified;
+    zip_error_t error;
+};
+
+zip_int64_t precompressedSource(void *state, void *out, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *self = static_cast<Precompressed *>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        if (!self->file.open(QIODevice::ReadOnly)) {
+            zip_error_set(&self->error, ZIP_ER_OPEN, 0);
+            return -1;
+        }
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const qint64 n = self->file.read(static_cast<char *>(out), qint64(length));
+        if (n < 0)
+            zip_error_set(&self->error, ZIP_ER_READ, 0);
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        self->file.close();
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *stat = static_cast<zip_stat_t *>(out);
+        zip_stat_init(stat);
+        stat->size = zip_uint64_t(self->data.size);
+        stat->comp_size = zip_uint64_t(self->data.compressedSize);
+        stat->crc = self->data.crc32;
+        stat->comp_method = ZIP_CM_DEFLATE;
+        stat->encryption_method = ZIP_EM_NONE;
+        stat->mtime = time_t(self->modified.toSecsSinceEpoch());
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD
+            | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&self->error, out, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&self->error);
+        delete self;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+    default:
+        zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+} // namespace
+
+void writeBackupZip(const QString &zipPath, const QByteArray &manifest,
+                    const QString &deflatedPath, const DeflatedData &data)
 {
     int error = 0;
     const QByteArray path = QFile::encodeName(zipPath);
@@ -61,20 +125,27 @@ void writeBackupZip(const QString &zipPath, const QByteArray &manifest, const QS
         zip_source_free(manifestSource);
         zipFailed(archive, zipPath);
     }
-    const QByteArray data = QFile::encodeName(dataPath);
-    zip_source_t *dataSource = zip_source_file(archive, data.constData(), 0, 0);
-    if (!dataSource)
+    // Level 6: libzip's own default (9) costs twice the time for a file barely smaller.
+    constexpr zip_uint32_t level = 6;
+    if (zip_set_file_compression(archive, zip_uint64_t(first), ZIP_CM_DEFLATE, level) != 0)
         zipFailed(archive, zipPath);
-    const zip_int64_t second = zip_file_add(archive, "data.json", dataSource, ZIP_FL_ENC_UTF_8);
-    if (second < 0) {
+
+    auto *state = new Precompressed;
+    state->file.setFileName(deflatedPath);
+    state->data = data;
+    state->modified = QDateTime::currentDateTimeUtc();
+    zip_error_init(&state->error);
+    zip_source_t *dataSource = zip_source_function(archive, precompressedSource, state);
+    if (!dataSource) {
+        zip_error_fini(&state->error);
+        delete state;
+        zipFailed(archive, zipPath);
+    }
+    // The entry keeps the source's method: the data is copied, not compressed again.
+    if (zip_file_add(archive, "data.json", dataSource, ZIP_FL_ENC_UTF_8) < 0) {
         zip_source_free(dataSource);
         zipFailed(archive, zipPath);
     }
-    // Level 6: libzip's own default (9) costs twice the time for a file barely smaller.
-    constexpr zip_uint32_t level = 6;
-    if (zip_set_file_compression(archive, zip_uint64_t(first), ZIP_CM_DEFLATE, level) != 0
-        || zip_set_file_compression(archive, zip_uint64_t(second), ZIP_CM_DEFLATE, level) != 0)
-        zipFailed(archive, zipPath);
     if (zip_close(archive) != 0)
         zipFailed(archive, zipPath);
     makePrivate(zipPath);

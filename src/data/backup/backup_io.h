@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/backup/parallel_deflate.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,10 +27,12 @@ private:
 };
 
 // Writes the plain backup ZIP at `zipPath`: "manifest.json" from `manifest`, then
-// "data.json" streamed from the file at `dataPath`, both Deflate with UTF-8 names (ZIP64
-// records only when the sizes need them). The file is private to the user. Throws
-// std::runtime_error when the archive cannot be written.
-void writeBackupZip(const QString &zipPath, const QByteArray &manifest, const QString &dataPath);
+// "data.json" from the raw Deflate stream in the file at `deflatedPath` (`data` describes
+// it), copied as it is, both Deflate with UTF-8 names (ZIP64 records only when the sizes
+// need them). The file is private to the user. Throws std::runtime_error when the archive
+// cannot be written.
+void writeBackupZip(const QString &zipPath, const QByteArray &manifest,
+                    const QString &deflatedPath, const DeflatedData &data);
 
 // Makes `path` readable and writable by its owner only.
 void makePrivate(const QString &path);

@@ -16,6 +16,11 @@
 #include <zip.h>
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cmath>
 #include <cstring>
 
@@ -82,17 +87,32 @@ Archive openArchive(const QString &path, const QString &unreadable, const QStrin
 
 // The inflated bytes of one entry as a character stream for the JSON reader, hashed and
 // counted on the way. It stops inflating at the declared size: a longer real content is a
-// damaged (or hostile) file, whatever the declared size says.
+// damaged (or hostile) file, whatever the declared size says. Inflating and hashing run on a
+// thread of their own a few pieces ahead of the reader, which parses meanwhile.
 class EntryStream
 {
 public:
     using Ch = char;
 
-    EntryStream(zip_file_t *file, qint64 declared) : file_(file), declared_(declared) {}
+    EntryStream(zip_file_t *file, qint64 declared)
+        : file_(file), declared_(declared), thread_([this] { inflateAhead(); })
+    {
+    }
+    ~EntryStream()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    EntryStream(const EntryStream &) = delete;
+    EntryStream &operator=(const EntryStream &) = delete;
 
-    Ch Peek() { return pos_ < length_ || refill() ? buffer_[pos_] : '\0'; }
-    Ch Take() { return pos_ < length_ || refill() ? buffer_[pos_++] : '\0'; }
-    size_t Tell() const { return size_t(total_ - length_ + pos_); }
+    Ch Peek() { return pos_ < length_ || refill() ? data_[pos_] : '\0'; }
+    Ch Take() { return pos_ < length_ || refill() ? data_[pos_++] : '\0'; }
+    size_t Tell() const { return size_t(before_ + pos_); }
     Ch *PutBegin() { return nullptr; }
     void Put(Ch) {}
     void Flush() {}
@@ -108,43 +128,102 @@ public:
         }
         return rest;
     }
-    // Whether the entry inflated cleanly to exactly its declared size.
+    // Whether the entry inflated cleanly to exactly its declared size. After drain().
     bool sound() const { return !failed_ && total_ == declared_; }
+    // After drain().
     QString sha256() { return hash_.hex(); }
 
 private:
+    static constexpr size_t kPieces = 8;
+    static constexpr size_t kPieceSize = 256 * 1024;
+    struct Piece
+    {
+        std::unique_ptr<char[]> bytes {new char[kPieceSize]};
+        qsizetype length = 0;
+    };
+
     // The next piece of inflated text, once the current one is used up.
     Q_DECL_COLD_FUNCTION bool refill()
     {
-        if (done_)
-            return false;
-        const zip_int64_t n = zip_fread(file_, buffer_.data(), buffer_.size());
-        if (n <= 0) {
-            failed_ = n < 0;
-            done_ = true;
-            return false;
+        std::unique_lock lock(mutex_);
+        if (current_) {
+            before_ += length_;
+            free_.push_back(std::move(current_));
+            pos_ = length_ = 0;
+            data_ = nullptr;
+            changed_.notify_all();
         }
-        total_ += n;
-        if (total_ > declared_) {
-            failed_ = true;
-            done_ = true;
+        changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
+        if (ready_.empty())
             return false;
-        }
-        hash_.add(buffer_.data(), qsizetype(n));
-        pos_ = 0;
-        length_ = qsizetype(n);
+        current_ = std::move(ready_.front());
+        ready_.pop_front();
+        data_ = current_->bytes.get();
+        length_ = current_->length;
         return true;
+    }
+
+    void inflateAhead()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            for (size_t i = 0; i < kPieces; ++i)
+                free_.push_back(std::make_unique<Piece>());
+        }
+        for (;;) {
+            std::unique_ptr<Piece> piece;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return !free_.empty() || stopping_; });
+                if (stopping_)
+                    break;
+                piece = std::move(free_.back());
+                free_.pop_back();
+            }
+            const zip_int64_t n = zip_fread(file_, piece->bytes.get(), kPieceSize);
+            if (n <= 0) {
+                failed_ = n < 0;
+                break;
+            }
+            total_ += n;
+            if (total_ > declared_) {
+                failed_ = true;
+                break;
+            }
+            hash_.add(piece->bytes.get(), qsizetype(n));
+            piece->length = qsizetype(n);
+            {
+                std::lock_guard lock(mutex_);
+                ready_.push_back(std::move(piece));
+            }
+            changed_.notify_all();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
     }
 
     zip_file_t *file_;
     qint64 declared_;
-    std::array<char, 64 * 1024> buffer_ {};
+    // The reader's side.
+    std::unique_ptr<Piece> current_;
+    const char *data_ = nullptr;
     qsizetype pos_ = 0;
     qsizetype length_ = 0;
+    qint64 before_ = 0; // bytes of the pieces already read
+    // Shared; the inflating side writes total_, failed_ and hash_ before it sets ended_.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Piece>> ready_;
+    std::vector<std::unique_ptr<Piece>> free_;
+    bool ended_ = false;
+    bool stopping_ = false;
     qint64 total_ = 0;
-    bool done_ = false;
     bool failed_ = false;
     Sha256 hash_;
+    std::thread thread_;
 };
 
 Entry openEntry(zip_t *zip, zip_uint64_t index)
@@ -211,7 +290,9 @@ public:
     bool RawNumber(const char *, rapidjson::SizeType, bool) { return value(SqlValue {}, Kind::other); }
     bool String(const char *s, rapidjson::SizeType n, bool)
     {
-        return value(QString::fromUtf8(s, qsizetype(n)), Kind::text);
+        // Only rows handed on need their texts: checking a file looks at kinds alone.
+        return value(keepingValues() ? SqlValue(QString::fromUtf8(s, qsizetype(n))) : SqlValue {},
+                     Kind::text);
     }
     bool Key(const char *s, rapidjson::SizeType n, bool)
     {
@@ -402,9 +483,13 @@ private:
         if (!fits)
             return fault(table_, QStringLiteral("Bảng %1, cột %2 có giá trị sai kiểu.")
                                      .arg(quoted(tableName()), quoted(column_->name)));
-        row_.values.append({column_->name, std::move(v)});
+        if (keepingValues())
+            row_.values.append({column_->name, std::move(v)});
         return true;
     }
+
+    // Whether the rows of the current table go to the sink.
+    bool keepingValues() const { return sink_ && (!only_ || *only_ == table_); }
 
     bool rowDone()
     {

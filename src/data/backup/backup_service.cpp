@@ -6,6 +6,7 @@
 #include "data/backup/backup_json.h"
 #include "data/backup/backup_key_repository.h"
 #include "data/backup/backup_tables.h"
+#include "data/backup/ordered_worker.h"
 #include "data/db/app_database.h"
 #include "data/db/tables/schema.h"
 #include "data/repositories/audit_repository.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <rapidjson/writer.h>
@@ -25,22 +27,26 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
 constexpr qint64 kReadChunk = 2000;
+// The level the whole file is compressed at: libzip's own default (9) costs twice the time
+// for a file barely smaller.
+constexpr int kDeflateLevel = 6;
 
 const QString kInvalid = QStringLiteral(
     "Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại được giữ nguyên.");
 
 QString quotedName(const QString &name) { return quoteIdentifier(name); }
 
-// The JSON text's bytes on their way to a file, hashed as they go.
-class HashingFileStream
+// The JSON text's bytes on their way to the compressors, in pieces.
+class DeflatingStream
 {
 public:
     using Ch = char;
-    HashingFileStream(QFile &file, Sha256 &hash) : file_(file), hash_(hash) { buffer_.reserve(kSize); }
+    explicit DeflatingStream(ParallelDeflate &out) : out_(out) { buffer_.reserve(kSize); }
     void Put(char c)
     {
         buffer_.push_back(c);
@@ -49,27 +55,47 @@ public:
     }
     void Flush()
     {
-        if (buffer_.empty())
-            return;
-        hash_.add(buffer_.data(), qsizetype(buffer_.size()));
-        if (file_.write(buffer_.data(), qint64(buffer_.size())) != qint64(buffer_.size()))
-            throw std::runtime_error("cannot write the backup data");
+        out_.write(buffer_.data(), buffer_.size());
         buffer_.clear();
     }
 
 private:
-    static constexpr size_t kSize = 256 * 1024;
-    QFile &file_;
-    Sha256 &hash_;
+    static constexpr size_t kSize = 64 * 1024;
+    ParallelDeflate &out_;
     std::string buffer_;
 };
 
-using JsonWriter = rapidjson::Writer<HashingFileStream>;
+using JsonWriter = rapidjson::Writer<DeflatingStream>;
 
 void writeString(JsonWriter &w, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     w.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
+}
+
+// Rows of a select of "rowid, *" as JSON objects, without the rowid.
+void writeRows(JsonWriter &w, const SqlResult &chunk)
+{
+    QList<QByteArray> names;
+    for (qsizetype c = 1; c < chunk.columns.size(); ++c)
+        names.append(chunk.columns.at(c).toUtf8());
+    for (const auto &values : chunk.rows) {
+        w.StartObject();
+        for (qsizetype c = 1; c < values.size(); ++c) {
+            const QByteArray &name = names.at(c - 1);
+            w.Key(name.constData(), rapidjson::SizeType(name.size()));
+            const SqlValue &v = values.at(c);
+            if (const auto *i = std::get_if<qint64>(&v))
+                w.Int64(*i);
+            else if (const auto *s = std::get_if<QString>(&v))
+                writeString(w, *s);
+            else if (isNull(v))
+                w.Null();
+            else
+                throw BackupException(QStringLiteral("Dữ liệu có kiểu không được hỗ trợ khi sao lưu."));
+        }
+        w.EndObject();
+    }
 }
 
 // Cuts a text to `units` UTF-16 units without leaving half of a surrogate pair.
@@ -195,53 +221,138 @@ bool inListOrder(const QList<int> &order)
     return std::is_sorted(order.begin(), order.end());
 }
 
-// Every row of a backup file handed to `sink` on the calling thread, in file order, while
-// another thread reads ahead (inflating, parsing and hashing take about as long as the
-// inserts). At most a few hundred rows wait between the two, so memory stays small. A
+} // namespace
+
+// Consecutive rows of one table that name the same columns, as the values to bind: packed
+// several to a statement (most of the time of a one-row insert goes to starting and ending
+// the statement: cursors, the AUTOINCREMENT counter, not to the row), and the rest one by
+// one. Packed by the thread that reads the file, so that the inserting thread only binds.
+struct RowRun
+{
+    int table = -1;
+    QStringList columns;
+    qsizetype perStatement = 1; // rows in each of `groups`
+    QList<SqlArgs> groups; // `perStatement` rows each, one after another
+    QList<SqlArgs> rows; // one row each, after the groups
+    SqlArgs pending; // a group being filled
+
+    qsizetype rowCount() const { return groups.size() * perStatement + rows.size(); }
+    bool fits(int rowTable, const BackupRow &row) const
+    {
+        if (rowTable != table || row.values.size() != columns.size())
+            return false;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (row.values.at(i).first != columns.at(i))
+                return false;
+        return true;
+    }
+    // Starts a run of `rowTable` with the columns of `row`; `pack`: several rows to a
+    // statement, within the parameter limit of any SQLite build.
+    void start(int rowTable, const BackupRow &row, bool pack)
+    {
+        table = rowTable;
+        columns.clear();
+        for (const auto &member : row.values)
+            columns.append(member.first);
+        perStatement = pack && !columns.isEmpty() ? std::max<qsizetype>(1, 999 / columns.size()) : 1;
+    }
+    void add(const BackupRow &row)
+    {
+        if (perStatement == 1) {
+            SqlArgs values;
+            values.reserve(row.values.size());
+            for (const auto &member : row.values)
+                values.append(member.second);
+            rows.append(std::move(values));
+            return;
+        }
+        if (pending.isEmpty())
+            pending.reserve(perStatement * columns.size());
+        for (const auto &member : row.values)
+            pending.append(member.second);
+        if (pending.size() == perStatement * columns.size())
+            groups.append(std::exchange(pending, SqlArgs()));
+    }
+    // Whether the run ends on a whole group.
+    bool whole() const { return pending.isEmpty(); }
+    // The rows of an unfinished group go one by one.
+    void close()
+    {
+        const qsizetype width = columns.size();
+        for (qsizetype i = 0; width > 0 && i < pending.size(); i += width)
+            rows.append(pending.mid(i, width));
+        pending.clear();
+    }
+    BackupRow row(qsizetype index) const
+    {
+        BackupRow out;
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            out.values.append({columns.at(c), rows.at(index).at(c)});
+        return out;
+    }
+};
+
+namespace {
+
+// Every row of a backup file handed to `sink` on the calling thread in runs, in file order,
+// while other threads read ahead (inflating, parsing and hashing take about as long as the
+// inserts). At most a few thousand rows wait between the two, so memory stays small. A
 // failure of the file (its hash included, known only at the end) is thrown after the rows
 // before it, as a single pass would; a failure of `sink` stops the reading.
-void streamRowsReadingAhead(const QString &path, const QString &dataSha256,
-                            const std::function<void(int, const BackupRow &)> &sink)
+void streamRunsReadingAhead(const QString &path, const QString &dataSha256,
+                            const std::function<bool(int)> &packed,
+                            const std::function<void(const RowRun &)> &sink)
 {
-    using Batch = QList<std::pair<int, BackupRow>>;
-    constexpr qsizetype kBatchRows = 256;
-    constexpr size_t kBatchesAhead = 8;
+    constexpr qsizetype kRunRows = 512;
+    constexpr size_t kRunsAhead = 16;
     struct Stopped { };
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Batch> ready;
+    std::deque<RowRun> ready;
+    std::deque<RowRun> spent; // inserted: freed by the reader, off the inserting thread
     bool finished = false;
     bool stopped = false;
     std::exception_ptr readError;
 
     std::thread reader([&] {
-        Batch batch;
+        RowRun run;
         auto hand = [&] {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return ready.size() < kBatchesAhead || stopped; });
-            if (stopped)
-                throw Stopped();
-            ready.push_back(std::move(batch));
-            batch = Batch();
-            changed.notify_all();
+            run.close();
+            std::deque<RowRun> done;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ready.size() < kRunsAhead || stopped; });
+                if (stopped)
+                    throw Stopped();
+                ready.push_back(std::move(run));
+                done.swap(spent);
+                changed.notify_all();
+            }
+            run = RowRun();
         };
         try {
             streamBackupRows(path, dataSha256, std::nullopt, [&](int table, const BackupRow &row) {
-                // A copy of its own, made at its size: sharing the reader's row would make
-                // the reader allocate and regrow its next one.
-                BackupRow copy;
-                copy.values.reserve(row.values.size());
-                for (const auto &member : row.values)
-                    copy.values.append(member);
-                batch.append({table, std::move(copy)});
-                if (batch.size() >= kBatchRows)
+                if (!run.fits(table, row)) {
+                    if (run.rowCount() > 0 || !run.whole())
+                        hand();
+                    run.start(table, row, packed(table));
+                }
+                run.add(row);
+                if (run.whole() && run.rowCount() >= kRunRows) {
+                    RowRun next;
+                    next.table = run.table;
+                    next.columns = run.columns;
+                    next.perStatement = run.perStatement;
                     hand();
+                    run = std::move(next);
+                }
             });
-            if (!batch.isEmpty())
+            if (run.rowCount() > 0 || !run.whole())
                 hand();
         } catch (const Stopped &) {
         } catch (...) {
+            const std::lock_guard lock(mutex);
             readError = std::current_exception();
         }
         const std::lock_guard lock(mutex);
@@ -251,18 +362,19 @@ void streamRowsReadingAhead(const QString &path, const QString &dataSha256,
 
     try {
         for (;;) {
-            Batch batch;
+            RowRun run;
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return !ready.empty() || finished; });
                 if (ready.empty())
                     break;
-                batch = std::move(ready.front());
+                run = std::move(ready.front());
                 ready.pop_front();
                 changed.notify_all();
             }
-            for (const auto &[table, row] : batch)
-                sink(table, row);
+            sink(run);
+            const std::lock_guard lock(mutex);
+            spent.push_back(std::move(run));
         }
     } catch (...) {
         {
@@ -364,23 +476,28 @@ BackupFile BackupService::finish(const BackupDraft &draft) const
 BackupDraft BackupService::draft() const
 {
     const qint64 cutoff = AuditRepository::cutoffFor(ctx_.now()).toSecsSinceEpoch();
-    const auto data = BackupContent::temporary(newWorkFile(QStringLiteral(".data_XXXXXX.json")));
-    Sha256 hash;
+    const auto data = BackupContent::temporary(newWorkFile(QStringLiteral(".data_XXXXXX.deflate")));
     QList<qint64> counts;
+    DeflatedData deflated;
     {
-        QFile out(data->path());
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error("cannot write " + data->path().toStdString());
-        HashingFileStream stream(out, hash);
+        // Three stages run side by side: this thread reads the rows, one thread writes them
+        // as JSON text, others compress and hash the text.
+        ParallelDeflate out(data->path(), kDeflateLevel);
+        DeflatingStream stream(out);
         JsonWriter w(stream);
+        OrderedWorker writer(4);
         // One read transaction: the tables agree with each other as of one moment.
         db().transaction([&] {
-            w.StartObject();
-            w.Key("tables");
-            w.StartObject();
+            writer.post([&w] {
+                w.StartObject();
+                w.Key("tables");
+                w.StartObject();
+            });
             for (const QString &table : backupTableNames()) {
-                writeString(w, table);
-                w.StartArray();
+                writer.post([&w, table] {
+                    writeString(w, table);
+                    w.StartArray();
+                });
                 const bool audit = table == QStringLiteral("audit_log");
                 const QString sql = QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid > ?1%2 "
                                                    "ORDER BY rowid LIMIT ?2")
@@ -392,44 +509,28 @@ BackupDraft BackupService::draft() const
                     SqlArgs args {last, kReadChunk};
                     if (audit)
                         args.append(cutoff);
-                    const SqlResult chunk = db().select(sql, args);
-                    QList<QByteArray> names;
-                    for (qsizetype c = 1; c < chunk.columns.size(); ++c)
-                        names.append(chunk.columns.at(c).toUtf8());
-                    for (const auto &values : chunk.rows) {
-                        last = std::get<qint64>(values.at(0));
-                        w.StartObject();
-                        for (qsizetype c = 1; c < values.size(); ++c) {
-                            const QByteArray &name = names.at(c - 1);
-                            w.Key(name.constData(), rapidjson::SizeType(name.size()));
-                            const SqlValue &v = values.at(c);
-                            if (const auto *i = std::get_if<qint64>(&v))
-                                w.Int64(*i);
-                            else if (const auto *s = std::get_if<QString>(&v))
-                                writeString(w, *s);
-                            else if (isNull(v))
-                                w.Null();
-                            else
-                                throw BackupException(QStringLiteral(
-                                    "Dữ liệu có kiểu không được hỗ trợ khi sao lưu."));
-                        }
-                        w.EndObject();
-                        ++count;
-                    }
-                    if (chunk.rows.size() < kReadChunk)
+                    SqlResult chunk = db().select(sql, args);
+                    const qsizetype rows = chunk.rows.size();
+                    if (rows > 0)
+                        last = std::get<qint64>(chunk.rows.constLast().at(0));
+                    count += rows;
+                    writer.post([&w, chunk = std::move(chunk)] { writeRows(w, chunk); });
+                    if (rows < kReadChunk)
                         break;
                 }
-                w.EndArray();
+                writer.post([&w] { w.EndArray(); });
                 counts.append(count);
             }
-            w.EndObject();
-            w.EndObject();
+            writer.post([&w, &stream] {
+                w.EndObject();
+                w.EndObject();
+                stream.Flush();
+            });
+            writer.finish();
         });
-        stream.Flush();
-        if (!out.flush())
-            throw std::runtime_error("cannot write " + data->path().toStdString());
+        deflated = out.finish();
     }
-    return BackupDraft {data, hash.hex(), counts, ctx_.now(),
+    return BackupDraft {data, deflated, deflated.sha256, counts, ctx_.now(),
                         keys_ ? keys_->recipients() : QList<BackupRecipient> {}};
 }
 
@@ -464,7 +565,7 @@ BackupFile BackupService::package(const BackupDraft &draft) const
     auto zip = BackupContent::temporary(zipPath);
     writeBackupZip(zipPath,
                    QByteArray(manifestText.GetString(), qsizetype(manifestText.GetSize())),
-                   draft.data->path());
+                   draft.data->path(), draft.deflated);
 
     BackupFile file;
     file.encrypted = false;
@@ -557,33 +658,63 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
     const int shopProfile = int(backupTableNames().indexOf(QStringLiteral("shop_profile")));
     const int appSettings = int(backupTableNames().indexOf(QStringLiteral("app_settings")));
     const int auditLog = int(backupTableNames().indexOf(QStringLiteral("audit_log")));
+    // A statement of many rows keeps what undoes it halfway in a statement journal: in
+    // memory it costs little, as a temporary file a great deal. Only this connection's
+    // temporary storage changes, and only while the restore runs.
+    const SqlResult tempStore = db().select(QStringLiteral("PRAGMA temp_store"));
+    const qint64 previousTempStore = tempStore.rows.isEmpty() ? 0 : std::get<qint64>(tempStore.rows.at(0).at(0));
+    db().execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    const auto restoreTempStore = qScopeGuard([&] {
+        try {
+            db().execute(QStringLiteral("PRAGMA temp_store = %1").arg(previousTempStore));
+        } catch (const std::exception &) {
+            // The connection keeps memory for temporary data; nothing is lost.
+        }
+    });
     try {
         db().transaction([&] {
             clearAll();
             bool haveProfile = false;
             AuditMerge merge(db(), AuditRepository::cutoffFor(ctx_.now()).toSecsSinceEpoch());
-            auto sink = [&](int table, const BackupRow &row) {
-                if (table == auditLog) {
-                    merge.add(row);
+            auto sink = [&](const RowRun &run) {
+                if (run.table == auditLog) {
+                    for (qsizetype i = 0; i < run.rows.size(); ++i)
+                        merge.add(run.row(i));
                     return;
                 }
-                if (table == appSettings) {
-                    const SqlValue *key = member(row, QStringLiteral("key"));
-                    if (key && std::holds_alternative<QString>(*key)
-                        && isDeviceSetting(std::get<QString>(*key)))
-                        return;
+                if (run.table == appSettings) {
+                    const qsizetype keyColumn = run.columns.indexOf(QStringLiteral("key"));
+                    RowRun kept;
+                    kept.table = run.table;
+                    kept.columns = run.columns;
+                    for (const SqlArgs &values : run.rows) {
+                        const SqlValue *key = keyColumn < 0 ? nullptr : &values.at(keyColumn);
+                        if (!key || !std::holds_alternative<QString>(*key)
+                            || !isDeviceSetting(std::get<QString>(*key)))
+                            kept.rows.append(values);
+                    }
+                    insertRows(kept);
+                    return;
                 }
-                if (table == shopProfile)
+                if (run.table == shopProfile && run.rowCount() > 0)
                     haveProfile = true;
-                insertRow(backupTableNames().at(table), row);
+                insertRows(run);
             };
             const QString path = preview.source->path();
             if (inListOrder(preview.fileOrder)) {
-                streamRowsReadingAhead(path, preview.dataSha256, sink);
+                // The log and the settings are looked at row by row.
+                auto packed = [&](int table) { return table != auditLog && table != appSettings; };
+                streamRunsReadingAhead(path, preview.dataSha256, packed, sink);
             } else {
                 for (int table = 0; table < kBackupTableCount; ++table)
                     if (preview.fileOrder.contains(table))
-                        streamBackupRows(path, preview.dataSha256, table, sink);
+                        streamBackupRows(path, preview.dataSha256, table,
+                                         [&](int rowTable, const BackupRow &row) {
+                                             RowRun one;
+                                             one.start(rowTable, row, false);
+                                             one.add(row);
+                                             sink(one);
+                                         });
             }
             if (!haveProfile)
                 insertDefaultShopProfile();
@@ -631,35 +762,45 @@ void BackupService::clearAll() const
     }
 }
 
-void BackupService::insertRow(const QString &table, const BackupRow &row) const
+void BackupService::insertRows(const RowRun &run) const
 {
-    // Rows of one table name the same columns: the statement text is made once per table.
-    thread_local QString lastTable;
+    if (run.rowCount() == 0)
+        return;
+    const qsizetype width = run.columns.size();
+    // Runs of one table name the same columns: the statement texts are made once per table.
+    thread_local int lastTable = -1;
     thread_local QStringList lastColumns;
-    thread_local QString lastSql;
-    bool same = table == lastTable && lastColumns.size() == row.values.size();
-    for (qsizetype i = 0; same && i < row.values.size(); ++i)
-        same = lastColumns.at(i) == row.values.at(i).first;
-    SqlArgs args;
-    args.reserve(row.values.size());
-    for (const auto &member : row.values)
-        args.append(member.second);
-    if (!same) {
-        lastTable = table;
-        lastColumns.clear();
+    thread_local qsizetype lastPerStatement = 0;
+    thread_local QString oneRow;
+    thread_local QString manyRows;
+    if (run.table != lastTable || run.columns != lastColumns || run.perStatement != lastPerStatement) {
+        lastTable = run.table;
+        lastColumns = run.columns;
+        lastPerStatement = run.perStatement;
+        const QString table = quotedName(backupTableNames().at(run.table));
         QStringList quoted;
-        QStringList places;
-        for (const auto &member : row.values) {
-            lastColumns.append(member.first);
-            quoted.append(quotedName(member.first));
-            places.append(QStringLiteral("?%1").arg(places.size() + 1));
-        }
-        lastSql = quoted.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quotedName(table), quoted.join(QLatin1Char(',')), places.join(QLatin1Char(',')));
+        for (const QString &column : run.columns)
+            quoted.append(quotedName(column));
+        auto statementFor = [&](qsizetype rows) {
+            if (width == 0)
+                return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+            QStringList groups;
+            for (qsizetype r = 0; r < rows; ++r) {
+                QStringList places;
+                for (qsizetype c = 0; c < width; ++c)
+                    places.append(QStringLiteral("?%1").arg(r * width + c + 1));
+                groups.append(QLatin1Char('(') + places.join(QLatin1Char(',')) + QLatin1Char(')'));
+            }
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                .arg(table, quoted.join(QLatin1Char(',')), groups.join(QLatin1Char(',')));
+        };
+        oneRow = statementFor(1);
+        manyRows = run.perStatement > 1 ? statementFor(run.perStatement) : oneRow;
     }
-    db().execute(lastSql, args);
+    if (!run.groups.isEmpty())
+        db().executeEach(manyRows, run.groups);
+    if (!run.rows.isEmpty())
+        db().executeEach(oneRow, run.rows);
 }
 
 void BackupService::insertDefaultShopProfile() const

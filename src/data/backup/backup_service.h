@@ -3,6 +3,7 @@
 #include "data/backup/backup_envelope.h"
 #include "data/backup/backup_file.h"
 #include "data/backup/backup_reader.h"
+#include "data/backup/parallel_deflate.h"
 #include "data/repositories/store_context.h"
 #include "domain/audit_actions.h"
 
@@ -14,14 +15,16 @@
 #include <optional>
 
 class BackupKeyRepository;
+struct RowRun;
 
-// The part of a backup that needs the database: the data read in one read transaction into
-// a private work file, when it was read, and whom to encrypt for. `BackupService::finish`
-// turns it into the file without touching the database, so compression and encryption run
-// off the database worker.
+// The part of a backup that needs the database: the data read in one read transaction and
+// compressed (on other threads while it is read) into a private work file, when it was
+// read, and whom to encrypt for. `BackupService::finish` turns it into the file without
+// touching the database, so packing and encryption run off the database worker.
 struct BackupDraft
 {
-    std::shared_ptr<const BackupContent> data;
+    std::shared_ptr<const BackupContent> data; // "data.json" as a raw Deflate stream
+    DeflatedData deflated; // its sizes and checksums
     QString dataSha256;
     QList<qint64> counts; // per table of the backup list
     QDateTime createdAt;
@@ -123,7 +126,7 @@ private:
     BackupFile package(const BackupDraft &draft) const;
     BackupFile encryptFor(const BackupFile &file, const QList<BackupRecipient> &recipients) const;
     void clearAll() const;
-    void insertRow(const QString &table, const BackupRow &row) const;
+    void insertRows(const RowRun &run) const;
     void insertDefaultShopProfile() const;
     void markSeeded() const;
     void audit(AuditAction action, const std::optional<QString> &detail = {}) const;

@@ -203,6 +203,11 @@ void AppDatabase::executeBatch(const QStringList &statements)
     onExecutor([&](QueryExecutor &executor) { executor.executeBatch(statements); });
 }
 
+void AppDatabase::executeEach(const QString &sql, const QList<SqlArgs> &argsList)
+{
+    onExecutor([&](QueryExecutor &executor) { executor.executeEach(sql, argsList); });
+}
+
 QList<SqlRow> AppDatabase::customSelect(const QString &sql, const SqlArgs &args)
 {
     return rowsOf(select(sql, args));

@@ -102,6 +102,10 @@ public:
     // Statements without arguments, one after another; reports nothing.
     void executeBatch(const QStringList &statements);
 
+    // One statement run once per entry of `argsList`, in order; reports nothing. Stops at
+    // the first failure.
+    void executeEach(const QString &sql, const QList<SqlArgs> &argsList);
+
     // Runs `body` as one transaction (a savepoint inside another): commits when it returns,
     // rolls back and rethrows the original error when it throws. Its change reports reach
     // the watched queries once, when the outermost transaction commits. The body uses this

@@ -42,6 +42,15 @@ public:
     // Runs statements without arguments one after another; stops at the first failure.
     virtual void executeBatch(const QStringList &statements) = 0;
 
+    // Runs one statement once per entry of `argsList`, in order, discarding any rows; stops
+    // at the first failure (the runs before it stay, as separate calls would leave them).
+    // For loading many rows into one table: a local executor prepares the text once.
+    virtual void executeEach(const QString &sql, const QList<SqlArgs> &argsList)
+    {
+        for (const SqlArgs &args : argsList)
+            execute(sql, args);
+    }
+
     // Transaction control by nesting depth: depth 1 is the outermost transaction, a deeper
     // one is a savepoint inside it. Calls nest strictly: commit or roll back the deepest
     // level first. A rollback of a level that SQLite already rolled back throws SqlError

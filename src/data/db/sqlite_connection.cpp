@@ -149,7 +149,21 @@ SqliteConnection::Outcome SqliteConnection::run(
 {
     if (!db_)
         throw DatabaseError(QStringLiteral("The database connection is not open."));
+    return runPrepared(prepared(sql), sql, args, rows);
+}
+
+void SqliteConnection::runEach(const QString &sql, const QList<SqlArgs> &argsList)
+{
+    if (!db_)
+        throw DatabaseError(QStringLiteral("The database connection is not open."));
     Prepared &statement = prepared(sql);
+    for (const SqlArgs &args : argsList)
+        runPrepared(statement, sql, args, nullptr);
+}
+
+SqliteConnection::Outcome SqliteConnection::runPrepared(
+    Prepared &statement, const QString &sql, const SqlArgs &args, SqlResult *rows)
+{
     sqlite3_stmt *stmt = statement.stmt;
     StatementReset reset(stmt);
 

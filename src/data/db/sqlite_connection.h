@@ -39,6 +39,9 @@ public:
     // given. Throws SqlError when SQLite refuses it, or DatabaseError when the text holds no
     // statement, more than one, or the argument count does not match its parameters.
     Outcome run(const QString &sql, const SqlArgs &args = {}, SqlResult *rows = nullptr);
+    // run() once per entry of `argsList`, the text looked up and checked once; stops at the
+    // first failure.
+    void runEach(const QString &sql, const QList<SqlArgs> &argsList);
 
     // True while a transaction is open on the connection.
     bool inTransaction() const;
@@ -56,6 +59,7 @@ private:
     };
 
     Prepared &prepared(const QString &sql);
+    Outcome runPrepared(Prepared &statement, const QString &sql, const SqlArgs &args, SqlResult *rows);
     void finalizeAll();
     static int traceCallback(unsigned type, void *context, void *statement, void *text);
 

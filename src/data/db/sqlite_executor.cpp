@@ -75,6 +75,11 @@ void SqliteExecutor::executeBatch(const QStringList &statements)
         connection.run(statement);
 }
 
+void SqliteExecutor::executeEach(const QString &sql, const QList<SqlArgs> &argsList)
+{
+    openConnection().runEach(sql, argsList);
+}
+
 void SqliteExecutor::begin(int depth)
 {
     SqliteConnection &connection = openConnection();

@@ -20,6 +20,7 @@ public:
     qint64 update(const QString &sql, const SqlArgs &args) override;
     void execute(const QString &sql, const SqlArgs &args) override;
     void executeBatch(const QStringList &statements) override;
+    void executeEach(const QString &sql, const QList<SqlArgs> &argsList) override;
     void begin(int depth) override;
     void commit(int depth) override;
     void rollback(int depth) override;

@@ -268,3 +268,27 @@ TEST_F(BackupRestoreTest, AProcessKilledMidRestoreLeavesThePreviousData)
     service.restore(preview);
     EXPECT_EQ(scalar("SELECT count(*) FROM categories WHERE id = 7"), 1);
 }
+
+TEST_F(BackupRestoreTest, LongTablesRestoreWholeOrNotAtAll)
+{
+    seedShop();
+    const QString before = dump();
+    auto categories = [](int count, int nullAt) {
+        QByteArray rows = "\"categories\":[";
+        for (int id = 1; id <= count; ++id)
+            rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":"
+                + (id == nullAt ? QByteArray("null") : "\"C" + QByteArray::number(id) + "\"") + "}";
+        return rows + "]";
+    };
+    // Rows go to the database several to a statement; a bad one anywhere undoes them all.
+    for (const int nullAt : {1, 700, 999, 1000}) {
+        const BackupPreview preview = previewOf(categories(1000, nullAt));
+        EXPECT_EQ(backupMessageOf([&] { service.restore(preview); }), kInvalid) << nullAt;
+        EXPECT_EQ(dump(), before) << nullAt;
+    }
+    service.restore(previewOf(categories(1001, 0)));
+    EXPECT_EQ(scalar("SELECT count(*) FROM categories"), 1001);
+    EXPECT_EQ(scalar("SELECT sum(id) FROM categories WHERE name = 'C' || id"), 1001 * 1002 / 2);
+    // The connection's temporary storage is back to what it was.
+    EXPECT_EQ(scalar("PRAGMA temp_store"), 0);
+}
