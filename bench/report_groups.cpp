@@ -206,11 +206,13 @@ void BM_ReportGroups(benchmark::State &state)
         {"month", u"2025-06-01"_s, u"2025-06-30"_s, 5},
         {"year", u"2025-01-01"_s, u"2025-12-31"_s, 2}};
     if (qEnvironmentVariableIsSet("KORVANE_BENCH_TRACE")) {
-        tracing = true;
-        const auto start = SteadyClock::now();
-        // KORVANE_BENCH_TRACE=day or =month traces that range instead of the year.
+        // KORVANE_BENCH_TRACE=day or =month traces that range instead of the year, after one
+        // untraced load of it.
         const QString which = qEnvironmentVariable("KORVANE_BENCH_TRACE");
         const Range &traced = which == u"day"_s ? ranges[0] : which == u"month"_s ? ranges[1] : ranges[2];
+        benchmark::DoNotOptimize(reports.loadInput(traced.from, traced.to));
+        tracing = true;
+        const auto start = SteadyClock::now();
         const ReportInput input = reports.loadInput(traced.from, traced.to);
         const auto end = SteadyClock::now();
         tracing = false;

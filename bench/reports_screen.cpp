@@ -8,8 +8,11 @@
 // change of range (a month, then the year) to the five tabs populated and the first frame of
 // the shown tab painted, best of 3; floor: the report data's own time, the same reads on the
 // database worker (summary, daily revenue, the 36 tables) from the job's post to its result
-// back on the UI thread. Goal: the screen within the floor + 0.3 s. Also printed: the UI
-// thread's own CPU time over the change (building the tabs and painting), best of 3.
+// back on the UI thread. Goal: the screen within the floor + 0.3 s. Also printed: the time
+// from the last result's arrival on the UI thread to the painted frame (the screen's own part
+// of the change, whatever the load does to the reads), and the UI thread's own CPU time over
+// the change (building the tabs and painting, and the busy indicator while it waits), each
+// best of 3.
 
 #include "busy_year.h"
 #include "plain_sqlite.h"
@@ -28,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -83,6 +87,29 @@ double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Notes when the last result of a job reached the UI thread before the screen settled: every
+// result comes back as a queued call, and the screen settles on the last one it waits for.
+class ArrivalWatch : public QObject
+{
+public:
+    explicit ArrivalWatch(std::function<bool()> settled)
+        : settled_(std::move(settled))
+    { }
+
+    std::chrono::steady_clock::time_point lastArrival;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall && !settled_())
+            lastArrival = std::chrono::steady_clock::now();
+        return false;
+    }
+
+private:
+    std::function<bool()> settled_;
+};
+
 // The screen from a change of range to populated tabs, against the same reads alone.
 int benchScreen(QApplication &app)
 {
@@ -137,10 +164,12 @@ int benchScreen(QApplication &app)
     const DateSelection week = DateSelection::custom(QDate(2025, 6, 10), QDate(2025, 6, 16));
     // KORVANE_BENCH_ONLY=month or =year times that range alone.
     const QString only = qEnvironmentVariable("KORVANE_BENCH_ONLY");
+    ArrivalWatch arrivals([&] { return page.isSettled(); });
+    app.installEventFilter(&arrivals);
     for (const Range &r : ranges) {
         if (!QString::fromLatin1(r.name).contains(only))
             continue;
-        double screen = 1e18, floor = 1e18, uiCpu = 1e18;
+        double screen = 1e18, floor = 1e18, uiCpu = 1e18, afterData = 1e18;
         for (int run = 0; run < 3; ++run) {
             // Another range in between, so that each change is one the screen has not shown.
             page.setRange(week);
@@ -155,6 +184,7 @@ int benchScreen(QApplication &app)
             }
             const QImage frame = page.grab().toImage();
             screen = std::min(screen, msSince(start));
+            afterData = std::min(afterData, msSince(arrivals.lastArrival));
             uiCpu = std::min(uiCpu, threadCpuMs() - cpuStart);
             if (page.tablesOf(4).isEmpty() || frame.isNull()) {
                 std::fprintf(stderr, "the tabs were not populated\n");
@@ -177,8 +207,9 @@ int benchScreen(QApplication &app)
             floor = std::min(floor, msSince(start));
         }
         std::printf("Screen, range to tabs, %-5s %8.1f ms  floor %8.1f ms  ratio %5.2f  "
-                    "over the floor %6.1f ms (goal ≤ 300); UI thread busy %6.1f ms\n",
-            r.name, screen, floor, screen / floor, screen - floor, uiCpu);
+                    "over the floor %6.1f ms (goal ≤ 300); from the data's arrival %6.1f ms; "
+                    "UI thread busy %6.1f ms\n",
+            r.name, screen, floor, screen / floor, screen - floor, afterData, uiCpu);
         std::fflush(stdout);
     }
     return 0;
@@ -230,6 +261,9 @@ int main(int argc, char **argv)
     const auto start = std::chrono::steady_clock::now();
     ReportTableView view(table, true);
     view.resize(1920, 1080);
+    // Shown (off screen), as on the reports screen: a table fits its columns when it shows.
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
     view.render(&frame);
     const double firstFrame = msSince(start);

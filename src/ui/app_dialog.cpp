@@ -121,8 +121,9 @@ void AppDialog::setVisible(bool visible)
         field->deselect();
 }
 
-void AppDialog::submitThrough(
-    std::function<void()> job, std::function<void(const QString &sentence)> showRefusal)
+void AppDialog::submitThrough(std::function<void()> job,
+    std::function<void(const QString &sentence)> showRefusal,
+    std::function<QString(std::exception_ptr)> describe)
 {
     if (submitting_)
         return;
@@ -133,9 +134,10 @@ void AppDialog::submitThrough(
             setSubmitting(false);
             accept();
         },
-        [this, showRefusal = std::move(showRefusal)](std::exception_ptr error) {
+        [this, showRefusal = std::move(showRefusal), describe = std::move(describe)](
+            std::exception_ptr error) {
             setSubmitting(false);
-            showRefusal(noticeTextFor(error));
+            showRefusal(describe ? describe(error) : noticeTextFor(error));
         });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <exception>
 #include <functional>
 
 class QHBoxLayout;
@@ -40,9 +41,11 @@ public:
     // (accepted) only once that succeeded. While it runs, the action buttons are disabled,
     // Escape does nothing and a second submission is ignored. A refusal goes to `showRefusal`
     // as the sentence to show (under the field it concerns) and the dialog stays open with
-    // everything typed.
-    void submitThrough(
-        std::function<void()> job, std::function<void(const QString &sentence)> showRefusal);
+    // everything typed. `describe` turns the failure into that sentence; by default an
+    // AppException's own message (noticeTextFor).
+    void submitThrough(std::function<void()> job,
+        std::function<void(const QString &sentence)> showRefusal,
+        std::function<QString(std::exception_ptr)> describe = {});
     bool isSubmitting() const { return submitting_; }
 
     void setVisible(bool visible) override;

@@ -3,6 +3,7 @@
 #include "domain/pin.h"
 #include "ui/digits_only_validator.h"
 #include "ui/style_roles.h"
+#include "ui/wrapped_label.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +117,12 @@ QString NewPinFields::repeatError() const
 void NewPinFields::showPinRefusal(const QString &sentence)
 {
     showError(pinEdit_, pinError_, sentence);
+}
+
+void NewPinFields::reserveErrorRoom()
+{
+    ::reserveErrorRoom(pinError_);
+    ::reserveErrorRoom(repeatError_);
 }
 
 void NewPinFields::refreshCaption()

@@ -34,6 +34,10 @@ public:
     // until the field is edited.
     void showPinRefusal(const QString &sentence);
 
+    // Keeps a line of room under each field for its error, so the form around does not move
+    // when one appears.
+    void reserveErrorRoom();
+
     // Rewrites the first caption for the current role; call when the role changes.
     void refreshCaption();
 

@@ -15,7 +15,8 @@ std::optional<QString> promptText(
 }
 
 std::optional<QString> promptText(QWidget *parent, const QString &label, const QString &title,
-    const QString &initial, std::function<void(const QString &text)> save)
+    const QString &initial, std::function<void(const QString &text)> save,
+    std::function<QString(std::exception_ptr)> describe)
 {
     ScopedDialog<AppDialog> dialog(parent, title);
     dialog->setObjectName(QStringLiteral("promptTextDialog"));
@@ -37,7 +38,7 @@ std::optional<QString> promptText(QWidget *parent, const QString &label, const Q
     QObject::connect(field, &QLineEdit::textEdited, error, &QLabel::hide);
 
     AppDialog *shown = dialog.get();
-    const auto submit = [shown, field, error, save] {
+    const auto submit = [shown, field, error, save, describe] {
         if (!save) {
             shown->accept();
             return;
@@ -47,7 +48,8 @@ std::optional<QString> promptText(QWidget *parent, const QString &label, const Q
             [error](const QString &sentence) {
                 error->setText(sentence);
                 error->show();
-            });
+            },
+            describe);
     };
     QObject::connect(dialog->addButton(QStringLiteral("Hủy"), ButtonVariant::text),
         &QPushButton::clicked, shown, &QDialog::reject);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -15,6 +16,8 @@ std::optional<QString> promptText(
 
 // The same for a text that a store saves: "Lưu" or Enter runs `save` with the text as typed on
 // the database worker, and the dialog closes only once it succeeded, returning that text. A
-// refusal of the store shows under the field and the dialog stays open with the text typed.
+// refusal of the store shows under the field (as `describe` words it; by default the
+// AppException's own message) and the dialog stays open with the text typed.
 std::optional<QString> promptText(QWidget *parent, const QString &label, const QString &title,
-    const QString &initial, std::function<void(const QString &text)> save);
+    const QString &initial, std::function<void(const QString &text)> save,
+    std::function<QString(std::exception_ptr)> describe = {});

@@ -55,3 +55,12 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/wrapped_label.h
   ${CMAKE_CURRENT_LIST_DIR}/wrapped_label.cpp
 )
+
+# Images the application style sheet draws (in the scheme's colours).
+qt_add_resources(korvane_ui korvane_theme_images
+  PREFIX /theme
+  BASE ${PROJECT_SOURCE_DIR}/assets/images
+  FILES
+    ${PROJECT_SOURCE_DIR}/assets/images/combo-arrow.png
+    ${PROJECT_SOURCE_DIR}/assets/images/combo-arrow-disabled.png
+)

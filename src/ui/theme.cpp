@@ -158,7 +158,20 @@ QPushButton[surface="pressableCard"] {
     padding: 0;
 }
 QPushButton#staffCard { min-height: 0; }
-QPushButton#homeTile { min-width: 180px; max-width: 180px; min-height: 140px; max-height: 140px; }
+QPushButton#homeTile { min-width: 180px; min-height: 140px; }
+/* A field keeps its height when its border thickens on focus or an error: nothing below moves. */
+QLineEdit:focus, QLineEdit[invalid="true"], QComboBox:focus, QSpinBox:focus, QDateEdit:focus {
+    min-height: 40px; }
+/* The drop-down keeps the field's own outline and draws the scheme's arrow in its room. */
+QComboBox { padding-right: 36px; }
+QComboBox:focus { padding-right: 35px; }
+QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 36px;
+    border: none; background: transparent; }
+QComboBox::down-arrow { image: url(:/theme/combo-arrow.png); width: 24px; height: 24px; }
+QComboBox::down-arrow:disabled { image: url(:/theme/combo-arrow-disabled.png); }
+QToolButton#sessionActions { padding: 0 28px 0 8px; }
+QToolButton#sessionActions::menu-indicator { image: url(:/theme/combo-arrow.png);
+    subcontrol-origin: padding; subcontrol-position: center right; width: 20px; height: 20px; }
 QPushButton[surface="pressableCard"]:hover { background: @surfaceContainer; }
 QPushButton[surface="pressableCard"]:pressed { background: @surfaceContainerHigh; }
 QFrame[surface="warning"] { background: @surfaceContainerLow; border-radius: 12px; }

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
@@ -50,5 +52,50 @@ TEST_F(Theme, TouchTargetsAreAtLeast44PixelsHigh)
     for (QWidget *widget : std::initializer_list<QWidget *> {filled, plain, chip, field, box}) {
         widget->ensurePolished();
         EXPECT_GE(widget->sizeHint().height(), 44) << widget->metaObject()->className();
+    }
+}
+
+namespace {
+
+// Whether `pixel` is within a small distance of `colour`.
+bool near(QColor pixel, QRgb colour, int tolerance = 48)
+{
+    const QColor want(colour);
+    return std::abs(pixel.red() - want.red()) + std::abs(pixel.green() - want.green())
+        + std::abs(pixel.blue() - want.blue()) <= tolerance;
+}
+
+} // namespace
+
+TEST_F(Theme, AComboBoxShowsItsArrowInsideItsOwnOutline)
+{
+    QWidget window;
+    window.resize(300, 80);
+    auto *combo = new QComboBox(&window);
+    combo->addItem(QStringLiteral("Tiền mặt"));
+    combo->setGeometry(10, 10, 240, 44);
+    window.show();
+    settleLayout(window);
+    const QImage image = combo->grab().toImage();
+    const int w = image.width();
+    const int h = image.height();
+
+    // The arrow: drawn in the scheme's colour in the room kept at the right.
+    int arrow = 0;
+    for (int x = w - 36; x < w - 2; ++x) {
+        for (int y = 2; y < h - 2; ++y)
+            arrow += near(image.pixelColor(x, y), scheme::onSurfaceVariant) ? 1 : 0;
+    }
+    EXPECT_GT(arrow, 8) << "no drop-down arrow is drawn";
+
+    // Right and bottom edges: the field's outline and, inside it, the field's own white; no
+    // darker frame of the style's own button.
+    for (int y = 6; y < h - 6; ++y) {
+        EXPECT_TRUE(near(image.pixelColor(w - 3, y), scheme::surfaceContainerLowest, 24))
+            << "right edge at " << y << ": " << image.pixelColor(w - 3, y).name().toStdString();
+    }
+    for (int x = 6; x < w - 6; ++x) {
+        EXPECT_TRUE(near(image.pixelColor(x, h - 3), scheme::surfaceContainerLowest, 24))
+            << "bottom edge at " << x << ": " << image.pixelColor(x, h - 3).name().toStdString();
     }
 }

@@ -5,12 +5,25 @@
 #include "ui/theme.h"
 #include "app/translations/vietnamese_translator.h"
 
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 void ensureThemed()
 {
@@ -28,6 +41,16 @@ QString shownText(const QString &text)
     QString shown = text.section(u'\t', 0, 0);
     shown.remove(u'&');
     return shown;
+}
+
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 QAbstractButton *findButton(const QWidget *parent, const QString &text)
@@ -75,8 +98,115 @@ void captureScreens(QWidget &screen, const QString &name, const QList<QSize> &si
         const QString file = QDir(dir).filePath(name + suffix + QStringLiteral(".png"));
         if (size.isValid())
             screen.resize(size);
-        QCoreApplication::processEvents();
+        settleLayout(screen);
         ASSERT_TRUE(saveScreenshot(&screen, file));
         EXPECT_FALSE(QImage(file).isNull());
+    }
+}
+
+namespace {
+
+// Where every visible widget of `screen` lies: what changes while a layout is still settling.
+QList<QRect> geometries(const QWidget &screen)
+{
+    QList<QRect> shapes {screen.geometry()};
+    for (const QWidget *child : screen.findChildren<QWidget *>()) {
+        if (child->isVisibleTo(&screen))
+            shapes << QRect(child->mapTo(&screen, QPoint()), child->size());
+    }
+    return shapes;
+}
+
+} // namespace
+
+void settleLayout(QWidget &screen)
+{
+    QList<QRect> before = geometries(screen);
+    int still = 0;
+    // Two quiet rounds in a row, within about half a second.
+    for (int round = 0; round < 50 && still < 2; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::qWait(10);
+        const QList<QRect> after = geometries(screen);
+        still = after == before ? still + 1 : 0;
+        before = after;
+    }
+}
+
+QStringList visibleTexts(const QWidget &screen)
+{
+    QStringList texts {screen.windowTitle()};
+    const auto shown = [&screen](const QWidget *widget) { return widget->isVisibleTo(&screen); };
+    for (const QLabel *label : screen.findChildren<QLabel *>()) {
+        if (shown(label))
+            texts << label->text();
+    }
+    for (const QAbstractButton *button : screen.findChildren<QAbstractButton *>()) {
+        if (shown(button))
+            texts << shownText(button->text()) << button->toolTip();
+    }
+    for (const QComboBox *choice : screen.findChildren<QComboBox *>()) {
+        if (shown(choice))
+            texts << choice->currentText();
+    }
+    for (const QLineEdit *field : screen.findChildren<QLineEdit *>()) {
+        if (shown(field))
+            texts << field->text() << field->placeholderText();
+    }
+    for (const QTabBar *tabs : screen.findChildren<QTabBar *>()) {
+        for (int i = 0; shown(tabs) && i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
+    }
+    for (const QAbstractItemView *view : screen.findChildren<QAbstractItemView *>()) {
+        const QAbstractItemModel *model = view->model();
+        if (!shown(view) || !model)
+            continue;
+        for (int row = 0; row < std::min(model->rowCount(), 500); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column)
+                texts << model->index(row, column).data().toString();
+        }
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+int heightOnScreen(QDialog *dialog, int available)
+{
+    const auto *body = dialog->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!body)
+        return dialog->height();
+    const QWidget *content = body->widget();
+    const int natural = content->hasHeightForWidth() ? content->heightForWidth(body->width())
+                                                     : content->sizeHint().height();
+    return dialog->height() - body->height() + std::min(natural, available * 7 / 10);
+}
+
+void expectPersonSees(QWidget &screen, const QString &name, const QStringList &texts)
+{
+    const QSize small(1024, 600);
+    const std::string label = name.toStdString();
+    auto *dialog = qobject_cast<QDialog *>(&screen);
+    if (!dialog)
+        screen.resize(small);
+    settleLayout(screen);
+    EXPECT_LE(screen.width(), small.width()) << label;
+    if (dialog) {
+        EXPECT_LE(heightOnScreen(dialog, small.height()), small.height()) << label;
+    } else {
+        EXPECT_LE(screen.height(), small.height()) << label;
+        const QSize least = screen.minimumSizeHint();
+        EXPECT_LE(least.width(), small.width()) << label;
+        EXPECT_LE(least.height(), small.height()) << label;
+    }
+    for (const QAbstractScrollArea *area : screen.findChildren<QAbstractScrollArea *>()) {
+        EXPECT_FALSE(area->isVisibleTo(&screen) && area->horizontalScrollBar()->isVisibleTo(&screen))
+            << label << ": " << area->metaObject()->className() << " "
+            << area->objectName().toStdString() << " scrolls sideways";
+    }
+    const QStringList shown = visibleTexts(screen);
+    for (const QString &text : texts) {
+        const bool found = std::any_of(shown.begin(), shown.end(),
+            [&text](const QString &one) { return one.contains(text); });
+        EXPECT_TRUE(found) << label << ": \"" << text.toStdString() << "\" is not shown";
     }
 }

@@ -14,13 +14,37 @@ void ensureThemed();
 
 // Renders `screen` at each of `sizes` (an invalid size: as it stands) to "<name>-WxH.png" in
 // KORVANE_SCREENSHOT_DIR when set, for a person to look at, otherwise in `fallbackDir`, and
-// checks that each picture was written.
+// checks that each picture was written. Each size is drawn once the screen settled in it.
 void captureScreens(QWidget &screen, const QString &name, const QList<QSize> &sizes,
     const QString &fallbackDir);
+
+// Lets `screen` finish laying itself out after a resize: the posted layout requests, the resize
+// events they cause and what screens redo on them (a grid choosing its columns), until nothing
+// moves any more.
+void settleLayout(QWidget &screen);
+
+// The texts `screen` shows a person: its window title and those of its visible labels, buttons,
+// fields, tabs and list rows.
+QStringList visibleTexts(const QWidget &screen);
+
+// The height `dialog` takes on a screen `available` pixels high. A dialog's body scrolls within
+// 70 % of the screen's height (the rest of the dialog, its headline and buttons, never scrolls);
+// the test screen is taller than a small till's, so the body is measured at its full height.
+int heightOnScreen(QDialog *dialog, int available);
+
+// Checks what a person notices of `screen` on the small till screen (1024×600): a page is laid
+// out at that size, a dialog is taken as it stands and must lie within it; it needs no more room
+// than that, nothing in it scrolls sideways, and each of `texts` shows in it (as part of one of
+// its visibleTexts). `name` labels the failures.
+void expectPersonSees(QWidget &screen, const QString &name, const QStringList &texts);
 
 // The visible button of `parent` (or of its children) whose text, without "&" mnemonics and
 // any shortcut after a tab, is `text`; null when there is none.
 QAbstractButton *findButton(const QWidget *parent, const QString &text);
+
+// Types `text` into `widget` one key at a time, as a keyboard would (QTest's own typing only
+// knows ASCII; this takes Vietnamese letters too).
+void typeText(QWidget *widget, const QString &text);
 
 // `text` as a person reads it in a menu: without "&" and without the shortcut after a tab.
 QString shownText(const QString &text);

@@ -3,6 +3,8 @@
 #include "data/db/sqlite_connection.h"
 #include "domain/app_exception.h"
 
+#include <QHash>
+
 namespace {
 
 int storedVersion(SqliteConnection &connection)
@@ -34,6 +36,26 @@ void refuseForeignFile(SqliteConnection &connection)
                 .arg(connection.path()));
 }
 
+// The plan's indexes whose stored CREATE statement is not the plan's, or that are missing.
+QList<std::pair<QString, QString>> staleIndexes(SqliteConnection &connection, const SchemaPlan &plan)
+{
+    QList<std::pair<QString, QString>> stale;
+    if (!plan.indexStatements)
+        return stale;
+    SqlResult result;
+    connection.run(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                  "AND sql IS NOT NULL"),
+        {}, &result);
+    QHash<QString, QString> stored;
+    for (const auto &row : result.rows)
+        stored.insert(std::get<QString>(row.at(0)), std::get<QString>(row.at(1)));
+    for (const auto &[name, statement] : plan.indexStatements()) {
+        if (stored.value(name) != statement)
+            stale.append({name, statement});
+    }
+    return stale;
+}
+
 void migrate(SqliteConnection &connection, const SchemaPlan &plan)
 {
     connection.run(QStringLiteral("BEGIN IMMEDIATE"));
@@ -50,6 +72,11 @@ void migrate(SqliteConnection &connection, const SchemaPlan &plan)
                 connection.run(statement);
             // PRAGMA takes no bound values; the version is our own constant.
             connection.run(QStringLiteral("PRAGMA user_version = %1").arg(plan.version));
+        }
+        // Index names are our own constants.
+        for (const auto &[name, statement] : staleIndexes(connection, plan)) {
+            connection.run(QStringLiteral("DROP INDEX IF EXISTS ") + name);
+            connection.run(statement);
         }
         connection.run(QStringLiteral("COMMIT TRANSACTION"));
     } catch (...) {
@@ -69,7 +96,7 @@ void openSchema(SqliteConnection &connection, const SchemaPlan &plan)
 {
     const int stored = storedVersion(connection);
     refuseNewerFile(stored, plan);
-    if (stored < plan.version)
+    if (stored < plan.version || !staleIndexes(connection, plan).isEmpty())
         migrate(connection, plan);
     connection.run(QStringLiteral("PRAGMA foreign_keys = ON"));
     connection.run(QStringLiteral("PRAGMA journal_mode = WAL"));

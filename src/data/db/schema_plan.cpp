@@ -5,5 +5,10 @@
 
 SchemaPlan shopSchemaPlan()
 {
-    return SchemaPlan {AppDatabase::schemaVersion, &createSchemaStatements, &upgradeStatements};
+    return SchemaPlan {AppDatabase::schemaVersion, &createSchemaStatements, &upgradeStatements, [] {
+        QList<std::pair<QString, QString>> indexes;
+        for (const IndexDefinition &index : indexDefinitions())
+            indexes.append({index.name, index.createStatement});
+        return indexes;
+    }};
 }

@@ -44,29 +44,34 @@ QString movementColumns()
 }
 
 // The movements of [from, to] by id, with what the inventory tables use of them. They are
-// counted first through the (ingredient, date) index, which a count reads alone: a range
-// holding a small share of the table is then read through that index, one range per
-// ingredient; a larger share costs less in one pass over the table in id order, read in pages
-// of rowids so that the rows in transit stay small. Either way the list is made once at its
-// size: growing it by doubling would move a year's million movements several times over.
+// counted first through the (ingredient, date) index, which a count reads alone, together
+// with the lowest and highest id among them: every movement of the range lies between the
+// two. Movements are written in date order, so that span is normally the range's rows alone;
+// it is then read in id order, in pages of rowids so that the rows in transit stay small.
+// When the span holds far more rows than the range (movements dated out of order), the range
+// is read through the index instead, one range per ingredient. Either way the list is made
+// once at its size: growing it by doubling would move a year's million movements several
+// times over.
 void readMovements(
     AppDatabase &db, const QString &from, const QString &to, QList<StockMovement> &out)
 {
     static const QString columns = movementColumns();
     static const QString counted
-        = u"SELECT (SELECT COUNT(*) FROM stock_movements WHERE ingredient_id IN "
-          u"(SELECT id FROM ingredients) AND business_date BETWEEN ?1 AND ?2), "
-          u"COALESCE((SELECT MAX(id) FROM stock_movements) - (SELECT MIN(id) FROM stock_movements) "
-          u"+ 1, 0)"_s;
+        = u"SELECT COUNT(*), COALESCE(MIN(id), 0), COALESCE(MAX(id), -1) FROM stock_movements "
+          u"WHERE ingredient_id IN (SELECT id FROM ingredients) AND business_date BETWEEN ?1 "
+          u"AND ?2"_s;
     const SqlResult count = db.select(counted, {from, to});
-    const qint64 inRange = count.rows.isEmpty() ? 0 : integerAt(count.rows.first(), 0);
-    const qint64 tableSize = count.rows.isEmpty() ? 0 : integerAt(count.rows.first(), 1);
+    if (count.rows.isEmpty() || integerAt(count.rows.first(), 0) == 0)
+        return;
+    const qint64 inRange = integerAt(count.rows.first(), 0);
+    const qint64 firstId = integerAt(count.rows.first(), 1);
+    const qint64 lastId = integerAt(count.rows.first(), 2);
     out.reserve(out.size() + inRange);
     // Each row found through the index is a lookup in the table; measured on a year of a
     // busy café, one pass over the whole table costs as much as looking up about a twenty-
     // fifth of it.
     constexpr qint64 indexShare = 25;
-    if (inRange * indexShare < tableSize) {
+    if (inRange * indexShare < lastId - firstId + 1) {
         static const QString indexed = columns
             + u"WHERE ingredient_id IN (SELECT id FROM ingredients) "
               u"AND business_date BETWEEN ?1 AND ?2 ORDER BY id"_s;
@@ -76,11 +81,12 @@ void readMovements(
         return;
     }
     static const QString paged = columns
-        + u"WHERE id > ?3 AND +business_date BETWEEN ?1 AND ?2 ORDER BY id LIMIT ?4"_s;
+        + u"WHERE id > ?3 AND id <= ?5 AND +business_date BETWEEN ?1 AND ?2 ORDER BY id "
+          u"LIMIT ?4"_s;
     constexpr qint64 pageRows = 100'000;
-    qint64 after = 0;
+    qint64 after = firstId - 1;
     for (;;) {
-        const SqlResult page = db.select(paged, {from, to, after, pageRows});
+        const SqlResult page = db.select(paged, {from, to, after, pageRows, lastId});
         for (const auto &row : page.rows)
             out.append(movementOf(row));
         if (page.rows.size() < pageRows)
@@ -100,9 +106,12 @@ InventoryInput loadInventory(AppDatabase &db, const QString &from, const QString
 
     readMovements(db, from, to, inv.movements);
 
+    // Summed from the (ingredient, date, quantity, value) index alone: one range of it per
+    // ingredient, already in ingredient order, so neither the table nor a sort is touched.
     static const QString before
         = u"SELECT ingredient_id AS i, COALESCE(SUM(qty),0) AS q, COALESCE(SUM(value_vnd),0) AS v "
-          u"FROM stock_movements WHERE business_date < ?1 GROUP BY +ingredient_id"_s;
+          u"FROM stock_movements WHERE ingredient_id IN (SELECT id FROM ingredients) "
+          u"AND business_date < ?1 GROUP BY ingredient_id"_s;
     for (const auto &row : db.select(before, {from}).rows) {
         inv.qtyBefore.insert(integerAt(row, 0), integerAt(row, 1));
         inv.valueBefore.insert(integerAt(row, 0), integerAt(row, 2));

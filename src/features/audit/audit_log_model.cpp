@@ -110,8 +110,12 @@ AuditRowDelegate::Layout AuditRowDelegate::layoutFor(
 
 QSize AuditRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // The height is the one the row's texts take at the viewport's width. The width asked for is
+    // nothing: a list of one column gives each row the viewport's whole width anyway, and a row
+    // measured before the vertical scroll bar appeared must not keep the list wider than its
+    // viewport (a stray sideways scroll bar).
     const int width = view_->viewport()->width();
-    return {width, layoutFor(option, index, width).height};
+    return {1, layoutFor(option, index, width).height};
 }
 
 void AuditRowDelegate::paint(

@@ -3,7 +3,7 @@
 #include "ui/theme.h"
 #include "data/repositories/staff_repository.h"
 #include "ui/app_icons.h"
-#include "ui/new_pin_fields.h"
+#include "features/auth/owner_pin_form.h"
 #include "ui/notice_host.h"
 #include "ui/run_guarded.h"
 
@@ -41,9 +41,8 @@ ForgotPinDialog::ForgotPinDialog(QWidget *parent, const QList<StaffUser> &owners
     : AppDialog(parent, QStringLiteral("Đặt lại PIN của Chủ"), 420)
     , owners_(owners)
     , staff_(std::move(staff))
-    , codeEdit_(new QLineEdit)
-    , codeError_(errorLabel())
-    , pinFields_(new NewPinFields([] { return StaffRole::owner; }, QStringLiteral("PIN mới")))
+    , form_(new OwnerPinForm(QStringLiteral("Mã khôi phục (24 ký tự)"),
+          QStringLiteral("Nhập mã khôi phục."), QStringLiteral("PIN mới")))
     , error_(errorLabel())
 {
     setObjectName(QStringLiteral("forgotPinDialog"));
@@ -71,22 +70,13 @@ ForgotPinDialog::ForgotPinDialog(QWidget *parent, const QList<StaffUser> &owners
         body()->addLayout(box);
     }
 
-    auto *codeBox = new QVBoxLayout;
-    codeBox->setSpacing(4);
-    QLabel *codeCaption = caption(QStringLiteral("Mã khôi phục (24 ký tự)"));
-    codeCaption->setBuddy(codeEdit_);
-    codeBox->addWidget(codeCaption);
-    codeEdit_->setObjectName(QStringLiteral("recoveryCodeField"));
-    codeEdit_->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"));
-    codeEdit_->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
-    codeBox->addWidget(codeEdit_);
-    codeError_->setObjectName(QStringLiteral("recoveryCodeError"));
-    codeBox->addWidget(codeError_);
-    body()->addLayout(codeBox);
-    connect(codeEdit_, &QLineEdit::textEdited, codeError_, &QLabel::hide);
-    setInitialFocus(codeEdit_);
+    QLineEdit *code = form_->lineEdit();
+    code->setObjectName(QStringLiteral("recoveryCodeField"));
+    code->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"));
+    code->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
+    body()->addWidget(form_);
+    setInitialFocus(code);
 
-    body()->addWidget(pinFields_);
     error_->setObjectName(QStringLiteral("forgotError"));
     body()->addWidget(error_);
 
@@ -113,31 +103,16 @@ qint64 ForgotPinDialog::chosenOwnerId() const
     return ownerChoice_ ? ownerChoice_->currentData().toLongLong() : owners_.first().id;
 }
 
-bool ForgotPinDialog::validate()
-{
-    const bool codeGiven = !codeEdit_->text().trimmed().isEmpty();
-    codeError_->setText(QStringLiteral("Nhập mã khôi phục."));
-    codeError_->setVisible(!codeGiven);
-    const bool pinValid = pinFields_->validate();
-    return codeGiven && pinValid;
-}
-
 void ForgotPinDialog::submit()
 {
-    if (running_ || !validate())
+    if (running_)
         return;
-    const std::shared_ptr<StaffRepository> store = reachStaffStore(this, staff_);
-    if (!store)
-        return;
-    setRunning(true);
     setError({});
     const qint64 ownerId = chosenOwnerId();
-    const QString code = codeEdit_->text();
-    const QString pin = pinFields_->pin();
-    runGuarded(
-        this,
-        [store, ownerId, code, pin] {
-            return store->resetOwnerPinWithRecoveryCode(ownerId, code, pin);
+    const bool started = form_->submit(
+        this, staff_,
+        [ownerId](StaffRepository &store, const QString &code, const QString &pin) {
+            return store.resetOwnerPinWithRecoveryCode(ownerId, code, pin);
         },
         [this](const std::optional<QString> &next) {
             setRunning(false);
@@ -153,6 +128,8 @@ void ForgotPinDialog::submit()
             setRunning(false);
             setError(kWrongCode);
         });
+    if (started)
+        setRunning(true);
 }
 
 void ForgotPinDialog::setRunning(bool running)

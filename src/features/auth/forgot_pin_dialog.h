@@ -8,10 +8,9 @@
 
 #include <optional>
 
-class NewPinFields;
+class OwnerPinForm;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 
 // "Đặt lại PIN của Chủ": an owner who forgot the PIN types the recovery code and a new PIN.
 // Accepted once the code was right; the store has then already replaced the used code with
@@ -35,7 +34,6 @@ public:
 
 private:
     void submit();
-    bool validate();
     void setRunning(bool running);
     void setError(const QString &text);
     qint64 chosenOwnerId() const;
@@ -43,9 +41,7 @@ private:
     QList<StaffUser> owners_;
     StaffAccess staff_;
     QComboBox *ownerChoice_ = nullptr;
-    QLineEdit *codeEdit_;
-    QLabel *codeError_;
-    NewPinFields *pinFields_;
+    OwnerPinForm *form_;
     QLabel *error_;
     QPushButton *cancel_;
     QPushButton *submit_;

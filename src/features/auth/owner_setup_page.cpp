@@ -5,7 +5,7 @@
 #include "data/repositories/staff_repository.h"
 #include "ui/app_icons.h"
 #include "features/auth/recovery_print.h"
-#include "ui/new_pin_fields.h"
+#include "features/auth/owner_pin_form.h"
 #include "ui/notice_host.h"
 #include "ui/recovery_code_dialog.h"
 #include "ui/run_guarded.h"
@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,9 +40,8 @@ OwnerSetupPage::OwnerSetupPage(StaffAccess staff, SessionController &session,
     , session_(session)
     , setHold_(std::move(setHold))
     , becomeLanClient_(std::move(becomeLanClient))
-    , nameEdit_(new QLineEdit)
-    , nameError_(wrappedLabel({}, TextRole::error))
-    , pinFields_(new NewPinFields([] { return StaffRole::owner; }, QStringLiteral("PIN")))
+    , form_(new OwnerPinForm(
+          QStringLiteral("Tên của bạn"), QStringLiteral("Vui lòng nhập tên."), QStringLiteral("PIN")))
     , lanButton_(
           new QPushButton(QStringLiteral("Máy này là máy khách: kết nối tới máy chủ của quán")))
     , createButton_(new QPushButton(QStringLiteral("Tạo tài khoản Chủ")))
@@ -56,20 +56,9 @@ OwnerSetupPage::OwnerSetupPage(StaffAccess staff, SessionController &session,
                        "Hãy tạo tài khoản này trước khi bắt đầu sử dụng."),
         TextRole::bodyMedium));
 
-    auto *nameBox = new QVBoxLayout;
-    nameBox->setSpacing(4);
-    QLabel *nameCaption = wrappedLabel(QStringLiteral("Tên của bạn"), TextRole::caption);
-    nameCaption->setBuddy(nameEdit_);
-    nameBox->addWidget(nameCaption);
-    nameEdit_->setObjectName(QStringLiteral("ownerName"));
-    nameEdit_->setMaxLength(kMaxNameLength);
-    nameBox->addWidget(nameEdit_);
-    nameError_->hide();
-    nameBox->addWidget(nameError_);
-    column->addLayout(nameBox);
-    connect(nameEdit_, &QLineEdit::textEdited, nameError_, &QLabel::hide);
-
-    column->addWidget(pinFields_);
+    form_->lineEdit()->setObjectName(QStringLiteral("ownerName"));
+    form_->lineEdit()->setMaxLength(kMaxNameLength);
+    column->addWidget(form_);
     column->addWidget(wrappedLabel(
         QStringLiteral("PIN chỉ ngăn người khác dùng nhầm quyền trên màn hình ứng dụng; không mã "
                        "hóa dữ liệu trên máy."),
@@ -87,11 +76,9 @@ OwnerSetupPage::OwnerSetupPage(StaffAccess staff, SessionController &session,
     createButton_->setAutoDefault(false);
     setButtonVariant(createButton_, ButtonVariant::filled);
     connect(createButton_, &QPushButton::clicked, this, &OwnerSetupPage::submit);
-    connect(nameEdit_, &QLineEdit::returnPressed, this, &OwnerSetupPage::submit);
-    connect(pinFields_, &NewPinFields::submitRequested, this, &OwnerSetupPage::submit);
+    connect(form_, &OwnerPinForm::submitRequested, this, &OwnerSetupPage::submit);
     column->addWidget(createButton_, 0, Qt::AlignRight);
     column->addStretch(1);
-    nameEdit_->setFocus();
 }
 
 OwnerSetupPage::~OwnerSetupPage()
@@ -104,31 +91,24 @@ void OwnerSetupPage::setShopName(const std::optional<QString> &name)
     shopName_ = name;
 }
 
-bool OwnerSetupPage::validate()
+void OwnerSetupPage::showEvent(QShowEvent *event)
 {
-    const bool named = !nameEdit_->text().trimmed().isEmpty();
-    nameError_->setText(QStringLiteral("Vui lòng nhập tên."));
-    nameError_->setVisible(!named);
-    const bool pinValid = pinFields_->validate();
-    return named && pinValid;
+    PageScaffold::showEvent(event);
+    if (!focused_) {
+        focused_ = true;
+        form_->lineEdit()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void OwnerSetupPage::submit()
 {
-    if (running_ || !validate())
+    if (running_)
         return;
-    const std::shared_ptr<StaffRepository> store = reachStaffStore(this, staff_);
-    if (!store)
-        return;
-    setRunning(true);
-    hold(true);
-    const QString name = nameEdit_->text();
-    const QString pin = pinFields_->pin();
-    runGuarded(
-        this,
-        [store, name, pin] {
-            const auto owner = store->createFirstOwnerWithRecoveryCode(name, pin);
-            return Created {store->byId(owner.id), owner.recoveryCode};
+    const bool started = form_->submit(
+        this, staff_,
+        [](StaffRepository &store, const QString &name, const QString &pin) {
+            const auto owner = store.createFirstOwnerWithRecoveryCode(name, pin);
+            return Created {store.byId(owner.id), owner.recoveryCode};
         },
         [this](const Created &created) { showCode(created); },
         [this](std::exception_ptr error) {
@@ -136,6 +116,10 @@ void OwnerSetupPage::submit()
             setRunning(false);
             showNotice(this, noticeTextFor(error));
         });
+    if (!started)
+        return;
+    setRunning(true);
+    hold(true);
 }
 
 void OwnerSetupPage::showCode(const Created &created)

@@ -6,9 +6,7 @@
 #include <functional>
 #include <optional>
 
-class NewPinFields;
-class QLabel;
-class QLineEdit;
+class OwnerPinForm;
 class QPushButton;
 class SessionController;
 
@@ -35,11 +33,14 @@ public:
 
     bool isRunning() const { return running_; }
 
+protected:
+    // The name field has the keyboard the first time the screen shows.
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct Created;
 
     void submit();
-    bool validate();
     void showCode(const Created &created);
     void setRunning(bool running);
     void hold(bool held);
@@ -49,11 +50,10 @@ private:
     std::function<void(bool)> setHold_;
     std::function<void()> becomeLanClient_;
     std::optional<QString> shopName_;
-    QLineEdit *nameEdit_;
-    QLabel *nameError_;
-    NewPinFields *pinFields_;
+    OwnerPinForm *form_;
     QPushButton *lanButton_;
     QPushButton *createButton_;
     bool running_ = false;
     bool holding_ = false;
+    bool focused_ = false;
 };

@@ -14,6 +14,8 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/lock_button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/login_page.h
   ${CMAKE_CURRENT_LIST_DIR}/login_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/owner_pin_form.h
+  ${CMAKE_CURRENT_LIST_DIR}/owner_pin_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/owner_setup_page.h
   ${CMAKE_CURRENT_LIST_DIR}/owner_setup_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recovery_print.h

@@ -3,7 +3,7 @@
 #include "app/app_services.h"
 #include "app/router.h"
 #include "data/db/tables/table_classes.h"
-#include "ui/flow_layout.h"
+#include "features/home/tile_grid_layout.h"
 #include "ui/page_scaffold.h"
 #include "ui/run_guarded.h"
 #include "ui/style_roles.h"
@@ -17,7 +17,11 @@
 
 namespace {
 
+// Tiles grow with the screen between these sizes (the same shape), so a big screen is not left
+// empty around a few small tiles.
 constexpr QSize kTileSize(180, 140);
+constexpr QSize kLargestTile(288, 224);
+constexpr int kTileSpacing = 16;
 
 } // namespace
 
@@ -111,12 +115,11 @@ void HomePage::rebuild()
     for (const HomeWarning &warning : warnings_)
         column->addWidget(warningCard(warning));
     auto *tiles = new QWidget;
-    auto *flow = new FlowLayout(tiles, 16);
-    flow->setContentsMargins(0, 0, 0, 0);
+    tiles->setObjectName(QStringLiteral("homeTiles"));
+    auto *grid = new TileGridLayout(tiles, kTileSize, kLargestTile, kTileSpacing);
     for (const HomeTile &entry : tiles_)
-        flow->addWidget(tile(entry));
-    column->addWidget(tiles);
-    column->addStretch(1);
+        grid->addWidget(tile(entry));
+    column->addWidget(tiles, 1);
     scroll->setWidget(canvas);
     scaffold_->setBody(scroll);
 }
@@ -161,7 +164,8 @@ QWidget *HomePage::tile(const HomeTile &entry)
     auto *button = new QPushButton;
     button->setObjectName(QStringLiteral("homeTile"));
     button->setAccessibleName(entry.caption);
-    button->setFixedSize(kTileSize);
+    // The grid gives every tile its size.
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     setSurfaceRole(button, SurfaceRole::pressableCard);
     auto *layout = new QVBoxLayout(button);
     layout->setContentsMargins(12, 12, 12, 12);

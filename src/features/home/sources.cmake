@@ -6,4 +6,6 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/home_tiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/home_warnings.h
   ${CMAKE_CURRENT_LIST_DIR}/home_warnings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tile_grid_layout.h
+  ${CMAKE_CURRENT_LIST_DIR}/tile_grid_layout.cpp
 )

@@ -31,7 +31,7 @@ qint64 amountOf(const QString &text)
 // ---- Ingredient
 
 IngredientDialog::IngredientDialog(
-    QWidget *parent, const std::optional<Ingredient> &editing, const LabelSet &labels)
+    QWidget *parent, const std::optional<Ingredient> &editing, const LabelSet &labels, Save save)
     : AppDialog(parent,
           editing ? QStringLiteral("Sửa ") + labels.ingredientLc()
                   : labels.ingredient() + QStringLiteral(" mới"),
@@ -42,6 +42,7 @@ IngredientDialog::IngredientDialog(
     , unit_(new LimitedTextField(QStringLiteral("Đơn vị dùng nhỏ nhất (g, ml, cái...)"), 12, false))
     , min_(new MoneyField(QStringLiteral("Ngưỡng tồn tối thiểu (để trống = không đặt)"), QString()))
     , error_(wrappedLabel(QString(), TextRole::error))
+    , save_(std::move(save))
 {
     setObjectName(QStringLiteral("ingredientDialog"));
     body()->setSpacing(12);
@@ -88,13 +89,22 @@ void IngredientDialog::submit()
         error_->show();
         return;
     }
-    accept();
+    error_->hide();
+    if (!save_) {
+        accept();
+        return;
+    }
+    submitThrough([save = save_, typed = input()] { save(typed); },
+        [this](const QString &sentence) {
+            error_->setText(sentence);
+            error_->show();
+        });
 }
 
-std::optional<IngredientInput> askIngredient(
-    QWidget *parent, const std::optional<Ingredient> &editing, const LabelSet &labels)
+std::optional<IngredientInput> askIngredient(QWidget *parent,
+    const std::optional<Ingredient> &editing, const LabelSet &labels, IngredientDialog::Save save)
 {
-    ScopedDialog<IngredientDialog> dialog(parent, editing, labels);
+    ScopedDialog<IngredientDialog> dialog(parent, editing, labels, std::move(save));
     if (!dialog.exec())
         return std::nullopt;
     return dialog->input();

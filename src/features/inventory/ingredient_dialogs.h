@@ -4,6 +4,7 @@
 #include "domain/label_set.h"
 #include "ui/app_dialog.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,13 +24,18 @@ struct IngredientInput
 };
 
 // A new ingredient (name, smallest unit, threshold) or the name and threshold of an existing
-// one; the unit is fixed once the ingredient exists. "Lưu" closes only with a name and a unit.
+// one; the unit is fixed once the ingredient exists. "Lưu" needs a name and a unit; it then runs
+// `save` with the input on the database worker and closes once that succeeded. A refusal of the
+// store shows under the fields and everything typed stays. Without `save` it closes at once.
 class IngredientDialog : public AppDialog
 {
     Q_OBJECT
 
 public:
-    IngredientDialog(QWidget *parent, const std::optional<Ingredient> &editing, const LabelSet &labels);
+    using Save = std::function<void(const IngredientInput &input)>;
+
+    IngredientDialog(QWidget *parent, const std::optional<Ingredient> &editing,
+        const LabelSet &labels, Save save = {});
 
     IngredientInput input() const;
     LimitedTextField *nameField() const { return name_; }
@@ -44,10 +50,12 @@ private:
     LimitedTextField *unit_;
     MoneyField *min_;
     QLabel *error_;
+    Save save_;
 };
 
-std::optional<IngredientInput> askIngredient(
-    QWidget *parent, const std::optional<Ingredient> &editing, const LabelSet &labels);
+std::optional<IngredientInput> askIngredient(QWidget *parent,
+    const std::optional<Ingredient> &editing, const LabelSet &labels,
+    IngredientDialog::Save save = {});
 
 // The purchase packs of one ingredient: each added or removed at once, no save needed.
 class PacksDialog : public AppDialog

@@ -360,23 +360,19 @@ void InventoryPage::openWriteOff(const std::optional<Ingredient> &fixed)
 
 void InventoryPage::newIngredient()
 {
-    const std::optional<IngredientInput> input = askIngredient(this, std::nullopt, services_.labels());
-    if (!input)
-        return;
-    runGuarded(this, [store = watch_->store(), input = *input] {
-        return store->addIngredient(input.name, input.unit, input.minStock);
-    });
+    askIngredient(this, std::nullopt, services_.labels(),
+        [store = watch_->store()](const IngredientInput &input) {
+            store->addIngredient(input.name, input.unit, input.minStock);
+        });
 }
 
 void InventoryPage::editIngredient(const Ingredient &row)
 {
-    const std::optional<IngredientInput> input = askIngredient(this, row, services_.labels());
-    if (!input)
-        return;
     // The unit is fixed once the ingredient exists: it is never sent.
-    runGuarded(this, [store = watch_->store(), id = row.id, input = *input] {
-        store->updateIngredient(id, input.minStock, input.name);
-    });
+    askIngredient(this, row, services_.labels(),
+        [store = watch_->store(), id = row.id](const IngredientInput &input) {
+            store->updateIngredient(id, input.minStock, input.name);
+        });
 }
 
 void InventoryPage::toggleIngredient(const Ingredient &row)

@@ -45,7 +45,7 @@ struct RecipeDialog::Row
 
 RecipeDialog::RecipeDialog(QWidget *parent, const QString &title, QList<Ingredient> active,
     const QList<RecipeInput> &lines, bool optionMode, std::optional<qint64> priceVnd,
-    const LabelSet &labels)
+    const LabelSet &labels, Save save)
     : AppDialog(parent, title, kDialogWidth)
     , active_(std::move(active))
     , optionMode_(optionMode)
@@ -60,6 +60,7 @@ RecipeDialog::RecipeDialog(QWidget *parent, const QString &title, QList<Ingredie
     , margin_(wrappedLabel(QString(), TextRole::bodyMedium))
     , error_(wrappedLabel(QString(), TextRole::error))
 {
+    save_ = std::move(save);
     setObjectName(QStringLiteral("recipeDialog"));
     const QString word = labels.ingredientLc();
     body()->setSpacing(12);
@@ -99,8 +100,9 @@ RecipeDialog::RecipeDialog(QWidget *parent, const QString &title, QList<Ingredie
 
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
-    connect(addButton(QStringLiteral("Lưu ") + labels.recipeLc(), ButtonVariant::filled),
-        &QPushButton::clicked, this, &RecipeDialog::save);
+    QPushButton *saveButton = addButton(QStringLiteral("Lưu ") + labels.recipeLc(), ButtonVariant::filled);
+    makeDefault(saveButton);
+    connect(saveButton, &QPushButton::clicked, this, &RecipeDialog::save);
     refreshTexts();
 }
 
@@ -247,7 +249,12 @@ void RecipeDialog::save()
         lines.append({*row->ingredientId, qty});
     }
     result_ = lines;
-    accept();
+    error_->hide();
+    if (!save_) {
+        accept();
+        return;
+    }
+    submitThrough([save = save_, lines] { save(lines); }, fail);
 }
 
 void showRecipeDialog(
@@ -278,15 +285,14 @@ void showRecipeDialog(
             if (!screen)
                 return;
             ScopedDialog<RecipeDialog> dialog(screen.data(), title, start.ingredients, start.lines,
-                !target.productId, target.priceVnd, labels);
-            if (!dialog.exec() || !screen)
-                return;
-            runGuarded(screen.data(), [store, target, lines = dialog->savedLines()] {
-                if (target.productId)
-                    store->setRecipe(*target.productId, lines);
-                else
-                    store->setOptionRecipe(target.optionId.value_or(0), lines);
-            });
+                !target.productId, target.priceVnd, labels,
+                [store, target](const QList<RecipeInput> &lines) {
+                    if (target.productId)
+                        store->setRecipe(*target.productId, lines);
+                    else
+                        store->setOptionRecipe(target.optionId.value_or(0), lines);
+                });
+            dialog.exec();
         },
         [](std::exception_ptr failure) {
             // A refused read (no manageInventory) opens nothing and says nothing; anything

@@ -5,6 +5,7 @@
 #include "domain/label_set.h"
 #include "ui/app_dialog.h"
 
+#include <functional>
 #include <optional>
 
 class AppServices;
@@ -27,22 +28,27 @@ struct RecipeTarget
 // Opens the recipe editor titled `title` for `target` and saves what it returns. The menu
 // screen opens it from a product row and from an option row. The ingredients and the stored
 // lines are read first on the database worker; when that read is refused (a role without
-// manageInventory) nothing opens and nothing is shown. A refused save shows as a notice and
-// leaves the stored recipe as it was.
+// manageInventory) nothing opens and nothing is shown. The dialog closes once the save
+// succeeded; a refused save shows in the dialog, which keeps the lines as edited, and leaves the
+// stored recipe as it was.
 void showRecipeDialog(QWidget *parent, AppServices &services, const QString &title,
     const RecipeTarget &target);
 
 // The lines of one recipe with the cost of a portion at the ingredients' average costs and,
-// for a product, the gross margin against its price. "Lưu" closes with the lines in order
-// unless a line lacks its ingredient or its quantity.
+// for a product, the gross margin against its price. "Lưu" refuses a line that lacks its
+// ingredient or its quantity; it then runs `save` with the lines in order on the database worker
+// and closes once that succeeded, showing a refusal of the store in the dialog's error line.
+// Without `save` it closes at once.
 class RecipeDialog : public AppDialog
 {
     Q_OBJECT
 
 public:
+    using Save = std::function<void(const QList<RecipeInput> &lines)>;
+
     RecipeDialog(QWidget *parent, const QString &title, QList<Ingredient> active,
         const QList<RecipeInput> &lines, bool optionMode, std::optional<qint64> priceVnd,
-        const LabelSet &labels);
+        const LabelSet &labels, Save save = {});
 
     // The lines as saved, valid once the dialog was accepted.
     const QList<RecipeInput> &savedLines() const { return result_; }
@@ -78,6 +84,7 @@ private:
     LabelSet labels_;
     QList<Row *> rows_;
     QList<RecipeInput> result_;
+    Save save_;
 
     QVBoxLayout *rowsLayout_;
     QLabel *noIngredients_;

@@ -246,25 +246,27 @@ void ReceiveDialog::submit()
     const qint64 value = amountOf(value_->text());
     const qint64 id = chosen().id;
     const QString note = note_->text();
-    const auto done = [this](qint64) { accept(); };
+    error_->hide();
+    const auto refused = [this](const QString &sentence) {
+        error_->setText(sentence);
+        error_->show();
+    };
     if (opening_) {
-        runGuarded(
-            this,
+        submitThrough(
             [store = store_, id, base, value, date = date_, note] {
-                return store->addOpening(id, base, value, date, note);
+                store->addOpening(id, base, value, date, note);
             },
-            done);
+            refused);
         return;
     }
     const std::optional<IngredientPack> pack = chosenPack();
-    runGuarded(
-        this,
+    submitThrough(
         [store = store_, id, base, value, date = date_, note,
             packName = pack ? std::optional(pack->name) : std::nullopt,
             supplier = supplier_->text()] {
-            return store->receive(id, base, value, date, note, packName, supplier);
+            store->receive(id, base, value, date, note, packName, supplier);
         },
-        done);
+        refused);
 }
 
 // ---- Write-off
@@ -363,11 +365,14 @@ void WriteOffDialog::submit()
         error_->show();
         return;
     }
-    runGuarded(
-        this,
+    error_->hide();
+    submitThrough(
         [store = store_, id = active_.at(ingredient_->currentIndex()).id, qty,
             reason = reason_->text(), internal = internalUse_] {
-            return store->writeOff(id, qty, reason, internal);
+            store->writeOff(id, qty, reason, internal);
         },
-        [this](qint64) { accept(); });
+        [this](const QString &sentence) {
+            error_->setText(sentence);
+            error_->show();
+        });
 }

@@ -18,7 +18,8 @@ class QLabel;
 
 // A receipt of goods, or in opening mode the opening stock of an ingredient. The quantity may
 // be counted in one of the ingredient's packs; the base quantity and the unit cost show as the
-// person types. A refusal of the store keeps the dialog open with everything typed.
+// person types. The dialog saves on the database worker and closes once the store took it; a
+// refusal shows under the fields and keeps the dialog open with everything typed.
 class ReceiveDialog : public AppDialog
 {
     Q_OBJECT
@@ -76,7 +77,8 @@ private:
     QLabel *error_;
 };
 
-// Stock taken out as waste or internal use, with quick reasons. Dated today by the store.
+// Stock taken out as waste or internal use, with quick reasons. Dated today by the store. Saved
+// and refused as the receipt dialog is.
 class WriteOffDialog : public AppDialog
 {
     Q_OBJECT

@@ -82,11 +82,9 @@ void StockHistoryTab::showMovements()
 
 void StockHistoryTab::reverse(const StockMovement &movement)
 {
-    const std::optional<QString> reason = promptText(this, QStringLiteral("Lý do (bắt buộc)"),
-        QStringLiteral("Đảo phiếu kho #") + QString::number(movement.id));
-    if (!reason)
-        return;
-    runGuarded(this, [store = watch_.store(), id = movement.id, reason = *reason] {
-        return store->reverse(id, reason);
-    });
+    promptText(this, QStringLiteral("Lý do (bắt buộc)"),
+        QStringLiteral("Đảo phiếu kho #") + QString::number(movement.id), QString(),
+        [store = watch_.store(), id = movement.id](const QString &reason) {
+            store->reverse(id, reason);
+        });
 }

@@ -32,7 +32,7 @@ constexpr int kOptionNameMax = 100;
 // ---- Product
 
 ProductDialog::ProductDialog(
-    QWidget *parent, const std::optional<Product> &editing, const LabelSet &labels)
+    QWidget *parent, const std::optional<Product> &editing, const LabelSet &labels, Save save)
     : AppDialog(parent,
           editing ? QStringLiteral("Sửa ") + labels.lc(LabelKey::product) : labels.addItem(),
           kProductWidth)
@@ -41,6 +41,7 @@ ProductDialog::ProductDialog(
           QStringLiteral("Tên ") + labels.lc(LabelKey::product), kProductNameMax, false))
     , price_(new MoneyField(QStringLiteral("Giá")))
     , error_(wrappedLabel(QString(), TextRole::error))
+    , save_(std::move(save))
 {
     setObjectName(QStringLiteral("productDialog"));
     body()->setSpacing(12);
@@ -72,16 +73,26 @@ void ProductDialog::submit()
         error_->setText(QStringLiteral("Nhập giá hợp lệ"));
     } else {
         input_ = {name, price->amount()};
-        accept();
+        error_->hide();
+        if (!save_) {
+            accept();
+            return;
+        }
+        submitThrough([save = save_, input = input_] { save(input); },
+            [this](const QString &sentence) {
+                error_->setText(sentence);
+                error_->show();
+            },
+            menuFailureText);
         return;
     }
     error_->show();
 }
 
-std::optional<ProductInput> askProduct(
-    QWidget *parent, const std::optional<Product> &editing, const LabelSet &labels)
+std::optional<ProductInput> askProduct(QWidget *parent, const std::optional<Product> &editing,
+    const LabelSet &labels, ProductDialog::Save save)
 {
-    ScopedDialog<ProductDialog> dialog(parent, editing, labels);
+    ScopedDialog<ProductDialog> dialog(parent, editing, labels, std::move(save));
     if (!dialog.exec())
         return std::nullopt;
     return dialog->input();
@@ -187,17 +198,15 @@ void OptionsDialog::add()
     qint64 delta = typed ? typed->amount() : 0;
     if (minus_->isChecked())
         delta = -delta;
-    const auto clear = [this] {
-        name_->setText(QString());
-        amount_->setText(QString());
-    };
+    // A refused option keeps what was typed, with the reason under the name.
+    name_->setError(std::nullopt);
     runGuarded(
         this, [store = store_, id = product_.id, name, delta] { store->addOption(id, name, delta); },
-        clear,
-        [this, clear](std::exception_ptr error) {
-            showNotice(this, menuFailureText(error));
-            clear();
-        });
+        [this] {
+            name_->setText(QString());
+            amount_->setText(QString());
+        },
+        [this](std::exception_ptr error) { name_->setError(menuFailureText(error)); });
 }
 
 void OptionsDialog::remove(qint64 optionId)

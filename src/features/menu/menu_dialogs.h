@@ -5,6 +5,7 @@
 #include "domain/label_set.h"
 #include "ui/app_dialog.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,15 +25,20 @@ struct ProductInput
     qint64 priceVnd = 0;
 };
 
-// Adds a product (given none) or edits one: its name and price. "Lưu" (or Enter) closes with
-// the input unless the name is blank ("Tên món không được để trống") or the price unreadable
-// ("Nhập giá hợp lệ"); the name is tested first and the line stays until the next "Lưu".
+// Adds a product (given none) or edits one: its name and price. "Lưu" (or Enter) refuses a
+// blank name ("Tên món không được để trống") or an unreadable price ("Nhập giá hợp lệ"); the
+// name is tested first and the line stays until the next "Lưu". Otherwise it runs `save` with
+// the input on the database worker and closes once that succeeded; a refusal of the store shows
+// in the same line and the dialog keeps what was typed. Without `save` it closes at once.
 class ProductDialog : public AppDialog
 {
     Q_OBJECT
 
 public:
-    ProductDialog(QWidget *parent, const std::optional<Product> &editing, const LabelSet &labels);
+    using Save = std::function<void(const ProductInput &input)>;
+
+    ProductDialog(QWidget *parent, const std::optional<Product> &editing, const LabelSet &labels,
+        Save save = {});
 
     LimitedTextField *nameField() const { return name_; }
     MoneyField *priceField() const { return price_; }
@@ -47,11 +53,12 @@ private:
     MoneyField *price_;
     QLabel *error_;
     ProductInput input_;
+    Save save_;
 };
 
 // Opens the product dialog and waits; none when it was cancelled.
-std::optional<ProductInput> askProduct(
-    QWidget *parent, const std::optional<Product> &editing, const LabelSet &labels);
+std::optional<ProductInput> askProduct(QWidget *parent, const std::optional<Product> &editing,
+    const LabelSet &labels, ProductDialog::Save save = {});
 
 // The options of one product, live, with a form to add one (name, price difference and the
 // "Trừ bớt" chip that makes it a reduction) and a remove button on each row; a recipe button
@@ -75,7 +82,8 @@ public:
     bool isLoaded() const;
 
     // "Thêm …": nothing when the name is blank; else adds the option with the typed difference
-    // (none typed: 0; negative with "Trừ bớt"), then empties both fields whatever the outcome.
+    // (none typed: 0; negative with "Trừ bớt") and empties both fields. A refusal keeps both
+    // fields as typed and shows under the name.
     void add();
     void remove(qint64 optionId);
     void openRecipe(qint64 optionId);

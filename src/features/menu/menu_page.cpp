@@ -208,12 +208,10 @@ void ProductList::rowAction(qint64 productId, int button)
 
 void ProductList::addProduct()
 {
-    const std::optional<ProductInput> input = askProduct(this, std::nullopt, labels_);
-    if (!input)
-        return;
-    runMenuChange(this, [store = store_, category = categoryId_, in = *input] {
-        store->addProduct(category, in.name, in.priceVnd);
-    });
+    askProduct(this, std::nullopt, labels_,
+        [store = store_, category = categoryId_](const ProductInput &in) {
+            store->addProduct(category, in.name, in.priceVnd);
+        });
 }
 
 void ProductList::editProduct(qint64 productId)
@@ -221,10 +219,7 @@ void ProductList::editProduct(qint64 productId)
     const std::optional<Product> product = productOf(productId);
     if (!product)
         return;
-    const std::optional<ProductInput> input = askProduct(this, product, labels_);
-    if (!input)
-        return;
-    runMenuChange(this, [store = store_, productId, in = *input] {
+    askProduct(this, product, labels_, [store = store_, productId](const ProductInput &in) {
         store->updateProduct(productId, in.name, in.priceVnd);
     });
 }
@@ -397,22 +392,16 @@ QString MenuTab::nameOf(qint64 categoryId) const
 
 void MenuTab::addCategory()
 {
-    const std::optional<QString> name
-        = promptText(this, QStringLiteral("Tên nhóm"), QStringLiteral("Thêm ") + labels_.categoryLc());
-    if (!name)
-        return;
-    runMenuChange(this, [store = store_, name = *name] { store->addCategory(name); });
+    promptText(this, QStringLiteral("Tên nhóm"), QStringLiteral("Thêm ") + labels_.categoryLc(),
+        QString(), [store = store_](const QString &name) { store->addCategory(name); },
+        menuFailureText);
 }
 
 void MenuTab::renameCategory(qint64 categoryId)
 {
-    const std::optional<QString> name = promptText(
-        this, QStringLiteral("Tên nhóm"), QStringLiteral("Đổi tên nhóm"), nameOf(categoryId));
-    if (!name)
-        return;
-    runMenuChange(this, [store = store_, categoryId, name = *name] {
-        store->renameCategory(categoryId, name);
-    });
+    promptText(this, QStringLiteral("Tên nhóm"), QStringLiteral("Đổi tên nhóm"), nameOf(categoryId),
+        [store = store_, categoryId](const QString &name) { store->renameCategory(categoryId, name); },
+        menuFailureText);
 }
 
 void MenuTab::removeCategory(qint64 categoryId)
@@ -502,21 +491,18 @@ QString TablesTab::labelOf(qint64 tableId) const
 
 void TablesTab::addTable()
 {
-    const std::optional<QString> label = promptText(this,
+    promptText(this,
         QStringLiteral("Tên ") + labels_.tableLc() + QStringLiteral(" (vd. ") + labels_.tableExample() + u')',
-        QStringLiteral("Thêm ") + labels_.tableLc());
-    if (!label)
-        return;
-    runMenuChange(this, [store = store_, label = *label] { store->addTable(label); });
+        QStringLiteral("Thêm ") + labels_.tableLc(), QString(),
+        [store = store_](const QString &label) { store->addTable(label); }, menuFailureText);
 }
 
 void TablesTab::renameTable(qint64 tableId)
 {
-    const std::optional<QString> label = promptText(this, QStringLiteral("Tên ") + labels_.tableLc(),
-        QStringLiteral("Đổi tên ") + labels_.tableLc(), labelOf(tableId));
-    if (!label)
-        return;
-    runMenuChange(this, [store = store_, tableId, label = *label] { store->renameTable(tableId, label); });
+    promptText(this, QStringLiteral("Tên ") + labels_.tableLc(),
+        QStringLiteral("Đổi tên ") + labels_.tableLc(), labelOf(tableId),
+        [store = store_, tableId](const QString &label) { store->renameTable(tableId, label); },
+        menuFailureText);
 }
 
 void TablesTab::removeTable(qint64 tableId)

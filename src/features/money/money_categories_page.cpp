@@ -294,23 +294,17 @@ void MoneyCategoriesPage::add(MoneyKind kind)
 {
     if (!store_)
         return;
-    const std::optional<QString> name = promptText(
-        this, QStringLiteral("Tên danh mục"), QStringLiteral("Thêm danh mục ") + kindWord(kind));
-    if (!name)
-        return;
-    runGuarded(this, [store = store_, name = *name, kind] { return store->addCategory(name, kind); });
+    promptText(this, QStringLiteral("Tên danh mục"), QStringLiteral("Thêm danh mục ") + kindWord(kind),
+        QString(), [store = store_, kind](const QString &name) { store->addCategory(name, kind); });
 }
 
 void MoneyCategoriesPage::rename(const MoneyCategory &category)
 {
     if (!store_)
         return;
-    const std::optional<QString> name = promptText(
-        this, QStringLiteral("Tên danh mục"), QStringLiteral("Đổi tên danh mục"), category.name);
-    if (!name)
-        return;
-    runGuarded(this,
-        [store = store_, id = category.id, name = *name] { store->renameCategory(id, name); });
+    promptText(this, QStringLiteral("Tên danh mục"), QStringLiteral("Đổi tên danh mục"),
+        category.name,
+        [store = store_, id = category.id](const QString &name) { store->renameCategory(id, name); });
 }
 
 void MoneyCategoriesPage::toggle(const MoneyCategory &category)

@@ -208,23 +208,18 @@ QWidget *MoneyEntryDetail::buildContent(const QList<QImage> &images)
 
 void MoneyEntryDetail::editNote()
 {
-    const std::optional<QString> text = promptText(this, QStringLiteral("Ghi chú"),
-        QStringLiteral("Sửa ghi chú"), entry_.note.value_or(QString()));
-    if (!text)
-        return;
-    runGuarded(this, [store = store_, id = entry_.id, note = *text] { store->updateEntry(id, note); },
-        [this] { reload(); });
+    if (promptText(this, QStringLiteral("Ghi chú"), QStringLiteral("Sửa ghi chú"),
+            entry_.note.value_or(QString()),
+            [store = store_, id = entry_.id](const QString &note) { store->updateEntry(id, note); }))
+        reload();
 }
 
 void MoneyEntryDetail::voidEntry()
 {
-    const std::optional<QString> reason = promptText(this, QStringLiteral("Lý do hủy (bắt buộc)"),
-        QStringLiteral("Hủy phiếu #") + QString::number(entry_.id));
-    if (!reason)
-        return;
-    runGuarded(this,
-        [store = store_, id = entry_.id, reason = *reason] { store->voidEntry(id, reason); },
-        [this] { reload(); });
+    if (promptText(this, QStringLiteral("Lý do hủy (bắt buộc)"),
+            QStringLiteral("Hủy phiếu #") + QString::number(entry_.id), QString(),
+            [store = store_, id = entry_.id](const QString &reason) { store->voidEntry(id, reason); }))
+        reload();
 }
 
 void MoneyEntryDetail::addImage()

@@ -45,12 +45,13 @@ QImage previewOf(const QByteArray &png)
 
 } // namespace
 
-MoneyEntryDialog::MoneyEntryDialog(
-    QWidget *parent, MoneyKind kind, const QList<MoneyCategory> &categories, QDate today)
+MoneyEntryDialog::MoneyEntryDialog(QWidget *parent, MoneyKind kind,
+    const QList<MoneyCategory> &categories, QDate today, Save save)
     : AppDialog(parent,
           kind == MoneyKind::income ? QStringLiteral("Lập phiếu thu")
                                     : QStringLiteral("Lập phiếu chi"),
           kDialogWidth)
+    , persist_(std::move(save))
     , today_(today)
     , date_(today)
     , amount_(new MoneyField(QStringLiteral("Số tiền")))
@@ -243,5 +244,10 @@ void MoneyEntryDialog::submit()
         return;
     }
     setError({});
-    accept();
+    if (!persist_) {
+        accept();
+        return;
+    }
+    submitThrough([save = persist_, typed = draft()] { save(typed); },
+        [this](const QString &sentence) { setError(sentence); });
 }

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 class EvidenceThumbnail;
@@ -32,14 +33,18 @@ struct MoneyEntryDraft
 };
 
 // "Lập phiếu thu" / "Lập phiếu chi": collects a new voucher of `kind` with up to three evidence
-// pictures and writes nothing. Accepting it leaves the values in draft().
+// pictures. Accepting it leaves the values in draft(). With `save`, "Lưu" first runs `save` with
+// the draft on the database worker and closes once that succeeded; a refusal of the store shows
+// in the error line and everything entered stays. Without `save` it writes nothing.
 class MoneyEntryDialog : public AppDialog
 {
     Q_OBJECT
 
 public:
+    using Save = std::function<void(const MoneyEntryDraft &draft)>;
+
     MoneyEntryDialog(QWidget *parent, MoneyKind kind, const QList<MoneyCategory> &categories,
-        QDate today);
+        QDate today, Save save = {});
 
     MoneyEntryDraft draft() const;
     QString errorText() const;
@@ -70,6 +75,7 @@ private:
     void setError(const QString &text);
     void showImages();
 
+    Save persist_;
     QDate today_;
     QDate date_;
     QList<QByteArray> images_;

@@ -399,30 +399,28 @@ void MoneyPage::create(MoneyKind kind)
         [self, kind](const QList<MoneyCategory> &categories) {
             if (!self)
                 return;
-            ScopedDialog<MoneyEntryDialog> dialog(
-                self.data(), kind, categories, self->services_.clock()().date());
+            // Written by the save job on the worker, read here once the dialog closed on it.
+            const auto created = std::make_shared<qint64>(0);
+            ScopedDialog<MoneyEntryDialog> dialog(self.data(), kind, categories,
+                self->services_.clock()().date(),
+                [store = self->store_, kind, created](const MoneyEntryDraft &draft) {
+                    *created = store->addEntry(NewMoneyEntry {
+                        .kind = kind,
+                        .amountVnd = draft.amountVnd,
+                        .categoryId = draft.categoryId,
+                        .source = draft.source,
+                        .date = draft.date,
+                        .note = draft.note,
+                        .counterparty = draft.counterparty,
+                    });
+                });
             if (!dialog.exec() || !self)
                 return;
-            const MoneyEntryDraft draft = dialog->draft();
-            const NewMoneyEntry entry {
-                .kind = kind,
-                .amountVnd = draft.amountVnd,
-                .categoryId = draft.categoryId,
-                .source = draft.source,
-                .date = draft.date,
-                .note = draft.note,
-                .counterparty = draft.counterparty,
-            };
-            runGuarded(self.data(), [store = self->store_, entry] { return store->addEntry(entry); },
-                [self, images = draft.newImages](qint64 id) {
-                    if (!self)
-                        return;
-                    // Each picture on its own: a refused one shows why and the next is still
-                    // tried. Jobs run in the order posted.
-                    for (const QByteArray &png : images)
-                        runGuarded(self.data(),
-                            [store = self->store_, id, png] { store->addAttachment(id, png); });
-                });
+            // Each picture on its own: a refused one shows why and the next is still tried.
+            // Jobs run in the order posted.
+            for (const QByteArray &png : dialog->draft().newImages)
+                runGuarded(self.data(),
+                    [store = self->store_, id = *created, png] { store->addAttachment(id, png); });
         });
 }
 

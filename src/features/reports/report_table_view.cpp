@@ -54,9 +54,15 @@ protected:
     bool event(QEvent *event) override
     {
         const bool handled = QTableView::event(event);
-        // Once the style and font are final, and again when the font changes.
-        if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange)
+        // When the table first shows, its style and font final by then, and again when the
+        // font changes after that. The tables of a tab not yet opened are not fitted: their
+        // widths matter to nobody until they show.
+        const bool fit = event->type() == QEvent::Show ? !fitted_
+                                                         : event->type() == QEvent::FontChange && fitted_;
+        if (fit) {
+            fitted_ = true;
             fitColumns();
+        }
         return handled;
     }
 
@@ -113,6 +119,8 @@ private:
                 header->minimumSectionSize(), header->maximumSectionSize()));
         }
     }
+
+    bool fitted_ = false;
 
     int heightFor(int rows) const
     {

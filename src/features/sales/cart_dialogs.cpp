@@ -62,10 +62,12 @@ QString OptionPickerDialog::entryText(const ProductOption &option)
 
 // ---- Note
 
-NoteDialog::NoteDialog(const QString &productName, const QString &currentNote, QWidget *parent)
+NoteDialog::NoteDialog(
+    const QString &productName, const QString &currentNote, QWidget *parent, Save save)
     : AppDialog(parent, QStringLiteral("Ghi chú: ") + productName, 420)
     , field_(new LimitedTextField(
           QStringLiteral("Ghi chú (vd. Ít đường, nhiều đá)"), kNoteLimit, true, this))
+    , save_(std::move(save))
 {
     field_->setText(currentNote);
     field_->setHelper(QStringLiteral("Để trống để xóa ghi chú."));
@@ -80,12 +82,23 @@ NoteDialog::NoteDialog(const QString &productName, const QString &currentNote, Q
         });
     }
     body()->addWidget(chips);
-    connect(field_->edit(), &QLineEdit::returnPressed, this, &QDialog::accept);
+    connect(field_->edit(), &QLineEdit::returnPressed, this, &NoteDialog::submit);
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
     connect(addButton(QStringLiteral("Lưu"), ButtonVariant::filled), &QPushButton::clicked, this,
-        &QDialog::accept);
+        &NoteDialog::submit);
     setInitialFocus(field_->edit());
+}
+
+void NoteDialog::submit()
+{
+    if (!save_) {
+        accept();
+        return;
+    }
+    field_->setError(std::nullopt);
+    submitThrough([save = save_, note = field_->text()] { save(note); },
+        [this](const QString &sentence) { field_->setError(sentence); });
 }
 
 std::optional<QString> NoteDialog::ask()

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class LimitedTextField;
@@ -44,12 +45,17 @@ private:
 
 // "Ghi chú: " + product: one field of at most 100 characters with quick-note chips that append
 // to it. "Lưu" or Enter returns the text as typed (empty removes the note); "Hủy" gives none.
+// With `save`, "Lưu" first runs it with the text on the database worker and closes once it
+// succeeded; a refusal of the store shows under the field, which keeps the text.
 class NoteDialog : public AppDialog
 {
     Q_OBJECT
 
 public:
-    NoteDialog(const QString &productName, const QString &currentNote, QWidget *parent);
+    using Save = std::function<void(const QString &note)>;
+
+    NoteDialog(const QString &productName, const QString &currentNote, QWidget *parent,
+        Save save = {});
 
     std::optional<QString> ask();
 
@@ -61,7 +67,10 @@ public:
     LimitedTextField *field() const { return field_; }
 
 private:
+    void submit();
+
     LimitedTextField *field_;
+    Save save_;
 };
 
 // What the discount dialog returns.

@@ -368,16 +368,12 @@ void CartPane::editNote(qint64 itemId)
             line = item;
     if (!line)
         return;
-    const QPointer<CartPane> self(this);
-    const std::optional<QString> note
-        = NoteDialog(line->productNameSnapshot, line->note.value_or(QString()), this).ask();
-    if (!self || !note)
-        return;
     const auto orders = store();
     if (!orders)
         return;
-    const QString text = *note;
-    runGuarded(this, [orders, itemId, text] { orders->setItemNote(itemId, text); });
+    NoteDialog(line->productNameSnapshot, line->note.value_or(QString()), this,
+        [orders, itemId](const QString &text) { orders->setItemNote(itemId, text); })
+        .ask();
 }
 
 void CartPane::pay()
@@ -444,22 +440,19 @@ void CartPane::voidOrder()
     const std::optional<CafeOrder> shown = order();
     if (!shown)
         return;
-    const QPointer<CartPane> self(this);
-    const std::optional<QString> reason = promptText(this, QStringLiteral("Lý do hủy (bắt buộc)"),
-        QStringLiteral("Hủy đơn #") + QString::number(shown->code));
-    if (!self || !reason)
-        return;
     const auto orders = store();
     if (!orders)
         return;
     const qint64 orderId = shown->id;
-    const QString text = *reason;
-    runGuarded(
-        this, [orders, orderId, text] { orders->voidOpenOrder(orderId, text); },
-        [this, orderId] {
-            if (services_.selectedOrder().value() == orderId)
-                services_.selectedOrder().clear();
-        });
+    const QPointer<CartPane> self(this);
+    // The dialog closes only once the order is voided; a refusal keeps the reason typed.
+    const std::optional<QString> reason = promptText(this, QStringLiteral("Lý do hủy (bắt buộc)"),
+        QStringLiteral("Hủy đơn #") + QString::number(shown->code), QString(),
+        [orders, orderId](const QString &text) { orders->voidOpenOrder(orderId, text); });
+    if (!self || !reason)
+        return;
+    if (services_.selectedOrder().value() == orderId)
+        services_.selectedOrder().clear();
 }
 
 void CartPane::discount()

@@ -18,10 +18,11 @@ constexpr int kNoteMax = 200;
 
 } // namespace
 
-ShiftCloseDialog::ShiftCloseDialog(QWidget *parent, const ShiftSummary &summary)
+ShiftCloseDialog::ShiftCloseDialog(QWidget *parent, const ShiftSummary &summary, Save save)
     : AppDialog(parent, QStringLiteral("Chốt ca"), kWidth)
     , expected_(summary.expectedCashVnd())
 {
+    save_ = std::move(save);
     setObjectName(QStringLiteral("shiftCloseDialog"));
     expectedLabel_ = wrappedLabel(
         QStringLiteral("Tiền mặt dự kiến trong két: ") + money(expected_), TextRole::titleMedium);
@@ -80,5 +81,14 @@ void ShiftCloseDialog::submit()
         .handoverVnd = Money::tryParse(handover_->text()).value_or(Money()).amount(),
         .note = note_->text(),
     };
-    accept();
+    error_->hide();
+    if (!save_) {
+        accept();
+        return;
+    }
+    submitThrough([save = save_, closing = closing_] { save(closing); },
+        [this](const QString &sentence) {
+            error_->setText(sentence);
+            error_->show();
+        });
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class LimitedTextField;
 class MoneyField;
 class QLabel;
@@ -21,13 +23,17 @@ struct ShiftClosing
 
 // "Chốt ca": the expected drawer cash of the shift as it was shown, the counted cash with its
 // match or difference beside it, the handover and a note. "Chốt ca" (or Enter) needs a counted
-// amount, 0 for an empty drawer; "Hủy" or Escape closes with nothing. It writes nothing.
+// amount, 0 for an empty drawer; "Hủy" or Escape closes with nothing. With `save` it then runs
+// `save` on the database worker and closes once the shift is closed; a refusal of the store shows
+// in the error line and everything typed stays. Without `save` it writes nothing.
 class ShiftCloseDialog : public AppDialog
 {
     Q_OBJECT
 
 public:
-    ShiftCloseDialog(QWidget *parent, const ShiftSummary &summary);
+    using Save = std::function<void(const ShiftClosing &closing)>;
+
+    ShiftCloseDialog(QWidget *parent, const ShiftSummary &summary, Save save = {});
 
     // The answer, once the dialog was accepted.
     ShiftClosing closing() const { return closing_; }
@@ -58,4 +64,5 @@ private:
     QLabel *error_;
     QPushButton *cancel_;
     QPushButton *confirm_;
+    Save save_;
 };

@@ -189,17 +189,12 @@ void ShiftPage::closeShift()
     if (summary.shift.closedAt)
         return;
     const QPointer<ShiftPage> self(this);
-    ScopedDialog<ShiftCloseDialog> dialog(this, summary);
+    ScopedDialog<ShiftCloseDialog> dialog(this, summary,
+        [store = store_, id = summary.shift.id](const ShiftClosing &closing) {
+            store->close(id, closing.countedCashVnd, closing.handoverVnd, closing.note);
+        });
     if (!dialog.exec() || !self)
         return;
-    const ShiftClosing closing = dialog->closing();
-    runGuarded(
-        this,
-        [store = store_, id = summary.shift.id, closing] {
-            return store->close(id, closing.countedCashVnd, closing.handoverVnd, closing.note);
-        },
-        [self](const ShiftSummary &closed) {
-            self->closedHere_ = closed.shift.id;
-            self->watchShown();
-        });
+    closedHere_ = summary.shift.id;
+    watchShown();
 }

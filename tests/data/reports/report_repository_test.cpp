@@ -3,8 +3,10 @@
 #include "data/db/app_database.h"
 #include "data/db/sqlite_executor.h"
 #include "data/reports/report_groups.h"
+#include "data/repositories/inventory_repository.h"
 #include "data/repositories/shift_repository.h"
 #include "domain/app_exception.h"
+#include "domain/date_texts.h"
 #include "report_fixture.h"
 #include "support/fake_clock.h"
 #include "support/refusal.h"
@@ -499,5 +501,101 @@ TEST_F(ReportStoreTest, LedgerClosingBalanceEqualsTheBookBalanceUpToToday)
             (QStringList {u"Số dư cuối kỳ"_s, u""_s, u""_s, u""_s, u""_s,
                 money(balance[0][0].toLongLong())}))
             << id.toStdString();
+    }
+}
+
+// The opening stock is summed from the stock index and the range's movements are found
+// through their ids; both must give exactly what a plain pass over every movement gives.
+// The ledger here holds every kind of movement the store writes (opening, receipts, sales and
+// their return, waste, internal use, count adjustments, reversals) before, inside and after
+// the ranges, some of them stock-outs past zero, and receipts dated back so that their ids
+// lie out of date order.
+TEST_F(ReportStoreTest, OpeningStockAndRangeMovementsEqualAPlainPassOverTheLedger)
+{
+    setSetting(u"inventory_start"_s, u"2025-03-01"_s);
+    const StoreContext people(*db, clock.clock(), session.actorFn());
+    const InventoryRepository stock(people);
+    const InventoryRepository bare(StoreContext::internal(*db, clock.clock()));
+    const auto day = [&](int d, int hour = 9) {
+        clock.set(QDateTime(QDate(2025, 3, d), QTime(hour, 0)));
+    };
+    day(1);
+    const qint64 milk = stock.addIngredient(u"Sữa"_s, u"ml"_s, 100);
+    const qint64 beans = stock.addIngredient(u"Cà phê hạt"_s, u"g"_s, 0);
+    const qint64 ice = stock.addIngredient(u"Đá"_s, u"g"_s, 0);
+    db->execute(u"INSERT INTO recipe_lines (product_id, ingredient_id, qty) VALUES "
+                "(?1, ?2, 150), (?1, ?3, 20)"_s,
+        {latte, milk, beans});
+    stock.addOpening(milk, 1'000, 30'000, std::nullopt, u"Đầu kỳ"_s);
+    stock.addOpening(beans, 500, 100'000, std::nullopt, QString());
+    for (int d = 2; d <= 10; ++d) {
+        day(d);
+        stock.receive(milk, 700 + d, 21'000 + 7 * d, std::nullopt, QString(), std::nullopt, QString());
+        const qint64 order = addOrder(ymd(QDate(2025, 3, d)), OrderStatus::paid, 29'000);
+        addLine(order, latte, u"Cà phê sữa"_s, 1 + d % 3, 29'000 * (1 + d % 3));
+        bare.deductForOrder(order, manager);
+        if (d % 3 == 0)
+            bare.returnForOrder(order, d % 2 == 0, manager, u"Khách đổi ý"_s);
+        stock.writeOff(beans, 7 * d, u"Rơi vãi"_s, d % 2 == 0);
+        // Ice runs out and below zero before any of it arrives.
+        stock.writeOff(ice, 40, u"Tan"_s, false);
+        if (d % 4 == 0)
+            stock.confirmCount({{milk, 1'234}, {beans, 10}, {ice, 0}}, u"Cuối tuần"_s);
+        if (d == 5) {
+            const qint64 wrong = stock.receive(beans, 90, 9'000, std::nullopt, QString(),
+                std::nullopt, QString());
+            stock.reverse(wrong, u"Nhập nhầm"_s);
+        }
+        // Later in the day, a receipt written today but dated two days back.
+        if (d >= 4) {
+            day(d, 15);
+            stock.receive(ice, 300, 6'000, QDateTime(QDate(2025, 3, d - 2), QTime(8, 0)),
+                QString(), std::nullopt, QString());
+        }
+    }
+    // The first day's movements, and one more dated back to it at the end: far apart in id,
+    // few in number, so that day is found through the index rather than by its id span.
+    day(10, 16);
+    for (int i = 0; i < 40; ++i)
+        stock.receive(ice, 10, 200, std::nullopt, QString(), std::nullopt, QString());
+    stock.receive(milk, 5, 150, QDateTime(QDate(2025, 3, 1), QTime(8, 0)), QString(),
+        std::nullopt, QString());
+    // The back-dated receipts land inside the ranges: the ranges' ids are not contiguous.
+    ASSERT_GT(oracle(u"SELECT COUNT(*) FROM stock_movements a JOIN stock_movements b "
+                     "ON b.id > a.id AND b.business_date < a.business_date"_s)
+                  .first()
+                  .first()
+                  .toInt(),
+        0);
+
+    struct Range
+    {
+        const char *from, *to;
+    };
+    for (const Range &r : {Range {"2025-02-01", "2025-02-28"}, Range {"2025-03-01", "2025-03-01"},
+             Range {"2025-03-04", "2025-03-06"}, Range {"2025-03-07", "2025-03-07"},
+             Range {"2025-03-02", "2025-03-31"}, Range {"2025-03-11", "2025-03-20"}}) {
+        const QString from = QString::fromLatin1(r.from), to = QString::fromLatin1(r.to);
+        const InventoryInput inv = screen().loadInput(from, to).inventory;
+        QList<QStringList> before;
+        for (const Ingredient &i : inv.ingredients) {
+            if (inv.qtyBefore.contains(i.id))
+                before.append({QString::number(i.id), QString::number(inv.qtyBefore.value(i.id)),
+                    QString::number(inv.valueBefore.value(i.id))});
+        }
+        EXPECT_EQ(before,
+            oracle(u"SELECT ingredient_id, SUM(qty), SUM(value_vnd) FROM stock_movements "
+                   "NOT INDEXED WHERE business_date < '"_s
+                + from + u"' GROUP BY ingredient_id ORDER BY ingredient_id"_s))
+            << r.from;
+        QList<QStringList> movements;
+        for (const StockMovement &m : inv.movements)
+            movements.append({QString::number(m.id), QString::number(m.qty),
+                QString::number(m.valueVnd), m.businessDate});
+        EXPECT_EQ(movements,
+            oracle(u"SELECT id, qty, value_vnd, business_date FROM stock_movements NOT INDEXED "
+                   "WHERE business_date BETWEEN '"_s
+                + from + u"' AND '"_s + to + u"' ORDER BY id"_s))
+            << r.from;
     }
 }

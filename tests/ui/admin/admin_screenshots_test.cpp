@@ -51,10 +51,13 @@ TEST_F(AdminScreenshots, EveryScreenOfTheOwner)
 
     SettingsPage hub(services(), router);
     capture(hub, QStringLiteral("admin-settings"));
+    expectPersonSees(hub, QStringLiteral("settings"),
+        {QStringLiteral("Cài đặt"), QStringLiteral("Nhân viên và bảo mật"), QStringLiteral("Máy in")});
 
     ShopProfilePage shop(services(), router);
     ASSERT_TRUE(waitFor([&] { return shop.isFilled(); }));
     capture(shop, QStringLiteral("admin-shop-profile"));
+    expectPersonSees(shop, QStringLiteral("shop profile"), {QStringLiteral("Thông tin quán")});
     shop.field(ShopProfilePage::Field::name)->setText(QStringLiteral("  "));
     shop.field(ShopProfilePage::Field::taxCode)->setText(QStringLiteral("01234567890"));
     shop.save();
@@ -63,16 +66,21 @@ TEST_F(AdminScreenshots, EveryScreenOfTheOwner)
     LabelsPage labels(services(), router);
     ASSERT_TRUE(waitFor([&] { return labels.isLoaded(); }));
     capture(labels, QStringLiteral("admin-labels"));
+    expectPersonSees(labels, QStringLiteral("labels"), {QStringLiteral("Tên gọi theo ngành")});
     labels.field(LabelKey::table)->setText(QStringLiteral("  Quầy   số "));
     capture(labels, QStringLiteral("admin-labels-whole"), {1280, 2000});
 
     AuditPage audit(services(), router);
     ASSERT_TRUE(waitFor([&] { return audit.isSettled(); }));
     capture(audit, QStringLiteral("admin-audit"));
+    // The rows wrap within the list's width: it never scrolls sideways.
+    expectPersonSees(audit, QStringLiteral("audit"), {QStringLiteral("Nhật ký thao tác")});
 
     StaffPage staffPage(services(), router);
     ASSERT_TRUE(waitFor([&] { return staffPage.rowOf(me.id) != nullptr; }));
     capture(staffPage, QStringLiteral("admin-staff"));
+    expectPersonSees(staffPage, QStringLiteral("staff"),
+        {QStringLiteral("Nhân viên và bảo mật"), QStringLiteral("Hoa"), QStringLiteral("Minh")});
 }
 
 TEST_F(AdminScreenshots, TheStaffDialogs)
@@ -83,12 +91,16 @@ TEST_F(AdminScreenshots, TheStaffDialogs)
     add.pinFields()->pinEdit()->setText(QStringLiteral("1234"));
     add.submit();
     capture(add, QStringLiteral("admin-dialog-add-staff"), {});
+    expectPersonSees(add, QStringLiteral("add staff"),
+        {QStringLiteral("Thêm nhân viên"), QStringLiteral("Vai trò"), QStringLiteral("Vui lòng nhập tên.")});
 
     RoleDialog role(nullptr, StaffRole::manager);
     capture(role, QStringLiteral("admin-dialog-role"), {});
+    expectPersonSees(role, QStringLiteral("role"), {QStringLiteral("Đổi vai trò"), QStringLiteral("Quản lý")});
 
     ResetPinDialog reset(nullptr, me);
     capture(reset, QStringLiteral("admin-dialog-reset-pin"), {});
+    expectPersonSees(reset, QStringLiteral("reset pin"), {QStringLiteral("Đặt lại PIN cho ")});
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
+#include <QScrollBar>
 #include <QPushButton>
 
 namespace {
@@ -93,6 +95,28 @@ TEST_F(AuditPageTest, OpensOnTheLastSevenDaysForEveryoneNewestFirst)
     EXPECT_EQ(page->actorChoice()->currentText(), QStringLiteral("Mọi người"));
     EXPECT_EQ(titles(*page),
         (QStringList {QStringLiteral("Mở ca làm việc — Minh"), QStringLiteral("Đăng nhập — Lan")}));
+}
+
+TEST_F(AuditPageTest, ALongListScrollsDownButNeverSideways)
+{
+    addRow(today(7, 0), QStringLiteral("Lan"), QStringLiteral("login_ok"));
+    auto page = open();
+    page->resize(1024, 600);
+    settleLayout(*page);
+    // Rows arrive that need the vertical scroll bar, some with a long detail that wraps.
+    for (int i = 0; i < 40; ++i) {
+        addRow(today(8, i), QStringLiteral("Lan"), QStringLiteral("login_ok"), QStringLiteral("ok"),
+            i % 3 ? std::nullopt : std::optional(QString(120, u'x')));
+    }
+    page->categoryChip(AuditCategory::login)->click();
+    ASSERT_TRUE(waitFor([&] { return page->isSettled() && page->model()->rowCount() == 41; }));
+    auto *list = page->findChild<QListView *>(QStringLiteral("auditList"));
+    expectPersonSees(*page, QStringLiteral("audit"),
+        {QStringLiteral("Nhật ký thao tác"), QStringLiteral("Mọi người")});
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    // Each row still spans the narrower viewport, its time at the right edge in sight.
+    EXPECT_EQ(list->visualRect(page->model()->index(0, 0)).width(), list->viewport()->width());
 }
 
 TEST_F(AuditPageTest, TheCategoryChipsFilterByGroup)

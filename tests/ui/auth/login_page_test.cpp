@@ -224,6 +224,7 @@ TEST_F(OwnerRecovery, ARightCodeSetsTheNewPinShowsTheNextCodeOnceAndTheOldOneIsR
     session.lock();
     const QString newPin = QStringLiteral("147258");
     QString shownCode;
+    bool noticeWhileCodeShows = true;
 
     ASSERT_TRUE(onForgotDialog([&](ForgotPinDialog *dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Đặt lại PIN của Chủ"));
@@ -235,15 +236,23 @@ TEST_F(OwnerRecovery, ARightCodeSetsTheNewPinShowsTheNextCodeOnceAndTheOldOneIsR
         EXPECT_EQ(dialog->errorText(), QString()) << "nothing was sent";
 
         fill(dialog, typedCasually(firstCode), newPin, newPin);
-        whenDialogOpens(QStringLiteral("recoveryCodeDialog"), [&shownCode](QDialog *codeDialog) {
+        whenDialogOpens(QStringLiteral("recoveryCodeDialog"), [&](QDialog *codeDialog) {
             shownCode = codeDialog->findChild<QLabel *>(QStringLiteral("recoveryCode"))->text();
+            noticeWhileCodeShows = loginPageNotice().startsWith(QStringLiteral("Đã đặt lại PIN"));
             codeDialog->findChild<QCheckBox *>()->click();
             findButton(codeDialog, QStringLiteral("Tiếp tục"))->click();
         });
-        submit(dialog);
+        // Enter in the PIN repeat field submits the form.
+        QTest::keyClick(dialog->findChild<NewPinFields *>()->repeatEdit(), Qt::Key_Return);
+        waitFor([dialog] { return !dialog->isRunning(); });
     }));
     ASSERT_TRUE(waitFor([&shownCode] { return !shownCode.isEmpty(); }));
+    EXPECT_FALSE(noticeWhileCodeShows) << "the success notice waits for the code to be kept";
     EXPECT_NE(shownCode, firstCode);
+    // Once the next code was shown and kept, the page says what happened and what to do.
+    EXPECT_TRUE(waitFor([&] {
+        return loginPageNotice() == QStringLiteral("Đã đặt lại PIN của Chủ. Hãy đăng nhập bằng PIN mới.");
+    }));
     EXPECT_FALSE(session.user().has_value()) << "the recovery signs nobody in";
     EXPECT_TRUE(std::holds_alternative<AuthOk>(store->authenticate(owner.id, newPin)));
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace {
 
@@ -101,6 +102,31 @@ TEST_F(OwnerSetup, TheFieldsRefuseABlankNameAndDifferentPinsWithoutCallingTheSto
     EXPECT_TRUE(holds.isEmpty());
     EXPECT_TRUE(store->needsOwnerSetup());
     EXPECT_EQ(page->findChild<QLineEdit *>(QStringLiteral("ownerName"))->maxLength(), 50);
+}
+
+TEST_F(OwnerSetup, TheNameHasTheKeyboardAndErrorsMoveNothing)
+{
+    auto *name = page->findChild<QLineEdit *>(QStringLiteral("ownerName"));
+    auto *fields = page->findChild<NewPinFields *>();
+    settleLayout(*page);
+    ASSERT_EQ(page->focusWidget(), name) << "the first field has the keyboard on open";
+    QTest::keyClicks(page->focusWidget(), QStringLiteral("An"));
+    EXPECT_EQ(name->text(), QStringLiteral("An"));
+
+    const auto placeOf = [this](const QWidget *widget) { return widget->mapTo(page.get(), QPoint()); };
+    const QPoint create = placeOf(createButton());
+    const QPoint pin = placeOf(fields->pinEdit());
+    const QPoint repeat = placeOf(fields->repeatEdit());
+    name->clear();
+    QTest::keyClick(name, Qt::Key_Return); // Enter submits the form
+    EXPECT_TRUE(findChildLabel(page.get(), QStringLiteral("Vui lòng nhập tên.")));
+    EXPECT_TRUE(findChildLabel(page.get(), QStringLiteral("Hãy nhập mã PIN.")));
+    settleLayout(*page);
+    // The error lines had their room: nothing under them moved.
+    EXPECT_EQ(placeOf(fields->pinEdit()), pin);
+    EXPECT_EQ(placeOf(fields->repeatEdit()), repeat);
+    EXPECT_EQ(placeOf(createButton()), create);
+    EXPECT_TRUE(holds.isEmpty());
 }
 
 TEST_F(OwnerSetup, ARefusedCreationShowsItsMessageAndLeavesNothingBehind)

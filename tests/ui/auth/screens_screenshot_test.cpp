@@ -49,21 +49,32 @@ TEST_F(AuthScreenshots, RendersEveryScreenAndDialog)
     login.setStaffList(all);
     login.setShopName(QStringLiteral("Quán Mộc"));
     shoot(&login, QStringLiteral("login"));
+    expectPersonSees(login, QStringLiteral("login"),
+        {QStringLiteral("Quán Mộc"), QStringLiteral("Chị Lan"), QStringLiteral("Anh Minh"),
+            QStringLiteral("Chủ quên PIN? Dùng mã khôi phục")});
 
     PinDialog pad(
         &screen, [](const QString &, PinCheckDone) {}, QStringLiteral("Nhập mã PIN của bạn."),
         QStringLiteral("Xin chào, Chị Lan"));
     shoot(&pad, QStringLiteral("pin_pad"));
+    expectPersonSees(pad, QStringLiteral("pin pad"),
+        {QStringLiteral("Xin chào, Chị Lan"), QStringLiteral("Nhập mã PIN của bạn.")});
 
     ForgotPinDialog forgot(&screen, {owner}, access());
     shoot(&forgot, QStringLiteral("forgot_one_owner"));
     ForgotPinDialog forgotMany(&screen, {owner, all.at(1)}, access());
     shoot(&forgotMany, QStringLiteral("forgot_several_owners"));
+    expectPersonSees(forgotMany, QStringLiteral("forgot pin"),
+        {QStringLiteral("Đặt lại PIN của Chủ"), QStringLiteral("Mã khôi phục (24 ký tự)"),
+            QStringLiteral("Tài khoản Chủ")});
 
     OwnerSetupPage setup(
         access(), session, [](bool) {}, [] {});
     setup.resize(1024, 760);
     shoot(&setup, QStringLiteral("owner_setup"));
+    expectPersonSees(setup, QStringLiteral("owner setup"),
+        {QStringLiteral("Thiết lập tài khoản Chủ"), QStringLiteral("Tên của bạn"),
+            QStringLiteral("Tạo tài khoản Chủ")});
 
     session.signIn(owner);
     store->resetPinByOwner(all.at(3).id, QStringLiteral("5937"));
@@ -71,6 +82,7 @@ TEST_F(AuthScreenshots, RendersEveryScreenAndDialog)
     ChangePinPage forced(access(), session, nullptr);
     forced.resize(1024, 600);
     shoot(&forced, QStringLiteral("change_pin_forced"));
+    expectPersonSees(forced, QStringLiteral("forced change"), {QStringLiteral("Đổi mã PIN")});
     session.signIn(owner);
     ChangePinPage ownAccord(access(), session, nullptr);
     ownAccord.resize(1024, 600);

@@ -5,7 +5,10 @@
 #include "shell/shell_fixture.h"
 #include "widget_test_support.h"
 
+#include <QImage>
 #include <QMenu>
+
+#include "ui/theme.h"
 
 class SessionActionsTest : public ::testing::Test
 {
@@ -65,4 +68,32 @@ TEST_F(SessionActionsTest, ChangePinOpensOnTopOfHome)
     menuItem(*actions, QStringLiteral("Đổi mã PIN"))->trigger();
     ASSERT_TRUE(waitFor([&router] { return router.location() == paths::changePin; }));
     EXPECT_TRUE(router.canGoBack()) << "back returns to home";
+}
+
+TEST_F(SessionActionsTest, TheMenuArrowSitsInsideTheChipBesideTheName)
+{
+    SessionActions actions(shell.services().session(), [] {});
+    shell.signedInAs(StaffRole::owner);
+    actions.adjustSize();
+    actions.show();
+    settleLayout(actions);
+    const QImage image = actions.grab().toImage();
+    // The arrow has the room at the chip's right end, after the name.
+    const QColor arrowColour(scheme::onSurfaceVariant);
+    QRect arrow;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = image.width() - 28; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - arrowColour.red()) + std::abs(pixel.green() - arrowColour.green())
+                    + std::abs(pixel.blue() - arrowColour.blue())
+                < 40)
+                arrow |= QRect(x, y, 1, 1);
+        }
+    }
+    ASSERT_FALSE(arrow.isEmpty()) << "no menu arrow is drawn";
+    // Centred on the chip's height, and whole inside it.
+    EXPECT_LE(std::abs(arrow.center().y() - image.height() / 2), 3)
+        << arrow.top() << ".." << arrow.bottom() << " of " << image.height();
+    EXPECT_GE(arrow.top(), 4);
+    EXPECT_LE(arrow.bottom(), image.height() - 5);
 }

@@ -37,6 +37,7 @@ TEST_F(BackupScreenshots, TheBackupScreens)
         show(page);
         ASSERT_TRUE(waitFor([&] { return !page.backupCard()->footer().isEmpty(); }));
         capture(page, QStringLiteral("backup-off"));
+        expectPersonSees(page, QStringLiteral("backup off"), {QStringLiteral("Sao lưu và khôi phục")});
     }
     encrypt();
     const QDateTime now = services().clock()();
@@ -52,6 +53,8 @@ TEST_F(BackupScreenshots, TheBackupScreens)
         ASSERT_TRUE(waitFor([&] { return page.backupCard()->footer().startsWith(vn("Lần gần nhất")); }));
         ASSERT_TRUE(waitFor([&] { return findButton(page.encryptionCard(), vn("Đổi mật khẩu")) != nullptr; }));
         capture(page, QStringLiteral("backup-on"));
+        expectPersonSees(page, QStringLiteral("backup on"),
+            {vn("/media/usb/Korvane"), vn("Đổi mật khẩu")});
     }
     {
         SecretFormDialog form(nullptr, vn("Đổi mật khẩu sao lưu"),
@@ -63,6 +66,8 @@ TEST_F(BackupScreenshots, TheBackupScreens)
         form.field(1)->setText(vn("ngắn"));
         form.actionButton()->click();
         capture(form, QStringLiteral("backup-change-password"), {QSize()});
+        expectPersonSees(form, QStringLiteral("change password"),
+            {vn("Đổi mật khẩu sao lưu"), vn("Mật khẩu mới (≥ 10 ký tự)")});
     }
     {
         auto service = backups();
@@ -95,5 +100,6 @@ TEST_F(BackupScreenshots, TheBackupScreens)
         wipe.show();
         wipe.field()->setText(vn("xóa"));
         capture(wipe, QStringLiteral("backup-wipe"), {QSize()});
+        expectPersonSees(wipe, QStringLiteral("wipe"), {vn("xóa")});
     }
 }

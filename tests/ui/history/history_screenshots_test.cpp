@@ -68,6 +68,7 @@ TEST_F(HistoryScreenshots, TheHistoryAndTheOrderDetail)
     show(page);
     ASSERT_TRUE(waitFor([&] { return page.isSettled() && page.model()->rowCount() == ids.size(); }));
     capture(page, QStringLiteral("history-page"));
+    expectPersonSees(page, QStringLiteral("history"), {QStringLiteral("Lịch sử đơn")});
 
     CafeOrder paid;
     for (const CafeOrder &order : page.model()->rows())
@@ -78,6 +79,7 @@ TEST_F(HistoryScreenshots, TheHistoryAndTheOrderDetail)
     detail.show();
     ASSERT_TRUE(waitFor([&] { return detail.order().has_value(); }));
     capture(detail, QStringLiteral("order-detail"), {QSize()});
+    expectPersonSees(detail, QStringLiteral("order detail"), {QStringLiteral("#") + QString::number(paid.code)});
 }
 
 TEST_F(HistoryScreenshots, TheCashierHistory)
@@ -105,12 +107,16 @@ TEST_F(HistoryScreenshots, TheShiftScreen)
         return page.isSettled() && page.report() && page.report()->orderLines().size() > 5;
     }));
     capture(page, QStringLiteral("shift-open"));
+    expectPersonSees(page, QStringLiteral("shift open"),
+        {QStringLiteral("Ca làm việc"), QStringLiteral("Tiền mặt dự kiến trong két")});
 
     ShiftCloseDialog dialog(&page, page.report()->summary());
     dialog.setWindowModality(Qt::NonModal);
     dialog.show();
     dialog.countedField()->setText(QStringLiteral("1250000"));
     capture(dialog, QStringLiteral("shift-close-dialog"), {QSize()});
+    expectPersonSees(dialog, QStringLiteral("shift close"),
+        {QStringLiteral("Chốt ca"), QStringLiteral("Tiền mặt đếm thực tế")});
     dialog.reject();
 
     whenDialogOpens(QStringLiteral("shiftCloseDialog"), [](QDialog *shown) {

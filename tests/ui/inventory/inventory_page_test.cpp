@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -175,31 +176,30 @@ TEST_F(InventoryPageTest, ReceiptDialogsNeedAnActiveIngredient)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(InventoryPageTest, NewIngredientRefusedByTheStoreShowsOverTheScreen)
+TEST_F(InventoryPageTest, NewIngredientRefusedByTheStoreStaysOpenWithTheSentence)
 {
     addIngredient(u("Sữa tươi"), u("ml"));
     InventoryPage page(services(), router);
     show(page);
     ASSERT_TRUE(waitFor([&] { return page.model()->rowCount() == 1; }));
 
+    // The dialog stays with the store's sentence and what was typed; corrected, it saves.
     whenModalOpens([&](QDialog *dialog) {
         auto *form = qobject_cast<IngredientDialog *>(dialog);
         form->nameField()->setText(u("sữa TƯƠI"));
         form->unitField()->setText(u("ml"));
         form->submit();
-    });
-    page.newIngredient();
-    ASSERT_TRUE(waitFor([&] { return !noticeOf(page).isEmpty(); }));
-    EXPECT_EQ(noticeOf(page), u("Nguyên liệu này đã có."));
-
-    whenModalOpens([&](QDialog *dialog) {
-        auto *form = qobject_cast<IngredientDialog *>(dialog);
+        ASSERT_TRUE(waitFor([&] { return !form->errorLabel()->isHidden(); }));
+        EXPECT_EQ(form->errorLabel()->text(), u("Nguyên liệu này đã có."));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(form->unitField()->text(), u("ml"));
         form->nameField()->setText(u("Trà"));
         form->unitField()->setText(u("g"));
         form->thresholdField()->setText(u("1500"));
         form->submit();
     });
     page.newIngredient();
+    EXPECT_EQ(noticeOf(page), QString());
     ASSERT_TRUE(waitFor([&] { return page.model()->rowCount() == 2; }));
     EXPECT_EQ(page.model()->rows().at(1).name, u("Trà"));
     EXPECT_EQ(page.model()->rows().at(1).minStock, 1500);
@@ -226,15 +226,18 @@ TEST_F(InventoryPageTest, HistoryShowsMovementsAndReversesWithAReason)
     EXPECT_EQ(model->quantityOf(waste), u("-500 g"));
     EXPECT_TRUE(model->offersReverse(got));
 
-    // An empty reason is refused and changes nothing.
-    whenModalOpens([](QDialog *dialog) { dialog->accept(); });
-    tab->reverse(got);
-    ASSERT_TRUE(waitFor([&] { return !noticeOf(page).isEmpty(); }));
-    EXPECT_EQ(noticeOf(page), u("Cần nhập lý do đảo phiếu."));
-
+    // An empty reason is refused under the field and changes nothing; the reason typed then
+    // goes through with Enter.
     whenModalOpens([](QDialog *dialog) {
-        dialog->findChild<QLineEdit *>()->setText(QStringLiteral("nhập nhầm"));
-        dialog->accept();
+        auto *field = dialog->findChild<QLineEdit *>();
+        QTest::keyClick(field, Qt::Key_Return);
+        auto *error = dialog->findChild<QLabel *>(QStringLiteral("promptError"));
+        ASSERT_TRUE(waitFor([error] { return error->isVisible(); }));
+        EXPECT_EQ(error->text(), u("Cần nhập lý do đảo phiếu."));
+        EXPECT_TRUE(dialog->isVisible());
+        typeText(field, QStringLiteral("nhập nhầm"));
+        EXPECT_FALSE(error->isVisible());
+        QTest::keyClick(field, Qt::Key_Return);
     });
     tab->reverse(got);
     ASSERT_TRUE(waitFor([&] { return model->rowCount() == 3 && model->isReversed(model->movements().at(2)); }));

@@ -68,6 +68,7 @@ TEST_F(InventoryScreenshots, StockScreensAtBothSizes)
         capture(page, u("inventory-history") + suffix, size);
         page.tabs()->setCurrentIndex(0);
     }
+    expectPersonSees(page, u("stock"), {u("Kho"), u("Cà phê hạt"), u("Sữa tươi")});
 
     StockCountPage count(services(), router);
     show(count);
@@ -78,6 +79,7 @@ TEST_F(InventoryScreenshots, StockScreensAtBothSizes)
     emit count.countField(milk)->textEdited(u("1.300"));
     for (const QSize size : {kSmall, kLarge})
         capture(count, u("inventory-count-") + QString::number(size.width()), size);
+    expectPersonSees(count, u("stock count"), {u("Kiểm kê kho"), u("1.800")});
 }
 
 TEST_F(InventoryScreenshots, Dialogs)
@@ -93,10 +95,12 @@ TEST_F(InventoryScreenshots, Dialogs)
     receiveDialog->valueField()->setText(u("480000"));
     emit receiveDialog->valueField()->textEdited(u("480.000"));
     capture(*receiveDialog, u("inventory-receive-dialog"), receiveDialog->sizeHint());
+    expectPersonSees(*receiveDialog, u("receive"), {u("Nhập kho"), u("Sữa tươi")});
 
     auto *writeOff = new WriteOffDialog(&parent, active, inventory(), std::nullopt, LabelSet::cafe());
     writeOff->show();
     capture(*writeOff, u("inventory-writeoff-dialog"), writeOff->sizeHint());
+    expectPersonSees(*writeOff, u("write-off"), {u("Hủy kho / dùng nội bộ"), u("Ghi sổ kho")});
 
     auto *ingredientDialog = new IngredientDialog(&parent, std::nullopt, LabelSet::cafe());
     ingredientDialog->show();
@@ -106,4 +110,5 @@ TEST_F(InventoryScreenshots, Dialogs)
         {{beans, 18}, {milk, 30}}, false, 29'000, LabelSet::cafe());
     recipe->show();
     capture(*recipe, u("inventory-recipe-dialog"), recipe->sizeHint());
+    expectPersonSees(*recipe, u("recipe"), {u("Công thức: Bạc xỉu"), u("Giá vốn ước tính")});
 }

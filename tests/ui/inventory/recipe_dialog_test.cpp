@@ -167,18 +167,27 @@ TEST_F(RecipeFlowTest, EditorLoadsTheRecipeAndSavesWhatItReturns)
     showRecipeDialog(&screen, services(), u("Công thức: Bạc xỉu"), {.productId = product, .priceVnd = 29'000});
     ASSERT_TRUE(waitFor([&] { return opened && !stored(product).isEmpty() && stored(product).first().qty == 20; }));
 
-    // A refused save shows its message and keeps the stored recipe.
+    // A refused save shows its message in the editor, which keeps the lines as edited, and
+    // keeps the stored recipe.
     opened = false;
+    QString refusal;
+    QString kept;
     whenModalOpens([&](QDialog *dialog) {
         opened = true;
         auto *editor = qobject_cast<RecipeDialog *>(dialog);
         type(editor->qtyField(0), u("1000000001"));
         editor->save();
+        waitFor([&] { return !editor->errorLabel()->isHidden(); });
+        refusal = editor->errorLabel()->text();
+        kept = editor->qtyField(0)->text();
+        EXPECT_TRUE(editor->isVisible());
+        editor->reject();
     });
     showRecipeDialog(&screen, services(), u("Công thức: Bạc xỉu"), {.productId = product, .priceVnd = 29'000});
-    ASSERT_TRUE(waitFor([&] { return !noticeOf(screen).isEmpty(); }));
-    EXPECT_TRUE(opened);
-    EXPECT_EQ(noticeOf(screen), u("Định lượng không hợp lệ."));
+    ASSERT_TRUE(waitFor([&] { return opened && !refusal.isEmpty(); }));
+    EXPECT_EQ(refusal, u("Định lượng không hợp lệ."));
+    EXPECT_EQ(kept, u("1.000.000.001"));
+    EXPECT_EQ(noticeOf(screen), QString());
     EXPECT_EQ(stored(product).first().qty, 20);
 }
 

@@ -101,8 +101,8 @@ TEST_F(StockDialogsTest, ReceiptChecksItsQuantityAndKeepsInputOnARefusal)
     dialog->noteField()->setText(QString(200, u'y'));
     dialog->setDate(services().clock()().addDays(1)); // tomorrow
     dialog->submit();
-    ASSERT_TRUE(waitFor([&] { return !noticeOf(*dialog).isEmpty(); }));
-    EXPECT_EQ(noticeOf(*dialog), u("Không được ghi phiếu cho ngày tương lai."));
+    ASSERT_TRUE(waitFor([&] { return !dialog->errorLabel()->isHidden(); }));
+    EXPECT_EQ(dialog->errorLabel()->text(), u("Không được ghi phiếu cho ngày tương lai."));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->qtyField()->text(), u("3"));
     EXPECT_TRUE(movements().isEmpty());
@@ -119,8 +119,8 @@ TEST_F(StockDialogsTest, AHugePackCountReachesTheStoreAndIsRefused)
     type(dialog->qtyField(), u("999999999999"));
     EXPECT_GT(dialog->baseQty(), InventoryRepository::kMaxQty);
     dialog->submit();
-    ASSERT_TRUE(waitFor([&] { return !noticeOf(*dialog).isEmpty(); }));
-    EXPECT_EQ(noticeOf(*dialog), u("Số lượng không hợp lệ."));
+    ASSERT_TRUE(waitFor([&] { return !dialog->errorLabel()->isHidden(); }));
+    EXPECT_EQ(dialog->errorLabel()->text(), u("Số lượng không hợp lệ."));
 }
 
 TEST_F(StockDialogsTest, ChangingTheIngredientResetsThePackChoice)
@@ -198,8 +198,8 @@ TEST_F(StockDialogsTest, WriteOffChipsAndQuickReasons)
     dialog->reasonField()->setText(u("   "));
     type(dialog->qtyField(), u("30"));
     dialog->submit();
-    ASSERT_TRUE(waitFor([&] { return !noticeOf(*dialog).isEmpty(); }));
-    EXPECT_EQ(noticeOf(*dialog), u("Cần nhập lý do."));
+    ASSERT_TRUE(waitFor([&] { return !dialog->errorLabel()->isHidden(); }));
+    EXPECT_EQ(dialog->errorLabel()->text(), u("Cần nhập lý do."));
     EXPECT_TRUE(dialog->isVisible());
 
     dialog->quickReasons().at(0)->click();

@@ -62,15 +62,18 @@ TEST_F(MenuPageTest, CategoriesSelectionFallsBackToTheFirst)
     ASSERT_TRUE(waitFor([&] { return tab->model()->rowCount() == 1; }));
     EXPECT_EQ(tab->selectedId(), coffee);
 
-    // Rename by keyboard (F2); an empty name is the store's refusal, shown as a notice.
+    // Rename by keyboard (F2); an empty name is the store's refusal, shown under the field of
+    // the prompt, which keeps what was typed.
     tab->list()->setFocus();
     tab->list()->setCurrentIndex(tab->model()->index(0, 0));
-    answerPrompt(u"   "_s);
+    refusePrompt(u"   "_s);
     QTest::keyClick(tab->list(), Qt::Key_F2);
-    EXPECT_TRUE(waitFor([&] { return noticeOf(page) == u"Tên không được để trống."_s; }));
-    answerPrompt(QString(101, u'x'));
+    EXPECT_EQ(refusal, u"Tên không được để trống."_s);
+    EXPECT_EQ(kept, u"   "_s);
+    refusePrompt(QString(101, u'x'));
     tab->renameCategory(coffee);
-    EXPECT_TRUE(waitFor([&] { return noticeOf(page) == u"Tên quá dài (tối đa 100 ký tự)."_s; }));
+    EXPECT_EQ(refusal, u"Tên quá dài (tối đa 100 ký tự)."_s);
+    EXPECT_EQ(kept, QString(101, u'x'));
     EXPECT_EQ(titles(tab->model()), QStringList {u"Cà phê"_s});
 
     // Removing the last category leaves the hint.
@@ -212,11 +215,11 @@ TEST_F(MenuPageTest, WithoutManageInventoryThereAreNoRecipeButtons)
     QWidget parent;
     OptionsDialog dialog(&parent, services(), menu(), product, services().labels(), false);
     EXPECT_EQ(menuDelegateOf(dialog.list())->buttons().size(), 1);
-    // The store refuses the cashier's change; the screen shows the sentence.
+    // The store refuses the cashier's change; the prompt shows the sentence.
     show(page);
-    answerPrompt(u"Bánh"_s);
+    refusePrompt(u"Bánh"_s);
     page.menuTab()->addCategory();
-    EXPECT_TRUE(waitFor([&] { return noticeOf(page) == u"Bạn không có quyền thực hiện thao tác này."_s; }));
+    EXPECT_EQ(refusal, u"Bạn không có quyền thực hiện thao tác này."_s);
 }
 
 TEST_F(MenuPageTest, TablesAddDuplicateRemoveAndBringBack)
@@ -232,9 +235,10 @@ TEST_F(MenuPageTest, TablesAddDuplicateRemoveAndBringBack)
     tab->addTable();
     ASSERT_TRUE(waitFor([&] { return tab->model()->rowCount() == 1; }));
     const qint64 id = tab->model()->rows()[0].id;
-    answerPrompt(u"Bàn 1"_s);
+    refusePrompt(u"Bàn 1"_s);
     tab->addTable();
-    EXPECT_TRUE(waitFor([&] { return noticeOf(page) == u"Tên bàn đã tồn tại."_s; }));
+    EXPECT_EQ(refusal, u"Tên bàn đã tồn tại."_s);
+    EXPECT_EQ(tab->model()->rowCount(), 1);
 
     pressInNextDialog(u"Xóa"_s);
     clickRowButton(tab->list(), 0, 1);

@@ -54,6 +54,24 @@ protected:
             findButton(dialog, button)->click();
         });
     }
+    // Types `text` into the next prompt and saves it. The store refuses it, so the prompt stays
+    // open: the sentence under the field goes to `refusal` and what the field still holds to
+    // `kept`, then the prompt is cancelled.
+    void refusePrompt(const QString &text)
+    {
+        refusal.clear();
+        kept.clear();
+        whenModalOpens([this, text](QDialog *dialog) {
+            auto *edit = dialog->findChild<QLineEdit *>();
+            edit->setText(text);
+            findButton(dialog, QStringLiteral("Lưu"))->click();
+            auto *error = dialog->findChild<QLabel *>(QStringLiteral("promptError"));
+            waitFor([error] { return error->isVisible(); });
+            refusal = error->text();
+            kept = edit->text();
+            findButton(dialog, QStringLiteral("Hủy"))->click();
+        });
+    }
     // Presses `button` in the next dialog and remembers its texts.
     void pressInNextDialog(const QString &button)
     {
@@ -82,4 +100,6 @@ protected:
     }
 
     QStringList seen;
+    QString refusal;
+    QString kept;
 };

@@ -77,10 +77,21 @@ TEST_F(MoneyCategoriesPageTest, AddingADuplicateIsRefusedAndHidingStrikesTheName
 {
     auto page = open();
     const qint64 before = all().size();
-    answerPrompt(QStringLiteral("MARKETING"));
+    // The prompt stays with the store's sentence under the name typed.
+    QString refusal;
+    whenModalOpens([&refusal](QDialog *prompt) {
+        auto *field = prompt->findChild<QLineEdit *>();
+        field->setText(QStringLiteral("MARKETING"));
+        findButton(prompt, QStringLiteral("Lưu"))->click();
+        auto *error = prompt->findChild<QLabel *>(QStringLiteral("promptError"));
+        waitFor([error] { return error->isVisible(); });
+        refusal = error->text();
+        EXPECT_EQ(field->text(), QStringLiteral("MARKETING"));
+        findButton(prompt, QStringLiteral("Hủy"))->click();
+    });
     page->addButton(MoneyKind::expense)->click();
-    ASSERT_TRUE(waitFor([&] { return !noticeOf(*page).isEmpty(); }));
-    EXPECT_EQ(noticeOf(*page), QStringLiteral("Danh mục này đã có."));
+    EXPECT_EQ(refusal, QStringLiteral("Danh mục này đã có."));
+    EXPECT_EQ(noticeOf(*page), QString());
     EXPECT_EQ(all().size(), before);
 
     answerPrompt(QStringLiteral("<i>Tiền tip</i>"));

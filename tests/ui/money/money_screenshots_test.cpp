@@ -56,6 +56,7 @@ TEST_F(MoneyScreenshots, TheMoneyScreens)
     show(page);
     ASSERT_TRUE(waitFor([&] { return page.isSettled() && page.model()->rowCount() == 4; }));
     capture(page, QStringLiteral("money-page"));
+    expectPersonSees(page, QStringLiteral("money"), {QStringLiteral("Thu chi"), QStringLiteral("Lập phiếu chi")});
 
     MoneyEntryDialog dialog(nullptr, MoneyKind::expense,
         onWorker([store] { return store->categories(MoneyKind::expense); }), today());
@@ -65,11 +66,14 @@ TEST_F(MoneyScreenshots, TheMoneyScreens)
     dialog.amountField()->setText(QString());
     dialog.saveButton()->click();
     capture(dialog, QStringLiteral("money-entry-dialog"), {QSize()});
+    expectPersonSees(dialog, QStringLiteral("entry dialog"),
+        {QStringLiteral("Lập phiếu chi"), QStringLiteral("Hãy nhập số tiền lớn hơn 0.")});
 
     MoneyEntryDetail detail(nullptr, store, services().clock(), entry(withPictures), QString());
     detail.show();
     ASSERT_TRUE(waitFor([&] { return detail.isLoaded(); }));
     capture(detail, QStringLiteral("money-entry-detail"), {QSize()});
+    expectPersonSees(detail, QStringLiteral("entry detail"), {QStringLiteral("EVN"), QStringLiteral("Hủy phiếu")});
 
     MoneyEntryDetail voidedDetail(nullptr, store, services().clock(), entry(voided), QString());
     voidedDetail.show();
@@ -80,6 +84,7 @@ TEST_F(MoneyScreenshots, TheMoneyScreens)
     show(categories);
     ASSERT_TRUE(waitFor([&] { return categories.isLoaded() && categories.categoriesShown(); }));
     capture(categories, QStringLiteral("money-categories"));
+    expectPersonSees(categories, QStringLiteral("categories"), {QStringLiteral("Danh mục thu chi")});
 }
 
 } // namespace

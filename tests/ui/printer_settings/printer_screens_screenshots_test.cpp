@@ -6,6 +6,7 @@
 #include "printer_settings/printer_screens_fixture.h"
 #include "support/wait_for.h"
 #include "ui/screenshot.h"
+#include "widget_test_support.h"
 
 #include <QDir>
 #include <QRadioButton>
@@ -57,6 +58,7 @@ TEST_F(PrinterScreenshots, ThePrinterScreen)
         [&] { return page.cashierForm()->isLoaded() && page.kitchenForm()->isLoaded(); }));
     ASSERT_TRUE(waitFor([&] { return page.kitchenForm()->systemPrinterBox()->count() == 3; }));
     capture(page, QStringLiteral("printer-cashier-lan"));
+    expectPersonSees(page, QStringLiteral("printer"), {QStringLiteral("Máy in"), QStringLiteral("192.168.1.50")});
     page.tabs()->setCurrentIndex(1);
     capture(page, QStringLiteral("printer-kitchen-system"));
     page.tabs()->setCurrentIndex(0);
@@ -76,6 +78,7 @@ TEST_F(PrinterScreenshots, TheReceiptTemplateScreenAndItsPreview)
         return page.isLoaded() && page.preview()->state() == ReceiptPreview::State::image;
     }));
     capture(page, QStringLiteral("receipt-template"));
+    expectPersonSees(page, QStringLiteral("receipt template"), {QStringLiteral("Mẫu phiếu in"), QStringLiteral("Quán Gió")});
     page.pickQr();
     ASSERT_TRUE(waitFor([&] { return !page.isPicking() && page.editedQr(); }));
     page.save();

@@ -384,15 +384,36 @@ TEST_F(CartTest, ARefusedActionKeepsTheSelection)
     EXPECT_EQ(noticeOf(*page), QStringLiteral("Đơn không còn ở trạng thái mở."));
     EXPECT_EQ(selected(), orderId);
 
-    // The cart's void refuses an order that is no longer open: it is not voided.
-    whenModalOpens([](QDialog *dialog) {
-        dialog->findChild<QLineEdit *>()->setText(QStringLiteral("Khách đổi ý"));
+    // A note is refused the same way, under its field, and the note typed stays.
+    QString noteRefusal;
+    whenModalOpens([&noteRefusal](QDialog *dialog) {
+        auto *note = qobject_cast<NoteDialog *>(dialog);
+        note->field()->setText(QStringLiteral("Ít đá"));
+        QTest::keyClick(note->field()->edit(), Qt::Key_Return);
+        waitFor([note] { return !note->field()->errorText().isEmpty(); });
+        noteRefusal = note->field()->errorText();
+        EXPECT_EQ(note->field()->text(), QStringLiteral("Ít đá"));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    cart().editNote(line.id);
+    EXPECT_EQ(noteRefusal, QStringLiteral("Đơn không còn ở trạng thái mở."));
+
+    // The cart's void refuses an order that is no longer open: it is not voided, and the
+    // prompt stays with the sentence and the reason typed until it is closed.
+    QString refusal;
+    whenModalOpens([&refusal](QDialog *dialog) {
+        auto *field = dialog->findChild<QLineEdit *>();
+        field->setText(QStringLiteral("Khách đổi ý"));
         findButton(dialog, QStringLiteral("Lưu"))->click();
+        auto *error = dialog->findChild<QLabel *>(QStringLiteral("promptError"));
+        waitFor([error] { return error->isVisible(); });
+        refusal = error->text();
+        EXPECT_EQ(field->text(), QStringLiteral("Khách đổi ý"));
+        QTest::keyClick(dialog, Qt::Key_Escape);
     });
     showNotice(page.get(), QString());
     cart().voidOrder();
-    ASSERT_TRUE(waitFor([&] { return !noticeOf(*page).isEmpty(); }));
-    EXPECT_EQ(noticeOf(*page), QStringLiteral("Đơn không còn ở trạng thái mở."));
+    EXPECT_EQ(refusal, QStringLiteral("Đơn không còn ở trạng thái mở."));
     EXPECT_EQ(storedOrder(orderId).status, OrderStatus::paid);
     EXPECT_EQ(selected(), orderId);
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <QTemporaryDir>
 
@@ -68,6 +69,11 @@ TEST_F(SalesScreenshots, SalesScreenAtEachSize)
         QTest::qWait(250); // the grid lays its cards out again a moment after a resize
         capture(*page, QStringLiteral("sales-%1x%2").arg(size.width()).arg(size.height()));
     }
+    expectPersonSees(*page, QStringLiteral("sales"),
+        {QStringLiteral("Bán hàng"), QStringLiteral("Cà phê pha máy"), QStringLiteral("Bạc xỉu"),
+            QStringLiteral("Cà phê đen đá")});
+    // Two columns of products at the small size, beside the orders and the cart.
+    EXPECT_GE(page->productGrid()->viewport()->width(), 2 * page->productGrid()->gridSize().width());
 }
 
 TEST_F(SalesScreenshots, Dialogs)
@@ -75,12 +81,16 @@ TEST_F(SalesScreenshots, Dialogs)
     PaymentDialog payment(65000, &services(), nullptr);
     payment.setCash(100000);
     capture(payment, QStringLiteral("sales-payment"));
+    expectPersonSees(payment, QStringLiteral("payment"), {QStringLiteral("65.000")});
     DiscountDialog discount(10, 5000, QStringLiteral("Khai trương"), nullptr);
     discount.percentField()->setText(QStringLiteral("150"));
     discount.submit();
     capture(discount, QStringLiteral("sales-discount"));
+    expectPersonSees(discount, QStringLiteral("discount"),
+        {QStringLiteral("Giảm giá"), QStringLiteral("Giảm % phải từ 0 đến 100")});
     NoteDialog note(QStringLiteral("Cà phê sữa"), QStringLiteral("Ít đá"), nullptr);
     capture(note, QStringLiteral("sales-note"));
+    expectPersonSees(note, QStringLiteral("note"), {QStringLiteral("Cà phê sữa"), QStringLiteral("Ít đá")});
 }
 
 } // namespace

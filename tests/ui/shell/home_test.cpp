@@ -9,6 +9,7 @@
 #include "widget_test_support.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,50 @@ TEST_F(HomeScreen, TheOwnerIsRemindedOnceOrdersExist)
         return !home.warnings().isEmpty()
             && home.warnings().first().kind == HomeWarning::Kind::backupReminder;
     }));
+}
+
+TEST_F(HomeScreen, TilesGrowWithTheWindowAndStayCentred)
+{
+    ensureThemed();
+    shell.signedInAs(StaffRole::owner);
+    HomePage home(shell.services(), router);
+    home.show();
+    const auto tiles = [&home] {
+        QList<QRect> shapes;
+        for (const QWidget *tile : home.findChildren<QPushButton *>(QStringLiteral("homeTile")))
+            shapes << QRect(tile->mapTo(&home, QPoint()), tile->size());
+        return shapes;
+    };
+    const auto bounds = [](const QList<QRect> &shapes) {
+        QRect all;
+        for (const QRect &shape : shapes)
+            all |= shape;
+        return all;
+    };
+    for (const QSize size : {QSize(1024, 600), QSize(1920, 1080)}) {
+        home.resize(size);
+        settleLayout(home);
+        const QList<QRect> shapes = tiles();
+        ASSERT_EQ(shapes.size(), 8);
+        const QRect grid = bounds(shapes);
+        const std::string at = std::to_string(size.width());
+        // Every tile whole on the screen, none below the touch size, all the same.
+        EXPECT_TRUE(home.rect().contains(grid)) << at;
+        for (const QRect &shape : shapes) {
+            EXPECT_EQ(shape.size(), shapes.first().size()) << at;
+            EXPECT_GE(shape.width(), 180) << at;
+            EXPECT_GE(shape.height(), 140) << at;
+            EXPECT_NEAR(shape.height(), shape.width() * 140 / 180, 2) << at << ": the tiles keep their shape";
+        }
+        // Rows 16 pixels apart, as the columns are.
+        EXPECT_EQ(shapes.at(4).top() - shapes.at(0).bottom() - 1, 16) << at;
+        // The grid is centred across the window.
+        EXPECT_LE(std::abs(grid.left() - (home.width() - grid.right())), 4) << at;
+        if (size.width() == 1920) {
+            EXPECT_GT(shapes.first().width(), 240) << "tiles grow on a big screen";
+            EXPECT_GT(grid.top(), 200) << "and sit in the middle, not in the top corner";
+        }
+    }
 }
 
 TEST_F(HomeScreen, FollowsTheSession)

@@ -6,6 +6,7 @@
 #include "features/settings/open_source_notices_page.h"
 #include "shell_fixture.h"
 #include "ui/screenshot.h"
+#include "widget_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,8 @@ TEST_F(ShellScreenshots, StartScreens)
     shell.startReady();
     DisclaimerPage disclaimer(shell.services());
     capture(disclaimer, QStringLiteral("disclaimer"));
+    expectPersonSees(disclaimer, QStringLiteral("disclaimer"),
+        {QStringLiteral("Thông báo quan trọng – vui lòng đọc"), QStringLiteral("Tiếp tục")});
 }
 
 TEST_F(ShellScreenshots, HomeOfEachRole)
@@ -79,6 +82,7 @@ TEST_F(ShellScreenshots, HomeOfEachRole)
             ASSERT_TRUE(waitFor([&] { return !home.warnings().isEmpty(); }));
         }
         capture(home, QString::fromLatin1(name));
+        expectPersonSees(home, QString::fromLatin1(name), {QStringLiteral("Bán hàng"), QStringLiteral("Cài đặt")});
     }
 }
 
@@ -87,6 +91,7 @@ TEST_F(ShellScreenshots, AboutAndNotices)
     ShellFixture shell;
     AboutPage about;
     capture(about, QStringLiteral("about"));
+    expectPersonSees(about, QStringLiteral("about"), {QStringLiteral("Giới thiệu"), QStringLiteral("Korvane")});
     OpenSourceNoticesPage notices;
     capture(notices, QStringLiteral("notices"));
 }

@@ -6,6 +6,7 @@
 #include "features/auth/forgot_pin_dialog.h"
 #include "features/disclaimer/disclaimer_page.h"
 #include "features/settings/disclaimer_dialog.h"
+#include "features/sales/sales_page.h"
 #include "features/staff/staff_dialogs.h"
 #include "shell_fixture.h"
 #include "ui/confirm_dialog.h"
@@ -17,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QListView>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
@@ -75,20 +77,6 @@ void expectFitsSmallScreen(QWidget &screen, const QString &name, const QString &
     const QStringList outside = actionsOutside(&screen);
     EXPECT_TRUE(outside.isEmpty())
         << name.toStdString() << ": " << outside.join(QStringLiteral("; ")).toStdString();
-}
-
-// The height `dialog` takes on a screen `available` pixels high. A dialog's body scrolls within
-// 70 % of the screen's height (the rest of the dialog, its headline and buttons, never scrolls);
-// the test screen is taller than a small till's, so the body is measured at its full height.
-int heightOnScreen(QDialog *dialog, int available)
-{
-    const auto *body = dialog->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!body)
-        return dialog->height();
-    const QWidget *content = body->widget();
-    const int natural = content->hasHeightForWidth() ? content->heightForWidth(body->width())
-                                                     : content->sizeHint().height();
-    return dialog->height() - body->height() + std::min(natural, available * 7 / 10);
 }
 
 // The same for a dialog on a 600-pixel-high screen: within the available height (its body
@@ -154,6 +142,12 @@ TEST_F(SmallScreenFit, EveryScreenOfTheRouteTable)
         name.replace(u'/', u'-');
         expectFitsSmallScreen(router, name.isEmpty() ? QStringLiteral("home") : name,
             folder.path());
+        // Captured once settled, the sales screen shows its products as it does on its own:
+        // two columns at the small size, not the one of a grid still catching up.
+        if (const auto *sales = router.findChild<SalesPage *>(); sales && route.path == paths::sales) {
+            const QListView *grid = sales->productGrid();
+            EXPECT_GE(grid->viewport()->width() / grid->gridSize().width(), 2);
+        }
     }
 }
 

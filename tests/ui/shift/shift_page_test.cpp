@@ -230,16 +230,27 @@ TEST_F(ShiftPageTest, AClosedShiftStaysUnderTheOpeningCardUntilTheScreenIsLeft)
         return page->report()->rowValue(QStringLiteral("Tiền mặt dự kiến trong két")) == money(545'000);
     }));
 
-    // A handover above the count is the store's refusal; the shift stays open.
-    answerClosing(QStringLiteral("545000"), QStringLiteral("600000"));
+    // A handover above the count is the store's refusal: the dialog stays with the sentence and
+    // what was typed, and the shift stays open; corrected, it closes the shift.
+    QString refusal;
+    bool kept = false;
+    whenDialogOpens(QStringLiteral("shiftCloseDialog"), [&](QDialog *shown) {
+        auto *dialog = static_cast<ShiftCloseDialog *>(shown);
+        dialog->countedField()->setText(QStringLiteral("545000"));
+        dialog->handoverField()->setText(QStringLiteral("600000"));
+        dialog->confirmButton()->click();
+        waitFor([dialog] { return !dialog->errorLabel()->isHidden(); });
+        refusal = dialog->errorLabel()->text();
+        kept = dialog->isVisible() && dialog->handoverField()->text() == QStringLiteral("600.000");
+        EXPECT_NE(page->report()->closeButton(), nullptr);
+        dialog->handoverField()->setText(QStringLiteral("500000"));
+        dialog->noteField()->setText(QStringLiteral("Bàn giao cho Minh"));
+        QTest::keyClick(dialog->noteField()->edit(), Qt::Key_Return);
+    });
     page->report()->closeButton()->click();
-    ASSERT_TRUE(waitFor([&] {
-        return noticeOf(*page) == QStringLiteral("Số tiền bàn giao không được lớn hơn tiền mặt đếm được.");
-    }));
-    EXPECT_NE(page->report()->closeButton(), nullptr);
-
-    answerClosing(QStringLiteral("545000"), QStringLiteral("500000"), QStringLiteral("Bàn giao cho Minh"));
-    page->report()->closeButton()->click();
+    EXPECT_EQ(refusal, QStringLiteral("Số tiền bàn giao không được lớn hơn tiền mặt đếm được."));
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(noticeOf(*page), QString());
     ASSERT_TRUE(reportReads(*page, QStringLiteral("Ca #1 (đã chốt)")));
     ASSERT_TRUE(waitFor([&] { return page->openCard()->isVisible(); }));
     ShiftReportView *report = page->report();

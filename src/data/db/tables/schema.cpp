@@ -194,9 +194,12 @@ const QList<IndexDefinition> &indexDefinitions()
             QStringLiteral(
                 "CREATE INDEX idx_option_recipe_option ON option_recipe_lines (option_id)"),
             6},
+        // Quantity and value ride along so that the stock of each ingredient on any date is
+        // summed from the index alone, in ingredient order, without reading the table. Files
+        // made when it held the first two columns alone are brought to this form at opening.
         {QStringLiteral("idx_stock_mov_ing"), QStringLiteral("stock_movements"),
-            QStringLiteral(
-                "CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, business_date)"),
+            QStringLiteral("CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, "
+                           "business_date, qty, value_vnd)"),
             6},
         {QStringLiteral("idx_stock_mov_order"), QStringLiteral("stock_movements"),
             QStringLiteral("CREATE INDEX idx_stock_mov_order ON stock_movements (order_id)"), 6},

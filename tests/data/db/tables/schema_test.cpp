@@ -50,7 +50,7 @@ const QStringList expectedIndexes {
     uR"sql(CREATE INDEX idx_money_entries_date ON money_entries (business_date))sql"_s,
     uR"sql(CREATE INDEX idx_recipe_product ON recipe_lines (product_id))sql"_s,
     uR"sql(CREATE INDEX idx_option_recipe_option ON option_recipe_lines (option_id))sql"_s,
-    uR"sql(CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, business_date))sql"_s,
+    uR"sql(CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, business_date, qty, value_vnd))sql"_s,
     uR"sql(CREATE INDEX idx_stock_mov_order ON stock_movements (order_id))sql"_s,
 };
 
@@ -73,8 +73,13 @@ const QStringList versionOneStatements {
     u"INSERT INTO shop_profile DEFAULT VALUES"_s,
 };
 
-// A file at `version` (2 to 6), made from the column lists: each table that version had,
-// with the columns it had then, and the indexes of that version.
+// The stock index as files of versions 6 and 7 were first made, before it carried quantity
+// and value.
+const QString narrowStockIndex
+    = u"CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, business_date)"_s;
+
+// A file at `version` (2 to 7), made from the column lists: each table that version had,
+// with the columns it had then, and the indexes of that version in their first form.
 QStringList statementsAtVersion(int version)
 {
     QStringList statements;
@@ -83,7 +88,8 @@ QStringList statementsAtVersion(int version)
             statements << table->createStatementAt(version);
     for (const IndexDefinition &index : indexDefinitions())
         if (index.since <= version)
-            statements << index.createStatement;
+            statements << (index.name == u"idx_stock_mov_ing"_s ? narrowStockIndex
+                                                                : index.createStatement);
     statements << u"INSERT INTO shop_profile DEFAULT VALUES"_s;
     return statements;
 }
@@ -247,5 +253,45 @@ TEST_P(SchemaUpgrade, MatchesANewFileAndKeepsTheRows)
     EXPECT_EQ(upgraded->appSettings().select().getSingle().value, u"auto"_s);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEveryOlderVersion, SchemaUpgrade, ::testing::Values(1, 2, 3, 4, 5, 6),
+INSTANTIATE_TEST_SUITE_P(FromEveryOlderVersion, SchemaUpgrade, ::testing::Values(1, 2, 3, 4, 5, 6, 7),
     [](const auto &info) { return "v" + std::to_string(info.param); });
+
+// A current file whose stock index still has its first form is given the wider one when it
+// opens, in place, its version and rows unchanged, and the opening after that keeps it.
+TEST(SchemaIndexes, AnOldFormOfAnIndexIsRebuiltAtOpeningWithoutAVersionChange)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(u"old.sqlite"_s);
+    {
+        auto old = AppDatabase::forFile(path, olderPlan(AppDatabase::schemaVersion));
+        old->execute(u"INSERT INTO ingredients (name, unit, created_at) VALUES ('Sữa', 'ml', 0)"_s);
+        old->execute(u"INSERT INTO stock_movements (ingredient_id, kind, qty, value_vnd, "
+                     "business_date, created_at) VALUES (1, 1, 500, 12000, '2025-03-01', 0)"_s);
+        EXPECT_EQ(old->select(u"SELECT sql FROM sqlite_master WHERE name = 'idx_stock_mov_ing'"_s)
+                      .rows.at(0)
+                      .at(0),
+            SqlValue(narrowStockIndex));
+    }
+    const auto stockIndex = [](AppDatabase &db) {
+        return db.select(u"SELECT sql FROM sqlite_master WHERE name = 'idx_stock_mov_ing'"_s)
+            .rows.at(0)
+            .at(0);
+    };
+    const SqlValue wide(u"CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, "
+                        "business_date, qty, value_vnd)"_s);
+    {
+        auto opened = AppDatabase::forFile(path);
+        EXPECT_EQ(stockIndex(*opened), wide);
+        EXPECT_EQ(opened->select(u"PRAGMA user_version"_s).rows.at(0).at(0), SqlValue(qint64(7)));
+        EXPECT_EQ(opened->select(u"SELECT SUM(qty), SUM(value_vnd) FROM stock_movements "
+                                 "WHERE ingredient_id = 1 AND business_date < '2025-04-01'"_s)
+                      .rows.at(0),
+            (QList<SqlValue> {qint64(500), qint64(12000)}));
+    }
+    auto again = AppDatabase::forFile(path);
+    EXPECT_EQ(stockIndex(*again), wide);
+    const auto plan = again->select(u"EXPLAIN QUERY PLAN SELECT SUM(qty) FROM stock_movements "
+                                    "WHERE ingredient_id = 1 AND business_date < '2025-04-01'"_s);
+    EXPECT_TRUE(std::get<QString>(plan.rows.at(0).last()).contains(u"COVERING INDEX idx_stock_mov_ing"_s))
+        << std::get<QString>(plan.rows.at(0).last()).toStdString();
+}
