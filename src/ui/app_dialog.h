@@ -2,6 +2,8 @@
 
 #include "ui/style_roles.h"
 
+class Jobs;
+
 #include <QDialog>
 
 #include <functional>
@@ -31,13 +33,13 @@ public:
     // (a field's text is not selected).
     void setInitialFocus(QWidget *widget) { initialFocus_ = widget; }
 
-    // Saves what the dialog holds with `job` on the database worker and closes the dialog
+    // Saves what the dialog holds with `job` on the database lane of `jobs` and closes the dialog
     // (accepted) only once that succeeded. While it runs, the action buttons are disabled,
     // Escape does nothing and a second submission is ignored. A refusal goes to `showRefusal`
     // as the sentence to show (under the field it concerns) and the dialog stays open with
     // everything typed.
-    void submitThrough(
-        std::function<void()> job, std::function<void(const QString &sentence)> showRefusal);
+    void submitThrough(const Jobs &jobs, std::function<void()> job,
+        std::function<void(const QString &sentence)> showRefusal);
     bool isSubmitting() const { return submitting_; }
 
     void setVisible(bool visible) override;

@@ -1,5 +1,7 @@
 #include "widget_test_support.h"
 
+#include "data/db/app_database.h"
+#include "ui/jobs.h"
 #include "ui/keyboard_behaviour.h"
 #include "ui/screenshot.h"
 #include "ui/theme.h"
@@ -9,6 +11,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -79,4 +82,15 @@ void captureScreens(QWidget &screen, const QString &name, const QList<QSize> &si
         ASSERT_TRUE(saveScreenshot(&screen, file));
         EXPECT_FALSE(QImage(file).isNull());
     }
+}
+
+Jobs jobsOn(AppDatabase &db)
+{
+    return Jobs(
+        [&db](std::function<void()> task) {
+            // A closed database still answers: the job runs elsewhere and fails.
+            if (!db.post(task))
+                QThreadPool::globalInstance()->start(std::move(task));
+        },
+        [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); });
 }

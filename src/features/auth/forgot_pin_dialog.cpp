@@ -134,7 +134,7 @@ void ForgotPinDialog::submit()
     const qint64 ownerId = chosenOwnerId();
     const QString code = codeEdit_->text();
     const QString pin = pinFields_->pin();
-    runGuarded(
+    staff_.jobs.db(
         this,
         [store, ownerId, code, pin] {
             return store->resetOwnerPinWithRecoveryCode(ownerId, code, pin);

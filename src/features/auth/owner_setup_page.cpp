@@ -124,7 +124,7 @@ void OwnerSetupPage::submit()
     hold(true);
     const QString name = nameEdit_->text();
     const QString pin = pinFields_->pin();
-    runGuarded(
+    staff_.jobs.db(
         this,
         [store, name, pin] {
             const auto owner = store->createFirstOwnerWithRecoveryCode(name, pin);

@@ -7,7 +7,7 @@
 #include "features/settings/limited_text_field.h"
 #include "ui/modal_windows.h"
 #include "ui/money_field.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
 #include <QHBoxLayout>
@@ -102,9 +102,10 @@ std::optional<IngredientInput> askIngredient(
 
 // ---- Packs
 
-PacksDialog::PacksDialog(
-    QWidget *parent, Ingredient ingredient, std::shared_ptr<InventoryRepository> store)
+PacksDialog::PacksDialog(QWidget *parent, const Jobs &jobs, Ingredient ingredient,
+    std::shared_ptr<InventoryRepository> store)
     : AppDialog(parent, QStringLiteral("Quy cách nhập: ") + ingredient.name, kDialogWidth)
+    , jobs_(jobs)
     , ingredient_(std::move(ingredient))
     , store_(std::move(store))
     , list_(new QVBoxLayout)
@@ -139,7 +140,7 @@ PacksDialog::PacksDialog(
 
 void PacksDialog::load()
 {
-    runGuarded(
+    jobs_.db(
         this, [store = store_, id = ingredient_.id] { return store->packsOf(id); },
         [this](QList<IngredientPack> packs) { showPacks(std::move(packs)); });
 }
@@ -197,7 +198,7 @@ QStringList PacksDialog::shownTexts() const
 void PacksDialog::add()
 {
     const qint64 qty = amountOf(qty_->text());
-    runGuarded(
+    jobs_.db(
         this,
         [store = store_, id = ingredient_.id, name = name_->text(), qty] {
             return store->addPack(id, name, qty);
@@ -213,13 +214,13 @@ void PacksDialog::remove(qint64 packId)
 {
     // Through the worker like every write, so a refusal shows as a notice and never escapes
     // the button's slot.
-    runGuarded(
+    jobs_.db(
         this, [store = store_, packId] { store->removePack(packId); }, [this] { load(); });
 }
 
-void showPacksDialog(
-    QWidget *parent, const Ingredient &ingredient, std::shared_ptr<InventoryRepository> store)
+void showPacksDialog(QWidget *parent, const Jobs &jobs, const Ingredient &ingredient,
+    std::shared_ptr<InventoryRepository> store)
 {
-    ScopedDialog<PacksDialog> dialog(parent, ingredient, std::move(store));
+    ScopedDialog<PacksDialog> dialog(parent, jobs, ingredient, std::move(store));
     dialog.exec();
 }

@@ -3,6 +3,7 @@
 #include "data/db/tables/table_classes.h"
 #include "domain/label_set.h"
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
 #include <memory>
 #include <optional>
@@ -55,7 +56,8 @@ class PacksDialog : public AppDialog
     Q_OBJECT
 
 public:
-    PacksDialog(QWidget *parent, Ingredient ingredient, std::shared_ptr<InventoryRepository> store);
+    PacksDialog(QWidget *parent, const Jobs &jobs, Ingredient ingredient,
+        std::shared_ptr<InventoryRepository> store);
 
     LimitedTextField *nameField() const { return name_; }
     MoneyField *qtyField() const { return qty_; }
@@ -72,6 +74,7 @@ private:
     void load();
     void showPacks(QList<IngredientPack> packs);
 
+    Jobs jobs_;
     Ingredient ingredient_;
     std::shared_ptr<InventoryRepository> store_;
     QList<IngredientPack> packs_;
@@ -81,5 +84,5 @@ private:
     MoneyField *qty_;
 };
 
-void showPacksDialog(QWidget *parent, const Ingredient &ingredient,
+void showPacksDialog(QWidget *parent, const Jobs &jobs, const Ingredient &ingredient,
     std::shared_ptr<InventoryRepository> store);

@@ -20,7 +20,7 @@
 #include "ui/flow_layout.h"
 #include "ui/modal_windows.h"
 #include "ui/notice_host.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 
@@ -316,7 +316,7 @@ void InventoryPage::runAction(const Ingredient &row, IngredientAction action)
     case IngredientAction::edit:
         return editIngredient(row);
     case IngredientAction::packs:
-        return showPacksDialog(this, row, watch_->store());
+        return showPacksDialog(this, services_.jobs(), row, watch_->store());
     case IngredientAction::toggle:
         return toggleIngredient(row);
     }
@@ -331,7 +331,7 @@ void InventoryPage::startTracking()
         this, QStringLiteral("Ngày bắt đầu theo dõi kho"), today, QDate(2020, 1, 1), today);
     if (!day)
         return;
-    runGuarded(this, [store = watch_->store(), start = day->startOfDay()] {
+    services_.jobs().db(this, [store = watch_->store(), start = day->startOfDay()] {
         store->setStartDate(start);
     });
 }
@@ -344,8 +344,7 @@ void InventoryPage::openReceive(const std::optional<Ingredient> &fixed, bool ope
             QStringLiteral("Hãy thêm ") + services_.labels().ingredientLc() + QStringLiteral(" trước."));
         return;
     }
-    ScopedDialog<ReceiveDialog> dialog(
-        this, active, watch_->store(), fixed, opening, services_.labels(), services_.clock());
+    ScopedDialog<ReceiveDialog> dialog(this, services_.jobs(), active, watch_->store(), fixed, opening, services_.labels(), services_.clock());
     dialog.exec();
 }
 
@@ -354,7 +353,8 @@ void InventoryPage::openWriteOff(const std::optional<Ingredient> &fixed)
     const QList<Ingredient> active = watch_->activeIngredients();
     if (active.isEmpty())
         return;
-    ScopedDialog<WriteOffDialog> dialog(this, active, watch_->store(), fixed, services_.labels());
+    ScopedDialog<WriteOffDialog> dialog(
+        this, services_.jobs(), active, watch_->store(), fixed, services_.labels());
     dialog.exec();
 }
 
@@ -363,7 +363,7 @@ void InventoryPage::newIngredient()
     const std::optional<IngredientInput> input = askIngredient(this, std::nullopt, services_.labels());
     if (!input)
         return;
-    runGuarded(this, [store = watch_->store(), input = *input] {
+    services_.jobs().db(this, [store = watch_->store(), input = *input] {
         return store->addIngredient(input.name, input.unit, input.minStock);
     });
 }
@@ -374,14 +374,14 @@ void InventoryPage::editIngredient(const Ingredient &row)
     if (!input)
         return;
     // The unit is fixed once the ingredient exists: it is never sent.
-    runGuarded(this, [store = watch_->store(), id = row.id, input = *input] {
+    services_.jobs().db(this, [store = watch_->store(), id = row.id, input = *input] {
         store->updateIngredient(id, input.minStock, input.name);
     });
 }
 
 void InventoryPage::toggleIngredient(const Ingredient &row)
 {
-    runGuarded(this, [store = watch_->store(), id = row.id, active = !row.isActive] {
+    services_.jobs().db(this, [store = watch_->store(), id = row.id, active = !row.isActive] {
         store->setIngredientActive(id, active);
     });
 }

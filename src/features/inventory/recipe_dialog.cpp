@@ -9,7 +9,7 @@
 #include "ui/app_icons.h"
 #include "ui/modal_windows.h"
 #include "ui/money_field.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
 #include <QComboBox>
@@ -261,7 +261,8 @@ void showRecipeDialog(
     }
     const LabelSet labels = services.labels();
     const QPointer<QWidget> screen(parent);
-    runGuarded(
+    const Jobs jobs = services.jobs();
+    jobs.db(
         parent,
         [store, target] {
             RecipeStart start {store->ingredients(), {}};
@@ -274,14 +275,14 @@ void showRecipeDialog(
             }
             return start;
         },
-        [screen, store, target, title, labels](const RecipeStart &start) {
+        [screen, jobs, store, target, title, labels](const RecipeStart &start) {
             if (!screen)
                 return;
             ScopedDialog<RecipeDialog> dialog(screen.data(), title, start.ingredients, start.lines,
                 !target.productId, target.priceVnd, labels);
             if (!dialog.exec() || !screen)
                 return;
-            runGuarded(screen.data(), [store, target, lines = dialog->savedLines()] {
+            jobs.db(screen.data(), [store, target, lines = dialog->savedLines()] {
                 if (target.productId)
                     store->setRecipe(*target.productId, lines);
                 else

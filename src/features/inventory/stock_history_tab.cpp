@@ -7,7 +7,7 @@
 #include "features/inventory/stock_tile_delegate.h"
 #include "ui/async_body.h"
 #include "ui/prompt_text.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
 #include <QLabel>
@@ -86,7 +86,7 @@ void StockHistoryTab::reverse(const StockMovement &movement)
         QStringLiteral("Đảo phiếu kho #") + QString::number(movement.id));
     if (!reason)
         return;
-    runGuarded(this, [store = watch_.store(), id = movement.id, reason = *reason] {
+    services_.jobs().db(this, [store = watch_.store(), id = movement.id, reason = *reason] {
         return store->reverse(id, reason);
     });
 }

@@ -10,7 +10,7 @@
 #include "ui/money_field.h"
 #include "ui/notice_host.h"
 #include "ui/page_scaffold.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 
@@ -191,7 +191,7 @@ void OptionsDialog::add()
         name_->setText(QString());
         amount_->setText(QString());
     };
-    runGuarded(
+    services_.jobs().db(
         this, [store = store_, id = product_.id, name, delta] { store->addOption(id, name, delta); },
         clear,
         [this, clear](std::exception_ptr error) {
@@ -202,7 +202,7 @@ void OptionsDialog::add()
 
 void OptionsDialog::remove(qint64 optionId)
 {
-    runGuarded(this, [store = store_, optionId] { store->deactivateOption(optionId); }, [] {},
+    services_.jobs().db(this, [store = store_, optionId] { store->deactivateOption(optionId); }, [] {},
         [this](std::exception_ptr error) { showNotice(this, menuFailureText(error)); });
 }
 

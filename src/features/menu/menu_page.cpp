@@ -211,7 +211,7 @@ void ProductList::addProduct()
     const std::optional<ProductInput> input = askProduct(this, std::nullopt, labels_);
     if (!input)
         return;
-    runMenuChange(this, [store = store_, category = categoryId_, in = *input] {
+    runMenuChange(services_.jobs(), this, [store = store_, category = categoryId_, in = *input] {
         store->addProduct(category, in.name, in.priceVnd);
     });
 }
@@ -224,7 +224,7 @@ void ProductList::editProduct(qint64 productId)
     const std::optional<ProductInput> input = askProduct(this, product, labels_);
     if (!input)
         return;
-    runMenuChange(this, [store = store_, productId, in = *input] {
+    runMenuChange(services_.jobs(), this, [store = store_, productId, in = *input] {
         store->updateProduct(productId, in.name, in.priceVnd);
     });
 }
@@ -238,7 +238,7 @@ void ProductList::removeProduct(qint64 productId)
                 + quoted(product->name) + u'?',
             QStringLiteral("Xóa")))
         return;
-    runMenuChange(this, [store = store_, productId] { store->deactivateProduct(productId); });
+    runMenuChange(services_.jobs(), this, [store = store_, productId] { store->deactivateProduct(productId); });
 }
 
 void ProductList::openOptions(qint64 productId)
@@ -401,7 +401,7 @@ void MenuTab::addCategory()
         = promptText(this, QStringLiteral("Tên nhóm"), QStringLiteral("Thêm ") + labels_.categoryLc());
     if (!name)
         return;
-    runMenuChange(this, [store = store_, name = *name] { store->addCategory(name); });
+    runMenuChange(services_.jobs(), this, [store = store_, name = *name] { store->addCategory(name); });
 }
 
 void MenuTab::renameCategory(qint64 categoryId)
@@ -410,7 +410,7 @@ void MenuTab::renameCategory(qint64 categoryId)
         this, QStringLiteral("Tên nhóm"), QStringLiteral("Đổi tên nhóm"), nameOf(categoryId));
     if (!name)
         return;
-    runMenuChange(this, [store = store_, categoryId, name = *name] {
+    runMenuChange(services_.jobs(), this, [store = store_, categoryId, name = *name] {
         store->renameCategory(categoryId, name);
     });
 }
@@ -422,13 +422,15 @@ void MenuTab::removeCategory(qint64 categoryId)
                 + QStringLiteral(" trong nhóm? (Lịch sử đơn vẫn được giữ.)"),
             QStringLiteral("Xóa")))
         return;
-    runMenuChange(this, [store = store_, categoryId] { store->deactivateCategory(categoryId); });
+    runMenuChange(services_.jobs(), this, [store = store_, categoryId] { store->deactivateCategory(categoryId); });
 }
 
 // ---- TablesTab
 
-TablesTab::TablesTab(std::shared_ptr<MenuRepository> store, const LabelSet &labels, QWidget *parent)
+TablesTab::TablesTab(const Jobs &jobs, std::shared_ptr<MenuRepository> store, const LabelSet &labels,
+    QWidget *parent)
     : QWidget(parent)
+    , jobs_(jobs)
     , store_(std::move(store))
     , labels_(labels)
     , model_(new MenuListModel)
@@ -507,7 +509,7 @@ void TablesTab::addTable()
         QStringLiteral("Thêm ") + labels_.tableLc());
     if (!label)
         return;
-    runMenuChange(this, [store = store_, label = *label] { store->addTable(label); });
+    runMenuChange(jobs_, this, [store = store_, label = *label] { store->addTable(label); });
 }
 
 void TablesTab::renameTable(qint64 tableId)
@@ -516,14 +518,14 @@ void TablesTab::renameTable(qint64 tableId)
         QStringLiteral("Đổi tên ") + labels_.tableLc(), labelOf(tableId));
     if (!label)
         return;
-    runMenuChange(this, [store = store_, tableId, label = *label] { store->renameTable(tableId, label); });
+    runMenuChange(jobs_, this, [store = store_, tableId, label = *label] { store->renameTable(tableId, label); });
 }
 
 void TablesTab::removeTable(qint64 tableId)
 {
     if (!confirmDialog(this, QStringLiteral("Xóa ") + quoted(labelOf(tableId)) + u'?', QStringLiteral("Xóa")))
         return;
-    runMenuChange(this, [store = store_, tableId] { store->deactivateTable(tableId); });
+    runMenuChange(jobs_, this, [store = store_, tableId] { store->deactivateTable(tableId); });
 }
 
 // ---- MenuPage
@@ -566,7 +568,7 @@ void MenuPage::build()
     tabs->setObjectName(QStringLiteral("menuTabs"));
     tabs->setDocumentMode(true);
     menuTab_ = new MenuTab(services_, store, labels, withRecipes);
-    tablesTab_ = new TablesTab(store, labels);
+    tablesTab_ = new TablesTab(services_.jobs(), store, labels);
     tabs->addTab(menuTab_, labels.product());
     tabs->addTab(tablesTab_, labels.table());
     tabs->setCurrentIndex(tab);

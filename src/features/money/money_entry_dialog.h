@@ -2,6 +2,7 @@
 
 #include "data/db/tables/table_classes.h"
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
 #include <QButtonGroup>
 #include <QByteArray>
@@ -38,8 +39,8 @@ class MoneyEntryDialog : public AppDialog
     Q_OBJECT
 
 public:
-    MoneyEntryDialog(QWidget *parent, MoneyKind kind, const QList<MoneyCategory> &categories,
-        QDate today);
+    MoneyEntryDialog(QWidget *parent, const Jobs &jobs, MoneyKind kind,
+        const QList<MoneyCategory> &categories, QDate today);
 
     MoneyEntryDraft draft() const;
     QString errorText() const;
@@ -70,6 +71,7 @@ private:
     void setError(const QString &text);
     void showImages();
 
+    Jobs jobs_;
     QDate today_;
     QDate date_;
     QList<QByteArray> images_;

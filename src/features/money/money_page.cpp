@@ -18,7 +18,7 @@
 #include "ui/flow_layout.h"
 #include "ui/modal_windows.h"
 #include "ui/range_bar.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 
@@ -395,12 +395,12 @@ void MoneyPage::create(MoneyKind kind)
     if (!store_)
         return;
     const QPointer<MoneyPage> self(this);
-    runGuarded(this, [store = store_, kind] { return store->categories(kind); },
+    services_.jobs().db(this, [store = store_, kind] { return store->categories(kind); },
         [self, kind](const QList<MoneyCategory> &categories) {
             if (!self)
                 return;
-            ScopedDialog<MoneyEntryDialog> dialog(
-                self.data(), kind, categories, self->services_.clock()().date());
+            ScopedDialog<MoneyEntryDialog> dialog(self.data(), self->services_.jobs(), kind,
+                categories, self->services_.clock()().date());
             if (!dialog.exec() || !self)
                 return;
             const MoneyEntryDraft draft = dialog->draft();
@@ -413,14 +413,14 @@ void MoneyPage::create(MoneyKind kind)
                 .note = draft.note,
                 .counterparty = draft.counterparty,
             };
-            runGuarded(self.data(), [store = self->store_, entry] { return store->addEntry(entry); },
+            self->services_.jobs().db(self.data(), [store = self->store_, entry] { return store->addEntry(entry); },
                 [self, images = draft.newImages](qint64 id) {
                     if (!self)
                         return;
                     // Each picture on its own: a refused one shows why and the next is still
                     // tried. Jobs run in the order posted.
                     for (const QByteArray &png : images)
-                        runGuarded(self.data(),
+                        self->services_.jobs().db(self.data(),
                             [store = self->store_, id, png] { store->addAttachment(id, png); });
                 });
         });
@@ -433,8 +433,8 @@ void MoneyPage::open(qint64 id)
     for (const MoneyEntry &entry : model_->rows()) {
         if (entry.id != id)
             continue;
-        ScopedDialog<MoneyEntryDetail> dialog(
-            this, store_, services_.clock(), entry, model_->categoryName(entry.categoryId));
+        ScopedDialog<MoneyEntryDetail> dialog(this, services_.jobs(), store_, services_.clock(),
+            entry, model_->categoryName(entry.categoryId));
         dialog.exec();
         return;
     }

@@ -41,7 +41,7 @@ protected:
 
     StaffAccess access() const
     {
-        return {[store = store] { return store; }, clock.clock()};
+        return {[store = store] { return store; }, jobsOn(db.db()), clock.clock()};
     }
 
     // The first owner, made as the owner setup makes it.

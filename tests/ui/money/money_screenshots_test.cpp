@@ -57,7 +57,7 @@ TEST_F(MoneyScreenshots, TheMoneyScreens)
     ASSERT_TRUE(waitFor([&] { return page.isSettled() && page.model()->rowCount() == 4; }));
     capture(page, QStringLiteral("money-page"));
 
-    MoneyEntryDialog dialog(nullptr, MoneyKind::expense,
+    MoneyEntryDialog dialog(nullptr, services().jobs(), MoneyKind::expense,
         onWorker([store] { return store->categories(MoneyKind::expense); }), today());
     dialog.amountField()->setText(QStringLiteral("150000"));
     dialog.addImage(one);
@@ -66,12 +66,12 @@ TEST_F(MoneyScreenshots, TheMoneyScreens)
     dialog.saveButton()->click();
     capture(dialog, QStringLiteral("money-entry-dialog"), {QSize()});
 
-    MoneyEntryDetail detail(nullptr, store, services().clock(), entry(withPictures), QString());
+    MoneyEntryDetail detail(nullptr, services().jobs(), store, services().clock(), entry(withPictures), QString());
     detail.show();
     ASSERT_TRUE(waitFor([&] { return detail.isLoaded(); }));
     capture(detail, QStringLiteral("money-entry-detail"), {QSize()});
 
-    MoneyEntryDetail voidedDetail(nullptr, store, services().clock(), entry(voided), QString());
+    MoneyEntryDetail voidedDetail(nullptr, services().jobs(), store, services().clock(), entry(voided), QString());
     voidedDetail.show();
     ASSERT_TRUE(waitFor([&] { return voidedDetail.isLoaded(); }));
     capture(voidedDetail, QStringLiteral("money-entry-voided"), {QSize()});
