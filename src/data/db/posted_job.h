@@ -37,7 +37,7 @@ public:
 
     PostedJob(QObject *context, Job job, Done onDone, Failed onFailed)
         : job_(std::move(job))
-        , answer_(std::make_shared<Answer>(Answer {{}, std::move(onDone), std::move(onFailed)}))
+        , answer_(std::make_shared<Answer>(std::move(onDone), std::move(onFailed)))
         , relay_(new JobRelay)
     {
         QObject::connect(
@@ -66,6 +66,12 @@ public:
 private:
     struct Answer
     {
+        Answer(Done done, Failed failed)
+            : onDone(std::move(done))
+            , onFailed(std::move(failed))
+        {
+        }
+
         JobOutcome<Result> outcome;
         Done onDone;
         Failed onFailed;
