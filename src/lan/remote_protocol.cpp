@@ -8,7 +8,7 @@ namespace remote {
 
 DatabaseError connectionClosed()
 {
-    return DatabaseError(u"The connection to the host was closed."_s);
+    return DatabaseError(u"Mất kết nối máy chủ."_s);
 }
 
 const LanValue::List &listOf(const LanValue &value, qsizetype minSize)

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -151,4 +152,20 @@ void AppDialog::setSubmitting(bool submitting)
         if (QWidget *action = actions_->itemAt(i)->widget())
             action->setEnabled(!submitting);
     }
+}
+
+void AppDialog::offerChoices(QListWidget *list, int visibleRows)
+{
+    constexpr int rowHeight = 48;
+    for (int row = 0; row < list->count(); ++row)
+        list->item(row)->setSizeHint(QSize(0, rowHeight));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setMinimumHeight(std::min(int(list->count()) * rowHeight + 4, rowHeight * visibleRows));
+    list->setCurrentRow(0);
+    body()->addWidget(list);
+    connect(list, &QListWidget::itemActivated, this, [this] { accept(); });
+    connect(list, &QListWidget::itemClicked, this, [this] { accept(); });
+    connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
+        &QDialog::reject);
+    setInitialFocus(list);
 }

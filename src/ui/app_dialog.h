@@ -9,6 +9,7 @@ class Jobs;
 #include <functional>
 
 class QHBoxLayout;
+class QListWidget;
 class QPushButton;
 class QVBoxLayout;
 
@@ -32,6 +33,10 @@ public:
     // The widget that has the keyboard focus when the dialog opens, with the caret where it was
     // (a field's text is not selected).
     void setInitialFocus(QWidget *widget) { initialFocus_ = widget; }
+    // Makes `list` the dialog's choice: rows a finger can hit, at most `visibleRows` of them
+    // before it scrolls, the first one current and focused. A click or Enter on a row accepts
+    // the dialog; the one action, "Hủy", rejects it.
+    void offerChoices(QListWidget *list, int visibleRows);
 
     // Saves what the dialog holds with `job` on the database lane of `jobs` and closes the dialog
     // (accepted) only once that succeeded. While it runs, the action buttons are disabled,

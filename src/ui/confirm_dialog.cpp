@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-bool confirmDialog(QWidget *parent, const QString &text, const QString &yes)
+namespace {
+
+bool ask(ScopedDialog<AppDialog> &dialog, const QString &text, const QString &yes)
 {
-    ScopedDialog<AppDialog> dialog(parent);
-    dialog->setObjectName(QStringLiteral("confirmDialog"));
     auto *label = new QLabel(text);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
@@ -20,4 +20,21 @@ bool confirmDialog(QWidget *parent, const QString &text, const QString &yes)
     QObject::connect(dialog->addButton(yes, ButtonVariant::filled), &QPushButton::clicked,
         dialog.get(), &QDialog::accept);
     return dialog.exec();
+}
+
+} // namespace
+
+bool confirmDialog(QWidget *parent, const QString &text, const QString &yes)
+{
+    ScopedDialog<AppDialog> dialog(parent);
+    dialog->setObjectName(QStringLiteral("confirmDialog"));
+    return ask(dialog, text, yes);
+}
+
+bool titledConfirmDialog(
+    QWidget *parent, const QString &title, const QString &text, const QString &yes, int width)
+{
+    ScopedDialog<AppDialog> dialog(parent, title, width);
+    dialog->setObjectName(QStringLiteral("confirmDialog"));
+    return ask(dialog, text, yes);
 }

@@ -9,3 +9,7 @@ class QWidget;
 // count as no.
 bool confirmDialog(
     QWidget *parent, const QString &text, const QString &yes = QStringLiteral("Đồng ý"));
+
+// The same question under the headline `title`, in a dialog `width` pixels wide.
+bool titledConfirmDialog(QWidget *parent, const QString &title, const QString &text,
+    const QString &yes, int width = 440);

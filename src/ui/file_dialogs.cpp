@@ -1,19 +1,18 @@
 #include "ui/file_dialogs.h"
 
+#include "domain/app_exception.h"
 #include "ui/modal_windows.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QSaveFile>
 
-#include <stdexcept>
 
 namespace {
 
-std::runtime_error fileError(const QString &what, const QString &path, const QString &reason)
+AppException fileError(const QString &what, const QString &path, const QString &reason)
 {
-    return std::runtime_error(
-        (what + QStringLiteral(" ") + path + QStringLiteral(": ") + reason).toStdString());
+    return AppException(what + QStringLiteral(" ") + path + QStringLiteral(": ") + reason);
 }
 
 bool saveWithDialog(QWidget *parent, const QByteArray &bytes, const QStringList &extensions,

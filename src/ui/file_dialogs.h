@@ -41,5 +41,5 @@ void setFileDialogs(FileDialogs dialogs);
 QString fileTypeFilter(const QString &typeLabel, const QStringList &extensions);
 
 // Writes `bytes` as the whole content of `path` through a sibling temporary file, then moves it
-// into place. Throws std::runtime_error naming the file and the system's reason on failure.
+// into place. Throws AppException naming the file and the system's reason on failure.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);

@@ -1,8 +1,11 @@
 #include "ui/text_fitting.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QStringList>
 #include <QTextLayout>
+
+#include <cmath>
 
 QString fitInLines(const QString &text, const QFont &font, int width, int lines)
 {
@@ -20,4 +23,32 @@ QString fitInLines(const QString &text, const QFont &font, int width, int lines)
     }
     layout.endLayout();
     return shown.join(u'\n');
+}
+
+QFont rowFont(QFont base, int pixels, QFont::Weight weight, FontLook look)
+{
+    base.setPixelSize(pixels);
+    base.setWeight(weight);
+    base.setStrikeOut(look == FontLook::struck);
+    base.setItalic(look == FontLook::italic);
+    return base;
+}
+
+int layOutWrapped(QPainter *painter, const QString &text, const QFont &font, const QRect &area)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    if (painter)
+        layout.draw(painter, area.topLeft());
+    return int(std::ceil(height));
 }

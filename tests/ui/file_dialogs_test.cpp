@@ -1,4 +1,6 @@
 #include "ui/file_dialogs.h"
+
+#include "domain/app_exception.h"
 #include "widget_test_support.h"
 
 #include <QDir>
@@ -8,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 
 class FileDialogsTest : public ::testing::Test
 {
@@ -76,7 +77,7 @@ TEST_F(FileDialogsTest, AFailedWriteThrowsAndLeavesTheOldFileWhole)
     file.close();
 
     EXPECT_THROW(
-        writeFileAtomically(path(QStringLiteral("missing/x.bin")), "data"), std::runtime_error);
+        writeFileAtomically(path(QStringLiteral("missing/x.bin")), "data"), AppException);
     EXPECT_EQ(
         QDir(folder.path()).entryList(QDir::Files), QStringList {QStringLiteral("sao_luu.bin")});
 }

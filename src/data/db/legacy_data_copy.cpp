@@ -23,7 +23,7 @@ void removeIfPresent(const QString &path)
 {
     QFile file(path);
     if (file.exists() && !file.remove())
-        fail(QStringLiteral("Cannot remove"), path, file.errorString());
+        fail(QStringLiteral("Không xóa được tệp"), path, file.errorString());
 }
 
 // Copies `from` to `to`, replacing a file already there.
@@ -32,13 +32,13 @@ void copyReplacing(const QString &from, const QString &to)
     removeIfPresent(to);
     QFile source(from);
     if (!source.copy(to))
-        fail(QStringLiteral("Cannot copy"), from, source.errorString());
+        fail(QStringLiteral("Không sao chép được tệp"), from, source.errorString());
 }
 
 void makeFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
-        fail(QStringLiteral("Cannot create the folder"), path);
+        fail(QStringLiteral("Không tạo được thư mục"), path);
 }
 
 void copyBackupFiles(const QDir &legacyDir, const QDir &newDir)
@@ -83,5 +83,5 @@ void AppDatabase::migrateLegacyData(const QString &newDir, const QString &legacy
     copyBackupFiles(legacy, target);
 
     if (!QFile::rename(staging, database))
-        fail(QStringLiteral("Cannot rename"), staging);
+        fail(QStringLiteral("Không đổi tên được tệp"), staging);
 }

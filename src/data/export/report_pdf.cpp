@@ -1,5 +1,6 @@
 #include "data/export/report_export.h"
 #include "data/export/report_fonts.h"
+#include "domain/app_exception.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -10,11 +11,12 @@
 
 #include <algorithm>
 #include <numeric>
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QString kPdfFailed = u"Không tạo được tệp PDF."_s;
 
 constexpr qreal cellPadX = 3;
 constexpr qreal cellPadY = 2;
@@ -245,18 +247,18 @@ private:
     {
         QPainter p;
         if (!p.begin(&writer_))
-            throw std::runtime_error("the PDF writer could not start");
+            throw AppException(kPdfFailed);
         p.setRenderHint(QPainter::TextAntialiasing, true);
         const qsizetype count = pages_.size();
         for (qsizetype n = 0; n < count; ++n) {
             if (n > 0 && !writer_.newPage())
-                throw std::runtime_error("the PDF writer could not add a page");
+                throw AppException(kPdfFailed);
             paintFrame(p, n + 1, count);
             for (const Placed &placed : pages_.at(n))
                 paintItem(p, items_.at(placed.item), placed.y);
         }
         if (!p.end())
-            throw std::runtime_error("the PDF writer could not finish");
+            throw AppException(kPdfFailed);
     }
 
     void paintFrame(QPainter &p, qsizetype page, qsizetype count)

@@ -7,16 +7,18 @@
 
 #include <xlsxwriter.h>
 
-#include <stdexcept>
-#include <string>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+const QString kExcelFailed = u"Không ghi được tệp Excel: "_s;
+} // namespace
 
 XlsxBook::XlsxBook(bool streaming)
     : dir_(QDir::tempPath() + u"/korvane-xlsx-XXXXXX"_s)
 {
     if (!dir_.isValid())
-        throw std::runtime_error("cannot create a temporary folder for the workbook");
+        throw AppException(u"Không tạo được thư mục tạm để ghi tệp Excel."_s);
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     path_ = dir_.filePath(u"book.xlsx"_s);
     const QByteArray file = QFile::encodeName(path_);
@@ -26,7 +28,7 @@ XlsxBook::XlsxBook(bool streaming)
     options.tmpdir = const_cast<char *>(tmp.constData());
     workbook_ = workbook_new_opt(file.constData(), &options);
     if (!workbook_)
-        throw std::runtime_error("the workbook writer could not start");
+        throw AppException(kExcelFailed + u"không bắt đầu được."_s);
 }
 
 XlsxBook::~XlsxBook()
@@ -41,10 +43,10 @@ lxw_worksheet *XlsxBook::addSheet(const QString &name)
 {
     const QByteArray utf8 = name.toUtf8();
     if (workbook_validate_sheet_name(workbook_, utf8.constData()) != LXW_NO_ERROR)
-        throw std::runtime_error("the workbook writer refused a sheet name");
+        throw AppException(kExcelFailed + u"tên trang “%1” không hợp lệ."_s.arg(name));
     lxw_worksheet *sheet = workbook_add_worksheet(workbook_, utf8.constData());
     if (!sheet)
-        throw std::runtime_error("the workbook writer could not add a sheet");
+        throw AppException(kExcelFailed + u"không thêm được trang “%1”."_s.arg(name));
     return sheet;
 }
 
@@ -52,7 +54,7 @@ lxw_format *XlsxBook::addFormat()
 {
     lxw_format *format = workbook_add_format(workbook_);
     if (!format)
-        throw std::runtime_error("the workbook writer could not add a format");
+        throw AppException(kExcelFailed + u"không thêm được định dạng ô."_s);
     return format;
 }
 
@@ -63,7 +65,7 @@ QByteArray XlsxBook::bytes()
     check(workbook_close(book));
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read the written workbook back");
+        throw AppException(kExcelFailed + u"không đọc lại được tệp vừa ghi."_s);
     QByteArray content = file.readAll();
     file.close();
     file.remove();
@@ -73,8 +75,8 @@ QByteArray XlsxBook::bytes()
 void XlsxBook::check(int error)
 {
     if (error != LXW_NO_ERROR)
-        throw std::runtime_error(std::string("workbook writer: ")
-            + lxw_strerror(static_cast<lxw_error>(error)));
+        throw AppException(kExcelFailed
+            + QString::fromUtf8(lxw_strerror(static_cast<lxw_error>(error))) + u'.');
 }
 
 void XlsxBook::requireRows(const QString &sheet, qint64 rows)
@@ -90,7 +92,7 @@ namespace {
 lxw_row_t rowOf(qint64 row)
 {
     if (row < 0 || row > XlsxBook::maxRow)
-        throw std::runtime_error("workbook row out of range");
+        throw AppException(kExcelFailed + u"dòng %1 nằm ngoài trang."_s.arg(row));
     return static_cast<lxw_row_t>(row);
 }
 } // namespace

@@ -33,7 +33,7 @@ public:
     // Closes the book and returns the file's bytes. Call once.
     QByteArray bytes();
 
-    // Throws std::runtime_error naming the writer's error unless `error` is success.
+    // Throws AppException naming the writer's error unless `error` is success.
     static void check(int error);
 
     // The last row a sheet holds (0-based), 1,048,575.

@@ -4,6 +4,7 @@
 #include "domain/audit_actions.h"
 #include "domain/date_texts.h"
 #include "ui/app_icons.h"
+#include "ui/text_fitting.h"
 
 #include <QListView>
 #include <QPainter>
@@ -20,34 +21,6 @@ constexpr int kIconSize = 24;
 constexpr int kGap = 16;
 constexpr int kTrailingWidth = 96;
 constexpr int kLineGap = 2;
-
-QFont withPixelSize(QFont font, int pixels, QFont::Weight weight = QFont::Normal)
-{
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
-// The height `text` takes in `font` wrapped at `width`, and draws it there when `painter` is
-// given.
-int wrappedText(QPainter *painter, const QString &text, const QFont &font, const QRect &area)
-{
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal height = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(area.width());
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-    }
-    layout.endLayout();
-    if (painter)
-        layout.draw(painter, area.topLeft());
-    return int(std::ceil(height));
-}
 
 } // namespace
 
@@ -112,18 +85,18 @@ AuditRowDelegate::AuditRowDelegate(QListView *view)
 AuditRowDelegate::Layout AuditRowDelegate::layoutFor(
     const QStyleOptionViewItem &option, const QModelIndex &index, int width) const
 {
-    const QFont titleFont = withPixelSize(option.font, 15, QFont::Medium);
-    const QFont smallFont = withPixelSize(option.font, 13);
+    const QFont titleFont = rowFont(option.font, 15, QFont::Medium);
+    const QFont smallFont = rowFont(option.font, 13);
     const int textLeft = kPadX + kIconSize + kGap;
     const int textWidth = std::max(80, width - textLeft - kGap - kTrailingWidth - kPadX);
     Layout layout;
-    const int titleHeight = wrappedText(nullptr, index.data(AuditLogModel::titleRole).toString(),
+    const int titleHeight = layOutWrapped(nullptr, index.data(AuditLogModel::titleRole).toString(),
         titleFont, QRect(0, 0, textWidth, 0));
     layout.title = QRect(textLeft, kPadY, textWidth, titleHeight);
     const QString detail = index.data(AuditLogModel::detailRole).toString();
     int bottom = layout.title.bottom() + 1;
     if (!detail.isEmpty()) {
-        const int detailHeight = wrappedText(nullptr, detail, smallFont, QRect(0, 0, textWidth, 0));
+        const int detailHeight = layOutWrapped(nullptr, detail, smallFont, QRect(0, 0, textWidth, 0));
         layout.detail = QRect(textLeft, bottom + kLineGap, textWidth, detailHeight);
         bottom = layout.detail.bottom() + 1;
     }
@@ -158,12 +131,12 @@ void AuditRowDelegate::paint(
             failed ? error : variant));
 
     painter->setPen(failed ? error : QColor(scheme::onSurface));
-    wrappedText(painter, index.data(AuditLogModel::titleRole).toString(),
-        withPixelSize(option.font, 15, QFont::Medium), layout.title);
-    const QFont smallFont = withPixelSize(option.font, 13);
+    layOutWrapped(painter, index.data(AuditLogModel::titleRole).toString(),
+        rowFont(option.font, 15, QFont::Medium), layout.title);
+    const QFont smallFont = rowFont(option.font, 13);
     painter->setPen(variant);
     if (!layout.detail.isNull())
-        wrappedText(
+        layOutWrapped(
             painter, index.data(AuditLogModel::detailRole).toString(), smallFont, layout.detail);
     painter->setFont(smallFont);
     painter->drawText(layout.trailing, Qt::AlignRight | Qt::AlignVCenter,

@@ -7,6 +7,7 @@
 #include "data/backup/backup_key_repository.h"
 #include "data/backup/backup_service.h"
 #include "data/repositories/settings_repository.h"
+#include "domain/app_exception.h"
 #include "domain/date_texts.h"
 #include "domain/label_set.h"
 #include "features/backup/auto_backup_section.h"
@@ -32,7 +33,6 @@
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 
 namespace {
 
@@ -69,10 +69,12 @@ std::shared_ptr<const BackupContent> privateCopy(const QByteArray &bytes)
     QTemporaryFile file(QDir::temp().filePath(QStringLiteral(".korvane_restore_XXXXXX")));
     file.setAutoRemove(false);
     if (!file.open())
-        throw std::runtime_error("cannot make a temporary file for the chosen backup");
+        throw AppException(QStringLiteral("Không tạo được tệp tạm để đọc bản sao lưu đã chọn: ")
+            + file.errorString());
     auto content = BackupContent::temporary(file.fileName());
     if (file.write(bytes) != bytes.size() || !file.flush())
-        throw std::runtime_error("cannot copy the chosen backup");
+        throw AppException(QStringLiteral("Không chép được bản sao lưu đã chọn vào tệp tạm: ")
+            + file.errorString());
     return content;
 }
 

@@ -5,6 +5,7 @@
 #include "domain/order_labels.h"
 #include "ui/app_icons.h"
 #include "ui/theme.h"
+#include "ui/text_fitting.h"
 
 #include <QListView>
 #include <QPainter>
@@ -18,14 +19,6 @@ constexpr int kIconSize = 26;
 constexpr int kGap = 16;
 
 const QString separator = QStringLiteral(" · ");
-
-QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal, bool strike = false)
-{
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    font.setStrikeOut(strike);
-    return font;
-}
 
 AppIcon statusIcon(OrderStatus status)
 {
@@ -209,7 +202,7 @@ void HistoryDelegate::paint(
         kIconSize);
     painter->drawPixmap(icon, appIconPixmap(statusIcon(status), kIconSize, statusColour(status)));
 
-    const QFont amountFont = sized(option.font, 16, QFont::Bold, voided);
+    const QFont amountFont = rowFont(option.font, 16, QFont::Bold, struckWhen(voided));
     const QString amount = index.data(HistoryModel::amountRole).toString();
     const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount) + 4;
     const QRect amountRect(row.right() - kPadX - amountWidth, row.top(), amountWidth, row.height());
@@ -219,8 +212,8 @@ void HistoryDelegate::paint(
 
     const int textLeft = icon.right() + 1 + kGap;
     const int textWidth = std::max(40, amountRect.left() - kGap - textLeft);
-    const QFont titleFont = sized(option.font, 15, QFont::Medium);
-    const QFont subtitleFont = sized(option.font, 13);
+    const QFont titleFont = rowFont(option.font, 15, QFont::Medium);
+    const QFont subtitleFont = rowFont(option.font, 13);
     const int titleHeight = QFontMetrics(titleFont).height();
     const int subtitleHeight = QFontMetrics(subtitleFont).height();
     const int top = row.top() + (row.height() - titleHeight - subtitleHeight - 2) / 2;

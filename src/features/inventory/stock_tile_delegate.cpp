@@ -1,6 +1,7 @@
 #include "features/inventory/stock_tile_delegate.h"
 
 #include "ui/theme.h"
+#include "ui/text_fitting.h"
 
 #include <QListView>
 #include <QMouseEvent>
@@ -18,33 +19,6 @@ constexpr int kIconSize = 24;
 constexpr int kGap = 16;
 constexpr int kActionSize = 44;
 constexpr int kLineGap = 2;
-
-QFont sized(QFont font, int pixels, QFont::Weight weight, bool struck = false)
-{
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    font.setStrikeOut(struck);
-    return font;
-}
-
-int wrappedText(QPainter *painter, const QString &text, const QFont &font, const QRect &area)
-{
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal height = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(area.width());
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-    }
-    layout.endLayout();
-    if (painter)
-        layout.draw(painter, area.topLeft());
-    return int(std::ceil(height));
-}
 
 } // namespace
 
@@ -72,10 +46,12 @@ StockTileDelegate::Layout StockTileDelegate::layoutFor(
     const QStyleOptionViewItem &option, const QModelIndex &index, int width) const
 {
     const bool struck = index.data(tile_roles::struck).toBool();
-    const QFont titleFont = sized(option.font, 15, QFont::Medium, struck);
-    const QFont smallFont = sized(option.font, 13, QFont::Normal);
+    const QFont titleFont = rowFont(option.font, 15, QFont::Medium, struckWhen(struck));
+    const QFont smallFont = rowFont(option.font, 13, QFont::Normal);
     const QFont trailingFont
-        = sized(option.font, 14, index.data(tile_roles::trailingBold).toBool() ? QFont::Bold : QFont::Normal, struck);
+        = rowFont(option.font, 14,
+            index.data(tile_roles::trailingBold).toBool() ? QFont::Bold : QFont::Normal,
+            struckWhen(struck));
     const bool hasIcon = !index.data(tile_roles::icon).isNull();
     const bool hasAction = !index.data(tile_roles::action).isNull();
     const QString trailing = index.data(tile_roles::trailing).toString();
@@ -92,13 +68,13 @@ StockTileDelegate::Layout StockTileDelegate::layoutFor(
     const int textWidth = std::max(80, trailingLeft - kGap - textLeft);
 
     Layout layout;
-    const int titleHeight = wrappedText(nullptr, index.data(tile_roles::title).toString(),
+    const int titleHeight = layOutWrapped(nullptr, index.data(tile_roles::title).toString(),
         titleFont, QRect(0, 0, textWidth, 0));
     layout.title = QRect(textLeft, kPadY, textWidth, titleHeight);
     int bottom = layout.title.bottom() + 1;
     const QString subtitle = index.data(tile_roles::subtitle).toString();
     if (!subtitle.isEmpty()) {
-        const int h = wrappedText(nullptr, subtitle, smallFont, QRect(0, 0, textWidth, 0));
+        const int h = layOutWrapped(nullptr, subtitle, smallFont, QRect(0, 0, textWidth, 0));
         layout.subtitle = QRect(textLeft, bottom + kLineGap, textWidth, h);
         bottom = layout.subtitle.bottom() + 1;
     }
@@ -131,19 +107,19 @@ void StockTileDelegate::paint(
         painter->drawPixmap(layout.icon, icon.value<QPixmap>());
 
     painter->setPen(QColor(struck ? scheme::outline : scheme::onSurface));
-    wrappedText(painter, index.data(tile_roles::title).toString(),
-        sized(option.font, 15, QFont::Medium, struck), layout.title);
+    layOutWrapped(painter, index.data(tile_roles::title).toString(),
+        rowFont(option.font, 15, QFont::Medium, struckWhen(struck)), layout.title);
     if (!layout.subtitle.isNull()) {
         painter->setPen(QColor(scheme::onSurfaceVariant));
-        wrappedText(painter, index.data(tile_roles::subtitle).toString(),
-            sized(option.font, 13, QFont::Normal), layout.subtitle);
+        layOutWrapped(painter, index.data(tile_roles::subtitle).toString(),
+            rowFont(option.font, 13, QFont::Normal), layout.subtitle);
     }
     const QString trailing = index.data(tile_roles::trailing).toString();
     if (!trailing.isEmpty()) {
         const QVariant colour = index.data(tile_roles::trailingColour);
         painter->setPen(colour.isNull() ? QColor(scheme::onSurface) : colour.value<QColor>());
-        painter->setFont(sized(option.font, 14,
-            index.data(tile_roles::trailingBold).toBool() ? QFont::Bold : QFont::Normal, struck));
+        painter->setFont(rowFont(option.font, 14,
+            index.data(tile_roles::trailingBold).toBool() ? QFont::Bold : QFont::Normal, struckWhen(struck)));
         painter->drawText(layout.trailing, Qt::AlignRight | Qt::AlignVCenter, trailing);
     }
     const QVariant action = index.data(tile_roles::action);

@@ -8,6 +8,7 @@
 #include "features/lan/lan_texts.h"
 #include "lan/lan_providers.h"
 #include "ui/app_icons.h"
+#include "ui/confirm_dialog.h"
 #include "ui/notice_host.h"
 #include "ui/page_scaffold.h"
 #include "ui/jobs.h"
@@ -329,7 +330,7 @@ QWidget *LanSettingsPage::deviceRow(const PairedDevice &device, bool connected)
 
 void LanSettingsPage::confirmRevoke(const PairedDevice &device)
 {
-    const bool yes = lan_ui::titledConfirm(this,
+    const bool yes = titledConfirmDialog(this,
         QStringLiteral("Thu hồi \"") + device.name + QStringLiteral("\"?"),
         QStringLiteral("Máy này bị ngắt ngay và không dùng được dữ liệu nữa cho tới khi ghép nối "
                        "lại. Hãy thu hồi khi mất tablet hoặc không còn dùng máy đó."),
@@ -398,7 +399,7 @@ QWidget *LanSettingsPage::pairedClientCard()
     auto *unpair = new QPushButton(QStringLiteral("Bỏ ghép nối, dùng độc lập"));
     setButtonVariant(unpair, ButtonVariant::outlined);
     connect(unpair, &QPushButton::clicked, this, [this] {
-        const bool yes = lan_ui::titledConfirm(this, QStringLiteral("Bỏ ghép nối?"),
+        const bool yes = titledConfirmDialog(this, QStringLiteral("Bỏ ghép nối?"),
             QStringLiteral("Máy này sẽ ngừng dùng dữ liệu của máy chủ và quay về chế độ độc lập. "
                            "Dữ liệu trên máy chủ không bị mất."),
             QStringLiteral("Bỏ ghép nối"));

@@ -1,14 +1,10 @@
 #include "features/lan/lan_texts.h"
 
 #include "domain/date_texts.h"
-#include "ui/app_dialog.h"
-#include "ui/modal_windows.h"
 #include "ui/theme.h"
 
 #include <QFrame>
 #include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace lan_ui {
 
@@ -62,21 +58,6 @@ QLabel *codeLabel(const QString &code)
     label->setStyleSheet(
         QStringLiteral("color: %1;").arg(QColor(scheme::onPrimaryContainer).name()));
     return label;
-}
-
-bool titledConfirm(QWidget *parent, const QString &title, const QString &text, const QString &yes)
-{
-    ScopedDialog<AppDialog> dialog(parent, title, 440);
-    dialog->setObjectName(QStringLiteral("lanConfirmDialog"));
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    dialog->body()->addWidget(label);
-    QObject::connect(dialog->addButton(QStringLiteral("Hủy"), ButtonVariant::text),
-        &QPushButton::clicked, dialog.get(), &QDialog::reject);
-    QObject::connect(dialog->addButton(yes, ButtonVariant::filled), &QPushButton::clicked,
-        dialog.get(), &QDialog::accept);
-    return dialog.exec();
 }
 
 } // namespace lan_ui

@@ -28,7 +28,4 @@ QFrame *card(unsigned int background);
 // The pairing code in large type with wide letter spacing.
 QLabel *codeLabel(const QString &code);
 
-// Asks with a titled dialog: `text`, then "Hủy" and a filled `yes`. True only for `yes`.
-bool titledConfirm(QWidget *parent, const QString &title, const QString &text, const QString &yes);
-
 } // namespace lan_ui

@@ -3,6 +3,7 @@
 #include "data/db/tables/data_errors.h"
 #include "ui/run_guarded.h"
 #include "ui/theme.h"
+#include "ui/text_fitting.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -15,13 +16,6 @@ namespace {
 constexpr int kPadX = 16;
 constexpr int kButton = 44;
 constexpr int kMinHeight = 56;
-
-QFont sized(QFont font, int pixels, QFont::Weight weight)
-{
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 
@@ -93,8 +87,8 @@ int MenuRowDelegate::buttonAt(const QRect &rowRect, const QPoint &point) const
 QSize MenuRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool twoLines = !index.data(MenuListModel::subtitleRole).toString().isEmpty();
-    const int text = QFontMetrics(sized(option.font, 15, QFont::Medium)).height()
-        + (twoLines ? QFontMetrics(sized(option.font, 13, QFont::Normal)).height() + 2 : 0);
+    const int text = QFontMetrics(rowFont(option.font, 15, QFont::Medium)).height()
+        + (twoLines ? QFontMetrics(rowFont(option.font, 13, QFont::Normal)).height() + 2 : 0);
     return {view_->viewport()->width(), std::max(kMinHeight, text + 16)};
 }
 
@@ -116,8 +110,8 @@ void MenuRowDelegate::paint(
     const QRect textRect(r.left() + kPadX, r.top(), std::max(40, textRight - r.left() - kPadX), r.height());
     const QString title = index.data(Qt::DisplayRole).toString();
     const QString subtitle = index.data(MenuListModel::subtitleRole).toString();
-    const QFont titleFont = sized(option.font, 15, QFont::Medium);
-    const QFont smallFont = sized(option.font, 13, QFont::Normal);
+    const QFont titleFont = rowFont(option.font, 15, QFont::Medium);
+    const QFont smallFont = rowFont(option.font, 13, QFont::Normal);
     const QFontMetrics tm(titleFont);
     const QFontMetrics sm(smallFont);
     const int block = tm.height() + (subtitle.isEmpty() ? 0 : sm.height() + 2);

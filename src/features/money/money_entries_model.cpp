@@ -1,6 +1,7 @@
 #include "features/money/money_entries_model.h"
 
 #include "ui/theme.h"
+#include "ui/text_fitting.h"
 #include "domain/date_texts.h"
 #include "features/money/money_icons.h"
 #include "features/money/money_texts.h"
@@ -17,14 +18,6 @@ constexpr int kPadX = 16;
 constexpr int kIconSize = 28;
 constexpr int kGap = 16;
 constexpr int kRowHeight = 64;
-
-QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal, bool strike = false)
-{
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    font.setStrikeOut(strike);
-    return font;
-}
 
 const QString separator = QStringLiteral(" · ");
 
@@ -146,7 +139,7 @@ void MoneyEntryDelegate::paint(
         moneyIconPixmap(income ? MoneyIcon::incomeArrow : MoneyIcon::expenseArrow, kIconSize,
             income ? QColor(scheme::tertiary) : QColor(scheme::primary)));
 
-    const QFont amountFont = sized(option.font, 16, QFont::Bold, voided);
+    const QFont amountFont = rowFont(option.font, 16, QFont::Bold, struckWhen(voided));
     const QString amount = index.data(MoneyEntriesModel::amountRole).toString();
     const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount) + 4;
     const QRect amountRect(row.right() - kPadX - amountWidth, row.top(), amountWidth, row.height());
@@ -156,8 +149,8 @@ void MoneyEntryDelegate::paint(
 
     const int textLeft = icon.right() + 1 + kGap;
     const int textWidth = std::max(40, amountRect.left() - kGap - textLeft);
-    const QFont titleFont = sized(option.font, 15, QFont::Medium, voided);
-    const QFont subtitleFont = sized(option.font, 13);
+    const QFont titleFont = rowFont(option.font, 15, QFont::Medium, struckWhen(voided));
+    const QFont subtitleFont = rowFont(option.font, 13);
     const int titleHeight = QFontMetrics(titleFont).height();
     const int subtitleHeight = QFontMetrics(subtitleFont).height();
     const int top = row.top() + (row.height() - titleHeight - subtitleHeight - 2) / 2;

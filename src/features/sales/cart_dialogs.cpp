@@ -38,17 +38,7 @@ OptionPickerDialog::OptionPickerDialog(
     list_->addItem(QStringLiteral("Mặc định"));
     for (const ProductOption &option : options_)
         list_->addItem(entryText(option));
-    for (int row = 0; row < list_->count(); ++row)
-        list_->item(row)->setSizeHint(QSize(0, 48));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMinimumHeight(std::min(int(list_->count()) * 48 + 4, 48 * 7));
-    list_->setCurrentRow(0);
-    body()->addWidget(list_);
-    connect(list_, &QListWidget::itemActivated, this, [this] { accept(); });
-    connect(list_, &QListWidget::itemClicked, this, [this] { accept(); });
-    connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
-        &QDialog::reject);
-    setInitialFocus(list_);
+    offerChoices(list_, 7);
 }
 
 std::optional<OptionChoice> OptionPickerDialog::ask()

@@ -27,17 +27,7 @@ NewOrderChooser::NewOrderChooser(
         list_->addItem(busyTables.contains(table.id)
                 ? table.label + QStringLiteral(" (đang có đơn – mở lại)")
                 : table.label);
-    for (int row = 0; row < list_->count(); ++row)
-        list_->item(row)->setSizeHint(QSize(0, 48));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMinimumHeight(std::min(int(list_->count()) * 48 + 4, 48 * 8));
-    list_->setCurrentRow(0);
-    body()->addWidget(list_);
-    connect(list_, &QListWidget::itemActivated, this, [this] { accept(); });
-    connect(list_, &QListWidget::itemClicked, this, [this] { accept(); });
-    connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
-        &QDialog::reject);
-    setInitialFocus(list_);
+    offerChoices(list_, 8);
 }
 
 std::optional<TableChoice> NewOrderChooser::ask()

@@ -4,6 +4,7 @@
 #include "domain/order_labels.h"
 #include "ui/app_icons.h"
 #include "ui/theme.h"
+#include "ui/text_fitting.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -20,14 +21,6 @@
 #include <cmath>
 
 namespace {
-
-QFont sized(QFont font, int pixels, QFont::Weight weight, bool italic = false)
-{
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    font.setItalic(italic);
-    return font;
-}
 
 // Lays `text` out on at most `maxLines` lines of `width`, the last one cut with an ellipsis;
 // draws it when `painter` is given (centred when asked). Returns the height used.
@@ -241,10 +234,10 @@ void OpenOrderDelegate::paint(
     }
     const QRect text = card.adjusted(kPad, 8, -kPad, -8);
     painter->setPen(QColor(selected ? scheme::onPrimaryContainer : scheme::onSurface));
-    const QFont titleFont = sized(option.font, 15, QFont::Bold);
+    const QFont titleFont = rowFont(option.font, 15, QFont::Bold);
     const int used = drawLines(painter, index.data(OpenOrdersModel::titleRole).toString(),
         titleFont, text, 2);
-    const QFont totalFont = sized(option.font, 14, QFont::Normal);
+    const QFont totalFont = rowFont(option.font, 14, QFont::Normal);
     painter->setPen(QColor(scheme::onSurfaceVariant));
     drawShrunk(painter, index.data(OpenOrdersModel::totalRole).toString(), totalFont,
         QRect(text.left(), text.top() + used + 2, text.width(), QFontMetrics(totalFont).height()),
@@ -255,10 +248,10 @@ void OpenOrderDelegate::paint(
 QSize OpenOrderDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int width = std::max(80, option.rect.width() > 0 ? option.rect.width() : 240);
-    const QFont titleFont = sized(option.font, 15, QFont::Bold);
+    const QFont titleFont = rowFont(option.font, 15, QFont::Bold);
     const int title = drawLines(nullptr, index.data(OpenOrdersModel::titleRole).toString(),
         titleFont, QRect(0, 0, width - 16 - 2 * kPad, 1000), 2);
-    return {width, title + QFontMetrics(sized(option.font, 14, QFont::Normal)).height() + 8 + 18};
+    return {width, title + QFontMetrics(rowFont(option.font, 14, QFont::Normal)).height() + 8 + 18};
 }
 
 void ProductCardDelegate::paint(
@@ -278,8 +271,8 @@ void ProductCardDelegate::paint(
         option.state & QStyle::State_HasFocus ? 2 : 1));
     painter->drawPath(path);
 
-    const QFont nameFont = sized(option.font, 15, QFont::Bold);
-    const QFont priceFont = sized(option.font, 15, QFont::DemiBold);
+    const QFont nameFont = rowFont(option.font, 15, QFont::Bold);
+    const QFont priceFont = rowFont(option.font, 15, QFont::DemiBold);
     const QRect inner = card.adjusted(kPad, kPad, -kPad, -kPad);
     const QString name = index.data(ProductGridModel::nameRole).toString();
     const int nameHeight = drawLines(nullptr, name, nameFont, inner, 2, true);
@@ -342,9 +335,9 @@ void CartLineDelegate::paint(
     const QRect noteButton = controlRect(rect, Control::note);
     const QRect text(rect.left() + kPad, rect.top() + 8,
         noteButton.left() - rect.left() - kPad - 4, rect.height() - 16);
-    const QFont titleFont = sized(option.font, 14, QFont::Bold);
-    const QFont smallFont = sized(option.font, 12, QFont::Normal);
-    const QFont noteFont = sized(option.font, 12, QFont::Normal, true);
+    const QFont titleFont = rowFont(option.font, 14, QFont::Bold);
+    const QFont smallFont = rowFont(option.font, 12, QFont::Normal);
+    const QFont noteFont = rowFont(option.font, 12, QFont::Normal, FontLook::italic);
     painter->setPen(QColor(scheme::onSurface));
     int y = text.top();
     y += drawLines(painter, index.data(CartItemsModel::titleRole).toString(), titleFont,
@@ -368,11 +361,11 @@ void CartLineDelegate::paint(
     const bool hasNote = !note.isEmpty();
     iconAt(noteButton, AppIcon::document, hasNote ? QColor(scheme::primary) : iconColour);
     painter->setPen(QColor(scheme::onSurface));
-    painter->setFont(sized(option.font, 20, QFont::Medium));
+    painter->setFont(rowFont(option.font, 20, QFont::Medium));
     painter->drawText(controlRect(rect, Control::decrease), Qt::AlignCenter, QStringLiteral("−"));
     painter->drawText(controlRect(rect, Control::increase), Qt::AlignCenter, QStringLiteral("+"));
     const QRect decrease = controlRect(rect, Control::decrease);
-    painter->setFont(sized(option.font, 15, QFont::Bold));
+    painter->setFont(rowFont(option.font, 15, QFont::Bold));
     painter->drawText(QRect(decrease.right() + 1, decrease.top(), kQuantityWidth, kControl),
         Qt::AlignCenter, QString::number(index.data(CartItemsModel::quantityRole).toLongLong()));
     iconAt(controlRect(rect, Control::remove), AppIcon::trash, QColor(scheme::error));
@@ -386,12 +379,12 @@ QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         = std::max(60, width - kPad - 4 - (4 * kControl + kQuantityWidth + 4));
     const QRect area(0, 0, textWidth, 1000);
     int height = drawLines(nullptr, index.data(CartItemsModel::titleRole).toString(),
-        sized(option.font, 14, QFont::Bold), area, 2);
+        rowFont(option.font, 14, QFont::Bold), area, 2);
     height += drawLines(nullptr, index.data(CartItemsModel::subtitleRole).toString(),
-        sized(option.font, 12, QFont::Normal), area, 2);
+        rowFont(option.font, 12, QFont::Normal), area, 2);
     const QString note = index.data(CartItemsModel::noteRole).toString();
     if (!note.isEmpty())
-        height += drawLines(nullptr, note, sized(option.font, 12, QFont::Normal, true), area, 2);
+        height += drawLines(nullptr, note, rowFont(option.font, 12, QFont::Normal, FontLook::italic), area, 2);
     return {width, std::max(height + 16, kControl + 12)};
 }
 

@@ -106,7 +106,14 @@ TEST_F(LegacyDataCopyTest, AnInterruptedCopyIsDoneAgainFromTheStartAtTheNextStar
     write(legacyDir() + QStringLiteral("/backups/one.bak"), "1");
     // A file where the backups folder must go makes the copy fail after the database.
     write(newDir() + QStringLiteral("/backups"), "in the way");
-    EXPECT_THROW(migrate(), DatabaseError);
+    try {
+        migrate();
+        ADD_FAILURE() << "the copy went through a file in the way";
+    } catch (const DatabaseError &failure) {
+        // Shown under the start screen's headline, so it reads in Vietnamese and names the folder.
+        EXPECT_EQ(failure.message(),
+            QStringLiteral("Không tạo được thư mục ") + newDir() + QStringLiteral("/backups"));
+    }
     EXPECT_FALSE(QFileInfo::exists(newDir() + QStringLiteral("/korvane.sqlite")));
 
     // Meanwhile the former program checkpointed: its log is gone, so ours must go too.
