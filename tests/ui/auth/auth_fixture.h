@@ -39,7 +39,7 @@ protected:
         screen.show();
     }
 
-    StaffAccess access() const
+    StaffAccess access()
     {
         return {[store = store] { return store; }, jobsOn(db.db()), clock.clock()};
     }
