@@ -163,8 +163,8 @@ TEST_F(RunGuarded, BackgroundWorkRunsWhileTheDatabaseWorkerIsBusyAndFailsTheSame
             return QStringLiteral("pdf");
         },
         [&](const QString &bytes) { rendered = bytes; });
-    jobs.background(screen.get(), [] { throw AppException(QStringLiteral("Máy in không phản hồi.")); },
-        [] {});
+    jobs.background(
+        screen.get(), [] { throw AppException(QStringLiteral("Máy in không phản hồi.")); }, [] {});
     const bool done = QTest::qWaitFor([&] {
         return rendered.has_value() && notice() == QStringLiteral("Máy in không phản hồi.");
     });

@@ -302,10 +302,12 @@ void BackupPage::backup()
                                 if (!saved)
                                     return;
                                 const QString name = made.first.fileName;
-                                jobs.db(self, [settings] { settings->markBackupNow(); }, [self, name] {
-                                    self->readLastBackup();
-                                    self->say(QStringLiteral("Đã lưu bản sao lưu: ") + name);
-                                });
+                                jobs.db(
+                                    self, [settings] { settings->markBackupNow(); },
+                                    [self, name] {
+                                        self->readLastBackup();
+                                        self->say(QStringLiteral("Đã lưu bản sao lưu: ") + name);
+                                    });
                             },
                             failed);
                     },

@@ -344,7 +344,8 @@ void InventoryPage::openReceive(const std::optional<Ingredient> &fixed, bool ope
             QStringLiteral("Hãy thêm ") + services_.labels().ingredientLc() + QStringLiteral(" trước."));
         return;
     }
-    ScopedDialog<ReceiveDialog> dialog(this, services_.jobs(), active, watch_->store(), fixed, opening, services_.labels(), services_.clock());
+    ScopedDialog<ReceiveDialog> dialog(this, services_.jobs(), active, watch_->store(), fixed,
+        opening, services_.labels(), services_.clock());
     dialog.exec();
 }
 

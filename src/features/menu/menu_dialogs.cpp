@@ -202,7 +202,8 @@ void OptionsDialog::add()
 
 void OptionsDialog::remove(qint64 optionId)
 {
-    services_.jobs().db(this, [store = store_, optionId] { store->deactivateOption(optionId); }, [] {},
+    services_.jobs().db(
+        this, [store = store_, optionId] { store->deactivateOption(optionId); }, [] {},
         [this](std::exception_ptr error) { showNotice(this, menuFailureText(error)); });
 }
 

@@ -238,7 +238,8 @@ void ProductList::removeProduct(qint64 productId)
                 + quoted(product->name) + u'?',
             QStringLiteral("Xóa")))
         return;
-    runMenuChange(services_.jobs(), this, [store = store_, productId] { store->deactivateProduct(productId); });
+    runMenuChange(services_.jobs(), this,
+        [store = store_, productId] { store->deactivateProduct(productId); });
 }
 
 void ProductList::openOptions(qint64 productId)
@@ -401,7 +402,8 @@ void MenuTab::addCategory()
         = promptText(this, QStringLiteral("Tên nhóm"), QStringLiteral("Thêm ") + labels_.categoryLc());
     if (!name)
         return;
-    runMenuChange(services_.jobs(), this, [store = store_, name = *name] { store->addCategory(name); });
+    runMenuChange(
+        services_.jobs(), this, [store = store_, name = *name] { store->addCategory(name); });
 }
 
 void MenuTab::renameCategory(qint64 categoryId)
@@ -422,13 +424,14 @@ void MenuTab::removeCategory(qint64 categoryId)
                 + QStringLiteral(" trong nhóm? (Lịch sử đơn vẫn được giữ.)"),
             QStringLiteral("Xóa")))
         return;
-    runMenuChange(services_.jobs(), this, [store = store_, categoryId] { store->deactivateCategory(categoryId); });
+    runMenuChange(services_.jobs(), this,
+        [store = store_, categoryId] { store->deactivateCategory(categoryId); });
 }
 
 // ---- TablesTab
 
-TablesTab::TablesTab(const Jobs &jobs, std::shared_ptr<MenuRepository> store, const LabelSet &labels,
-    QWidget *parent)
+TablesTab::TablesTab(const Jobs &jobs, std::shared_ptr<MenuRepository> store,
+    const LabelSet &labels, QWidget *parent)
     : QWidget(parent)
     , jobs_(jobs)
     , store_(std::move(store))
@@ -438,7 +441,8 @@ TablesTab::TablesTab(const Jobs &jobs, std::shared_ptr<MenuRepository> store, co
               + QStringLiteral(". Có thể bán mang đi không cần ") + labels.tableLc() + u'.',
           QStringLiteral("noTableLabel")))
     , stack_(new QStackedWidget)
-    , add_(addButtonWith(QStringLiteral("Thêm ") + labels.tableLc(), QStringLiteral("addTableButton")))
+    , add_(addButtonWith(
+          QStringLiteral("Thêm ") + labels.tableLc(), QStringLiteral("addTableButton")))
     , body_(new AsyncBody)
 {
     setObjectName(QStringLiteral("tablesTab"));
@@ -518,7 +522,8 @@ void TablesTab::renameTable(qint64 tableId)
         QStringLiteral("Đổi tên ") + labels_.tableLc(), labelOf(tableId));
     if (!label)
         return;
-    runMenuChange(jobs_, this, [store = store_, tableId, label = *label] { store->renameTable(tableId, label); });
+    runMenuChange(jobs_, this,
+        [store = store_, tableId, label = *label] { store->renameTable(tableId, label); });
 }
 
 void TablesTab::removeTable(qint64 tableId)

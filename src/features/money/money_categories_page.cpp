@@ -298,7 +298,8 @@ void MoneyCategoriesPage::add(MoneyKind kind)
         this, QStringLiteral("Tên danh mục"), QStringLiteral("Thêm danh mục ") + kindWord(kind));
     if (!name)
         return;
-    services_.jobs().db(this, [store = store_, name = *name, kind] { return store->addCategory(name, kind); });
+    services_.jobs().db(
+        this, [store = store_, name = *name, kind] { return store->addCategory(name, kind); });
 }
 
 void MoneyCategoriesPage::rename(const MoneyCategory &category)

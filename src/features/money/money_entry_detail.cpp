@@ -241,11 +241,14 @@ void MoneyEntryDetail::addImage()
     }
     if (!bytes)
         return;
-    jobs_.background(this, [bytes = *bytes] { return normalizeEvidenceImage(bytes); },
+    jobs_.background(
+        this, [bytes = *bytes] { return normalizeEvidenceImage(bytes); },
         [this](const QByteArray &png) {
-        jobs_.db(this, [store = store_, id = entry_.id, png] { return store->addAttachment(id, png); },
-            [this](qint64) { reload(); });
-    });
+            jobs_.db(
+                this,
+                [store = store_, id = entry_.id, png] { return store->addAttachment(id, png); },
+                [this](qint64) { reload(); });
+        });
 }
 
 void MoneyEntryDetail::removeImage(qint64 attachmentId)

@@ -413,7 +413,8 @@ void MoneyPage::create(MoneyKind kind)
                 .note = draft.note,
                 .counterparty = draft.counterparty,
             };
-            self->services_.jobs().db(self.data(), [store = self->store_, entry] { return store->addEntry(entry); },
+            self->services_.jobs().db(
+                self.data(), [store = self->store_, entry] { return store->addEntry(entry); },
                 [self, images = draft.newImages](qint64 id) {
                     if (!self)
                         return;

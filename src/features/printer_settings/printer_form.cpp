@@ -356,7 +356,8 @@ void PrinterForm::save(bool quiet, std::function<void(bool saved)> after)
     const PrinterSettings value = current();
     const PrinterRole role = role_;
     runGuardedThen(
-        services_.jobs(), this, [settings, value, role] { settings->savePrinterSettings(value, role); },
+        services_.jobs(), this,
+        [settings, value, role] { settings->savePrinterSettings(value, role); },
         [this, quiet, after](bool saved) {
             if (saved) {
                 if (parts_->printerSettingsSaved)

@@ -357,7 +357,8 @@ void CartPane::setQuantity(qint64 itemId, qint64 quantity)
     const auto orders = store();
     if (!orders)
         return;
-    services_.jobs().db(this, [orders, itemId, quantity] { orders->setItemQuantity(itemId, quantity); });
+    services_.jobs().db(
+        this, [orders, itemId, quantity] { orders->setItemQuantity(itemId, quantity); });
 }
 
 void CartPane::editNote(qint64 itemId)

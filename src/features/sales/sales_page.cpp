@@ -441,7 +441,8 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
     const std::optional<qint64> selected = services_.selectedOrder().value();
     if (selected) {
         const qint64 orderId = *selected;
-        services_.jobs().db(this, [orders, orderId, product, option] { orders->addItem(orderId, product, option); });
+        services_.jobs().db(this,
+            [orders, orderId, product, option] { orders->addItem(orderId, product, option); });
         return;
     }
     // A new take-away order is selected before the product is added, so it stays selected even

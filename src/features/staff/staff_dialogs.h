@@ -18,9 +18,9 @@ class QRadioButton;
 
 // The dialogs of the staff screen. Each returns what the person chose, or none when they
 // cancelled. The add and reset dialogs save through the function they are given (a store call,
-// run on the database lane of the jobs given with it) and close only once it succeeded: a refusal of the store shows
-// under the field it concerns and everything typed stays. Without that function they only
-// return what was typed.
+// run on the database lane of the jobs given with it) and close only once it succeeded: a refusal
+// of the store shows under the field it concerns and everything typed stays. Without that function
+// they only return what was typed.
 
 // A new account as the add dialog returns it: the name as typed, the temporary PIN, the role.
 struct NewStaff

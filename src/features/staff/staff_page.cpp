@@ -231,7 +231,8 @@ void StaffPage::change(std::function<void(StaffRepository &)> edit)
     if (!staff)
         return;
     runGuardedThen(
-        services_.jobs(), this, [staff, edit] { edit(*staff); }, [this](bool) { services_.session().refresh(); });
+        services_.jobs(), this, [staff, edit] { edit(*staff); },
+        [this](bool) { services_.session().refresh(); });
 }
 
 void StaffPage::resizeEvent(QResizeEvent *event)

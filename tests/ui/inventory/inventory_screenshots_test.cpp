@@ -86,15 +86,16 @@ TEST_F(InventoryScreenshots, Dialogs)
     parent.resize(kSmall);
     show(parent);
     const QList<Ingredient> active = onWorker([s = inventory()] { return s->ingredients(); });
-    auto *receiveDialog = new ReceiveDialog(&parent, services().jobs(), active, inventory(), ingredient(milk), false,
-        LabelSet::cafe(), services().clock());
+    auto *receiveDialog = new ReceiveDialog(&parent, services().jobs(), active, inventory(),
+        ingredient(milk), false, LabelSet::cafe(), services().clock());
     receiveDialog->show();
     receiveDialog->qtyField()->setText(u("12"));
     receiveDialog->valueField()->setText(u("480000"));
     emit receiveDialog->valueField()->textEdited(u("480.000"));
     capture(*receiveDialog, u("inventory-receive-dialog"), receiveDialog->sizeHint());
 
-    auto *writeOff = new WriteOffDialog(&parent, services().jobs(), active, inventory(), std::nullopt, LabelSet::cafe());
+    auto *writeOff = new WriteOffDialog(
+        &parent, services().jobs(), active, inventory(), std::nullopt, LabelSet::cafe());
     writeOff->show();
     capture(*writeOff, u("inventory-writeoff-dialog"), writeOff->sizeHint());
 

@@ -42,7 +42,8 @@ protected:
 
 TEST_F(MoneyDialogsTest, TheCreationDialogReadsTheAmountAndNeedsACategory)
 {
-    MoneyEntryDialog dialog(nullptr, services().jobs(), MoneyKind::income, categories(MoneyKind::income), today());
+    MoneyEntryDialog dialog(
+        nullptr, services().jobs(), MoneyKind::income, categories(MoneyKind::income), today());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Lập phiếu thu"));
     EXPECT_EQ(dialog.dateButton()->text(), QStringLiteral("Ngày: ") + today().toString(u"dd/MM/yyyy"));
     EXPECT_TRUE(dialog.sourceChip(MoneySource::cash)->isChecked());
@@ -79,7 +80,8 @@ TEST_F(MoneyDialogsTest, TheCreationDialogReadsTheAmountAndNeedsACategory)
 
 TEST_F(MoneyDialogsTest, AtMostThreePicturesAndTheFourthOpensNoFileDialog)
 {
-    MoneyEntryDialog dialog(nullptr, services().jobs(), MoneyKind::expense, categories(MoneyKind::expense), today());
+    MoneyEntryDialog dialog(
+        nullptr, services().jobs(), MoneyKind::expense, categories(MoneyKind::expense), today());
     dialog.show();
     pickFilesGiving(png(2000, 1000));
     dialog.addImageButton()->click();
@@ -204,7 +206,8 @@ TEST_F(MoneyDialogsTest, ADamagedStoredPictureShowsAPlaceholderAndAMissingVouche
     // A voucher that vanished (a restore on another machine): an error, and the program goes on.
     MoneyEntry gone = entry(id);
     gone.id = 999;
-    MoneyEntryDetail missing(nullptr, services().jobs(), moneyStore(), services().clock(), gone, QStringLiteral("—"));
+    MoneyEntryDetail missing(
+        nullptr, services().jobs(), moneyStore(), services().clock(), gone, QStringLiteral("—"));
     missing.show();
     ASSERT_TRUE(waitFor([&] { return !noticeOf(missing).isEmpty(); }));
     EXPECT_TRUE(noticeOf(missing).startsWith(QStringLiteral("Lỗi: ")));

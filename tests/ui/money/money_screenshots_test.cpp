@@ -66,12 +66,14 @@ TEST_F(MoneyScreenshots, TheMoneyScreens)
     dialog.saveButton()->click();
     capture(dialog, QStringLiteral("money-entry-dialog"), {QSize()});
 
-    MoneyEntryDetail detail(nullptr, services().jobs(), store, services().clock(), entry(withPictures), QString());
+    MoneyEntryDetail detail(
+        nullptr, services().jobs(), store, services().clock(), entry(withPictures), QString());
     detail.show();
     ASSERT_TRUE(waitFor([&] { return detail.isLoaded(); }));
     capture(detail, QStringLiteral("money-entry-detail"), {QSize()});
 
-    MoneyEntryDetail voidedDetail(nullptr, services().jobs(), store, services().clock(), entry(voided), QString());
+    MoneyEntryDetail voidedDetail(
+        nullptr, services().jobs(), store, services().clock(), entry(voided), QString());
     voidedDetail.show();
     ASSERT_TRUE(waitFor([&] { return voidedDetail.isLoaded(); }));
     capture(voidedDetail, QStringLiteral("money-entry-voided"), {QSize()});
