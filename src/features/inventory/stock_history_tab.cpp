@@ -7,7 +7,7 @@
 #include "features/inventory/stock_tile_delegate.h"
 #include "ui/async_body.h"
 #include "ui/prompt_text.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
 #include <QLabel>

@@ -2,6 +2,7 @@
 
 #include "data/db/tables/table_classes.h"
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
 #include <QButtonGroup>
 #include <QByteArray>
@@ -44,7 +45,8 @@ public:
     using Save = std::function<void(const MoneyEntryDraft &draft)>;
 
     MoneyEntryDialog(QWidget *parent, MoneyKind kind, const QList<MoneyCategory> &categories,
-        QDate today, Save save = {});
+        QDate today, Save save = {},
+        std::optional<Jobs> jobs = std::nullopt);
 
     MoneyEntryDraft draft() const;
     QString errorText() const;
@@ -76,6 +78,7 @@ private:
     void showImages();
 
     Save persist_;
+    std::optional<Jobs> jobs_;
     QDate today_;
     QDate date_;
     QList<QByteArray> images_;

@@ -18,7 +18,7 @@
 #include "ui/flow_layout.h"
 #include "ui/modal_windows.h"
 #include "ui/range_bar.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 
@@ -395,7 +395,7 @@ void MoneyPage::create(MoneyKind kind)
     if (!store_)
         return;
     const QPointer<MoneyPage> self(this);
-    runGuarded(this, [store = store_, kind] { return store->categories(kind); },
+    services_.jobs().db(this, [store = store_, kind] { return store->categories(kind); },
         [self, kind](const QList<MoneyCategory> &categories) {
             if (!self)
                 return;
@@ -431,8 +431,8 @@ void MoneyPage::open(qint64 id)
     for (const MoneyEntry &entry : model_->rows()) {
         if (entry.id != id)
             continue;
-        ScopedDialog<MoneyEntryDetail> dialog(
-            this, store_, services_.clock(), entry, model_->categoryName(entry.categoryId));
+        ScopedDialog<MoneyEntryDetail> dialog(this, services_.jobs(), store_, services_.clock(),
+            entry, model_->categoryName(entry.categoryId));
         dialog.exec();
         return;
     }

@@ -26,7 +26,8 @@ protected:
     std::unique_ptr<MoneyEntryDetail> detail(qint64 id)
     {
         auto page = std::make_unique<MoneyEntryDetail>(
-            nullptr, moneyStore(), services().clock(), entry(id), QStringLiteral("Tên cũ"));
+            nullptr, services().jobs(), moneyStore(), services().clock(), entry(id),
+            QStringLiteral("Tên cũ"));
         page->show();
         EXPECT_TRUE(waitFor([&] { return page->isLoaded(); }));
         return page;
@@ -41,7 +42,8 @@ protected:
 
 TEST_F(MoneyDialogsTest, TheCreationDialogReadsTheAmountAndNeedsACategory)
 {
-    MoneyEntryDialog dialog(nullptr, MoneyKind::income, categories(MoneyKind::income), today());
+    MoneyEntryDialog dialog(
+        nullptr, services().jobs(), MoneyKind::income, categories(MoneyKind::income), today());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Lập phiếu thu"));
     EXPECT_EQ(dialog.dateButton()->text(), QStringLiteral("Ngày: ") + today().toString(u"dd/MM/yyyy"));
     EXPECT_TRUE(dialog.sourceChip(MoneySource::cash)->isChecked());
@@ -67,7 +69,7 @@ TEST_F(MoneyDialogsTest, TheCreationDialogReadsTheAmountAndNeedsACategory)
     EXPECT_EQ(dialog.draft().categoryId, categories(MoneyKind::income).first().id);
 
     // All categories of the kind hidden: an empty drop-down and the way to add one.
-    MoneyEntryDialog empty(nullptr, MoneyKind::expense, {}, today());
+    MoneyEntryDialog empty(nullptr, services().jobs(), MoneyKind::expense, {}, today());
     empty.amountField()->setText(QStringLiteral("5000"));
     empty.saveButton()->click();
     EXPECT_EQ(empty.categoryChoice()->count(), 0);
@@ -78,7 +80,8 @@ TEST_F(MoneyDialogsTest, TheCreationDialogReadsTheAmountAndNeedsACategory)
 
 TEST_F(MoneyDialogsTest, AtMostThreePicturesAndTheFourthOpensNoFileDialog)
 {
-    MoneyEntryDialog dialog(nullptr, MoneyKind::expense, categories(MoneyKind::expense), today());
+    MoneyEntryDialog dialog(
+        nullptr, services().jobs(), MoneyKind::expense, categories(MoneyKind::expense), today());
     dialog.show();
     pickFilesGiving(png(2000, 1000));
     dialog.addImageButton()->click();
@@ -203,7 +206,8 @@ TEST_F(MoneyDialogsTest, ADamagedStoredPictureShowsAPlaceholderAndAMissingVouche
     // A voucher that vanished (a restore on another machine): an error, and the program goes on.
     MoneyEntry gone = entry(id);
     gone.id = 999;
-    MoneyEntryDetail missing(nullptr, moneyStore(), services().clock(), gone, QStringLiteral("—"));
+    MoneyEntryDetail missing(
+        nullptr, services().jobs(), moneyStore(), services().clock(), gone, QStringLiteral("—"));
     missing.show();
     ASSERT_TRUE(waitFor([&] { return !noticeOf(missing).isEmpty(); }));
     EXPECT_TRUE(noticeOf(missing).startsWith(QStringLiteral("Lỗi: ")));
