@@ -45,7 +45,7 @@ public:
         const std::shared_ptr<StaffRepository> store = reachStaffStore(context, staff);
         if (!store)
             return false;
-        runGuarded(
+        staff.jobs.db(
             context, [store, job, line = lineText(), pin = pinText()] { return job(*store, line, pin); },
             std::move(onDone), std::move(onFailure));
         return true;

@@ -84,7 +84,7 @@ void StockHistoryTab::reverse(const StockMovement &movement)
 {
     promptText(this, QStringLiteral("Lý do (bắt buộc)"),
         QStringLiteral("Đảo phiếu kho #") + QString::number(movement.id), QString(),
-        [store = watch_.store(), id = movement.id](const QString &reason) {
+        services_.jobs(), [store = watch_.store(), id = movement.id](const QString &reason) {
             store->reverse(id, reason);
         });
 }

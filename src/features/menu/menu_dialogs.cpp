@@ -202,7 +202,7 @@ void OptionsDialog::add()
         delta = -delta;
     // A refused option keeps what was typed, with the reason under the name.
     name_->setError(std::nullopt);
-    runGuarded(
+    services_.jobs().db(
         this, [store = store_, id = product_.id, name, delta] { store->addOption(id, name, delta); },
         [this] {
             name_->setText(QString());

@@ -398,14 +398,14 @@ QString MenuTab::nameOf(qint64 categoryId) const
 void MenuTab::addCategory()
 {
     promptText(this, QStringLiteral("Tên nhóm"), QStringLiteral("Thêm ") + labels_.categoryLc(),
-        QString(), [store = store_](const QString &name) { store->addCategory(name); },
+        QString(), services_.jobs(), [store = store_](const QString &name) { store->addCategory(name); },
         menuFailureText);
 }
 
 void MenuTab::renameCategory(qint64 categoryId)
 {
     promptText(this, QStringLiteral("Tên nhóm"), QStringLiteral("Đổi tên nhóm"), nameOf(categoryId),
-        [store = store_, categoryId](const QString &name) { store->renameCategory(categoryId, name); },
+        services_.jobs(), [store = store_, categoryId](const QString &name) { store->renameCategory(categoryId, name); },
         menuFailureText);
 }
 
@@ -503,14 +503,14 @@ void TablesTab::addTable()
     promptText(this,
         QStringLiteral("Tên ") + labels_.tableLc() + QStringLiteral(" (vd. ") + labels_.tableExample() + u')',
         QStringLiteral("Thêm ") + labels_.tableLc(), QString(),
-        [store = store_](const QString &label) { store->addTable(label); }, menuFailureText);
+        jobs_, [store = store_](const QString &label) { store->addTable(label); }, menuFailureText);
 }
 
 void TablesTab::renameTable(qint64 tableId)
 {
     promptText(this, QStringLiteral("Tên ") + labels_.tableLc(),
         QStringLiteral("Đổi tên ") + labels_.tableLc(), labelOf(tableId),
-        [store = store_, tableId](const QString &label) { store->renameTable(tableId, label); },
+        jobs_, [store = store_, tableId](const QString &label) { store->renameTable(tableId, label); },
         menuFailureText);
 }
 

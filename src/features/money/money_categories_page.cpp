@@ -295,7 +295,7 @@ void MoneyCategoriesPage::add(MoneyKind kind)
     if (!store_)
         return;
     promptText(this, QStringLiteral("Tên danh mục"), QStringLiteral("Thêm danh mục ") + kindWord(kind),
-        QString(), [store = store_, kind](const QString &name) { store->addCategory(name, kind); });
+        QString(), services_.jobs(), [store = store_, kind](const QString &name) { store->addCategory(name, kind); });
 }
 
 void MoneyCategoriesPage::rename(const MoneyCategory &category)
@@ -304,7 +304,7 @@ void MoneyCategoriesPage::rename(const MoneyCategory &category)
         return;
     promptText(this, QStringLiteral("Tên danh mục"), QStringLiteral("Đổi tên danh mục"),
         category.name,
-        [store = store_, id = category.id](const QString &name) { store->renameCategory(id, name); });
+        services_.jobs(), [store = store_, id = category.id](const QString &name) { store->renameCategory(id, name); });
 }
 
 void MoneyCategoriesPage::toggle(const MoneyCategory &category)

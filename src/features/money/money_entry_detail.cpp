@@ -213,7 +213,7 @@ void MoneyEntryDetail::editNote()
 {
     if (promptText(this, QStringLiteral("Ghi chú"), QStringLiteral("Sửa ghi chú"),
             entry_.note.value_or(QString()),
-            [store = store_, id = entry_.id](const QString &note) { store->updateEntry(id, note); }))
+            jobs_, [store = store_, id = entry_.id](const QString &note) { store->updateEntry(id, note); }))
         reload();
 }
 
@@ -221,7 +221,7 @@ void MoneyEntryDetail::voidEntry()
 {
     if (promptText(this, QStringLiteral("Lý do hủy (bắt buộc)"),
             QStringLiteral("Hủy phiếu #") + QString::number(entry_.id), QString(),
-            [store = store_, id = entry_.id](const QString &reason) { store->voidEntry(id, reason); }))
+            jobs_, [store = store_, id = entry_.id](const QString &reason) { store->voidEntry(id, reason); }))
         reload();
 }
 

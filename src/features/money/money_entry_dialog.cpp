@@ -195,7 +195,9 @@ void MoneyEntryDialog::pickImage()
         return;
     // Decoding a camera picture takes a moment; it runs off the UI thread. A refused picture
     // shows its reason in a notice and adds nothing.
-    jobs_.background(
+    if (!jobs_)
+        return;
+    jobs_->background(
         this, [bytes = *bytes] { return normalizeEvidenceImage(bytes); },
         [this](const QByteArray &png) { addImage(png); });
 }

@@ -419,7 +419,7 @@ void MoneyPage::create(MoneyKind kind)
             // Each picture on its own: a refused one shows why and the next is still tried.
             // Jobs run in the order posted.
             for (const QByteArray &png : dialog->draft().newImages)
-                runGuarded(self.data(),
+                self->services_.jobs().db(self.data(),
                     [store = self->store_, id = *created, png] { store->addAttachment(id, png); });
         });
 }

@@ -450,7 +450,7 @@ void CartPane::voidOrder()
     // The dialog closes only once the order is voided; a refusal keeps the reason typed.
     const std::optional<QString> reason = promptText(this, QStringLiteral("Lý do hủy (bắt buộc)"),
         QStringLiteral("Hủy đơn #") + QString::number(shown->code), QString(),
-        [orders, orderId](const QString &text) { orders->voidOpenOrder(orderId, text); });
+        services_.jobs(), [orders, orderId](const QString &text) { orders->voidOpenOrder(orderId, text); });
     if (!self || !reason)
         return;
     if (services_.selectedOrder().value() == orderId)
