@@ -46,14 +46,14 @@ QImage previewOf(const QByteArray &png)
 
 } // namespace
 
-MoneyEntryDialog::MoneyEntryDialog(QWidget *parent, MoneyKind kind,
-    const QList<MoneyCategory> &categories, QDate today, Save save, std::optional<Jobs> jobs)
+MoneyEntryDialog::MoneyEntryDialog(QWidget *parent, const Jobs &jobs, MoneyKind kind,
+    const QList<MoneyCategory> &categories, QDate today, Save save)
     : AppDialog(parent,
           kind == MoneyKind::income ? QStringLiteral("Lập phiếu thu")
                                     : QStringLiteral("Lập phiếu chi"),
           kDialogWidth)
     , persist_(std::move(save))
-    , jobs_(std::move(jobs))
+    , jobs_(jobs)
     , today_(today)
     , date_(today)
     , amount_(new MoneyField(QStringLiteral("Số tiền")))
@@ -195,9 +195,7 @@ void MoneyEntryDialog::pickImage()
         return;
     // Decoding a camera picture takes a moment; it runs off the UI thread. A refused picture
     // shows its reason in a notice and adds nothing.
-    if (!jobs_)
-        return;
-    jobs_->background(
+    jobs_.background(
         this, [bytes = *bytes] { return normalizeEvidenceImage(bytes); },
         [this](const QByteArray &png) { addImage(png); });
 }
@@ -250,10 +248,10 @@ void MoneyEntryDialog::submit()
         return;
     }
     setError({});
-    if (!persist_ || !jobs_) {
+    if (!persist_) {
         accept();
         return;
     }
-    submitThrough(*jobs_, [save = persist_, typed = draft()] { save(typed); },
+    submitThrough(jobs_, [save = persist_, typed = draft()] { save(typed); },
         [this](const QString &sentence) { setError(sentence); });
 }

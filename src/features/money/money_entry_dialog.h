@@ -44,9 +44,8 @@ class MoneyEntryDialog : public AppDialog
 public:
     using Save = std::function<void(const MoneyEntryDraft &draft)>;
 
-    MoneyEntryDialog(QWidget *parent, MoneyKind kind, const QList<MoneyCategory> &categories,
-        QDate today, Save save = {},
-        std::optional<Jobs> jobs = std::nullopt);
+    MoneyEntryDialog(QWidget *parent, const Jobs &jobs, MoneyKind kind,
+        const QList<MoneyCategory> &categories, QDate today, Save save = {});
 
     MoneyEntryDraft draft() const;
     QString errorText() const;
@@ -78,7 +77,7 @@ private:
     void showImages();
 
     Save persist_;
-    std::optional<Jobs> jobs_;
+    Jobs jobs_;
     QDate today_;
     QDate date_;
     QList<QByteArray> images_;

@@ -401,7 +401,7 @@ void MoneyPage::create(MoneyKind kind)
                 return;
             // Written by the save job on the worker, read here once the dialog closed on it.
             const auto created = std::make_shared<qint64>(0);
-            ScopedDialog<MoneyEntryDialog> dialog(self.data(), kind, categories,
+            ScopedDialog<MoneyEntryDialog> dialog(self.data(), self->services_.jobs(), kind, categories,
                 self->services_.clock()().date(),
                 [store = self->store_, kind, created](const MoneyEntryDraft &draft) {
                     *created = store->addEntry(NewMoneyEntry {

@@ -33,7 +33,7 @@ protected:
         return page;
     }
     // Waits until the detail shows the stored voucher after a change.
-    static void reloaded(MoneyEntryDetail &page, const std::function<bool()> &condition)
+    static void reloaded(const std::function<bool()> &condition)
     {
         ASSERT_TRUE(waitFor(condition));
         QCoreApplication::processEvents();
@@ -143,11 +143,11 @@ TEST_F(MoneyDialogsTest, ATodaysVoucherCanBeEditedAndVoidedAndThenOnlyClosed)
     // A picture, added through the file dialog, then removed without asking.
     pickFilesGiving(png(50, 40));
     page->addImageButton()->click();
-    reloaded(*page, [&] { return page->attachments().size() == 1; });
+    reloaded([&] { return page->attachments().size() == 1; });
     ASSERT_EQ(page->thumbnails().size(), 1);
     EXPECT_FALSE(page->thumbnails().first()->showsPlaceholder());
     page->thumbnails().first()->removeButton()->click();
-    reloaded(*page, [&] { return page->attachments().isEmpty(); });
+    reloaded([&] { return page->attachments().isEmpty(); });
 
     // A note of only spaces stores none: the row goes.
     whenModalOpens([](QDialog *prompt) {
@@ -155,7 +155,7 @@ TEST_F(MoneyDialogsTest, ATodaysVoucherCanBeEditedAndVoidedAndThenOnlyClosed)
         findButton(prompt, QStringLiteral("Lưu"))->click();
     });
     page->editNoteButton()->click();
-    reloaded(*page, [&] { return !page->entry().note; });
+    reloaded([&] { return !page->entry().note; });
     EXPECT_EQ(page->rowValue(QStringLiteral("Ghi chú")), QString());
 
     whenModalOpens([](QDialog *prompt) {
@@ -164,7 +164,7 @@ TEST_F(MoneyDialogsTest, ATodaysVoucherCanBeEditedAndVoidedAndThenOnlyClosed)
         findButton(prompt, QStringLiteral("Lưu"))->click();
     });
     page->voidButton()->click();
-    reloaded(*page, [&] { return page->entry().voidedAt.has_value(); });
+    reloaded([&] { return page->entry().voidedAt.has_value(); });
     EXPECT_TRUE(page->rowValue(QStringLiteral("ĐÃ HỦY")).startsWith(me.displayName));
     EXPECT_EQ(page->rowValue(QStringLiteral("Lý do hủy")), QStringLiteral("Nhập trùng"));
     EXPECT_FALSE(page->editNoteButton()->isVisible());
