@@ -193,7 +193,7 @@ void AuditPage::loadActors()
         return;
     // A failure leaves "Mọi người" alone; the list itself still works.
     readGuarded(
-        this, [audit] { return audit->actorNames(); },
+        services_.jobs(), this, [audit] { return audit->actorNames(); },
         [this](const ReadOutcome<QStringList> &names) {
             if (names.value)
                 showActors(*names.value);
@@ -223,7 +223,7 @@ void AuditPage::requery()
     if (!audit)
         return;
     readGuarded(
-        this,
+        services_.jobs(), this,
         [audit, query = query_] {
             return audit->list(query.actor, query.category, query.from, query.to);
         },

@@ -95,7 +95,7 @@ void ChangePinPage::save()
     if (isForced()) {
         // Straight after the sign-in with the temporary PIN: no second entry.
         setSaving(true);
-        runGuarded(
+        staff_.jobs.db(
             this,
             [store, id, pin] {
                 store->changePin(id, std::nullopt, pin);
@@ -112,7 +112,7 @@ void ChangePinPage::save()
     // in force before it is replaced.
     setSaving(true);
     auto outcome = std::make_shared<OwnPinOutcome>();
-    const PinCheck check = ownPinCheck(this, staff_.clock,
+    const PinCheck check = ownPinCheck(this, staff_.jobs, staff_.clock,
         [store, id, pin](const QString &current) { store->changePin(id, current, pin); }, outcome);
     const QPointer<ChangePinPage> self(this);
     showPinDialog(this, check, QStringLiteral("Nhập mã PIN hiện tại để đổi sang PIN mới."),

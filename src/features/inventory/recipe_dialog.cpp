@@ -9,7 +9,7 @@
 #include "ui/app_icons.h"
 #include "ui/modal_windows.h"
 #include "ui/money_field.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
 #include <QComboBox>
@@ -45,7 +45,7 @@ struct RecipeDialog::Row
 
 RecipeDialog::RecipeDialog(QWidget *parent, const QString &title, QList<Ingredient> active,
     const QList<RecipeInput> &lines, bool optionMode, std::optional<qint64> priceVnd,
-    const LabelSet &labels, Save save)
+    const LabelSet &labels, Save save, std::optional<Jobs> jobs)
     : AppDialog(parent, title, kDialogWidth)
     , active_(std::move(active))
     , optionMode_(optionMode)
@@ -61,6 +61,7 @@ RecipeDialog::RecipeDialog(QWidget *parent, const QString &title, QList<Ingredie
     , error_(wrappedLabel(QString(), TextRole::error))
 {
     save_ = std::move(save);
+    jobs_ = std::move(jobs);
     setObjectName(QStringLiteral("recipeDialog"));
     const QString word = labels.ingredientLc();
     body()->setSpacing(12);
@@ -250,11 +251,11 @@ void RecipeDialog::save()
     }
     result_ = lines;
     error_->hide();
-    if (!save_) {
+    if (!save_ || !jobs_) {
         accept();
         return;
     }
-    submitThrough([save = save_, lines] { save(lines); }, fail);
+    submitThrough(*jobs_, [save = save_, lines] { save(lines); }, fail);
 }
 
 void showRecipeDialog(
@@ -268,7 +269,8 @@ void showRecipeDialog(
     }
     const LabelSet labels = services.labels();
     const QPointer<QWidget> screen(parent);
-    runGuarded(
+    const Jobs jobs = services.jobs();
+    jobs.db(
         parent,
         [store, target] {
             RecipeStart start {store->ingredients(), {}};
@@ -281,7 +283,7 @@ void showRecipeDialog(
             }
             return start;
         },
-        [screen, store, target, title, labels](const RecipeStart &start) {
+        [screen, jobs, store, target, title, labels](const RecipeStart &start) {
             if (!screen)
                 return;
             ScopedDialog<RecipeDialog> dialog(screen.data(), title, start.ingredients, start.lines,
@@ -291,7 +293,8 @@ void showRecipeDialog(
                         store->setRecipe(*target.productId, lines);
                     else
                         store->setOptionRecipe(target.optionId.value_or(0), lines);
-                });
+                },
+                jobs);
             dialog.exec();
         },
         [](std::exception_ptr failure) {

@@ -15,7 +15,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/money_field.h"
 #include "ui/notice_host.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
 #include <QHBoxLayout>
@@ -314,7 +314,7 @@ void StockCountPage::confirm()
         busy_ = false;
         confirm_->setEnabled(true);
     };
-    runGuarded(
+    services_.jobs().db(
         this,
         [store = watch_->store(), lines, note = note_->text()] {
             return store->confirmCount(lines, note);

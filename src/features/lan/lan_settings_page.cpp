@@ -11,7 +11,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/notice_host.h"
 #include "ui/page_scaffold.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/theme.h"
 #include "ui/wrapped_label.h"
 
@@ -119,7 +119,7 @@ LanSettingsPage::LanSettingsPage(AppServices &services, Router &router, QWidget 
             rebuild();
     });
     // The addresses are read once per opening of the screen, off the UI thread.
-    runInBackground(
+    services_.jobs().background(
         this, [] { return LanServer::localAddresses(); },
         [this](const QStringList &addresses) {
             addresses_ = addresses;

@@ -4,7 +4,6 @@
 #include "data/images/evidence_image.h"
 #include "data/repositories/money_repository.h"
 #include "features/money/money_icons.h"
-#include "ui/run_guarded.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -12,9 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScreen>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -136,34 +133,6 @@ EvidenceZoomDialog::EvidenceZoomDialog(const QImage &image, QWidget *parent)
     if (parent && parent->screen())
         wanted = wanted.boundedTo(parent->screen()->availableSize() * 0.9);
     resize(wanted.expandedTo(QSize(320, 240)));
-}
-
-void normalizeInBackground(
-    QWidget *context, QByteArray bytes, std::function<void(QByteArray png)> done)
-{
-    const QPointer<QWidget> guard(context);
-    QThreadPool::globalInstance()->start([guard, bytes = std::move(bytes), done]() mutable {
-        QByteArray png;
-        std::exception_ptr error;
-        try {
-            png = normalizeEvidenceImage(bytes);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        guarded_detail::postToUiThread([guard, png = std::move(png), error, done] {
-            if (!guard)
-                return;
-            if (error) {
-                guarded_detail::reportFailure(guard, error);
-                return;
-            }
-            try {
-                done(png);
-            } catch (...) {
-                guarded_detail::reportFailure(guard, std::current_exception());
-            }
-        });
-    });
 }
 
 QImage storedEvidenceImage(const QString &base64)

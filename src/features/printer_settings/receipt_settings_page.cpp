@@ -171,7 +171,7 @@ void ReceiptSettingsPage::readStored()
     if (!settings)
         return;
     // A failed read leaves the progress indicator: there is nothing sound to edit.
-    runGuarded(
+    services_.jobs().db(
         this, [settings] { return settings->receiptExtras(); },
         [this](const ReceiptExtras &stored) {
             if (loaded_)
@@ -216,7 +216,7 @@ void ReceiptSettingsPage::pickQr()
         return;
     picking_ = true;
     pickQr_->setEnabled(false);
-    runInBackground(
+    services_.jobs().background(
         this, [file = *path] { return normalizeQrImage(readPictureFile(file)); },
         [this](const QByteArray &png) {
             picking_ = false;
@@ -253,7 +253,7 @@ void ReceiptSettingsPage::save()
     };
     setSaving(true);
     runGuardedThen(
-        this, [settings, extras] { settings->saveReceiptExtras(extras); },
+        services_.jobs(), this, [settings, extras] { settings->saveReceiptExtras(extras); },
         [this](bool saved) {
             setSaving(false);
             if (!saved)
@@ -285,7 +285,7 @@ void ReceiptSettingsPage::reloadPreview()
     const Clock clock = services_.clock();
     // Read on the database worker, then draw on the background lane; only the latest round
     // reaches the screen.
-    runGuarded(
+    services_.jobs().db(
         this,
         [graph] {
             const std::shared_ptr<SettingsRepository> settings = graph->settings();
@@ -299,7 +299,7 @@ void ReceiptSettingsPage::reloadPreview()
         [this, round, clock](const ReceiptPreviewInputs &inputs) {
             if (round != previewRound_)
                 return;
-            runInBackground(
+            services_.jobs().background(
                 this, [inputs, now = clock()] { return receiptPreviewPng(inputs, now); },
                 [this, round](const QByteArray &png) {
                     if (round == previewRound_)

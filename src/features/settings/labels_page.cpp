@@ -1,6 +1,6 @@
 #include "features/settings/labels_page.h"
 
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 
 #include "app/app_services.h"
 #include "app/store_graph.h"
@@ -84,7 +84,7 @@ void LabelsPage::load()
     if (!settings)
         return;
     readGuarded(
-        this, [settings] { return settings->labels(); },
+        services_.jobs(), this, [settings] { return settings->labels(); },
         [this](const ReadOutcome<LabelSet> &stored) {
             if (loaded_)
                 return;
@@ -200,7 +200,7 @@ void LabelsPage::save()
     setSaving(true);
     // The store cleans the words (trimmed; an emptied field means the template's word): the
     // fields then show what it stored, read back.
-    runGuarded(
+    services_.jobs().db(
         this,
         [settings, labels = current()] {
             settings->saveLabels(labels);

@@ -182,7 +182,7 @@ void StaffPage::addStaff()
         return;
     // The dialog saves and stays open on a refusal (a name taken), keeping what was typed; the
     // list shows the new person as soon as it is stored.
-    askNewStaff(this, [staff](const NewStaff &created) {
+    askNewStaff(this, services_.jobs(), [staff](const NewStaff &created) {
         staff->create(created.name, created.pin, created.role, true);
     });
 }
@@ -198,7 +198,8 @@ void StaffPage::runAction(const StaffUser &user, StaffAction action)
     case StaffAction::rename:
         // The dialog saves and stays open on a refusal (a name taken), keeping what was typed.
         if (promptText(this, QStringLiteral("Tên nhân viên"), QStringLiteral("Đổi tên"),
-                user.displayName, [staff, id](const QString &name) { staff->rename(id, name); }))
+                user.displayName, services_.jobs(),
+                [staff, id](const QString &name) { staff->rename(id, name); }))
             services_.session().refresh();
         return;
     case StaffAction::role:
@@ -206,7 +207,7 @@ void StaffPage::runAction(const StaffUser &user, StaffAction action)
             change([id, role = *role](StaffRepository &store) { store.setRole(id, role); });
         return;
     case StaffAction::pin:
-        if (askResetPin(this, user,
+        if (askResetPin(this, user, services_.jobs(),
                 [staff, id](const QString &pin) { staff->resetPinByOwner(id, pin); })) {
             services_.session().refresh();
             showNotice(this,
@@ -230,7 +231,8 @@ void StaffPage::change(std::function<void(StaffRepository &)> edit)
     if (!staff)
         return;
     runGuardedThen(
-        this, [staff, edit] { edit(*staff); }, [this](bool) { services_.session().refresh(); });
+        services_.jobs(), this, [staff, edit] { edit(*staff); },
+        [this](bool) { services_.session().refresh(); });
 }
 
 void StaffPage::resizeEvent(QResizeEvent *event)
