@@ -137,7 +137,7 @@ QWidget *AuditPage::buildList()
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setResizeMode(QListView::Adjust);
     list_->setMouseTracking(true);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setSurfaceRole(list_, SurfaceRole::bareList);
 
     empty_ = new QLabel(QStringLiteral("Chưa có sự kiện nào trong khoảng này."));
     empty_->setAlignment(Qt::AlignCenter);

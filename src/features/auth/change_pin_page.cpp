@@ -43,10 +43,6 @@ ChangePinPage::ChangePinPage(
 
     forcedNotice_->setObjectName(QStringLiteral("forcedNotice"));
     forcedNotice_->setWordWrap(true);
-    forcedNotice_->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 12px; }")
-            .arg(QColor::fromRgba(scheme::secondaryContainer).name(),
-                QColor::fromRgba(scheme::onSecondaryContainer).name()));
     column->addWidget(forcedNotice_);
 
     if (const std::optional<StaffUser> user = session_.user()) {

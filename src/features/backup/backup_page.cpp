@@ -51,11 +51,7 @@ QPushButton *actionButton(const QString &text, ButtonVariant variant = ButtonVar
 
 void paintAsDanger(QPushButton *button)
 {
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; "
-                       "padding: 0 24px; } QPushButton:disabled { background: %3; color: %4; }")
-            .arg(QColor(scheme::error).name(), QColor(scheme::onError).name(),
-                QColor(scheme::surfaceContainerHighest).name(), QColor(scheme::outline).name()));
+    setButtonVariant(button, ButtonVariant::danger);
 }
 
 QString lowerCase(const QString &word)

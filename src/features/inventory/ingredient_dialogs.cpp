@@ -1,5 +1,6 @@
 #include "features/inventory/ingredient_dialogs.h"
 
+#include "ui/page_scaffold.h"
 #include "ui/theme.h"
 #include "data/repositories/inventory_repository.h"
 #include "domain/money.h"
@@ -133,10 +134,7 @@ PacksDialog::PacksDialog(QWidget *parent, const Jobs &jobs, Ingredient ingredien
         TextRole::bodySmall));
     list_->setSpacing(0);
     body()->addLayout(list_);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(scheme::outlineVariant).name()));
-    body()->addWidget(line);
+    body()->addWidget(dividerLine());
     body()->addWidget(name_);
     body()->addWidget(qty_);
     setInitialFocus(name_->edit());

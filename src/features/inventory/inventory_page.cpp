@@ -212,8 +212,7 @@ void InventoryPage::showCard()
     const LabelSet words = services_.labels();
     const std::optional<QString> date = *start.value();
     if (!date) {
-        card_->setStyleSheet(QStringLiteral("QFrame#trackingCard { background: %1; border-radius: 12px; }")
-                                 .arg(QColor(scheme::secondaryContainer).name()));
+        setSurfaceRole(card_, SurfaceRole::tonalCard);
         cardIcon_->setPixmap(appIconPixmap(AppIcon::info, 24, QColor(scheme::onSecondaryContainer)));
         cardTitle_->setText(QStringLiteral("Chưa bật theo dõi kho"));
         cardText_->setText(QStringLiteral("Khi bật, mỗi đơn thanh toán từ ngày bắt đầu sẽ tự trừ ")
@@ -222,10 +221,7 @@ void InventoryPage::showCard()
             + words.ingredientLc() + QStringLiteral(" trước."));
         startButton_->show();
     } else {
-        card_->setStyleSheet(
-            QStringLiteral("QFrame#trackingCard { background: %1; border: 1px solid %2; "
-                           "border-radius: 12px; }")
-                .arg(QColor(scheme::surfaceContainerLow).name(), QColor(scheme::outlineVariant).name()));
+        setSurfaceRole(card_, SurfaceRole::card);
         cardIcon_->setPixmap(appIconPixmap(AppIcon::checkCircle, 24, QColor(scheme::primary)));
         cardTitle_->setText(QStringLiteral("Đang theo dõi kho từ ")
             + dmy(QDate::fromString(*date, Qt::ISODate)));

@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "app/store_graph.h"
+#include "ui/page_scaffold.h"
 #include "ui/theme.h"
 #include "domain/app_exception.h"
 #include "domain/money.h"
@@ -86,10 +87,7 @@ RecipeDialog::RecipeDialog(QWidget *parent, const QString &title, QList<Ingredie
     addRowBox->addWidget(addLine_);
     addRowBox->addStretch(1);
     body()->addLayout(addRowBox);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(scheme::outlineVariant).name()));
-    body()->addWidget(line);
+    body()->addWidget(dividerLine());
     estimate_->setObjectName(QStringLiteral("recipeEstimate"));
     body()->addWidget(estimate_);
     body()->addWidget(margin_);

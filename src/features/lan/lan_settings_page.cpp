@@ -35,7 +35,7 @@ QLabel *heading(const QString &text)
 
 QFrame *sectionCard(QVBoxLayout **layout)
 {
-    QFrame *frame = lan_ui::card(scheme::surfaceContainerLow);
+    QFrame *frame = lan_ui::card(SurfaceRole::flatCard);
     *layout = new QVBoxLayout(frame);
     (*layout)->setContentsMargins(20, 16, 20, 16);
     (*layout)->setSpacing(12);
@@ -252,7 +252,7 @@ QWidget *LanSettingsPage::pairingBox(const LanServerState &state, LanServer &ser
     layout->setSpacing(12);
     QPointer<LanServer> target(&server);
     if (state.pending) {
-        QFrame *card = lan_ui::card(scheme::primaryContainer);
+        QFrame *card = lan_ui::card(SurfaceRole::accentCard);
         auto *cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(20, 16, 20, 16);
         cardLayout->setSpacing(8);

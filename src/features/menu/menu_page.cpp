@@ -292,8 +292,7 @@ MenuTab::MenuTab(AppServices &services, std::shared_ptr<MenuRepository> store,
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedWidth(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(QColor(scheme::outlineVariant).name()));
+    setSurfaceRole(divider, SurfaceRole::divider);
 
     right_->addWidget(noCategory_);
     auto *layout = new QHBoxLayout(this);

@@ -77,11 +77,8 @@ EvidenceThumbnail::EvidenceThumbnail(
         remove_->setIconSize(QSize(20, 20));
         remove_->setFixedSize(28, 28);
         remove_->setToolTip(QStringLiteral("Bỏ ảnh"));
-        // Small on purpose, over the picture's corner; the theme's 44-pixel minimum would
-        // cover the picture.
-        remove_->setStyleSheet(QStringLiteral(
-            "QToolButton { background: rgba(0,0,0,150); border: none; border-radius: 14px; "
-            "padding: 0; min-width: 28px; max-width: 28px; min-height: 28px; max-height: 28px; }"));
+        // Small on purpose, over the picture's corner (the style sheet selects it by name);
+        // the theme's 44-pixel minimum would cover the picture.
         remove_->move(side - 30, 2);
         connect(remove_, &QToolButton::clicked, this, &EvidenceThumbnail::removeRequested);
     }

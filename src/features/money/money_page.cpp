@@ -273,7 +273,7 @@ QWidget *MoneyPage::buildEntries()
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setMouseTracking(true);
     list_->setCursor(Qt::PointingHandCursor);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setSurfaceRole(list_, SurfaceRole::bareList);
     connect(model_, &QAbstractItemModel::modelReset, list_, [list] { list->fitRows(); });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
         open(index.data(MoneyEntriesModel::idRole).toLongLong());

@@ -122,9 +122,6 @@ QWidget *ReceiptSettingsPage::buildForm()
     qrBox_->setObjectName(QStringLiteral("qrBox"));
     qrBox_->setFixedSize(kQrBox, kQrBox);
     qrBox_->setAlignment(Qt::AlignCenter);
-    qrBox_->setStyleSheet(QStringLiteral("QLabel#qrBox { background: white; border: 1px solid %1; "
-                                         "border-radius: 8px; }")
-                              .arg(QColor(scheme::outlineVariant).name()));
     pickQr_ = new QPushButton(appIcon(AppIcon::qrCode, QColor(scheme::primary), 20), QString());
     setButtonVariant(pickQr_, ButtonVariant::outlined);
     clearQr_ = new QPushButton(

@@ -56,11 +56,7 @@ QFrame *kpiCard(const QString &key, const QString &label, const QString &value)
 {
     auto *card = new QFrame;
     card->setObjectName(key);
-    card->setProperty("reportCard", true);
-    card->setStyleSheet(u"QFrame[reportCard=\"true\"] { background: %1; border: 1px solid %2; "
-                        u"border-radius: 12px; }"_s
-                            .arg(QColor(scheme::surfaceContainerLow).name(),
-                                QColor(scheme::outlineVariant).name()));
+    setSurfaceRole(card, SurfaceRole::card);
     card->setFixedWidth(220);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 12, 12, 12);

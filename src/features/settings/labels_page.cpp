@@ -133,9 +133,7 @@ QWidget *LabelsPage::buildPreview()
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("labelsPreview"));
-    card->setStyleSheet(
-        QStringLiteral("QFrame#labelsPreview { background: %1; border-radius: 12px; }")
-            .arg(QColor(scheme::surfaceContainerHigh).name()));
+    setSurfaceRole(card, SurfaceRole::raisedCard);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(6);

@@ -65,11 +65,6 @@ StaffPage::StaffPage(AppServices &services, Router &router, QWidget *parent)
 
     add_->setObjectName(QStringLiteral("addStaffButton"));
     add_->setIcon(appIcon(AppIcon::personAdd, QColor(scheme::onPrimaryContainer)));
-    add_->setStyleSheet(QStringLiteral("QPushButton#addStaffButton { background: %1; color: %2; "
-                                       "border: none; border-radius: 16px; min-height: 56px; "
-                                       "padding: 0 20px; }")
-                            .arg(QColor(scheme::primaryContainer).name(),
-                                QColor(scheme::onPrimaryContainer).name()));
     add_->setAutoDefault(false);
     connect(add_, &QPushButton::clicked, this, &StaffPage::addStaff);
 
@@ -128,13 +123,13 @@ ListTile *StaffPage::staffRow(
     row->setProperty(kStaffIdProperty, user.id);
     // Through the style sheet: a font set directly would give way to the text role's.
     if (!user.isActive)
-        row->titleLabel()->setStyleSheet(QStringLiteral("text-decoration: line-through;"));
+        setStyleProperty(row->titleLabel(), "inactive", true);
 
     auto *more = new QToolButton;
     more->setIcon(appIcon(AppIcon::moreVertical, QColor(scheme::onSurfaceVariant)));
     more->setToolTip(QStringLiteral("Thao tác"));
     more->setPopupMode(QToolButton::InstantPopup);
-    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    more->setObjectName(QStringLiteral("staffActions"));
     auto *menu = new QMenu(more);
     QList<std::pair<QString, StaffAction>> entries = {
         {QStringLiteral("Đổi tên"), StaffAction::rename},
