@@ -38,6 +38,7 @@ const QHash<QString, QColor> &styleColours()
         {QStringLiteral("secondaryContainer"), QColor(secondaryContainer)},
         {QStringLiteral("onSecondaryContainer"), QColor(onSecondaryContainer)},
         {QStringLiteral("error"), QColor(error)},
+        {QStringLiteral("onError"), QColor(onError)},
         {QStringLiteral("errorContainer"), QColor(errorContainer)},
         {QStringLiteral("onErrorContainer"), QColor(onErrorContainer)},
         {QStringLiteral("surface"), QColor(surface)},
