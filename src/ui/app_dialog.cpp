@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -125,20 +126,38 @@ void AppDialog::submitThrough(const Jobs &jobs, std::function<void()> job,
     std::function<void(const QString &sentence)> showRefusal,
     std::function<QString(std::exception_ptr)> describe)
 {
+    submitWith(
+        [this, jobs, job = std::move(job), describe = std::move(describe)](
+            const SubmitAnswer &answer) {
+            jobs.db(this, job, answer.succeeded, [answer, describe](std::exception_ptr error) {
+                answer.refused(describe ? describe(error) : noticeTextFor(error));
+            });
+        },
+        std::move(showRefusal));
+}
+
+void AppDialog::submitWith(std::function<void(const SubmitAnswer &answer)> start,
+    std::function<void(const QString &sentence)> showRefusal)
+{
     if (submitting_)
         return;
     setSubmitting(true);
-    jobs.db(
-        this, std::move(job),
-        [this] {
-            setSubmitting(false);
-            accept();
+    const QPointer<AppDialog> self(this);
+    start(SubmitAnswer {
+        [self] {
+            if (!self)
+                return;
+            self->setSubmitting(false);
+            self->accept();
         },
-        [this, showRefusal = std::move(showRefusal), describe = std::move(describe)](
-            std::exception_ptr error) {
-            setSubmitting(false);
-            showRefusal(describe ? describe(error) : noticeTextFor(error));
-        });
+        [self, showRefusal = std::move(showRefusal)](const QString &sentence) {
+            if (!self)
+                return;
+            self->setSubmitting(false);
+            if (!sentence.isEmpty() && showRefusal)
+                showRefusal(sentence);
+        },
+    });
 }
 
 void AppDialog::reject()
