@@ -25,6 +25,7 @@
 #include "data/repositories/session_controller.h"
 #include "menu/menu_ui_fixture.h"
 #include "ui/money_field.h"
+#include "ui/screenshot.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -383,6 +384,13 @@ TEST_P(KeptDialogs, StayOpenWithWhatWasTypedAndShowTheRefusal)
             << visibleTexts(*dialog).join(u'|').toStdString();
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(field->text(), typed);
+        // To look at the dialog with its refusal.
+        if (qEnvironmentVariableIsSet("KORVANE_SCREENSHOT_DIR")) {
+            settleLayout(*dialog);
+            saveScreenshot(dialog,
+                qEnvironmentVariable("KORVANE_SCREENSHOT_DIR") + QStringLiteral("/kept-")
+                    + QString::fromLatin1(c.name) + QStringLiteral(".png"));
+        }
         // Escape still closes it once the refusal came back.
         QTest::keyClick(dialog, Qt::Key_Escape);
         EXPECT_FALSE(dialog->isVisible());
