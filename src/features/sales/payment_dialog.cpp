@@ -149,6 +149,8 @@ void PaymentDialog::submit()
         [this](const QString &sentence) {
             error_->setText(sentence);
             error_->show();
+            // The amount may have been changed while the store answered.
+            confirm_->setEnabled(canPay());
         });
 }
 
