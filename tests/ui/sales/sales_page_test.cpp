@@ -443,7 +443,9 @@ TEST_F(CartTest, DiscountAboveTheThresholdAsksForApprovalOfACashier)
         auto *discount = qobject_cast<DiscountDialog *>(dialog);
         ASSERT_NE(discount, nullptr);
         QTest::keyClicks(discount->percentField(), QStringLiteral("50"));
-        whenModalOpens([&](QDialog *approval) {
+        // The owner and the manager may approve: the chooser comes first. Named, since the
+        // discount dialog stays the modal one until it opens.
+        whenModalOpens(QStringLiteral("approverChooser"), [&](QDialog *approval) {
             approvalAsked = true;
             approval->reject();
         });
