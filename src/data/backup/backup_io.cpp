@@ -11,7 +11,7 @@
 Sha256::Sha256() : ctx_(EVP_MD_CTX_new())
 {
     if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 init failed");
+        backupLibraryFailed("SHA-256 init failed");
 }
 
 Sha256::~Sha256() { EVP_MD_CTX_free(ctx_); }
@@ -19,7 +19,7 @@ Sha256::~Sha256() { EVP_MD_CTX_free(ctx_); }
 void Sha256::add(const char *data, qsizetype size)
 {
     if (size > 0 && EVP_DigestUpdate(ctx_, data, size_t(size)) != 1)
-        throw std::runtime_error("SHA-256 update failed");
+        backupLibraryFailed("SHA-256 update failed");
 }
 
 QString Sha256::hex()
@@ -27,7 +27,7 @@ QString Sha256::hex()
     unsigned char digest[32];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx_, digest, &length) != 1)
-        throw std::runtime_error("SHA-256 final failed");
+        backupLibraryFailed("SHA-256 final failed");
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
@@ -150,6 +150,12 @@ void writeBackupZip(const QString &zipPath, const QByteArray &manifest,
     if (zip_close(archive) != 0)
         zipFailed(archive, zipPath);
     makePrivate(zipPath);
+}
+
+void backupLibraryFailed(const char *step)
+{
+    throw AppException(QStringLiteral("Thư viện của máy báo lỗi khi xử lý bản sao lưu (%1).")
+                           .arg(QLatin1StringView(step)));
 }
 
 void makePrivate(const QString &path)
