@@ -48,19 +48,6 @@ QColor statusColour(OrderStatus status)
 
 } // namespace
 
-QString orderStatusText(OrderStatus status)
-{
-    switch (status) {
-    case OrderStatus::open:
-        return QStringLiteral("Đang mở");
-    case OrderStatus::paid:
-        return QStringLiteral("Đã thanh toán");
-    case OrderStatus::voided:
-        return QStringLiteral("Đã hủy");
-    }
-    return {};
-}
-
 HistorySummary HistorySummary::of(const QList<CafeOrder> &orders)
 {
     HistorySummary summary;
