@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 
@@ -51,24 +52,29 @@ AppServices::AppServices(AppServicesOptions options, QObject *parent)
           },
           this)
     , connection_(options_.dataFolder, options_.deviceStore, options_.clock, this)
+    , jobs_(
+          [self = QPointer<AppServices>(this)](std::function<void()> task) {
+              if (self)
+                  self->runJob(std::move(task));
+          },
+          [self = QPointer<AppServices>(this)](std::function<void()> task) {
+              if (self)
+                  self->backgroundJobs_.start(std::move(task));
+          })
 {
     noDatabaseJobs_.setMaxThreadCount(1);
+    backgroundJobs_.setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
     wireLan();
     connect(
         &connection_, &DatabaseConnection::stateChanged, this, &AppServices::onDataStateChanged);
     connect(&session_, &SessionController::changed, this, &AppServices::redirectInputsChanged);
-    QPointer<AppServices> self(this);
-    setDatabaseJobRunner([self](std::function<void()> task) {
-        if (self)
-            self->runJob(std::move(task));
-    });
 }
 
 AppServices::~AppServices()
 {
-    setDatabaseJobRunner({});
     dropDatabaseValues();
     noDatabaseJobs_.waitForDone();
+    backgroundJobs_.waitForDone();
 }
 
 void AppServices::start()
@@ -83,12 +89,10 @@ void AppServices::reload()
 
 void AppServices::runJob(std::function<void()> task)
 {
-    if (const std::shared_ptr<AppDatabase> db = database()) {
-        db->run(
-            std::move(task), this, [] {}, [](const std::exception_ptr &) {});
+    const std::shared_ptr<AppDatabase> db = database();
+    if (db && db->post(task))
         return;
-    }
-    // No database: the job can only fail, but it must still report that to its screen.
+    // No database open: the job can only fail, but it must still report that to its screen.
     noDatabaseJobs_.start(std::move(task));
 }
 
@@ -356,7 +360,7 @@ void AppServices::buildAutoBackup()
     const std::shared_ptr<StoreGraph> current = graph();
     autoBackup_ = std::make_unique<AutoBackupService>(current->context(), current->backupKeys(),
         appVersion(), QDir(options_.dataFolder).filePath(QStringLiteral("backups")),
-        [](std::function<void()> task) { backgroundJobRunner()(std::move(task)); });
+        [pool = &backgroundJobs_](std::function<void()> task) { pool->start(std::move(task)); });
     connect(autoBackup_.get(), &AutoBackupService::changed, this, &AppServices::readAutoBackup);
     readAutoBackup();
     if (connection_.isLanClient())

@@ -10,6 +10,7 @@
 #include "data/repositories/selected_order.h"
 #include "data/repositories/session_controller.h"
 #include "domain/label_set.h"
+#include "ui/jobs.h"
 
 #include <QMutex>
 #include <QObject>
@@ -51,7 +52,8 @@ struct AppServicesOptions
 // the LAN role) everything built on the old database is dropped first and built again on the
 // new one; the session and the selected order stay.
 //
-// While it lives, the jobs of runGuarded run on the current database's worker.
+// Its jobs() run database work on the current database's worker, and other work on a pool of
+// its own that it waits for when it ends.
 // Everything here belongs to the UI thread, except the stores and the functions handed to
 // them (actor, labels), which the database worker calls.
 class AppServices : public QObject
@@ -83,6 +85,13 @@ public:
     // "backups" (see writeSafetyCopy). Needs no database.
     std::function<void(const QString &backupFileName, const QByteArray &bytes)>
     safetyBackupWriter() const;
+
+    // ---- Work off the UI thread
+
+    // The lanes every screen posts its work to: db() on the current database's worker (a job
+    // posted while no database is open runs elsewhere and fails, so its screen still hears),
+    // background() on this object's pool.
+    const Jobs &jobs() const { return jobs_; }
 
     // ---- What every store receives
 
@@ -232,4 +241,8 @@ private:
     std::function<void(const QString &)> lanClientsDisconnector_;
 
     QThreadPool noDatabaseJobs_; // jobs posted while no database is open, one at a time
+    // Work holding no database connection. A render still running when the program ends
+    // finishes here, while fonts and the rest of the application still exist.
+    QThreadPool backgroundJobs_;
+    Jobs jobs_;
 };

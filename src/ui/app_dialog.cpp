@@ -1,6 +1,6 @@
 #include "ui/app_dialog.h"
 
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -121,14 +121,14 @@ void AppDialog::setVisible(bool visible)
         field->deselect();
 }
 
-void AppDialog::submitThrough(std::function<void()> job,
+void AppDialog::submitThrough(const Jobs &jobs, std::function<void()> job,
     std::function<void(const QString &sentence)> showRefusal,
     std::function<QString(std::exception_ptr)> describe)
 {
     if (submitting_)
         return;
     setSubmitting(true);
-    runGuarded(
+    jobs.db(
         this, std::move(job),
         [this] {
             setSubmitting(false);

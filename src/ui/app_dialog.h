@@ -2,6 +2,8 @@
 
 #include "ui/style_roles.h"
 
+class Jobs;
+
 #include <QDialog>
 
 #include <exception>
@@ -37,13 +39,13 @@ public:
     // the dialog; the one action, "Hủy", rejects it.
     void offerChoices(QListWidget *list, int visibleRows);
 
-    // Saves what the dialog holds with `job` on the database worker and closes the dialog
+    // Saves what the dialog holds with `job` on the database lane of `jobs` and closes the dialog
     // (accepted) only once that succeeded. While it runs, the action buttons are disabled,
     // Escape does nothing and a second submission is ignored. A refusal goes to `showRefusal`
     // as the sentence to show (under the field it concerns) and the dialog stays open with
     // everything typed. `describe` turns the failure into that sentence; by default an
     // AppException's own message (noticeTextFor).
-    void submitThrough(std::function<void()> job,
+    void submitThrough(const Jobs &jobs, std::function<void()> job,
         std::function<void(const QString &sentence)> showRefusal,
         std::function<QString(std::exception_ptr)> describe = {});
     bool isSubmitting() const { return submitting_; }

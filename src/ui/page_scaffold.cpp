@@ -114,6 +114,6 @@ QFrame *dividerLine()
 {
     auto *line = new QFrame;
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(scheme::outlineVariant).name()));
+    setSurfaceRole(line, SurfaceRole::divider);
     return line;
 }

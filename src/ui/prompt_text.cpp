@@ -1,6 +1,7 @@
 #include "ui/prompt_text.h"
 
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 #include "ui/modal_windows.h"
 
 #include <QLabel>
@@ -8,14 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-std::optional<QString> promptText(
-    QWidget *parent, const QString &label, const QString &title, const QString &initial)
-{
-    return promptText(parent, label, title, initial, nullptr);
-}
+namespace {
 
-std::optional<QString> promptText(QWidget *parent, const QString &label, const QString &title,
-    const QString &initial, std::function<void(const QString &text)> save,
+// The dialog of both forms; without `save` "Lưu" only closes it.
+std::optional<QString> askText(QWidget *parent, const QString &label, const QString &title,
+    const QString &initial, std::optional<Jobs> jobs, std::function<void(const QString &)> save,
     std::function<QString(std::exception_ptr)> describe)
 {
     ScopedDialog<AppDialog> dialog(parent, title);
@@ -38,13 +36,13 @@ std::optional<QString> promptText(QWidget *parent, const QString &label, const Q
     QObject::connect(field, &QLineEdit::textEdited, error, &QLabel::hide);
 
     AppDialog *shown = dialog.get();
-    const auto submit = [shown, field, error, save, describe] {
-        if (!save) {
+    const auto submit = [shown, field, error, jobs, save, describe] {
+        if (!jobs || !save) {
             shown->accept();
             return;
         }
         error->hide();
-        shown->submitThrough([save, text = field->text()] { save(text); },
+        shown->submitThrough(*jobs, [save, text = field->text()] { save(text); },
             [error](const QString &sentence) {
                 error->setText(sentence);
                 error->show();
@@ -60,4 +58,19 @@ std::optional<QString> promptText(QWidget *parent, const QString &label, const Q
     if (!dialog.exec())
         return std::nullopt;
     return field->text();
+}
+
+} // namespace
+
+std::optional<QString> promptText(
+    QWidget *parent, const QString &label, const QString &title, const QString &initial)
+{
+    return askText(parent, label, title, initial, std::nullopt, nullptr, nullptr);
+}
+
+std::optional<QString> promptText(QWidget *parent, const QString &label, const QString &title,
+    const QString &initial, const Jobs &jobs, std::function<void(const QString &text)> save,
+    std::function<QString(std::exception_ptr)> describe)
+{
+    return askText(parent, label, title, initial, jobs, std::move(save), std::move(describe));
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class Jobs;
 class QWidget;
 
 // Asks for one line of text in a modal dialog titled `title`, with one field captioned `label`
@@ -15,9 +16,9 @@ std::optional<QString> promptText(
     QWidget *parent, const QString &label, const QString &title, const QString &initial = {});
 
 // The same for a text that a store saves: "Lưu" or Enter runs `save` with the text as typed on
-// the database worker, and the dialog closes only once it succeeded, returning that text. A
-// refusal of the store shows under the field (as `describe` words it; by default the
+// the database lane of `jobs`, and the dialog closes only once it succeeded, returning that
+// text. A refusal of the store shows under the field (as `describe` words it; by default the
 // AppException's own message) and the dialog stays open with the text typed.
 std::optional<QString> promptText(QWidget *parent, const QString &label, const QString &title,
-    const QString &initial, std::function<void(const QString &text)> save,
+    const QString &initial, const Jobs &jobs, std::function<void(const QString &text)> save,
     std::function<QString(std::exception_ptr)> describe = {});

@@ -18,6 +18,7 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/file_dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_layout.h
   ${CMAKE_CURRENT_LIST_DIR}/flow_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/jobs.h
   ${CMAKE_CURRENT_LIST_DIR}/keyboard_behaviour.h
   ${CMAKE_CURRENT_LIST_DIR}/keyboard_behaviour.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_icon.h

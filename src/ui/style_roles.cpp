@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QStyle>
+#include <QVariant>
 
 namespace {
 
@@ -28,6 +29,8 @@ QString buttonVariantName(ButtonVariant variant)
         return QStringLiteral("text");
     case ButtonVariant::chip:
         return QStringLiteral("chip");
+    case ButtonVariant::danger:
+        return QStringLiteral("danger");
     }
     return {};
 }
@@ -68,6 +71,18 @@ QString surfaceRoleName(SurfaceRole role)
         return QStringLiteral("warning");
     case SurfaceRole::urgentWarning:
         return QStringLiteral("urgentWarning");
+    case SurfaceRole::bareList:
+        return QStringLiteral("bareList");
+    case SurfaceRole::divider:
+        return QStringLiteral("divider");
+    case SurfaceRole::flatCard:
+        return QStringLiteral("flatCard");
+    case SurfaceRole::accentCard:
+        return QStringLiteral("accentCard");
+    case SurfaceRole::tonalCard:
+        return QStringLiteral("tonalCard");
+    case SurfaceRole::raisedCard:
+        return QStringLiteral("raisedCard");
     }
     return {};
 }
@@ -87,5 +102,11 @@ void setButtonVariant(QAbstractButton *button, ButtonVariant variant)
 void setTextRole(QWidget *widget, TextRole role)
 {
     widget->setProperty(kTextRoleProperty, textRoleName(role));
+    restyle(widget);
+}
+
+void setStyleProperty(QWidget *widget, const char *name, const QVariant &value)
+{
+    widget->setProperty(name, value);
     restyle(widget);
 }

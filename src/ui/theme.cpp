@@ -38,6 +38,7 @@ const QHash<QString, QColor> &styleColours()
         {QStringLiteral("secondaryContainer"), QColor(secondaryContainer)},
         {QStringLiteral("onSecondaryContainer"), QColor(onSecondaryContainer)},
         {QStringLiteral("error"), QColor(error)},
+        {QStringLiteral("onError"), QColor(onError)},
         {QStringLiteral("errorContainer"), QColor(errorContainer)},
         {QStringLiteral("onErrorContainer"), QColor(onErrorContainer)},
         {QStringLiteral("surface"), QColor(surface)},
@@ -200,6 +201,33 @@ QCalendarWidget QToolButton#qt_calendar_prevmonth, QCalendarWidget QToolButton#q
     min-width: 44px; min-height: 44px; qproperty-iconSize: 24px 24px; padding: 0; }
 QCalendarWidget QAbstractItemView { selection-background-color: @primary; selection-color: @onPrimary;
     background: @surfaceContainerLowest; }
+
+QAbstractItemView[surface="bareList"] { background: transparent; }
+QFrame[surface="divider"] { color: @outlineVariant; }
+QFrame[surface="flatCard"] { background: @surfaceContainerLow; border-radius: 12px; }
+QFrame[surface="accentCard"] { background: @primaryContainer; border-radius: 12px; }
+QFrame[surface="tonalCard"] { background: @secondaryContainer; border-radius: 12px; }
+QFrame[surface="raisedCard"] { background: @surfaceContainerHigh; border-radius: 12px; }
+QPushButton[variant="danger"] {
+    background: @error; color: @onError; border: none; border-radius: 20px; padding: 0 24px;
+}
+QPushButton[variant="danger"]:disabled { background: @surfaceContainerHighest; color: @outline; }
+QPushButton#addStaffButton {
+    background: @primaryContainer; color: @onPrimaryContainer; border: none; border-radius: 16px;
+    min-height: 56px; padding: 0 20px;
+}
+QToolButton#staffActions::menu-indicator { image: none; width: 0; }
+QLabel[inactive="true"] { text-decoration: line-through; }
+QLabel#forcedNotice { background: @secondaryContainer; color: @onSecondaryContainer;
+    border-radius: 12px; padding: 12px; }
+QLabel#pairingCode { color: @onPrimaryContainer; }
+QLabel#qrBox { background: white; border: 1px solid @outlineVariant; border-radius: 8px; }
+QToolButton#removeEvidence {
+    background: rgba(0, 0, 0, 150); border: none; border-radius: 14px; padding: 0;
+    min-width: 28px; max-width: 28px; min-height: 28px; max-height: 28px;
+}
+QLabel[countDifference="over"] { color: #ef6c00; }
+QLabel[countDifference="under"] { color: @error; }
 )css";
 
 } // namespace

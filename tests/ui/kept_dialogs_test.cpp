@@ -244,7 +244,7 @@ const KeptCase kCases[] = {
                     .source = MoneySource::cash,
                     .date = today});
             });
-            MoneyEntryDetail detail(nullptr, store, t.services().clock(),
+            MoneyEntryDetail detail(nullptr, t.services().jobs(), store, t.services().clock(),
                 t.onWorker([store, id] { return store->getEntry(id); }), QString());
             detail.show();
             ASSERT_TRUE(waitFor([&] { return detail.isLoaded(); }));

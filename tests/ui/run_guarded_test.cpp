@@ -2,6 +2,7 @@
 #include "domain/app_exception.h"
 #include "domain/label_set.h"
 #include "ui/notice_host.h"
+#include "ui/jobs.h"
 #include "ui/run_guarded.h"
 #include "widget_test_support.h"
 
@@ -9,18 +10,23 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <stdexcept>
 
+// The two lanes as AppServices makes them: one thread for the database, a pool for the rest.
 class RunGuarded : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ensureThemed();
+        databaseLane.setMaxThreadCount(1);
+        databaseLane.setExpiryTimeout(-1);
+        backgroundLane.setMaxThreadCount(4);
         screen = std::make_unique<QWidget>();
         screen->resize(800, 600);
         screen->show();
@@ -32,6 +38,11 @@ protected:
         return host ? host->currentText() : QString();
     }
 
+    // Waited for at the end, after the screen is gone.
+    QThreadPool databaseLane;
+    QThreadPool backgroundLane;
+    const Jobs jobs {[this](std::function<void()> task) { databaseLane.start(std::move(task)); },
+        [this](std::function<void()> task) { backgroundLane.start(std::move(task)); }};
     std::unique_ptr<QWidget> screen;
 };
 
@@ -40,7 +51,7 @@ TEST_F(RunGuarded, RunsTheJobOnTheWorkerAndDeliversItsResultOnTheUiThread)
     QThread *jobThread = nullptr;
     QThread *doneThread = nullptr;
     std::optional<int> result;
-    runGuarded(
+    jobs.db(
         screen.get(),
         [&] {
             jobThread = QThread::currentThread();
@@ -74,7 +85,7 @@ TEST_F(RunGuarded, ShowsTheMessageOfEveryKindOfRefusal)
             expected = e.message();
         }
         bool done = false;
-        runGuarded(screen.get(), refuse, [&] { done = true; });
+        jobs.db(screen.get(), refuse, [&] { done = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return notice() == expected; })) << qPrintable(expected);
         EXPECT_FALSE(done);
     }
@@ -82,12 +93,12 @@ TEST_F(RunGuarded, ShowsTheMessageOfEveryKindOfRefusal)
 
 TEST_F(RunGuarded, ShowsAnyOtherFailureAsLoiAndItsDescription)
 {
-    runGuarded(screen.get(), []() -> int { throw std::runtime_error("database is locked"); });
+    jobs.db(screen.get(), []() -> int { throw std::runtime_error("database is locked"); });
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return notice() == QStringLiteral("Lỗi: database is locked"); }));
 
     // The result handler runs on the UI thread too: nothing it throws may escape the event loop.
-    runGuarded(
+    jobs.db(
         screen.get(), [] { return 1; },
         [](int) { throw AppException(QStringLiteral("Đơn đã thanh toán.")); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == QStringLiteral("Đơn đã thanh toán."); }));
@@ -97,7 +108,7 @@ TEST_F(RunGuarded, ASecondRefusalReplacesTheFirstNotice)
 {
     std::atomic<int> jobsRun = 0;
     for (const char *text : {"Thứ nhất.", "Thứ hai."}) {
-        runGuarded(screen.get(), [&jobsRun, text] {
+        jobs.db(screen.get(), [&jobsRun, text] {
             ++jobsRun;
             throw AppException(QString::fromUtf8(text));
         });
@@ -114,7 +125,7 @@ TEST_F(RunGuarded, JobsRunOneAtATimeInTheOrderPosted)
     std::atomic<int> overlap = 0;
     int delivered = 0;
     for (int i = 0; i < 20; ++i) {
-        runGuarded(
+        jobs.db(
             screen.get(),
             [&, i] {
                 if (++running > 1)
@@ -137,7 +148,7 @@ TEST_F(RunGuarded, BackgroundWorkRunsWhileTheDatabaseWorkerIsBusyAndFailsTheSame
     auto databaseHeld = std::make_shared<QSemaphore>();
     auto releaseDatabase = std::make_shared<QSemaphore>();
     const auto letGo = qScopeGuard([releaseDatabase] { releaseDatabase->release(); });
-    runGuarded(screen.get(), [databaseHeld, releaseDatabase] {
+    jobs.db(screen.get(), [databaseHeld, releaseDatabase] {
         databaseHeld->release();
         releaseDatabase->tryAcquire(1, 10000);
     });
@@ -145,15 +156,15 @@ TEST_F(RunGuarded, BackgroundWorkRunsWhileTheDatabaseWorkerIsBusyAndFailsTheSame
 
     QThread *renderThread = nullptr;
     std::optional<QString> rendered;
-    runInBackground(
+    jobs.background(
         screen.get(),
         [&] {
             renderThread = QThread::currentThread();
             return QStringLiteral("pdf");
         },
         [&](const QString &bytes) { rendered = bytes; });
-    runInBackground(screen.get(), [] { throw AppException(QStringLiteral("Máy in không phản hồi.")); },
-        [] {});
+    jobs.background(
+        screen.get(), [] { throw AppException(QStringLiteral("Máy in không phản hồi.")); }, [] {});
     const bool done = QTest::qWaitFor([&] {
         return rendered.has_value() && notice() == QStringLiteral("Máy in không phản hồi.");
     });
@@ -167,7 +178,7 @@ TEST_F(RunGuarded, AScreenClosedMeanwhileGetsNothing)
     QSemaphore started;
     QSemaphore release;
     bool done = false;
-    runGuarded(
+    jobs.db(
         screen.get(),
         [&] {
             started.release();
@@ -175,7 +186,7 @@ TEST_F(RunGuarded, AScreenClosedMeanwhileGetsNothing)
             throw AppException(QStringLiteral("Quá muộn."));
         },
         [&] { done = true; });
-    runGuarded(
+    jobs.db(
         screen.get(), [] { return 7; }, [&](int) { done = true; });
     started.acquire();
     screen.reset();
@@ -183,23 +194,26 @@ TEST_F(RunGuarded, AScreenClosedMeanwhileGetsNothing)
 
     bool flushed = false;
     QWidget other;
-    runGuarded(
+    jobs.db(
         &other, [] {}, [&] { flushed = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return flushed; }));
     EXPECT_FALSE(done);
 }
 
-TEST_F(RunGuarded, TheJobRunnerCanBeReplacedInOnePlace)
+TEST_F(RunGuarded, JobsRunOnTheRunnersTheyAreMadeOf)
 {
     int posted = 0;
-    setDatabaseJobRunner([&](std::function<void()> task) {
-        ++posted;
-        task();
-    });
+    const Jobs inline_(
+        [&](std::function<void()> task) {
+            ++posted;
+            task();
+        },
+        [](std::function<void()>) { ADD_FAILURE() << "nothing runs in the background"; });
     std::optional<QString> result;
-    runGuarded(
+    inline_.db(
         screen.get(), [] { return QStringLiteral("xong"); }, [&](QString text) { result = text; });
-    setDatabaseJobRunner({});
+    // Even a job run at once answers from the event loop, as every lane's does.
+    EXPECT_FALSE(result.has_value());
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(*result, QStringLiteral("xong"));
@@ -223,7 +237,7 @@ TEST_F(RunGuarded, AFailureHandlerAnswersTheFailureInsteadOfTheNotice)
         showNotice(screen.get(), QStringLiteral("trước"));
         std::optional<QString> handed;
         bool done = false;
-        runGuarded(
+        jobs.db(
             screen.get(), []() -> int { throw AppException(QStringLiteral("PIN không đúng.")); },
             [&](int) { done = true; },
             [&](std::exception_ptr e) {

@@ -1,5 +1,7 @@
 #include "widget_test_support.h"
 
+#include "data/db/app_database.h"
+#include "ui/jobs.h"
 #include "ui/keyboard_behaviour.h"
 #include "ui/screenshot.h"
 #include "ui/theme.h"
@@ -20,6 +22,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -209,4 +212,15 @@ void expectPersonSees(QWidget &screen, const QString &name, const QStringList &t
             [&text](const QString &one) { return one.contains(text); });
         EXPECT_TRUE(found) << label << ": \"" << text.toStdString() << "\" is not shown";
     }
+}
+
+Jobs jobsOn(AppDatabase &db)
+{
+    return Jobs(
+        [&db](std::function<void()> task) {
+            // A closed database still answers: the job runs elsewhere and fails.
+            if (!db.post(task))
+                QThreadPool::globalInstance()->start(std::move(task));
+        },
+        [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); });
 }

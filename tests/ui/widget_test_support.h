@@ -9,6 +9,9 @@
 
 #include <functional>
 
+class AppDatabase;
+class Jobs;
+
 // Gives the test application the program's look and Vietnamese words, once per run.
 void ensureThemed();
 
@@ -56,3 +59,7 @@ void whenModalOpens(std::function<void(QDialog *)> act);
 // The same for the next modal dialog named `objectName`, passing over others open meanwhile
 // (the one that opens it, while it still shows).
 void whenModalOpens(const QString &objectName, std::function<void(QDialog *)> act);
+
+// The lanes of a screen under test that has no AppServices: database jobs on the worker of
+// `db`, other work on the application's global thread pool.
+Jobs jobsOn(AppDatabase &db);

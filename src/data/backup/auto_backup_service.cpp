@@ -5,11 +5,9 @@
 #include "data/backup/backup_key_repository.h"
 #include "data/backup/backup_service.h"
 #include "data/db/app_database.h"
-#include "data/db/job_outcome.h"
+#include "data/db/posted_job.h"
 #include "domain/app_exception.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QThreadPool>
 
 namespace {
@@ -168,25 +166,11 @@ void AutoBackupService::onDatabase(Job job, Done onDone, Failure onFailure)
 template<class Job, class Done>
 void AutoBackupService::inBackground(Job job, Done onDone, Failure onFailure)
 {
-    using Result = std::invoke_result_t<Job &>;
-    const QPointer<AutoBackupService> self(this);
-    background_([self, job = std::move(job), onDone = std::move(onDone),
-                    onFailure = std::move(onFailure)]() mutable {
-        auto outcome = std::make_shared<JobOutcome<Result>>();
-        outcome->capture(job);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, outcome, onDone, onFailure]() mutable {
-                if (!self)
-                    return;
-                auto failed = [&onFailure](std::exception_ptr error) {
-                    if (onFailure)
-                        onFailure(error);
-                };
-                outcome->deliver(onDone, failed);
-            },
-            Qt::QueuedConnection);
-    });
+    postThrough(background_, this, std::move(job), std::move(onDone),
+        [onFailure = std::move(onFailure)](std::exception_ptr error) {
+            if (onFailure)
+                onFailure(error);
+        });
 }
 
 void AutoBackupService::read(std::function<void(AutoBackupState)> onDone, Failure onFailure)

@@ -133,6 +133,13 @@ auto AppDatabase::onExecutor(F &&statement) -> decltype(statement(std::declval<Q
     }
 }
 
+bool AppDatabase::post(std::function<void()> task)
+{
+    // A plain job acts for the worker thread; it waits in the queue, rather than blocking the
+    // worker, while a session's transaction is open.
+    return worker_.post(std::move(task), [this] { return gate_.isFreeFor(currentOwner()); });
+}
+
 // A transaction that spanned jobs may have ended: jobs waiting for the gate can run now.
 void AppDatabase::released(bool last)
 {

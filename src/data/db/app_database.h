@@ -2,7 +2,7 @@
 
 #include "data/db/connection_gate.h"
 #include "data/db/database_worker.h"
-#include "data/db/job_outcome.h"
+#include "data/db/posted_job.h"
 #include "data/db/query_executor.h"
 #include "data/db/schema_plan.h"
 #include "data/db/tables/table_names.h"
@@ -143,6 +143,12 @@ public:
     template<class Job, class Done, class Failed>
     void run(Job job, QObject *context, Done onDone, Failed onFailed);
 
+    // Runs `task` on the database worker after the jobs posted before it, as run() runs its
+    // job; `task` must not throw and sends its own answer back (PostedJob), which is how the
+    // screens' database lane reaches the worker. Returns false, running nothing, once the
+    // database is closed.
+    bool post(std::function<void()> task);
+
     // A session: an owner of transactions that lives across jobs of the worker, so that
     // several of them can share the worker without entering each other's transactions.
     using SessionId = ConnectionGate::Owner;
@@ -249,40 +255,19 @@ private:
 template<class Job, class Done, class Failed>
 void AppDatabase::runAs(SessionId session, Job job, QObject *context, Done onDone, Failed onFailed)
 {
-    using Result = std::invoke_result_t<Job &>;
-    auto outcome = std::make_shared<JobOutcome<Result>>();
-    auto sharedJob = std::make_shared<Job>(std::move(job));
-    auto callbacks
-        = std::make_shared<std::pair<Done, Failed>>(std::move(onDone), std::move(onFailed));
-    auto deliverOutcome
-        = [outcome, callbacks] { outcome->deliver(callbacks->first, callbacks->second); };
-    auto work = [outcome, sharedJob, session] {
+    auto posted = makePostedJob(context, std::move(job), std::move(onDone), std::move(onFailed));
+    const auto work = [posted, session] {
         SessionScope scope(session);
-        outcome->capture(*sharedJob);
+        posted->run();
     };
-    if (!worker_.post(work, context, deliverOutcome,
-            [this, session] { return gate_.isFreeFor(session); })) {
-        outcome->error = closedError();
-        DatabaseWorker::deliverLater(context, deliverOutcome);
-    }
+    if (!worker_.post(work, [this, session] { return gate_.isFreeFor(session); }))
+        posted->fail(closedError());
 }
 
 template<class Job, class Done, class Failed>
 void AppDatabase::run(Job job, QObject *context, Done onDone, Failed onFailed)
 {
-    using Result = std::invoke_result_t<Job &>;
-    // std::function needs copies; sharing the state lets move-only callables through.
-    auto outcome = std::make_shared<JobOutcome<Result>>();
-    auto sharedJob = std::make_shared<Job>(std::move(job));
-    auto callbacks
-        = std::make_shared<std::pair<Done, Failed>>(std::move(onDone), std::move(onFailed));
-    auto deliverOutcome
-        = [outcome, callbacks] { outcome->deliver(callbacks->first, callbacks->second); };
-    // A plain job acts for the worker thread; it waits in the queue, rather than blocking the
-    // worker, while a session's transaction is open.
-    if (!worker_.post([outcome, sharedJob] { outcome->capture(*sharedJob); }, context,
-            deliverOutcome, [this] { return gate_.isFreeFor(currentOwner()); })) {
-        outcome->error = closedError();
-        DatabaseWorker::deliverLater(context, deliverOutcome);
-    }
+    auto posted = makePostedJob(context, std::move(job), std::move(onDone), std::move(onFailed));
+    if (!post([posted] { posted->run(); }))
+        posted->fail(closedError());
 }

@@ -3,18 +3,6 @@
 #include <QDebug>
 #include <QThread>
 
-namespace {
-
-JobRelay *relayTo(QObject *context, std::function<void()> deliver)
-{
-    Q_ASSERT(context);
-    auto *relay = new JobRelay;
-    QObject::connect(relay, &JobRelay::finished, context, std::move(deliver), Qt::QueuedConnection);
-    return relay;
-}
-
-} // namespace
-
 DatabaseWorker::DatabaseWorker()
     : thread_(std::make_unique<QThread>())
     , host_(new QObject)
@@ -30,15 +18,12 @@ DatabaseWorker::~DatabaseWorker()
     delete host_;
 }
 
-bool DatabaseWorker::post(std::function<void()> work, QObject *context,
-    std::function<void()> deliver, std::function<bool()> ready)
+bool DatabaseWorker::post(std::function<void()> work, std::function<bool()> ready)
 {
     std::lock_guard lock(mutex_);
     if (stopped_)
         return false;
-    JobRelay *relay = relayTo(context, std::move(deliver));
-    relay->moveToThread(thread_.get());
-    jobs_.push_back(Job {std::move(work), std::move(ready), relay});
+    jobs_.push_back(Job {std::move(work), std::move(ready)});
     QMetaObject::invokeMethod(host_, [this] { drain(); }, Qt::QueuedConnection);
     return true;
 }
@@ -70,16 +55,7 @@ void DatabaseWorker::drain()
     } catch (...) {
         qCritical("A database job let an exception escape; it was dropped.");
     }
-    emit job.relay->finished();
-    delete job.relay;
     wake();
-}
-
-void DatabaseWorker::deliverLater(QObject *context, std::function<void()> deliver)
-{
-    JobRelay *relay = relayTo(context, std::move(deliver));
-    emit relay->finished();
-    delete relay;
 }
 
 void DatabaseWorker::stop()
@@ -109,8 +85,6 @@ void DatabaseWorker::quitWhenIdle()
         }
         dropped.swap(jobs_);
     }
-    for (const Job &job : dropped)
-        delete job.relay;
     if (!dropped.empty())
         qWarning("%d database jobs were dropped at closing while waiting for their turn.",
             int(dropped.size()));

@@ -20,6 +20,7 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/database_worker.h
   ${CMAKE_CURRENT_LIST_DIR}/database_worker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/job_outcome.h
+  ${CMAKE_CURRENT_LIST_DIR}/posted_job.h
   ${CMAKE_CURRENT_LIST_DIR}/transaction.h
   ${CMAKE_CURRENT_LIST_DIR}/transaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app_database.h

@@ -137,7 +137,7 @@ QWidget *AuditPage::buildList()
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setResizeMode(QListView::Adjust);
     list_->setMouseTracking(true);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setSurfaceRole(list_, SurfaceRole::bareList);
 
     empty_ = new QLabel(QStringLiteral("Chưa có sự kiện nào trong khoảng này."));
     empty_->setAlignment(Qt::AlignCenter);
@@ -193,7 +193,7 @@ void AuditPage::loadActors()
         return;
     // A failure leaves "Mọi người" alone; the list itself still works.
     readGuarded(
-        this, [audit] { return audit->actorNames(); },
+        services_.jobs(), this, [audit] { return audit->actorNames(); },
         [this](const ReadOutcome<QStringList> &names) {
             if (names.value)
                 showActors(*names.value);
@@ -223,7 +223,7 @@ void AuditPage::requery()
     if (!audit)
         return;
     readGuarded(
-        this,
+        services_.jobs(), this,
         [audit, query = query_] {
             return audit->list(query.actor, query.category, query.from, query.to);
         },

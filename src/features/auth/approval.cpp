@@ -48,7 +48,7 @@ std::optional<Actor> askPin(
     auto answer = [clock](const AuthResult &result) {
         return auth_messages::approvalAnswer(result, clock);
     };
-    const PinCheck check = staffPinCheck(context, authenticate, answer, approver);
+    const PinCheck check = staffPinCheck(context, staff.jobs, authenticate, answer, approver);
     if (!showPinDialog(context, check, reason, QStringLiteral("Duyệt: ") + candidate.displayName)
         || !*approver)
         return std::nullopt;
@@ -94,7 +94,7 @@ void askApproval(QWidget *context, const StaffAccess &staff, const QString &reas
         return;
     }
     const QPointer<QWidget> screen(context);
-    runGuarded(
+    staff.jobs.db(
         context, [store] { return store->listActive(); },
         [screen, staff, reason, done](const QList<StaffUser> &active) {
             const QList<StaffUser> approvers = approversAmong(active);
@@ -131,7 +131,7 @@ void runWithApproval(QWidget *context, const StaffAccess &staff, ApprovableActio
         showNotice(screen, noticeTextFor(error));
         finish(false);
     };
-    runGuarded(
+    staff.jobs.db(
         context,
         [action] {
             action(std::nullopt);
@@ -143,12 +143,13 @@ void runWithApproval(QWidget *context, const StaffAccess &staff, ApprovableActio
                 std::rethrow_exception(error);
             } catch (const ApprovalRequiredException &refusal) {
                 askApproval(screen, staff, refusal.message(),
-                    [screen, action, finish, failed](std::optional<Actor> approver) {
+                    [screen, jobs = staff.jobs, action, finish, failed](
+                        std::optional<Actor> approver) {
                         if (!approver) {
                             finish(false);
                             return;
                         }
-                        runGuarded(
+                        jobs.db(
                             screen,
                             [action, approver] {
                                 action(approver);

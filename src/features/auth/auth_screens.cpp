@@ -96,7 +96,7 @@ private:
 
 StaffAccess staffAccessOf(AppServices &services)
 {
-    return {[&services] { return services.stores()->staff(); }, services.clock()};
+    return {[&services] { return services.stores()->staff(); }, services.jobs(), services.clock()};
 }
 
 QWidget *createLoginScreen(AppServices &services)

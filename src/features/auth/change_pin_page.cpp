@@ -43,10 +43,6 @@ ChangePinPage::ChangePinPage(
 
     forcedNotice_->setObjectName(QStringLiteral("forcedNotice"));
     forcedNotice_->setWordWrap(true);
-    forcedNotice_->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 12px; }")
-            .arg(QColor::fromRgba(scheme::secondaryContainer).name(),
-                QColor::fromRgba(scheme::onSecondaryContainer).name()));
     column->addWidget(forcedNotice_);
 
     if (const std::optional<StaffUser> user = session_.user()) {
@@ -95,7 +91,7 @@ void ChangePinPage::save()
     if (isForced()) {
         // Straight after the sign-in with the temporary PIN: no second entry.
         setSaving(true);
-        runGuarded(
+        staff_.jobs.db(
             this,
             [store, id, pin] {
                 store->changePin(id, std::nullopt, pin);
@@ -112,7 +108,7 @@ void ChangePinPage::save()
     // in force before it is replaced.
     setSaving(true);
     auto outcome = std::make_shared<OwnPinOutcome>();
-    const PinCheck check = ownPinCheck(this, staff_.clock,
+    const PinCheck check = ownPinCheck(this, staff_.jobs, staff_.clock,
         [store, id, pin](const QString &current) { store->changePin(id, current, pin); }, outcome);
     const QPointer<ChangePinPage> self(this);
     showPinDialog(this, check, QStringLiteral("Nhập mã PIN hiện tại để đổi sang PIN mới."),

@@ -184,7 +184,8 @@ void LoginPage::signInAs(const StaffUser &user)
     auto accepted = std::make_shared<std::optional<StaffUser>>();
     const Clock clock = staff_.clock;
     const PinCheck check = staffPinCheck(
-        this, [store, id = user.id](const QString &pin) { return store->authenticate(id, pin); },
+        this, staff_.jobs,
+        [store, id = user.id](const QString &pin) { return store->authenticate(id, pin); },
         [clock](const AuthResult &result) { return auth_messages::signInAnswer(result, clock); },
         accepted);
     const QPointer<LoginPage> self(this);
@@ -199,7 +200,7 @@ void LoginPage::recoverOwnerPin()
     const std::shared_ptr<StaffRepository> store = reachStaffStore(this, staff_);
     if (!store)
         return;
-    runGuarded(
+    staff_.jobs.db(
         this, [store] { return store->listActive(); },
         [this](const QList<StaffUser> &active) {
             QList<StaffUser> owners;

@@ -35,7 +35,7 @@ public:
 
     // Once the form validates and the staff store can be reached, runs `job(store, line, pin)`
     // with the line and the PIN as typed on the database worker and hands its result to `onDone`
-    // (or its failure to `onFailure`) on the UI thread, as runGuarded does. False when nothing
+    // (or its failure to `onFailure`) on the UI thread, as `Jobs::db` does. False when nothing
     // was started (a field refused, or the store could not be reached and the notice says why).
     template<class Job, class Done, class Failed>
     bool submit(QWidget *context, const StaffAccess &staff, Job job, Done onDone, Failed onFailure)
@@ -45,7 +45,7 @@ public:
         const std::shared_ptr<StaffRepository> store = reachStaffStore(context, staff);
         if (!store)
             return false;
-        runGuarded(
+        staff.jobs.db(
             context, [store, job, line = lineText(), pin = pinText()] { return job(*store, line, pin); },
             std::move(onDone), std::move(onFailure));
         return true;

@@ -1,7 +1,6 @@
 #include "features/auth/staff_access.h"
 
 #include "features/auth/auth_messages.h"
-#include "ui/run_guarded.h"
 
 #include <stdexcept>
 
@@ -14,12 +13,13 @@ std::shared_ptr<StaffRepository> reachStaffStore(QWidget *context, const StaffAc
     });
 }
 
-PinCheck staffPinCheck(QWidget *context, std::function<AuthResult(const QString &pin)> authenticate,
+PinCheck staffPinCheck(QWidget *context, const Jobs &jobs,
+    std::function<AuthResult(const QString &pin)> authenticate,
     std::function<std::optional<PinRefusal>(const AuthResult &)> answer,
     std::shared_ptr<std::optional<StaffUser>> accepted)
 {
-    return [context, authenticate, answer, accepted](const QString &pin, PinCheckDone done) {
-        runGuarded(
+    return [context, jobs, authenticate, answer, accepted](const QString &pin, PinCheckDone done) {
+        jobs.db(
             context, [authenticate, pin] { return authenticate(pin); },
             [answer, accepted, done](const AuthResult &result) {
                 if (const auto *ok = std::get_if<AuthOk>(&result))
@@ -30,11 +30,11 @@ PinCheck staffPinCheck(QWidget *context, std::function<AuthResult(const QString 
     };
 }
 
-PinCheck ownPinCheck(QWidget *context, Clock clock,
+PinCheck ownPinCheck(QWidget *context, const Jobs &jobs, Clock clock,
     std::function<void(const QString &pin)> action, std::shared_ptr<OwnPinOutcome> outcome)
 {
-    return [context, clock, action, outcome](const QString &pin, PinCheckDone done) {
-        runGuarded(
+    return [context, jobs, clock, action, outcome](const QString &pin, PinCheckDone done) {
+        jobs.db(
             context, [action, pin] { action(pin); },
             [outcome, done] {
                 outcome->done = true;

@@ -2,6 +2,7 @@
 
 #include "data/repositories/staff_repository.h"
 #include "domain/clock.h"
+#include "ui/jobs.h"
 #include "ui/pin_dialog.h"
 
 #include <functional>
@@ -10,11 +11,12 @@
 
 // The staff store as the sign-in side reaches it. `store` is asked on the UI thread when an
 // action starts and yields the store of the data open then; the job that calls it on the
-// database worker holds it, and with it its database, until the job ends. `clock` is the
-// store's own, for the time a lock has left.
+// database worker holds it, and with it its database, until the job ends; `jobs` runs it there.
+// `clock` is the store's own, for the time a lock has left.
 struct StaffAccess
 {
     std::function<std::shared_ptr<StaffRepository>()> store;
+    Jobs jobs;
     Clock clock = systemClock;
 };
 
@@ -26,7 +28,8 @@ std::shared_ptr<StaffRepository> reachStaffStore(QWidget *context, const StaffAc
 // store for that person) runs on the database worker, `answer` turns its result into the
 // sentence the pad shows, and a failure of the job shows there as its notice text. The person
 // whose PIN was accepted is kept in `accepted`. Nothing is answered once `context` is gone.
-PinCheck staffPinCheck(QWidget *context, std::function<AuthResult(const QString &pin)> authenticate,
+PinCheck staffPinCheck(QWidget *context, const Jobs &jobs,
+    std::function<AuthResult(const QString &pin)> authenticate,
     std::function<std::optional<PinRefusal>(const AuthResult &)> answer,
     std::shared_ptr<std::optional<StaffUser>> accepted);
 
@@ -44,5 +47,5 @@ struct OwnPinOutcome
 // the store does not accept (PinRefusedException) is answered in the pad as sign-in answers it,
 // lock countdown included, and the pad stays open; any other refusal closes the pad and is kept
 // in `outcome` for the caller to show where it belongs.
-PinCheck ownPinCheck(QWidget *context, Clock clock,
+PinCheck ownPinCheck(QWidget *context, const Jobs &jobs, Clock clock,
     std::function<void(const QString &pin)> action, std::shared_ptr<OwnPinOutcome> outcome);

@@ -10,7 +10,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/notice_host.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/theme.h"
 #include "ui/wrapped_label.h"
@@ -123,7 +123,7 @@ void AutoBackupSection::enableFlow()
     if (!keys)
         return;
     const QPointer<AutoBackupSection> self(this);
-    runGuarded(this, [keys] { return keys->isConfigured(); }, [self](bool encrypted) {
+    services_.jobs().db(this, [keys] { return keys->isConfigured(); }, [self](bool encrypted) {
         if (!self)
             return;
         if (!encrypted) {

@@ -8,22 +8,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-QString hexOf(QRgb rgb)
-{
-    return QColor(rgb).name();
-}
-
-} // namespace
-
 BackupCard::BackupCard(const QString &title, QWidget *parent)
     : QFrame(parent)
 {
-    setProperty("backupCard", true);
-    setStyleSheet(QStringLiteral("QFrame[backupCard=\"true\"] { background: %1; border: 1px solid "
-                                 "%2; border-radius: 12px; }")
-                      .arg(hexOf(scheme::surfaceContainerLow), hexOf(scheme::outlineVariant)));
+    setSurfaceRole(this, SurfaceRole::card);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);

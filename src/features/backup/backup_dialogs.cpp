@@ -12,7 +12,7 @@
 #include "features/auth/recovery_print.h"
 #include "ui/modal_windows.h"
 #include "ui/recovery_code_dialog.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 
@@ -77,9 +77,10 @@ std::shared_ptr<BackupKeyRepository> keyStore(QWidget *parent, AppServices &serv
 
 // Runs a key-store job on the database worker and answers the form with its refusal, if any.
 template<class Job, class Then>
-void runKeyJob(QWidget *context, Job job, Then then, std::function<void(std::optional<QString>)> done)
+void runKeyJob(const Jobs &jobs, QWidget *context, Job job, Then then,
+    std::function<void(std::optional<QString>)> done)
 {
-    runGuarded(
+    jobs.db(
         context, std::move(job),
         [then = std::move(then), done](auto &&result) {
             then(std::forward<decltype(result)>(result));
@@ -209,9 +210,10 @@ void SecretFormDialog::showError(const std::optional<QString> &error)
 
 // ---- UnlockBackupDialog
 
-UnlockBackupDialog::UnlockBackupDialog(
-    QWidget *parent, std::shared_ptr<const BackupService> service, QString path)
+UnlockBackupDialog::UnlockBackupDialog(QWidget *parent, const Jobs &jobs,
+    std::shared_ptr<const BackupService> service, QString path)
     : AppDialog(parent, QStringLiteral("Tệp sao lưu được mã hóa"), kFormWidth)
+    , jobs_(jobs)
     , service_(std::move(service))
     , path_(std::move(path))
 {
@@ -295,7 +297,7 @@ void UnlockBackupDialog::go()
     const QString text = field_->text();
     const bool recovery = recovery_;
     // Opening the envelope derives the key (PBKDF2) and decrypts the whole file: background.
-    runInBackground(
+    jobs_.background(
         this,
         [service = service_, path = path_, text, recovery] {
             return recovery ? service->decrypt(path, std::nullopt, text)
@@ -341,9 +343,10 @@ bool enableBackupEncryption(QWidget *parent, AppServices &services)
         QList<SecretField> {{QStringLiteral("Mật khẩu sao lưu (≥ 10 ký tự)"), SecretKind::fresh},
             {QStringLiteral("Nhập lại mật khẩu"), SecretKind::confirm}},
         QStringLiteral("Bật mã hóa"),
-        [keys, code](const QStringList &texts, QWidget *context, auto done) {
+        [jobs = services.jobs(), keys, code](
+            const QStringList &texts, QWidget *context, auto done) {
             runKeyJob(
-                context, [keys, password = texts.at(0)] { return keys->setup(password); },
+                jobs, context, [keys, password = texts.at(0)] { return keys->setup(password); },
                 [code](QString made) { *code = std::move(made); }, done);
         });
     if (!dialog.exec() || code->isEmpty())
@@ -366,9 +369,9 @@ bool changeBackupPassword(QWidget *parent, AppServices &services)
             {QStringLiteral("Mật khẩu mới (≥ 10 ký tự)"), SecretKind::fresh},
             {QStringLiteral("Nhập lại mật khẩu mới"), SecretKind::confirm}},
         QStringLiteral("Đổi mật khẩu"),
-        [keys](const QStringList &texts, QWidget *context, auto done) {
+        [jobs = services.jobs(), keys](const QStringList &texts, QWidget *context, auto done) {
             runKeyJob(
-                context,
+                jobs, context,
                 [keys, current = texts.at(0), fresh = texts.at(1)] {
                     keys->changePassword(current, fresh);
                     return true;
@@ -390,9 +393,11 @@ bool regenerateBackupRecovery(QWidget *parent, AppServices &services)
                        "nhập mật khẩu sao lưu."),
         QList<SecretField> {{QStringLiteral("Mật khẩu sao lưu"), SecretKind::current}},
         QStringLiteral("Tạo mã mới"),
-        [keys, code](const QStringList &texts, QWidget *context, auto done) {
+        [jobs = services.jobs(), keys, code](
+            const QStringList &texts, QWidget *context, auto done) {
             runKeyJob(
-                context, [keys, password = texts.at(0)] { return keys->regenerateRecoveryCode(password); },
+                jobs, context,
+                [keys, password = texts.at(0)] { return keys->regenerateRecoveryCode(password); },
                 [code](QString made) { *code = std::move(made); }, done);
         });
     if (!dialog.exec() || code->isEmpty() || !screen)
@@ -401,10 +406,10 @@ bool regenerateBackupRecovery(QWidget *parent, AppServices &services)
     return true;
 }
 
-std::shared_ptr<const BackupContent> unlockBackup(
-    QWidget *parent, std::shared_ptr<const BackupService> service, const QString &path)
+std::shared_ptr<const BackupContent> unlockBackup(QWidget *parent, const Jobs &jobs,
+    std::shared_ptr<const BackupService> service, const QString &path)
 {
-    ScopedDialog<UnlockBackupDialog> dialog(parent, std::move(service), path);
+    ScopedDialog<UnlockBackupDialog> dialog(parent, jobs, std::move(service), path);
     if (!dialog.exec())
         return nullptr;
     return dialog->content();

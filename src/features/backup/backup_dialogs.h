@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
 #include <QByteArray>
 #include <QList>
@@ -86,7 +87,8 @@ class UnlockBackupDialog : public AppDialog
     Q_OBJECT
 
 public:
-    UnlockBackupDialog(QWidget *parent, std::shared_ptr<const BackupService> service, QString path);
+    UnlockBackupDialog(QWidget *parent, const Jobs &jobs,
+        std::shared_ptr<const BackupService> service, QString path);
 
     std::shared_ptr<const BackupContent> content() const { return content_; }
     QLineEdit *field() const { return field_; }
@@ -103,6 +105,7 @@ private:
     void go();
     void setBusy(bool busy);
 
+    Jobs jobs_;
     std::shared_ptr<const BackupService> service_;
     QString path_;
     std::shared_ptr<const BackupContent> content_;
@@ -126,5 +129,5 @@ bool changeBackupPassword(QWidget *parent, AppServices &services);
 // True when a new backup recovery code was made and shown.
 bool regenerateBackupRecovery(QWidget *parent, AppServices &services);
 // The opened content of the encrypted backup file at `path`, or null when cancelled.
-std::shared_ptr<const BackupContent> unlockBackup(
-    QWidget *parent, std::shared_ptr<const BackupService> service, const QString &path);
+std::shared_ptr<const BackupContent> unlockBackup(QWidget *parent, const Jobs &jobs,
+    std::shared_ptr<const BackupService> service, const QString &path);

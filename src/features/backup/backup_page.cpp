@@ -18,7 +18,7 @@
 #include "ui/modal_windows.h"
 #include "ui/notice_host.h"
 #include "ui/page_scaffold.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/theme.h"
 #include "ui/wrapped_label.h"
@@ -51,11 +51,7 @@ QPushButton *actionButton(const QString &text, ButtonVariant variant = ButtonVar
 
 void paintAsDanger(QPushButton *button)
 {
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; "
-                       "padding: 0 24px; } QPushButton:disabled { background: %3; color: %4; }")
-            .arg(QColor(scheme::error).name(), QColor(scheme::onError).name(),
-                QColor(scheme::surfaceContainerHighest).name(), QColor(scheme::outline).name()));
+    setButtonVariant(button, ButtonVariant::danger);
 }
 
 QString lowerCase(const QString &word)
@@ -179,7 +175,7 @@ void BackupPage::readEncryption()
     const auto keys = reachStore(this, [this] { return services_.stores()->backupKeys(); });
     if (!keys)
         return;
-    runGuarded(
+    services_.jobs().db(
         this, [keys] { return keys->isConfigured(); },
         [this](bool on) {
             encrypted_ = on;
@@ -226,7 +222,7 @@ void BackupPage::readLastBackup()
     const auto settings = reachStore(this, [this] { return services_.stores()->settings(); });
     if (!settings)
         return;
-    runGuarded(
+    services_.jobs().db(
         this, [settings] { return settings->lastBackupAt(); },
         [this](const std::optional<QDateTime> &last) {
             backupCard_->setFooter(last ? QStringLiteral("Lần gần nhất: ") + dmy(last->toLocalTime())
@@ -258,7 +254,8 @@ void BackupPage::backup()
     if (!keys || !service || !settings)
         return;
     const QPointer<BackupPage> self(this);
-    runGuarded(this, [keys] { return keys->isConfigured(); }, [=](bool encrypted) {
+    const Jobs jobs = services_.jobs();
+    jobs.db(this, [keys] { return keys->isConfigured(); }, [=](bool encrypted) {
         const QString question = encrypted
             ? QStringLiteral("Tệp sao lưu được MÃ HÓA: cần mật khẩu sao lưu hoặc mã khôi phục sao lưu để "
                              "mở. Nó chứa nhật ký thao tác 6 tháng gần nhất. Hãy cất ở nơi an toàn.")
@@ -277,15 +274,15 @@ void BackupPage::backup()
         };
         // The data is read on the database worker, packed and encrypted in the background,
         // and the audit row written once the file exists.
-        runGuarded(self, [service] { return service->beginBackup(); },
+        jobs.db(self, [service] { return service->beginBackup(); },
             [=](const BackupDraft &draft) {
-                runInBackground(self,
+                jobs.background(self,
                     [service, draft] {
                         const BackupFile file = service->finish(draft);
                         return std::make_pair(file, file.content->readAll());
                     },
                     [=](const std::pair<BackupFile, QByteArray> &made) {
-                        runGuarded(self, [service, file = made.first] { service->recordBackup(file); },
+                        jobs.db(self, [service, file = made.first] { service->recordBackup(file); },
                             [=] {
                                 self->setBusy(false);
                                 NoticeHost::forWindow(self)->hideNotice();
@@ -301,10 +298,12 @@ void BackupPage::backup()
                                 if (!saved)
                                     return;
                                 const QString name = made.first.fileName;
-                                runGuarded(self, [settings] { settings->markBackupNow(); }, [self, name] {
-                                    self->readLastBackup();
-                                    self->say(QStringLiteral("Đã lưu bản sao lưu: ") + name);
-                                });
+                                jobs.db(
+                                    self, [settings] { settings->markBackupNow(); },
+                                    [self, name] {
+                                        self->readLastBackup();
+                                        self->say(QStringLiteral("Đã lưu bản sao lưu: ") + name);
+                                    });
                             },
                             failed);
                     },
@@ -334,6 +333,7 @@ void BackupPage::restore()
         return;
     const bool encrypted = isEncryptedBackup(*bytes);
     const QPointer<BackupPage> self(this);
+    const Jobs jobs = services_.jobs();
     setBusy(true);
     auto failed = [self](std::exception_ptr error) {
         if (!self)
@@ -341,11 +341,11 @@ void BackupPage::restore()
         self->setBusy(false);
         self->say(backupErrorText(error));
     };
-    runInBackground(this, [file = *bytes] { return privateCopy(file); },
+    jobs.background(this, [file = *bytes] { return privateCopy(file); },
         [=](std::shared_ptr<const BackupContent> copy) {
             std::shared_ptr<const BackupContent> content = copy;
             if (encrypted) {
-                content = unlockBackup(self, service, copy->path());
+                content = unlockBackup(self, jobs, service, copy->path());
                 if (!self)
                     return;
                 if (!content) {
@@ -354,7 +354,7 @@ void BackupPage::restore()
                 }
             }
             self->say(QStringLiteral("Đang kiểm tra tệp..."));
-            runInBackground(self, [service, content] { return service->inspect(content); },
+            jobs.background(self, [service, content] { return service->inspect(content); },
                 [self, service](const BackupPreview &preview) {
                     NoticeHost::forWindow(self)->hideNotice();
                     self->restorePreview(service, preview);
@@ -378,7 +378,7 @@ void BackupPage::restorePreview(
     services_.disconnectLanClients(QStringLiteral("Máy chủ đang khôi phục dữ liệu. Sẽ tự nối lại."));
     say(QStringLiteral("Đang khôi phục dữ liệu..."));
     AppServices *services = &services_;
-    runGuarded(
+    services_.jobs().db(
         this,
         [service, preview, writer = services_.safetyBackupWriter()] {
             service->restore(preview, [writer](const BackupFile &file) {
@@ -415,7 +415,7 @@ void BackupPage::wipe()
     say(QStringLiteral("Đang xóa dữ liệu..."));
     const QPointer<BackupPage> self(this);
     AppServices *services = &services_;
-    runGuarded(
+    services_.jobs().db(
         this, [service] { service->wipeAll(); },
         [self, services] {
             services->selectedOrder().clear();

@@ -174,7 +174,7 @@ QWidget *HistoryPage::buildList()
     list_->setFrameShape(QFrame::NoFrame);
     list_->setMouseTracking(true);
     list_->setCursor(Qt::PointingHandCursor);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setSurfaceRole(list_, SurfaceRole::bareList);
     list_->installEventFilter(this);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
         open(index.data(HistoryModel::idRole).toLongLong());

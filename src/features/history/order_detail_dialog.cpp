@@ -18,7 +18,7 @@
 #include "ui/modal_windows.h"
 #include "ui/page_scaffold.h"
 #include "ui/prompt_text.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/theme.h"
 #include "ui/wrapped_label.h"
 
@@ -112,7 +112,7 @@ void OrderDetailDialog::reload()
     if (!order_)
         body_->showLoading();
     const QPointer<OrderDetailDialog> self(this);
-    runGuarded(
+    services_.jobs().db(
         this, [store = store_, id = orderId_] { return store->getOrder(id); },
         [self](const OrderWithItems &detail) {
             self->loading_ = false;
@@ -265,7 +265,7 @@ void OrderDetailDialog::voidPaid()
     const auto inventory = reachStore(this, [this] { return services_.stores()->inventory(); });
     if (!inventory)
         return;
-    runGuarded(
+    services_.jobs().db(
         this, [inventory, id = order.id] { return inventory->hasOpenSaleMovements(id); },
         [self, labels, id = order.id, reason = *reason](bool holdsStock) {
             std::optional<StockOnVoid> stock = StockOnVoid::restock;

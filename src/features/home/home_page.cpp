@@ -5,7 +5,7 @@
 #include "data/db/tables/table_classes.h"
 #include "features/home/tile_grid_layout.h"
 #include "ui/page_scaffold.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/text_fitting.h"
 #include "ui/theme.h"
@@ -85,7 +85,7 @@ void HomePage::follow()
 void HomePage::readLowStock()
 {
     lowStockRead_ = true;
-    runGuarded(this, services_.lowStockReader(), [this](QStringList names) {
+    services_.jobs().db(this, services_.lowStockReader(), [this](QStringList names) {
         lowStock_ = std::move(names);
         rebuild();
     });

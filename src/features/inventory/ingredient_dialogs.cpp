@@ -1,5 +1,6 @@
 #include "features/inventory/ingredient_dialogs.h"
 
+#include "ui/page_scaffold.h"
 #include "ui/theme.h"
 #include "data/repositories/inventory_repository.h"
 #include "domain/money.h"
@@ -7,7 +8,7 @@
 #include "features/settings/limited_text_field.h"
 #include "ui/modal_windows.h"
 #include "ui/money_field.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
 #include <QHBoxLayout>
@@ -31,7 +32,8 @@ qint64 amountOf(const QString &text)
 // ---- Ingredient
 
 IngredientDialog::IngredientDialog(
-    QWidget *parent, const std::optional<Ingredient> &editing, const LabelSet &labels, Save save)
+    QWidget *parent, const std::optional<Ingredient> &editing, const LabelSet &labels, Save save,
+    std::optional<Jobs> jobs)
     : AppDialog(parent,
           editing ? QStringLiteral("Sửa ") + labels.ingredientLc()
                   : labels.ingredient() + QStringLiteral(" mới"),
@@ -43,6 +45,7 @@ IngredientDialog::IngredientDialog(
     , min_(new MoneyField(QStringLiteral("Ngưỡng tồn tối thiểu (để trống = không đặt)"), QString()))
     , error_(wrappedLabel(QString(), TextRole::error))
     , save_(std::move(save))
+    , jobs_(std::move(jobs))
 {
     setObjectName(QStringLiteral("ingredientDialog"));
     body()->setSpacing(12);
@@ -90,11 +93,11 @@ void IngredientDialog::submit()
         return;
     }
     error_->hide();
-    if (!save_) {
+    if (!save_ || !jobs_) {
         accept();
         return;
     }
-    submitThrough([save = save_, typed = input()] { save(typed); },
+    submitThrough(*jobs_, [save = save_, typed = input()] { save(typed); },
         [this](const QString &sentence) {
             error_->setText(sentence);
             error_->show();
@@ -102,9 +105,11 @@ void IngredientDialog::submit()
 }
 
 std::optional<IngredientInput> askIngredient(QWidget *parent,
-    const std::optional<Ingredient> &editing, const LabelSet &labels, IngredientDialog::Save save)
+    const std::optional<Ingredient> &editing, const LabelSet &labels, IngredientDialog::Save save,
+    std::optional<Jobs> jobs)
 {
-    ScopedDialog<IngredientDialog> dialog(parent, editing, labels, std::move(save));
+    ScopedDialog<IngredientDialog> dialog(
+        parent, editing, labels, std::move(save), std::move(jobs));
     if (!dialog.exec())
         return std::nullopt;
     return dialog->input();
@@ -112,9 +117,10 @@ std::optional<IngredientInput> askIngredient(QWidget *parent,
 
 // ---- Packs
 
-PacksDialog::PacksDialog(
-    QWidget *parent, Ingredient ingredient, std::shared_ptr<InventoryRepository> store)
+PacksDialog::PacksDialog(QWidget *parent, const Jobs &jobs, Ingredient ingredient,
+    std::shared_ptr<InventoryRepository> store)
     : AppDialog(parent, QStringLiteral("Quy cách nhập: ") + ingredient.name, kDialogWidth)
+    , jobs_(jobs)
     , ingredient_(std::move(ingredient))
     , store_(std::move(store))
     , list_(new QVBoxLayout)
@@ -128,10 +134,7 @@ PacksDialog::PacksDialog(
         TextRole::bodySmall));
     list_->setSpacing(0);
     body()->addLayout(list_);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(scheme::outlineVariant).name()));
-    body()->addWidget(line);
+    body()->addWidget(dividerLine());
     body()->addWidget(name_);
     body()->addWidget(qty_);
     setInitialFocus(name_->edit());
@@ -149,7 +152,7 @@ PacksDialog::PacksDialog(
 
 void PacksDialog::load()
 {
-    runGuarded(
+    jobs_.db(
         this, [store = store_, id = ingredient_.id] { return store->packsOf(id); },
         [this](QList<IngredientPack> packs) { showPacks(std::move(packs)); });
 }
@@ -207,7 +210,7 @@ QStringList PacksDialog::shownTexts() const
 void PacksDialog::add()
 {
     const qint64 qty = amountOf(qty_->text());
-    runGuarded(
+    jobs_.db(
         this,
         [store = store_, id = ingredient_.id, name = name_->text(), qty] {
             return store->addPack(id, name, qty);
@@ -223,13 +226,13 @@ void PacksDialog::remove(qint64 packId)
 {
     // Through the worker like every write, so a refusal shows as a notice and never escapes
     // the button's slot.
-    runGuarded(
+    jobs_.db(
         this, [store = store_, packId] { store->removePack(packId); }, [this] { load(); });
 }
 
-void showPacksDialog(
-    QWidget *parent, const Ingredient &ingredient, std::shared_ptr<InventoryRepository> store)
+void showPacksDialog(QWidget *parent, const Jobs &jobs, const Ingredient &ingredient,
+    std::shared_ptr<InventoryRepository> store)
 {
-    ScopedDialog<PacksDialog> dialog(parent, ingredient, std::move(store));
+    ScopedDialog<PacksDialog> dialog(parent, jobs, ingredient, std::move(store));
     dialog.exec();
 }

@@ -3,6 +3,7 @@
 #include "data/db/tables/table_classes.h"
 #include "domain/label_set.h"
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
 #include <functional>
 #include <memory>
@@ -35,7 +36,8 @@ public:
     using Save = std::function<void(const IngredientInput &input)>;
 
     IngredientDialog(QWidget *parent, const std::optional<Ingredient> &editing,
-        const LabelSet &labels, Save save = {});
+        const LabelSet &labels, Save save = {},
+        std::optional<Jobs> jobs = std::nullopt);
 
     IngredientInput input() const;
     LimitedTextField *nameField() const { return name_; }
@@ -51,11 +53,12 @@ private:
     MoneyField *min_;
     QLabel *error_;
     Save save_;
+    std::optional<Jobs> jobs_;
 };
 
 std::optional<IngredientInput> askIngredient(QWidget *parent,
     const std::optional<Ingredient> &editing, const LabelSet &labels,
-    IngredientDialog::Save save = {});
+    IngredientDialog::Save save = {}, std::optional<Jobs> jobs = std::nullopt);
 
 // The purchase packs of one ingredient: each added or removed at once, no save needed.
 class PacksDialog : public AppDialog
@@ -63,7 +66,8 @@ class PacksDialog : public AppDialog
     Q_OBJECT
 
 public:
-    PacksDialog(QWidget *parent, Ingredient ingredient, std::shared_ptr<InventoryRepository> store);
+    PacksDialog(QWidget *parent, const Jobs &jobs, Ingredient ingredient,
+        std::shared_ptr<InventoryRepository> store);
 
     LimitedTextField *nameField() const { return name_; }
     MoneyField *qtyField() const { return qty_; }
@@ -80,6 +84,7 @@ private:
     void load();
     void showPacks(QList<IngredientPack> packs);
 
+    Jobs jobs_;
     Ingredient ingredient_;
     std::shared_ptr<InventoryRepository> store_;
     QList<IngredientPack> packs_;
@@ -89,5 +94,5 @@ private:
     MoneyField *qty_;
 };
 
-void showPacksDialog(QWidget *parent, const Ingredient &ingredient,
+void showPacksDialog(QWidget *parent, const Jobs &jobs, const Ingredient &ingredient,
     std::shared_ptr<InventoryRepository> store);

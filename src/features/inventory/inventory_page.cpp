@@ -20,7 +20,7 @@
 #include "ui/flow_layout.h"
 #include "ui/modal_windows.h"
 #include "ui/notice_host.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 
@@ -212,8 +212,7 @@ void InventoryPage::showCard()
     const LabelSet words = services_.labels();
     const std::optional<QString> date = *start.value();
     if (!date) {
-        card_->setStyleSheet(QStringLiteral("QFrame#trackingCard { background: %1; border-radius: 12px; }")
-                                 .arg(QColor(scheme::secondaryContainer).name()));
+        setSurfaceRole(card_, SurfaceRole::tonalCard);
         cardIcon_->setPixmap(appIconPixmap(AppIcon::info, 24, QColor(scheme::onSecondaryContainer)));
         cardTitle_->setText(QStringLiteral("Chưa bật theo dõi kho"));
         cardText_->setText(QStringLiteral("Khi bật, mỗi đơn thanh toán từ ngày bắt đầu sẽ tự trừ ")
@@ -222,10 +221,7 @@ void InventoryPage::showCard()
             + words.ingredientLc() + QStringLiteral(" trước."));
         startButton_->show();
     } else {
-        card_->setStyleSheet(
-            QStringLiteral("QFrame#trackingCard { background: %1; border: 1px solid %2; "
-                           "border-radius: 12px; }")
-                .arg(QColor(scheme::surfaceContainerLow).name(), QColor(scheme::outlineVariant).name()));
+        setSurfaceRole(card_, SurfaceRole::card);
         cardIcon_->setPixmap(appIconPixmap(AppIcon::checkCircle, 24, QColor(scheme::primary)));
         cardTitle_->setText(QStringLiteral("Đang theo dõi kho từ ")
             + dmy(QDate::fromString(*date, Qt::ISODate)));
@@ -316,7 +312,7 @@ void InventoryPage::runAction(const Ingredient &row, IngredientAction action)
     case IngredientAction::edit:
         return editIngredient(row);
     case IngredientAction::packs:
-        return showPacksDialog(this, row, watch_->store());
+        return showPacksDialog(this, services_.jobs(), row, watch_->store());
     case IngredientAction::toggle:
         return toggleIngredient(row);
     }
@@ -331,7 +327,7 @@ void InventoryPage::startTracking()
         this, QStringLiteral("Ngày bắt đầu theo dõi kho"), today, QDate(2020, 1, 1), today);
     if (!day)
         return;
-    runGuarded(this, [store = watch_->store(), start = day->startOfDay()] {
+    services_.jobs().db(this, [store = watch_->store(), start = day->startOfDay()] {
         store->setStartDate(start);
     });
 }
@@ -344,8 +340,8 @@ void InventoryPage::openReceive(const std::optional<Ingredient> &fixed, bool ope
             QStringLiteral("Hãy thêm ") + services_.labels().ingredientLc() + QStringLiteral(" trước."));
         return;
     }
-    ScopedDialog<ReceiveDialog> dialog(
-        this, active, watch_->store(), fixed, opening, services_.labels(), services_.clock());
+    ScopedDialog<ReceiveDialog> dialog(this, services_.jobs(), active, watch_->store(), fixed,
+        opening, services_.labels(), services_.clock());
     dialog.exec();
 }
 
@@ -354,7 +350,8 @@ void InventoryPage::openWriteOff(const std::optional<Ingredient> &fixed)
     const QList<Ingredient> active = watch_->activeIngredients();
     if (active.isEmpty())
         return;
-    ScopedDialog<WriteOffDialog> dialog(this, active, watch_->store(), fixed, services_.labels());
+    ScopedDialog<WriteOffDialog> dialog(
+        this, services_.jobs(), active, watch_->store(), fixed, services_.labels());
     dialog.exec();
 }
 
@@ -363,7 +360,8 @@ void InventoryPage::newIngredient()
     askIngredient(this, std::nullopt, services_.labels(),
         [store = watch_->store()](const IngredientInput &input) {
             store->addIngredient(input.name, input.unit, input.minStock);
-        });
+        },
+        services_.jobs());
 }
 
 void InventoryPage::editIngredient(const Ingredient &row)
@@ -372,12 +370,13 @@ void InventoryPage::editIngredient(const Ingredient &row)
     askIngredient(this, row, services_.labels(),
         [store = watch_->store(), id = row.id](const IngredientInput &input) {
             store->updateIngredient(id, input.minStock, input.name);
-        });
+        },
+        services_.jobs());
 }
 
 void InventoryPage::toggleIngredient(const Ingredient &row)
 {
-    runGuarded(this, [store = watch_->store(), id = row.id, active = !row.isActive] {
+    services_.jobs().db(this, [store = watch_->store(), id = row.id, active = !row.isActive] {
         store->setIngredientActive(id, active);
     });
 }

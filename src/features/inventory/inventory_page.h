@@ -24,7 +24,7 @@ enum class IngredientAction { receive, waste, edit, packs, toggle };
 
 // "Kho": whether stock tracking is on, the ways into the stock dialogs, and the ingredients
 // with their stock, level, value and average cost ("Tồn kho"); the newest movements with their
-// reversal ("Lịch sử kho"). Every write runs through runGuarded; the lists follow the stored
+// reversal ("Lịch sử kho"). Every write runs on the database lane; the lists follow the stored
 // state live, also after a refused write.
 class InventoryPage : public QWidget
 {
@@ -52,7 +52,7 @@ public:
     QList<std::pair<QString, IngredientAction>> actionsFor(const Ingredient &row) const;
     void runAction(const Ingredient &row, IngredientAction action);
 
-    // The flows of the buttons; each writes through runGuarded.
+    // The flows of the buttons; each writes on the database lane.
     void startTracking();
     void openReceive(const std::optional<Ingredient> &fixed, bool opening);
     void openWriteOff(const std::optional<Ingredient> &fixed);

@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "app/store_graph.h"
+#include "ui/page_scaffold.h"
 #include "ui/theme.h"
 #include "domain/app_exception.h"
 #include "domain/money.h"
@@ -9,7 +10,7 @@
 #include "ui/app_icons.h"
 #include "ui/modal_windows.h"
 #include "ui/money_field.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
 #include <QComboBox>
@@ -45,7 +46,7 @@ struct RecipeDialog::Row
 
 RecipeDialog::RecipeDialog(QWidget *parent, const QString &title, QList<Ingredient> active,
     const QList<RecipeInput> &lines, bool optionMode, std::optional<qint64> priceVnd,
-    const LabelSet &labels, Save save)
+    const LabelSet &labels, Save save, std::optional<Jobs> jobs)
     : AppDialog(parent, title, kDialogWidth)
     , active_(std::move(active))
     , optionMode_(optionMode)
@@ -61,6 +62,7 @@ RecipeDialog::RecipeDialog(QWidget *parent, const QString &title, QList<Ingredie
     , error_(wrappedLabel(QString(), TextRole::error))
 {
     save_ = std::move(save);
+    jobs_ = std::move(jobs);
     setObjectName(QStringLiteral("recipeDialog"));
     const QString word = labels.ingredientLc();
     body()->setSpacing(12);
@@ -85,10 +87,7 @@ RecipeDialog::RecipeDialog(QWidget *parent, const QString &title, QList<Ingredie
     addRowBox->addWidget(addLine_);
     addRowBox->addStretch(1);
     body()->addLayout(addRowBox);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(scheme::outlineVariant).name()));
-    body()->addWidget(line);
+    body()->addWidget(dividerLine());
     estimate_->setObjectName(QStringLiteral("recipeEstimate"));
     body()->addWidget(estimate_);
     body()->addWidget(margin_);
@@ -250,11 +249,11 @@ void RecipeDialog::save()
     }
     result_ = lines;
     error_->hide();
-    if (!save_) {
+    if (!save_ || !jobs_) {
         accept();
         return;
     }
-    submitThrough([save = save_, lines] { save(lines); }, fail);
+    submitThrough(*jobs_, [save = save_, lines] { save(lines); }, fail);
 }
 
 void showRecipeDialog(
@@ -268,7 +267,8 @@ void showRecipeDialog(
     }
     const LabelSet labels = services.labels();
     const QPointer<QWidget> screen(parent);
-    runGuarded(
+    const Jobs jobs = services.jobs();
+    jobs.db(
         parent,
         [store, target] {
             RecipeStart start {store->ingredients(), {}};
@@ -281,7 +281,7 @@ void showRecipeDialog(
             }
             return start;
         },
-        [screen, store, target, title, labels](const RecipeStart &start) {
+        [screen, jobs, store, target, title, labels](const RecipeStart &start) {
             if (!screen)
                 return;
             ScopedDialog<RecipeDialog> dialog(screen.data(), title, start.ingredients, start.lines,
@@ -291,7 +291,8 @@ void showRecipeDialog(
                         store->setRecipe(*target.productId, lines);
                     else
                         store->setOptionRecipe(target.optionId.value_or(0), lines);
-                });
+                },
+                jobs);
             dialog.exec();
         },
         [](std::exception_ptr failure) {

@@ -4,6 +4,7 @@
 #include "data/repositories/inventory_repository.h"
 #include "domain/label_set.h"
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
 #include <functional>
 #include <optional>
@@ -48,7 +49,8 @@ public:
 
     RecipeDialog(QWidget *parent, const QString &title, QList<Ingredient> active,
         const QList<RecipeInput> &lines, bool optionMode, std::optional<qint64> priceVnd,
-        const LabelSet &labels, Save save = {});
+        const LabelSet &labels, Save save = {},
+        std::optional<Jobs> jobs = std::nullopt);
 
     // The lines as saved, valid once the dialog was accepted.
     const QList<RecipeInput> &savedLines() const { return result_; }
@@ -85,6 +87,7 @@ private:
     QList<Row *> rows_;
     QList<RecipeInput> result_;
     Save save_;
+    std::optional<Jobs> jobs_;
 
     QVBoxLayout *rowsLayout_;
     QLabel *noIngredients_;

@@ -15,7 +15,8 @@
 #include "ui/confirm_dialog.h"
 #include "ui/money_field.h"
 #include "ui/notice_host.h"
-#include "ui/run_guarded.h"
+#include "ui/style_roles.h"
+#include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
 #include <QHBoxLayout>
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr QRgb kOrange = 0xFFEF6C00;
 
 std::optional<qint64> countOf(const MoneyField *field)
 {
@@ -130,7 +130,7 @@ StockCountPage::StockCountPage(AppServices &services, Router &router, QWidget *p
     countsView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     countsView_->setFrameShape(QFrame::NoFrame);
     countsView_->setMinimumHeight(240);
-    countsView_->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
+    setSurfaceRole(countsView_, SurfaceRole::bareList);
     auto *counts = new QWidget;
     auto *countsLayout = new QVBoxLayout(counts);
     countsLayout->setContentsMargins(0, 0, 0, 0);
@@ -267,11 +267,11 @@ void StockCountPage::refreshEstimate()
         counted.append({ingredient.stockQty, ingredient.stockValueVnd, *value});
         if (diff == 0) {
             label->setText(QStringLiteral("Khớp"));
-            label->setStyleSheet(QString());
+            setStyleProperty(label, "countDifference", QString());
         } else {
             label->setText((diff > 0 ? QStringLiteral("+") : QString()) + qtyText(diff, ingredient.unit));
-            label->setStyleSheet(QStringLiteral("color: %1;")
-                                     .arg(QColor(diff > 0 ? kOrange : scheme::error).name()));
+            setStyleProperty(label, "countDifference",
+                diff > 0 ? QStringLiteral("over") : QStringLiteral("under"));
         }
     }
     estimate_->setText(
@@ -314,7 +314,7 @@ void StockCountPage::confirm()
         busy_ = false;
         confirm_->setEnabled(true);
     };
-    runGuarded(
+    services_.jobs().db(
         this,
         [store = watch_->store(), lines, note = note_->text()] {
             return store->confirmCount(lines, note);

@@ -10,7 +10,7 @@
 #include "features/settings/limited_text_field.h"
 #include "ui/flow_layout.h"
 #include "ui/money_field.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
 #include <QComboBox>
@@ -74,12 +74,13 @@ QPushButton *chip(const QString &text, bool checkable)
 
 // ---- Receipt and opening stock
 
-ReceiveDialog::ReceiveDialog(QWidget *parent, QList<Ingredient> active,
+ReceiveDialog::ReceiveDialog(QWidget *parent, const Jobs &jobs, QList<Ingredient> active,
     std::shared_ptr<InventoryRepository> store, const std::optional<Ingredient> &fixed,
     bool opening, const LabelSet &labels, const Clock &clock)
     : AppDialog(parent, opening ? QStringLiteral("Khai tồn đầu") : QStringLiteral("Nhập kho"),
           kDialogWidth)
     , active_(std::move(active))
+    , jobs_(jobs)
     , store_(std::move(store))
     , opening_(opening)
     , clock_(clock)
@@ -164,7 +165,7 @@ std::optional<IngredientPack> ReceiveDialog::chosenPack() const
 
 void ReceiveDialog::loadPacks()
 {
-    runGuarded(
+    jobs_.db(
         this, [store = store_, id = chosen().id] { return store->packsOf(id); },
         [this, id = chosen().id](QList<IngredientPack> packs) {
             // An answer for an ingredient no longer chosen is out of date.
@@ -252,7 +253,7 @@ void ReceiveDialog::submit()
         error_->show();
     };
     if (opening_) {
-        submitThrough(
+        submitThrough(jobs_,
             [store = store_, id, base, value, date = date_, note] {
                 store->addOpening(id, base, value, date, note);
             },
@@ -260,7 +261,7 @@ void ReceiveDialog::submit()
         return;
     }
     const std::optional<IngredientPack> pack = chosenPack();
-    submitThrough(
+    submitThrough(jobs_,
         [store = store_, id, base, value, date = date_, note,
             packName = pack ? std::optional(pack->name) : std::nullopt,
             supplier = supplier_->text()] {
@@ -271,11 +272,12 @@ void ReceiveDialog::submit()
 
 // ---- Write-off
 
-WriteOffDialog::WriteOffDialog(QWidget *parent, QList<Ingredient> active,
+WriteOffDialog::WriteOffDialog(QWidget *parent, const Jobs &jobs, QList<Ingredient> active,
     std::shared_ptr<InventoryRepository> store, const std::optional<Ingredient> &fixed,
     const LabelSet &labels)
     : AppDialog(parent, QStringLiteral("Hủy kho / dùng nội bộ"), kDialogWidth)
     , active_(std::move(active))
+    , jobs_(jobs)
     , store_(std::move(store))
     , stock_(wrappedLabel(QString(), TextRole::bodySmall))
     , waste_(chip(QStringLiteral("Hủy kho"), true))
@@ -366,7 +368,7 @@ void WriteOffDialog::submit()
         return;
     }
     error_->hide();
-    submitThrough(
+    submitThrough(jobs_,
         [store = store_, id = active_.at(ingredient_->currentIndex()).id, qty,
             reason = reason_->text(), internal = internalUse_] {
             store->writeOff(id, qty, reason, internal);

@@ -4,6 +4,7 @@
 #include "domain/clock.h"
 #include "domain/label_set.h"
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
 #include <QDateTime>
 
@@ -26,7 +27,7 @@ class ReceiveDialog : public AppDialog
 
 public:
     // `active` lists the ingredients offered, by name; with `fixed` the choice cannot change.
-    ReceiveDialog(QWidget *parent, QList<Ingredient> active,
+    ReceiveDialog(QWidget *parent, const Jobs &jobs, QList<Ingredient> active,
         std::shared_ptr<InventoryRepository> store, const std::optional<Ingredient> &fixed,
         bool opening, const LabelSet &labels, const Clock &clock);
 
@@ -58,6 +59,7 @@ private:
     void pickDay();
 
     QList<Ingredient> active_;
+    Jobs jobs_;
     std::shared_ptr<InventoryRepository> store_;
     bool opening_;
     Clock clock_;
@@ -84,7 +86,7 @@ class WriteOffDialog : public AppDialog
     Q_OBJECT
 
 public:
-    WriteOffDialog(QWidget *parent, QList<Ingredient> active,
+    WriteOffDialog(QWidget *parent, const Jobs &jobs, QList<Ingredient> active,
         std::shared_ptr<InventoryRepository> store, const std::optional<Ingredient> &fixed,
         const LabelSet &labels);
 
@@ -106,6 +108,7 @@ private:
     void showQuickReasons();
 
     QList<Ingredient> active_;
+    Jobs jobs_;
     std::shared_ptr<InventoryRepository> store_;
     bool internalUse_ = false;
 

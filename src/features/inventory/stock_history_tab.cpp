@@ -7,7 +7,7 @@
 #include "features/inventory/stock_tile_delegate.h"
 #include "ui/async_body.h"
 #include "ui/prompt_text.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
 #include <QLabel>
@@ -84,7 +84,7 @@ void StockHistoryTab::reverse(const StockMovement &movement)
 {
     promptText(this, QStringLiteral("Lý do (bắt buộc)"),
         QStringLiteral("Đảo phiếu kho #") + QString::number(movement.id), QString(),
-        [store = watch_.store(), id = movement.id](const QString &reason) {
+        services_.jobs(), [store = watch_.store(), id = movement.id](const QString &reason) {
             store->reverse(id, reason);
         });
 }

@@ -26,7 +26,7 @@ public:
     QLabel *emptyLabel() const { return empty_; }
     AsyncBody *body() const { return body_; }
 
-    // Asks for the reason, then reverses the movement through runGuarded.
+    // Asks for the reason, then reverses the movement on the database lane.
     void reverse(const StockMovement &movement);
 
 private:

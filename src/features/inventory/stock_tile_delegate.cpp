@@ -1,6 +1,7 @@
 #include "features/inventory/stock_tile_delegate.h"
 
 #include "ui/theme.h"
+#include "ui/style_roles.h"
 #include "ui/text_fitting.h"
 
 #include <QListView>
@@ -165,6 +166,6 @@ QListView *makeTileList(const QString &objectName)
     list->setResizeMode(QListView::Adjust);
     list->setMouseTracking(true);
     list->setUniformItemSizes(false);
-    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setSurfaceRole(list, SurfaceRole::bareList);
     return list;
 }

@@ -67,7 +67,7 @@ LanConnectView::LanConnectView(LanClientManager &manager, std::function<void()> 
         TextRole::bodyMedium));
 
     // The code, while the host's owner compares it.
-    auto *codeCard = lan_ui::card(scheme::primaryContainer);
+    auto *codeCard = lan_ui::card(SurfaceRole::accentCard);
     codeCard_ = codeCard;
     auto *codeLayout = new QVBoxLayout(codeCard);
     codeLayout->setContentsMargins(20, 20, 20, 20);

@@ -110,7 +110,7 @@ LanReconnectCard::LanReconnectCard(AppServices &services, QWidget *parent)
     outer->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    auto *frame = lan_ui::card(scheme::surfaceContainerLow);
+    auto *frame = lan_ui::card(SurfaceRole::flatCard);
     frame->setMaximumWidth(520);
     frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *frameLayout = new QVBoxLayout(frame);

@@ -11,7 +11,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/notice_host.h"
 #include "ui/page_scaffold.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/theme.h"
 #include "ui/wrapped_label.h"
 
@@ -35,7 +35,7 @@ QLabel *heading(const QString &text)
 
 QFrame *sectionCard(QVBoxLayout **layout)
 {
-    QFrame *frame = lan_ui::card(scheme::surfaceContainerLow);
+    QFrame *frame = lan_ui::card(SurfaceRole::flatCard);
     *layout = new QVBoxLayout(frame);
     (*layout)->setContentsMargins(20, 16, 20, 16);
     (*layout)->setSpacing(12);
@@ -119,7 +119,7 @@ LanSettingsPage::LanSettingsPage(AppServices &services, Router &router, QWidget 
             rebuild();
     });
     // The addresses are read once per opening of the screen, off the UI thread.
-    runInBackground(
+    services_.jobs().background(
         this, [] { return LanServer::localAddresses(); },
         [this](const QStringList &addresses) {
             addresses_ = addresses;
@@ -252,7 +252,7 @@ QWidget *LanSettingsPage::pairingBox(const LanServerState &state, LanServer &ser
     layout->setSpacing(12);
     QPointer<LanServer> target(&server);
     if (state.pending) {
-        QFrame *card = lan_ui::card(scheme::primaryContainer);
+        QFrame *card = lan_ui::card(SurfaceRole::accentCard);
         auto *cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(20, 16, 20, 16);
         cardLayout->setSpacing(8);

@@ -32,15 +32,11 @@ QString deviceSubtitle(const PairedDevice &device, bool connected)
     return text + QStringLiteral(" · mã ") + device.id().left(8);
 }
 
-QFrame *card(unsigned int background)
+QFrame *card(SurfaceRole surface)
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("lanCard"));
-    // Selected by a property, not the name: callers rename their cards.
-    frame->setProperty("lanCard", true);
-    frame->setStyleSheet(
-        QStringLiteral("QFrame[lanCard=\"true\"] { background: %1; border-radius: 12px; }")
-            .arg(QColor(background).name()));
+    setSurfaceRole(frame, surface);
     return frame;
 }
 
@@ -55,8 +51,6 @@ QLabel *codeLabel(const QString &code)
     font.setWeight(QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 8);
     label->setFont(font);
-    label->setStyleSheet(
-        QStringLiteral("color: %1;").arg(QColor(scheme::onPrimaryContainer).name()));
     return label;
 }
 

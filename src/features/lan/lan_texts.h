@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lan/paired_device.h"
+#include "ui/style_roles.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,8 +23,8 @@ QString addressLines(const QStringList &addresses, int port);
 // there is one, then " · mã " and the first 8 digits of the device's fingerprint.
 QString deviceSubtitle(const PairedDevice &device, bool connected);
 
-// A rounded card in `background` (a scheme colour) holding `content`'s layout.
-QFrame *card(unsigned int background);
+// A rounded card drawn as `surface` (flatCard or accentCard) holding `content`'s layout.
+QFrame *card(SurfaceRole surface);
 
 // The pairing code in large type with wide letter spacing.
 QLabel *codeLabel(const QString &code);

@@ -10,7 +10,7 @@
 #include "ui/money_field.h"
 #include "ui/notice_host.h"
 #include "ui/page_scaffold.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 
@@ -32,7 +32,8 @@ constexpr int kOptionNameMax = 100;
 // ---- Product
 
 ProductDialog::ProductDialog(
-    QWidget *parent, const std::optional<Product> &editing, const LabelSet &labels, Save save)
+    QWidget *parent, const std::optional<Product> &editing, const LabelSet &labels, Save save,
+    std::optional<Jobs> jobs)
     : AppDialog(parent,
           editing ? QStringLiteral("Sửa ") + labels.lc(LabelKey::product) : labels.addItem(),
           kProductWidth)
@@ -42,6 +43,7 @@ ProductDialog::ProductDialog(
     , price_(new MoneyField(QStringLiteral("Giá")))
     , error_(wrappedLabel(QString(), TextRole::error))
     , save_(std::move(save))
+    , jobs_(std::move(jobs))
 {
     setObjectName(QStringLiteral("productDialog"));
     body()->setSpacing(12);
@@ -74,11 +76,11 @@ void ProductDialog::submit()
     } else {
         input_ = {name, price->amount()};
         error_->hide();
-        if (!save_) {
+        if (!save_ || !jobs_) {
             accept();
             return;
         }
-        submitThrough([save = save_, input = input_] { save(input); },
+        submitThrough(*jobs_, [save = save_, input = input_] { save(input); },
             [this](const QString &sentence) {
                 error_->setText(sentence);
                 error_->show();
@@ -90,9 +92,9 @@ void ProductDialog::submit()
 }
 
 std::optional<ProductInput> askProduct(QWidget *parent, const std::optional<Product> &editing,
-    const LabelSet &labels, ProductDialog::Save save)
+    const LabelSet &labels, ProductDialog::Save save, std::optional<Jobs> jobs)
 {
-    ScopedDialog<ProductDialog> dialog(parent, editing, labels, std::move(save));
+    ScopedDialog<ProductDialog> dialog(parent, editing, labels, std::move(save), std::move(jobs));
     if (!dialog.exec())
         return std::nullopt;
     return dialog->input();
@@ -200,7 +202,7 @@ void OptionsDialog::add()
         delta = -delta;
     // A refused option keeps what was typed, with the reason under the name.
     name_->setError(std::nullopt);
-    runGuarded(
+    services_.jobs().db(
         this, [store = store_, id = product_.id, name, delta] { store->addOption(id, name, delta); },
         [this] {
             name_->setText(QString());
@@ -211,7 +213,8 @@ void OptionsDialog::add()
 
 void OptionsDialog::remove(qint64 optionId)
 {
-    runGuarded(this, [store = store_, optionId] { store->deactivateOption(optionId); }, [] {},
+    services_.jobs().db(
+        this, [store = store_, optionId] { store->deactivateOption(optionId); }, [] {},
         [this](std::exception_ptr error) { showNotice(this, menuFailureText(error)); });
 }
 

@@ -4,6 +4,7 @@
 #include "data/db/tables/table_classes.h"
 #include "domain/label_set.h"
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
 #include <functional>
 #include <memory>
@@ -38,7 +39,8 @@ public:
     using Save = std::function<void(const ProductInput &input)>;
 
     ProductDialog(QWidget *parent, const std::optional<Product> &editing, const LabelSet &labels,
-        Save save = {});
+        Save save = {},
+        std::optional<Jobs> jobs = std::nullopt);
 
     LimitedTextField *nameField() const { return name_; }
     MoneyField *priceField() const { return price_; }
@@ -54,11 +56,13 @@ private:
     QLabel *error_;
     ProductInput input_;
     Save save_;
+    std::optional<Jobs> jobs_;
 };
 
 // Opens the product dialog and waits; none when it was cancelled.
 std::optional<ProductInput> askProduct(QWidget *parent, const std::optional<Product> &editing,
-    const LabelSet &labels, ProductDialog::Save save = {});
+    const LabelSet &labels, ProductDialog::Save save = {},
+    std::optional<Jobs> jobs = std::nullopt);
 
 // The options of one product, live, with a form to add one (name, price difference and the
 // "Trừ bớt" chip that makes it a reduction) and a remove button on each row; a recipe button

@@ -6,7 +6,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/modal_windows.h"
 #include "ui/notice_host.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 
@@ -159,7 +159,7 @@ void applyPlan(QWidget *context, AppServices &services, const MenuImportPlan &pl
     if (!store)
         return;
     QPointer<QWidget> guard(context);
-    runGuarded(
+    services.jobs().db(
         context,
         [store, plan, hide = choice->hideExisting] { return store->importPlan(plan, hide); },
         [guard, labels](const MenuImportSummary &summary) {
@@ -185,7 +185,7 @@ void importMenuFromExcel(QWidget *context, AppServices &services)
     if (!bytes || !guard)
         return;
     AppServices *servicesPtr = &services;
-    runInBackground(
+    services.jobs().background(
         context, [bytes = *std::move(bytes), labels] { return parseMenuWorkbook(bytes, labels); },
         [guard, servicesPtr, labels](const MenuImportPlan &plan) {
             if (!guard)

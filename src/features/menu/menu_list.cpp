@@ -3,6 +3,7 @@
 #include "data/db/tables/data_errors.h"
 #include "ui/run_guarded.h"
 #include "ui/theme.h"
+#include "ui/style_roles.h"
 #include "ui/text_fitting.h"
 
 #include <QHelpEvent>
@@ -184,7 +185,7 @@ QListView *makeMenuList(const QString &objectName, MenuListModel *model,
     list->setResizeMode(QListView::Adjust);
     list->setMouseTracking(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setSurfaceRole(list, SurfaceRole::bareList);
     return list;
 }
 

@@ -7,7 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include "ui/notice_host.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 
 #include <exception>
 #include <functional>
@@ -100,9 +100,9 @@ QString menuFailureText(std::exception_ptr error);
 
 // Runs a change of the menu on the database worker; a refusal shows as menuFailureText in the
 // floating notice of `context`'s window.
-template<class Job> void runMenuChange(QWidget *context, Job job)
+template<class Job> void runMenuChange(const Jobs &jobs, QWidget *context, Job job)
 {
-    runGuarded(context, std::move(job), guarded_detail::ignoreResult<Job>(),
+    jobs.db(context, std::move(job), Jobs::ignoreResult<Job>(),
         [context](std::exception_ptr error) { showNotice(context, menuFailureText(error)); });
 }
 

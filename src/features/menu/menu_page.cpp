@@ -211,7 +211,8 @@ void ProductList::addProduct()
     askProduct(this, std::nullopt, labels_,
         [store = store_, category = categoryId_](const ProductInput &in) {
             store->addProduct(category, in.name, in.priceVnd);
-        });
+        },
+        services_.jobs());
 }
 
 void ProductList::editProduct(qint64 productId)
@@ -219,9 +220,12 @@ void ProductList::editProduct(qint64 productId)
     const std::optional<Product> product = productOf(productId);
     if (!product)
         return;
-    askProduct(this, product, labels_, [store = store_, productId](const ProductInput &in) {
-        store->updateProduct(productId, in.name, in.priceVnd);
-    });
+    askProduct(
+        this, product, labels_,
+        [store = store_, productId](const ProductInput &in) {
+            store->updateProduct(productId, in.name, in.priceVnd);
+        },
+        services_.jobs());
 }
 
 void ProductList::removeProduct(qint64 productId)
@@ -233,7 +237,8 @@ void ProductList::removeProduct(qint64 productId)
                 + quoted(product->name) + u'?',
             QStringLiteral("Xóa")))
         return;
-    runMenuChange(this, [store = store_, productId] { store->deactivateProduct(productId); });
+    runMenuChange(services_.jobs(), this,
+        [store = store_, productId] { store->deactivateProduct(productId); });
 }
 
 void ProductList::openOptions(qint64 productId)
@@ -287,8 +292,7 @@ MenuTab::MenuTab(AppServices &services, std::shared_ptr<MenuRepository> store,
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedWidth(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(QColor(scheme::outlineVariant).name()));
+    setSurfaceRole(divider, SurfaceRole::divider);
 
     right_->addWidget(noCategory_);
     auto *layout = new QHBoxLayout(this);
@@ -393,14 +397,14 @@ QString MenuTab::nameOf(qint64 categoryId) const
 void MenuTab::addCategory()
 {
     promptText(this, QStringLiteral("Tên nhóm"), QStringLiteral("Thêm ") + labels_.categoryLc(),
-        QString(), [store = store_](const QString &name) { store->addCategory(name); },
+        QString(), services_.jobs(), [store = store_](const QString &name) { store->addCategory(name); },
         menuFailureText);
 }
 
 void MenuTab::renameCategory(qint64 categoryId)
 {
     promptText(this, QStringLiteral("Tên nhóm"), QStringLiteral("Đổi tên nhóm"), nameOf(categoryId),
-        [store = store_, categoryId](const QString &name) { store->renameCategory(categoryId, name); },
+        services_.jobs(), [store = store_, categoryId](const QString &name) { store->renameCategory(categoryId, name); },
         menuFailureText);
 }
 
@@ -411,13 +415,16 @@ void MenuTab::removeCategory(qint64 categoryId)
                 + QStringLiteral(" trong nhóm? (Lịch sử đơn vẫn được giữ.)"),
             QStringLiteral("Xóa")))
         return;
-    runMenuChange(this, [store = store_, categoryId] { store->deactivateCategory(categoryId); });
+    runMenuChange(services_.jobs(), this,
+        [store = store_, categoryId] { store->deactivateCategory(categoryId); });
 }
 
 // ---- TablesTab
 
-TablesTab::TablesTab(std::shared_ptr<MenuRepository> store, const LabelSet &labels, QWidget *parent)
+TablesTab::TablesTab(const Jobs &jobs, std::shared_ptr<MenuRepository> store,
+    const LabelSet &labels, QWidget *parent)
     : QWidget(parent)
+    , jobs_(jobs)
     , store_(std::move(store))
     , labels_(labels)
     , model_(new MenuListModel)
@@ -425,7 +432,8 @@ TablesTab::TablesTab(std::shared_ptr<MenuRepository> store, const LabelSet &labe
               + QStringLiteral(". Có thể bán mang đi không cần ") + labels.tableLc() + u'.',
           QStringLiteral("noTableLabel")))
     , stack_(new QStackedWidget)
-    , add_(addButtonWith(QStringLiteral("Thêm ") + labels.tableLc(), QStringLiteral("addTableButton")))
+    , add_(addButtonWith(
+          QStringLiteral("Thêm ") + labels.tableLc(), QStringLiteral("addTableButton")))
     , body_(new AsyncBody)
 {
     setObjectName(QStringLiteral("tablesTab"));
@@ -494,14 +502,14 @@ void TablesTab::addTable()
     promptText(this,
         QStringLiteral("Tên ") + labels_.tableLc() + QStringLiteral(" (vd. ") + labels_.tableExample() + u')',
         QStringLiteral("Thêm ") + labels_.tableLc(), QString(),
-        [store = store_](const QString &label) { store->addTable(label); }, menuFailureText);
+        jobs_, [store = store_](const QString &label) { store->addTable(label); }, menuFailureText);
 }
 
 void TablesTab::renameTable(qint64 tableId)
 {
     promptText(this, QStringLiteral("Tên ") + labels_.tableLc(),
         QStringLiteral("Đổi tên ") + labels_.tableLc(), labelOf(tableId),
-        [store = store_, tableId](const QString &label) { store->renameTable(tableId, label); },
+        jobs_, [store = store_, tableId](const QString &label) { store->renameTable(tableId, label); },
         menuFailureText);
 }
 
@@ -509,7 +517,7 @@ void TablesTab::removeTable(qint64 tableId)
 {
     if (!confirmDialog(this, QStringLiteral("Xóa ") + quoted(labelOf(tableId)) + u'?', QStringLiteral("Xóa")))
         return;
-    runMenuChange(this, [store = store_, tableId] { store->deactivateTable(tableId); });
+    runMenuChange(jobs_, this, [store = store_, tableId] { store->deactivateTable(tableId); });
 }
 
 // ---- MenuPage
@@ -552,7 +560,7 @@ void MenuPage::build()
     tabs->setObjectName(QStringLiteral("menuTabs"));
     tabs->setDocumentMode(true);
     menuTab_ = new MenuTab(services_, store, labels, withRecipes);
-    tablesTab_ = new TablesTab(store, labels);
+    tablesTab_ = new TablesTab(services_.jobs(), store, labels);
     tabs->addTab(menuTab_, labels.product());
     tabs->addTab(tablesTab_, labels.table());
     tabs->setCurrentIndex(tab);

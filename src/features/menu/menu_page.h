@@ -3,6 +3,7 @@
 #include "data/db/live_query.h"
 #include "data/db/tables/table_classes.h"
 #include "domain/label_set.h"
+#include "ui/jobs.h"
 
 #include <QWidget>
 
@@ -117,7 +118,8 @@ class TablesTab : public QWidget
     Q_OBJECT
 
 public:
-    TablesTab(std::shared_ptr<MenuRepository> store, const LabelSet &labels, QWidget *parent = nullptr);
+    TablesTab(const Jobs &jobs, std::shared_ptr<MenuRepository> store, const LabelSet &labels,
+        QWidget *parent = nullptr);
     ~TablesTab() override;
 
     MenuListModel *model() const { return model_; }
@@ -134,6 +136,7 @@ private:
     void showTables();
     QString labelOf(qint64 tableId) const;
 
+    Jobs jobs_;
     std::shared_ptr<MenuRepository> store_;
     LabelSet labels_;
     std::unique_ptr<LiveQuery<QList<DiningTable>>> tables_;

@@ -4,7 +4,6 @@
 #include "data/images/evidence_image.h"
 #include "data/repositories/money_repository.h"
 #include "features/money/money_icons.h"
-#include "ui/run_guarded.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -12,9 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScreen>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -80,11 +77,8 @@ EvidenceThumbnail::EvidenceThumbnail(
         remove_->setIconSize(QSize(20, 20));
         remove_->setFixedSize(28, 28);
         remove_->setToolTip(QStringLiteral("Bỏ ảnh"));
-        // Small on purpose, over the picture's corner; the theme's 44-pixel minimum would
-        // cover the picture.
-        remove_->setStyleSheet(QStringLiteral(
-            "QToolButton { background: rgba(0,0,0,150); border: none; border-radius: 14px; "
-            "padding: 0; min-width: 28px; max-width: 28px; min-height: 28px; max-height: 28px; }"));
+        // Small on purpose, over the picture's corner (the style sheet selects it by name);
+        // the theme's 44-pixel minimum would cover the picture.
         remove_->move(side - 30, 2);
         connect(remove_, &QToolButton::clicked, this, &EvidenceThumbnail::removeRequested);
     }
@@ -136,34 +130,6 @@ EvidenceZoomDialog::EvidenceZoomDialog(const QImage &image, QWidget *parent)
     if (parent && parent->screen())
         wanted = wanted.boundedTo(parent->screen()->availableSize() * 0.9);
     resize(wanted.expandedTo(QSize(320, 240)));
-}
-
-void normalizeInBackground(
-    QWidget *context, QByteArray bytes, std::function<void(QByteArray png)> done)
-{
-    const QPointer<QWidget> guard(context);
-    QThreadPool::globalInstance()->start([guard, bytes = std::move(bytes), done]() mutable {
-        QByteArray png;
-        std::exception_ptr error;
-        try {
-            png = normalizeEvidenceImage(bytes);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        guarded_detail::postToUiThread([guard, png = std::move(png), error, done] {
-            if (!guard)
-                return;
-            if (error) {
-                guarded_detail::reportFailure(guard, error);
-                return;
-            }
-            try {
-                done(png);
-            } catch (...) {
-                guarded_detail::reportFailure(guard, std::current_exception());
-            }
-        });
-    });
 }
 
 QImage storedEvidenceImage(const QString &base64)

@@ -43,11 +43,6 @@ public:
     EvidenceZoomDialog(const QImage &image, QWidget *parent = nullptr);
 };
 
-// Runs normalizeEvidenceImage on `bytes` in the background and hands the PNG to `done` on the
-// UI thread while `context` exists; a refusal shows in the floating notice of its window.
-void normalizeInBackground(
-    QWidget *context, QByteArray bytes, std::function<void(QByteArray png)> done);
-
 // The stored picture of `base64` decoded for showing, or a null image when the text or the
 // picture is damaged. Runs anywhere.
 QImage storedEvidenceImage(const QString &base64);

@@ -15,7 +15,7 @@
 #include "ui/notice_host.h"
 #include "ui/prompt_text.h"
 #include "ui/range_bar.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 
@@ -256,7 +256,7 @@ void MoneyCategoriesPage::setStartDate(QDate day)
 
 void MoneyCategoriesPage::loadOpening()
 {
-    runGuarded(this, [store = store_] { return store->openingBalances(); },
+    services_.jobs().db(this, [store = store_] { return store->openingBalances(); },
         [this](const OpeningBalances &opening) {
             cash_->setText(fieldText(opening.cash));
             bank_->setText(fieldText(opening.bank));
@@ -283,7 +283,7 @@ void MoneyCategoriesPage::saveOpening()
 {
     if (!store_ || !loaded_)
         return;
-    runGuarded(this,
+    services_.jobs().db(this,
         [store = store_, cash = fieldAmount(cash_), bank = fieldAmount(bank_),
             ewallet = fieldAmount(ewallet_),
             from = start_] { store->setOpeningBalances(cash, bank, ewallet, from); },
@@ -295,7 +295,7 @@ void MoneyCategoriesPage::add(MoneyKind kind)
     if (!store_)
         return;
     promptText(this, QStringLiteral("Tên danh mục"), QStringLiteral("Thêm danh mục ") + kindWord(kind),
-        QString(), [store = store_, kind](const QString &name) { store->addCategory(name, kind); });
+        QString(), services_.jobs(), [store = store_, kind](const QString &name) { store->addCategory(name, kind); });
 }
 
 void MoneyCategoriesPage::rename(const MoneyCategory &category)
@@ -304,14 +304,14 @@ void MoneyCategoriesPage::rename(const MoneyCategory &category)
         return;
     promptText(this, QStringLiteral("Tên danh mục"), QStringLiteral("Đổi tên danh mục"),
         category.name,
-        [store = store_, id = category.id](const QString &name) { store->renameCategory(id, name); });
+        services_.jobs(), [store = store_, id = category.id](const QString &name) { store->renameCategory(id, name); });
 }
 
 void MoneyCategoriesPage::toggle(const MoneyCategory &category)
 {
     if (!store_)
         return;
-    runGuarded(this, [store = store_, id = category.id, active = !category.isActive] {
+    services_.jobs().db(this, [store = store_, id = category.id, active = !category.isActive] {
         store->setCategoryActive(id, active);
     });
 }

@@ -5,6 +5,7 @@
 #include "data/repositories/money_repository.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"
+#include "data/images/evidence_image.h"
 #include "features/money/evidence_widgets.h"
 #include "features/money/money_icons.h"
 #include "features/money/money_texts.h"
@@ -13,7 +14,7 @@
 #include "ui/flow_layout.h"
 #include "ui/modal_windows.h"
 #include "ui/prompt_text.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
 #include <QGridLayout>
@@ -52,9 +53,11 @@ struct MoneyEntryDetail::Snapshot
     QList<MoneyCategory> categories;
 };
 
-MoneyEntryDetail::MoneyEntryDetail(QWidget *parent, std::shared_ptr<MoneyRepository> store,
-    Clock clock, const MoneyEntry &entry, const QString &categoryName)
+MoneyEntryDetail::MoneyEntryDetail(QWidget *parent, const Jobs &jobs,
+    std::shared_ptr<MoneyRepository> store, Clock clock, const MoneyEntry &entry,
+    const QString &categoryName)
     : AppDialog(parent, headlineOf(entry), kDialogWidth)
+    , jobs_(jobs)
     , store_(std::move(store))
     , clock_(std::move(clock))
     , entry_(entry)
@@ -91,7 +94,7 @@ QString MoneyEntryDetail::rowValue(const QString &label) const
 void MoneyEntryDetail::reload()
 {
     const qint64 id = entry_.id;
-    runGuarded(
+    jobs_.db(
         this,
         [store = store_, id] {
             Snapshot snapshot;
@@ -210,7 +213,7 @@ void MoneyEntryDetail::editNote()
 {
     if (promptText(this, QStringLiteral("Ghi chú"), QStringLiteral("Sửa ghi chú"),
             entry_.note.value_or(QString()),
-            [store = store_, id = entry_.id](const QString &note) { store->updateEntry(id, note); }))
+            jobs_, [store = store_, id = entry_.id](const QString &note) { store->updateEntry(id, note); }))
         reload();
 }
 
@@ -218,7 +221,7 @@ void MoneyEntryDetail::voidEntry()
 {
     if (promptText(this, QStringLiteral("Lý do hủy (bắt buộc)"),
             QStringLiteral("Hủy phiếu #") + QString::number(entry_.id), QString(),
-            [store = store_, id = entry_.id](const QString &reason) { store->voidEntry(id, reason); }))
+            jobs_, [store = store_, id = entry_.id](const QString &reason) { store->voidEntry(id, reason); }))
         reload();
 }
 
@@ -233,15 +236,19 @@ void MoneyEntryDetail::addImage()
     }
     if (!bytes)
         return;
-    normalizeInBackground(this, *bytes, [this](const QByteArray &png) {
-        runGuarded(this, [store = store_, id = entry_.id, png] { return store->addAttachment(id, png); },
-            [this](qint64) { reload(); });
-    });
+    jobs_.background(
+        this, [bytes = *bytes] { return normalizeEvidenceImage(bytes); },
+        [this](const QByteArray &png) {
+            jobs_.db(
+                this,
+                [store = store_, id = entry_.id, png] { return store->addAttachment(id, png); },
+                [this](qint64) { reload(); });
+        });
 }
 
 void MoneyEntryDetail::removeImage(qint64 attachmentId)
 {
-    runGuarded(this, [store = store_, attachmentId] { store->removeAttachment(attachmentId); },
+    jobs_.db(this, [store = store_, attachmentId] { store->removeAttachment(attachmentId); },
         [this] { reload(); });
 }
 

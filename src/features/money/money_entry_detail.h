@@ -3,6 +3,7 @@
 #include "data/db/tables/table_classes.h"
 #include "domain/clock.h"
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
 #include <QImage>
 #include <QList>
@@ -23,8 +24,8 @@ class MoneyEntryDetail : public AppDialog
     Q_OBJECT
 
 public:
-    MoneyEntryDetail(QWidget *parent, std::shared_ptr<MoneyRepository> store, Clock clock,
-        const MoneyEntry &entry, const QString &categoryName);
+    MoneyEntryDetail(QWidget *parent, const Jobs &jobs, std::shared_ptr<MoneyRepository> store,
+        Clock clock, const MoneyEntry &entry, const QString &categoryName);
 
     const MoneyEntry &entry() const { return entry_; }
     const QList<MoneyAttachment> &attachments() const { return attachments_; }
@@ -54,6 +55,7 @@ private:
     void removeImage(qint64 attachmentId);
     void zoom(const MoneyAttachment &attachment);
 
+    Jobs jobs_;
     std::shared_ptr<MoneyRepository> store_;
     Clock clock_;
     MoneyEntry entry_;

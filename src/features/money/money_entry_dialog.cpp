@@ -5,6 +5,7 @@
 #include "domain/date_texts.h"
 #include "domain/money.h"
 #include "features/money/day_picker.h"
+#include "data/images/evidence_image.h"
 #include "features/money/evidence_widgets.h"
 #include "features/money/money_icons.h"
 #include "features/money/money_texts.h"
@@ -45,13 +46,14 @@ QImage previewOf(const QByteArray &png)
 
 } // namespace
 
-MoneyEntryDialog::MoneyEntryDialog(QWidget *parent, MoneyKind kind,
+MoneyEntryDialog::MoneyEntryDialog(QWidget *parent, const Jobs &jobs, MoneyKind kind,
     const QList<MoneyCategory> &categories, QDate today, Save save)
     : AppDialog(parent,
           kind == MoneyKind::income ? QStringLiteral("Lập phiếu thu")
                                     : QStringLiteral("Lập phiếu chi"),
           kDialogWidth)
     , persist_(std::move(save))
+    , jobs_(jobs)
     , today_(today)
     , date_(today)
     , amount_(new MoneyField(QStringLiteral("Số tiền")))
@@ -193,7 +195,9 @@ void MoneyEntryDialog::pickImage()
         return;
     // Decoding a camera picture takes a moment; it runs off the UI thread. A refused picture
     // shows its reason in a notice and adds nothing.
-    normalizeInBackground(this, *bytes, [this](const QByteArray &png) { addImage(png); });
+    jobs_.background(
+        this, [bytes = *bytes] { return normalizeEvidenceImage(bytes); },
+        [this](const QByteArray &png) { addImage(png); });
 }
 
 void MoneyEntryDialog::addImage(const QByteArray &png)
@@ -248,6 +252,6 @@ void MoneyEntryDialog::submit()
         accept();
         return;
     }
-    submitThrough([save = persist_, typed = draft()] { save(typed); },
+    submitThrough(jobs_, [save = persist_, typed = draft()] { save(typed); },
         [this](const QString &sentence) { setError(sentence); });
 }

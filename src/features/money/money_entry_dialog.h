@@ -2,6 +2,7 @@
 
 #include "data/db/tables/table_classes.h"
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
 #include <QButtonGroup>
 #include <QByteArray>
@@ -43,8 +44,8 @@ class MoneyEntryDialog : public AppDialog
 public:
     using Save = std::function<void(const MoneyEntryDraft &draft)>;
 
-    MoneyEntryDialog(QWidget *parent, MoneyKind kind, const QList<MoneyCategory> &categories,
-        QDate today, Save save = {});
+    MoneyEntryDialog(QWidget *parent, const Jobs &jobs, MoneyKind kind,
+        const QList<MoneyCategory> &categories, QDate today, Save save = {});
 
     MoneyEntryDraft draft() const;
     QString errorText() const;
@@ -76,6 +77,7 @@ private:
     void showImages();
 
     Save persist_;
+    Jobs jobs_;
     QDate today_;
     QDate date_;
     QList<QByteArray> images_;

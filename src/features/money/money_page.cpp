@@ -18,7 +18,7 @@
 #include "ui/flow_layout.h"
 #include "ui/modal_windows.h"
 #include "ui/range_bar.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 
@@ -273,7 +273,7 @@ QWidget *MoneyPage::buildEntries()
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setMouseTracking(true);
     list_->setCursor(Qt::PointingHandCursor);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setSurfaceRole(list_, SurfaceRole::bareList);
     connect(model_, &QAbstractItemModel::modelReset, list_, [list] { list->fitRows(); });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
         open(index.data(MoneyEntriesModel::idRole).toLongLong());
@@ -395,13 +395,13 @@ void MoneyPage::create(MoneyKind kind)
     if (!store_)
         return;
     const QPointer<MoneyPage> self(this);
-    runGuarded(this, [store = store_, kind] { return store->categories(kind); },
+    services_.jobs().db(this, [store = store_, kind] { return store->categories(kind); },
         [self, kind](const QList<MoneyCategory> &categories) {
             if (!self)
                 return;
             // Written by the save job on the worker, read here once the dialog closed on it.
             const auto created = std::make_shared<qint64>(0);
-            ScopedDialog<MoneyEntryDialog> dialog(self.data(), kind, categories,
+            ScopedDialog<MoneyEntryDialog> dialog(self.data(), self->services_.jobs(), kind, categories,
                 self->services_.clock()().date(),
                 [store = self->store_, kind, created](const MoneyEntryDraft &draft) {
                     *created = store->addEntry(NewMoneyEntry {
@@ -419,7 +419,7 @@ void MoneyPage::create(MoneyKind kind)
             // Each picture on its own: a refused one shows why and the next is still tried.
             // Jobs run in the order posted.
             for (const QByteArray &png : dialog->draft().newImages)
-                runGuarded(self.data(),
+                self->services_.jobs().db(self.data(),
                     [store = self->store_, id = *created, png] { store->addAttachment(id, png); });
         });
 }
@@ -431,8 +431,8 @@ void MoneyPage::open(qint64 id)
     for (const MoneyEntry &entry : model_->rows()) {
         if (entry.id != id)
             continue;
-        ScopedDialog<MoneyEntryDetail> dialog(
-            this, store_, services_.clock(), entry, model_->categoryName(entry.categoryId));
+        ScopedDialog<MoneyEntryDetail> dialog(this, services_.jobs(), store_, services_.clock(),
+            entry, model_->categoryName(entry.categoryId));
         dialog.exec();
         return;
     }

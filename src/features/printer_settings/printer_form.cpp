@@ -256,7 +256,7 @@ void PrinterForm::readStored()
         return;
     const PrinterRole role = role_;
     // A failed read leaves the progress indicator: there is nothing sound to edit.
-    runGuarded(
+    services_.jobs().db(
         this, [settings, role] { return settings->printerSettings(role); },
         [this](const PrinterSettings &stored) { fill(stored); }, [](std::exception_ptr) { });
 }
@@ -356,7 +356,8 @@ void PrinterForm::save(bool quiet, std::function<void(bool saved)> after)
     const PrinterSettings value = current();
     const PrinterRole role = role_;
     runGuardedThen(
-        this, [settings, value, role] { settings->savePrinterSettings(value, role); },
+        services_.jobs(), this,
+        [settings, value, role] { settings->savePrinterSettings(value, role); },
         [this, quiet, after](bool saved) {
             if (saved) {
                 if (parts_->printerSettingsSaved)
@@ -387,7 +388,7 @@ void PrinterForm::test()
             return;
         }
         const PrinterRole role = role_;
-        runInBackground(
+        services_.jobs().background(
             this, [printer, role] { return printer->printTest(role); },
             [this](PrintOutcome outcome) {
                 setBusy(false);

@@ -4,7 +4,7 @@
 #include "app/router.h"
 #include "features/printer_settings/printer_form.h"
 #include "ui/page_scaffold.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 
 #include <QShortcut>
 #include <QTabWidget>
@@ -46,7 +46,7 @@ void PrinterSettingsPage::loadSystemPrinters(const std::function<QStringList()> 
     if (!list)
         return;
     // Asking the print system may take a while; an error reads as no printers.
-    runInBackground(
+    services_.jobs().background(
         this, [list] { return list(); },
         [this](const QStringList &names) {
             cashier_->setSystemPrinters(names);

@@ -122,9 +122,6 @@ QWidget *ReceiptSettingsPage::buildForm()
     qrBox_->setObjectName(QStringLiteral("qrBox"));
     qrBox_->setFixedSize(kQrBox, kQrBox);
     qrBox_->setAlignment(Qt::AlignCenter);
-    qrBox_->setStyleSheet(QStringLiteral("QLabel#qrBox { background: white; border: 1px solid %1; "
-                                         "border-radius: 8px; }")
-                              .arg(QColor(scheme::outlineVariant).name()));
     pickQr_ = new QPushButton(appIcon(AppIcon::qrCode, QColor(scheme::primary), 20), QString());
     setButtonVariant(pickQr_, ButtonVariant::outlined);
     clearQr_ = new QPushButton(
@@ -171,7 +168,7 @@ void ReceiptSettingsPage::readStored()
     if (!settings)
         return;
     // A failed read leaves the progress indicator: there is nothing sound to edit.
-    runGuarded(
+    services_.jobs().db(
         this, [settings] { return settings->receiptExtras(); },
         [this](const ReceiptExtras &stored) {
             if (loaded_)
@@ -216,7 +213,7 @@ void ReceiptSettingsPage::pickQr()
         return;
     picking_ = true;
     pickQr_->setEnabled(false);
-    runInBackground(
+    services_.jobs().background(
         this, [file = *path] { return normalizeQrImage(readPictureFile(file)); },
         [this](const QByteArray &png) {
             picking_ = false;
@@ -253,7 +250,7 @@ void ReceiptSettingsPage::save()
     };
     setSaving(true);
     runGuardedThen(
-        this, [settings, extras] { settings->saveReceiptExtras(extras); },
+        services_.jobs(), this, [settings, extras] { settings->saveReceiptExtras(extras); },
         [this](bool saved) {
             setSaving(false);
             if (!saved)
@@ -285,7 +282,7 @@ void ReceiptSettingsPage::reloadPreview()
     const Clock clock = services_.clock();
     // Read on the database worker, then draw on the background lane; only the latest round
     // reaches the screen.
-    runGuarded(
+    services_.jobs().db(
         this,
         [graph] {
             const std::shared_ptr<SettingsRepository> settings = graph->settings();
@@ -299,7 +296,7 @@ void ReceiptSettingsPage::reloadPreview()
         [this, round, clock](const ReceiptPreviewInputs &inputs) {
             if (round != previewRound_)
                 return;
-            runInBackground(
+            services_.jobs().background(
                 this, [inputs, now = clock()] { return receiptPreviewPng(inputs, now); },
                 [this, round](const QByteArray &png) {
                     if (round == previewRound_)

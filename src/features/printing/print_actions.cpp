@@ -8,7 +8,7 @@
 #include "printing/print_service.h"
 #include "ui/app_dialog.h"
 #include "ui/notice_host.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 
 #include <QApplication>
@@ -298,7 +298,7 @@ void printOrderWithFeedback(
         return;
     }
     tell(messenger, QStringLiteral("Đang gửi lệnh in…"));
-    runInBackground(
+    services.jobs().background(
         messenger.data(), [printer, orderId] { return printer->printOrder(orderId); },
         [messenger, end](PrintOutcome outcome) {
             tell(messenger,
@@ -334,7 +334,7 @@ void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 or
         QStringLiteral("Đang gửi ") + labels.of(LabelKey::ticket) + QStringLiteral(" tới ")
             + labels.of(LabelKey::kitchenShort) + QStringLiteral("…"));
     AppServices *owner = &services;
-    runInBackground(
+    services.jobs().background(
         messenger.data(), [printer, orderId, all] { return printer->printKitchen(orderId, all); },
         [messenger, labels, all, end](PrintOutcome outcome) {
             if (outcome == PrintOutcome::cancelled)

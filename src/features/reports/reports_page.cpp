@@ -18,7 +18,7 @@
 #include "ui/notice_host.h"
 #include "ui/page_scaffold.h"
 #include "ui/range_bar.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/theme.h"
 
@@ -56,11 +56,7 @@ QFrame *kpiCard(const QString &key, const QString &label, const QString &value)
 {
     auto *card = new QFrame;
     card->setObjectName(key);
-    card->setProperty("reportCard", true);
-    card->setStyleSheet(u"QFrame[reportCard=\"true\"] { background: %1; border: 1px solid %2; "
-                        u"border-radius: 12px; }"_s
-                            .arg(QColor(scheme::surfaceContainerLow).name(),
-                                QColor(scheme::outlineVariant).name()));
+    setSurfaceRole(card, SurfaceRole::card);
     card->setFixedWidth(220);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 12, 12, 12);
@@ -288,7 +284,7 @@ void ReportsPage::load()
         return;
     }
     const QString from = range_.from(), to = range_.to();
-    runGuarded(
+    services_.jobs().db(
         this,
         [reports, from, to] {
             return ReportData {reports->summary(from, to), reports->dailyRevenue(from, to)};
@@ -306,7 +302,7 @@ void ReportsPage::load()
             dataSettled_ = true;
             overview_->showError(errorTextOf(error));
         });
-    runGuarded(
+    services_.jobs().db(
         this, [reports, from, to] { return reports->groups(from, to); },
         [this, generation](QList<ReportGroup> groups) {
             if (generation != generation_)
@@ -629,15 +625,15 @@ void ReportsPage::runExport(std::function<PreparedExport(ExportService &)> prepa
         setExporting(false);
         showNotice(this, noticeTextFor(error));
     };
-    runGuarded(
+    services_.jobs().db(
         this, [exports, prepare] { return prepare(*exports); },
         [this, exports, failed, typeLabel, extension](PreparedExport prepared) {
             setExporting(true, u"Đang tạo tệp "_s + prepared.fileName + u"…"_s);
             auto shared = std::make_shared<PreparedExport>(std::move(prepared));
-            runInBackground(
+            services_.jobs().background(
                 this, [shared] { return shared->build(); },
                 [this, exports, failed, shared, typeLabel, extension](QByteArray bytes) {
-                    runGuarded(
+                    services_.jobs().db(
                         this,
                         [exports, shared, bytes] { return exports->complete(*shared, bytes); },
                         [this, typeLabel, extension](ExportFile file) {

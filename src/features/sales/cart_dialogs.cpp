@@ -63,11 +63,13 @@ QString OptionPickerDialog::entryText(const ProductOption &option)
 // ---- Note
 
 NoteDialog::NoteDialog(
-    const QString &productName, const QString &currentNote, QWidget *parent, Save save)
+    const QString &productName, const QString &currentNote, QWidget *parent, Save save,
+    std::optional<Jobs> jobs)
     : AppDialog(parent, QStringLiteral("Ghi chú: ") + productName, 420)
     , field_(new LimitedTextField(
           QStringLiteral("Ghi chú (vd. Ít đường, nhiều đá)"), kNoteLimit, true, this))
     , save_(std::move(save))
+    , jobs_(std::move(jobs))
 {
     field_->setText(currentNote);
     field_->setHelper(QStringLiteral("Để trống để xóa ghi chú."));
@@ -92,12 +94,12 @@ NoteDialog::NoteDialog(
 
 void NoteDialog::submit()
 {
-    if (!save_) {
+    if (!save_ || !jobs_) {
         accept();
         return;
     }
     field_->setError(std::nullopt);
-    submitThrough([save = save_, note = field_->text()] { save(note); },
+    submitThrough(*jobs_, [save = save_, note = field_->text()] { save(note); },
         [this](const QString &sentence) { field_->setError(sentence); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/db/tables/table_classes.h"
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
 #include <QList>
 #include <QString>
@@ -55,7 +56,8 @@ public:
     using Save = std::function<void(const QString &note)>;
 
     NoteDialog(const QString &productName, const QString &currentNote, QWidget *parent,
-        Save save = {});
+        Save save = {},
+        std::optional<Jobs> jobs = std::nullopt);
 
     std::optional<QString> ask();
 
@@ -71,6 +73,7 @@ private:
 
     LimitedTextField *field_;
     Save save_;
+    std::optional<Jobs> jobs_;
 };
 
 // What the discount dialog returns.

@@ -15,7 +15,7 @@
 #include "ui/app_icons.h"
 #include "ui/async_body.h"
 #include "ui/prompt_text.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/theme.h"
 
@@ -357,7 +357,8 @@ void CartPane::setQuantity(qint64 itemId, qint64 quantity)
     const auto orders = store();
     if (!orders)
         return;
-    runGuarded(this, [orders, itemId, quantity] { orders->setItemQuantity(itemId, quantity); });
+    services_.jobs().db(
+        this, [orders, itemId, quantity] { orders->setItemQuantity(itemId, quantity); });
 }
 
 void CartPane::editNote(qint64 itemId)
@@ -372,7 +373,8 @@ void CartPane::editNote(qint64 itemId)
     if (!orders)
         return;
     NoteDialog(line->productNameSnapshot, line->note.value_or(QString()), this,
-        [orders, itemId](const QString &text) { orders->setItemNote(itemId, text); })
+        [orders, itemId](const QString &text) { orders->setItemNote(itemId, text); },
+        services_.jobs())
         .ask();
 }
 
@@ -391,7 +393,7 @@ void CartPane::pay()
         return;
     const qint64 orderId = shown->id;
     const PaymentInput payment = *input;
-    runGuarded(
+    services_.jobs().db(
         this,
         [orders, orderId, payment] {
             return orders->pay(orderId, payment.method, payment.cashReceivedVnd, payment.detail);
@@ -448,7 +450,7 @@ void CartPane::voidOrder()
     // The dialog closes only once the order is voided; a refusal keeps the reason typed.
     const std::optional<QString> reason = promptText(this, QStringLiteral("Lý do hủy (bắt buộc)"),
         QStringLiteral("Hủy đơn #") + QString::number(shown->code), QString(),
-        [orders, orderId](const QString &text) { orders->voidOpenOrder(orderId, text); });
+        services_.jobs(), [orders, orderId](const QString &text) { orders->voidOpenOrder(orderId, text); });
     if (!self || !reason)
         return;
     if (services_.selectedOrder().value() == orderId)
@@ -472,7 +474,8 @@ void CartPane::discount()
     const qint64 orderId = shown->id;
     const DiscountInput chosen = *input;
     AppServices *services = &services_;
-    StaffAccess staff {[services] { return services->stores()->staff(); }, services_.clock()};
+    StaffAccess staff {
+        [services] { return services->stores()->staff(); }, services_.jobs(), services_.clock()};
     runWithApproval(this, staff, [orders, orderId, chosen](const std::optional<Actor> &approver) {
         orders->setDiscount(orderId, approver, chosen.fixed, chosen.percent, chosen.reason);
     });

@@ -5,7 +5,7 @@
 #include "data/repositories/order_repository.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/flow_layout.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -124,7 +124,7 @@ void createNewOrder(QWidget *context, AppServices &services, const QList<DiningT
     if (!store)
         return;
     SelectedOrderId *selection = &services.selectedOrder();
-    runGuarded(
+    services.jobs().db(
         context, [store, order] { return store->createOrder(order); },
         [selection](qint64 id) { selection->set(id); });
 }

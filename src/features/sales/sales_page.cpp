@@ -16,7 +16,7 @@
 #include "ui/async_body.h"
 #include "ui/flow_layout.h"
 #include "ui/page_scaffold.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/theme.h"
 
@@ -417,7 +417,7 @@ void SalesPage::addProduct(const Product &product)
     if (!menu)
         return;
     const qint64 productId = product.id;
-    runGuarded(
+    services_.jobs().db(
         this, [menu, productId] { return menu->optionsOf(productId); },
         [this, product](const QList<ProductOption> &options) {
             if (options.isEmpty()) {
@@ -441,16 +441,17 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
     const std::optional<qint64> selected = services_.selectedOrder().value();
     if (selected) {
         const qint64 orderId = *selected;
-        runGuarded(this, [orders, orderId, product, option] { orders->addItem(orderId, product, option); });
+        services_.jobs().db(this,
+            [orders, orderId, product, option] { orders->addItem(orderId, product, option); });
         return;
     }
     // A new take-away order is selected before the product is added, so it stays selected even
     // when adding fails.
-    runGuarded(
+    services_.jobs().db(
         this, [orders] { return orders->createOrder(); },
         [this, orders, product, option](qint64 orderId) {
             services_.selectedOrder().set(orderId);
-            runGuarded(
+            services_.jobs().db(
                 this, [orders, orderId, product, option] { orders->addItem(orderId, product, option); });
         });
 }

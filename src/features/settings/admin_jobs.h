@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 
 #include <QString>
 #include <QWidget>
@@ -10,21 +10,22 @@
 #include <type_traits>
 #include <utility>
 
-// How the administration screens run their jobs: every store call goes through runGuarded, so
+// How the administration screens run their jobs: every store call goes through Jobs::db, so
 // it runs on the database worker and its refusals show as notices. The stores are reached with
 // reachStore (run_guarded.h).
 
-// Runs the void `job` like runGuarded, and calls `after(ok)` on the UI thread once it ended,
+// Runs the void `job` like Jobs::db, and calls `after(ok)` on the UI thread once it ended,
 // whether it succeeded or failed, before a failure is shown as a notice: for screens that must
 // clear a busy flag or re-read something in every case. Nothing is called when `context` is
 // gone by then.
-template<class Job, class After> void runGuardedThen(QWidget *context, Job job, After after)
+template<class Job, class After>
+void runGuardedThen(const Jobs &jobs, QWidget *context, Job job, After after)
 {
-    runGuarded(
+    jobs.db(
         context, std::move(job), [after]() mutable { after(true); },
         [after](std::exception_ptr failure) mutable {
             after(false);
-            std::rethrow_exception(failure); // runGuarded shows it
+            std::rethrow_exception(failure); // Jobs::db shows it
         });
 }
 
@@ -36,12 +37,13 @@ template<class T> struct ReadOutcome
     QString error;
 };
 
-// Runs the read `job` through runGuarded and hands `done` its value or its error, on the UI
+// Runs the read `job` through Jobs::db and hands `done` its value or its error, on the UI
 // thread while `context` exists, so the screen can show "Lỗi: …" where the data would be.
-template<class Job, class Done> void readGuarded(QWidget *context, Job job, Done done)
+template<class Job, class Done>
+void readGuarded(const Jobs &jobs, QWidget *context, Job job, Done done)
 {
     using Value = std::invoke_result_t<Job &>;
-    runGuarded(
+    jobs.db(
         context, std::move(job),
         [done](Value value) mutable {
             done(ReadOutcome<Value> {std::move(value), {}});

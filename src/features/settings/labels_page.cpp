@@ -1,6 +1,6 @@
 #include "features/settings/labels_page.h"
 
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 
 #include "app/app_services.h"
 #include "app/store_graph.h"
@@ -84,7 +84,7 @@ void LabelsPage::load()
     if (!settings)
         return;
     readGuarded(
-        this, [settings] { return settings->labels(); },
+        services_.jobs(), this, [settings] { return settings->labels(); },
         [this](const ReadOutcome<LabelSet> &stored) {
             if (loaded_)
                 return;
@@ -133,9 +133,7 @@ QWidget *LabelsPage::buildPreview()
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("labelsPreview"));
-    card->setStyleSheet(
-        QStringLiteral("QFrame#labelsPreview { background: %1; border-radius: 12px; }")
-            .arg(QColor(scheme::surfaceContainerHigh).name()));
+    setSurfaceRole(card, SurfaceRole::raisedCard);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(6);
@@ -200,7 +198,7 @@ void LabelsPage::save()
     setSaving(true);
     // The store cleans the words (trimmed; an emptied field means the template's word): the
     // fields then show what it stored, read back.
-    runGuarded(
+    services_.jobs().db(
         this,
         [settings, labels = current()] {
             settings->saveLabels(labels);

@@ -184,7 +184,7 @@ void ShopProfilePage::save()
     };
     setSaving(true);
     runGuardedThen(
-        this, [settings, update] { settings->updateShopProfile(update); },
+        services_.jobs(), this, [settings, update] { settings->updateShopProfile(update); },
         [this](bool saved) {
             setSaving(false);
             if (saved)

@@ -18,11 +18,13 @@ constexpr int kNoteMax = 200;
 
 } // namespace
 
-ShiftCloseDialog::ShiftCloseDialog(QWidget *parent, const ShiftSummary &summary, Save save)
+ShiftCloseDialog::ShiftCloseDialog(
+    QWidget *parent, const ShiftSummary &summary, Save save, std::optional<Jobs> jobs)
     : AppDialog(parent, QStringLiteral("Chốt ca"), kWidth)
     , expected_(summary.expectedCashVnd())
 {
     save_ = std::move(save);
+    jobs_ = std::move(jobs);
     setObjectName(QStringLiteral("shiftCloseDialog"));
     expectedLabel_ = wrappedLabel(
         QStringLiteral("Tiền mặt dự kiến trong két: ") + money(expected_), TextRole::titleMedium);
@@ -82,11 +84,11 @@ void ShiftCloseDialog::submit()
         .note = note_->text(),
     };
     error_->hide();
-    if (!save_) {
+    if (!save_ || !jobs_) {
         accept();
         return;
     }
-    submitThrough([save = save_, closing = closing_] { save(closing); },
+    submitThrough(*jobs_, [save = save_, closing = closing_] { save(closing); },
         [this](const QString &sentence) {
             error_->setText(sentence);
             error_->show();

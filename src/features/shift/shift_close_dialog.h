@@ -2,7 +2,9 @@
 
 #include "data/repositories/shift_summary.h"
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
+#include <optional>
 #include <QString>
 
 #include <functional>
@@ -33,7 +35,8 @@ class ShiftCloseDialog : public AppDialog
 public:
     using Save = std::function<void(const ShiftClosing &closing)>;
 
-    ShiftCloseDialog(QWidget *parent, const ShiftSummary &summary, Save save = {});
+    ShiftCloseDialog(QWidget *parent, const ShiftSummary &summary, Save save = {},
+        std::optional<Jobs> jobs = std::nullopt);
 
     // The answer, once the dialog was accepted.
     ShiftClosing closing() const { return closing_; }
@@ -65,4 +68,5 @@ private:
     QPushButton *cancel_;
     QPushButton *confirm_;
     Save save_;
+    std::optional<Jobs> jobs_;
 };

@@ -13,7 +13,7 @@
 #include "ui/modal_windows.h"
 #include "ui/money_field.h"
 #include "ui/page_scaffold.h"
-#include "ui/run_guarded.h"
+#include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
 #include <QLabel>
@@ -173,7 +173,7 @@ void ShiftPage::openShift()
         return;
     const qint64 amount = Money::tryParse(openingCash_->text()).value_or(Money()).amount();
     const QPointer<ShiftPage> self(this);
-    runGuarded(this, [store = store_, amount] { return store->open(amount); },
+    services_.jobs().db(this, [store = store_, amount] { return store->open(amount); },
         [self](const Shift &) {
             self->closedHere_.reset();
             self->openingCash_->setText(QString());
@@ -192,7 +192,8 @@ void ShiftPage::closeShift()
     ScopedDialog<ShiftCloseDialog> dialog(this, summary,
         [store = store_, id = summary.shift.id](const ShiftClosing &closing) {
             store->close(id, closing.countedCashVnd, closing.handoverVnd, closing.note);
-        });
+        },
+        services_.jobs());
     if (!dialog.exec() || !self)
         return;
     closedHere_ = summary.shift.id;

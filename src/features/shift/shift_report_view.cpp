@@ -108,7 +108,7 @@ ShiftReportView::ShiftReportView(QWidget *parent)
     orders_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     orders_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     orders_->setTextElideMode(Qt::ElideRight);
-    orders_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setSurfaceRole(orders_, SurfaceRole::bareList);
     connect(orderModel_, &QAbstractItemModel::modelReset, orders_, [list] { list->fitRows(); });
     column->addWidget(orders_);
 

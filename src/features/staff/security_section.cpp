@@ -159,7 +159,7 @@ void SecuritySection::storeThreshold(std::function<void(SettingsRepository &)> w
         return;
     }
     runGuardedThen(
-        this, [settings, write = std::move(write)] { write(*settings); },
+        services_.jobs(), this, [settings, write = std::move(write)] { write(*settings); },
         [this](bool changed) {
             if (!changed)
                 showStored();
@@ -187,7 +187,7 @@ void SecuritySection::regenerateRecoveryCode()
     // own PIN that they are the one signed in.
     auto code = std::make_shared<QString>();
     auto outcome = std::make_shared<OwnPinOutcome>();
-    const PinCheck check = ownPinCheck(this, services_.clock(),
+    const PinCheck check = ownPinCheck(this, services_.jobs(), services_.clock(),
         [staff, code](const QString &pin) { *code = staff->regenerateRecoveryCode(pin); },
         outcome);
     const QPointer<SecuritySection> self(this);

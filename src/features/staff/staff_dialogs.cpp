@@ -25,11 +25,12 @@ constexpr StaffRole kOfferedRoles[] = {StaffRole::cashier, StaffRole::manager, S
 
 // ---- Add
 
-AddStaffDialog::AddStaffDialog(QWidget *parent, Save save)
+AddStaffDialog::AddStaffDialog(QWidget *parent, std::optional<Jobs> jobs, Save save)
     : AppDialog(parent, QStringLiteral("Thêm nhân viên"), kFormDialogWidth)
     , name_(new LimitedTextField(QStringLiteral("Tên nhân viên"), kMaxNameLength, false))
     , role_(new QComboBox)
     , pins_(new NewPinFields([this] { return role(); }, QStringLiteral("PIN tạm")))
+    , jobs_(std::move(jobs))
     , save_(std::move(save))
 {
     setObjectName(QStringLiteral("addStaffDialog"));
@@ -80,19 +81,20 @@ void AddStaffDialog::submit()
     const bool pinsValid = pins_->validate();
     if (!named || !pinsValid)
         return;
-    if (!save_) {
+    if (!jobs_ || !save_) {
         accept();
         return;
     }
     // The PIN fields apply the store's own PIN rules, so what the store still refuses concerns
     // the name (taken, too long) or the person's right to add staff.
-    submitThrough([save = save_, typed = newStaff()] { save(typed); },
+    submitThrough(*jobs_, [save = save_, typed = newStaff()] { save(typed); },
         [this](const QString &sentence) { name_->setError(sentence); });
 }
 
-std::optional<NewStaff> askNewStaff(QWidget *parent, AddStaffDialog::Save save)
+std::optional<NewStaff> askNewStaff(
+    QWidget *parent, std::optional<Jobs> jobs, AddStaffDialog::Save save)
 {
-    ScopedDialog<AddStaffDialog> dialog(parent, std::move(save));
+    ScopedDialog<AddStaffDialog> dialog(parent, std::move(jobs), std::move(save));
     if (!dialog.exec())
         return std::nullopt;
     return dialog->newStaff();
@@ -137,9 +139,11 @@ std::optional<StaffRole> askRole(QWidget *parent, StaffRole current)
 
 // ---- Reset PIN
 
-ResetPinDialog::ResetPinDialog(QWidget *parent, const StaffUser &user, Save save)
+ResetPinDialog::ResetPinDialog(
+    QWidget *parent, const StaffUser &user, std::optional<Jobs> jobs, Save save)
     : AppDialog(parent, QStringLiteral("Đặt lại PIN cho ") + user.displayName, kFormDialogWidth)
     , pins_(new NewPinFields([role = user.role] { return role; }, QStringLiteral("PIN tạm")))
+    , jobs_(std::move(jobs))
     , save_(std::move(save))
 {
     setObjectName(QStringLiteral("resetPinDialog"));
@@ -156,18 +160,18 @@ void ResetPinDialog::submit()
 {
     if (!pins_->validate())
         return;
-    if (!save_) {
+    if (!jobs_ || !save_) {
         accept();
         return;
     }
-    submitThrough([save = save_, pin = pins_->pin()] { save(pin); },
+    submitThrough(*jobs_, [save = save_, pin = pins_->pin()] { save(pin); },
         [this](const QString &sentence) { pins_->showPinRefusal(sentence); });
 }
 
-std::optional<QString> askResetPin(
-    QWidget *parent, const StaffUser &user, ResetPinDialog::Save save)
+std::optional<QString> askResetPin(QWidget *parent, const StaffUser &user,
+    std::optional<Jobs> jobs, ResetPinDialog::Save save)
 {
-    ScopedDialog<ResetPinDialog> dialog(parent, user, std::move(save));
+    ScopedDialog<ResetPinDialog> dialog(parent, user, std::move(jobs), std::move(save));
     if (!dialog.exec())
         return std::nullopt;
     return dialog->pinFields()->pin();

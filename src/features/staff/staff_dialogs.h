@@ -3,6 +3,7 @@
 #include "data/db/tables/table_classes.h"
 #include "domain/staff_role.h"
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
 #include <QString>
 
@@ -17,9 +18,9 @@ class QRadioButton;
 
 // The dialogs of the staff screen. Each returns what the person chose, or none when they
 // cancelled. The add and reset dialogs save through the function they are given (a store call,
-// run on the database worker) and close only once it succeeded: a refusal of the store shows
-// under the field it concerns and everything typed stays. Without that function they only
-// return what was typed.
+// run on the database lane of the jobs given with it) and close only once it succeeded: a refusal
+// of the store shows under the field it concerns and everything typed stays. Without that function
+// they only return what was typed.
 
 // A new account as the add dialog returns it: the name as typed, the temporary PIN, the role.
 struct NewStaff
@@ -37,7 +38,7 @@ class AddStaffDialog : public AppDialog
 
 public:
     using Save = std::function<void(const NewStaff &)>;
-    explicit AddStaffDialog(QWidget *parent, Save save = {});
+    explicit AddStaffDialog(QWidget *parent, std::optional<Jobs> jobs = {}, Save save = {});
 
     LimitedTextField *nameField() const { return name_; }
     QComboBox *roleChoice() const { return role_; }
@@ -52,10 +53,12 @@ private:
     LimitedTextField *name_;
     QComboBox *role_;
     NewPinFields *pins_;
+    std::optional<Jobs> jobs_;
     Save save_;
 };
 
-std::optional<NewStaff> askNewStaff(QWidget *parent, AddStaffDialog::Save save = {});
+std::optional<NewStaff> askNewStaff(
+    QWidget *parent, std::optional<Jobs> jobs = {}, AddStaffDialog::Save save = {});
 
 // "Đổi vai trò": the three roles with the current one marked; a tap closes with that role.
 // The dialog has no buttons; dismissing it chooses nothing.
@@ -83,7 +86,8 @@ class ResetPinDialog : public AppDialog
 
 public:
     using Save = std::function<void(const QString &pin)>;
-    ResetPinDialog(QWidget *parent, const StaffUser &user, Save save = {});
+    ResetPinDialog(
+        QWidget *parent, const StaffUser &user, std::optional<Jobs> jobs = {}, Save save = {});
 
     NewPinFields *pinFields() const { return pins_; }
     // "Đặt lại": closes with the PIN only when both fields pass.
@@ -91,8 +95,9 @@ public:
 
 private:
     NewPinFields *pins_;
+    std::optional<Jobs> jobs_;
     Save save_;
 };
 
-std::optional<QString> askResetPin(
-    QWidget *parent, const StaffUser &user, ResetPinDialog::Save save = {});
+std::optional<QString> askResetPin(QWidget *parent, const StaffUser &user,
+    std::optional<Jobs> jobs = {}, ResetPinDialog::Save save = {});

@@ -65,11 +65,6 @@ StaffPage::StaffPage(AppServices &services, Router &router, QWidget *parent)
 
     add_->setObjectName(QStringLiteral("addStaffButton"));
     add_->setIcon(appIcon(AppIcon::personAdd, QColor(scheme::onPrimaryContainer)));
-    add_->setStyleSheet(QStringLiteral("QPushButton#addStaffButton { background: %1; color: %2; "
-                                       "border: none; border-radius: 16px; min-height: 56px; "
-                                       "padding: 0 20px; }")
-                            .arg(QColor(scheme::primaryContainer).name(),
-                                QColor(scheme::onPrimaryContainer).name()));
     add_->setAutoDefault(false);
     connect(add_, &QPushButton::clicked, this, &StaffPage::addStaff);
 
@@ -128,13 +123,13 @@ ListTile *StaffPage::staffRow(
     row->setProperty(kStaffIdProperty, user.id);
     // Through the style sheet: a font set directly would give way to the text role's.
     if (!user.isActive)
-        row->titleLabel()->setStyleSheet(QStringLiteral("text-decoration: line-through;"));
+        setStyleProperty(row->titleLabel(), "inactive", true);
 
     auto *more = new QToolButton;
     more->setIcon(appIcon(AppIcon::moreVertical, QColor(scheme::onSurfaceVariant)));
     more->setToolTip(QStringLiteral("Thao tác"));
     more->setPopupMode(QToolButton::InstantPopup);
-    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    more->setObjectName(QStringLiteral("staffActions"));
     auto *menu = new QMenu(more);
     QList<std::pair<QString, StaffAction>> entries = {
         {QStringLiteral("Đổi tên"), StaffAction::rename},
@@ -182,7 +177,7 @@ void StaffPage::addStaff()
         return;
     // The dialog saves and stays open on a refusal (a name taken), keeping what was typed; the
     // list shows the new person as soon as it is stored.
-    askNewStaff(this, [staff](const NewStaff &created) {
+    askNewStaff(this, services_.jobs(), [staff](const NewStaff &created) {
         staff->create(created.name, created.pin, created.role, true);
     });
 }
@@ -198,7 +193,8 @@ void StaffPage::runAction(const StaffUser &user, StaffAction action)
     case StaffAction::rename:
         // The dialog saves and stays open on a refusal (a name taken), keeping what was typed.
         if (promptText(this, QStringLiteral("Tên nhân viên"), QStringLiteral("Đổi tên"),
-                user.displayName, [staff, id](const QString &name) { staff->rename(id, name); }))
+                user.displayName, services_.jobs(),
+                [staff, id](const QString &name) { staff->rename(id, name); }))
             services_.session().refresh();
         return;
     case StaffAction::role:
@@ -206,7 +202,7 @@ void StaffPage::runAction(const StaffUser &user, StaffAction action)
             change([id, role = *role](StaffRepository &store) { store.setRole(id, role); });
         return;
     case StaffAction::pin:
-        if (askResetPin(this, user,
+        if (askResetPin(this, user, services_.jobs(),
                 [staff, id](const QString &pin) { staff->resetPinByOwner(id, pin); })) {
             services_.session().refresh();
             showNotice(this,
@@ -230,7 +226,8 @@ void StaffPage::change(std::function<void(StaffRepository &)> edit)
     if (!staff)
         return;
     runGuardedThen(
-        this, [staff, edit] { edit(*staff); }, [this](bool) { services_.session().refresh(); });
+        services_.jobs(), this, [staff, edit] { edit(*staff); },
+        [this](bool) { services_.session().refresh(); });
 }
 
 void StaffPage::resizeEvent(QResizeEvent *event)

@@ -22,7 +22,7 @@ enum class StaffAction { rename, role, pin, active };
 
 // "Nhân viên và bảo mật": every staff account, active or not, with its actions, the floating
 // "Thêm nhân viên" button and the security settings. The list follows the accounts live.
-// Each row action asks first (a cancelled dialog changes nothing), runs through runGuarded
+// Each row action asks first (a cancelled dialog changes nothing), runs on the database lane
 // (a refusal shows as a notice and the list stays as it was) and then, whatever the outcome,
 // reads the signed-in person again, so a change to one's own name or role applies at once and
 // a person who deactivated themselves is signed out.

@@ -207,7 +207,7 @@ TEST_F(Approval, AScreenClosedBeforeTheAnswerGetsNothingAndNothingRunsAgain)
     // The worker runs jobs in order and their answers reach the UI in order: once a later
     // job's answer is in, the first one's has been handled.
     bool drained = false;
-    runGuarded(
+    jobsOn(db.db()).db(
         &screen, [] { return true; }, [&drained](bool) { drained = true; },
         [](std::exception_ptr) {});
     ASSERT_TRUE(waitFor([&drained] { return drained; }));

@@ -39,9 +39,9 @@ protected:
         screen.show();
     }
 
-    StaffAccess access() const
+    StaffAccess access()
     {
-        return {[store = store] { return store; }, clock.clock()};
+        return {[store = store] { return store; }, jobsOn(db.db()), clock.clock()};
     }
 
     // The first owner, made as the owner setup makes it.

@@ -163,7 +163,7 @@ TEST_F(ChangePin, ARefusalOfTheStoreIsShownAndTheScreenStays)
     auto blind = std::make_shared<StaffRepository>(
         StoreContext(db.db(), clock.clock(), [] { return std::optional<Actor>(); }));
     router.registerScreen(paths::changePin, [this, blind] {
-        return makePage({[blind] { return blind; }, clock.clock()});
+        return makePage({[blind] { return blind; }, jobsOn(db.db()), clock.clock()});
     });
     router.go(paths::changePin);
     typeNewPin(QStringLiteral("741852"), QStringLiteral("741852"));

@@ -208,7 +208,7 @@ TEST_F(OwnerRecovery, WithoutAnActiveOwnerNothingOpens)
     internal.create(QStringLiteral("An"), kCashierPin, StaffRole::cashier);
     bool drained = false;
     findButton(page.get(), QStringLiteral("Chủ quên PIN? Dùng mã khôi phục"))->click();
-    runGuarded(
+    jobsOn(db.db()).db(
         &screen, [] { return true; }, [&drained](bool) { drained = true; },
         [](std::exception_ptr) {});
     ASSERT_TRUE(waitFor([&drained] { return drained; }));

@@ -160,7 +160,7 @@ TEST_F(OwnerSetup, TheClientLinkCallsItsActionAndAClosedScreenReleasesItsHold)
     // order, so once a later one has answered, that one has ended.
     bool drained = false;
     QWidget other;
-    runGuarded(
+    jobsOn(db.db()).db(
         &other, [] {}, [&drained] { drained = true; });
     ASSERT_TRUE(waitFor([&drained] { return drained; }));
     EXPECT_EQ(holds, QList<bool>({true, false}));

@@ -349,7 +349,7 @@ TEST_F(SecretFormTest, UnlockWithTheRightAndWrongSecrets)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    UnlockBackupDialog dialog(nullptr, backups(), path);
+    UnlockBackupDialog dialog(nullptr, services().jobs(), backups(), path);
     dialog.show();
     dialog.unlockButton()->click();
     EXPECT_FALSE(dialog.isBusy()); // nothing typed: nothing happens

@@ -78,7 +78,7 @@ TEST_F(BackupScreenshots, TheBackupScreens)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        UnlockBackupDialog unlock(nullptr, service, path);
+        UnlockBackupDialog unlock(nullptr, services().jobs(), service, path);
         unlock.show();
         unlock.recoveryMode()->click();
         capture(unlock, QStringLiteral("backup-unlock"), {QSize()});

@@ -88,8 +88,8 @@ TEST_F(InventoryScreenshots, Dialogs)
     parent.resize(kSmall);
     show(parent);
     const QList<Ingredient> active = onWorker([s = inventory()] { return s->ingredients(); });
-    auto *receiveDialog = new ReceiveDialog(&parent, active, inventory(), ingredient(milk), false,
-        LabelSet::cafe(), services().clock());
+    auto *receiveDialog = new ReceiveDialog(&parent, services().jobs(), active, inventory(),
+        ingredient(milk), false, LabelSet::cafe(), services().clock());
     receiveDialog->show();
     receiveDialog->qtyField()->setText(u("12"));
     receiveDialog->valueField()->setText(u("480000"));
@@ -97,7 +97,8 @@ TEST_F(InventoryScreenshots, Dialogs)
     capture(*receiveDialog, u("inventory-receive-dialog"), receiveDialog->sizeHint());
     expectPersonSees(*receiveDialog, u("receive"), {u("Nhập kho"), u("Sữa tươi")});
 
-    auto *writeOff = new WriteOffDialog(&parent, active, inventory(), std::nullopt, LabelSet::cafe());
+    auto *writeOff = new WriteOffDialog(
+        &parent, services().jobs(), active, inventory(), std::nullopt, LabelSet::cafe());
     writeOff->show();
     capture(*writeOff, u("inventory-writeoff-dialog"), writeOff->sizeHint());
     expectPersonSees(*writeOff, u("write-off"), {u("Hủy kho / dùng nội bộ"), u("Ghi sổ kho")});

@@ -53,7 +53,8 @@ TEST_F(StockCountPageTest, DifferencesAndEstimateFollowTheTypedCounts)
 
     type(page.countField(beans), u("700"));
     EXPECT_EQ(page.differenceLabel(beans)->text(), u("-300 g"));
-    EXPECT_TRUE(page.differenceLabel(beans)->styleSheet().contains(QColor(0xFFBA1A1A).name()));
+    // A shortage shows in the scheme's error colour, as the style sheet gives it.
+    EXPECT_EQ(page.differenceLabel(beans)->palette().color(QPalette::WindowText), QColor(0xFFBA1A1A));
     EXPECT_EQ(page.estimateLabel()->text(), u("Giá trị chênh lệch ước tính: -15.000\u00A0₫"));
 
     type(page.countField(milk), u("50"));

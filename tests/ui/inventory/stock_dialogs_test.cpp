@@ -51,8 +51,8 @@ protected:
 
 TEST_F(StockDialogsTest, ReceiptByPackShowsBaseQuantityAndUnitCostThenPosts)
 {
-    auto *dialog = new ReceiveDialog(&parent, active(), inventory(), ingredient(milk), false,
-        LabelSet::cafe(), services().clock());
+    auto *dialog = new ReceiveDialog(&parent, services().jobs(), active(), inventory(),
+        ingredient(milk), false, LabelSet::cafe(), services().clock());
     dialog->show();
     ASSERT_TRUE(waitFor([&] { return dialog->packsLoaded(); }));
     EXPECT_FALSE(dialog->ingredientChoice()->isEnabled());
@@ -82,8 +82,8 @@ TEST_F(StockDialogsTest, ReceiptByPackShowsBaseQuantityAndUnitCostThenPosts)
 
 TEST_F(StockDialogsTest, ReceiptChecksItsQuantityAndKeepsInputOnARefusal)
 {
-    auto *dialog = new ReceiveDialog(&parent, active(), inventory(), std::nullopt, false,
-        LabelSet::cafe(), services().clock());
+    auto *dialog = new ReceiveDialog(&parent, services().jobs(), active(), inventory(),
+        std::nullopt, false, LabelSet::cafe(), services().clock());
     dialog->show();
     // Opened from the button row, it starts at the first active ingredient by name.
     EXPECT_TRUE(dialog->ingredientChoice()->isEnabled());
@@ -110,8 +110,8 @@ TEST_F(StockDialogsTest, ReceiptChecksItsQuantityAndKeepsInputOnARefusal)
 
 TEST_F(StockDialogsTest, AHugePackCountReachesTheStoreAndIsRefused)
 {
-    auto *dialog = new ReceiveDialog(&parent, active(), inventory(), ingredient(milk), false,
-        LabelSet::cafe(), services().clock());
+    auto *dialog = new ReceiveDialog(&parent, services().jobs(), active(), inventory(),
+        ingredient(milk), false, LabelSet::cafe(), services().clock());
     dialog->show();
     ASSERT_TRUE(waitFor([&] { return dialog->packsLoaded(); }));
     dialog->packChoice()->setCurrentIndex(1);
@@ -125,8 +125,8 @@ TEST_F(StockDialogsTest, AHugePackCountReachesTheStoreAndIsRefused)
 
 TEST_F(StockDialogsTest, ChangingTheIngredientResetsThePackChoice)
 {
-    auto *dialog = new ReceiveDialog(&parent, active(), inventory(), std::nullopt, false,
-        LabelSet::cafe(), services().clock());
+    auto *dialog = new ReceiveDialog(&parent, services().jobs(), active(), inventory(),
+        std::nullopt, false, LabelSet::cafe(), services().clock());
     dialog->show();
     dialog->ingredientChoice()->setCurrentIndex(1);
     emit dialog->ingredientChoice()->activated(1); // Sữa
@@ -144,8 +144,8 @@ TEST_F(StockDialogsTest, ChangingTheIngredientResetsThePackChoice)
 
 TEST_F(StockDialogsTest, OpeningStockKeepsItsNoteAndSendsNoPackOrSupplier)
 {
-    auto *dialog = new ReceiveDialog(&parent, active(), inventory(), ingredient(milk), true,
-        LabelSet::cafe(), services().clock());
+    auto *dialog = new ReceiveDialog(&parent, services().jobs(), active(), inventory(),
+        ingredient(milk), true, LabelSet::cafe(), services().clock());
     dialog->show();
     EXPECT_EQ(dialog->supplierField(), nullptr);
     ASSERT_TRUE(waitFor([&] { return dialog->packsLoaded(); }));
@@ -167,7 +167,8 @@ TEST_F(StockDialogsTest, OpeningStockKeepsItsNoteAndSendsNoPackOrSupplier)
 TEST_F(StockDialogsTest, WriteOffChipsAndQuickReasons)
 {
     receive(beans, 100, 5'000);
-    auto *dialog = new WriteOffDialog(&parent, active(), inventory(), std::nullopt, LabelSet::cafe());
+    auto *dialog = new WriteOffDialog(
+        &parent, services().jobs(), active(), inventory(), std::nullopt, LabelSet::cafe());
     dialog->show();
     EXPECT_EQ(dialog->stockLabel()->text(), u("Tồn hiện tại: 100 g"));
     EXPECT_TRUE(dialog->wasteChip()->isChecked());
@@ -238,7 +239,7 @@ TEST_F(StockDialogsTest, IngredientDialogKeepsTheUnitAndNeedsNameAndUnit)
 
 TEST_F(StockDialogsTest, PacksDialogAddsRefusesAndDeletes)
 {
-    auto *dialog = new PacksDialog(&parent, ingredient(milk), inventory());
+    auto *dialog = new PacksDialog(&parent, services().jobs(), ingredient(milk), inventory());
     dialog->show();
     ASSERT_TRUE(waitFor([&] { return dialog->isLoaded() && dialog->packs().size() == 1; }));
     EXPECT_TRUE(dialog->shownTexts().contains(u("= 24.000 ml")));

@@ -26,13 +26,14 @@ protected:
     std::unique_ptr<MoneyEntryDetail> detail(qint64 id)
     {
         auto page = std::make_unique<MoneyEntryDetail>(
-            nullptr, moneyStore(), services().clock(), entry(id), QStringLiteral("Tên cũ"));
+            nullptr, services().jobs(), moneyStore(), services().clock(), entry(id),
+            QStringLiteral("Tên cũ"));
         page->show();
         EXPECT_TRUE(waitFor([&] { return page->isLoaded(); }));
         return page;
     }
     // Waits until the detail shows the stored voucher after a change.
-    static void reloaded(MoneyEntryDetail &page, const std::function<bool()> &condition)
+    static void reloaded(const std::function<bool()> &condition)
     {
         ASSERT_TRUE(waitFor(condition));
         QCoreApplication::processEvents();
@@ -41,7 +42,8 @@ protected:
 
 TEST_F(MoneyDialogsTest, TheCreationDialogReadsTheAmountAndNeedsACategory)
 {
-    MoneyEntryDialog dialog(nullptr, MoneyKind::income, categories(MoneyKind::income), today());
+    MoneyEntryDialog dialog(
+        nullptr, services().jobs(), MoneyKind::income, categories(MoneyKind::income), today());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Lập phiếu thu"));
     EXPECT_EQ(dialog.dateButton()->text(), QStringLiteral("Ngày: ") + today().toString(u"dd/MM/yyyy"));
     EXPECT_TRUE(dialog.sourceChip(MoneySource::cash)->isChecked());
@@ -67,7 +69,7 @@ TEST_F(MoneyDialogsTest, TheCreationDialogReadsTheAmountAndNeedsACategory)
     EXPECT_EQ(dialog.draft().categoryId, categories(MoneyKind::income).first().id);
 
     // All categories of the kind hidden: an empty drop-down and the way to add one.
-    MoneyEntryDialog empty(nullptr, MoneyKind::expense, {}, today());
+    MoneyEntryDialog empty(nullptr, services().jobs(), MoneyKind::expense, {}, today());
     empty.amountField()->setText(QStringLiteral("5000"));
     empty.saveButton()->click();
     EXPECT_EQ(empty.categoryChoice()->count(), 0);
@@ -78,7 +80,8 @@ TEST_F(MoneyDialogsTest, TheCreationDialogReadsTheAmountAndNeedsACategory)
 
 TEST_F(MoneyDialogsTest, AtMostThreePicturesAndTheFourthOpensNoFileDialog)
 {
-    MoneyEntryDialog dialog(nullptr, MoneyKind::expense, categories(MoneyKind::expense), today());
+    MoneyEntryDialog dialog(
+        nullptr, services().jobs(), MoneyKind::expense, categories(MoneyKind::expense), today());
     dialog.show();
     pickFilesGiving(png(2000, 1000));
     dialog.addImageButton()->click();
@@ -140,11 +143,11 @@ TEST_F(MoneyDialogsTest, ATodaysVoucherCanBeEditedAndVoidedAndThenOnlyClosed)
     // A picture, added through the file dialog, then removed without asking.
     pickFilesGiving(png(50, 40));
     page->addImageButton()->click();
-    reloaded(*page, [&] { return page->attachments().size() == 1; });
+    reloaded([&] { return page->attachments().size() == 1; });
     ASSERT_EQ(page->thumbnails().size(), 1);
     EXPECT_FALSE(page->thumbnails().first()->showsPlaceholder());
     page->thumbnails().first()->removeButton()->click();
-    reloaded(*page, [&] { return page->attachments().isEmpty(); });
+    reloaded([&] { return page->attachments().isEmpty(); });
 
     // A note of only spaces stores none: the row goes.
     whenModalOpens([](QDialog *prompt) {
@@ -152,7 +155,7 @@ TEST_F(MoneyDialogsTest, ATodaysVoucherCanBeEditedAndVoidedAndThenOnlyClosed)
         findButton(prompt, QStringLiteral("Lưu"))->click();
     });
     page->editNoteButton()->click();
-    reloaded(*page, [&] { return !page->entry().note; });
+    reloaded([&] { return !page->entry().note; });
     EXPECT_EQ(page->rowValue(QStringLiteral("Ghi chú")), QString());
 
     whenModalOpens([](QDialog *prompt) {
@@ -161,7 +164,7 @@ TEST_F(MoneyDialogsTest, ATodaysVoucherCanBeEditedAndVoidedAndThenOnlyClosed)
         findButton(prompt, QStringLiteral("Lưu"))->click();
     });
     page->voidButton()->click();
-    reloaded(*page, [&] { return page->entry().voidedAt.has_value(); });
+    reloaded([&] { return page->entry().voidedAt.has_value(); });
     EXPECT_TRUE(page->rowValue(QStringLiteral("ĐÃ HỦY")).startsWith(me.displayName));
     EXPECT_EQ(page->rowValue(QStringLiteral("Lý do hủy")), QStringLiteral("Nhập trùng"));
     EXPECT_FALSE(page->editNoteButton()->isVisible());
@@ -203,7 +206,8 @@ TEST_F(MoneyDialogsTest, ADamagedStoredPictureShowsAPlaceholderAndAMissingVouche
     // A voucher that vanished (a restore on another machine): an error, and the program goes on.
     MoneyEntry gone = entry(id);
     gone.id = 999;
-    MoneyEntryDetail missing(nullptr, moneyStore(), services().clock(), gone, QStringLiteral("—"));
+    MoneyEntryDetail missing(
+        nullptr, services().jobs(), moneyStore(), services().clock(), gone, QStringLiteral("—"));
     missing.show();
     ASSERT_TRUE(waitFor([&] { return !noticeOf(missing).isEmpty(); }));
     EXPECT_TRUE(noticeOf(missing).startsWith(QStringLiteral("Lỗi: ")));

@@ -58,7 +58,7 @@ TEST_F(MoneyScreenshots, TheMoneyScreens)
     capture(page, QStringLiteral("money-page"));
     expectPersonSees(page, QStringLiteral("money"), {QStringLiteral("Thu chi"), QStringLiteral("Lập phiếu chi")});
 
-    MoneyEntryDialog dialog(nullptr, MoneyKind::expense,
+    MoneyEntryDialog dialog(nullptr, services().jobs(), MoneyKind::expense,
         onWorker([store] { return store->categories(MoneyKind::expense); }), today());
     dialog.amountField()->setText(QStringLiteral("150000"));
     dialog.addImage(one);
@@ -69,13 +69,15 @@ TEST_F(MoneyScreenshots, TheMoneyScreens)
     expectPersonSees(dialog, QStringLiteral("entry dialog"),
         {QStringLiteral("Lập phiếu chi"), QStringLiteral("Hãy nhập số tiền lớn hơn 0.")});
 
-    MoneyEntryDetail detail(nullptr, store, services().clock(), entry(withPictures), QString());
+    MoneyEntryDetail detail(
+        nullptr, services().jobs(), store, services().clock(), entry(withPictures), QString());
     detail.show();
     ASSERT_TRUE(waitFor([&] { return detail.isLoaded(); }));
     capture(detail, QStringLiteral("money-entry-detail"), {QSize()});
     expectPersonSees(detail, QStringLiteral("entry detail"), {QStringLiteral("EVN"), QStringLiteral("Hủy phiếu")});
 
-    MoneyEntryDetail voidedDetail(nullptr, store, services().clock(), entry(voided), QString());
+    MoneyEntryDetail voidedDetail(
+        nullptr, services().jobs(), store, services().clock(), entry(voided), QString());
     voidedDetail.show();
     ASSERT_TRUE(waitFor([&] { return voidedDetail.isLoaded(); }));
     capture(voidedDetail, QStringLiteral("money-entry-voided"), {QSize()});

@@ -15,9 +15,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -128,7 +133,7 @@ TEST(AppServices, GuardedJobsRunOnTheDatabaseWorker)
     QWidget context;
     QThread *ranOn = nullptr;
     bool accepted = true;
-    runGuarded(
+    shell.services().jobs().db(
         &context,
         [settings = shell.services().stores()->settings()] {
             return std::pair(QThread::currentThread(), settings->isDisclaimerAccepted());
@@ -137,6 +142,27 @@ TEST(AppServices, GuardedJobsRunOnTheDatabaseWorker)
     ASSERT_TRUE(waitFor([&] { return ranOn != nullptr; }));
     EXPECT_NE(ranOn, QThread::currentThread());
     EXPECT_FALSE(accepted);
+}
+
+TEST(AppServices, BackgroundWorkStillRunningWhenTheServicesEndFinishesFirst)
+{
+    QTemporaryDir folder;
+    auto services = std::make_unique<AppServices>(AppServicesOptions {folder.path()});
+    QWidget context;
+    auto started = std::make_shared<QSemaphore>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    services->jobs().background(
+        &context,
+        [started, finished] {
+            started->release();
+            QThread::msleep(200);
+            *finished = true;
+        },
+        [] {});
+    ASSERT_TRUE(started->tryAcquire(1, 10000));
+    // A render that outlived the services would run on without fonts or application.
+    services.reset();
+    EXPECT_TRUE(*finished);
 }
 
 TEST(AppServices, NoStatementRunsOnTheUiThread)

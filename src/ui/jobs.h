@@ -1,0 +1,124 @@
+#pragma once
+
+#include "data/db/posted_job.h"
+#include "ui/run_guarded.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+// How screens run work off the UI thread, in two lanes. `db` runs on the database worker, one
+// job at a time in the order posted: anything that touches SQL. `background` runs on a thread
+// pool, several at once, for work that holds no database connection and may take long (PDF and
+// XLSX rendering, encryption, receipt rasters, printer input and output), so a slow export or a
+// dead printer never holds up the database worker and the live queries; it gets what it needs
+// from a database job first. Both answer the same way (PostedJob).
+//
+// AppServices hands out the program's one Jobs; a copy is cheap and runs on the same lanes.
+class Jobs
+{
+public:
+    Jobs(JobRunner database, JobRunner background)
+        : database_(std::move(database))
+        , background_(std::move(background))
+    {
+    }
+
+    // Runs `job` on the database worker and hands its result to `onDone` on the UI thread, but
+    // only while `context` still exists; a screen closed meanwhile gets nothing. A failure of
+    // the job goes to `onFailure` there instead, for flows that answer some failures themselves
+    // (a PIN pad, a busy flag to clear, an error shown in place of the content). Nothing escapes
+    // into the event loop: whatever `onDone` or `onFailure` throw (`onFailure` may rethrow the
+    // failure it got) shows in the floating notice of the context's window, an AppException as
+    // its message and anything else as "Lỗi: " and its description. A failure that arrives
+    // after `context` is gone has nobody to answer it and is dropped, or logged when it is not
+    // an AppException.
+    //
+    // `job` takes no arguments; `onDone` takes its result (nothing when `job` returns void);
+    // `onFailure` takes the std::exception_ptr.
+    template<class Job, class Done, class Failed>
+    void db(QWidget *context, Job job, Done onDone, Failed onFailure) const
+    {
+        onLane(database_, context, std::move(job), std::move(onDone), std::move(onFailure));
+    }
+
+    // The same with the failure shown as a notice: an AppException's message in the floating
+    // notice of the context's window, anything else as "Lỗi: " and its description, since no
+    // caller is left to hand it to. `onDone` then is not called.
+    template<class Job, class Done> void db(QWidget *context, Job job, Done onDone) const
+    {
+        db(context, std::move(job), std::move(onDone), rethrowFailure());
+    }
+
+    // The same without a result handler: the job's refusals still show.
+    template<class Job> void db(QWidget *context, Job job) const
+    {
+        db(context, std::move(job), ignoreResult<Job>());
+    }
+
+    // As db, on the background lane: for work that touches no database connection. Results
+    // and failures come back the same way.
+    template<class Job, class Done, class Failed>
+    void background(QWidget *context, Job job, Done onDone, Failed onFailure) const
+    {
+        onLane(background_, context, std::move(job), std::move(onDone), std::move(onFailure));
+    }
+
+    template<class Job, class Done> void background(QWidget *context, Job job, Done onDone) const
+    {
+        background(context, std::move(job), std::move(onDone), rethrowFailure());
+    }
+
+    // A result handler that takes whatever `Job` returns and does nothing with it.
+    template<class Job> static auto ignoreResult()
+    {
+        if constexpr (std::is_void_v<std::invoke_result_t<Job &>>)
+            return [] {};
+        else
+            return [](auto &&) {};
+    }
+
+private:
+    static auto rethrowFailure()
+    {
+        return [](std::exception_ptr failure) { std::rethrow_exception(failure); };
+    }
+
+    // The answer travels to the application object, which outlives every screen, so that a
+    // failure still reaches the log after its screen closed; the guard decides who hears it.
+    template<class Job, class Done, class Failed>
+    static void onLane(
+        const JobRunner &lane, QWidget *context, Job job, Done onDone, Failed onFailure)
+    {
+        const QPointer<QWidget> guard(context);
+        auto done = [guard, onDone = std::move(onDone)](auto &&...result) mutable {
+            if (!guard)
+                return;
+            try {
+                onDone(std::forward<decltype(result)>(result)...);
+            } catch (...) {
+                guarded_detail::reportFailure(guard, std::current_exception());
+            }
+        };
+        auto failed = [guard, onFailure = std::move(onFailure)](std::exception_ptr error) mutable {
+            if (!guard) {
+                guarded_detail::reportFailure(nullptr, error);
+                return;
+            }
+            try {
+                onFailure(error);
+            } catch (...) {
+                guarded_detail::reportFailure(guard, std::current_exception());
+            }
+        };
+        postThrough(lane, QCoreApplication::instance(), std::move(job), std::move(done),
+            std::move(failed));
+    }
+
+    JobRunner database_;
+    JobRunner background_;
+};
