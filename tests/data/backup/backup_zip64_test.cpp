@@ -165,6 +165,10 @@ protected:
     // the restore's pass over the rows too.
     void roundTrip(qint64 total, bool streamRows)
     {
+        // Nothing here goes through the database: over the loopback executor the same
+        // gigabytes would only be read once more.
+        if (TempDatabase::wrapped())
+            GTEST_SKIP() << "reads no database";
         const auto deflated = BackupContent::temporary(work.filePath(QStringLiteral("data.deflate")));
         BigData expected;
         DeflatedData made;
@@ -212,7 +216,7 @@ protected:
 };
 
 // Each of these two runs more than 4 GiB through the compressors and three readers: some
-// 15-30 s on a shared machine.
+// 25-55 s on a shared machine.
 TEST_F(BackupZip64Test, DataAbove4GiBReadsBackWhole)
 {
     roundTrip(k4GiB + 3 * 1024 * 1024 + 17, true);
