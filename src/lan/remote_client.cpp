@@ -33,26 +33,31 @@ public:
 
     LanValue request(const LanValue &payload) override
     {
-        auto promise = std::make_shared<std::promise<LanValue>>();
-        std::future<LanValue> future = promise->get_future();
-        auto answer = [promise](LanValue result, std::exception_ptr error) {
-            if (error)
-                promise->set_exception(error);
-            else
-                promise->set_value(std::move(result));
-        };
+        std::future<LanValue> future;
         {
+            auto promise = std::make_shared<std::promise<LanValue>>();
+            future = promise->get_future();
+            // The answer holds the only reference to the promise: when the client goes before
+            // the queued request reaches it, the request is dropped with it and the broken
+            // promise reads as a closed connection instead of a wait that never ends.
+            RemoteClient::Answer answer = [promise = std::move(promise)](
+                                              LanValue result, std::exception_ptr error) {
+                if (error)
+                    promise->set_exception(error);
+                else
+                    promise->set_value(std::move(result));
+            };
             std::lock_guard lock(link_->mutex);
             if (!link_->client)
                 throw remote::connectionClosed();
             if (QThread::currentThread() == link_->thread) {
-                link_->client->request(payload, answer);
+                link_->client->request(payload, std::move(answer));
             } else {
                 RemoteClient *client = link_->client;
-                // Dropped with the client when it goes first; the broken promise then reads
-                // as a closed connection.
                 QMetaObject::invokeMethod(client,
-                    [client, payload, answer] { client->request(payload, answer); },
+                    [client, payload, answer = std::move(answer)]() mutable {
+                        client->request(payload, std::move(answer));
+                    },
                     Qt::QueuedConnection);
             }
         }

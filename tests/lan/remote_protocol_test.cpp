@@ -3,6 +3,7 @@
 #include "lan/frame_socket.h"
 #include "lan/message_codec.h"
 #include "lan/remote_client.h"
+#include "lan/remote_executor.h"
 #include "lan/remote_protocol.h"
 #include "lan/remote_server.h"
 #include "lan/secure_channel.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -418,6 +420,34 @@ TEST(RemoteClientStart, WaitForServerInformationEndsWhenTheChannelCloses)
     EXPECT_TRUE(waitFor([&] { return failure != u"<waiting>"_s; }));
     EXPECT_EQ(failure, u"Hết thời gian chờ phản hồi từ bên kia."_s);
     delete silentHost;
+}
+
+TEST(RemoteClientStart, ARequestStillQueuedWhenTheClientGoesFailsAsAClosedConnection)
+{
+    auto [clientEnd, hostEnd] = channelPair();
+    auto client = std::make_unique<RemoteClient>(clientEnd);
+    std::shared_ptr<RemoteTransport> transport = client->transport();
+    auto outcome = std::make_shared<std::promise<QString>>();
+    std::future<QString> answered = outcome->get_future();
+    std::thread worker([transport, outcome] {
+        try {
+            transport->request(LanValue(qint64(1)));
+            outcome->set_value(u"answered"_s);
+        } catch (const DatabaseError &e) {
+            outcome->set_value(e.message());
+        }
+    });
+    // This thread handles no event meanwhile: the request waits in the client's queue (or, on
+    // a slow machine, has not been posted yet; both must end the same way).
+    std::this_thread::sleep_for(200ms);
+    client.reset();
+    if (answered.wait_for(10s) != std::future_status::ready) {
+        worker.detach();
+        FAIL() << "the request still waits for a client that is gone";
+    }
+    worker.join();
+    EXPECT_EQ(answered.get(), remote::connectionClosed().message());
+    delete hostEnd;
 }
 
 } // namespace

@@ -218,8 +218,9 @@ TEST(ReceiptRaster, NumbersShrinkToFitTheirColumn)
     EXPECT_LT(size, 22);
     EXPECT_GE(size, 14);
     EXPECT_LE(LaidText(price, size, false, 384).contentWidth(), limit);
-    if (size < 22)
+    if (size < 22) {
         EXPECT_GT(LaidText(price, size + 1, false, 384).contentWidth(), limit);
+    }
     EXPECT_EQ(fitSize(u"123.456.789.012.345.678"_s, 22, false, limit, 384), 14);
     EXPECT_EQ(fitSize(u"45.000"_s, 22, false, limit, 384), 22);
 }
@@ -311,8 +312,10 @@ TEST(KitchenRaster, ItemNameWrapsRightOfItsLabel)
     EXPECT_GT(name.lineCount(), 1);
     EXPECT_DOUBLE_EQ(height, std::max(label.height(), name.height()));
 
-    const MonoBitmap empty = renderKitchenBitmap(
-        KitchenTicket {.place = u"Bàn 1"_s, .code = u"#1"_s, .labels = LabelSet::cafe()}, 576);
+    KitchenTicket nothingOrdered;
+    nothingOrdered.place = u"Bàn 1"_s;
+    nothingOrdered.code = u"#1"_s;
+    const MonoBitmap empty = renderKitchenBitmap(nothingOrdered, 576);
     EXPECT_EQ(empty.widthDots, 576);
     EXPECT_GT(empty.heightDots, 100);
 }

@@ -75,8 +75,9 @@ TEST(ReceiptPdf, OnePageRollThatReadsBack)
     const QString fonts = pdfTool(u"pdffonts"_s, pdf);
     EXPECT_TRUE(fonts.contains(u"BeVietnamPro"_s)) << fonts.toStdString();
     for (const QString &row : fonts.split(u'\n').mid(2))
-        if (!row.trimmed().isEmpty())
+        if (!row.trimmed().isEmpty()) {
             EXPECT_TRUE(row.contains(u" yes "_s)) << "not embedded: " << row.toStdString();
+        }
 }
 
 TEST(ReceiptPdf, StatusTitlesAndHeightGrowOnOnePage)

@@ -109,7 +109,7 @@ qint64 InventoryRepository::postOn(
 }
 
 qint64 InventoryRepository::postOut(
-    const Transaction &tx, const MovementInfo &info, qint64 qty) const
+    const Transaction & /*inside*/, const MovementInfo &info, qint64 qty) const
 {
     const Ingredient row = ingredientRow(info.ingredientId);
     const qint64 value = outValue(balanceOf(row), qty);

@@ -20,6 +20,7 @@ inline SchemaPlan cascadePlan()
             };
         },
         [](int) { return QStringList(); },
+        {},
     };
 }
 

@@ -35,6 +35,7 @@ SchemaPlan smallPlan(QString brokenStatement = {})
                 statements << QStringLiteral("ALTER TABLE a ADD COLUMN y INTEGER");
             return statements;
         },
+        {},
     };
 }
 

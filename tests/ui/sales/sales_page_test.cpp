@@ -575,8 +575,9 @@ TEST_P(PaymentDialogCases, BalanceAndResult)
     dialog.walletField()->setText(c.wallet);
     dialog.cashField()->setText(c.cash);
     dialog.choose(c.method);
-    if (c.method == PaymentMethod::cash)
+    if (c.method == PaymentMethod::cash) {
         EXPECT_EQ(dialog.balanceLabel()->text(), c.balance);
+    }
     EXPECT_EQ(dialog.confirmButton()->isEnabled(), c.canPay);
     const PaymentInput input = dialog.input();
     EXPECT_EQ(input.method, c.method);

@@ -147,7 +147,9 @@ TEST(AppServices, GuardedJobsRunOnTheDatabaseWorker)
 TEST(AppServices, BackgroundWorkStillRunningWhenTheServicesEndFinishesFirst)
 {
     QTemporaryDir folder;
-    auto services = std::make_unique<AppServices>(AppServicesOptions {folder.path()});
+    AppServicesOptions options;
+    options.dataFolder = folder.path();
+    auto services = std::make_unique<AppServices>(options);
     QWidget context;
     auto started = std::make_shared<QSemaphore>();
     auto finished = std::make_shared<std::atomic<bool>>(false);

@@ -99,7 +99,7 @@ SchemaPlan olderPlan(int version)
 {
     return SchemaPlan {version,
         [version] { return version == 1 ? versionOneStatements : statementsAtVersion(version); },
-        [](int) { return QStringList(); }};
+        [](int) { return QStringList(); }, {}};
 }
 
 QString textOf(const SqlValue &value)
