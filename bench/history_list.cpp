@@ -12,6 +12,7 @@
 //   Qt's own painter, painted at the same places.
 // Each is run several times after warm-up runs; medians and ratios are reported.
 
+#include "bench_support.h"
 #include "plain_sqlite.h"
 #include "data/db/app_database.h"
 #include "data/repositories/order_repository.h"
@@ -127,11 +128,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    QTemporaryDir folder;
-    const QString path = folder.filePath(AppDatabase::fileName());
-    const std::unique_ptr<AppDatabase> db = AppDatabase::forFile(path);
-    db->select(u"SELECT 1"_s);
-    RawConnection raw(path);
+    const SchemaDatabase file;
+    const std::unique_ptr<AppDatabase> &db = file.db;
+    RawConnection raw(file.path);
     const QDateTime now = QDateTime::currentDateTime();
     const auto generating = SteadyClock::now();
     writeYear(raw, now.date());

@@ -14,6 +14,7 @@
 // time and the peak memory of the process while it ran (the peak is reset before each run);
 // floor: a plain decode of the same file and as many PNG encodings as the steps took.
 
+#include "bench_support.h"
 #include "plain_sqlite.h"
 #include "data/db/app_database.h"
 #include "data/images/evidence_image.h"
@@ -169,27 +170,12 @@ double medianMicros(const std::function<void()> &run)
     return times[times.size() / 2];
 }
 
-struct App
-{
-    App()
-    {
-        if (!QCoreApplication::instance())
-            app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    int argc = 1;
-    char name[14] = "korvane_bench";
-    char *argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
-};
-
 void BM_MoneyBook(benchmark::State &state)
 {
-    App app;
-    QTemporaryDir folder;
-    const QString path = folder.filePath(AppDatabase::fileName());
-    const std::unique_ptr<AppDatabase> db = AppDatabase::forFile(path);
-    db->select(u"SELECT 1"_s);
-    RawConnection raw(path);
+    const std::unique_ptr<QCoreApplication> app = applicationIfNone();
+    const SchemaDatabase file;
+    const std::unique_ptr<AppDatabase> &db = file.db;
+    RawConnection raw(file.path);
     const auto generating = SteadyClock::now();
     writeYear(raw);
     const double generated
@@ -348,7 +334,7 @@ Measure measured(const std::function<void()> &run)
 
 void BM_EvidencePictures(benchmark::State &state)
 {
-    App app;
+    const std::unique_ptr<QCoreApplication> app = applicationIfNone();
     const QByteArray photo = photoJpeg();
     const QByteArray noise = noisePng();
     Measure photoRun, photoFloor, noiseRun, noiseFloor;

@@ -16,6 +16,7 @@
 // and the peak resident memory.
 
 #include "busy_year.h"
+#include "bench_support.h"
 #include "plain_sqlite.h"
 #include "data/db/app_database.h"
 #include "data/db/sqlite_executor.h"
@@ -166,12 +167,7 @@ double peakRssMiB()
 
 void BM_ReportGroups(benchmark::State &state)
 {
-    int argc = 1;
-    char name[] = "korvane_bench";
-    char *argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = applicationIfNone();
 
     QTemporaryDir folder;
     const QString path = folder.filePath(AppDatabase::fileName());

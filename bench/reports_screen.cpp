@@ -16,6 +16,7 @@
 
 #include "busy_year.h"
 #include "plain_sqlite.h"
+#include "screen_bench_support.h"
 #include "app/app_services.h"
 #include "app/router.h"
 #include "app/store_graph.h"
@@ -114,13 +115,9 @@ private:
 int benchScreen(QApplication &app)
 {
     QTemporaryDir dir;
-    auto services = std::make_unique<AppServices>(
-        AppServicesOptions {dir.path(), std::make_shared<MemoryDeviceStore>(), systemClock, nullptr});
-    services->start();
-    if (!spinUntil([&] { return services->dataState() == DatabaseConnection::State::ready; })) {
-        std::fprintf(stderr, "the data did not open\n");
+    std::unique_ptr<AppServices> services = openedServices(dir.path(), spinUntil);
+    if (!services)
         return 1;
-    }
     const QString file = QDir(dir.path()).filePath(AppDatabase::fileName());
     qint64 managerId = 0;
     {
@@ -134,16 +131,8 @@ int benchScreen(QApplication &app)
             "must_change_pin, created_at, updated_at) VALUES ('Quản lý', 1, 'x', 'x', 1, 0, 0, 0)")
                         .run();
     }
+    signInStaff(*services, managerId, &app, spinUntil);
     const std::shared_ptr<AppDatabase> db = services->database();
-    std::optional<StaffUser> manager;
-    db->run(
-        [db, managerId] {
-            const auto &staff = db->staffUsers();
-            return staff.select().where(staff.id.equals(managerId)).getSingle();
-        },
-        &app, [&](StaffUser user) { manager = user; }, [](std::exception_ptr) {});
-    spinUntil([&] { return manager.has_value(); });
-    services->session().signIn(*manager);
 
     Router router([&] { return services->redirectState(); });
     ReportsPage page(*services, router);

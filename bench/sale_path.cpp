@@ -14,6 +14,7 @@
 // Reports the median and the 99th percentile of the wall time per sale of both, the median of
 // the processor time, and their ratios.
 
+#include "bench_support.h"
 #include "plain_sqlite.h"
 #include "data/db/app_database.h"
 #include "data/db/sqlite_executor.h"
@@ -614,13 +615,7 @@ std::string contentOf(RawConnection &c)
 
 void BM_SalePath(benchmark::State &state)
 {
-    // The database's worker thread wants an application object, as in the program.
-    int argc = 1;
-    char name[] = "korvane_bench";
-    char *argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = applicationIfNone();
 
     QTemporaryDir folder;
     const QString path = folder.filePath(AppDatabase::fileName());
@@ -925,18 +920,11 @@ template<class F> double medianMs(int runs, F &&read)
 
 void BM_OrderHistory(benchmark::State &state)
 {
-    int argc = 1;
-    char name[] = "korvane_bench";
-    char *argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = applicationIfNone();
 
-    QTemporaryDir folder;
-    const QString path = folder.filePath(AppDatabase::fileName());
-    const std::unique_ptr<AppDatabase> db = AppDatabase::forFile(path);
-    db->select(u"SELECT 1"_s);
-    RawConnection raw(path);
+    const SchemaDatabase file;
+    const std::unique_ptr<AppDatabase> &db = file.db;
+    RawConnection raw(file.path);
     raw.exec("PRAGMA foreign_keys = ON");
     YearWriter year(raw);
     year.write();

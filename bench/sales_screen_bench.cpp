@@ -16,6 +16,7 @@
 // Reports median and 99th percentile of each and their ratio to the floor.
 
 #include "plain_sqlite.h"
+#include "screen_bench_support.h"
 
 #include "app/app_services.h"
 #include "app/router.h"
@@ -221,13 +222,9 @@ int main(int argc, char **argv)
     applyTheme(app);
     QTemporaryDir dir;
 
-    auto services = std::make_unique<AppServices>(
-        AppServicesOptions {dir.path(), std::make_shared<MemoryDeviceStore>(), systemClock, nullptr});
-    services->start();
-    if (!spinUntil([&] { return services->dataState() == DatabaseConnection::State::ready; })) {
-        std::fprintf(stderr, "the data did not open\n");
+    std::unique_ptr<AppServices> services = openedServices(dir.path(), spinUntil);
+    if (!services)
         return 1;
-    }
     const QString dbFile = QDir(dir.path()).filePath(QStringLiteral("korvane.sqlite"));
     if (!QFileInfo::exists(dbFile)) {
         std::fprintf(stderr, "no database file in %s\n", qPrintable(dir.path()));
@@ -243,16 +240,8 @@ int main(int argc, char **argv)
         generation.elapsed() / 1000.0, kOrders, kProducts);
 
     // Sign the cashier in and open today's shift, as the program would.
-    std::optional<StaffUser> cashier;
+    signInStaff(*services, staffId, &app, spinUntil);
     const std::shared_ptr<AppDatabase> db = services->database();
-    db->run(
-        [db, staffId] {
-            const auto &staff = db->staffUsers();
-            return staff.select().where(staff.id.equals(staffId)).getSingle();
-        },
-        &app, [&](StaffUser user) { cashier = user; }, [](std::exception_ptr) {});
-    spinUntil([&] { return cashier.has_value(); });
-    services->session().signIn(*cashier);
     const std::shared_ptr<ShiftRepository> shifts = services->stores()->shifts();
     std::optional<qint64> shiftId;
     db->run([shifts] { return shifts->open(500000).id; }, &app, [&](qint64 id) { shiftId = id; },

@@ -14,6 +14,7 @@
 //
 // Reports the median per operation of each and the ratio.
 
+#include "bench_support.h"
 #include "plain_sqlite.h"
 #include "data/db/app_database.h"
 #include "data/repositories/audit_repository.h"
@@ -113,18 +114,11 @@ void writeYear(RawConnection &raw)
 
 void BM_StockHistory(benchmark::State &state)
 {
-    int argc = 1;
-    char name[] = "korvane_bench";
-    char *argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = applicationIfNone();
 
-    QTemporaryDir folder;
-    const QString path = folder.filePath(AppDatabase::fileName());
-    const std::unique_ptr<AppDatabase> db = AppDatabase::forFile(path);
-    db->select(u"SELECT 1"_s);
-    RawConnection raw(path);
+    const SchemaDatabase file;
+    const std::unique_ptr<AppDatabase> &db = file.db;
+    RawConnection raw(file.path);
     writeYear(raw);
 
     const Clock clock = [] { return QDateTime(QDate(2025, 12, 31), QTime(10, 0)); };

@@ -23,6 +23,19 @@ QString methodText(std::optional<PaymentMethod> method)
 
 } // namespace
 
+QString orderStatusText(OrderStatus status)
+{
+    switch (status) {
+    case OrderStatus::open:
+        return QStringLiteral("Đang mở");
+    case OrderStatus::paid:
+        return QStringLiteral("Đã thanh toán");
+    case OrderStatus::voided:
+        return QStringLiteral("Đã hủy");
+    }
+    return {};
+}
+
 QString paymentLabel(std::optional<PaymentMethod> method, const QString &detail)
 {
     const QString text = methodText(method);

@@ -7,6 +7,10 @@
 
 #include <optional>
 
+// "Đang mở", "Đã thanh toán" or "Đã hủy": an order's status as the history, the order detail
+// and the exported order sheets name it.
+QString orderStatusText(OrderStatus status);
+
 // The name of a payment method as screens, receipts and report files show it ("Tiền mặt",
 // "Thẻ (POS)", …), the empty text for none. A `detail` that is not blank after trimming
 // follows in parentheses: "Thẻ (POS) (Visa)".

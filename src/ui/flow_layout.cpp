@@ -5,29 +5,8 @@
 #include <algorithm>
 
 FlowLayout::FlowLayout(QWidget *parent, int spacing)
-    : QLayout(parent)
-{
-    setSpacing(spacing);
-    setContentsMargins(0, 0, 0, 0);
-}
-
-FlowLayout::~FlowLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void FlowLayout::addItem(QLayoutItem *item)
-{
-    items_.append(item);
-}
-
-QLayoutItem *FlowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= items_.size())
-        return nullptr;
-    return items_.takeAt(index);
-}
+    : ItemListLayout(parent, spacing)
+{ }
 
 int FlowLayout::heightForWidth(int width) const
 {
@@ -37,7 +16,7 @@ int FlowLayout::heightForWidth(int width) const
 QSize FlowLayout::minimumSize() const
 {
     QSize size;
-    for (const QLayoutItem *item : items_)
+    for (const QLayoutItem *item : items())
         size = size.expandedTo(item->minimumSize());
     const QMargins margins = contentsMargins();
     return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
@@ -48,7 +27,7 @@ QSize FlowLayout::sizeHint() const
     // Everything on one line.
     int width = 0;
     int height = 0;
-    for (const QLayoutItem *item : items_) {
+    for (const QLayoutItem *item : items()) {
         if (item->isEmpty())
             continue;
         width += (width > 0 ? spacing() : 0) + item->sizeHint().width();
@@ -66,17 +45,18 @@ void FlowLayout::setGeometry(const QRect &rect)
 
 int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
+    const QList<QLayoutItem *> &placed = items();
     const QRect area = rect.marginsRemoved(contentsMargins());
     const int gap = spacing();
     int top = area.top();
     qsizetype lineStart = 0;
-    while (lineStart < items_.size()) {
+    while (lineStart < placed.size()) {
         // Gather the items that fit on this line (at least one).
         int lineWidth = 0;
         int lineHeight = 0;
         qsizetype lineEnd = lineStart;
-        for (; lineEnd < items_.size(); ++lineEnd) {
-            const QLayoutItem *item = items_.at(lineEnd);
+        for (; lineEnd < placed.size(); ++lineEnd) {
+            const QLayoutItem *item = placed.at(lineEnd);
             if (item->isEmpty())
                 continue;
             const QSize hint = item->sizeHint();
@@ -89,7 +69,7 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
         if (apply) {
             int x = area.left();
             for (qsizetype i = lineStart; i < lineEnd; ++i) {
-                QLayoutItem *item = items_.at(i);
+                QLayoutItem *item = placed.at(i);
                 if (item->isEmpty())
                     continue;
                 const QSize hint = item->sizeHint();
@@ -101,7 +81,7 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
         }
         top += lineHeight;
         lineStart = lineEnd;
-        if (lineStart < items_.size())
+        if (lineStart < placed.size())
             top += gap;
     }
     return top - rect.top() + contentsMargins().bottom();

@@ -12,6 +12,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+PageScaffold *PageScaffold::filling(QWidget *page, const QString &title, Router *router)
+{
+    auto *scaffold = new PageScaffold(title, router);
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scaffold);
+    return scaffold;
+}
+
 PageScaffold::PageScaffold(const QString &title, Router *router, QWidget *parent)
     : QWidget(parent)
     , router_(router)

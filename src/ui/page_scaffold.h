@@ -20,6 +20,8 @@ public:
     // With a router, the back arrow shows whenever the router can go back and pops its stack.
     explicit PageScaffold(
         const QString &title, Router *router = nullptr, QWidget *parent = nullptr);
+    // A scaffold that is the whole of `page`, edge to edge: the page's one layout holds it.
+    static PageScaffold *filling(QWidget *page, const QString &title, Router *router);
 
     void setTitle(const QString &title);
     QString title() const;

@@ -1,6 +1,7 @@
 #include "ui/range_bar.h"
 
 #include "ui/date_range_picker.h"
+#include "ui/filter_chips.h"
 #include "ui/flow_layout.h"
 #include "ui/style_roles.h"
 
@@ -35,10 +36,7 @@ RangeBar::RangeBar(const DateSelection &selection, QWidget *parent, Clock clock)
     auto *layout = new FlowLayout(this, 8);
     for (const RangePreset preset :
         {RangePreset::today, RangePreset::last7, RangePreset::thisMonth, RangePreset::custom}) {
-        auto *chip = new QPushButton(chipText(preset), this);
-        chip->setCheckable(true);
-        chip->setAutoDefault(false);
-        setButtonVariant(chip, ButtonVariant::chip);
+        QPushButton *chip = filterChip(chipText(preset));
         chips_.at(size_t(preset)) = chip;
         layout->addWidget(chip);
         if (preset == RangePreset::custom)

@@ -2,12 +2,16 @@
 target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/app_dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/app_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/amount_row.h
+  ${CMAKE_CURRENT_LIST_DIR}/amount_row.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app_icons.h
   ${CMAKE_CURRENT_LIST_DIR}/app_icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/async_body.h
   ${CMAKE_CURRENT_LIST_DIR}/async_body.cpp
   ${CMAKE_CURRENT_LIST_DIR}/busy_indicator.h
   ${CMAKE_CURRENT_LIST_DIR}/busy_indicator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/captioned_field.h
+  ${CMAKE_CURRENT_LIST_DIR}/captioned_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/confirm_dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/confirm_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/date_range_picker.h
@@ -16,8 +20,12 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/digits_only_validator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_dialogs.h
   ${CMAKE_CURRENT_LIST_DIR}/file_dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filter_chips.h
+  ${CMAKE_CURRENT_LIST_DIR}/filter_chips.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_layout.h
   ${CMAKE_CURRENT_LIST_DIR}/flow_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/item_list_layout.h
+  ${CMAKE_CURRENT_LIST_DIR}/item_list_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jobs.h
   ${CMAKE_CURRENT_LIST_DIR}/keyboard_behaviour.h
   ${CMAKE_CURRENT_LIST_DIR}/keyboard_behaviour.cpp

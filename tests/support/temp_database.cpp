@@ -19,6 +19,8 @@ void TempDatabase::setExecutorWrapper(ExecutorWrapper wrapper)
     executorWrapper() = std::move(wrapper);
 }
 
+bool TempDatabase::wrapped() { return bool(executorWrapper()); }
+
 TempDatabase::TempDatabase()
     : TempDatabase(shopSchemaPlan())
 { }

@@ -21,6 +21,9 @@ public:
     using ExecutorWrapper = std::function<std::unique_ptr<QueryExecutor>(
         std::unique_ptr<QueryExecutor> local, int schemaVersion)>;
     static void setExecutorWrapper(ExecutorWrapper wrapper);
+    // Whether databases are made through a wrapper (tests that touch no database and cost
+    // much need not run a second time).
+    static bool wrapped();
 
     AppDatabase &db() { return *db_; }
     AppDatabase *operator->() { return db_.get(); }

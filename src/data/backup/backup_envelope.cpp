@@ -1,5 +1,7 @@
 #include "data/backup/backup_envelope.h"
 
+#include "data/backup/backup_io.h"
+
 #include "data/backup/backup_exception.h"
 #include "data/backup/backup_json.h"
 #include "data/backup/backup_labels.h"
@@ -84,7 +86,7 @@ QByteArray randomBytes(int count)
 {
     QByteArray bytes(count, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), count) != 1)
-        throw std::runtime_error("secure random generator failed");
+        backupLibraryFailed("secure random generator failed");
     return bytes;
 }
 
@@ -95,24 +97,24 @@ using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
-// The X25519 shared secret of a private key and a peer's public key; throws runtime_error
+// The X25519 shared secret of a private key and a peer's public key; throws
 // for a malformed peer key or a degenerate result.
 void x25519(const QByteArray &privateKey, const QByteArray &peerPublic, Secret &shared)
 {
     if (peerPublic.size() != kKeyBytes)
-        throw std::runtime_error("bad public key length");
+        backupLibraryFailed("bad public key length");
     Pkey own(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, u8(privateKey),
                                           size_t(privateKey.size())));
     Pkey peer(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, u8(peerPublic),
                                           size_t(peerPublic.size())));
     if (!own || !peer)
-        throw std::runtime_error("bad X25519 key");
+        backupLibraryFailed("bad X25519 key");
     PkeyCtx ctx(EVP_PKEY_CTX_new(own.get(), nullptr));
     size_t length = kKeyBytes;
     if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1
         || EVP_PKEY_derive_set_peer(ctx.get(), peer.get()) != 1
         || EVP_PKEY_derive(ctx.get(), shared.data(), &length) != 1 || length != kKeyBytes)
-        throw std::runtime_error("X25519 failed");
+        backupLibraryFailed("X25519 failed");
 }
 
 QByteArray wrapInfo(const QString &id)
@@ -131,7 +133,7 @@ void hkdfWrapKey(const Secret &shared, const QString &id, Secret &wrapKey)
         || EVP_PKEY_CTX_set1_hkdf_key(ctx.get(), shared.data(), int(shared.size())) != 1
         || EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), u8(info), int(info.size())) != 1
         || EVP_PKEY_derive(ctx.get(), wrapKey.data(), &length) != 1 || length != kKeyBytes)
-        throw std::runtime_error("HKDF failed");
+        backupLibraryFailed("HKDF failed");
 }
 
 // One AES-256-GCM computation in either direction, fed in pieces.
@@ -146,14 +148,14 @@ public:
                                  encrypt ? 1 : 0) != 1
             || EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1
             || EVP_CipherInit_ex(ctx_.get(), nullptr, nullptr, key, u8(nonce), -1) != 1)
-            throw std::runtime_error("AES-GCM init failed");
+            backupLibraryFailed("AES-GCM init failed");
     }
     void aad(const QByteArray &data)
     {
         int outLength = 0;
         if (!data.isEmpty()
             && EVP_CipherUpdate(ctx_.get(), nullptr, &outLength, u8(data), int(data.size())) != 1)
-            throw std::runtime_error("AES-GCM aad failed");
+            backupLibraryFailed("AES-GCM aad failed");
     }
     QByteArray update(const char *data, qsizetype size)
     {
@@ -163,7 +165,7 @@ public:
             && EVP_CipherUpdate(ctx_.get(), reinterpret_cast<unsigned char *>(out.data()),
                                 &outLength, reinterpret_cast<const unsigned char *>(data),
                                 int(size)) != 1)
-            throw std::runtime_error("AES-GCM update failed");
+            backupLibraryFailed("AES-GCM update failed");
         out.truncate(outLength);
         return out;
     }
@@ -175,7 +177,7 @@ public:
         QByteArray tag(kTagBytes, Qt::Uninitialized);
         if (EVP_CipherFinal_ex(ctx_.get(), rest, &outLength) != 1
             || EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_GET_TAG, int(kTagBytes), tag.data()) != 1)
-            throw std::runtime_error("AES-GCM final failed");
+            backupLibraryFailed("AES-GCM final failed");
         return tag;
     }
     // Decryption: whether `tag` authenticates everything fed in.
@@ -309,7 +311,7 @@ BackupKeyPair BackupKeyPair::fromSeed(const QByteArray &seed)
         || EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char *>(pub.data()),
                                        &length) != 1
         || length != kKeyBytes)
-        throw std::runtime_error("X25519 key generation failed");
+        backupLibraryFailed("X25519 key generation failed");
     BackupKeyPair pair;
     pair.private_ = QByteArray(seed.constData(), seed.size()); // a copy of our own to wipe
     pair.public_ = pub;

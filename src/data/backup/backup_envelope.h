@@ -80,8 +80,7 @@ struct PasswordKdfParams
 
 // Writes the envelope of `content` (read from its current position to its end) to `out`
 // for every recipient. Throws std::invalid_argument "Cần ít nhất một người nhận." without
-// recipients, AppException when reading or writing fails, std::runtime_error when the cipher
-// fails.
+// recipients, AppException when reading or writing fails or the cipher fails.
 void encryptBackup(QIODevice &content, QIODevice &out, const QList<BackupRecipient> &recipients,
                    const QString &appVersion, const QDateTime &createdAt, qint64 schemaVersion);
 QByteArray encryptBackup(const QByteArray &content, const QList<BackupRecipient> &recipients,

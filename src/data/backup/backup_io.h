@@ -39,5 +39,10 @@ void writeBackupZip(const QString &zipPath, const QByteArray &manifest,
 // "<what> <path>: <the system's reason>." in one Vietnamese sentence.
 AppException backupFileError(const QString &what, const QString &path, const QString &reason = {});
 
+// A library the backup relies on (cryptography, compression) refused a step that never fails
+// on sound input. Nothing a person can mend, but the sentence they read is one of ours; the
+// step's own words stay in it for whoever helps.
+[[noreturn]] void backupLibraryFailed(const char *step);
+
 // Makes `path` readable and writable by its owner only.
 void makePrivate(const QString &path);

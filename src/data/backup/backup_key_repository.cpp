@@ -1,5 +1,7 @@
 #include "data/backup/backup_key_repository.h"
 
+#include "data/backup/backup_io.h"
+
 #include "data/db/app_database.h"
 #include "domain/app_exception.h"
 #include "domain/permission.h"
@@ -22,7 +24,7 @@ QByteArray newSalt()
 {
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), kSaltBytes) != 1)
-        throw std::runtime_error("secure random generator failed");
+        backupLibraryFailed("secure random generator failed");
     return salt;
 }
 

@@ -15,6 +15,13 @@ inline constexpr qint64 kManifest = qint64(200) * 1024 * 1024;
 // "data.json", declared and inflated.
 inline constexpr qint64 kData = qint64(16) * 1024 * 1024 * 1024;
 
+// Whether the reader takes a backup whose "data.json" inflates to `dataBytes` in a ZIP of
+// `fileBytes`: a file past either cap is never reported as made, since it could not be restored.
+inline constexpr bool readerAccepts(qint64 dataBytes, qint64 fileBytes)
+{
+    return dataBytes <= kData && fileBytes <= kPlainFile;
+}
+
 // The encrypted envelope: prefix, the largest header, the tag.
 inline constexpr qint64 kEnvelopeMaxHeader = 16384;
 inline constexpr qint64 kEnvelopeOverhead = 12 + kEnvelopeMaxHeader + 16;

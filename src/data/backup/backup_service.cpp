@@ -5,6 +5,7 @@
 #include "data/backup/backup_io.h"
 #include "data/backup/backup_json.h"
 #include "data/backup/backup_key_repository.h"
+#include "data/backup/backup_limits.h"
 #include "data/backup/backup_tables.h"
 #include "data/backup/ordered_worker.h"
 #include "data/db/app_database.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QScopeGuard>
 #include <QTemporaryFile>
@@ -561,11 +563,18 @@ BackupFile BackupService::package(const BackupDraft &draft) const
         w.EndObject();
         w.EndObject();
     }
+    const auto tooLarge = [] {
+        return BackupException(QStringLiteral("Dữ liệu quá lớn để ghi vào một tệp sao lưu."));
+    };
+    if (!backup_limits::readerAccepts(draft.deflated.size, 0))
+        throw tooLarge();
     const QString zipPath = newWorkFile(QStringLiteral(".backup_XXXXXX.zip"));
     auto zip = BackupContent::temporary(zipPath);
     writeBackupZip(zipPath,
                    QByteArray(manifestText.GetString(), qsizetype(manifestText.GetSize())),
                    draft.data->path(), draft.deflated);
+    if (!backup_limits::readerAccepts(draft.deflated.size, QFileInfo(zipPath).size()))
+        throw tooLarge();
 
     BackupFile file;
     file.encrypted = false;

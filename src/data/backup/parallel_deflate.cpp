@@ -30,7 +30,7 @@ public:
     explicit Compressor(int level)
     {
         if (deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::runtime_error("deflate init failed");
+            backupLibraryFailed("deflate init failed");
     }
     ~Compressor() { deflateEnd(&stream_); }
     Compressor(const Compressor &) = delete;
@@ -42,12 +42,12 @@ public:
     size_t run(const std::string &dictionary, const std::string &input, bool last, std::string &out)
     {
         if (deflateReset(&stream_) != Z_OK)
-            throw std::runtime_error("deflate reset failed");
+            backupLibraryFailed("deflate reset failed");
         if (!dictionary.empty()
             && deflateSetDictionary(&stream_, reinterpret_cast<const Bytef *>(dictionary.data()),
                                     uInt(dictionary.size()))
                 != Z_OK)
-            throw std::runtime_error("deflate dictionary failed");
+            backupLibraryFailed("deflate dictionary failed");
         const size_t bound = deflateBound(&stream_, uLong(input.size())) + 16;
         if (out.size() < bound)
             out.resize(bound);
@@ -61,7 +61,7 @@ public:
             const int rc = deflate(&stream_, flush);
             used = out.size() - stream_.avail_out;
             if (rc == Z_STREAM_ERROR)
-                throw std::runtime_error("deflate failed");
+                backupLibraryFailed("deflate failed");
             // Done when all input is in and the flush had room to complete.
             if (stream_.avail_in == 0 && (last ? rc == Z_STREAM_END : stream_.avail_out > 0))
                 break;

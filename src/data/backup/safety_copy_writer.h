@@ -10,7 +10,7 @@ struct BackupFile;
 // An existing copy is never replaced: two restores in one minute build the same name, so the
 // second copy gets "_1" (then "_2", …) before the extension. Then keeps the 5 newest such
 // copies (by the date and time in their names, then by that number). Other files of the
-// folder are never touched. Returns the path written. Throws std::runtime_error naming the
+// folder are never touched. Returns the path written. Throws AppException naming the
 // file when it cannot be written; the restore then stops.
 QString writeSafetyCopy(const QString &supportFolder, const QString &backupFileName,
                         const QByteArray &bytes);

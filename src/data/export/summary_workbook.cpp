@@ -15,24 +15,13 @@
 using namespace Qt::StringLiterals;
 
 using reports::integerAt;
+using reports::optionalEnumAt;
 using reports::optionalIntegerAt;
+using reports::orderStatusAt;
 using reports::optionalTextAt;
 using reports::textAt;
 
 namespace {
-
-QString statusText(OrderStatus status)
-{
-    switch (status) {
-    case OrderStatus::open:
-        return u"Đang mở"_s;
-    case OrderStatus::paid:
-        return u"Đã thanh toán"_s;
-    case OrderStatus::voided:
-        return u"Đã hủy"_s;
-    }
-    return {};
-}
 
 ReportCell textCell(const QString &text)
 {
@@ -60,17 +49,15 @@ OrderSheetData readOrderSheet(AppDatabase &db, const QString &from, const QStrin
             o.businessDate = textAt(row, 2);
             o.createdAt = integerAt(row, 3);
             o.tableId = optionalIntegerAt(row, 4);
-            o.status = storedEnumFromIndex<OrderStatus>(integerAt(row, 5)).value_or(OrderStatus::open);
-            if (const auto m = optionalIntegerAt(row, 6))
-                o.paymentMethod = storedEnumFromIndex<PaymentMethod>(*m);
+            o.status = orderStatusAt(row, 5);
+            o.paymentMethod = optionalEnumAt<PaymentMethod>(row, 6);
             o.paymentDetail = optionalTextAt(row, 7);
             o.subtotalVnd = integerAt(row, 8);
             o.discountPercent = integerAt(row, 9);
             o.discountVnd = integerAt(row, 10);
             o.totalVnd = integerAt(row, 11);
             o.voidReason = optionalTextAt(row, 12);
-            if (const auto c = optionalIntegerAt(row, 13))
-                o.channel = storedEnumFromIndex<SalesChannel>(*c);
+            o.channel = optionalEnumAt<SalesChannel>(row, 13);
             o.deliveryApp = optionalTextAt(row, 14);
             data.orders.append(std::move(o));
         }
@@ -114,7 +101,7 @@ ReportRow orderRow(const SheetOrder &o, const OrderSheetData &data)
         textCell(o.businessDate),
         textCell(hm(QTime(created.hour, created.minute))),
         textCell(placeLabel(o.channel, o.tableId, o.deliveryApp, data.tableNames)),
-        textCell(statusText(o.status)),
+        textCell(orderStatusText(o.status)),
         textCell(paymentLabel(o.paymentMethod, o.paymentDetail.value_or(QString()))),
         o.subtotalVnd,
         o.discountPercent,

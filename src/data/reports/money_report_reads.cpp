@@ -20,10 +20,7 @@ Flows flowsOf(AppDatabase &db, const QString &a, const QString &b)
         db.select(orders, {storedEnumIndex(OrderStatus::paid), a, b}).rows) {
         const qint64 sum = integerAt(row, 1);
         flows.revenue += sum;
-        std::optional<PaymentMethod> method;
-        if (!isNull(row.at(0)))
-            method = storedEnumFromIndex<PaymentMethod>(integerAt(row, 0));
-        if (const auto source = moneySourceOf(method))
+        if (const auto source = moneySourceOf(optionalEnumAt<PaymentMethod>(row, 0)))
             flows.net[*source] += sum;
     }
     static const QString vouchers

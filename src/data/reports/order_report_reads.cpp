@@ -44,7 +44,7 @@ CafeOrder orderOf(const QList<SqlValue> &row)
     o.businessDate = textAt(row, 1);
     o.code = integerAt(row, 2);
     o.tableId = optionalIntegerAt(row, 3);
-    o.status = storedEnumFromIndex<OrderStatus>(integerAt(row, 4)).value_or(OrderStatus::open);
+    o.status = orderStatusAt(row, 4);
     o.discountPercent = integerAt(row, 5);
     o.discountVnd = integerAt(row, 6);
     o.subtotalVnd = integerAt(row, 7);
@@ -52,8 +52,7 @@ CafeOrder orderOf(const QList<SqlValue> &row)
     o.note = optionalTextAt(row, 9);
     o.createdAt = time(10);
     o.paidAt = optionalTime(11);
-    if (const auto m = optionalIntegerAt(row, 12))
-        o.paymentMethod = storedEnumFromIndex<PaymentMethod>(*m);
+    o.paymentMethod = optionalEnumAt<PaymentMethod>(row, 12);
     o.cashReceivedVnd = optionalIntegerAt(row, 13);
     o.voidReason = optionalTextAt(row, 14);
     o.createdBy = optionalIntegerAt(row, 15);
@@ -62,8 +61,7 @@ CafeOrder orderOf(const QList<SqlValue> &row)
     o.paidByName = optionalTextAt(row, 18);
     o.voidedBy = optionalIntegerAt(row, 19);
     o.voidedByName = optionalTextAt(row, 20);
-    if (const auto c = optionalIntegerAt(row, 21))
-        o.channel = storedEnumFromIndex<SalesChannel>(*c);
+    o.channel = optionalEnumAt<SalesChannel>(row, 21);
     o.deliveryApp = optionalTextAt(row, 22);
     o.paymentDetail = optionalTextAt(row, 23);
     o.discountReason = optionalTextAt(row, 24);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/sql_value.h"
+#include "domain/stored_enums.h"
 
 #include <optional>
 
@@ -40,6 +41,21 @@ inline std::optional<QString> optionalTextAt(const QList<SqlValue> &row, qsizety
     if (isNull(row.at(i)))
         return std::nullopt;
     return textAt(row, i);
+}
+
+// A stored enum by its stored index, or none for NULL or an index the enum does not have.
+template<StoredEnumType E> std::optional<E> optionalEnumAt(const QList<SqlValue> &row, qsizetype i)
+{
+    if (const auto index = optionalIntegerAt(row, i))
+        return storedEnumFromIndex<E>(*index);
+    return std::nullopt;
+}
+
+// An order's status; a value the program does not know reads as open, as an order nobody
+// has settled.
+inline OrderStatus orderStatusAt(const QList<SqlValue> &row, qsizetype i)
+{
+    return optionalEnumAt<OrderStatus>(row, i).value_or(OrderStatus::open);
 }
 
 } // namespace reports

@@ -79,15 +79,9 @@ qint64 sumColumn(const SqlRow &row, const QString &column)
 
 QString moneySourceCode(MoneySource source)
 {
-    switch (source) {
-    case MoneySource::cash:
-        return u"cash"_s;
-    case MoneySource::bank:
-        return u"bank"_s;
-    case MoneySource::ewallet:
-        return u"ewallet"_s;
-    }
-    return {};
+    // The stored enum's own value names: one list for the database and the audit texts.
+    const std::string_view name = StoredEnum<MoneySource>::valueNames.at(size_t(source));
+    return QLatin1String(name.data(), qsizetype(name.size()));
 }
 
 MoneyRepository::MoneyRepository(const StoreContext &ctx)

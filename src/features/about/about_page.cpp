@@ -17,10 +17,7 @@ constexpr int kMaxWidth = 560;
 AboutPage::AboutPage(Router *router, QWidget *parent)
     : QWidget(parent)
 {
-    auto *scaffold = new PageScaffold(QStringLiteral("Giới thiệu"), router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Giới thiệu"), router);
 
     QVBoxLayout *column = nullptr;
     scaffold->setBody(centredColumn(kMaxWidth, 24, &column));

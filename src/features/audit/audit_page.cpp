@@ -7,11 +7,11 @@
 #include "features/audit/audit_log_model.h"
 #include "features/settings/admin_jobs.h"
 #include "ui/async_body.h"
+#include "ui/filter_chips.h"
 #include "ui/flow_layout.h"
 #include "ui/range_bar.h"
 #include "ui/style_roles.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -21,27 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kAllChipId = 0;
-
-int chipIdOf(std::optional<AuditCategory> category)
-{
-    return category ? int(*category) + 1 : kAllChipId;
-}
-
-std::optional<AuditCategory> categoryOfChip(int id)
-{
-    return id == kAllChipId ? std::nullopt : std::optional(AuditCategory(id - 1));
-}
-
-QPushButton *chip(const QString &text)
-{
-    auto *button = new QPushButton(text);
-    button->setCheckable(true);
-    button->setAutoDefault(false);
-    setButtonVariant(button, ButtonVariant::chip);
-    return button;
-}
 
 const QString &everyone()
 {
@@ -64,10 +43,7 @@ AuditPage::AuditPage(AppServices &services, Router &router, QWidget *parent)
     , range_(DateSelection::preset(RangePreset::last7, services.clock()()))
 {
     setObjectName(QStringLiteral("auditPage"));
-    auto *scaffold = new PageScaffold(QStringLiteral("Nhật ký thao tác"), &router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Nhật ký thao tác"), &router);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -98,19 +74,11 @@ QWidget *AuditPage::buildFilters()
     auto *filters = new QWidget;
     auto *flow = new FlowLayout(filters, 8);
     flow->setContentsMargins(16, 0, 16, 0);
-    chips_ = new QButtonGroup(this);
-    chips_->setExclusive(true);
-    auto *all = chip(QStringLiteral("Tất cả"));
-    chips_->addButton(all, kAllChipId);
-    flow->addWidget(all);
-    for (AuditCategory category : allAuditCategories) {
-        auto *button = chip(auditCategoryLabel(category));
-        chips_->addButton(button, chipIdOf(category));
-        flow->addWidget(button);
-    }
-    all->setChecked(true);
-    connect(chips_, &QButtonGroup::idClicked, this,
-        [this](int id) { setCategory(categoryOfChip(id)); });
+    QList<std::pair<AuditCategory, QString>> labels;
+    for (AuditCategory category : allAuditCategories)
+        labels.append({category, auditCategoryLabel(category)});
+    chips_ = new FilterChips<AuditCategory>(this, flow, QStringLiteral("Tất cả"), labels,
+        [this](std::optional<AuditCategory> category) { setCategory(category); });
 
     actors_ = new QComboBox;
     actors_->setObjectName(QStringLiteral("auditActors"));
@@ -154,7 +122,7 @@ QWidget *AuditPage::buildList()
 
 QPushButton *AuditPage::categoryChip(std::optional<AuditCategory> category) const
 {
-    return qobject_cast<QPushButton *>(chips_->button(chipIdOf(category)));
+    return qobject_cast<QPushButton *>(chips_->chip(category));
 }
 
 bool AuditPage::isSettled() const
@@ -172,8 +140,7 @@ void AuditPage::setRange(const DateSelection &range)
 void AuditPage::setCategory(std::optional<AuditCategory> category)
 {
     category_ = category;
-    if (QPushButton *button = categoryChip(category))
-        button->setChecked(true);
+    chips_->check(category);
     requery();
 }
 

@@ -11,13 +11,13 @@
 class AppServices;
 class AsyncBody;
 class AuditLogModel;
-class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QListView;
 class QPushButton;
 class RangeBar;
 class Router;
+template<class E> class FilterChips;
 
 // What the audit list is read for: the person (exact name), the group, and the moments from
 // the first day's local midnight up to, not including, the midnight after the last day.
@@ -79,7 +79,7 @@ private:
     quint64 shownGeneration_ = 0;
 
     RangeBar *rangeBar_ = nullptr;
-    QButtonGroup *chips_ = nullptr;
+    FilterChips<AuditCategory> *chips_ = nullptr;
     QComboBox *actors_ = nullptr;
     AsyncBody *body_ = nullptr;
     AuditLogModel *model_ = nullptr;

@@ -54,10 +54,8 @@ DisclaimerPage::DisclaimerPage(AppServices &services, std::function<void()> quit
     , continue_(new QPushButton(QStringLiteral("Tiếp tục")))
     , quit_(quit ? std::move(quit) : [] { QCoreApplication::quit(); })
 {
-    auto *scaffold = new PageScaffold(QStringLiteral("Thông báo quan trọng – vui lòng đọc"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold
+        = PageScaffold::filling(this, QStringLiteral("Thông báo quan trọng – vui lòng đọc"), nullptr);
 
     auto *panel = new QWidget;
     panel->setMaximumWidth(kMaxWidth);

@@ -5,7 +5,7 @@
 #include "domain/order_labels.h"
 #include "ui/app_icons.h"
 #include "ui/theme.h"
-#include "ui/text_fitting.h"
+#include "ui/amount_row.h"
 
 #include <QListView>
 #include <QPainter>
@@ -14,9 +14,7 @@
 
 namespace {
 
-constexpr int kPadX = 16;
 constexpr int kIconSize = 26;
-constexpr int kGap = 16;
 
 const QString separator = QStringLiteral(" · ");
 
@@ -47,19 +45,6 @@ QColor statusColour(OrderStatus status)
 }
 
 } // namespace
-
-QString orderStatusText(OrderStatus status)
-{
-    switch (status) {
-    case OrderStatus::open:
-        return QStringLiteral("Đang mở");
-    case OrderStatus::paid:
-        return QStringLiteral("Đã thanh toán");
-    case OrderStatus::voided:
-        return QStringLiteral("Đã hủy");
-    }
-    return {};
-}
 
 HistorySummary HistorySummary::of(const QList<CafeOrder> &orders)
 {
@@ -191,47 +176,15 @@ void HistoryDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto status = OrderStatus(index.data(HistoryModel::statusRole).toInt());
-    const bool voided = status == OrderStatus::voided;
-    const QRect row = option.rect;
-    const QColor variant(scheme::onSurfaceVariant);
-
-    painter->save();
     if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
-        painter->fillRect(row, QColor(0, 0, 0, option.state & QStyle::State_HasFocus ? 14 : 8));
-    const QRect icon(row.left() + kPadX, row.top() + (row.height() - kIconSize) / 2, kIconSize,
-        kIconSize);
-    painter->drawPixmap(icon, appIconPixmap(statusIcon(status), kIconSize, statusColour(status)));
-
-    const QFont amountFont = rowFont(option.font, 16, QFont::Bold, struckWhen(voided));
-    const QString amount = index.data(HistoryModel::amountRole).toString();
-    const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount) + 4;
-    const QRect amountRect(row.right() - kPadX - amountWidth, row.top(), amountWidth, row.height());
-    painter->setFont(amountFont);
-    painter->setPen(voided ? variant : QColor(scheme::onSurface));
-    painter->drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter, amount);
-
-    const int textLeft = icon.right() + 1 + kGap;
-    const int textWidth = std::max(40, amountRect.left() - kGap - textLeft);
-    const QFont titleFont = rowFont(option.font, 15, QFont::Medium);
-    const QFont subtitleFont = rowFont(option.font, 13);
-    const int titleHeight = QFontMetrics(titleFont).height();
-    const int subtitleHeight = QFontMetrics(subtitleFont).height();
-    const int top = row.top() + (row.height() - titleHeight - subtitleHeight - 2) / 2;
-    painter->setFont(titleFont);
-    painter->setPen(QColor(scheme::onSurface));
-    painter->drawText(QRect(textLeft, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(titleFont).elidedText(
-            index.data(HistoryModel::titleRole).toString(), Qt::ElideRight, textWidth));
-    painter->setFont(subtitleFont);
-    painter->setPen(variant);
-    painter->drawText(QRect(textLeft, top + titleHeight + 2, textWidth, subtitleHeight),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(subtitleFont).elidedText(
-            index.data(HistoryModel::subtitleRole).toString(), Qt::ElideRight, textWidth));
-
-    if (index.row() + 1 < index.model()->rowCount()) {
-        painter->setPen(QColor(scheme::outlineVariant));
-        painter->drawLine(row.left(), row.bottom(), row.right(), row.bottom());
-    }
-    painter->restore();
+        painter->fillRect(
+            option.rect, QColor(0, 0, 0, option.state & QStyle::State_HasFocus ? 14 : 8));
+    AmountRow row;
+    row.icon = appIconPixmap(statusIcon(status), kIconSize, statusColour(status));
+    row.iconSize = kIconSize;
+    row.title = index.data(HistoryModel::titleRole).toString();
+    row.subtitle = index.data(HistoryModel::subtitleRole).toString();
+    row.amount = index.data(HistoryModel::amountRole).toString();
+    row.voided = status == OrderStatus::voided;
+    paintAmountRow(painter, option, row, index.row() + 1 >= index.model()->rowCount());
 }

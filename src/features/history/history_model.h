@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/tables/table_classes.h"
+#include "domain/order_labels.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -8,10 +9,6 @@
 #include <QStyledItemDelegate>
 
 class QListView;
-
-// "Đang mở", "Đã thanh toán" or "Đã hủy": an order's status as the history and the order detail
-// name it.
-QString orderStatusText(OrderStatus status);
 
 // What the line under the history list counts: every listed order, and the paid ones with the
 // sum of their totals.

@@ -9,6 +9,7 @@
 #include "features/history/history_model.h"
 #include "features/history/order_detail_dialog.h"
 #include "ui/async_body.h"
+#include "ui/filter_chips.h"
 #include "ui/flow_layout.h"
 #include "ui/modal_windows.h"
 #include "ui/page_scaffold.h"
@@ -17,35 +18,18 @@
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 
-#include <QButtonGroup>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kAllChip = 0;
 constexpr int kMaxWidth = 1100;
 // The least time between two re-reads of the list (longer after a long read).
 constexpr std::chrono::milliseconds kHistoryRefreshSpacing {1000};
-
-int chipOf(std::optional<OrderStatus> status)
-{
-    return status ? int(*status) + 1 : kAllChip;
-}
-
-QPushButton *chip(const QString &text)
-{
-    auto *button = new QPushButton(text);
-    button->setCheckable(true);
-    button->setAutoDefault(false);
-    setButtonVariant(button, ButtonVariant::chip);
-    return button;
-}
 
 bool seesAllOrders(AppServices &services)
 {
@@ -66,10 +50,7 @@ HistoryPage::HistoryPage(AppServices &services, Router &router, QWidget *parent)
     , range_(DateSelection::preset(RangePreset::today, services.clock()()))
 {
     setObjectName(QStringLiteral("historyPage"));
-    auto *scaffold = new PageScaffold(QStringLiteral("Lịch sử đơn"), &router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Lịch sử đơn"), &router);
 
     // The list scrolls by itself, so the page keeps its bars in view and the list takes the
     // rest of the height.
@@ -128,22 +109,13 @@ QWidget *HistoryPage::buildChips()
     auto *row = new QWidget;
     auto *flow = new FlowLayout(row, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    chips_ = new QButtonGroup(this);
-    const std::pair<std::optional<OrderStatus>, QString> statuses[] = {
-        {std::nullopt, QStringLiteral("Tất cả")},
-        {OrderStatus::open, orderStatusText(OrderStatus::open)},
-        {OrderStatus::paid, orderStatusText(OrderStatus::paid)},
-        {OrderStatus::voided, orderStatusText(OrderStatus::voided)},
-    };
-    for (const auto &[status, text] : statuses) {
-        auto *button = chip(text);
-        chips_->addButton(button, chipOf(status));
-        flow->addWidget(button);
-    }
-    chips_->button(kAllChip)->setChecked(true);
-    connect(chips_, &QButtonGroup::idClicked, this, [this](int id) {
-        setStatusFilter(id == kAllChip ? std::nullopt : std::optional(OrderStatus(id - 1)));
-    });
+    chips_ = new FilterChips<OrderStatus>(this, flow, QStringLiteral("Tất cả"),
+        {
+            {OrderStatus::open, orderStatusText(OrderStatus::open)},
+            {OrderStatus::paid, orderStatusText(OrderStatus::paid)},
+            {OrderStatus::voided, orderStatusText(OrderStatus::voided)},
+        },
+        [this](std::optional<OrderStatus> status) { setStatusFilter(status); });
     return row;
 }
 
@@ -210,7 +182,7 @@ QWidget *HistoryPage::buildList()
 
 QAbstractButton *HistoryPage::statusChip(std::optional<OrderStatus> status) const
 {
-    return chips_->button(chipOf(status));
+    return chips_->chip(status);
 }
 
 bool HistoryPage::isSettled() const
@@ -229,7 +201,7 @@ void HistoryPage::setRange(const DateSelection &range)
 void HistoryPage::setStatusFilter(std::optional<OrderStatus> status)
 {
     status_ = status;
-    statusChip(status)->setChecked(true);
+    chips_->check(status);
     watchOrders();
 }
 

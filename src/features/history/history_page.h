@@ -16,11 +16,11 @@ class HistoryModel;
 class MenuRepository;
 class OrderRepository;
 class QAbstractButton;
-class QButtonGroup;
 class QLabel;
 class QListView;
 class RangeBar;
 class Router;
+template<class E> class FilterChips;
 
 // "Lịch sử đơn": the orders of a range of business days, of one status or all, newest first,
 // with their count and the paid total under the list; a tapped order opens its detail. A
@@ -83,7 +83,7 @@ private:
 
     RangeBar *rangeBar_ = nullptr;
     QLabel *scopeNote_ = nullptr;
-    QButtonGroup *chips_ = nullptr;
+    FilterChips<OrderStatus> *chips_ = nullptr;
     AsyncBody *body_ = nullptr;
     HistoryModel *model_ = nullptr;
     QListView *list_ = nullptr;

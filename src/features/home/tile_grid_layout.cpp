@@ -6,33 +6,14 @@
 #include <optional>
 
 TileGridLayout::TileGridLayout(QWidget *parent, QSize smallest, QSize largest, int spacing)
-    : QLayout(parent)
+    : ItemListLayout(parent, spacing)
     , smallest_(smallest)
     , largest_(largest)
-{
-    setSpacing(spacing);
-    setContentsMargins(0, 0, 0, 0);
-}
-
-TileGridLayout::~TileGridLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void TileGridLayout::addItem(QLayoutItem *item)
-{
-    items_.append(item);
-}
-
-QLayoutItem *TileGridLayout::takeAt(int index)
-{
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-}
+{ }
 
 int TileGridLayout::rowsFor(int columns) const
 {
-    return (int(items_.size()) + columns - 1) / columns;
+    return (count() + columns - 1) / columns;
 }
 
 int TileGridLayout::heightOf(int rows, int tileHeight) const
@@ -43,19 +24,19 @@ int TileGridLayout::heightOf(int rows, int tileHeight) const
 int TileGridLayout::columnsThatFit(int width) const
 {
     const int columns = (width + spacing()) / (smallest_.width() + spacing());
-    return std::clamp(columns, 1, std::max(1, int(items_.size())));
+    return std::clamp(columns, 1, std::max(1, count()));
 }
 
 TileGridLayout::Arrangement TileGridLayout::arrangementFor(QSize area) const
 {
-    const int count = int(items_.size());
-    if (count == 0)
+    const int tiles = count();
+    if (tiles == 0)
         return {smallest_, 1};
     // The largest tile that fits wins; among equal sizes, the fewest rows, then the fewest
     // columns that still hold every tile in those rows (a balanced grid).
     std::optional<Arrangement> best;
     int bestRows = 0;
-    for (int columns = 1; columns <= count; ++columns) {
+    for (int columns = 1; columns <= tiles; ++columns) {
         const int fitWidth = (area.width() - (columns - 1) * spacing()) / columns;
         const int width = std::min(largest_.width(), fitWidth);
         if (width < smallest_.width())
@@ -67,7 +48,7 @@ TileGridLayout::Arrangement TileGridLayout::arrangementFor(QSize area) const
         const bool larger = !best || width > best->tile.width();
         const bool sameButFewerRows = best && width == best->tile.width() && rows < bestRows;
         if (larger || sameButFewerRows) {
-            best = Arrangement {QSize(width, height), (count + rows - 1) / rows};
+            best = Arrangement {QSize(width, height), (tiles + rows - 1) / rows};
             bestRows = rows;
         }
     }
@@ -83,12 +64,12 @@ int TileGridLayout::heightForWidth(int width) const
 
 QSize TileGridLayout::minimumSize() const
 {
-    return items_.isEmpty() ? QSize() : smallest_;
+    return count() == 0 ? QSize() : smallest_;
 }
 
 QSize TileGridLayout::sizeHint() const
 {
-    const int columns = std::max(1, int(items_.size()));
+    const int columns = std::max(1, count());
     return {columns * smallest_.width() + (columns - 1) * spacing(), smallest_.height()};
 }
 
@@ -102,13 +83,13 @@ void TileGridLayout::setGeometry(const QRect &rect)
     const int gridWidth = columns * tile.width() + (columns - 1) * spacing();
     const int left = rect.left() + std::max(0, (rect.width() - gridWidth) / 2);
     const int top = rect.top() + std::max(0, (rect.height() - heightOf(rows, tile.height())) / 2);
-    for (int i = 0; i < items_.size(); ++i) {
+    for (int i = 0; i < count(); ++i) {
         const int row = i / columns;
         const int column = i % columns;
         // The last row, when shorter, is centred under the others.
-        const int inRow = std::min(columns, int(items_.size()) - row * columns);
+        const int inRow = std::min(columns, count() - row * columns);
         const int rowLeft = left + (columns - inRow) * (tile.width() + spacing()) / 2;
-        items_.at(i)->setGeometry(QRect(QPoint(rowLeft + column * (tile.width() + spacing()),
+        itemAt(i)->setGeometry(QRect(QPoint(rowLeft + column * (tile.width() + spacing()),
                                             top + row * (tile.height() + spacing())),
             tile));
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "ui/item_list_layout.h"
+
 #include <QSize>
 
 // The home screen's grid of equal tiles. The tiles take the largest size between `smallest` and
@@ -9,16 +9,10 @@
 // and the grid is centred in that space. Where even the smallest tiles do not fit, it keeps
 // that size in as many columns as the width holds and asks for the height it needs, so the page
 // scrolls.
-class TileGridLayout : public QLayout
+class TileGridLayout : public ItemListLayout
 {
 public:
     TileGridLayout(QWidget *parent, QSize smallest, QSize largest, int spacing);
-    ~TileGridLayout() override;
-
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(items_.size()); }
-    QLayoutItem *itemAt(int index) const override { return items_.value(index); }
-    QLayoutItem *takeAt(int index) override;
 
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal | Qt::Vertical; }
     bool hasHeightForWidth() const override { return true; }
@@ -40,7 +34,6 @@ private:
     int heightOf(int rows, int tileHeight) const;
     int columnsThatFit(int width) const;
 
-    QList<QLayoutItem *> items_;
     QSize smallest_;
     QSize largest_;
 };

@@ -56,10 +56,7 @@ InventoryPage::InventoryPage(AppServices &services, Router &router, QWidget *par
     , router_(router)
 {
     setObjectName(QStringLiteral("inventoryPage"));
-    auto *scaffold = new PageScaffold(QStringLiteral("Kho"), &router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Kho"), &router);
     auto *count = button(QStringLiteral("Kiểm kê"), ButtonVariant::text, AppIcon::checklist);
     count->setObjectName(QStringLiteral("stockCountButton"));
     connect(count, &QPushButton::clicked, this, [this] { router_.push(paths::stockCount); });

@@ -79,10 +79,7 @@ StockCountPage::StockCountPage(AppServices &services, Router &router, QWidget *p
     , noCounts_(wrappedLabel(QStringLiteral("Chưa có phiên kiểm kê."), TextRole::bodyMedium))
 {
     setObjectName(QStringLiteral("stockCountPage"));
-    auto *scaffold = new PageScaffold(QStringLiteral("Kiểm kê kho"), &router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Kiểm kê kho"), &router);
 
     const LabelSet words = services_.labels();
     const QString word = words.ingredientLc();

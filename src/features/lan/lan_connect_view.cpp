@@ -4,6 +4,7 @@
 #include "features/lan/lan_texts.h"
 #include "ui/app_icons.h"
 #include "ui/busy_indicator.h"
+#include "ui/captioned_field.h"
 #include "ui/page_scaffold.h"
 #include "ui/theme.h"
 #include "ui/wrapped_label.h"
@@ -25,20 +26,6 @@ QLineEdit *field(const QString &text, const QString &placeholder, bool numeric)
     if (numeric)
         edit->setInputMethodHints(Qt::ImhPreferNumbers);
     return edit;
-}
-
-QWidget *captioned(const QString &caption, QLineEdit *edit)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *label = new QLabel(caption);
-    setTextRole(label, TextRole::caption);
-    label->setBuddy(edit);
-    layout->addWidget(label);
-    layout->addWidget(edit);
-    return box;
 }
 
 } // namespace
@@ -93,7 +80,7 @@ LanConnectView::LanConnectView(LanClientManager &manager, std::function<void()> 
     formLayout->setSpacing(12);
     host_ = field(QString(), QStringLiteral("192.168.1.10"), true);
     host_->setObjectName(QStringLiteral("lanHostField"));
-    formLayout->addWidget(captioned(QStringLiteral("Địa chỉ IP máy chủ"), host_));
+    formLayout->addWidget(captionedField(QStringLiteral("Địa chỉ IP máy chủ"), host_));
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     name_ = field(QStringLiteral("Tablet"), QString(), false);
@@ -102,9 +89,9 @@ LanConnectView::LanConnectView(LanClientManager &manager, std::function<void()> 
     port_ = field(QStringLiteral("47600"), QString(), true);
     port_->setObjectName(QStringLiteral("lanPortField"));
     port_->setMaxLength(5);
-    auto *portBox = captioned(QStringLiteral("Cổng"), port_);
+    auto *portBox = captionedField(QStringLiteral("Cổng"), port_);
     portBox->setFixedWidth(120);
-    row->addWidget(captioned(QStringLiteral("Tên máy này"), name_), 1);
+    row->addWidget(captionedField(QStringLiteral("Tên máy này"), name_), 1);
     row->addWidget(portBox);
     formLayout->addLayout(row);
     column->addWidget(form_);

@@ -70,10 +70,7 @@ MoneyCategoriesPage::MoneyCategoriesPage(AppServices &services, Router &router, 
     , start_(services.clock()().date())
 {
     setObjectName(QStringLiteral("moneyCategoriesPage"));
-    auto *scaffold = new PageScaffold(QStringLiteral("Danh mục thu chi"), &router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Danh mục thu chi"), &router);
 
     QVBoxLayout *column = nullptr;
     QWidget *scroll = centredColumn(kMaxWidth, kMargin, &column);

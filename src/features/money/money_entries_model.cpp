@@ -1,7 +1,7 @@
 #include "features/money/money_entries_model.h"
 
 #include "ui/theme.h"
-#include "ui/text_fitting.h"
+#include "ui/amount_row.h"
 #include "domain/date_texts.h"
 #include "features/money/money_icons.h"
 #include "features/money/money_texts.h"
@@ -14,9 +14,7 @@
 
 namespace {
 
-constexpr int kPadX = 16;
 constexpr int kIconSize = 28;
-constexpr int kGap = 16;
 constexpr int kRowHeight = 64;
 
 const QString separator = QStringLiteral(" · ");
@@ -127,48 +125,17 @@ void MoneyEntryDelegate::paint(
 {
     const bool voided = index.data(MoneyEntriesModel::voidedRole).toBool();
     const bool income = index.data(MoneyEntriesModel::incomeRole).toBool();
-    const QRect row = option.rect;
-    const QColor variant(scheme::onSurfaceVariant);
-
-    painter->save();
     if (option.state & QStyle::State_MouseOver)
-        painter->fillRect(row, QColor(0, 0, 0, 8));
-    const QRect icon(row.left() + kPadX, row.top() + (row.height() - kIconSize) / 2, kIconSize,
-        kIconSize);
-    painter->drawPixmap(icon,
-        moneyIconPixmap(income ? MoneyIcon::incomeArrow : MoneyIcon::expenseArrow, kIconSize,
-            income ? QColor(scheme::tertiary) : QColor(scheme::primary)));
-
-    const QFont amountFont = rowFont(option.font, 16, QFont::Bold, struckWhen(voided));
-    const QString amount = index.data(MoneyEntriesModel::amountRole).toString();
-    const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount) + 4;
-    const QRect amountRect(row.right() - kPadX - amountWidth, row.top(), amountWidth, row.height());
-    painter->setFont(amountFont);
-    painter->setPen(voided ? variant : QColor(scheme::onSurface));
-    painter->drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter, amount);
-
-    const int textLeft = icon.right() + 1 + kGap;
-    const int textWidth = std::max(40, amountRect.left() - kGap - textLeft);
-    const QFont titleFont = rowFont(option.font, 15, QFont::Medium, struckWhen(voided));
-    const QFont subtitleFont = rowFont(option.font, 13);
-    const int titleHeight = QFontMetrics(titleFont).height();
-    const int subtitleHeight = QFontMetrics(subtitleFont).height();
-    const int top = row.top() + (row.height() - titleHeight - subtitleHeight - 2) / 2;
-    painter->setFont(titleFont);
-    painter->setPen(QColor(scheme::onSurface));
-    painter->drawText(QRect(textLeft, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(titleFont).elidedText(
-            index.data(MoneyEntriesModel::titleRole).toString(), Qt::ElideRight, textWidth));
-    painter->setFont(subtitleFont);
-    painter->setPen(variant);
-    painter->drawText(QRect(textLeft, top + titleHeight + 2, textWidth, subtitleHeight),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(subtitleFont).elidedText(
-            index.data(MoneyEntriesModel::subtitleRole).toString(), Qt::ElideRight, textWidth));
-
-    if (index.row() + 1 < index.model()->rowCount()) {
-        painter->setPen(QColor(scheme::outlineVariant));
-        painter->drawLine(row.left() + textLeft - row.left(), row.bottom(), row.right(), row.bottom());
-    }
-    painter->restore();
+        painter->fillRect(option.rect, QColor(0, 0, 0, 8));
+    AmountRow row;
+    row.icon = moneyIconPixmap(income ? MoneyIcon::incomeArrow : MoneyIcon::expenseArrow,
+        kIconSize, income ? QColor(scheme::tertiary) : QColor(scheme::primary));
+    row.iconSize = kIconSize;
+    row.title = index.data(MoneyEntriesModel::titleRole).toString();
+    row.subtitle = index.data(MoneyEntriesModel::subtitleRole).toString();
+    row.amount = index.data(MoneyEntriesModel::amountRole).toString();
+    row.voided = voided;
+    row.titleStruck = voided;
+    row.dividerUnderText = true;
+    paintAmountRow(painter, option, row, index.row() + 1 >= index.model()->rowCount());
 }

@@ -11,6 +11,7 @@
 #include "features/money/money_texts.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/file_dialogs.h"
+#include "ui/filter_chips.h"
 #include "ui/flow_layout.h"
 #include "ui/money_field.h"
 #include "ui/wrapped_label.h"
@@ -27,15 +28,6 @@ namespace {
 
 constexpr int kDialogWidth = 460;
 constexpr int kThumbnailSide = 72;
-
-QPushButton *chip(const QString &text)
-{
-    auto *button = new QPushButton(text);
-    button->setCheckable(true);
-    button->setAutoDefault(false);
-    setButtonVariant(button, ButtonVariant::chip);
-    return button;
-}
 
 QImage previewOf(const QByteArray &png)
 {
@@ -93,7 +85,7 @@ MoneyEntryDialog::MoneyEntryDialog(QWidget *parent, const Jobs &jobs, MoneyKind 
     sourceFlow->setContentsMargins(0, 0, 0, 0);
     sources_->setExclusive(true);
     for (MoneySource source : {MoneySource::cash, MoneySource::bank, MoneySource::ewallet}) {
-        auto *button = chip(moneySourceLabel(source));
+        auto *button = filterChip(moneySourceLabel(source));
         sources_->addButton(button, int(source));
         sourceFlow->addWidget(button);
     }

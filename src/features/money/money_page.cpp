@@ -15,6 +15,7 @@
 #include "features/money/money_icons.h"
 #include "features/money/money_texts.h"
 #include "ui/async_body.h"
+#include "ui/filter_chips.h"
 #include "ui/flow_layout.h"
 #include "ui/modal_windows.h"
 #include "ui/range_bar.h"
@@ -22,7 +23,6 @@
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 
-#include <QButtonGroup>
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
@@ -32,27 +32,7 @@
 
 namespace {
 
-constexpr int kAllChip = 0;
 constexpr int kRowHeight = 64;
-
-QPushButton *chip(const QString &text)
-{
-    auto *button = new QPushButton(text);
-    button->setCheckable(true);
-    button->setAutoDefault(false);
-    setButtonVariant(button, ButtonVariant::chip);
-    return button;
-}
-
-int chipOf(std::optional<MoneyKind> kind)
-{
-    return kind ? int(*kind) + 1 : kAllChip;
-}
-
-int chipOf(std::optional<MoneySource> source)
-{
-    return source ? int(*source) + 1 : kAllChip;
-}
 
 QString balanceLabel(MoneySource source)
 {
@@ -83,10 +63,7 @@ MoneyPage::MoneyPage(AppServices &services, Router &router, QWidget *parent)
     , range_(DateSelection::preset(RangePreset::thisMonth, services.clock()()))
 {
     setObjectName(QStringLiteral("moneyPage"));
-    auto *scaffold = new PageScaffold(QStringLiteral("Thu chi"), &router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Thu chi"), &router);
 
     QVBoxLayout *column = nullptr;
     QWidget *scroll = centredColumn(QWIDGETSIZE_MAX, 16, &column);
@@ -193,21 +170,12 @@ QWidget *MoneyPage::buildActions()
     gap->setFixedWidth(8);
     flow->addWidget(gap);
 
-    kindChips_ = new QButtonGroup(this);
-    const std::pair<std::optional<MoneyKind>, QString> kinds[] = {
-        {std::nullopt, QStringLiteral("Tất cả")},
-        {MoneyKind::income, QStringLiteral("Chỉ thu")},
-        {MoneyKind::expense, QStringLiteral("Chỉ chi")},
-    };
-    for (const auto &[kind, text] : kinds) {
-        auto *button = chip(text);
-        kindChips_->addButton(button, chipOf(kind));
-        flow->addWidget(button);
-    }
-    kindChips_->button(kAllChip)->setChecked(true);
-    connect(kindChips_, &QButtonGroup::idClicked, this, [this](int id) {
-        setKindFilter(id == kAllChip ? std::nullopt : std::optional(MoneyKind(id - 1)));
-    });
+    kindChips_ = new FilterChips<MoneyKind>(this, flow, QStringLiteral("Tất cả"),
+        {
+            {MoneyKind::income, QStringLiteral("Chỉ thu")},
+            {MoneyKind::expense, QStringLiteral("Chỉ chi")},
+        },
+        [this](std::optional<MoneyKind> kind) { setKindFilter(kind); });
     return actions;
 }
 
@@ -216,19 +184,11 @@ QWidget *MoneyPage::buildSources()
     auto *sources = new QWidget;
     auto *flow = new FlowLayout(sources, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    sourceChips_ = new QButtonGroup(this);
-    auto *all = chip(QStringLiteral("Mọi nguồn tiền"));
-    sourceChips_->addButton(all, kAllChip);
-    flow->addWidget(all);
-    for (MoneySource source : {MoneySource::cash, MoneySource::bank, MoneySource::ewallet}) {
-        auto *button = chip(moneySourceLabel(source));
-        sourceChips_->addButton(button, chipOf(source));
-        flow->addWidget(button);
-    }
-    all->setChecked(true);
-    connect(sourceChips_, &QButtonGroup::idClicked, this, [this](int id) {
-        setSourceFilter(id == kAllChip ? std::nullopt : std::optional(MoneySource(id - 1)));
-    });
+    QList<std::pair<MoneySource, QString>> labels;
+    for (MoneySource source : {MoneySource::cash, MoneySource::bank, MoneySource::ewallet})
+        labels.append({source, moneySourceLabel(source)});
+    sourceChips_ = new FilterChips<MoneySource>(this, flow, QStringLiteral("Mọi nguồn tiền"),
+        labels, [this](std::optional<MoneySource> source) { setSourceFilter(source); });
     return sources;
 }
 
@@ -301,12 +261,12 @@ MoneyKpiCard *MoneyPage::card(const QString &key) const
 
 QAbstractButton *MoneyPage::kindChip(std::optional<MoneyKind> kind) const
 {
-    return kindChips_->button(chipOf(kind));
+    return kindChips_->chip(kind);
 }
 
 QAbstractButton *MoneyPage::sourceChip(std::optional<MoneySource> source) const
 {
-    return sourceChips_->button(chipOf(source));
+    return sourceChips_->chip(source);
 }
 
 bool MoneyPage::isSettled() const
@@ -325,14 +285,14 @@ void MoneyPage::setRange(const DateSelection &range)
 void MoneyPage::setKindFilter(std::optional<MoneyKind> kind)
 {
     filter_.kind = kind;
-    kindChip(kind)->setChecked(true);
+    kindChips_->check(kind);
     showEntries();
 }
 
 void MoneyPage::setSourceFilter(std::optional<MoneySource> source)
 {
     filter_.source = source;
-    sourceChip(source)->setChecked(true);
+    sourceChips_->check(source);
     showEntries();
 }
 

@@ -16,13 +16,13 @@ class AppServices;
 class AsyncBody;
 class MoneyKpiCard;
 class QAbstractButton;
-class QButtonGroup;
 class QLabel;
 class QListView;
 class QPushButton;
 class QStackedWidget;
 class RangeBar;
 class Router;
+template<class E> class FilterChips;
 
 // "Thu chi": the balance of each money source (or the invitation to declare the opening
 // balances), the vouchers of a range of business days filtered by kind and source with their
@@ -91,8 +91,8 @@ private:
     QPushButton *declare_ = nullptr;
     QPushButton *newExpense_ = nullptr;
     QPushButton *newIncome_ = nullptr;
-    QButtonGroup *kindChips_ = nullptr;
-    QButtonGroup *sourceChips_ = nullptr;
+    FilterChips<MoneyKind> *kindChips_ = nullptr;
+    FilterChips<MoneySource> *sourceChips_ = nullptr;
     AsyncBody *body_ = nullptr;
     MoneyEntriesModel *model_ = nullptr;
     QListView *list_ = nullptr;

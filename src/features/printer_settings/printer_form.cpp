@@ -9,6 +9,7 @@
 #include "printing/print_service.h"
 #include "ui/app_icons.h"
 #include "ui/async_body.h"
+#include "ui/captioned_field.h"
 #include "ui/notice_host.h"
 #include "ui/page_scaffold.h"
 #include "ui/style_roles.h"
@@ -35,22 +36,6 @@ QLabel *heading(const QString &text)
     auto *label = new QLabel(text);
     setTextRole(label, TextRole::titleMedium);
     return label;
-}
-
-// A caption above a field, read out with the field.
-QWidget *captioned(const QString &caption, QWidget *field)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *label = new QLabel(caption);
-    setTextRole(label, TextRole::caption);
-    label->setBuddy(field);
-    field->setAccessibleName(caption);
-    layout->addWidget(label);
-    layout->addWidget(field);
-    return box;
 }
 
 } // namespace
@@ -95,8 +80,8 @@ QWidget *PrinterForm::buildForm()
     auto *lan = new QHBoxLayout(lanRow_);
     lan->setContentsMargins(0, 0, 0, 0);
     lan->setSpacing(12);
-    lan->addWidget(captioned(QStringLiteral("Địa chỉ IP / tên máy in"), host_), 3);
-    lan->addWidget(captioned(QStringLiteral("Cổng"), port_), 1);
+    lan->addWidget(captionedField(QStringLiteral("Địa chỉ IP / tên máy in"), host_), 3);
+    lan->addWidget(captionedField(QStringLiteral("Cổng"), port_), 1);
     column->addWidget(lanRow_);
     for (QLineEdit *edit : {host_, port_})
         connect(edit, &QLineEdit::returnPressed, this, [this] { save(); });
@@ -113,7 +98,7 @@ QWidget *PrinterForm::buildForm()
     auto *system = new QVBoxLayout(systemRow_);
     system->setContentsMargins(0, 0, 0, 0);
     system->setSpacing(4);
-    system->addWidget(captioned(QStringLiteral("Máy in của máy này"), printerBox_));
+    system->addWidget(captionedField(QStringLiteral("Máy in của máy này"), printerBox_));
     system->addWidget(printerHelp_);
     column->addWidget(systemRow_);
     connect(printerBox_, &QComboBox::currentIndexChanged, this, [this](int index) {

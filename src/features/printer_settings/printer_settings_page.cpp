@@ -17,10 +17,7 @@ PrinterSettingsPage::PrinterSettingsPage(
     , tabs_(new QTabWidget)
 {
     setObjectName(QStringLiteral("printerSettingsPage"));
-    auto *scaffold = new PageScaffold(QStringLiteral("Máy in"), &router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Máy in"), &router);
 
     const auto shared = std::make_shared<const PrinterScreenParts>(std::move(parts));
     cashier_ = new PrinterForm(services, shared, PrinterRole::cashier);

@@ -73,10 +73,7 @@ ReceiptSettingsPage::ReceiptSettingsPage(
     , body_(new AsyncBody)
 {
     setObjectName(QStringLiteral("receiptSettingsPage"));
-    auto *scaffold = new PageScaffold(QStringLiteral("Mẫu phiếu in"), &router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Mẫu phiếu in"), &router);
     scaffold->setBody(body_);
 
     for (size_t i = 0; i < fields_.size(); ++i) {

@@ -148,10 +148,7 @@ ReportsPage::ReportsPage(AppServices &services, Router &router, QWidget *parent)
     , range_(DateSelection::preset(RangePreset::last7, services.clock()()))
 {
     setObjectName(u"reportsPage"_s);
-    auto *scaffold = new PageScaffold(u"Báo cáo"_s, &router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, u"Báo cáo"_s, &router);
 
     exportButton_ = new QToolButton;
     exportButton_->setObjectName(u"reportsExport"_s);

@@ -47,10 +47,7 @@ LabelsPage::LabelsPage(AppServices &services, Router &router, QWidget *parent)
     , save_(new QPushButton(QStringLiteral("Lưu tên gọi")))
 {
     setObjectName(QStringLiteral("labelsPage"));
-    auto *scaffold = new PageScaffold(QStringLiteral("Tên gọi theo ngành"), &router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Tên gọi theo ngành"), &router);
     scaffold->setBody(body_);
 
     for (const LabelTemplate &entry : LabelTemplate::all())

@@ -13,10 +13,7 @@ OpenSourceNoticesPage::OpenSourceNoticesPage(Router *router, QWidget *parent)
     , packages_(new QListWidget)
     , text_(new QPlainTextEdit)
 {
-    auto *scaffold = new PageScaffold(QStringLiteral("Giấy phép mã nguồn mở"), router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Giấy phép mã nguồn mở"), router);
 
     auto *body = new QWidget;
     auto *row = new QHBoxLayout(body);

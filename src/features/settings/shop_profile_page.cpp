@@ -74,10 +74,7 @@ ShopProfilePage::ShopProfilePage(AppServices &services, Router &router, QWidget 
     , body_(new AsyncBody)
 {
     setObjectName(QStringLiteral("shopProfilePage"));
-    auto *scaffold = new PageScaffold(QStringLiteral("Thông tin quán"), &router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Thông tin quán"), &router);
     scaffold->setBody(body_);
 
     for (size_t i = 0; i < fields_.size(); ++i)

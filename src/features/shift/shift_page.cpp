@@ -38,10 +38,7 @@ ShiftPage::ShiftPage(AppServices &services, Router &router, QWidget *parent)
     , body_(new AsyncBody)
 {
     setObjectName(QStringLiteral("shiftPage"));
-    auto *scaffold = new PageScaffold(QStringLiteral("Ca làm việc"), &router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Ca làm việc"), &router);
 
     QVBoxLayout *column = nullptr;
     QWidget *scroll = centredColumn(kMaxWidth, 16, &column);

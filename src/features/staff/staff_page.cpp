@@ -38,10 +38,7 @@ StaffPage::StaffPage(AppServices &services, Router &router, QWidget *parent)
     , add_(new QPushButton(QStringLiteral("Thêm nhân viên"), this))
 {
     setObjectName(QStringLiteral("staffPage"));
-    auto *scaffold = new PageScaffold(QStringLiteral("Nhân viên và bảo mật"), &router);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    auto *scaffold = PageScaffold::filling(this, QStringLiteral("Nhân viên và bảo mật"), &router);
     scaffold->setBody(body_);
 
     QVBoxLayout *column = nullptr;

@@ -146,6 +146,16 @@ TEST_F(BackupFileTest, PermissionComesFirstAndFailuresAreNotAudited)
     EXPECT_EQ(scalar("SELECT count(*) FROM audit_log"), before);
 }
 
+TEST_F(BackupFileTest, DataPastWhatTheReaderTakesIsNeverReportedAsABackup)
+{
+    BackupDraft draft = service.beginBackup();
+    // "data.json" one byte past the cap: the check comes before any byte of the ZIP.
+    draft.deflated.size = backup_limits::kData + 1;
+    EXPECT_EQ(backupMessageOf([&] { service.finish(draft); }),
+              vn("Dữ liệu quá lớn để ghi vào một tệp sao lưu."));
+    EXPECT_TRUE(QDir(work.filePath(vn("backups"))).entryList({vn("*.zip")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(BackupFileTest, EncryptedOnceKeysAreSetUpAndOpensWithEitherSecret)
 {
     seedShop();
