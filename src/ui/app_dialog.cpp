@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -34,13 +35,8 @@ public:
 
     QSize sizeHint() const override
     {
-        const QWidget *content = widget();
-        int height = content->hasHeightForWidth() ? content->heightForWidth(width_) : -1;
-        if (height < 0)
-            height = content->sizeHint().height();
-        const QScreen *screen = this->screen();
-        const int limit = screen ? screen->availableGeometry().height() * 7 / 10 : height;
-        return {width_, std::min(height, limit)};
+        const int height = contentHeight();
+        return {width_, std::min(height, limitFor(height))};
     }
 
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -48,12 +44,36 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            // Content that fits at the full width gets no scroll bar: the area grows to show
+            // it whole. Otherwise a bar shown while the dialog catches up with content that
+            // grew (an error line appearing) narrows the content, its wrapped lines grow
+            // taller, and the bar stays although everything would fit.
+            const int height = contentHeight();
+            const Qt::ScrollBarPolicy policy
+                = height <= limitFor(height) ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+            if (verticalScrollBarPolicy() != policy)
+                setVerticalScrollBarPolicy(policy);
             updateGeometry();
+        }
         return QScrollArea::eventFilter(watched, event);
     }
 
 private:
+    // The content's height at the full width.
+    int contentHeight() const
+    {
+        const QWidget *content = widget();
+        const int height = content->hasHeightForWidth() ? content->heightForWidth(width_) : -1;
+        return height < 0 ? content->sizeHint().height() : height;
+    }
+    // The most the area grows: 70 % of the screen's height.
+    int limitFor(int height) const
+    {
+        const QScreen *screen = this->screen();
+        return screen ? screen->availableGeometry().height() * 7 / 10 : height;
+    }
+
     int width_;
 };
 
@@ -125,20 +145,38 @@ void AppDialog::submitThrough(const Jobs &jobs, std::function<void()> job,
     std::function<void(const QString &sentence)> showRefusal,
     std::function<QString(std::exception_ptr)> describe)
 {
+    submitWith(
+        [this, jobs, job = std::move(job), describe = std::move(describe)](
+            const SubmitAnswer &answer) {
+            jobs.db(this, job, answer.succeeded, [answer, describe](std::exception_ptr error) {
+                answer.refused(describe ? describe(error) : noticeTextFor(error));
+            });
+        },
+        std::move(showRefusal));
+}
+
+void AppDialog::submitWith(std::function<void(const SubmitAnswer &answer)> start,
+    std::function<void(const QString &sentence)> showRefusal)
+{
     if (submitting_)
         return;
     setSubmitting(true);
-    jobs.db(
-        this, std::move(job),
-        [this] {
-            setSubmitting(false);
-            accept();
+    const QPointer<AppDialog> self(this);
+    start(SubmitAnswer {
+        [self] {
+            if (!self)
+                return;
+            self->setSubmitting(false);
+            self->accept();
         },
-        [this, showRefusal = std::move(showRefusal), describe = std::move(describe)](
-            std::exception_ptr error) {
-            setSubmitting(false);
-            showRefusal(describe ? describe(error) : noticeTextFor(error));
-        });
+        [self, showRefusal = std::move(showRefusal)](const QString &sentence) {
+            if (!self)
+                return;
+            self->setSubmitting(false);
+            if (!sentence.isEmpty() && showRefusal)
+                showRefusal(sentence);
+        },
+    });
 }
 
 void AppDialog::reject()

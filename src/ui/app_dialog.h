@@ -14,6 +14,15 @@ class QListWidget;
 class QPushButton;
 class QVBoxLayout;
 
+// How a save that takes more than one job answers the dialog it runs for (AppDialog::submitWith):
+// exactly one of the two is called, on the UI thread. `refused` takes the sentence to show; an
+// empty one shows nothing (a step the person cancelled, such as an approval not given).
+struct SubmitAnswer
+{
+    std::function<void()> succeeded;
+    std::function<void(const QString &sentence)> refused;
+};
+
 // The frame every dialog of the program shares: an optional headline, a scrollable body and a
 // row of actions aligned to the end. The dialog has a fixed width; its height follows the body
 // as it changes, up to most of the screen, beyond which the body scrolls. No action is a default
@@ -48,6 +57,13 @@ public:
     void submitThrough(const Jobs &jobs, std::function<void()> job,
         std::function<void(const QString &sentence)> showRefusal,
         std::function<QString(std::exception_ptr)> describe = {});
+    // The general form of submitThrough, for a save of several steps (a read, a choice, an
+    // approval asked between two tries): `start` begins it and answers through the SubmitAnswer
+    // it gets. The dialog waits as above meanwhile; `succeeded` closes it (accepted), `refused`
+    // hands a non-empty sentence to `showRefusal` and keeps the dialog open with everything
+    // typed. An answer that comes after the dialog is gone does nothing.
+    void submitWith(std::function<void(const SubmitAnswer &answer)> start,
+        std::function<void(const QString &sentence)> showRefusal);
     bool isSubmitting() const { return submitting_; }
 
     void setVisible(bool visible) override;

@@ -11,10 +11,11 @@
 
 namespace {
 
-// The dialog of both forms; without `save` "Lưu" only closes it.
+using Submit = std::function<void(QWidget *dialog, const QString &text, const SubmitAnswer &)>;
+
+// The dialog of every form; without `submit` "Lưu" only closes it.
 std::optional<QString> askText(QWidget *parent, const QString &label, const QString &title,
-    const QString &initial, std::optional<Jobs> jobs, std::function<void(const QString &)> save,
-    std::function<QString(std::exception_ptr)> describe)
+    const QString &initial, Submit submit)
 {
     ScopedDialog<AppDialog> dialog(parent, title);
     dialog->setObjectName(QStringLiteral("promptTextDialog"));
@@ -36,24 +37,25 @@ std::optional<QString> askText(QWidget *parent, const QString &label, const QStr
     QObject::connect(field, &QLineEdit::textEdited, error, &QLabel::hide);
 
     AppDialog *shown = dialog.get();
-    const auto submit = [shown, field, error, jobs, save, describe] {
-        if (!jobs || !save) {
+    const auto onSubmit = [shown, field, error, submit] {
+        if (!submit) {
             shown->accept();
             return;
         }
         error->hide();
-        shown->submitThrough(*jobs, [save, text = field->text()] { save(text); },
+        shown->submitWith(
+            [shown, submit, text = field->text()](
+                const SubmitAnswer &answer) { submit(shown, text, answer); },
             [error](const QString &sentence) {
                 error->setText(sentence);
                 error->show();
-            },
-            describe);
+            });
     };
     QObject::connect(dialog->addButton(QStringLiteral("Hủy"), ButtonVariant::text),
         &QPushButton::clicked, shown, &QDialog::reject);
     QObject::connect(dialog->addButton(QStringLiteral("Lưu"), ButtonVariant::filled),
-        &QPushButton::clicked, shown, submit);
-    QObject::connect(field, &QLineEdit::returnPressed, shown, submit);
+        &QPushButton::clicked, shown, onSubmit);
+    QObject::connect(field, &QLineEdit::returnPressed, shown, onSubmit);
 
     if (!dialog.exec())
         return std::nullopt;
@@ -65,12 +67,25 @@ std::optional<QString> askText(QWidget *parent, const QString &label, const QStr
 std::optional<QString> promptText(
     QWidget *parent, const QString &label, const QString &title, const QString &initial)
 {
-    return askText(parent, label, title, initial, std::nullopt, nullptr, nullptr);
+    return askText(parent, label, title, initial, nullptr);
 }
 
 std::optional<QString> promptText(QWidget *parent, const QString &label, const QString &title,
     const QString &initial, const Jobs &jobs, std::function<void(const QString &text)> save,
     std::function<QString(std::exception_ptr)> describe)
 {
-    return askText(parent, label, title, initial, jobs, std::move(save), std::move(describe));
+    return askText(parent, label, title, initial,
+        [jobs, save = std::move(save), describe = std::move(describe)](
+            QWidget *dialog, const QString &text, const SubmitAnswer &answer) {
+            jobs.db(dialog, [save, text] { save(text); }, answer.succeeded,
+                [answer, describe](std::exception_ptr error) {
+                    answer.refused(describe ? describe(error) : noticeTextFor(error));
+                });
+        });
+}
+
+std::optional<QString> promptText(QWidget *parent, const QString &label, const QString &title,
+    const QString &initial, Submit submit)
+{
+    return askText(parent, label, title, initial, std::move(submit));
 }

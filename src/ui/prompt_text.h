@@ -8,6 +8,7 @@
 
 class Jobs;
 class QWidget;
+struct SubmitAnswer;
 
 // Asks for one line of text in a modal dialog titled `title`, with one field captioned `label`
 // and filled with `initial`. "Lưu" or Enter returns the text exactly as typed (not trimmed, may be
@@ -22,3 +23,11 @@ std::optional<QString> promptText(
 std::optional<QString> promptText(QWidget *parent, const QString &label, const QString &title,
     const QString &initial, const Jobs &jobs, std::function<void(const QString &text)> save,
     std::function<QString(std::exception_ptr)> describe = {});
+
+// The same for a save of several steps (a read, a choice over the dialog, an approval): "Lưu" or
+// Enter hands the text as typed to `submit` with the open dialog, which starts the save and
+// answers through `answer` (AppDialog::submitWith). The dialog closes once it succeeded,
+// returning the text; a refusal shows under the field and the dialog stays open.
+std::optional<QString> promptText(QWidget *parent, const QString &label, const QString &title,
+    const QString &initial,
+    std::function<void(QWidget *dialog, const QString &text, const SubmitAnswer &answer)> submit);

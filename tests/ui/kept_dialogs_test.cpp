@@ -15,11 +15,22 @@
 #include "features/settings/limited_text_field.h"
 #include "features/shift/shift_close_dialog.h"
 #include "features/shift/shift_page.h"
+#include "features/history/order_detail_dialog.h"
+#include "features/sales/cart_dialogs.h"
+#include "features/sales/cart_pane.h"
+#include "features/sales/new_order.h"
+#include "features/sales/payment_dialog.h"
+#include "features/sales/sales_page.h"
+#include "data/repositories/order_repository.h"
+#include "data/repositories/session_controller.h"
 #include "menu/menu_ui_fixture.h"
 #include "ui/money_field.h"
+#include "ui/screenshot.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -40,6 +51,8 @@ struct KeptCase
     // Fills the open dialog; returns the field whose text must survive the refusal.
     std::function<QLineEdit *(KeptDialogs &, QDialog *)> fill;
     QString refusal;
+    // The object name of the dialog checked, when it opens over another modal one.
+    QString dialog = {};
 };
 
 class KeptDialogs : public MenuUiFixture, public testing::WithParamInterface<KeptCase>
@@ -65,6 +78,38 @@ public:
     // For the dialogs that open after a read: waits until the case's dialog was dealt with.
     void waitForTheDialog() { waitFor([this] { return checked; }); }
     std::shared_ptr<MoneyRepository> money() { return services().stores()->money(); }
+    std::shared_ptr<OrderRepository> orders() { return services().stores()->orders(); }
+
+    // The order the case made, and what it sold.
+    qint64 orderId = 0;
+    Product product;
+
+    // An open order of one `price` product, kept in orderId.
+    void openAnOrder(qint64 price)
+    {
+        product.categoryId = addCategory(QStringLiteral("Cà phê"));
+        product.name = QStringLiteral("Đen đá");
+        product.priceVnd = price;
+        product.id = addProduct(product.categoryId, product.name, price);
+        auto store = orders();
+        const Product sold = product;
+        orderId = onWorker([store, sold] {
+            const qint64 id = store->createOrder();
+            store->addItem(id, sold, std::nullopt);
+            return id;
+        });
+    }
+
+    // Shows the sales screen with the case's order selected, then runs `act` on its cart.
+    void onCart(const std::function<void(CartPane &)> &act)
+    {
+        SalesPage page(services(), screens());
+        show(page);
+        ASSERT_TRUE(waitFor([&] { return page.isSettled(); }));
+        services().selectedOrder().set(orderId);
+        ASSERT_TRUE(waitFor([&] { return page.cart()->order().has_value(); }));
+        act(*page.cart());
+    }
 
     // Shows `page` and waits for `ready`, then runs `act`, which opens the dialog.
     template<class Page>
@@ -251,7 +296,7 @@ const KeptCase kCases[] = {
             findButton(&detail, QStringLiteral("Hủy phiếu"))->click();
         },
         [](KeptDialogs &, QDialog *d) { return KeptDialogs::typeInto(firstField(d), QStringLiteral("   ")); },
-        QStringLiteral("Cần nhập lý do hủy.")},
+        QStringLiteral("Cần nhập lý do hủy."), QStringLiteral("promptTextDialog")},
     {"shiftCloseHandingOverMoreThanCounted",
         [](KeptDialogs &t) {
             auto store = t.services().stores()->shifts();
@@ -265,6 +310,64 @@ const KeptCase kCases[] = {
             return KeptDialogs::typeInto(closing->countedField()->lineEdit(), QStringLiteral("500000"));
         },
         QStringLiteral("Số tiền bàn giao không được lớn hơn tiền mặt đếm được.")},
+    {"paidOrderVoidWithoutAReason",
+        [](KeptDialogs &t) {
+            t.openAnOrder(25'000);
+            auto store = t.orders();
+            t.onWorker([store, id = t.orderId] { store->pay(id, PaymentMethod::cash); });
+            OrderDetailDialog detail(nullptr, t.services(), t.orderId, QStringLiteral("Mang đi"));
+            detail.show();
+            ASSERT_TRUE(waitFor([&] { return !detail.isLoading() && detail.voidButton(); }));
+            detail.voidButton()->click();
+        },
+        [](KeptDialogs &, QDialog *d) { return KeptDialogs::typeInto(firstField(d), QStringLiteral("   ")); },
+        QStringLiteral("Cần nhập lý do hủy."), QStringLiteral("promptTextDialog")},
+    {"discountOnAnOrderPaidElsewhere",
+        [](KeptDialogs &t) {
+            t.openAnOrder(25'000);
+            t.onCart([](CartPane &cart) { cart.discount(); });
+        },
+        [](KeptDialogs &t, QDialog *d) {
+            QLineEdit *percent = KeptDialogs::typeInto(
+                qobject_cast<DiscountDialog *>(d)->percentField(), QStringLiteral("10"));
+            // Another till took the payment while the dialog was open.
+            auto store = t.orders();
+            t.onWorker([store, id = t.orderId] { store->pay(id, PaymentMethod::transfer); });
+            return percent;
+        },
+        QStringLiteral("Đơn không còn ở trạng thái mở.")},
+    {"paymentShortOfAGrownTotal",
+        [](KeptDialogs &t) {
+            t.openAnOrder(25'000);
+            t.onCart([](CartPane &cart) { cart.pay(); });
+        },
+        [](KeptDialogs &t, QDialog *d) {
+            QLineEdit *cash = KeptDialogs::typeInto(
+                qobject_cast<PaymentDialog *>(d)->cashField()->lineEdit(), QStringLiteral("30000"));
+            // Another till added a second one meanwhile: 30 000 no longer pays the order.
+            auto store = t.orders();
+            t.onWorker([store, id = t.orderId, sold = t.product] { store->addItem(id, sold, std::nullopt); });
+            return cash;
+        },
+        QStringLiteral("Tiền khách đưa chưa đủ.")},
+    {"deliveryOrderAfterTheTillLocked",
+        [](KeptDialogs &t) {
+            QWidget screen;
+            t.show(screen);
+            // "Giao hàng qua app…" in the chooser that comes first.
+            whenModalOpens([](QDialog *chooser) {
+                qobject_cast<NewOrderChooser *>(chooser)->list()->setCurrentRow(1);
+                chooser->accept();
+            });
+            createNewOrder(&screen, t.services(), {}, {});
+        },
+        [](KeptDialogs &t, QDialog *d) {
+            QLineEdit *app = KeptDialogs::typeInto(
+                qobject_cast<DeliveryAppDialog *>(d)->field()->edit(), QStringLiteral("Baemin"));
+            t.services().session().lock();
+            return app;
+        },
+        QStringLiteral("Vui lòng đăng nhập."), QStringLiteral("deliveryAppDialog")},
 };
 
 } // namespace
@@ -272,11 +375,7 @@ const KeptCase kCases[] = {
 TEST_P(KeptDialogs, StayOpenWithWhatWasTypedAndShowTheRefusal)
 {
     const KeptCase &c = GetParam();
-    // The money voucher opens over its detail dialog: wait for the prompt itself.
-    const QString wanted = QString::fromLatin1(c.name) == u"moneyVoidWithoutAReason"
-        ? QStringLiteral("promptTextDialog")
-        : QString();
-    whenModalOpens(wanted, [&](QDialog *dialog) {
+    whenModalOpens(c.dialog, [&](QDialog *dialog) {
         QLineEdit *field = c.fill(*this, dialog);
         ASSERT_NE(field, nullptr);
         const QString typed = field->text();
@@ -285,6 +384,13 @@ TEST_P(KeptDialogs, StayOpenWithWhatWasTypedAndShowTheRefusal)
             << visibleTexts(*dialog).join(u'|').toStdString();
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(field->text(), typed);
+        // To look at the dialog with its refusal.
+        if (qEnvironmentVariableIsSet("KORVANE_SCREENSHOT_DIR")) {
+            settleLayout(*dialog);
+            saveScreenshot(dialog,
+                qEnvironmentVariable("KORVANE_SCREENSHOT_DIR") + QStringLiteral("/kept-")
+                    + QString::fromLatin1(c.name) + QStringLiteral(".png"));
+        }
         // Escape still closes it once the refusal came back.
         QTest::keyClick(dialog, Qt::Key_Escape);
         EXPECT_FALSE(dialog->isVisible());

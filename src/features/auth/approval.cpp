@@ -119,34 +119,31 @@ void askApproval(QWidget *context, const StaffAccess &staff, const QString &reas
         });
 }
 
-void runWithApproval(QWidget *context, const StaffAccess &staff, ApprovableAction action,
-    std::function<void(bool)> done)
+namespace {
+
+// Runs `action`, asking for an approval when it is refused for want of one. Exactly one of the
+// three answers follows, unless `context` is gone.
+void approveAndRun(QWidget *context, const StaffAccess &staff, ApprovableAction action,
+    std::function<void()> completed, std::function<void()> notApproved,
+    std::function<void(std::exception_ptr)> failed)
 {
-    auto finish = [done](bool completed) {
-        if (done)
-            done(completed);
-    };
     const QPointer<QWidget> screen(context);
-    auto failed = [screen, finish](std::exception_ptr error) {
-        showNotice(screen, noticeTextFor(error));
-        finish(false);
-    };
     staff.jobs.db(
         context,
         [action] {
             action(std::nullopt);
             return true;
         },
-        [finish](bool) { finish(true); },
-        [screen, staff, action, finish, failed](std::exception_ptr error) {
+        [completed](bool) { completed(); },
+        [screen, staff, action, completed, notApproved, failed](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
             } catch (const ApprovalRequiredException &refusal) {
                 askApproval(screen, staff, refusal.message(),
-                    [screen, jobs = staff.jobs, action, finish, failed](
+                    [screen, jobs = staff.jobs, action, completed, notApproved, failed](
                         std::optional<Actor> approver) {
                         if (!approver) {
-                            finish(false);
+                            notApproved();
                             return;
                         }
                         jobs.db(
@@ -155,10 +152,38 @@ void runWithApproval(QWidget *context, const StaffAccess &staff, ApprovableActio
                                 action(approver);
                                 return true;
                             },
-                            [finish](bool) { finish(true); }, failed);
+                            [completed](bool) { completed(); }, failed);
                     });
             } catch (...) {
                 failed(error);
             }
+        });
+}
+
+} // namespace
+
+void runWithApproval(QWidget *context, const StaffAccess &staff, ApprovableAction action,
+    std::function<void(bool)> done)
+{
+    auto finish = [done](bool completed) {
+        if (done)
+            done(completed);
+    };
+    const QPointer<QWidget> screen(context);
+    approveAndRun(
+        context, staff, std::move(action), [finish] { finish(true); }, [finish] { finish(false); },
+        [screen, finish](std::exception_ptr error) {
+            showNotice(screen, noticeTextFor(error));
+            finish(false);
+        });
+}
+
+void runWithApproval(QWidget *context, const StaffAccess &staff, ApprovableAction action,
+    const SubmitAnswer &answer, std::function<QString(std::exception_ptr)> describe)
+{
+    approveAndRun(
+        context, staff, std::move(action), answer.succeeded, [answer] { answer.refused({}); },
+        [answer, describe = std::move(describe)](std::exception_ptr error) {
+            answer.refused(describe ? describe(error) : noticeTextFor(error));
         });
 }

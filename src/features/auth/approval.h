@@ -3,9 +3,12 @@
 #include "data/db/tables/table_classes.h"
 #include "domain/actor.h"
 #include "features/auth/staff_access.h"
+#include "ui/app_dialog.h"
 
 #include <QList>
 #include <QString>
+
+#include <exception>
 
 #include <functional>
 #include <optional>
@@ -23,6 +26,14 @@ using ApprovableAction = std::function<void(const std::optional<Actor> &approver
 // `context`'s window. Nothing is run again, and `done` is not called, once `context` is gone.
 void runWithApproval(QWidget *context, const StaffAccess &staff, ApprovableAction action,
     std::function<void(bool completed)> done = {});
+
+// The same for a dialog that saves through the action (AppDialog::submitWith), with the dialog
+// as `context`: `answer.succeeded` once the action completed, at once or after an approval;
+// `answer.refused` with the refusal's sentence (as `describe` words it; by default the
+// AppException's own message) when it was refused or failed, and with none when no approval
+// was given, so the dialog stays open as it was.
+void runWithApproval(QWidget *context, const StaffAccess &staff, ApprovableAction action,
+    const SubmitAnswer &answer, std::function<QString(std::exception_ptr)> describe = {});
 
 // Asks for an approval for `reason`: the approvers are the active staff whose role may approve
 // discounts; with several, a chooser comes first; then the approver's PIN pad, until a correct

@@ -48,8 +48,9 @@ OwnerSetupPage::OwnerSetupPage(StaffAccess staff, SessionController &session,
 {
     setObjectName(QStringLiteral("ownerSetupPage"));
     QVBoxLayout *column = nullptr;
-    setBody(centredColumn(kMaxWidth, 24, &column));
-    column->setSpacing(16);
+    // Spaced to fit a 1024×600 till without scrolling, the error lines' room included.
+    setBody(centredColumn(kMaxWidth, 16, &column));
+    column->setSpacing(12);
 
     column->addWidget(wrappedLabel(
         QStringLiteral("Tài khoản Chủ có toàn quyền: xem báo cáo, sao lưu, quản lý nhân viên. "

@@ -257,34 +257,43 @@ void OrderDetailDialog::voidPaid()
     const CafeOrder order = order_->order;
     const LabelSet labels = services_.labels();
     const QPointer<OrderDetailDialog> self(this);
-    const std::optional<QString> reason = promptText(this,
-        QStringLiteral("Lý do hủy / hoàn tiền (bắt buộc)"),
-        QStringLiteral("Hủy đơn #") + QString::number(order.code) + QStringLiteral(" đã thanh toán"));
-    if (!reason || !self)
-        return;
     const auto inventory = reachStore(this, [this] { return services_.stores()->inventory(); });
     if (!inventory)
         return;
-    services_.jobs().db(
-        this, [inventory, id = order.id] { return inventory->hasOpenSaleMovements(id); },
-        [self, labels, id = order.id, reason = *reason](bool holdsStock) {
-            std::optional<StockOnVoid> stock = StockOnVoid::restock;
-            if (holdsStock)
-                stock = chooseStock(self, labels);
-            if (!stock || !self)
-                return;
-            AppServices &services = self->services_;
-            const auto store = self->store_;
-            runWithApproval(
-                self, staffAccessOf(services),
-                [store, id, reason, stock = *stock](const std::optional<Actor> &approver) {
-                    store->voidOrder(id, reason, approver, stock);
-                },
-                [self, &services](bool completed) {
-                    if (!completed || !self)
+    AppServices &services = services_;
+    const auto store = store_;
+    // The dialog stays open through the stock choice and any approval, and closes only once the
+    // order is voided: a refusal shows under the reason, which is kept.
+    const std::optional<QString> reason = promptText(this,
+        QStringLiteral("Lý do hủy / hoàn tiền (bắt buộc)"),
+        QStringLiteral("Hủy đơn #") + QString::number(order.code) + QStringLiteral(" đã thanh toán"),
+        QString(),
+        [&services, store, inventory, labels, id = order.id](
+            QWidget *dialog, const QString &text, const SubmitAnswer &answer) {
+            const QPointer<QWidget> shown(dialog);
+            services.jobs().db(
+                dialog, [inventory, id] { return inventory->hasOpenSaleMovements(id); },
+                [shown, &services, store, labels, id, text, answer](bool holdsStock) {
+                    std::optional<StockOnVoid> stock = StockOnVoid::restock;
+                    if (holdsStock)
+                        stock = chooseStock(shown, labels);
+                    if (!shown)
                         return;
-                    self->reload();
-                    refreshInventory(services);
-                });
+                    if (!stock) {
+                        answer.refused({});
+                        return;
+                    }
+                    runWithApproval(
+                        shown, staffAccessOf(services),
+                        [store, id, text, stock = *stock](const std::optional<Actor> &approver) {
+                            store->voidOrder(id, text, approver, stock);
+                        },
+                        answer);
+                },
+                [answer](std::exception_ptr error) { answer.refused(noticeTextFor(error)); });
         });
+    if (!reason || !self)
+        return;
+    reload();
+    refreshInventory(services_);
 }

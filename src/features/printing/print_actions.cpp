@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <future>
+#include <optional>
 
 namespace {
 
@@ -281,22 +282,47 @@ bool autoPrintOn(const PrinterSettingsWatch &watch)
 
 // ---- The actions
 
+namespace {
+
+// What both print actions start from: where their notices go, the call that ends them and the
+// printer.
+struct PrintStart
+{
+    QPointer<NoticeHost> messenger;
+    std::function<void()> end;
+    std::shared_ptr<ReceiptPrinter> printer;
+};
+
+// The start of a print action for `context`, or none when the printer cannot be had: then the
+// reason was told and `finished` called.
+std::optional<PrintStart> startPrinting(
+    QWidget *context, AppServices &services, std::function<void()> finished)
+{
+    PrintStart start {messengerOf(context), [finished = std::move(finished)] {
+                          if (finished)
+                              finished();
+                      }, nullptr};
+    try {
+        start.printer = receiptPrinter(services);
+    } catch (...) {
+        tell(start.messenger, errorTextOf(std::current_exception()));
+        start.end();
+        return std::nullopt;
+    }
+    return start;
+}
+
+} // namespace
+
 void printOrderWithFeedback(
     QWidget *context, AppServices &services, qint64 orderId, std::function<void()> finished)
 {
-    const QPointer<NoticeHost> messenger = messengerOf(context);
-    const auto end = [finished] {
-        if (finished)
-            finished();
-    };
-    std::shared_ptr<ReceiptPrinter> printer;
-    try {
-        printer = receiptPrinter(services);
-    } catch (...) {
-        tell(messenger, errorTextOf(std::current_exception()));
-        end();
+    const std::optional<PrintStart> start = startPrinting(context, services, std::move(finished));
+    if (!start)
         return;
-    }
+    const QPointer<NoticeHost> messenger = start->messenger;
+    const std::function<void()> end = start->end;
+    const std::shared_ptr<ReceiptPrinter> printer = start->printer;
     tell(messenger, QStringLiteral("Đang gửi lệnh in…"));
     services.jobs().background(
         messenger.data(), [printer, orderId] { return printer->printOrder(orderId); },
@@ -315,21 +341,14 @@ void printOrderWithFeedback(
 void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 orderId, bool all,
     std::function<void()> finished)
 {
-    const QPointer<NoticeHost> messenger = messengerOf(context);
     const QPointer<QWidget> screen(context);
     const LabelSet labels = services.labels();
-    const auto end = [finished] {
-        if (finished)
-            finished();
-    };
-    std::shared_ptr<ReceiptPrinter> printer;
-    try {
-        printer = receiptPrinter(services);
-    } catch (...) {
-        tell(messenger, errorTextOf(std::current_exception()));
-        end();
+    const std::optional<PrintStart> start = startPrinting(context, services, std::move(finished));
+    if (!start)
         return;
-    }
+    const QPointer<NoticeHost> messenger = start->messenger;
+    const std::function<void()> end = start->end;
+    const std::shared_ptr<ReceiptPrinter> printer = start->printer;
     tell(messenger,
         QStringLiteral("Đang gửi ") + labels.of(LabelKey::ticket) + QStringLiteral(" tới ")
             + labels.of(LabelKey::kitchenShort) + QStringLiteral("…"));

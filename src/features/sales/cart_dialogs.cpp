@@ -1,6 +1,7 @@
 #include "features/sales/cart_dialogs.h"
 
 #include "domain/money.h"
+#include "features/auth/approval.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/digits_only_validator.h"
 #include "ui/flow_layout.h"
@@ -126,12 +127,15 @@ QStringList NoteDialog::quickNotes()
 
 // ---- Discount
 
-DiscountDialog::DiscountDialog(qint64 percent, qint64 fixed, const QString &reason, QWidget *parent)
+DiscountDialog::DiscountDialog(qint64 percent, qint64 fixed, const QString &reason, QWidget *parent,
+    Save save, std::optional<StaffAccess> staff)
     : AppDialog(parent, QStringLiteral("Giảm giá"), 360 + 48)
     , percent_(new QLineEdit(this))
     , amount_(new MoneyField(QStringLiteral("Giảm thêm số tiền"), QStringLiteral("₫"), this))
     , reason_(new LimitedTextField(QStringLiteral("Voucher / chương trình (tùy chọn)"), 60, true, this))
     , error_(new QLabel(this))
+    , save_(std::move(save))
+    , staff_(std::move(staff))
 {
     auto *percentCaption = new QLabel(QStringLiteral("Giảm theo %"), this);
     setTextRole(percentCaption, TextRole::caption);
@@ -158,6 +162,8 @@ DiscountDialog::DiscountDialog(qint64 percent, qint64 fixed, const QString &reas
     body()->addWidget(reason_);
 
     setTextRole(error_, TextRole::error);
+    error_->setWordWrap(true);
+    error_->setTextFormat(Qt::PlainText);
     error_->setVisible(false);
     body()->addWidget(error_);
     auto *explanation = new QLabel(QStringLiteral("Giảm % tính trước, sau đó trừ số tiền giảm thêm."), this);
@@ -184,7 +190,22 @@ void DiscountDialog::submit()
         return;
     }
     result_ = DiscountInput {fixed, percent, reason_->text()};
-    accept();
+    if (!save_ || !staff_) {
+        accept();
+        return;
+    }
+    error_->setVisible(false);
+    submitWith(
+        [this, input = *result_](const SubmitAnswer &answer) {
+            runWithApproval(
+                this, *staff_,
+                [save = save_, input](const std::optional<Actor> &approver) { save(input, approver); },
+                answer);
+        },
+        [this](const QString &sentence) {
+            error_->setText(sentence);
+            error_->setVisible(true);
+        });
 }
 
 std::optional<DiscountInput> DiscountDialog::ask()

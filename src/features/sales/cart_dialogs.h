@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/db/tables/table_classes.h"
+#include "domain/actor.h"
+#include "features/auth/staff_access.h"
 #include "ui/app_dialog.h"
 #include "ui/jobs.h"
 
@@ -86,13 +88,19 @@ struct DiscountInput
 
 // "Giảm giá": a percent (digits only, up to three), an amount and a reason. "Áp dụng" returns
 // them (empty fields read 0) unless the percent is above 100, which shows "Giảm % phải từ 0 đến
-// 100" and keeps the dialog open.
+// 100" and keeps the dialog open. With `save`, "Áp dụng" first runs it with them as
+// runWithApproval runs an action (a manager's approval asked over the dialog when the store
+// wants one) and closes once it succeeded; a refusal of the store shows in the dialog, which
+// keeps what was typed, and an approval not given leaves it open as it was.
 class DiscountDialog : public AppDialog
 {
     Q_OBJECT
 
 public:
-    DiscountDialog(qint64 percent, qint64 fixed, const QString &reason, QWidget *parent);
+    using Save = std::function<void(const DiscountInput &input, const std::optional<Actor> &approver)>;
+
+    DiscountDialog(qint64 percent, qint64 fixed, const QString &reason, QWidget *parent,
+        Save save = {}, std::optional<StaffAccess> staff = std::nullopt);
 
     std::optional<DiscountInput> ask();
 
@@ -109,4 +117,6 @@ private:
     LimitedTextField *reason_;
     QLabel *error_;
     std::optional<DiscountInput> result_;
+    Save save_;
+    std::optional<StaffAccess> staff_;
 };

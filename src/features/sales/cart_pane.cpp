@@ -16,6 +16,7 @@
 #include "ui/async_body.h"
 #include "ui/prompt_text.h"
 #include "ui/jobs.h"
+#include "ui/modal_windows.h"
 #include "ui/style_roles.h"
 #include "ui/theme.h"
 
@@ -383,35 +384,31 @@ void CartPane::pay()
     const std::optional<CafeOrder> shown = order();
     if (!shown)
         return;
-    const QPointer<CartPane> self(this);
-    const std::optional<PaymentInput> input
-        = PaymentDialog(totalOf(*shown), &services_, this).ask();
-    if (!self || !input)
-        return;
     const auto orders = store();
     if (!orders)
         return;
     const qint64 orderId = shown->id;
-    const PaymentInput payment = *input;
-    services_.jobs().db(
-        this,
-        [orders, orderId, payment] {
+    const QPointer<CartPane> self(this);
+    // The dialog closes only once the payment is stored; a refusal keeps what was entered.
+    ScopedDialog<PaymentDialog> dialog(totalOf(*shown), &services_, this,
+        [orders, orderId](const PaymentInput &payment) {
             return orders->pay(orderId, payment.method, payment.cashReceivedVnd, payment.detail);
         },
-        [this, orderId](qint64 change) {
-            // The selection clears before anything is printed: the next customer can start.
-            if (services_.selectedOrder().value() == orderId)
-                services_.selectedOrder().clear();
-            if (printers_ && autoPrintOn(*printers_)) {
-                const QPointer<CartPane> self(this);
-                printOrderWithFeedback(this, services_, orderId, [self, orderId, change] {
-                    if (self)
-                        self->showPaid(orderId, change);
-                });
-                return;
-            }
-            showPaid(orderId, change);
+        services_.jobs());
+    if (!dialog.exec() || !self)
+        return;
+    const qint64 change = dialog->change().value_or(0);
+    // The selection clears before anything is printed: the next customer can start.
+    if (services_.selectedOrder().value() == orderId)
+        services_.selectedOrder().clear();
+    if (printers_ && autoPrintOn(*printers_)) {
+        printOrderWithFeedback(this, services_, orderId, [self, orderId, change] {
+            if (self)
+                self->showPaid(orderId, change);
         });
+        return;
+    }
+    showPaid(orderId, change);
 }
 
 void CartPane::showPaid(qint64 orderId, qint64 change)
@@ -462,21 +459,20 @@ void CartPane::discount()
     const std::optional<CafeOrder> shown = order();
     if (!shown)
         return;
-    const QPointer<CartPane> self(this);
-    const std::optional<DiscountInput> input = DiscountDialog(shown->discountPercent,
-        shown->discountVnd, shown->discountReason.value_or(QString()), this)
-                                                   .ask();
-    if (!self || !input)
-        return;
     const auto orders = store();
     if (!orders)
         return;
     const qint64 orderId = shown->id;
-    const DiscountInput chosen = *input;
     AppServices *services = &services_;
     StaffAccess staff {
         [services] { return services->stores()->staff(); }, services_.jobs(), services_.clock()};
-    runWithApproval(this, staff, [orders, orderId, chosen](const std::optional<Actor> &approver) {
-        orders->setDiscount(orderId, approver, chosen.fixed, chosen.percent, chosen.reason);
-    });
+    // The dialog closes only once the discount is stored (after an approval where one is
+    // needed); a refusal keeps what was typed.
+    ScopedDialog<DiscountDialog> dialog(shown->discountPercent, shown->discountVnd,
+        shown->discountReason.value_or(QString()), this,
+        [orders, orderId](const DiscountInput &chosen, const std::optional<Actor> &approver) {
+            orders->setDiscount(orderId, approver, chosen.fixed, chosen.percent, chosen.reason);
+        },
+        staff);
+    dialog.exec();
 }

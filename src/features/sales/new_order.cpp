@@ -6,6 +6,7 @@
 #include "features/settings/limited_text_field.h"
 #include "ui/flow_layout.h"
 #include "ui/jobs.h"
+#include "ui/modal_windows.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,10 +47,14 @@ std::optional<TableChoice> NewOrderChooser::ask()
 
 // ---- Delivery app
 
-DeliveryAppDialog::DeliveryAppDialog(QWidget *parent)
+DeliveryAppDialog::DeliveryAppDialog(QWidget *parent, Create create, std::optional<Jobs> jobs)
     : AppDialog(parent, QStringLiteral("Giao hàng qua app"), 400)
     , field_(new LimitedTextField(QStringLiteral("Hoặc nhập tên app khác"), 40, true, this))
+    , create_(std::move(create))
+    , jobs_(std::move(jobs))
+    , created_(std::make_shared<std::optional<qint64>>())
 {
+    setObjectName(QStringLiteral("deliveryAppDialog"));
     auto *chips = new QWidget(this);
     auto *flow = new FlowLayout(chips, 8);
     for (const QString &app : apps()) {
@@ -57,10 +62,7 @@ DeliveryAppDialog::DeliveryAppDialog(QWidget *parent)
         button->setAutoDefault(false);
         setButtonVariant(button, ButtonVariant::chip);
         flow->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this, app] {
-            result_ = app;
-            accept();
-        });
+        connect(button, &QPushButton::clicked, this, [this, app] { finish(app); });
     }
     body()->addWidget(chips);
     body()->addWidget(field_);
@@ -82,8 +84,19 @@ void DeliveryAppDialog::submit()
 {
     if (field_->text().trimmed().isEmpty())
         return;
-    result_ = field_->text();
-    accept();
+    finish(field_->text());
+}
+
+void DeliveryAppDialog::finish(const QString &app)
+{
+    result_ = app;
+    if (!create_ || !jobs_) {
+        accept();
+        return;
+    }
+    field_->setError(std::nullopt);
+    submitThrough(*jobs_, [create = create_, app, created = created_] { *created = create(app); },
+        [this](const QString &sentence) { field_->setError(sentence); });
 }
 
 std::optional<QString> DeliveryAppDialog::ask()
@@ -113,17 +126,26 @@ void createNewOrder(QWidget *context, AppServices &services, const QList<DiningT
     }
     NewOrder order;
     order.tableId = choice->tableId;
-    if (choice->delivery) {
-        std::optional<QString> app = DeliveryAppDialog(context).ask();
-        if (!screen || !app)
-            return;
-        order.channel = SalesChannel::delivery;
-        order.deliveryApp = *app;
-    }
     const auto store = reachStore(context, [&services] { return services.stores()->orders(); });
     if (!store)
         return;
     SelectedOrderId *selection = &services.selectedOrder();
+    if (choice->delivery) {
+        // The dialog closes only once the order exists; a refusal keeps the name typed.
+        ScopedDialog<DeliveryAppDialog> dialog(context,
+            [store, order](const QString &app) {
+                NewOrder delivery = order;
+                delivery.channel = SalesChannel::delivery;
+                delivery.deliveryApp = app;
+                return store->createOrder(delivery);
+            },
+            services.jobs());
+        if (!dialog.exec() || !screen)
+            return;
+        if (const std::optional<qint64> id = dialog->createdId())
+            selection->set(*id);
+        return;
+    }
     services.jobs().db(
         context, [store, order] { return store->createOrder(order); },
         [selection](qint64 id) { selection->set(id); });

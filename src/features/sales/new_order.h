@@ -2,10 +2,13 @@
 
 #include "data/db/tables/table_classes.h"
 #include "ui/app_dialog.h"
+#include "ui/jobs.h"
 
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class AppServices;
@@ -39,15 +42,24 @@ private:
 };
 
 // "Giao hàng qua app": a chip per common app returns its name at once; otherwise the typed name,
-// as typed, once its trimmed form is not empty ("Tạo đơn" or Enter). None for "Hủy".
+// as typed, once its trimmed form is not empty ("Tạo đơn" or Enter). None for "Hủy". With
+// `create`, the name first goes to it on the database lane of `jobs`, and the dialog closes once
+// it succeeded, keeping the id it returned; a refusal of the store shows under the field, which
+// keeps what was typed.
 class DeliveryAppDialog : public AppDialog
 {
     Q_OBJECT
 
 public:
-    explicit DeliveryAppDialog(QWidget *parent);
+    // Creates the order for the app named; returns its id.
+    using Create = std::function<qint64(const QString &app)>;
+
+    explicit DeliveryAppDialog(
+        QWidget *parent, Create create = {}, std::optional<Jobs> jobs = std::nullopt);
 
     std::optional<QString> ask();
+    // The id `create` returned, once it succeeded.
+    std::optional<qint64> createdId() const { return *created_; }
     LimitedTextField *field() const { return field_; }
     // What "Tạo đơn" and Enter do.
     void submit();
@@ -55,12 +67,18 @@ public:
     static QStringList apps();
 
 private:
+    void finish(const QString &app);
+
     LimitedTextField *field_;
     std::optional<QString> result_;
+    Create create_;
+    std::optional<Jobs> jobs_;
+    std::shared_ptr<std::optional<qint64>> created_;
 };
 
 // Asks where a new order is for, on a snapshot of the active tables and the open orders, then
 // selects the open order of a busy table, or creates the order (asking the delivery app first)
-// and selects it. A refusal of the store shows as a notice and selects nothing.
+// and selects it. A refusal of the store shows as a notice and selects nothing; for a delivery
+// order it shows in the app dialog, which stays open.
 void createNewOrder(QWidget *context, AppServices &services, const QList<DiningTable> &tables,
     const QList<CafeOrder> &openOrders);

@@ -32,7 +32,8 @@ QList<PaymentMethod> PaymentDialog::methodOrder()
         PaymentMethod::ewallet, PaymentMethod::other};
 }
 
-PaymentDialog::PaymentDialog(qint64 total, AppServices *services, QWidget *parent)
+PaymentDialog::PaymentDialog(
+    qint64 total, AppServices *services, QWidget *parent, Save save, std::optional<Jobs> jobs)
     : AppDialog(parent, QStringLiteral("Thanh toán"), 420)
     , total_(total)
     , cashPart_(new QWidget(this))
@@ -40,6 +41,10 @@ PaymentDialog::PaymentDialog(qint64 total, AppServices *services, QWidget *paren
     , cash_(new MoneyField(QStringLiteral("Tiền khách đưa (để trống = đủ)"), QStringLiteral("₫"), cashPart_))
     , wallet_(new LimitedTextField(QStringLiteral("Tên ví (tùy chọn)"), 40, true, walletPart_))
     , balance_(new QLabel(cashPart_))
+    , error_(new QLabel(this))
+    , save_(std::move(save))
+    , jobs_(std::move(jobs))
+    , change_(std::make_shared<std::optional<qint64>>())
 {
     auto *totalCaption = new QLabel(QStringLiteral("Tổng cộng"), this);
     setTextRole(totalCaption, TextRole::caption);
@@ -98,16 +103,21 @@ PaymentDialog::PaymentDialog(qint64 total, AppServices *services, QWidget *paren
     body()->addWidget(cashPart_);
     connect(cash_, &MoneyField::textEdited, this, &PaymentDialog::refresh);
 
+    // A refusal of the store, under what was entered.
+    error_->setObjectName(QStringLiteral("paymentError"));
+    error_->setWordWrap(true);
+    error_->setTextFormat(Qt::PlainText);
+    setTextRole(error_, TextRole::error);
+    error_->hide();
+    body()->addWidget(error_);
+
     if (services)
         body()->addWidget(new ReceiptNoticeText(*services, QMargins(0, 4, 0, 0), this));
 
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
     confirm_ = addButton(QStringLiteral("Xác nhận thanh toán"), ButtonVariant::filled);
-    connect(confirm_, &QPushButton::clicked, this, [this] {
-        if (canPay())
-            accept();
-    });
+    connect(confirm_, &QPushButton::clicked, this, &PaymentDialog::submit);
     connect(cash_->lineEdit(), &QLineEdit::returnPressed, confirm_, &QPushButton::click);
     connect(wallet_->edit(), &QLineEdit::returnPressed, confirm_, &QPushButton::click);
     setInitialFocus(cash_->lineEdit());
@@ -123,6 +133,25 @@ void PaymentDialog::choose(PaymentMethod method)
     if (method == PaymentMethod::cash && isVisible())
         cash_->lineEdit()->setFocus();
     refresh();
+}
+
+void PaymentDialog::submit()
+{
+    if (!canPay())
+        return;
+    if (!save_ || !jobs_) {
+        accept();
+        return;
+    }
+    error_->hide();
+    submitThrough(*jobs_,
+        [save = save_, input = input(), change = change_] { *change = save(input); },
+        [this](const QString &sentence) {
+            error_->setText(sentence);
+            error_->show();
+            // The amount may have been changed while the store answered.
+            confirm_->setEnabled(canPay());
+        });
 }
 
 void PaymentDialog::setCash(qint64 amount)

@@ -170,10 +170,16 @@ TEST_F(OrderDetailTest, AManagerVoidsAPaidOrderThatTookNoStockWithoutTheStockQue
     QCoreApplication::processEvents();
     EXPECT_EQ(stored(id).status, OrderStatus::paid);
 
-    // A blank reason is the store's refusal, shown as it is.
-    answerPrompt(QStringLiteral("   "));
+    // A blank reason is the store's refusal, shown under the field of the prompt, which stays.
+    QString kept;
+    QString refusal;
+    refusePrompt(QStringLiteral("   "), [&](const QString &text, const QString &sentence) {
+        kept = text;
+        refusal = sentence;
+    });
     dialog->voidButton()->click();
-    ASSERT_TRUE(waitFor([&] { return noticeOf(*dialog) == QStringLiteral("Cần nhập lý do hủy."); }));
+    EXPECT_EQ(refusal, QStringLiteral("Cần nhập lý do hủy."));
+    EXPECT_EQ(kept, QStringLiteral("   "));
     EXPECT_EQ(stored(id).status, OrderStatus::paid);
 
     answerPrompt(QStringLiteral("Khách trả lại"));
@@ -206,6 +212,8 @@ TEST_F(OrderDetailTest, ASaleThatTookStockAsksWhetherItGoesBackOrIsWrittenOff)
 
     QStringList entries;
     QString title;
+    QString kept;
+    QString refusal = QStringLiteral("-");
     auto dialog = detail(first);
     answerPrompt(QStringLiteral("Pha nhầm"));
     whenDialogOpens(QStringLiteral("stockOnVoidChooser"), [&](QDialog *chooser) {
@@ -213,10 +221,17 @@ TEST_F(OrderDetailTest, ASaleThatTookStockAsksWhetherItGoesBackOrIsWrittenOff)
         for (QPushButton *button : chooser->findChildren<QPushButton *>())
             entries << button->text();
         chooser->reject();
+        // Dismissing the question leaves the reason's prompt as it was.
+        closePromptWhenBack([&](const QString &text, const QString &sentence) {
+            kept = text;
+            refusal = sentence;
+        });
     });
     dialog->voidButton()->click();
     ASSERT_TRUE(waitFor([&] { return !entries.isEmpty(); }));
     QCoreApplication::processEvents();
+    EXPECT_EQ(kept, QStringLiteral("Pha nhầm"));
+    EXPECT_EQ(refusal, QString());
     const LabelSet words = services().labels();
     EXPECT_EQ(title, words.ingredient() + QStringLiteral(" của đơn này"));
     EXPECT_EQ(entries,

@@ -8,8 +8,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
+
+#include <functional>
 
 // The admin fixture with what the history and shift screens read: orders made, paid and voided
 // through the real order store on the database worker, as the sales screen makes them.
@@ -129,7 +133,9 @@ protected:
         });
         poll->start();
     }
-    // Types `text` into the prompt that shows next and confirms it (none: dismisses it).
+    using Seen = std::function<void(const QString &kept, const QString &refusal)>;
+
+    // Types `text` into the prompt that shows next and presses "Lưu" (none: dismisses it).
     static void answerPrompt(const std::optional<QString> &text)
     {
         whenDialogOpens(QStringLiteral("promptTextDialog"), [text](QDialog *prompt) {
@@ -138,7 +144,35 @@ protected:
                 return;
             }
             prompt->findChild<QLineEdit *>()->setText(*text);
-            prompt->accept();
+            findButton(prompt, QStringLiteral("Lưu"))->click();
         });
+    }
+    // Once the prompt shows again, ready for the next try (a step after "Lưu" was refused or
+    // cancelled), hands what its field holds and the sentence under it (empty when none shows)
+    // to `seen`, then dismisses it.
+    static void closePromptWhenBack(Seen seen)
+    {
+        whenDialogOpens(QStringLiteral("promptTextDialog"),
+            [seen](QDialog *prompt) { readAndClose(prompt, seen); });
+    }
+    // Types `text` into the prompt that shows next, presses "Lưu" and, once the prompt is back
+    // after the refusal, reads it and dismisses it as closePromptWhenBack does.
+    static void refusePrompt(const QString &text, Seen seen)
+    {
+        whenDialogOpens(QStringLiteral("promptTextDialog"), [text, seen](QDialog *prompt) {
+            prompt->findChild<QLineEdit *>()->setText(text);
+            findButton(prompt, QStringLiteral("Lưu"))->click();
+            readAndClose(prompt, seen);
+        });
+    }
+
+private:
+    static void readAndClose(QDialog *prompt, const Seen &seen)
+    {
+        QAbstractButton *save = findButton(prompt, QStringLiteral("Lưu"));
+        waitFor([save] { return save->isEnabled(); });
+        auto *error = prompt->findChild<QLabel *>(QStringLiteral("promptError"));
+        seen(prompt->findChild<QLineEdit *>()->text(), error->isVisible() ? error->text() : QString());
+        prompt->reject();
     }
 };

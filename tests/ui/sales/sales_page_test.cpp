@@ -432,24 +432,33 @@ TEST_F(CartTest, VoidWithAReasonClearsTheSelection)
 
 TEST_F(CartTest, DiscountAboveTheThresholdAsksForApprovalOfACashier)
 {
-    // A cashier's 50 % needs a manager's PIN; with no PIN given, nothing changes.
+    // A cashier's 50 % needs a manager's PIN; with no PIN given, nothing changes and the
+    // dialog is back with the 50 typed.
     shell.signIn(shell.addStaff(QStringLiteral("Thu ngân"), StaffRole::cashier));
     services().selectedOrder().set(orderId); // signing in clears the selection
     ASSERT_TRUE(waitFor([&] { return cart().order().has_value(); }));
     bool approvalAsked = false;
+    QString kept;
     whenModalOpens([&](QDialog *dialog) {
         auto *discount = qobject_cast<DiscountDialog *>(dialog);
         ASSERT_NE(discount, nullptr);
         QTest::keyClicks(discount->percentField(), QStringLiteral("50"));
-        whenModalOpens([&](QDialog *approval) {
+        // The owner and the manager may approve: the chooser comes first. Named, since the
+        // discount dialog stays the modal one until it opens.
+        whenModalOpens(QStringLiteral("approverChooser"), [&](QDialog *approval) {
             approvalAsked = true;
             approval->reject();
         });
         discount->submit();
+        EXPECT_TRUE(waitFor([&] { return approvalAsked && !discount->isSubmitting(); }));
+        EXPECT_TRUE(discount->isVisible());
+        EXPECT_FALSE(discount->errorLabel()->isVisible());
+        kept = discount->percentField()->text();
+        discount->reject();
     });
     cart().discount();
-    ASSERT_TRUE(waitFor([&] { return approvalAsked; }));
-    QTest::qWait(50);
+    EXPECT_TRUE(approvalAsked);
+    EXPECT_EQ(kept, QStringLiteral("50"));
     EXPECT_EQ(storedOrder(orderId).discountPercent, 0);
 
     // Within the threshold it applies at once.

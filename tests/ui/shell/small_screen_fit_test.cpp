@@ -18,9 +18,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +163,20 @@ TEST_F(SmallScreenFit, TheWayIn)
     expectFitsSmallScreen(disclaimer, QStringLiteral("disclaimer"), folder.path());
     std::unique_ptr<QWidget> setup(createOwnerSetupScreen(services, [] {}));
     expectFitsSmallScreen(*setup, QStringLiteral("setup-owner"), folder.path());
+    // The first screen a new owner fills in shows whole, with room kept for its error lines.
+    setup->resize(kSmall);
+    settleLayout(*setup);
+    const auto expectNoScrolling = [&setup](const char *when) {
+        for (const QScrollArea *area : setup->findChildren<QScrollArea *>())
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible())
+                << "owner setup scrolls " << when << ": " << area->widget()->height() << " in "
+                << area->viewport()->height();
+    };
+    expectNoScrolling("empty");
+    QTest::keyClick(setup->findChild<QLineEdit *>(QStringLiteral("ownerName")), Qt::Key_Return);
+    settleLayout(*setup);
+    expectNoScrolling("with its errors");
+    captureScreens(*setup, QStringLiteral("fit-setup-owner-errors"), {kSmall}, folder.path());
 
     shell.acceptDisclaimer();
     for (const auto &[name, role] : {std::pair("Chủ quán", StaffRole::owner),
