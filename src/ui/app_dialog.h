@@ -2,12 +2,13 @@
 
 #include "ui/style_roles.h"
 
-class Jobs;
+#include "ui/jobs.h"
 
 #include <QDialog>
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QListWidget;
@@ -64,6 +65,21 @@ public:
     // typed. An answer that comes after the dialog is gone does nothing.
     void submitWith(std::function<void(const SubmitAnswer &answer)> start,
         std::function<void(const QString &sentence)> showRefusal);
+    // The end of a submit whose values passed their checks, for the dialogs that can also be
+    // used only to collect values: given no `save` (or no jobs to run it on) it accepts at once;
+    // otherwise it runs `save(value)` as submitThrough does.
+    template<class Save, class Value>
+    void saveOrAccept(const std::optional<Jobs> &jobs, const Save &save, Value value,
+        std::function<void(const QString &sentence)> showRefusal,
+        std::function<QString(std::exception_ptr)> describe = {})
+    {
+        if (!save || !jobs) {
+            accept();
+            return;
+        }
+        submitThrough(*jobs, [save, value = std::move(value)] { save(value); },
+            std::move(showRefusal), std::move(describe));
+    }
     bool isSubmitting() const { return submitting_; }
 
     void setVisible(bool visible) override;

@@ -93,11 +93,7 @@ void IngredientDialog::submit()
         return;
     }
     error_->hide();
-    if (!save_ || !jobs_) {
-        accept();
-        return;
-    }
-    submitThrough(*jobs_, [save = save_, typed = input()] { save(typed); },
+    saveOrAccept(jobs_, save_, input(),
         [this](const QString &sentence) {
             error_->setText(sentence);
             error_->show();

@@ -249,11 +249,7 @@ void RecipeDialog::save()
     }
     result_ = lines;
     error_->hide();
-    if (!save_ || !jobs_) {
-        accept();
-        return;
-    }
-    submitThrough(*jobs_, [save = save_, lines] { save(lines); }, fail);
+    saveOrAccept(jobs_, save_, lines, fail);
 }
 
 void showRecipeDialog(

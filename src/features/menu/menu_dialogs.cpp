@@ -76,11 +76,7 @@ void ProductDialog::submit()
     } else {
         input_ = {name, price->amount()};
         error_->hide();
-        if (!save_ || !jobs_) {
-            accept();
-            return;
-        }
-        submitThrough(*jobs_, [save = save_, input = input_] { save(input); },
+        saveOrAccept(jobs_, save_, input_,
             [this](const QString &sentence) {
                 error_->setText(sentence);
                 error_->show();

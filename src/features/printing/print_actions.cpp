@@ -320,21 +320,19 @@ void printOrderWithFeedback(
     const std::optional<PrintStart> start = startPrinting(context, services, std::move(finished));
     if (!start)
         return;
-    const QPointer<NoticeHost> messenger = start->messenger;
-    const std::function<void()> end = start->end;
-    const std::shared_ptr<ReceiptPrinter> printer = start->printer;
-    tell(messenger, QStringLiteral("Đang gửi lệnh in…"));
+    tell(start->messenger, QStringLiteral("Đang gửi lệnh in…"));
     services.jobs().background(
-        messenger.data(), [printer, orderId] { return printer->printOrder(orderId); },
-        [messenger, end](PrintOutcome outcome) {
-            tell(messenger,
+        start->messenger.data(),
+        [printer = start->printer, orderId] { return printer->printOrder(orderId); },
+        [s = *start](PrintOutcome outcome) {
+            tell(s.messenger,
                 outcome == PrintOutcome::printed ? QStringLiteral("Đã gửi lệnh in.")
                                                  : PrintService::cancelledNotice());
-            end();
+            s.end();
         },
-        [messenger, end](std::exception_ptr error) {
-            tell(messenger, errorTextOf(error));
-            end();
+        [s = *start](std::exception_ptr error) {
+            tell(s.messenger, errorTextOf(error));
+            s.end();
         });
 }
 

@@ -95,12 +95,8 @@ NoteDialog::NoteDialog(
 
 void NoteDialog::submit()
 {
-    if (!save_ || !jobs_) {
-        accept();
-        return;
-    }
     field_->setError(std::nullopt);
-    submitThrough(*jobs_, [save = save_, note = field_->text()] { save(note); },
+    saveOrAccept(jobs_, save_, field_->text(),
         [this](const QString &sentence) { field_->setError(sentence); });
 }
 

@@ -84,11 +84,7 @@ void ShiftCloseDialog::submit()
         .note = note_->text(),
     };
     error_->hide();
-    if (!save_ || !jobs_) {
-        accept();
-        return;
-    }
-    submitThrough(*jobs_, [save = save_, closing = closing_] { save(closing); },
+    saveOrAccept(jobs_, save_, closing_,
         [this](const QString &sentence) {
             error_->setText(sentence);
             error_->show();

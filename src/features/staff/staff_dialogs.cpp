@@ -81,13 +81,9 @@ void AddStaffDialog::submit()
     const bool pinsValid = pins_->validate();
     if (!named || !pinsValid)
         return;
-    if (!jobs_ || !save_) {
-        accept();
-        return;
-    }
     // The PIN fields apply the store's own PIN rules, so what the store still refuses concerns
     // the name (taken, too long) or the person's right to add staff.
-    submitThrough(*jobs_, [save = save_, typed = newStaff()] { save(typed); },
+    saveOrAccept(jobs_, save_, newStaff(),
         [this](const QString &sentence) { name_->setError(sentence); });
 }
 
@@ -160,11 +156,7 @@ void ResetPinDialog::submit()
 {
     if (!pins_->validate())
         return;
-    if (!jobs_ || !save_) {
-        accept();
-        return;
-    }
-    submitThrough(*jobs_, [save = save_, pin = pins_->pin()] { save(pin); },
+    saveOrAccept(jobs_, save_, pins_->pin(),
         [this](const QString &sentence) { pins_->showPinRefusal(sentence); });
 }
 
