@@ -4,6 +4,10 @@
 #include "data/backup/backup_limits.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <rapidjson/document.h>
 
@@ -145,6 +149,32 @@ TEST_F(BackupFileTest, PermissionComesFirstAndFailuresAreNotAudited)
               vn("AppException: Không tạo được thư mục sao lưu ") + folder
                   + vn(". Hãy kiểm tra quyền ghi và dung lượng ổ đĩa."));
     EXPECT_EQ(scalar("SELECT count(*) FROM audit_log"), before);
+}
+
+// A write that fails as on a full disk: files of this process may not grow past 16 KB.
+TEST_F(BackupFileTest, AFailedWriteIsSaidInVietnameseNamingTheFile)
+{
+    seedShop();
+    sql("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO categories (id, name) SELECT i, hex(randomblob(40)) FROM n");
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = previous;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString message = backupMessageOf([&] { service.build(); });
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, previousSignal);
+
+    const QString folder = work.filePath(vn("backups"));
+    const QRegularExpression expected(
+        QRegularExpression::anchoredPattern(vn("AppException: Không ghi được tệp ")
+                                            + QRegularExpression::escape(folder)
+                                            + vn("/\\.data_\\w+\\.deflate\\. Hãy kiểm tra quyền ghi và dung "
+                                                 "lượng ổ đĩa\\.")));
+    EXPECT_TRUE(expected.match(message).hasMatch()) << message.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(BackupFileTest, DataPastWhatTheReaderTakesIsNeverReportedAsABackup)
