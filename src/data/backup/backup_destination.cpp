@@ -1,5 +1,7 @@
 #include "data/backup/backup_destination.h"
 
+#include "data/backup/backup_io.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,7 +90,7 @@ int renameNoReplace(const QString &from, const QString &to)
 }
 
 // Copies `from` (from its position to its end) into `to` in pieces; the failing side's
-// reason, or none.
+// reason, or none when all went over.
 std::optional<QString> copyAll(QIODevice &from, QIODevice &to)
 {
     constexpr qint64 kPiece = 1 << 20;
@@ -297,11 +299,12 @@ void FolderDestination::put(const QString &name, QIODevice &content)
         createFresh(tmp, prefix);
         created = true;
         reached(PutStage::tmpOpened);
-        if (const std::optional<QString> error = copyAll(content, tmp))
-            fail(prefix, *error);
+        // A full drive: the system's reason would be English, or "Unknown error".
+        if (copyAll(content, tmp))
+            throw DestinationException(writeFailureText(prefix, tmpPath));
         reached(PutStage::tmpWritten);
         if (!syncToDevice(tmp))
-            fail(prefix, tmp.errorString());
+            throw DestinationException(writeFailureText(prefix, tmpPath));
         tmp.close();
         reached(PutStage::tmpFlushed);
         // Only the file written above is renamed, never a link put in its place meanwhile.

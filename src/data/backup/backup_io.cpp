@@ -330,10 +330,14 @@ void makePrivate(const QString &path)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+QString writeFailureText(const QString &what, const QString &path)
+{
+    return what + u' ' + path + QStringLiteral(". Hãy kiểm tra quyền ghi và dung lượng ổ đĩa.");
+}
+
 AppException backupWriteError(const QString &what, const QString &path)
 {
-    return AppException(what + u' ' + path
-                        + QStringLiteral(". Hãy kiểm tra quyền ghi và dung lượng ổ đĩa."));
+    return AppException(writeFailureText(what, path));
 }
 
 AppException backupFileError(const QString &what, const QString &path, const QString &reason)

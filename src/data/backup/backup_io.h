@@ -44,6 +44,7 @@ AppException backupFileError(const QString &what, const QString &path, const QSt
 // ổ đĩa." The system's reason is left out: it comes in English, and after a failed flush
 // often as "Unknown error".
 AppException backupWriteError(const QString &what, const QString &path);
+QString writeFailureText(const QString &what, const QString &path);
 
 // A library the backup relies on (cryptography, compression) refused a step that never fails
 // on sound input. Nothing a person can mend, but the sentence they read is one of ours; the

@@ -1,4 +1,5 @@
 #include "data/backup/backup_destination.h"
+#include "support/file_size_limit.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -446,6 +447,21 @@ TEST_F(FolderDestinationTest, PlantedLinksAreNeverFollowedNorRenamedIntoPlace)
     ASSERT_TRUE(QFile::link(created, file(name + vn(".tmp"))));
     EXPECT_FALSE(destinationError([&] { putBytes(destination, name, "backup"); }).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(created));
+}
+
+// A drive that fills up during the write: said in Vietnamese, naming the file, and nothing is
+// left under either name.
+TEST_F(FolderDestinationTest, AFullDriveIsSaidInVietnameseNamingTheFile)
+{
+    FolderDestination destination(folder());
+    QString message;
+    {
+        const FileSizeLimit limit(16 * 1024);
+        message = destinationError([&] { putBytes(destination, name, QByteArray(64 * 1024, 'b')); });
+    }
+    EXPECT_EQ(message, vn("Không ghi được tệp sao lưu ") + file(name + vn(".tmp"))
+                           + vn(". Hãy kiểm tra quyền ghi và dung lượng ổ đĩa."));
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(FolderDestinationTest, BackupsAndTheProbeAreWrittenPrivateWhateverTheUmask)

@@ -2,12 +2,11 @@
 
 #include "data/backup/backup_envelope.h"
 #include "data/backup/backup_limits.h"
+#include "support/file_size_limit.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <csignal>
-#include <sys/resource.h>
 
 #include <rapidjson/document.h>
 
@@ -157,15 +156,11 @@ TEST_F(BackupFileTest, AFailedWriteIsSaidInVietnameseNamingTheFile)
     seedShop();
     sql("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
         "INSERT INTO categories (id, name) SELECT i, hex(randomblob(40)) FROM n");
-    struct rlimit previous {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousSignal = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = previous;
-    small.rlim_cur = 16 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const QString message = backupMessageOf([&] { service.build(); });
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    ::signal(SIGXFSZ, previousSignal);
+    QString message;
+    {
+        const FileSizeLimit limit(16 * 1024);
+        message = backupMessageOf([&] { service.build(); });
+    }
 
     const QString folder = work.filePath(vn("backups"));
     const QRegularExpression expected(
