@@ -8,13 +8,12 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <memory>
-#include <optional>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,20 +88,17 @@ int renameNoReplace(const QString &from, const QString &to)
     return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
-// Copies `from` (from its position to its end) into `to` in pieces; the failing side's
-// reason, or none when all went over.
-std::optional<QString> copyAll(QIODevice &from, QIODevice &to)
+// Copies `from` (from its position to its end) into `to` in pieces; whether all went over.
+bool copyAll(QIODevice &from, QIODevice &to)
 {
     constexpr qint64 kPiece = 1 << 20;
     const std::unique_ptr<char[]> piece(new char[kPiece]);
     for (;;) {
         const qint64 n = from.read(piece.get(), kPiece);
-        if (n < 0)
-            return from.errorString();
-        if (n == 0)
-            return std::nullopt;
+        if (n <= 0)
+            return n == 0;
         if (to.write(piece.get(), n) != n)
-            return to.errorString();
+            return false;
     }
 }
 
@@ -300,7 +296,7 @@ void FolderDestination::put(const QString &name, QIODevice &content)
         created = true;
         reached(PutStage::tmpOpened);
         // A full drive: the system's reason would be English, or "Unknown error".
-        if (copyAll(content, tmp))
+        if (!copyAll(content, tmp))
             throw DestinationException(writeFailureText(prefix, tmpPath));
         reached(PutStage::tmpWritten);
         if (!syncToDevice(tmp))
