@@ -4,6 +4,7 @@
 #include "app/window_placement.h"
 #include "ui/theme.h"
 #include "app/translations/vietnamese_translator.h"
+#include "data/backup/backup_work_files.h"
 #include "data/db/app_database.h"
 #include "data/device/device_store.h"
 #include "lan/lan_providers.h"
@@ -12,6 +13,7 @@
 #include "ui/keyboard_behaviour.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -30,6 +32,11 @@ int main(int argc, char *argv[])
             SingleInstanceLock::alreadyRunningText());
         return 0;
     }
+    // No other copy runs on this data folder: the work files a killed backup or restore left
+    // (the shop's data in the clear, some of them) are nobody's any more. Before anything
+    // could start a backup.
+    backup_work::removeLeftovers(backup_work::folderFor(AppDatabase::defaultFolder()));
+    backup_work::removeOldRestoreCopies(QDir::tempPath());
 
     DesktopPlatformServices platform([](const QByteArray &bytes, const QStringList &extensions,
                                          const QString &suggestedName, const QString &typeLabel) {

@@ -6,6 +6,7 @@
 #include "data/backup/auto_backup_scheduler.h"
 #include "data/backup/auto_backup_service.h"
 #include "data/backup/backup_key_repository.h"
+#include "data/backup/backup_work_files.h"
 #include "data/backup/safety_copy_writer.h"
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/inventory_repository.h"
@@ -189,7 +190,7 @@ void AppServices::buildOnDatabase()
         QMutexLocker lock(&graphMutex_);
         graph_ = std::make_shared<StoreGraph>(StoreGraph::Inputs {db, options_.clock, actorFn(),
             labelsFn(), connection_.isLanClient() ? options_.deviceStore.get() : nullptr,
-            appVersion(), QDir(options_.dataFolder).filePath(QStringLiteral("backups"))});
+            appVersion(), backup_work::folderFor(options_.dataFolder)});
     }
     AppDatabase &database = *db;
     staffList_ = std::make_unique<LiveQuery<QList<StaffUser>>>(
@@ -359,7 +360,7 @@ void AppServices::buildAutoBackup()
 {
     const std::shared_ptr<StoreGraph> current = graph();
     autoBackup_ = std::make_unique<AutoBackupService>(current->context(), current->backupKeys(),
-        appVersion(), QDir(options_.dataFolder).filePath(QStringLiteral("backups")),
+        appVersion(), backup_work::folderFor(options_.dataFolder),
         [pool = &backgroundJobs_](std::function<void()> task) { pool->start(std::move(task)); });
     connect(autoBackup_.get(), &AutoBackupService::changed, this, &AppServices::readAutoBackup);
     readAutoBackup();

@@ -2,13 +2,17 @@
 
 #include "data/backup/backup_envelope.h"
 #include "data/backup/backup_exception.h"
+#include "data/backup/backup_io.h"
 #include "data/backup/backup_key_repository.h"
 #include "data/backup/backup_service.h"
 #include "data/db/app_database.h"
 #include "data/db/posted_job.h"
 #include "domain/app_exception.h"
 
+#include <QFile>
 #include <QThreadPool>
+
+#include <cstring>
 
 namespace {
 
@@ -43,6 +47,30 @@ std::optional<QDateTime> timeOf(const std::optional<QString> &text)
 bool failsOften(int n)
 {
     return n == 3 || n % 24 == 0;
+}
+
+// Whether the two devices hold the same bytes from their positions on, compared in pieces.
+bool sameContent(QIODevice &a, QIODevice &b)
+{
+    constexpr qint64 kPiece = 1 << 20;
+    QByteArray left(kPiece, Qt::Uninitialized);
+    QByteArray right(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = a.read(left.data(), kPiece);
+        if (n < 0)
+            return false;
+        qint64 m = 0;
+        while (m < n) { // a device may hand over less than it holds
+            const qint64 got = b.read(right.data() + m, n - m);
+            if (got <= 0)
+                return false;
+            m += got;
+        }
+        if (std::memcmp(left.constData(), right.constData(), size_t(n)) != 0)
+            return false;
+        if (n == 0)
+            return b.read(right.data(), 1) == 0;
+    }
 }
 
 } // namespace
@@ -81,12 +109,16 @@ void auto_backup::putState(
     }
 }
 
-QString auto_backup::writeToDestination(const QByteArray &bytes, bool encrypted,
+QString auto_backup::writeToDestination(const QString &path, bool encrypted,
     BackupDestination &destination, const QDateTime &now)
 {
     if (!encrypted)
         throw DestinationException(QStringLiteral(
             "Từ chối ghi tệp KHÔNG mã hóa ra ngoài máy. Hãy kiểm tra cài đặt mã hóa."));
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        throw AppException(QStringLiteral("Không đọc được bản sao lưu vừa tạo ") + path
+            + QStringLiteral(". Hãy kiểm tra ổ đĩa."));
     destination.check();
     QStringList taken;
     for (const RemoteBackup &backup : destination.list())
@@ -94,10 +126,10 @@ QString auto_backup::writeToDestination(const QByteArray &bytes, bool encrypted,
     QString name = autoBackupName(now);
     for (int suffix = 1; taken.contains(name); ++suffix)
         name = autoBackupName(now, suffix);
-    destination.put(name, bytes);
+    destination.put(name, source);
 
-    const QByteArray readBack = destination.get(name);
-    if (readBack != bytes) {
+    const std::unique_ptr<QIODevice> written = destination.read(name);
+    if (!source.seek(0) || !sameContent(source, *written)) {
         try {
             destination.remove(name);
         } catch (...) {
@@ -105,7 +137,7 @@ QString auto_backup::writeToDestination(const QByteArray &bytes, bool encrypted,
         throw DestinationException(
             QStringLiteral("Kiểm tra lại thất bại: tệp vừa ghi khác với bản gốc."));
     }
-    readBackupHeader(readBack);
+    readBackupHeader(*written);
 
     // Old backups go by the retention rule; nothing of it may fail the run.
     try {
@@ -354,11 +386,10 @@ void AutoBackupService::writeBackup(const AutoBackupState &state,
                 [backups = backups_, draft, clock = ctx_.clock(), destinations = destinations_,
                     folder] {
                     const BackupFile file = backups->finish(draft);
-                    const QByteArray bytes = file.content->readAll();
                     const std::unique_ptr<BackupDestination> destination = destinations(folder);
                     const QDateTime now = clock();
                     return Written {auto_backup::writeToDestination(
-                                        bytes, file.encrypted, *destination, now),
+                                        file.path(), file.encrypted, *destination, now),
                         now};
                 },
                 [this, changesAtStart, onDone, onFailure](const Written &written) {

@@ -118,11 +118,12 @@ AutoBackupState readState(AppDatabase &db);
 // Each entry is its own statement, in order: a text inserts or updates its row, none deletes it.
 void putState(AppDatabase &db, const QList<std::pair<QString, std::optional<QString>>> &entries);
 
-// Writes `file` (encrypted; a plain one is refused before the folder is touched) to
-// `destination` under a free automatic name for `now`, reads it back and compares it byte for
-// byte (deleting it on a mismatch), checks its header, then deletes old backups by the
-// retention rule, whose failures are ignored. Returns the name written.
-QString writeToDestination(const QByteArray &bytes, bool encrypted, BackupDestination &destination,
+// Copies the backup file at `path` (encrypted; a plain one is refused before the folder is
+// touched) to `destination` under a free automatic name for `now`, reads it back and compares
+// it byte for byte (deleting it on a mismatch), checks its header, then deletes old backups by
+// the retention rule, whose failures are ignored. Streams both ways: memory stays small
+// whatever the size. Returns the name written.
+QString writeToDestination(const QString &path, bool encrypted, BackupDestination &destination,
     const QDateTime &now);
 
 } // namespace auto_backup

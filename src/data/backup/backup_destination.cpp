@@ -1,5 +1,7 @@
 #include "data/backup/backup_destination.h"
 
+#include "data/backup/backup_io.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +52,54 @@ bool syncToDevice(QFile &file)
 void throwInvalidName(const QString &prefix, const QString &name)
 {
     throw std::invalid_argument((prefix + name).toStdString());
+}
+
+// What stands under a path, the path itself when it is a link.
+enum class Entry { missing, regular, other };
+
+Entry entryAt(const QString &path)
+{
+    struct stat info;
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &info) != 0)
+        return errno == ENOENT ? Entry::missing : Entry::other;
+    return S_ISREG(info.st_mode) ? Entry::regular : Entry::other;
+}
+
+QString notRegular(const QString &path)
+{
+    return QLatin1Char('"') + QFileInfo(path).fileName() + QStringLiteral("\" không phải tệp thường");
+}
+
+// Renames `from` to `to` unless something stands under `to`: 0, or the system's error. The
+// rename itself, never a copy (QFile::rename copies when the rename fails, opening the target
+// through whatever stands there by then).
+int renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: look, then rename.
+    if (entryAt(to) != Entry::missing)
+        return EEXIST;
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// Copies `from` (from its position to its end) into `to` in pieces; whether all went over.
+bool copyAll(QIODevice &from, QIODevice &to)
+{
+    constexpr qint64 kPiece = 1 << 20;
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
+    for (;;) {
+        const qint64 n = from.read(piece.get(), kPiece);
+        if (n <= 0)
+            return n == 0;
+        if (to.write(piece.get(), n) != n)
+            return false;
+    }
 }
 
 } // namespace
@@ -145,8 +198,7 @@ void FolderDestination::check()
             missingText() + QStringLiteral(". Hãy cắm lại ổ đĩa hoặc chọn thư mục khác."));
     const QString prefix = QStringLiteral("Không ghi được vào thư mục");
     QFile probe(filePath(kProbeName));
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(prefix, probe.errorString());
+    createFresh(probe, prefix);
     const bool written = probe.write(QByteArray(1, '\x01')) == 1 && syncToDevice(probe);
     const QString error = probe.errorString();
     probe.close();
@@ -192,53 +244,82 @@ QList<RemoteBackup> FolderDestination::list()
     return found;
 }
 
-QByteArray FolderDestination::get(const QString &name)
+void FolderDestination::createFresh(QFile &file, const QString &prefix) const
+{
+    const QString path = file.fileName();
+    switch (entryAt(path)) {
+    case Entry::missing:
+        break;
+    case Entry::regular: // left by a run that was interrupted
+        if (!QFile::remove(path))
+            fail(prefix, QStringLiteral("không xóa được tệp cũ \"%1\"").arg(QFileInfo(path).fileName()));
+        break;
+    case Entry::other:
+        fail(prefix, notRegular(path));
+    }
+    // Exclusive creation: a link planted under the name after the look above is not followed.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        fail(prefix, file.errorString());
+    // The mode asked at creation passes through the umask: set it whole. A folder without
+    // modes (a FAT drive) keeps its own, which is no reason to fail the backup.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+std::unique_ptr<QIODevice> FolderDestination::read(const QString &name)
 {
     if (!isAutoBackupName(name))
         throwInvalidName(QStringLiteral("Tên tệp không hợp lệ: "), name);
-    QFile file(filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Không đọc được tệp sao lưu"), file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("Không đọc được tệp sao lưu"), file.errorString());
-    return bytes;
+    auto file = std::make_unique<QFile>(filePath(name));
+    if (!file->open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Không đọc được tệp sao lưu"), file->errorString());
+    return file;
 }
 
-void FolderDestination::put(const QString &name, const QByteArray &bytes)
+void FolderDestination::put(const QString &name, QIODevice &content)
 {
     if (!isAutoBackupName(name))
         throwInvalidName(QStringLiteral("Tên tệp không hợp lệ: "), name);
     if (!QFileInfo(path_).isDir())
         throw DestinationException(missingText() + QLatin1Char('.'));
     const QString target = filePath(name);
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+    if (entryAt(target) != Entry::missing)
         throw DestinationException(
             QStringLiteral("Tệp \"") + name + QStringLiteral("\" đã tồn tại."));
 
     const QString prefix = QStringLiteral("Không ghi được tệp sao lưu");
     const QString tmpPath = target + kTmpSuffix;
     QFile tmp(tmpPath);
+    bool created = false;
     try {
-        if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            fail(prefix, tmp.errorString());
+        createFresh(tmp, prefix);
+        created = true;
         reached(PutStage::tmpOpened);
-        if (tmp.write(bytes) != bytes.size())
-            fail(prefix, tmp.errorString());
+        // A full drive: the system's reason would be English, or "Unknown error".
+        if (!copyAll(content, tmp))
+            throw DestinationException(writeFailureText(prefix, tmpPath));
         reached(PutStage::tmpWritten);
         if (!syncToDevice(tmp))
-            fail(prefix, tmp.errorString());
+            throw DestinationException(writeFailureText(prefix, tmpPath));
         tmp.close();
         reached(PutStage::tmpFlushed);
-        // QFile::rename refuses an existing target, so a file that appeared meanwhile under
-        // the same name is never replaced.
-        if (!tmp.rename(target))
-            fail(prefix, tmp.errorString());
+        // Only the file written above is renamed, never a link put in its place meanwhile.
+        if (entryAt(tmpPath) != Entry::regular)
+            fail(prefix, notRegular(tmpPath));
+        // A file that appeared meanwhile under the same name is never replaced.
+        if (const int error = renameNoReplace(tmpPath, target))
+            fail(prefix, systemError(error));
     } catch (...) {
         tmp.close();
-        if (QFileInfo::exists(tmpPath))
+        if (created && entryAt(tmpPath) == Entry::regular)
             QFile::remove(tmpPath);
         throw;
+    }
+    // A link swapped in between the look and the rename would now stand as the backup: its
+    // name goes (the link alone, never what it points at) and the write failed.
+    if (entryAt(target) != Entry::regular) {
+        QFile::remove(target);
+        fail(prefix, notRegular(target));
     }
     reached(PutStage::renamed);
 }

@@ -6,7 +6,11 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
+
+class QFile;
+class QIODevice;
 
 // A failed read, write, listing or delete at a backup destination: one complete Vietnamese
 // sentence that the automatic backup stores as its last error and the screens show unchanged.
@@ -64,11 +68,12 @@ public:
     virtual void check() = 0;
     // The automatic backups there, in listing order.
     virtual QList<RemoteBackup> list() = 0;
-    // The whole content of one automatic backup.
-    virtual QByteArray get(const QString &name) = 0;
-    // Writes a new automatic backup; never replaces one. A reader never sees the file under
-    // its name before it is complete.
-    virtual void put(const QString &name, const QByteArray &bytes) = 0;
+    // One automatic backup, open for reading from its start (seekable).
+    virtual std::unique_ptr<QIODevice> read(const QString &name) = 0;
+    // Writes a new automatic backup with `content` from its current position to its end,
+    // copied in pieces so that memory stays small whatever the size; never replaces one. A
+    // reader never sees the file under its name before it is complete.
+    virtual void put(const QString &name, QIODevice &content) = 0;
     // Deletes one automatic backup.
     virtual void remove(const QString &name) = 0;
 };
@@ -90,11 +95,18 @@ public:
     // The regular files directly in the folder with automatic names (no sub-folders, no
     // links). 'Không tìm thấy thư mục "<path>".' when it is missing.
     QList<RemoteBackup> list() override;
-    QByteArray get(const QString &name) override;
-    // Writes "<name>.tmp", flushes it to the device and renames it to `name` with a rename that
-    // refuses an existing target; the ".tmp" is removed when anything fails. 'Tệp "<name>" đã
-    // tồn tại.' when the name is taken (the file is left untouched).
-    void put(const QString &name, const QByteArray &bytes) override;
+    std::unique_ptr<QIODevice> read(const QString &name) override;
+    // Creates "<name>.tmp" as a new file private to the user, writes it, flushes it to the
+    // device and renames it to `name` with a rename that refuses an existing target; the
+    // ".tmp" is removed when anything fails. 'Tệp "<name>" đã tồn tại.' when the name is
+    // taken (the file is left untouched).
+    //
+    // Anyone who may write to the folder (a shared folder, a USB stick) can plant names in
+    // it, so a file is never opened or renamed through a link: a stale "<name>.tmp" or probe
+    // is removed only when it is a regular file (anything else fails the write), the ".tmp"
+    // is created exclusively, and the write fails when what would be renamed, or what came to
+    // stand under `name`, is not a regular file.
+    void put(const QString &name, QIODevice &content) override;
     void remove(const QString &name) override;
 
 protected:
@@ -106,6 +118,9 @@ protected:
 private:
     QString filePath(const QString &name) const;
     [[noreturn]] void fail(const QString &prefix, const QString &detail) const;
+    // Opens `path` as a new private file for writing, after removing a regular file left
+    // there by an interrupted run; fails with `prefix` for anything else in the way.
+    void createFresh(QFile &file, const QString &prefix) const;
     QString missingText() const;
 
     QString path_;

@@ -199,7 +199,7 @@ void writeAll(QIODevice &out, const QByteArray &bytes)
 {
     if (!bytes.isEmpty() && out.write(bytes) != bytes.size())
         throw AppException(
-            QStringLiteral("Không ghi được bản sao lưu mã hóa: ") + out.errorString() + u'.');
+            QStringLiteral("Không ghi được bản sao lưu mã hóa. Hãy kiểm tra quyền ghi và dung lượng ổ đĩa."));
 }
 
 // The parsed parts of an envelope.

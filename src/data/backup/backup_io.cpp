@@ -39,11 +39,9 @@ namespace {
 
 [[noreturn]] void zipFailed(zip_t *archive, const QString &path)
 {
-    const std::string reason = archive ? zip_strerror(archive) : "cannot open";
     if (archive)
         zip_discard(archive);
-    throw backupFileError(QStringLiteral("Không ghi được tệp sao lưu"), path,
-                          QString::fromStdString(reason));
+    throw backupWriteError(QStringLiteral("Không ghi được tệp sao lưu"), path);
 }
 
 } // namespace
@@ -314,9 +312,8 @@ void writeBackupZip(const QString &zipPath, const QByteArray &manifest,
     if (repairing) {
         try {
             repairZip64(zipPath, "data.json", data, repair);
-        } catch (const std::runtime_error &e) {
-            throw backupFileError(QStringLiteral("Không ghi được tệp sao lưu"), zipPath,
-                                  QString::fromUtf8(e.what()));
+        } catch (const std::runtime_error &) {
+            throw backupWriteError(QStringLiteral("Không ghi được tệp sao lưu"), zipPath);
         }
     }
     makePrivate(zipPath);
@@ -331,6 +328,16 @@ void backupLibraryFailed(const char *step)
 void makePrivate(const QString &path)
 {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString writeFailureText(const QString &what, const QString &path)
+{
+    return what + u' ' + path + QStringLiteral(". Hãy kiểm tra quyền ghi và dung lượng ổ đĩa.");
+}
+
+AppException backupWriteError(const QString &what, const QString &path)
+{
+    return AppException(writeFailureText(what, path));
 }
 
 AppException backupFileError(const QString &what, const QString &path, const QString &reason)

@@ -39,6 +39,13 @@ void writeBackupZip(const QString &zipPath, const QByteArray &manifest,
 // "<what> <path>: <the system's reason>." in one Vietnamese sentence.
 AppException backupFileError(const QString &what, const QString &path, const QString &reason = {});
 
+// The failure a person reads when a file or folder cannot be made or written (a full disk, a
+// drive pulled out, no right to write): "<what> <path>. Hãy kiểm tra quyền ghi và dung lượng
+// ổ đĩa." The system's reason is left out: it comes in English, and after a failed flush
+// often as "Unknown error".
+AppException backupWriteError(const QString &what, const QString &path);
+QString writeFailureText(const QString &what, const QString &path);
+
 // A library the backup relies on (cryptography, compression) refused a step that never fails
 // on sound input. Nothing a person can mend, but the sentence they read is one of ours; the
 // step's own words stay in it for whoever helps.

@@ -10,8 +10,9 @@ namespace backup_limits {
 
 // A plain backup file (the ZIP), checked before it is opened.
 inline constexpr qint64 kPlainFile = qint64(2) * 1024 * 1024 * 1024;
-// "manifest.json", declared and inflated.
-inline constexpr qint64 kManifest = qint64(200) * 1024 * 1024;
+// "manifest.json", declared and inflated. The program writes a few hundred bytes: the
+// format, versions, time, checksum and one count per table.
+inline constexpr qint64 kManifest = 64 * 1024;
 // "data.json", declared and inflated.
 inline constexpr qint64 kData = qint64(16) * 1024 * 1024 * 1024;
 
@@ -27,6 +28,11 @@ inline constexpr qint64 kEnvelopeMaxHeader = 16384;
 inline constexpr qint64 kEnvelopeOverhead = 12 + kEnvelopeMaxHeader + 16;
 // An envelope around a plain file just under its cap still opens.
 inline constexpr qint64 kEnvelopeFile = kPlainFile + kEnvelopeOverhead;
+
+// One JSON string (a text value or a member name) of "data.json". The longest stored value
+// is a picture's Base64 text, under a megabyte; every other text is a few KB at most. A
+// longer one is a damaged or hostile file: the reader stops at it instead of holding it.
+inline constexpr qint64 kJsonValue = 4 * 1024 * 1024;
 
 // Nesting deeper than this in any JSON of a backup is refused as damaged: the formats
 // themselves never go deeper than four levels.

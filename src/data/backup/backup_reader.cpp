@@ -22,7 +22,9 @@
 #include <thread>
 #include <vector>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -226,6 +228,38 @@ private:
     std::thread thread_;
 };
 
+// A string of "data.json" longer than backup_limits::kJsonValue, met while it was read.
+struct ValueTooLong
+{
+};
+
+// The JSON reader's working stack, which holds the string being read: it may grow only a
+// little past the longest string a backup may hold, so a crafted file cannot make the reader
+// hold gigabytes of one name before the handler sees it. The stack grows by half at a time,
+// hence the room above the cap.
+class CappedStack
+{
+public:
+    static const bool kNeedFree = true;
+    static constexpr size_t kLimit = size_t(backup_limits::kJsonValue) * 2 + 64 * 1024;
+
+    void *Malloc(size_t size) { return Realloc(nullptr, 0, size); }
+    void *Realloc(void *original, size_t, size_t size)
+    {
+        if (size > kLimit)
+            throw ValueTooLong {};
+        if (size == 0) {
+            std::free(original);
+            return nullptr;
+        }
+        void *grown = std::realloc(original, size);
+        if (!grown)
+            throw std::bad_alloc();
+        return grown;
+    }
+    static void Free(void *bytes) { std::free(bytes); }
+};
+
 Entry openEntry(zip_t *zip, zip_uint64_t index)
 {
     Entry entry(zip_fopen_index(zip, index, 0));
@@ -252,6 +286,7 @@ public:
 
     // What the stream showed, in check order.
     bool syntaxFault = false; // set by the caller too: not JSON, not an object, too deep
+    bool valueTooLong = false; // set by the caller too: the reader stopped at such a string
     bool tablesSeen = false;
     bool tablesFault = false;
     std::optional<QString> unknownTable;
@@ -261,7 +296,7 @@ public:
 
     bool anyFault() const
     {
-        if (syntaxFault || tablesFault || unknownTable)
+        if (syntaxFault || valueTooLong || tablesFault || unknownTable)
             return true;
         for (const auto &f : tableFault)
             if (f)
@@ -290,12 +325,16 @@ public:
     bool RawNumber(const char *, rapidjson::SizeType, bool) { return value(SqlValue {}, Kind::other); }
     bool String(const char *s, rapidjson::SizeType n, bool)
     {
+        if (!withinCap(n))
+            return false;
         // Only rows handed on need their texts: checking a file looks at kinds alone.
         return value(keepingValues() ? SqlValue(QString::fromUtf8(s, qsizetype(n))) : SqlValue {},
                      Kind::text);
     }
     bool Key(const char *s, rapidjson::SizeType n, bool)
     {
+        if (!withinCap(n))
+            return false;
         if (skipping_)
             return true;
         // Column names are matched as bytes: a year of rows is millions of members.
@@ -313,6 +352,13 @@ public:
 
 private:
     enum class Kind { null, whole, text, other };
+
+    bool withinCap(rapidjson::SizeType length)
+    {
+        if (qint64(length) > backup_limits::kJsonValue)
+            valueTooLong = true;
+        return !valueTooLong;
+    }
 
     bool value(SqlValue v, Kind kind)
     {
@@ -548,9 +594,18 @@ DataPass runDataPass(zip_t *zip, zip_uint64_t index, qint64 declared, DataHandle
 {
     Entry entry = openEntry(zip, index);
     EntryStream stream(entry.get(), declared);
-    rapidjson::Reader reader;
+    CappedStack stack;
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, CappedStack> reader(&stack);
     constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
-    const rapidjson::ParseResult result = reader.Parse<flags>(stream, handler);
+    rapidjson::ParseResult result;
+    try {
+        result = reader.Parse<flags>(stream, handler);
+    } catch (const ValueTooLong &) {
+        handler.valueTooLong = true;
+    }
+    // Such a file is refused as it stands: nothing after the string is worth inflating.
+    if (handler.valueTooLong)
+        return DataPass {};
     // The handler stops the reader only after noting why; any other stop is bad JSON.
     if (result.IsError() && result.Code() != rapidjson::kParseErrorTermination)
         handler.syntaxFault = true;
@@ -600,8 +655,9 @@ CheckedBackup checkBackupFile(const QString &path)
         path, unreadable, QStringLiteral("Tệp không đúng cấu trúc bản sao lưu Korvane."));
     zip_t *zip = archive.zip.get();
 
+    // The program writes a few hundred bytes: a manifest past its cap is no manifest of ours.
     if (archive.manifestSize > backup_limits::kManifest)
-        fail(kTooMuchData);
+        fail(kDamaged);
     const auto manifest = backup_json::parse(readManifest(zip, archive));
     if (!manifest || !manifest->IsObject())
         fail(kDamaged);

@@ -31,7 +31,9 @@ struct CheckedBackup
 
 // Runs every check of a plain backup file in its fixed order and throws BackupException
 // with the message of the first that fails: the size, an envelope given instead, the ZIP
-// and its two entries, their declared and real sizes, the manifest's format, versions and
+// and its two entries, their declared and real sizes (a manifest past backup_limits::kManifest
+// and a string of the data past backup_limits::kJsonValue are "Tệp sao lưu bị hỏng.", found
+// without holding more than the cap), the manifest's format, versions and
 // checksum, then the data: syntax, the "tables" object, unknown tables, and table by table,
 // row by row, member by member, the form of each table, row, column and value; finally the
 // manifest's creation time. Changes nothing.

@@ -7,8 +7,10 @@
 #include "data/backup/backup_key_repository.h"
 #include "data/backup/backup_limits.h"
 #include "data/backup/backup_tables.h"
+#include "data/backup/backup_work_files.h"
 #include "data/backup/ordered_worker.h"
 #include "data/db/app_database.h"
+#include "data/db/database_error.h"
 #include "data/db/tables/schema.h"
 #include "data/repositories/audit_repository.h"
 #include "domain/permission.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryFile>
 
 #include <rapidjson/writer.h>
+#include <sqlite3.h>
 
 #include <condition_variable>
 #include <deque>
@@ -433,14 +436,13 @@ QString BackupService::stamp(const QDateTime &time)
 QString BackupService::newWorkFile(const QString &pattern) const
 {
     if (!QDir().mkpath(workFolder_))
-        throw backupFileError(QStringLiteral("Không tạo được thư mục sao lưu"), workFolder_);
+        throw backupWriteError(QStringLiteral("Không tạo được thư mục sao lưu"), workFolder_);
     QFile::setPermissions(workFolder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                            | QFileDevice::ExeOwner);
     QTemporaryFile file(QDir(workFolder_).filePath(pattern));
     file.setAutoRemove(false);
     if (!file.open())
-        throw backupFileError(
-            QStringLiteral("Không tạo được tệp trong thư mục"), workFolder_, file.errorString());
+        throw backupWriteError(QStringLiteral("Không tạo được tệp trong thư mục"), workFolder_);
     return file.fileName(); // QTemporaryFile makes it 0600
 }
 
@@ -478,7 +480,7 @@ BackupFile BackupService::finish(const BackupDraft &draft) const
 BackupDraft BackupService::draft() const
 {
     const qint64 cutoff = AuditRepository::cutoffFor(ctx_.now()).toSecsSinceEpoch();
-    const auto data = BackupContent::temporary(newWorkFile(QStringLiteral(".data_XXXXXX.deflate")));
+    const auto data = BackupContent::temporary(newWorkFile(backup_work::kDataPattern));
     QList<qint64> counts;
     DeflatedData deflated;
     {
@@ -568,7 +570,7 @@ BackupFile BackupService::package(const BackupDraft &draft) const
     };
     if (!backup_limits::readerAccepts(draft.deflated.size, 0))
         throw tooLarge();
-    const QString zipPath = newWorkFile(QStringLiteral(".backup_XXXXXX.zip"));
+    const QString zipPath = newWorkFile(backup_work::kPlainPattern);
     auto zip = BackupContent::temporary(zipPath);
     writeBackupZip(zipPath,
                    QByteArray(manifestText.GetString(), qsizetype(manifestText.GetSize())),
@@ -595,18 +597,24 @@ BackupFile BackupService::encryptFor(const BackupFile &file,
 {
     if (recipients.isEmpty())
         return file;
-    const QString path = newWorkFile(QStringLiteral(".backup_XXXXXX.enc"));
+    const QString path = newWorkFile(backup_work::kEncryptedPattern);
     auto content = BackupContent::temporary(path);
     {
         QFile in(file.path());
         QFile out(path);
         if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw backupFileError(QStringLiteral("Không mã hóa được tệp sao lưu"), path);
-        encryptBackup(in, out, recipients, file.manifest.appVersion, file.manifest.createdAt,
-                      file.manifest.schemaVersion);
+            throw backupWriteError(QStringLiteral("Không mã hóa được tệp sao lưu"), path);
+        const QString failed = QStringLiteral("Không ghi được bản sao lưu mã hóa");
+        try {
+            encryptBackup(in, out, recipients, file.manifest.appVersion, file.manifest.createdAt,
+                          file.manifest.schemaVersion);
+        } catch (const AppException &) {
+            if (out.error() != QFileDevice::NoError)
+                throw backupWriteError(failed, path);
+            throw;
+        }
         if (!out.flush())
-            throw backupFileError(
-                QStringLiteral("Không ghi được bản sao lưu mã hóa"), path, out.errorString());
+            throw backupWriteError(failed, path);
     }
     BackupFile encrypted = file;
     encrypted.encrypted = true;
@@ -644,18 +652,23 @@ std::shared_ptr<const BackupContent> BackupService::decrypt(
         throw BackupException(
             QStringLiteral("Tệp sao lưu mã hóa bị hỏng hoặc không đúng định dạng."));
     // Unverified plaintext goes only to a private file that is removed unless the tag holds.
-    auto content = BackupContent::temporary(newWorkFile(QStringLiteral(".opened_XXXXXX.zip")));
+    auto content = BackupContent::temporary(newWorkFile(backup_work::kOpenedPattern));
     QFile out(content->path());
+    const QString failed = QStringLiteral("Không ghi được bản sao lưu đã mở");
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw backupFileError(QStringLiteral("Không ghi được bản sao lưu đã mở"), content->path(),
-                              out.errorString());
-    if (withPassword)
-        decryptBackupWithPassword(in, out, *password);
-    else
-        decryptBackupWithRecoveryCode(in, out, *recoveryCode);
+        throw backupWriteError(failed, content->path());
+    try {
+        if (withPassword)
+            decryptBackupWithPassword(in, out, *password);
+        else
+            decryptBackupWithRecoveryCode(in, out, *recoveryCode);
+    } catch (const AppException &) {
+        if (out.error() != QFileDevice::NoError)
+            throw backupWriteError(failed, content->path());
+        throw;
+    }
     if (!out.flush())
-        throw backupFileError(QStringLiteral("Không ghi được bản sao lưu đã mở"), content->path(),
-                              out.errorString());
+        throw backupWriteError(failed, content->path());
     return content;
 }
 
@@ -737,6 +750,12 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
         });
     } catch (const BackupException &) {
         throw;
+    } catch (const SqlError &e) {
+        // The machine's failures (a full disk, a failing one) are not the file's; what SQLite
+        // refuses of the rows themselves is.
+        if (!e.advice().isEmpty())
+            throw BackupException(machineFailureText(e));
+        throw BackupException(kInvalid);
     } catch (const std::exception &) {
         throw BackupException(kInvalid);
     }
@@ -744,6 +763,28 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
     audit(AuditAction::backupRestored,
           QStringLiteral("Bản sao lưu ngày ")
               + backup_json::isoLocal({preview.manifest.createdAt, preview.manifest.createdAtMicros}));
+}
+
+QString BackupService::machineFailureText(const SqlError &error) const
+{
+    QString file;
+    try {
+        for (const auto &row : db().select(QStringLiteral("PRAGMA database_list")).rows) {
+            const auto *name = row.size() > 2 ? std::get_if<QString>(&row.at(1)) : nullptr;
+            const auto *path = row.size() > 2 ? std::get_if<QString>(&row.at(2)) : nullptr;
+            if (name && path && *name == QStringLiteral("main"))
+                file = *path;
+        }
+    } catch (const std::exception &) {
+        // The sentence goes without the file's name.
+    }
+    const QString where = file.isEmpty() ? QString() : QStringLiteral(" (tệp ") + file + u')';
+    const QString what = error.code() == SQLITE_FULL
+        ? QStringLiteral("Không khôi phục được vì ổ đĩa đã đầy khi ghi dữ liệu") + where
+            + QStringLiteral(". Hãy xóa bớt tệp không cần để giải phóng dung lượng rồi thử lại.")
+        : QStringLiteral("Không khôi phục được vì không ghi được dữ liệu") + where
+            + QStringLiteral(". ") + error.advice();
+    return what + QStringLiteral(" Dữ liệu hiện tại được giữ nguyên.");
 }
 
 void BackupService::wipeAll() const

@@ -15,6 +15,7 @@
 #include <optional>
 
 class BackupKeyRepository;
+class SqlError;
 struct RowRun;
 
 // The part of a backup that needs the database: the data read in one read transaction and
@@ -111,7 +112,9 @@ public:
     // file's or the default one, the sample menu is marked seeded. Needs `restore`, checked
     // first. Throws BackupException "Dữ liệu sao lưu không nhất quán (sai liên kết giữa các
     // bảng)." or "Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại
-    // được giữ nguyên."; the data is then unchanged. Audited as "backup_restored".
+    // được giữ nguyên." for the file's faults, and for the machine's (a full or failing disk)
+    // a sentence that says so and names the database file; the data is then unchanged.
+    // Audited as "backup_restored".
     void restore(const BackupPreview &preview, const SafetyWriter &safetyWriter = {}) const;
 
     // Deletes the business data in one transaction; staff, the audit log, the security
@@ -130,6 +133,8 @@ private:
     void insertDefaultShopProfile() const;
     void markSeeded() const;
     void audit(AuditAction action, const std::optional<QString> &detail = {}) const;
+    // What a restore that the machine stopped (a full or failing disk) tells the person.
+    QString machineFailureText(const SqlError &error) const;
     QString newWorkFile(const QString &pattern) const;
     AppDatabase &db() const { return ctx_.db(); }
 

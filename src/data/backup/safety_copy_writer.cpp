@@ -67,11 +67,14 @@ QString writeCopy(const QString &supportFolder, const QString &backupFileName,
     // A crash mid-write must not leave a truncated newest copy that the retention below
     // would then keep in place of a good one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !writeBody(file) || !file.commit())
+    // Private before its first byte, whatever the umask: the mode of the open temporary file
+    // is the one the copy keeps.
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || !writeBody(file) || !file.commit())
         fail(QStringLiteral("Không ghi được bản sao an toàn %1. Hãy kiểm tra quyền ghi và dung "
                             "lượng ổ đĩa."),
             path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QStringList copies;
     for (const QFileInfo &entry : folder.entryInfoList({prefix + QStringLiteral("*")}, QDir::Files))

@@ -62,7 +62,13 @@ QByteArray XlsxBook::bytes()
 {
     lxw_workbook *book = workbook_;
     workbook_ = nullptr;
-    check(workbook_close(book));
+    const lxw_error closed = workbook_close(book);
+    // Closing is where the file is written: its failures are the disk's (full, pulled out,
+    // not writable), and the writer's own words for them are developer English.
+    if (isFileError(closed))
+        throw AppException(u"Không ghi được tệp Excel tạm %1. Hãy kiểm tra quyền ghi và dung "
+                           u"lượng ổ đĩa."_s.arg(QDir::toNativeSeparators(path_)));
+    check(closed);
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
         throw AppException(kExcelFailed + u"không đọc lại được tệp vừa ghi."_s);
@@ -70,6 +76,21 @@ QByteArray XlsxBook::bytes()
     file.close();
     file.remove();
     return content;
+}
+
+bool XlsxBook::isFileError(int error)
+{
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void XlsxBook::check(int error)

@@ -30,11 +30,18 @@ public:
     lxw_worksheet *addSheet(const QString &name);
     lxw_format *addFormat();
 
-    // Closes the book and returns the file's bytes. Call once.
+    // Closes the book and returns the file's bytes. Call once. When the file cannot be
+    // written (a full disk), throws AppException "Không ghi được tệp Excel tạm <file>. Hãy
+    // kiểm tra quyền ghi và dung lượng ổ đĩa."
     QByteArray bytes();
+
+    // The file the book is written to when it is closed.
+    const QString &path() const { return path_; }
 
     // Throws AppException naming the writer's error unless `error` is success.
     static void check(int error);
+    // Whether the writer's `error` is a file that could not be made, written or read.
+    static bool isFileError(int error);
 
     // The last row a sheet holds (0-based), 1,048,575.
     static constexpr qint64 maxRow = 1'048'575;

@@ -3,9 +3,11 @@
 #include "data/backup/backup_envelope.h"
 #include "data/backup/backup_exception.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <thread>
 
@@ -20,16 +22,21 @@ public:
     std::function<QByteArray(QByteArray)> onGet;
     std::function<void(const QString &)> onRemove;
 
-    void put(const QString &name, const QByteArray &bytes) override
+    void put(const QString &name, QIODevice &content) override
     {
         if (onPut)
             onPut();
-        FolderDestination::put(name, bytes);
+        FolderDestination::put(name, content);
     }
-    QByteArray get(const QString &name) override
+    std::unique_ptr<QIODevice> read(const QString &name) override
     {
-        const QByteArray bytes = FolderDestination::get(name);
-        return onGet ? onGet(bytes) : bytes;
+        std::unique_ptr<QIODevice> file = FolderDestination::read(name);
+        if (!onGet)
+            return file;
+        auto changed = std::make_unique<QBuffer>();
+        changed->setData(onGet(file->readAll()));
+        changed->open(QIODevice::ReadOnly);
+        return changed;
     }
     void remove(const QString &name) override
     {
@@ -288,16 +295,23 @@ TEST_F(AutoBackupTest, EncryptionSwitchedOffUnderneathIsARunFailure)
 
 TEST_F(AutoBackupTest, WriterRefusesPlainFilesAndKeepsAFileWithABadHeader)
 {
+    auto made = [&](const QByteArray &bytes) {
+        const QString path = work.filePath(vn("made.korvane"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    };
     FolderDestination folder(usb.path());
     try {
-        auto_backup::writeToDestination("PK plain", false, folder, clock.now());
+        auto_backup::writeToDestination(made("PK plain"), false, folder, clock.now());
         FAIL();
     } catch (const DestinationException &e) {
         EXPECT_EQ(e.message(),
             vn("Từ chối ghi tệp KHÔNG mã hóa ra ngoài máy. Hãy kiểm tra cài đặt mã hóa."));
     }
     EXPECT_TRUE(usbFiles().isEmpty());
-    EXPECT_THROW(auto_backup::writeToDestination("not an envelope", true, folder, clock.now()),
+    EXPECT_THROW(auto_backup::writeToDestination(made("not an envelope"), true, folder, clock.now()),
         BackupException);
     EXPECT_EQ(usbFiles(), QStringList {autoBackupName(clock.now())});
 }
@@ -363,4 +377,45 @@ TEST_F(AutoBackupTest, StoredValuesAreReadLeniently)
     EXPECT_EQ(s.enabledAt, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 123)));
     EXPECT_FALSE(s.lastAttempt);
     EXPECT_FALSE(s.dirty);
+}
+
+// A link planted under the name of the next backup's temporary file: the run fails and says
+// so, the file it points at is untouched, and no link stands as a backup.
+TEST_F(AutoBackupTest, APlantedLinkFailsTheRunHonestlyAndTouchesNothingOutside)
+{
+    encrypt();
+    ASSERT_EQ(enable(usb.path()), QString());
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(vn("victim.txt"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the owner's file");
+    }
+    clock.advanceSeconds(5);
+    const QString next = autoBackupName(clock.now());
+    ASSERT_TRUE(QFile::link(victim, usb.filePath(next + vn(".tmp"))));
+    const AutoBackupResult result = runOnce();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, vn("Không ghi được tệp sao lưu (") + usb.path() + vn("): \"") + next
+                                  + vn(".tmp\" không phải tệp thường"));
+    EXPECT_EQ(state().lastError, result.message);
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the owner's file"));
+    EXPECT_FALSE(QFileInfo(usb.filePath(next)).exists() || QFileInfo(usb.filePath(next)).isSymLink());
+}
+
+TEST_F(AutoBackupTest, AutomaticBackupsArePrivateWhateverTheUmask)
+{
+    encrypt();
+    const mode_t before = ::umask(0);
+    const QString answer = enable(usb.path());
+    ::umask(before);
+    ASSERT_EQ(answer, QString());
+    const QStringList files = usbFiles();
+    ASSERT_EQ(files.size(), 1);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(usb.filePath(files.first())).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
 }

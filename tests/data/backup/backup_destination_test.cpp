@@ -1,5 +1,7 @@
 #include "data/backup/backup_destination.h"
+#include "support/file_size_limit.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +57,19 @@ template<class F> QString argumentError(F &&call)
 }
 
 bool runningAsRoot() { return ::geteuid() == 0; }
+
+void putBytes(BackupDestination &destination, const QString &name, const QByteArray &bytes)
+{
+    QBuffer content;
+    content.setData(bytes);
+    content.open(QIODevice::ReadOnly);
+    destination.put(name, content);
+}
+
+QByteArray contentOf(BackupDestination &destination, const QString &name)
+{
+    return destination.read(name)->readAll();
+}
 
 } // namespace
 
@@ -214,7 +230,7 @@ TEST_F(FolderDestinationTest, MissingFolderMessages)
         vn("Không tìm thấy thư mục \"") + gone + vn("\". Hãy cắm lại ổ đĩa hoặc chọn thư mục khác."));
     EXPECT_EQ(destinationError([&] { destination.list(); }),
         vn("Không tìm thấy thư mục \"") + gone + vn("\"."));
-    EXPECT_EQ(destinationError([&] { destination.put(name, "x"); }),
+    EXPECT_EQ(destinationError([&] { putBytes(destination, name, "x"); }),
         vn("Không tìm thấy thư mục \"") + gone + vn("\"."));
     EXPECT_FALSE(QFileInfo::exists(gone));
 }
@@ -241,9 +257,9 @@ TEST_F(FolderDestinationTest, ListSeesOnlyRegularAutomaticFilesDirectlyInTheFold
 TEST_F(FolderDestinationTest, PutWritesReadsBackAndNeverReplaces)
 {
     FolderDestination destination(folder());
-    destination.put(name, "first");
-    EXPECT_EQ(destination.get(name), QByteArray("first"));
-    EXPECT_EQ(destinationError([&] { destination.put(name, "second"); }),
+    putBytes(destination, name, "first");
+    EXPECT_EQ(contentOf(destination, name), QByteArray("first"));
+    EXPECT_EQ(destinationError([&] { putBytes(destination, name, "second"); }),
         vn("Tệp \"") + name + vn("\" đã tồn tại."));
     EXPECT_EQ(readFile(file(name)), QByteArray("first"));
     EXPECT_FALSE(QFile::exists(file(name + vn(".tmp"))));
@@ -257,19 +273,19 @@ TEST_F(FolderDestinationTest, ForeignNamesAreRefusedBeforeTheDiskIsTouched)
     FolderDestination destination(folder());
     EXPECT_EQ(argumentError([&] { destination.remove(vn("notes.txt")); }),
         vn("Từ chối xóa tệp không phải của Korvane: notes.txt"));
-    EXPECT_EQ(argumentError([&] { destination.put(vn("../x.korvane"), "x"); }),
+    EXPECT_EQ(argumentError([&] { putBytes(destination, vn("../x.korvane"), "x"); }),
         vn("Tên tệp không hợp lệ: ../x.korvane"));
-    EXPECT_EQ(argumentError([&] { destination.get(vn("notes.txt")); }),
+    EXPECT_EQ(argumentError([&] { contentOf(destination, vn("notes.txt")); }),
         vn("Tên tệp không hợp lệ: notes.txt"));
     EXPECT_EQ(readFile(file(vn("notes.txt"))), QByteArray("mine"));
     // Even a missing folder is not looked at for a foreign name.
-    EXPECT_FALSE(argumentError([&] { FolderDestination(file(vn("gone"))).put(vn("a"), "x"); }).isEmpty());
+    EXPECT_FALSE(argumentError([&] { FolderDestination gone(file(vn("gone"))); putBytes(gone, vn("a"), "x"); }).isEmpty());
 }
 
 TEST_F(FolderDestinationTest, FileSystemErrorsNameTheFolderAndTheReason)
 {
     FolderDestination destination(folder());
-    EXPECT_TRUE(destinationError([&] { destination.get(name); })
+    EXPECT_TRUE(destinationError([&] { contentOf(destination, name); })
                     .startsWith(vn("Không đọc được tệp sao lưu (") + folder() + vn("): ")));
     EXPECT_TRUE(destinationError([&] { destination.remove(name); })
                     .startsWith(vn("Không xóa được tệp cũ (") + folder() + vn("): ")));
@@ -277,7 +293,7 @@ TEST_F(FolderDestinationTest, FileSystemErrorsNameTheFolderAndTheReason)
     QDir(folder()).mkdir(vn(".korvane_probe"));
     QDir(folder()).mkdir(name + vn(".tmp"));
     const QString blockedCheck = destinationError([&] { destination.check(); });
-    const QString blockedPut = destinationError([&] { destination.put(name, "x"); });
+    const QString blockedPut = destinationError([&] { putBytes(destination, name, "x"); });
     EXPECT_TRUE(blockedCheck.startsWith(vn("Không ghi được vào thư mục (") + folder() + vn("): ")))
         << blockedCheck.toStdString();
     EXPECT_TRUE(blockedPut.startsWith(vn("Không ghi được tệp sao lưu (") + folder() + vn("): ")))
@@ -290,7 +306,7 @@ TEST_F(FolderDestinationTest, FileSystemErrorsNameTheFolderAndTheReason)
         GTEST_SKIP() << "root writes into read-only folders";
     QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner);
     const QString check = destinationError([&] { destination.check(); });
-    const QString put = destinationError([&] { destination.put(name, "x"); });
+    const QString put = destinationError([&] { putBytes(destination, name, "x"); });
     QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(check.startsWith(vn("Không ghi được vào thư mục (") + folder() + vn("): ")))
         << check.toStdString();
@@ -354,21 +370,21 @@ TEST_P(PutInterruptedTest, NeverLeavesAnIncompleteFileUnderARecognisedName)
         using FolderDestination::PutStage;
     };
     Exposed destination(folder(), Exposed::PutStage(GetParam().stage));
-    EXPECT_FALSE(destinationError([&] { destination.put(name, bytes); }).isEmpty());
+    EXPECT_FALSE(destinationError([&] { putBytes(destination, name, bytes); }).isEmpty());
 
     FolderDestination plain(folder());
     const QList<RemoteBackup> listed = plain.list();
     if (GetParam().landsUnderItsName) {
         ASSERT_EQ(listed.size(), 1);
-        EXPECT_EQ(plain.get(name), bytes);
+        EXPECT_EQ(contentOf(plain, name), bytes);
     } else {
         EXPECT_TRUE(listed.isEmpty());
     }
     EXPECT_FALSE(QFile::exists(file(name + vn(".tmp"))));
     // The next write goes under a new name.
     const QString next = autoBackupName(*parseAutoBackupName(name), 1);
-    plain.put(next, bytes);
-    EXPECT_EQ(plain.get(next), bytes);
+    putBytes(plain, next, bytes);
+    EXPECT_EQ(contentOf(plain, next), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPoint, PutInterruptedTest,
@@ -382,7 +398,95 @@ TEST_F(FolderDestinationTest, AKilledWriteLeavesOnlyATmpThatIsIgnored)
     writeFile(file(name + vn(".tmp")), QByteArray(1000, 'p'));
     FolderDestination destination(folder());
     EXPECT_TRUE(destination.list().isEmpty());
-    destination.put(name, "whole");
-    EXPECT_EQ(destination.get(name), QByteArray("whole"));
+    putBytes(destination, name, "whole");
+    EXPECT_EQ(contentOf(destination, name), QByteArray("whole"));
     EXPECT_FALSE(QFile::exists(file(name + vn(".tmp"))));
+}
+
+namespace {
+
+// The mode bits of a file as the system reports them.
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+} // namespace
+
+// Anyone who may write to the folder can plant links under the names the next backup will
+// use: none of them is followed, and no link ever stands as a backup.
+TEST_F(FolderDestinationTest, PlantedLinksAreNeverFollowedNorRenamedIntoPlace)
+{
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(vn("victim.txt"));
+    writeFile(victim, "the owner's file");
+    QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString next = autoBackupName(*parseAutoBackupName(name), 1);
+    ASSERT_TRUE(QFile::link(victim, file(name + vn(".tmp"))));
+    ASSERT_TRUE(QFile::link(victim, file(vn(".korvane_probe"))));
+    ASSERT_TRUE(QFile::link(victim, file(next)));
+
+    FolderDestination destination(folder());
+    const QString probe = destinationError([&] { destination.check(); });
+    const QString put = destinationError([&] { putBytes(destination, name, "backup"); });
+    const QString taken = destinationError([&] { putBytes(destination, next, "backup"); });
+    EXPECT_EQ(probe, vn("Không ghi được vào thư mục (") + folder() + vn("): \".korvane_probe\" không phải tệp thường"));
+    EXPECT_EQ(put, vn("Không ghi được tệp sao lưu (") + folder() + vn("): \"") + name + vn(".tmp\" không phải tệp thường"));
+    EXPECT_EQ(taken, vn("Tệp \"") + next + vn("\" đã tồn tại."));
+    EXPECT_EQ(readFile(victim), QByteArray("the owner's file"));
+    EXPECT_EQ(modeOf(victim), mode_t(0644));
+    EXPECT_FALSE(QFileInfo::exists(file(name)) || QFileInfo(file(name)).isSymLink());
+    // The planted links stay as they were: they are not the program's to remove.
+    EXPECT_TRUE(QFileInfo(file(name + vn(".tmp"))).isSymLink());
+
+    // A dangling link is no more followed than one to a file.
+    QFile::remove(file(name + vn(".tmp")));
+    const QString created = outside.filePath(vn("created.txt"));
+    ASSERT_TRUE(QFile::link(created, file(name + vn(".tmp"))));
+    EXPECT_FALSE(destinationError([&] { putBytes(destination, name, "backup"); }).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(created));
+}
+
+// A drive that fills up during the write: said in Vietnamese, naming the file, and nothing is
+// left under either name.
+TEST_F(FolderDestinationTest, AFullDriveIsSaidInVietnameseNamingTheFile)
+{
+    FolderDestination destination(folder());
+    QString message;
+    {
+        const FileSizeLimit limit(16 * 1024);
+        message = destinationError([&] { putBytes(destination, name, QByteArray(64 * 1024, 'b')); });
+    }
+    EXPECT_EQ(message, vn("Không ghi được tệp sao lưu ") + file(name + vn(".tmp"))
+                           + vn(". Hãy kiểm tra quyền ghi và dung lượng ổ đĩa."));
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(FolderDestinationTest, BackupsAndTheProbeAreWrittenPrivateWhateverTheUmask)
+{
+    const mode_t before = ::umask(0);
+    FolderDestination destination(folder());
+    destination.check();
+    putBytes(destination, name, "private");
+    ::umask(before);
+    EXPECT_EQ(modeOf(file(name)), mode_t(0600));
+    EXPECT_EQ(contentOf(destination, name), QByteArray("private"));
+}
+
+// The content goes over in pieces from the device it is read from, from its position on.
+TEST_F(FolderDestinationTest, PutCopiesFromTheDevicesPositionToItsEnd)
+{
+    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(QRandomGenerator::global()->bounded(256));
+    const QString source = file(vn("source.bin"));
+    writeFile(source, bytes);
+    QFile content(source);
+    ASSERT_TRUE(content.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(content.seek(5));
+    FolderDestination destination(folder());
+    destination.put(name, content);
+    EXPECT_EQ(contentOf(destination, name), bytes.mid(5));
 }

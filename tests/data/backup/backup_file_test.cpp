@@ -2,8 +2,11 @@
 
 #include "data/backup/backup_envelope.h"
 #include "data/backup/backup_limits.h"
+#include "support/file_size_limit.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
+
 
 #include <rapidjson/document.h>
 
@@ -142,8 +145,31 @@ TEST_F(BackupFileTest, PermissionComesFirstAndFailuresAreNotAudited)
     ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
     inTheWay.close();
     EXPECT_EQ(backupMessageOf([&] { service.createBackup(); }),
-              vn("AppException: Không tạo được thư mục sao lưu ") + folder + vn("."));
+              vn("AppException: Không tạo được thư mục sao lưu ") + folder
+                  + vn(". Hãy kiểm tra quyền ghi và dung lượng ổ đĩa."));
     EXPECT_EQ(scalar("SELECT count(*) FROM audit_log"), before);
+}
+
+// A write that fails as on a full disk: files of this process may not grow past 16 KB.
+TEST_F(BackupFileTest, AFailedWriteIsSaidInVietnameseNamingTheFile)
+{
+    seedShop();
+    sql("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO categories (id, name) SELECT i, hex(randomblob(40)) FROM n");
+    QString message;
+    {
+        const FileSizeLimit limit(16 * 1024);
+        message = backupMessageOf([&] { service.build(); });
+    }
+
+    const QString folder = work.filePath(vn("backups"));
+    const QRegularExpression expected(
+        QRegularExpression::anchoredPattern(vn("AppException: Không ghi được tệp ")
+                                            + QRegularExpression::escape(folder)
+                                            + vn("/\\.data_\\w+\\.deflate\\. Hãy kiểm tra quyền ghi và dung "
+                                                 "lượng ổ đĩa\\.")));
+    EXPECT_TRUE(expected.match(message).hasMatch()) << message.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(BackupFileTest, DataPastWhatTheReaderTakesIsNeverReportedAsABackup)
@@ -332,11 +358,66 @@ TEST_F(BackupFileTest, DeclaredSizesAreNotTrusted)
         f.write(bytes);
         return p;
     };
-    EXPECT_EQ(inspectMessage(patched("manifest.json", 200 * 1024 * 1024 + 1)), vn("Tệp sao lưu có dữ liệu quá lớn."));
+    EXPECT_EQ(inspectMessage(patched("manifest.json", quint32(backup_limits::kManifest + 1))),
+              vn("Tệp sao lưu bị hỏng."));
     // A content longer or shorter than declared: inflation stops at the declared size.
     EXPECT_EQ(inspectMessage(patched("manifest.json", 10)), vn("Tệp sao lưu bị hỏng."));
     EXPECT_EQ(inspectMessage(patched("data.json", 100)), vn("Tệp sao lưu bị hỏng."));
     EXPECT_EQ(inspectMessage(patched("data.json", quint32(data.size() + 10))), vn("Tệp sao lưu bị hỏng."));
+}
+
+// Files of a few KB that inflate to one string or one manifest past its cap: refused as
+// damaged by the check and by the restore's stream, without a row handed on.
+TEST_F(BackupFileTest, OneOverlongStringOrAnOversizedManifestIsDamaged)
+{
+    const qsizetype cap = qsizetype(backup_limits::kJsonValue);
+    const QByteArray atCap(cap, 'a');
+    const QByteArray pastCap(cap + 1, 'a');
+    auto category = [](const QByteArray &member, const QByteArray &value) {
+        return "{\"tables\":{\"categories\":[{\"id\":1,\"" + member + "\":\"" + value + "\"}]}}";
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        bool refused;
+    };
+    const QList<Case> cases {
+        {"a name at the cap", category("name", atCap), false},
+        {"a name past the cap", category("name", pastCap), true},
+        {"a column name past the cap", category(pastCap, "x"), true},
+        {"a table name past the cap", "{\"tables\":{\"" + pastCap + "\":[]}}", true},
+        {"a member of the root past the cap", "{\"tables\":{},\"" + pastCap + "\":1}", true},
+        {"a text far past the cap", category("name", QByteArray(3 * cap, 'a')), true},
+    };
+    for (const Case &c : cases) {
+        const QString p = file(c.data);
+        EXPECT_LT(QFileInfo(p).size(), 200 * 1024) << c.name;
+        EXPECT_EQ(inspectMessage(p), c.refused ? vn("Tệp sao lưu bị hỏng.") : vn("<no exception>"))
+            << c.name;
+        qint64 rows = 0;
+        const QString streamed = backupMessageOf([&] {
+            streamBackupRows(p, QString::fromLatin1(sha256Hex(c.data)), std::nullopt,
+                             [&](int, const BackupRow &) { ++rows; });
+        });
+        EXPECT_EQ(streamed, c.refused ? vn("Không khôi phục được vì dữ liệu trong tệp không hợp lệ. "
+                                           "Dữ liệu hiện tại được giữ nguyên.")
+                                      : vn("<no exception>"))
+            << c.name;
+        EXPECT_EQ(rows, c.refused ? 0 : 1) << c.name;
+    }
+
+    // A manifest of many small numbers: refused by its size, before it is parsed.
+    const QByteArray data = "{\"tables\":{}}";
+    QByteArray numbers;
+    while (numbers.size() <= backup_limits::kManifest)
+        numbers += "1,";
+    const QByteArray manifest = manifestFor(data).chopped(1) + ",\"n\":[" + numbers + "1]}";
+    const QString p = file(data, manifest);
+    EXPECT_LT(QFileInfo(p).size(), 10 * 1024);
+    EXPECT_EQ(inspectMessage(p), vn("Tệp sao lưu bị hỏng."));
+    // The written manifest is far below the cap.
+    EXPECT_LT(zipEntries(service.build().path()).at(0).second.size(), backup_limits::kManifest / 16);
 }
 
 TEST_F(BackupFileTest, MutatedFilesAlwaysEndInBackupException)

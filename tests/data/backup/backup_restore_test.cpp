@@ -292,3 +292,26 @@ TEST_F(BackupRestoreTest, LongTablesRestoreWholeOrNotAtAll)
     // The connection's temporary storage is back to what it was.
     EXPECT_EQ(scalar("PRAGMA temp_store"), 0);
 }
+
+// A full disk is the machine's fault, not the file's: the person is told so, with the file
+// that could not grow, and the data stays. PRAGMA max_page_count makes the database full.
+TEST_F(BackupRestoreTest, AFullDiskIsNotReportedAsABadFile)
+{
+    seedShop();
+    const QString before = dump();
+    QByteArray rows = "\"categories\":[";
+    for (int id = 1; id <= 3000; ++id)
+        rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":\""
+            + QByteArray(150, char('a' + id % 26)) + "\"}";
+    const BackupPreview preview = previewOf(rows + "]");
+    sql(vn("PRAGMA max_page_count = %1").arg(scalar("PRAGMA page_count")));
+    EXPECT_EQ(backupMessageOf([&] { service.restore(preview, writer()); }),
+              vn("Không khôi phục được vì ổ đĩa đã đầy khi ghi dữ liệu (tệp ") + db.path()
+                  + vn("). Hãy xóa bớt tệp không cần để giải phóng dung lượng rồi thử lại. Dữ liệu "
+                       "hiện tại được giữ nguyên."));
+    EXPECT_EQ(dump(), before);
+    // With room again the same file restores: it was never the file.
+    sql(vn("PRAGMA max_page_count = 1073741823"));
+    service.restore(preview);
+    EXPECT_EQ(scalar("SELECT count(*) FROM categories"), 3000);
+}

@@ -9,6 +9,7 @@ list(APPEND KORVANE_DATA_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/backup_key_repository_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_context_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_destination_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_work_files_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/auto_backup_service_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/auto_backup_scheduler_test.cpp
 )

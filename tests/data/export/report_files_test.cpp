@@ -1,8 +1,12 @@
 #include "data/export/export_file.h"
 #include "data/export/report_export.h"
 #include "data/export/revenue_book_xlsx.h"
+#include "data/export/xlsx_book.h"
+#include "domain/app_exception.h"
 #include "export_readers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -163,6 +167,22 @@ TEST(ReportsXlsx, keepsSheetOrderInTheWorkbook)
     const QString xml = zipEntry(
         buildReportsXlsx({emptyTable(u"B"_s), emptyTable(u"A"_s)}, header()), u"xl/workbook.xml"_s);
     EXPECT_LT(xml.indexOf(u"name=\"B\""_s), xml.indexOf(u"name=\"A\""_s));
+}
+
+// The book is written when it is closed; writing to /dev/full fails as on a full disk.
+TEST(ReportsXlsx, aFullDiskIsSaidInVietnameseNamingTheFile)
+{
+    XlsxBook book(false);
+    xlsx::text(book.addSheet(u"Trang"_s), 0, 0, u"Dữ liệu"_s);
+    ASSERT_TRUE(QFile::link(u"/dev/full"_s, book.path()));
+    QString message;
+    try {
+        book.bytes();
+    } catch (const AppException &e) {
+        message = e.message();
+    }
+    EXPECT_EQ(message, u"Không ghi được tệp Excel tạm %1. Hãy kiểm tra quyền ghi và dung lượng ổ đĩa."_s
+                           .arg(QDir::toNativeSeparators(book.path())));
 }
 
 namespace {

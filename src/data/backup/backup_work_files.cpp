@@ -1,0 +1,66 @@
+#include "data/backup/backup_work_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace backup_work {
+namespace {
+
+// The glob of a QTemporaryFile pattern.
+QString globOf(const QString &pattern)
+{
+    QString glob = pattern;
+    return glob.replace(QStringLiteral("XXXXXX"), QStringLiteral("?*"));
+}
+
+// Removes the entries of `folder` matching `globs` that `removable` accepts (by their own
+// status: a link is looked at, not followed).
+template<class Accept> int removeMatching(const QString &folder, const QStringList &globs, Accept removable)
+{
+    const QDir dir(folder);
+    int removed = 0;
+    const QStringList names = dir.entryList(
+        globs, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat info;
+        if (::lstat(path.constData(), &info) != 0 || !removable(info))
+            continue;
+        if (::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace
+
+QString folderFor(const QString &dataFolder)
+{
+    return QDir(dataFolder).filePath(QStringLiteral("backups"));
+}
+
+int removeLeftovers(const QString &workFolder)
+{
+    const QStringList globs {globOf(kDataPattern), globOf(kPlainPattern),
+                             globOf(kEncryptedPattern), globOf(kOpenedPattern),
+                             globOf(kRestorePattern)};
+    return removeMatching(workFolder, globs, [](const struct stat &info) {
+        return S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
+    });
+}
+
+int removeOldRestoreCopies(const QString &tempFolder)
+{
+    // A folder every user shares: only this user's own files, never a link someone left.
+    const uid_t me = ::geteuid();
+    return removeMatching(tempFolder, {QStringLiteral(".korvane_restore_?*")},
+                          [me](const struct stat &info) {
+                              return S_ISREG(info.st_mode) && info.st_uid == me;
+                          });
+}
+
+} // namespace backup_work
