@@ -388,8 +388,8 @@ TEST_P(KeptDialogs, StayOpenWithWhatWasTypedAndShowTheRefusal)
         if (qEnvironmentVariableIsSet("KORVANE_SCREENSHOT_DIR")) {
             settleLayout(*dialog);
             saveScreenshot(dialog,
-                qEnvironmentVariable("KORVANE_SCREENSHOT_DIR") + QStringLiteral("/kept-")
-                    + QString::fromLatin1(c.name) + QStringLiteral(".png"));
+                screenshotFolder({}) + QStringLiteral("/kept-") + QString::fromLatin1(c.name)
+                    + QStringLiteral(".png"));
         }
         // Escape still closes it once the refusal came back.
         QTest::keyClick(dialog, Qt::Key_Escape);

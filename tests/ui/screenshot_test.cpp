@@ -53,9 +53,7 @@ TEST(Screenshot, RendersAThemedBoardOfTheSharedPieces)
     QCoreApplication::processEvents();
 
     QTemporaryDir folder;
-    const QString dir = qEnvironmentVariableIsSet("KORVANE_SCREENSHOT_DIR")
-        ? qEnvironmentVariable("KORVANE_SCREENSHOT_DIR")
-        : folder.path();
+    const QString dir = screenshotFolder(folder.path());
     const QString file = QDir(dir).filePath(QStringLiteral("ui-demo.png"));
     ASSERT_TRUE(saveScreenshot(&board, file));
     const QImage image(file);

@@ -88,12 +88,19 @@ void whenModalOpens(const QString &objectName, std::function<void(QDialog *)> ac
     poll->start();
 }
 
+QString screenshotFolder(const QString &fallbackDir)
+{
+    if (!qEnvironmentVariableIsSet("KORVANE_SCREENSHOT_DIR"))
+        return fallbackDir;
+    const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+    QDir().mkpath(dir);
+    return dir;
+}
+
 void captureScreens(QWidget &screen, const QString &name, const QList<QSize> &sizes,
     const QString &fallbackDir)
 {
-    const QString dir = qEnvironmentVariableIsSet("KORVANE_SCREENSHOT_DIR")
-        ? qEnvironmentVariable("KORVANE_SCREENSHOT_DIR")
-        : fallbackDir;
+    const QString dir = screenshotFolder(fallbackDir);
     for (const QSize size : sizes) {
         const QString suffix = size.isValid()
             ? QStringLiteral("-%1x%2").arg(size.width()).arg(size.height())

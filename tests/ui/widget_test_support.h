@@ -15,6 +15,10 @@ class Jobs;
 // Gives the test application the program's look and Vietnamese words, once per run.
 void ensureThemed();
 
+// The folder pictures go to: KORVANE_SCREENSHOT_DIR when set (made if missing), for a person to
+// look at, otherwise `fallbackDir`.
+QString screenshotFolder(const QString &fallbackDir);
+
 // Renders `screen` at each of `sizes` (an invalid size: as it stands) to "<name>-WxH.png" in
 // KORVANE_SCREENSHOT_DIR when set, for a person to look at, otherwise in `fallbackDir`, and
 // checks that each picture was written. Each size is drawn once the screen settled in it.
