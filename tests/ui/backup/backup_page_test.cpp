@@ -260,6 +260,8 @@ TEST_F(BackupPageTest, PasswordKeysAreDerivedInTheBackgroundWhileTheDatabaseWork
     const std::shared_ptr<BackupKeyRepository> store = keys();
     std::optional<std::optional<QString>> answer;
     const backup_key_jobs::Answer done = [&](std::optional<QString> refusal) { answer = refusal; };
+    // The refusal answered; the empty text for success.
+    const auto refusal = [&] { return answer ? answer->value_or(QString()) : vn("<no answer>"); };
     const auto storedKey = [&] { return onWorker([store] { return store->passwordKey(); }); };
     // Each change waits for its derivation in the background, and a database job posted then
     // ends meanwhile; then the change is written and answered.
@@ -277,7 +279,7 @@ TEST_F(BackupPageTest, PasswordKeysAreDerivedInTheBackgroundWhileTheDatabaseWork
     backup_key_jobs::enable(jobs, &context, store, kPassword,
         [&](const QString &made) { code = made; }, done);
     EXPECT_FALSE(derivesWhileTheWorkerAnswers());
-    EXPECT_EQ(answer, std::optional<QString>());
+    EXPECT_EQ(refusal(), QString());
     EXPECT_FALSE(code.isEmpty());
     const std::optional<PasswordKey> first = storedKey();
     ASSERT_TRUE(first);
@@ -286,13 +288,13 @@ TEST_F(BackupPageTest, PasswordKeysAreDerivedInTheBackgroundWhileTheDatabaseWork
     answer.reset();
     backup_key_jobs::changePassword(jobs, &context, store, vn("không phải mật khẩu"), fresh, done);
     EXPECT_TRUE(derivesWhileTheWorkerAnswers() == first);
-    EXPECT_EQ(answer, std::optional<QString>(vn("Mật khẩu hiện tại không đúng.")));
+    EXPECT_EQ(refusal(), vn("Mật khẩu hiện tại không đúng."));
     EXPECT_TRUE(storedKey() == first);
 
     answer.reset();
     backup_key_jobs::changePassword(jobs, &context, store, kPassword, fresh, done);
     EXPECT_TRUE(derivesWhileTheWorkerAnswers() == first);
-    EXPECT_EQ(answer, std::optional<QString>());
+    EXPECT_EQ(refusal(), QString());
     const std::optional<PasswordKey> second = storedKey();
     ASSERT_TRUE(second);
     EXPECT_FALSE(second == first);
@@ -303,7 +305,7 @@ TEST_F(BackupPageTest, PasswordKeysAreDerivedInTheBackgroundWhileTheDatabaseWork
     backup_key_jobs::regenerateRecovery(jobs, &context, store, fresh,
         [&](const QString &made) { code = made; }, done);
     EXPECT_TRUE(derivesWhileTheWorkerAnswers() == second);
-    EXPECT_EQ(answer, std::optional<QString>());
+    EXPECT_EQ(refusal(), QString());
     EXPECT_FALSE(code.isEmpty());
     EXPECT_EQ(auditCount(vn("backup_recovery_regenerated")), 1);
 }
