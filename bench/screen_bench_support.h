@@ -18,7 +18,7 @@ template<class Spin>
 std::unique_ptr<AppServices> openedServices(const QString &folder, Spin spinUntil)
 {
     auto services = std::make_unique<AppServices>(
-        AppServicesOptions {folder, std::make_shared<MemoryDeviceStore>(), systemClock, nullptr});
+        AppServicesOptions {folder, std::make_shared<MemoryDeviceStore>(), systemClock, nullptr, {}});
     services->start();
     if (!spinUntil([&] { return services->dataState() == DatabaseConnection::State::ready; })) {
         std::fprintf(stderr, "the data did not open\n");

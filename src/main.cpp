@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     } catch (const std::exception &) {
         deviceStore = DeviceStore::memory();
     }
-    AppServices services({AppDatabase::defaultFolder(), deviceStore, systemClock, &platform});
+    AppServices services({AppDatabase::defaultFolder(), deviceStore, systemClock, &platform, {}});
 
     KorvaneApp window(services);
     // The window's place is this machine's own, kept beside the toolkit's other settings.

@@ -63,6 +63,8 @@ AppServices::AppServices(AppServicesOptions options, QObject *parent)
                   self->backgroundJobs_.start(std::move(task));
           })
 {
+    if (!options_.timers)
+        options_.timers = qtTimerFactory();
     noDatabaseJobs_.setMaxThreadCount(1);
     backgroundJobs_.setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
     wireLan();
@@ -124,6 +126,37 @@ std::function<void(const QString &, const QByteArray &)> AppServices::safetyBack
     return [folder = options_.dataFolder](const QString &name, const QByteArray &bytes) {
         writeSafetyCopy(folder, name, bytes);
     };
+}
+
+void AppServices::replaceData(QWidget *context, std::function<void()> replace,
+    std::function<void()> onDone, std::function<void(std::exception_ptr)> onFailure)
+{
+    const QPointer<QWidget> screen(context);
+    // Answered to this object, which outlives the screen, so the follow-ups never depend on it.
+    postThrough(
+        [this](std::function<void()> task) { runJob(std::move(task)); }, this, std::move(replace),
+        [this, screen, onDone = std::move(onDone)] {
+            selectedOrder_.clear();
+            reloadLabels();
+            if (!screen)
+                return;
+            try {
+                onDone();
+            } catch (...) {
+                guarded_detail::reportFailure(screen, std::current_exception());
+            }
+        },
+        [screen, onFailure = std::move(onFailure)](std::exception_ptr error) {
+            if (!screen) {
+                guarded_detail::reportFailure(nullptr, error);
+                return;
+            }
+            try {
+                onFailure(error);
+            } catch (...) {
+                guarded_detail::reportFailure(screen, std::current_exception());
+            }
+        });
 }
 
 // ---- LAN sharing
@@ -215,6 +248,7 @@ void AppServices::dropDatabaseValues()
     autoBackupScheduler_.reset();
     autoBackup_.reset();
     autoBackupState_ = {};
+    overdueTimer_.reset();
     staffList_.reset();
     shopProfile_.reset();
     disclaimerAccepted_.reset();
@@ -378,9 +412,37 @@ void AppServices::readAutoBackup()
     autoBackup_->read(
         [this](const AutoBackupState &state) {
             autoBackupState_ = state;
+            aimOverdueTimer();
             emit autoBackupChanged();
         },
         [](std::exception_ptr) {});
+}
+
+void AppServices::aimOverdueTimer()
+{
+    // A till left open with nothing written must still turn to "needs attention" on time. The
+    // wait is capped, so a machine that slept or had its clock set catches up within the hour.
+    constexpr qint64 kLongestWaitMs = 3600 * 1000;
+    overdueTimer_.reset();
+    const std::optional<QDateTime> from = autoBackupState_.overdueFrom();
+    if (!from)
+        return;
+    const qint64 left = options_.clock().msecsTo(*from);
+    if (left <= 0)
+        return; // overdue already: the status says so
+    const QPointer<AppServices> self(this);
+    overdueTimer_ = options_.timers(std::min(left, kLongestWaitMs), [self] {
+        // Aimed again from the event loop, never from inside the timer being replaced.
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (!self)
+                    return;
+                self->aimOverdueTimer();
+                emit self->autoBackupChanged();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 AutoBackupStatus AppServices::autoBackupStatus() const

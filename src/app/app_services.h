@@ -3,6 +3,7 @@
 #include "app/auto_backup_status.h"
 #include "app/database_connection.h"
 #include "app/redirect.h"
+#include "data/backup/auto_backup_scheduler.h"
 #include "data/backup/auto_backup_state.h"
 #include "data/db/live_query.h"
 #include "data/db/tables/table_names.h"
@@ -42,6 +43,9 @@ struct AppServicesOptions
     Clock clock = systemClock;
     // The platform's dialogs and printers; may be null in tests that need none.
     PlatformServices *platform = nullptr;
+    // The timers aimed at a moment of `clock` (the automatic backups turning overdue); the
+    // event loop's own when empty.
+    TimerFactory timers;
 };
 
 // The program's one service graph: the database and everything built on it (stores, the
@@ -112,6 +116,15 @@ public:
     // Nothing happens when this machine shares nothing.
     void disconnectLanClients(const QString &reason);
 
+    // Runs `replace` (a restore or a wipe: it replaces the data under everyone) on the database
+    // worker. After it succeeded, what must follow happens here, whatever became of the screen
+    // that asked: the selected order is cleared (an order of the new data may carry its id, and
+    // the cart would follow that one) and the shop's words are read again. Then `onDone`, or
+    // `onFailure` with the failure (nothing followed; the data is as it was), reaches `context`
+    // while it exists, as Jobs answers.
+    void replaceData(QWidget *context, std::function<void()> replace, std::function<void()> onDone,
+        std::function<void(std::exception_ptr)> onFailure);
+
     // ---- State that outlives the database
 
     SessionController &session() { return session_; }
@@ -151,7 +164,8 @@ public:
     // The names of the ingredients running out, emptiest first; read on the database worker.
     std::function<QStringList()> lowStockReader() const;
 
-    // How automatic backups stand, as last read (off until the first read).
+    // How automatic backups stand, as last read (off until the first read), at the clock's
+    // time. autoBackupChanged also comes when the status turns overdue with nothing written.
     AutoBackupStatus autoBackupStatus() const;
 
     // ---- Automatic backups and the LAN server
@@ -211,6 +225,7 @@ private:
     void runJob(std::function<void()> task);
     void buildAutoBackup();
     void readAutoBackup();
+    void aimOverdueTimer();
     std::shared_ptr<StoreGraph> graph() const;
 
     AppServicesOptions options_;
@@ -238,6 +253,7 @@ private:
     std::unique_ptr<AutoBackupService> autoBackup_;
     std::unique_ptr<AutoBackupScheduler> autoBackupScheduler_;
     AutoBackupState autoBackupState_;
+    std::unique_ptr<OneShotTimer> overdueTimer_; // fires when autoBackupState_ turns overdue
     std::function<void(const QString &)> lanClientsDisconnector_;
 
     QThreadPool noDatabaseJobs_; // jobs posted while no database is open, one at a time

@@ -12,10 +12,19 @@ constexpr int kAttentionFailures = 2;
 
 bool AutoBackupState::isOverdue(const QDateTime &now) const
 {
+    const std::optional<QDateTime> from = overdueFrom();
+    return from && now >= *from;
+}
+
+std::optional<QDateTime> AutoBackupState::overdueFrom() const
+{
     if (!enabled)
-        return false;
+        return std::nullopt;
     const std::optional<QDateTime> &since = lastOk ? lastOk : enabledAt;
-    return since && since->secsTo(now) > kOverdueSeconds;
+    if (!since)
+        return std::nullopt;
+    // More than 48 hours counted in whole seconds: from 48 hours and one second on.
+    return since->addSecs(kOverdueSeconds + 1);
 }
 
 bool AutoBackupState::needsAttention(const QDateTime &now) const

@@ -24,6 +24,8 @@ struct AutoBackupState
     // Enabled, and more than 48 hours passed since the last success (else since it was
     // switched on); false with neither time.
     bool isOverdue(const QDateTime &now) const;
+    // The first moment isOverdue holds; none while off or with neither time.
+    std::optional<QDateTime> overdueFrom() const;
     // Enabled, and overdue or failed more than twice in a row.
     bool needsAttention(const QDateTime &now) const;
 

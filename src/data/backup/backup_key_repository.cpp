@@ -19,6 +19,9 @@ const QString kSalt = QStringLiteral("bk_pw_salt");
 const QString kIter = QStringLiteral("bk_pw_iter");
 const QString kRecPub = QStringLiteral("bk_rec_pub");
 constexpr int kSaltBytes = 16;
+const QString kWrongCurrentPassword = QStringLiteral("Mật khẩu hiện tại không đúng.");
+const QString kWrongPassword = QStringLiteral("Mật khẩu không đúng.");
+const QString kAlreadyOn = QStringLiteral("Mã hóa sao lưu đã được bật. Hãy dùng \"Đổi mật khẩu\".");
 
 QByteArray newSalt()
 {
@@ -100,60 +103,120 @@ QList<BackupRecipient> BackupKeyRepository::recipients() const
     };
 }
 
-QString BackupKeyRepository::setup(const QString &password) const
+std::optional<PasswordKey> BackupKeyRepository::passwordKey() const
+{
+    const auto pub = get(kPub);
+    const auto salt = fromBase64(get(kSalt));
+    const auto count = parseCount(get(kIter));
+    if (!pub || !salt || !count)
+        return std::nullopt;
+    return PasswordKey {*pub, *salt, *count};
+}
+
+// ---- Deriving
+
+PasswordKey BackupKeyRepository::preparePassword(const QString &password) const
+{
+    if (const auto problem = validateBackupPassword(password))
+        throw AppException(*problem);
+    const QByteArray salt = newSalt();
+    const BackupKeyPair keys = passwordKeyPair(password, salt, iterations_);
+    return PasswordKey {QString::fromLatin1(publicKeyOf(keys).toBase64()), salt, iterations_};
+}
+
+PasswordChange BackupKeyRepository::preparePasswordChange(const std::optional<PasswordKey> &stored,
+    const QString &current, const QString &newPassword) const
+{
+    if (!stored || !derives(*stored, current))
+        throw AppException(kWrongCurrentPassword);
+    return PasswordChange {*stored, preparePassword(newPassword)};
+}
+
+PasswordKey BackupKeyRepository::confirmPassword(
+    const std::optional<PasswordKey> &stored, const QString &password)
+{
+    if (!stored || !derives(*stored, password))
+        throw AppException(kWrongPassword);
+    return *stored;
+}
+
+bool BackupKeyRepository::derives(const PasswordKey &key, const QString &password)
+{
+    if (key.iterations < 1)
+        return false;
+    const QByteArray derived
+        = publicKeyOf(passwordKeyPair(password, key.salt, key.iterations)).toBase64();
+    return sameText(QString::fromLatin1(derived), key.publicKey);
+}
+
+// ---- Writing
+
+QString BackupKeyRepository::setup(const PasswordKey &prepared) const
 {
     ctx_.require(Permission::backup);
     if (isConfigured())
-        throw AppException(QStringLiteral("Mã hóa sao lưu đã được bật. Hãy dùng \"Đổi mật khẩu\"."));
-    if (const auto problem = validateBackupPassword(password))
-        throw AppException(*problem);
-    writePassword(password);
+        throw AppException(kAlreadyOn);
+    writePassword(prepared);
     const QString code = pin::generateRecoveryCode(kBackupRecoveryCodeLength);
     writeRecovery(code);
     ctx_.audit(AuditAction::backupEncryptionEnabled);
     return code;
 }
 
-bool BackupKeyRepository::verifyPassword(const QString &password) const
-{
-    const auto pub = get(kPub);
-    const auto salt = fromBase64(get(kSalt));
-    const auto count = parseCount(get(kIter));
-    if (!pub || !salt || !count || *count < 1)
-        return false;
-    const QByteArray derived = publicKeyOf(passwordKeyPair(password, *salt, *count)).toBase64();
-    return sameText(QString::fromLatin1(derived), *pub);
-}
-
-void BackupKeyRepository::changePassword(const QString &current, const QString &newPassword) const
+void BackupKeyRepository::changePassword(const PasswordChange &change) const
 {
     ctx_.require(Permission::backup);
-    if (!verifyPassword(current))
-        throw AppException(QStringLiteral("Mật khẩu hiện tại không đúng."));
-    if (const auto problem = validateBackupPassword(newPassword))
-        throw AppException(*problem);
-    writePassword(newPassword);
+    // The key checked off the worker must still be the one stored.
+    if (passwordKey() != change.current)
+        throw AppException(kWrongCurrentPassword);
+    writePassword(change.fresh);
     ctx_.audit(AuditAction::backupPasswordChanged);
 }
 
-QString BackupKeyRepository::regenerateRecoveryCode(const QString &password) const
+QString BackupKeyRepository::regenerateRecoveryCode(const PasswordKey &confirmed) const
 {
     ctx_.require(Permission::backup);
-    if (!verifyPassword(password))
-        throw AppException(QStringLiteral("Mật khẩu không đúng."));
+    if (passwordKey() != confirmed)
+        throw AppException(kWrongPassword);
     const QString code = pin::generateRecoveryCode(kBackupRecoveryCodeLength);
     writeRecovery(code);
     ctx_.audit(AuditAction::backupRecoveryRegenerated);
     return code;
 }
 
-void BackupKeyRepository::writePassword(const QString &password) const
+// ---- All steps in one call
+
+QString BackupKeyRepository::setup(const QString &password) const
 {
-    const QByteArray salt = newSalt();
-    const BackupKeyPair keys = passwordKeyPair(password, salt, iterations_);
-    put({{kPub, QString::fromLatin1(publicKeyOf(keys).toBase64())},
-         {kSalt, QString::fromLatin1(salt.toBase64())},
-         {kIter, QString::number(iterations_)}});
+    ctx_.require(Permission::backup);
+    if (isConfigured())
+        throw AppException(kAlreadyOn);
+    return setup(preparePassword(password));
+}
+
+bool BackupKeyRepository::verifyPassword(const QString &password) const
+{
+    const std::optional<PasswordKey> stored = passwordKey();
+    return stored && derives(*stored, password);
+}
+
+void BackupKeyRepository::changePassword(const QString &current, const QString &newPassword) const
+{
+    ctx_.require(Permission::backup);
+    changePassword(preparePasswordChange(passwordKey(), current, newPassword));
+}
+
+QString BackupKeyRepository::regenerateRecoveryCode(const QString &password) const
+{
+    ctx_.require(Permission::backup);
+    return regenerateRecoveryCode(confirmPassword(passwordKey(), password));
+}
+
+void BackupKeyRepository::writePassword(const PasswordKey &key) const
+{
+    put({{kPub, key.publicKey},
+         {kSalt, QString::fromLatin1(key.salt.toBase64())},
+         {kIter, QString::number(key.iterations)}});
 }
 
 void BackupKeyRepository::writeRecovery(const QString &code) const

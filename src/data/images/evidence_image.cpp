@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -94,12 +95,42 @@ QByteArray drawAsPng(const QImage &source, QSize size)
 
 } // namespace
 
-QImage decodeBoundedImage(const QByteArray &bytes, int maxSide)
+std::optional<QSize> pngDeclaredSize(const QByteArray &bytes)
+{
+    // The signature, then the first chunk, which must be IHDR: length 13, type, width, height.
+    constexpr qsizetype kHeaderEnd = 8 + 4 + 4 + 8;
+    if (bytes.size() < kHeaderEnd || !bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8))
+        || qFromBigEndian<quint32>(bytes.constData() + 8) != 13
+        || QByteArrayView(bytes).sliced(12, 4) != QByteArrayView("IHDR"))
+        return std::nullopt;
+    const quint32 width = qFromBigEndian<quint32>(bytes.constData() + 16);
+    const quint32 height = qFromBigEndian<quint32>(bytes.constData() + 20);
+    // The format allows up to 2^31 - 1 per side; anything in range fits an int.
+    constexpr quint32 kMaxSide = 0x7fffffffu;
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
+        return std::nullopt;
+    return QSize(int(width), int(height));
+}
+
+QImage decodeStoredPicture(const QByteArray &bytes, int maxSide)
 {
     if (bytes.isEmpty() || bytes.size() > evidence_image::maxInputBytes)
         return {};
-    const std::optional<Decoded> decoded = decode(bytes, maxSide, qint64(maxSide) * maxSide);
-    return decoded ? decoded->image : QImage();
+    const std::optional<QSize> declared = pngDeclaredSize(bytes);
+    if (!declared || qint64(declared->width()) * declared->height() > qint64(maxSide) * maxSide)
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // Only the PNG decoder may see these bytes, whatever they claim to be.
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    reader.setAllocationLimit(allocationLimitMb);
+    QImage image;
+    if (!reader.read(&image) || image.isNull() || image.size() != *declared)
+        return {};
+    return image;
 }
 
 QByteArray normalizeEvidenceImage(const QByteArray &bytes)

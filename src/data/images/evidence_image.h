@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
+
+#include <optional>
 
 // Turns a picked PNG or JPEG file into the picture a voucher stores: the first frame, turned
 // upright by its EXIF orientation, drawn onto white at the first longest side of 1280, 1024,
@@ -15,11 +18,16 @@
 // database, safe on any thread.
 QByteArray normalizeEvidenceImage(const QByteArray &bytes);
 
-// Decodes a stored picture for showing: the size is read first, a JPEG larger than `maxSide`
-// is decoded reduced to it, and anything else with more than maxSide² pixels is not decoded.
-// A null image when it cannot. Stored pictures may come from a restore or a LAN peer, so their
-// declared size is not trusted.
-QImage decodeBoundedImage(const QByteArray &bytes, int maxSide);
+// The width and height a PNG file's header (IHDR) declares, read without decoding; none when
+// `bytes` is no PNG file or its first chunk is no well-formed header.
+std::optional<QSize> pngDeclaredSize(const QByteArray &bytes);
+
+// Decodes a stored picture for showing. Stored pictures are PNG (normalizeEvidenceImage made
+// them), but a restore or a LAN peer can store any bytes, so nothing is trusted: anything but a
+// PNG file is not decoded at all, nor a PNG whose header declares more than maxSide² pixels, and
+// only the PNG decoder ever runs. A null image when it cannot. Pure, safe on any thread; it may
+// take a while on a large picture, so keep it off the UI thread and the database worker.
+QImage decodeStoredPicture(const QByteArray &bytes, int maxSide);
 
 namespace evidence_image {
 inline constexpr qsizetype maxInputBytes = 8 * 1024 * 1024;

@@ -75,16 +75,38 @@ std::shared_ptr<BackupKeyRepository> keyStore(QWidget *parent, AppServices &serv
     return reachStore(parent, [&services] { return services.stores()->backupKeys(); });
 }
 
-// Runs a key-store job on the database worker and answers the form with its refusal, if any.
-template<class Job, class Then>
-void runKeyJob(const Jobs &jobs, QWidget *context, Job job, Then then,
-    std::function<void(std::optional<QString>)> done)
+// Derives on the background lane, then writes on the database worker, so PBKDF2 never holds
+// the worker; the form hears the refusal of either step.
+template<class Derive, class Write, class Then>
+void deriveThenWrite(const Jobs &jobs, QWidget *context, Derive derive, Write write, Then then,
+    backup_key_jobs::Answer done)
+{
+    auto refused = [done](std::exception_ptr error) { done(backupErrorText(error)); };
+    jobs.background(
+        context, std::move(derive),
+        [jobs, context, write = std::move(write), then = std::move(then), done, refused](
+            const auto &derived) {
+            jobs.db(
+                context, [write, derived] { return write(derived); },
+                [then, done](auto &&result) {
+                    then(std::forward<decltype(result)>(result));
+                    done(std::nullopt);
+                },
+                refused);
+        },
+        refused);
+}
+
+// Reads the stored password key on the database worker, then goes on as deriveThenWrite.
+template<class Derive, class Write, class Then>
+void readDeriveWrite(const Jobs &jobs, QWidget *context, std::shared_ptr<BackupKeyRepository> keys,
+    Derive derive, Write write, Then then, backup_key_jobs::Answer done)
 {
     jobs.db(
-        context, std::move(job),
-        [then = std::move(then), done](auto &&result) {
-            then(std::forward<decltype(result)>(result));
-            done(std::nullopt);
+        context, [keys] { return keys->passwordKey(); },
+        [=](const std::optional<PasswordKey> &stored) {
+            deriveThenWrite(
+                jobs, context, [derive, stored] { return derive(stored); }, write, then, done);
         },
         [done](std::exception_ptr error) { done(backupErrorText(error)); });
 }
@@ -326,6 +348,47 @@ void UnlockBackupDialog::setBusy(bool busy)
     progress_->setVisible(busy);
 }
 
+// ---- The key changes
+
+void backup_key_jobs::enable(const Jobs &jobs, QWidget *context,
+    std::shared_ptr<BackupKeyRepository> keys, const QString &password,
+    std::function<void(const QString &code)> onCode, Answer done)
+{
+    deriveThenWrite(
+        jobs, context, [keys, password] { return keys->preparePassword(password); },
+        [keys](const PasswordKey &prepared) { return keys->setup(prepared); }, std::move(onCode),
+        std::move(done));
+}
+
+void backup_key_jobs::changePassword(const Jobs &jobs, QWidget *context,
+    std::shared_ptr<BackupKeyRepository> keys, const QString &current, const QString &newPassword,
+    Answer done)
+{
+    readDeriveWrite(
+        jobs, context, keys,
+        [keys, current, newPassword](const std::optional<PasswordKey> &stored) {
+            return keys->preparePasswordChange(stored, current, newPassword);
+        },
+        [keys](const PasswordChange &change) {
+            keys->changePassword(change);
+            return true;
+        },
+        [](bool) {}, std::move(done));
+}
+
+void backup_key_jobs::regenerateRecovery(const Jobs &jobs, QWidget *context,
+    std::shared_ptr<BackupKeyRepository> keys, const QString &password,
+    std::function<void(const QString &code)> onCode, Answer done)
+{
+    readDeriveWrite(
+        jobs, context, keys,
+        [password](const std::optional<PasswordKey> &stored) {
+            return BackupKeyRepository::confirmPassword(stored, password);
+        },
+        [keys](const PasswordKey &confirmed) { return keys->regenerateRecoveryCode(confirmed); },
+        std::move(onCode), std::move(done));
+}
+
 // ---- The flows
 
 bool enableBackupEncryption(QWidget *parent, AppServices &services)
@@ -345,9 +408,8 @@ bool enableBackupEncryption(QWidget *parent, AppServices &services)
         QStringLiteral("Bật mã hóa"),
         [jobs = services.jobs(), keys, code](
             const QStringList &texts, QWidget *context, auto done) {
-            runKeyJob(
-                jobs, context, [keys, password = texts.at(0)] { return keys->setup(password); },
-                [code](QString made) { *code = std::move(made); }, done);
+            backup_key_jobs::enable(jobs, context, keys, texts.at(0),
+                [code](const QString &made) { *code = made; }, done);
         });
     if (!dialog.exec() || code->isEmpty())
         return false;
@@ -370,13 +432,7 @@ bool changeBackupPassword(QWidget *parent, AppServices &services)
             {QStringLiteral("Nhập lại mật khẩu mới"), SecretKind::confirm}},
         QStringLiteral("Đổi mật khẩu"),
         [jobs = services.jobs(), keys](const QStringList &texts, QWidget *context, auto done) {
-            runKeyJob(
-                jobs, context,
-                [keys, current = texts.at(0), fresh = texts.at(1)] {
-                    keys->changePassword(current, fresh);
-                    return true;
-                },
-                [](bool) {}, done);
+            backup_key_jobs::changePassword(jobs, context, keys, texts.at(0), texts.at(1), done);
         });
     return dialog.exec();
 }
@@ -395,10 +451,8 @@ bool regenerateBackupRecovery(QWidget *parent, AppServices &services)
         QStringLiteral("Tạo mã mới"),
         [jobs = services.jobs(), keys, code](
             const QStringList &texts, QWidget *context, auto done) {
-            runKeyJob(
-                jobs, context,
-                [keys, password = texts.at(0)] { return keys->regenerateRecoveryCode(password); },
-                [code](QString made) { *code = std::move(made); }, done);
+            backup_key_jobs::regenerateRecovery(jobs, context, keys, texts.at(0),
+                [code](const QString &made) { *code = made; }, done);
         });
     if (!dialog.exec() || code->isEmpty() || !screen)
         return false;

@@ -15,6 +15,7 @@
 
 class AppServices;
 class BackupContent;
+class BackupKeyRepository;
 class BackupService;
 class QLabel;
 class QLineEdit;
@@ -120,6 +121,24 @@ private:
     bool recovery_ = false;
     bool busy_ = false;
 };
+
+// The changes of the backup keys behind the dialogs below. Each derives its password keys
+// (PBKDF2 at the full count) on the background lane and writes on the database worker, reading
+// the stored key there first where the password must be checked; so other database work, a LAN
+// client's included, never waits for a derivation. `done` comes last, on the UI thread while
+// `context` exists: none on success, else the refusal's text.
+namespace backup_key_jobs {
+using Answer = std::function<void(std::optional<QString> refusal)>;
+// Switches encryption on with `password`; `onCode` gets the new recovery code before `done`.
+void enable(const Jobs &jobs, QWidget *context, std::shared_ptr<BackupKeyRepository> keys,
+    const QString &password, std::function<void(const QString &code)> onCode, Answer done);
+void changePassword(const Jobs &jobs, QWidget *context, std::shared_ptr<BackupKeyRepository> keys,
+    const QString &current, const QString &newPassword, Answer done);
+// Makes a new recovery code once `password` is checked; `onCode` gets it before `done`.
+void regenerateRecovery(const Jobs &jobs, QWidget *context,
+    std::shared_ptr<BackupKeyRepository> keys, const QString &password,
+    std::function<void(const QString &code)> onCode, Answer done);
+} // namespace backup_key_jobs
 
 // Switches backup encryption on: the password twice, then the new recovery code shown until
 // the person ticked that they wrote it down. True when encryption is now on.

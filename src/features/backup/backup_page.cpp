@@ -377,17 +377,14 @@ void BackupPage::restorePreview(
     }
     services_.disconnectLanClients(QStringLiteral("Máy chủ đang khôi phục dữ liệu. Sẽ tự nối lại."));
     say(QStringLiteral("Đang khôi phục dữ liệu..."));
-    AppServices *services = &services_;
-    services_.jobs().db(
+    services_.replaceData(
         this,
         [service, preview, writer = services_.safetyBackupWriter()] {
             service->restore(preview, [writer](const BackupFile &file) {
                 writer(file.fileName, file.content->readAll());
             });
         },
-        [self, services] {
-            services->selectedOrder().clear();
-            services->reloadLabels();
+        [self] {
             self->setBusy(false);
             self->readLastBackup();
             self->say(QStringLiteral("Đã khôi phục dữ liệu từ bản sao lưu."));
@@ -414,12 +411,9 @@ void BackupPage::wipe()
     setBusy(true);
     say(QStringLiteral("Đang xóa dữ liệu..."));
     const QPointer<BackupPage> self(this);
-    AppServices *services = &services_;
-    services_.jobs().db(
+    services_.replaceData(
         this, [service] { service->wipeAll(); },
-        [self, services] {
-            services->selectedOrder().clear();
-            services->reloadLabels();
+        [self] {
             self->setBusy(false);
             self->say(QStringLiteral("Đã xóa toàn bộ dữ liệu."));
         },

@@ -20,8 +20,8 @@
 
 namespace {
 
-// Stored pictures are at most 1280 pixels on their longest side; anything declaring more is
-// not one of ours and is not decoded beyond that.
+// Stored pictures are at most 1280 pixels on their longest side; a picture declaring more
+// pixels than a square of that side is not one of ours and is not decoded.
 constexpr int kStoredSide = 1280;
 
 class ZoomView : public QGraphicsView
@@ -138,5 +138,5 @@ QImage storedEvidenceImage(const QString &base64)
         = MoneyRepository::attachmentBytes(MoneyAttachment {.dataBase64 = base64});
     if (!bytes)
         return {};
-    return decodeBoundedImage(*bytes, kStoredSide);
+    return decodeStoredPicture(*bytes, kStoredSide);
 }

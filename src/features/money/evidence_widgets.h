@@ -43,6 +43,7 @@ public:
     EvidenceZoomDialog(const QImage &image, QWidget *parent = nullptr);
 };
 
-// The stored picture of `base64` decoded for showing, or a null image when the text or the
-// picture is damaged. Runs anywhere.
+// The stored picture of `base64` decoded for showing, or a null image when the text is damaged
+// or the picture is no PNG of a stored picture's size (see decodeStoredPicture). Touches no
+// database and may take a moment: run it on the background lane.
 QImage storedEvidenceImage(const QString &base64);

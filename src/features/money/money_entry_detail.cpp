@@ -94,29 +94,40 @@ QString MoneyEntryDetail::rowValue(const QString &label) const
 void MoneyEntryDetail::reload()
 {
     const qint64 id = entry_.id;
+    auto failed = [this](std::exception_ptr failure) {
+        if (!loaded_)
+            body_->showError(errorTextOf(failure));
+        std::rethrow_exception(failure);
+    };
+    // The rows are read on the database worker; the pictures, which may be large or hostile,
+    // are decoded in the background, so the sales screens sharing the worker never wait on them.
     jobs_.db(
         this,
         [store = store_, id] {
             Snapshot snapshot;
             snapshot.entry = store->getEntry(id);
             snapshot.attachments = store->attachments(id);
-            for (const MoneyAttachment &a : snapshot.attachments)
-                snapshot.images.append(storedEvidenceImage(a.dataBase64));
             snapshot.categories = store->categories(std::nullopt, true);
             return snapshot;
         },
-        [this](const Snapshot &snapshot) { showSnapshot(snapshot); },
-        [this](std::exception_ptr failure) {
-            if (!loaded_)
-                body_->showError(errorTextOf(failure));
-            std::rethrow_exception(failure);
-        });
+        [this, failed](Snapshot snapshot) {
+            jobs_.background(
+                this,
+                [snapshot = std::move(snapshot)]() mutable {
+                    for (const MoneyAttachment &a : snapshot.attachments)
+                        snapshot.images.append(storedEvidenceImage(a.dataBase64));
+                    return snapshot;
+                },
+                [this](const Snapshot &decoded) { showSnapshot(decoded); }, failed);
+        },
+        failed);
 }
 
 void MoneyEntryDetail::showSnapshot(const Snapshot &snapshot)
 {
     entry_ = snapshot.entry;
     attachments_ = snapshot.attachments;
+    images_ = snapshot.images;
     for (const MoneyCategory &c : snapshot.categories) {
         if (c.id == entry_.categoryId)
             category_ = c.name;
@@ -190,7 +201,7 @@ QWidget *MoneyEntryDetail::buildContent(const QList<QImage> &images)
     for (qsizetype i = 0; i < attachments_.size(); ++i) {
         const MoneyAttachment attachment = attachments_.at(i);
         auto *thumb = new EvidenceThumbnail(images.value(i), kThumbnailSide, editable);
-        connect(thumb, &EvidenceThumbnail::clicked, this, [this, attachment] { zoom(attachment); });
+        connect(thumb, &EvidenceThumbnail::clicked, this, [this, i] { zoom(images_.value(i)); });
         connect(thumb, &EvidenceThumbnail::removeRequested, this,
             [this, id = attachment.id] { removeImage(id); });
         thumbnails_.append(thumb);
@@ -252,8 +263,9 @@ void MoneyEntryDetail::removeImage(qint64 attachmentId)
         [this] { reload(); });
 }
 
-void MoneyEntryDetail::zoom(const MoneyAttachment &attachment)
+void MoneyEntryDetail::zoom(const QImage &image)
 {
-    ScopedDialog<EvidenceZoomDialog> dialog(storedEvidenceImage(attachment.dataBase64), this);
+    // The picture decoded with the voucher: the UI thread never decodes stored bytes.
+    ScopedDialog<EvidenceZoomDialog> dialog(image, this);
     dialog.exec();
 }

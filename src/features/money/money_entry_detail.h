@@ -53,13 +53,14 @@ private:
     void voidEntry();
     void addImage();
     void removeImage(qint64 attachmentId);
-    void zoom(const MoneyAttachment &attachment);
+    void zoom(const QImage &image);
 
     Jobs jobs_;
     std::shared_ptr<MoneyRepository> store_;
     Clock clock_;
     MoneyEntry entry_;
     QList<MoneyAttachment> attachments_;
+    QList<QImage> images_; // decoded with attachments_, index for index
     QString category_;
     bool loaded_ = false;
 

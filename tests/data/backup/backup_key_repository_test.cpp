@@ -149,3 +149,25 @@ TEST_F(BackupKeysTest, AnInterruptedSetupLeavesEncryptionOffAndCanRunAgain)
     EXPECT_TRUE(keys.verifyPassword(kPassword));
     EXPECT_EQ(decryptBackupWithRecoveryCode(encryptedFor("c"), code), "c");
 }
+
+TEST_F(BackupKeysTest, AChangeCheckedAgainstAKeyReplacedMeanwhileIsRefused)
+{
+    EXPECT_EQ(backupMessageOf([&] { keys.preparePasswordChange(keys.passwordKey(), kPassword, vn("mật khẩu mới 2026")); }),
+              vn("AppException: Mật khẩu hiện tại không đúng."));
+    keys.setup(kPassword);
+    const std::optional<PasswordKey> stored = keys.passwordKey();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(BackupKeyRepository::derives(*stored, kPassword));
+    // Checked and derived off the worker, then the key changes before they are written.
+    const PasswordChange change = keys.preparePasswordChange(stored, kPassword, vn("mật khẩu mới 2026"));
+    const PasswordKey confirmed = BackupKeyRepository::confirmPassword(stored, kPassword);
+    keys.changePassword(kPassword, vn("mật khẩu khác 2027"));
+    const QString rows = keyRows();
+    EXPECT_EQ(backupMessageOf([&] { keys.changePassword(change); }),
+              vn("AppException: Mật khẩu hiện tại không đúng."));
+    EXPECT_EQ(backupMessageOf([&] { keys.regenerateRecoveryCode(confirmed); }),
+              vn("AppException: Mật khẩu không đúng."));
+    EXPECT_EQ(keyRows(), rows);
+    EXPECT_EQ(scalar("SELECT count(*) FROM audit_log WHERE action IN "
+                     "('backup_password_changed', 'backup_recovery_regenerated')"), 1);
+}

@@ -1,5 +1,6 @@
 #include "data/images/evidence_image.h"
 
+#include "support/crafted_pictures.h"
 #include "support/qt_printers.h"
 #include "support/refusal.h"
 
@@ -233,4 +234,31 @@ TEST(EvidenceImageTest, StoredPicturesPassTheOutsideChecks)
     ASSERT_TRUE(id.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(id.readAllStandardOutput()).trimmed().toLower(),
         u"400 300 true"_s);
+}
+
+TEST(EvidenceImageTest, AStoredPictureIsDecodedOnlyAsAPngOfAStoredSize)
+{
+    constexpr int side = evidence_image::sides[0];
+    const QByteArray stored = encode(photoLike(side, 960), "png");
+    EXPECT_EQ(pngDeclaredSize(stored), QSize(side, 960));
+    EXPECT_EQ(decodeStoredPicture(stored, side).size(), QSize(side, 960));
+    EXPECT_EQ(pngDeclaredSize(declaredPng(65'500, 65'500)), QSize(65'500, 65'500));
+
+    QByteArray otherFirstChunk = stored;
+    otherFirstChunk.replace(12, 4, "IDAT");
+    const std::pair<const char *, QByteArray> refused[] = {
+        // What a restore or a LAN peer may store: refused from the header, no decoder runs.
+        {"a JPEG declaring 65,500 x 65,500", declaredJpeg(65'500, 65'500)},
+        {"a PNG declaring 65,500 x 65,500", declaredPng(65'500, 65'500)},
+        {"a small, sound JPEG", encode(photoLike(64, 48), "jpeg")},
+        {"a PNG of more pixels than a stored one", declaredPng(side + 1, side)},
+        {"a PNG cut inside its header", stored.left(20)},
+        {"a PNG whose first chunk is no header", otherFirstChunk},
+        {"text", "iVBORw0KGgo"_ba},
+    };
+    for (const auto &[name, bytes] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(decodeStoredPicture(bytes, side).isNull());
+    }
+    EXPECT_FALSE(pngDeclaredSize(declaredJpeg(640, 480)));
 }

@@ -6,6 +6,7 @@
 #include "features/backup/backup_page.h"
 #include "app/screen_wrapper.h"
 #include "data/repositories/settings_repository.h"
+#include "support/held_lanes.h"
 #include "ui/recovery_code_dialog.h"
 
 #include "data/backup/auto_backup_state.h"
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -196,6 +198,116 @@ TEST_F(BackupPageTest, WipeNeedsTheWordAndClearsTheOrder)
     EXPECT_EQ(disconnects, QStringList {vn("Máy chủ đang xóa dữ liệu. Sẽ tự nối lại.")});
     EXPECT_FALSE(services().selectedOrder().value());
     EXPECT_EQ(auditCount(vn("data_wiped")), 1);
+}
+
+TEST_F(BackupPageTest, ARestoreOrAWipeFollowsUpAlthoughItsScreenClosedMeanwhile)
+{
+    const QByteArray file = backupBytes();
+    struct Replacement
+    {
+        const char *notice;
+        std::function<void(BackupPage &)> start;
+    };
+    const Replacement replacements[] = {
+        {"Đang khôi phục dữ liệu...",
+            [](BackupPage &page) {
+                whenModalOpens([](QDialog *dialog) {
+                    auto *restore = qobject_cast<RestoreDialog *>(dialog);
+                    ASSERT_NE(restore, nullptr);
+                    restore->understood()->setChecked(true);
+                    restore->restoreButton()->click();
+                });
+                page.restore();
+            }},
+        {"Đang xóa dữ liệu...",
+            [](BackupPage &page) {
+                whenModalOpens([](QDialog *dialog) {
+                    auto *wipe = qobject_cast<WipeDialog *>(dialog);
+                    ASSERT_NE(wipe, nullptr);
+                    wipe->field()->setText(vn("XÓA"));
+                    wipe->wipeButton()->click();
+                });
+                page.wipe();
+            }},
+    };
+    for (const auto &[notice, start] : replacements) {
+        SCOPED_TRACE(notice);
+        pickAnswer = file;
+        services().selectedOrder().set(7);
+        QSignalSpy wordsRead(&services(), &AppServices::labelsChanged);
+        auto page = std::make_unique<BackupPage>(services(), router);
+        show(*page);
+        // The data is replaced only once the screen is gone.
+        WorkerHold hold(*services().database());
+        start(*page);
+        ASSERT_TRUE(waitFor([&] { return noticeOf(*page) == vn(notice); }));
+        page.reset();
+        hold.open();
+        EXPECT_TRUE(waitFor([&] { return !services().selectedOrder().value(); }));
+        EXPECT_TRUE(waitFor([&] { return wordsRead.count() > 0; }));
+    }
+    EXPECT_EQ(auditCount(vn("backup_restored")), 1);
+    EXPECT_EQ(auditCount(vn("data_wiped")), 1);
+}
+
+TEST_F(BackupPageTest, PasswordKeysAreDerivedInTheBackgroundWhileTheDatabaseWorkerStaysFree)
+{
+    const std::shared_ptr<AppDatabase> db = services().database();
+    HeldLane background;
+    const Jobs jobs([db](std::function<void()> task) { db->post(std::move(task)); },
+        background.runner());
+    QWidget context;
+    const std::shared_ptr<BackupKeyRepository> store = keys();
+    std::optional<std::optional<QString>> answer;
+    const backup_key_jobs::Answer done = [&](std::optional<QString> refusal) { answer = refusal; };
+    // The refusal answered; the empty text for success.
+    const auto refusal = [&] { return answer ? answer->value_or(QString()) : vn("<no answer>"); };
+    const auto storedKey = [&] { return onWorker([store] { return store->passwordKey(); }); };
+    // Each change waits for its derivation in the background, and a database job posted then
+    // ends meanwhile; then the change is written and answered.
+    const auto derivesWhileTheWorkerAnswers = [&] {
+        EXPECT_TRUE(waitFor([&] { return background.waiting() == 1; }));
+        const std::optional<PasswordKey> before = storedKey();
+        EXPECT_EQ(background.waiting(), 1);
+        EXPECT_FALSE(answer);
+        background.runWaiting();
+        EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+        return before;
+    };
+
+    QString code;
+    backup_key_jobs::enable(jobs, &context, store, kPassword,
+        [&](const QString &made) { code = made; }, done);
+    EXPECT_FALSE(derivesWhileTheWorkerAnswers());
+    EXPECT_EQ(refusal(), QString());
+    EXPECT_FALSE(code.isEmpty());
+    const std::optional<PasswordKey> first = storedKey();
+    ASSERT_TRUE(first);
+
+    const QString fresh = vn("mật khẩu mới 2026");
+    answer.reset();
+    backup_key_jobs::changePassword(jobs, &context, store, vn("không phải mật khẩu"), fresh, done);
+    EXPECT_TRUE(derivesWhileTheWorkerAnswers() == first);
+    EXPECT_EQ(refusal(), vn("Mật khẩu hiện tại không đúng."));
+    EXPECT_TRUE(storedKey() == first);
+
+    answer.reset();
+    backup_key_jobs::changePassword(jobs, &context, store, kPassword, fresh, done);
+    EXPECT_TRUE(derivesWhileTheWorkerAnswers() == first);
+    EXPECT_EQ(refusal(), QString());
+    const std::optional<PasswordKey> second = storedKey();
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second == first);
+    EXPECT_TRUE(BackupKeyRepository::derives(*second, fresh));
+
+    answer.reset();
+    code.clear();
+    backup_key_jobs::regenerateRecovery(jobs, &context, store, fresh,
+        [&](const QString &made) { code = made; }, done);
+    EXPECT_TRUE(derivesWhileTheWorkerAnswers() == second);
+    EXPECT_EQ(refusal(), QString());
+    EXPECT_FALSE(code.isEmpty());
+    EXPECT_EQ(auditCount(vn("backup_recovery_regenerated")), 1);
 }
 
 TEST(WipeDialogWord, OnlyXoaWithItsAccentConfirms)

@@ -5,6 +5,8 @@
 #include "features/money/money_entry_detail.h"
 #include "features/money/money_entry_dialog.h"
 #include "features/settings/limited_text_field.h"
+#include "support/crafted_pictures.h"
+#include "support/held_lanes.h"
 #include "ui/money_field.h"
 
 #include <QComboBox>
@@ -187,6 +189,38 @@ TEST_F(MoneyDialogsTest, AVoucherEnteredYesterdayCanOnlyBeVoided)
     EXPECT_EQ(page->addImageButton(), nullptr);
     ASSERT_EQ(page->thumbnails().size(), 1);
     EXPECT_EQ(page->thumbnails().first()->removeButton(), nullptr);
+}
+
+TEST_F(MoneyDialogsTest, StoredPicturesAreDecodedInTheBackgroundAndOnlyAsPng)
+{
+    const qint64 id = addEntry(MoneyKind::income, 1'000);
+    auto store = moneyStore();
+    const QByteArray picture = png(20, 20);
+    onWorker([store, id, picture] { store->addAttachment(id, picture); });
+    // What a restore or a LAN client can store: a few bytes declaring 65,500 × 65,500.
+    const std::shared_ptr<AppDatabase> db = services().database();
+    const QString hostile = QString::fromLatin1(declaredJpeg(65'500, 65'500).toBase64());
+    onWorker([db, id, hostile] {
+        db->customInsert(QStringLiteral("INSERT INTO money_attachments (entry_id, data_base64, "
+                                        "created_at) VALUES (?1, ?2, 0)"),
+            {id, hostile}, {QStringLiteral("money_attachments")});
+    });
+
+    HeldLane background;
+    const Jobs jobs([db](std::function<void()> task) { db->post(std::move(task)); },
+        background.runner());
+    MoneyEntryDetail page(nullptr, jobs, store, services().clock(), entry(id), QStringLiteral("—"));
+    page.show();
+    // The rows came from the database worker; the pictures wait for the background lane.
+    ASSERT_TRUE(waitFor([&] { return background.waiting() == 1; }));
+    EXPECT_FALSE(page.isLoaded());
+    background.runWaiting();
+    ASSERT_TRUE(waitFor([&] { return page.isLoaded(); }));
+    ASSERT_EQ(page.thumbnails().size(), 2);
+    const auto thumbnails = page.thumbnails();
+    EXPECT_EQ(std::count_if(thumbnails.cbegin(), thumbnails.cend(),
+                  [](const EvidenceThumbnail *t) { return t->showsPlaceholder(); }),
+        1);
 }
 
 TEST_F(MoneyDialogsTest, ADamagedStoredPictureShowsAPlaceholderAndAMissingVoucherAnError)

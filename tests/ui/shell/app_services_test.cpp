@@ -1,12 +1,15 @@
 #include "app/store_graph.h"
 #include "app/app_services.h"
 #include "app/splash_page.h"
+#include "data/backup/auto_backup_service.h"
 #include "data/backup/backup_key_repository.h"
 #include "data/backup/backup_service.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/store_context.h"
 #include "domain/app_exception.h"
 #include "shell_fixture.h"
+#include "support/fake_clock.h"
+#include "support/manual_timers.h"
 #include "support/qt_printers.h"
 #include "ui/run_guarded.h"
 #include "widget_test_support.h"
@@ -16,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -270,4 +274,54 @@ TEST(AppServices, ALongStartUpErrorIsShownWholeBelowTheHeadline)
     EXPECT_FALSE(headlineBox.intersects(errorBox));
     EXPECT_GE(error->height(), error->heightForWidth(error->width()));
     EXPECT_GT(error->height(), 2 * error->fontMetrics().height()) << "the detail wraps";
+}
+
+TEST(AppServices, AnAutomaticBackupTurnsOverdueOnTimeWithNothingWritten)
+{
+    FakeClock clock;
+    ManualTimers timers;
+    ShellFixture shell({}, clock.clock(), timers.factory());
+    shell.startReady();
+    AppServices &services = shell.services();
+    QSignalSpy changed(&services, &AppServices::autoBackupChanged);
+    // Switched on, the last success 47 hours ago; the drive then stays unplugged.
+    AppDatabase &db = *services.database();
+    const QDateTime lastOk = clock.now().addSecs(-47 * 3600);
+    shell.onWorker([&db, lastOk] {
+        auto_backup::putState(db, {{QStringLiteral("ab_enabled"), QStringLiteral("1")},
+                                      {QStringLiteral("ab_last_ok"), autoBackupTimeText(lastOk)}});
+    });
+    emit services.autoBackup()->changed();
+    ASSERT_TRUE(waitFor([&] { return services.autoBackupState().enabled; }));
+    EXPECT_FALSE(services.autoBackupStatus().needsAttention);
+
+    // The wait is at most an hour: aimed again then, at the moment 48 hours have passed.
+    auto pending = timers.pending();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->ms, 3600 * 1000);
+    clock.advanceSeconds(3600);
+    changed.clear();
+    timers.fire(pending);
+    ASSERT_TRUE(waitFor([&] { return changed.count() > 0; }));
+    EXPECT_FALSE(services.autoBackupStatus().needsAttention);
+    pending = timers.pending();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->ms, 1000); // more than 48 hours counts from the next whole second
+
+    clock.advanceSeconds(1);
+    changed.clear();
+    timers.fire(pending);
+    ASSERT_TRUE(waitFor([&] { return changed.count() > 0; }));
+    EXPECT_TRUE(services.autoBackupStatus().needsAttention);
+    EXPECT_EQ(timers.waiting(), 0);
+
+    // A success read later aims at 48 hours after it.
+    shell.onWorker([&db, now = clock.now()] {
+        auto_backup::putState(db, {{QStringLiteral("ab_last_ok"), autoBackupTimeText(now)}});
+    });
+    emit services.autoBackup()->changed();
+    ASSERT_TRUE(waitFor([&] { return !services.autoBackupStatus().needsAttention; }));
+    ASSERT_TRUE(timers.pending());
+    EXPECT_EQ(timers.pending()->ms, 3600 * 1000);
+    EXPECT_EQ(timers.waiting(), 1);
 }

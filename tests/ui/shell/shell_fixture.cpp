@@ -5,12 +5,12 @@
 
 #include <QDir>
 
-ShellFixture::ShellFixture(const QString &subfolder)
+ShellFixture::ShellFixture(const QString &subfolder, Clock clock, TimerFactory timers)
     : folder_(subfolder.isEmpty() ? dir_.path() : QDir(dir_.path()).filePath(subfolder))
 {
     ensureThemed();
     services_ = std::make_unique<AppServices>(
-        AppServicesOptions {folder_, deviceStore_, systemClock, nullptr});
+        AppServicesOptions {folder_, deviceStore_, std::move(clock), nullptr, std::move(timers)});
 }
 
 ShellFixture::~ShellFixture() = default;

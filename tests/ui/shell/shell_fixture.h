@@ -17,8 +17,10 @@
 class ShellFixture
 {
 public:
-    // The data lives in `subfolder` of a temporary folder (the folder itself when empty).
-    explicit ShellFixture(const QString &subfolder = {});
+    // The data lives in `subfolder` of a temporary folder (the folder itself when empty); the
+    // services read `clock` and aim their timers with `timers` (the event loop's when empty).
+    explicit ShellFixture(
+        const QString &subfolder = {}, Clock clock = systemClock, TimerFactory timers = {});
     ~ShellFixture();
 
     AppServices &services() { return *services_; }
