@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
@@ -337,6 +338,12 @@ void CartPane::refresh()
         label->setFont(font);
         amount->setFont(font);
     }
+    // The rows take the room of their new texts at once, not at the next layout pass: a paint
+    // in between (the window uncovered as a dialog closes) would draw a total larger than the
+    // place of the row it moved from, cut off at its left.
+    totals_->layout()->activate();
+    if (QLayout *column = totals_->parentWidget()->layout())
+        column->activate();
 
     const bool receipt = printers_ && printingEnabled(*printers_);
     const bool kitchen = printers_ && kitchenPrintingEnabled(*printers_);

@@ -425,6 +425,10 @@ TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays
     watch.clipped = &clipped;
     for (QLabel *label : amounts)
         label->installEventFilter(&watch);
+    // An X server has the window painted at once where a closing dialog uncovers it, between
+    // the cart's change and the next layout pass: paint at that moment, on any platform.
+    const QMetaObject::Connection paintAtOnce
+        = QObject::connect(page.cart(), &CartPane::refreshed, window.get(), [this] { window->repaint(); });
     whenDialogOpens([](QDialog *d) { return showsButton(d, QStringLiteral("Áp dụng")); },
         [&](QDialog *dialog) {
             auto *discount = qobject_cast<DiscountDialog *>(dialog);
@@ -455,6 +459,7 @@ TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("; ")).toStdString();
     picture(QStringLiteral("discounted"));
     expectColumnsKept("after the discount dialog");
+    QObject::disconnect(paintAtOnce);
     for (QLabel *label : amounts)
         label->removeEventFilter(&watch);
 
