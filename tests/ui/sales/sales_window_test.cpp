@@ -364,7 +364,7 @@ TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays
     // Escape on the screen itself keeps the cashier there.
     press(window.get(), Qt::Key_Escape);
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->router().location(), paths::sales);
+    ASSERT_EQ(window->router().location(), paths::sales);
 
     // "Cà phê sữa" asks for its option; Escape closes the picker and adds nothing.
     const QModelIndex milk = cardOf(QStringLiteral("Cà phê sữa"));
@@ -377,7 +377,7 @@ TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays
         });
     tapCard(grid, milk);
     ASSERT_TRUE(waitFor([&] { return pickerClosed && !QApplication::activeModalWidget(); }));
-    EXPECT_EQ(window->router().location(), paths::sales);
+    ASSERT_EQ(window->router().location(), paths::sales);
     EXPECT_FALSE(shell.services().selectedOrder().value().has_value());
     expectColumnsKept("after the option picker was dismissed");
 
@@ -491,7 +491,7 @@ TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays
     // Escape again, the cart empty: still the sales screen.
     press(window.get(), Qt::Key_Escape);
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->router().location(), paths::sales);
+    ASSERT_EQ(window->router().location(), paths::sales);
 
     // A resize there and back gives the same columns.
     window->resize(GetParam() + QSize(37, 23));
