@@ -340,10 +340,11 @@ void CartPane::refresh()
     }
     // The rows take the room of their new texts at once, not at the next layout pass: a paint
     // in between (the window uncovered as a dialog closes) would draw a total larger than the
-    // place of the row it moved from, cut off at its left.
+    // place of the row it moved from, cut off at its left. A row more also needs its height
+    // from the cart's column at once.
     totals_->layout()->activate();
-    if (QLayout *column = totals_->parentWidget()->layout())
-        column->activate();
+    if (totals_->height() < totals_->minimumHeight())
+        totals_->parentWidget()->layout()->activate();
 
     const bool receipt = printers_ && printingEnabled(*printers_);
     const bool kitchen = printers_ && kitchenPrintingEnabled(*printers_);

@@ -124,11 +124,6 @@ bool showsButton(QDialog *dialog, const QString &text)
 
 // ---- What a person sees of the product grid
 
-QListView *gridOf(SalesPage &page)
-{
-    return page.productGrid();
-}
-
 // The number of columns the cards stand in.
 int columnsOf(const QListView *grid)
 {
@@ -276,9 +271,9 @@ protected:
     // over the grid, and that the body around the grid does not move meanwhile.
     void expectEveryCardReachable(SalesPage &page, const char *when)
     {
-        QListView *grid = gridOf(page);
+        QListView *grid = page.productGrid();
         QWidget *viewport = grid->viewport();
-        const QAbstractButton *chip = page.categoryChips().value(0);
+        QAbstractButton *chip = page.categoryChips().value(0);
         ASSERT_NE(chip, nullptr);
         const QPoint chipAt = inWindow(chip, QPoint());
         const QPoint over = viewport->rect().center();
@@ -295,7 +290,7 @@ protected:
             EXPECT_EQ(inWindow(chip, QPoint()), chipAt) << when << ": the body scrolled";
         }
         // The wheel over the chips moves nothing either.
-        wheelAt(const_cast<QAbstractButton *>(chip), chip->rect().center(), true);
+        wheelAt(chip, chip->rect().center(), true);
         QCoreApplication::processEvents();
         EXPECT_EQ(inWindow(chip, QPoint()), chipAt) << when << ": the body scrolled under the chips";
         for (int step = 0; step < 40; ++step)
@@ -342,7 +337,7 @@ TEST_P(SalesWindowTest, ChipsStandWholeAndEveryCardIsReachable)
 TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays)
 {
     SalesPage &page = openSales();
-    QListView *grid = gridOf(page);
+    QListView *grid = page.productGrid();
     const int columns = columnsOf(grid);
     EXPECT_GE(columns, 1);
     // The cards share the grid's width: no more than a gap and a scroll bar is left over.
