@@ -21,10 +21,11 @@ KorvaneApp::KorvaneApp(AppServices &services, QWidget *parent)
     setCentralWidget(new LanGate(services, new LanHost(new AutoBackupHost(services, router_))));
     connect(&services, &AppServices::redirectInputsChanged, router_, &Router::refresh);
     router_->go(paths::splash);
-    // Escape leaves a pushed screen as its back arrow does; dialogs answer it themselves.
+    // Escape leaves a pushed screen as its back arrow does, where the screen lets it; dialogs
+    // answer it themselves.
     auto *back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(back, &QShortcut::activated, router_, [this] {
-        if (router_->canGoBack())
+        if (router_->canGoBack() && escapeGoesBack(router_->location()))
             router_->back();
     });
 }

@@ -50,3 +50,8 @@ bool isStartPage(const QString &path)
     return path == paths::disclaimer || path == paths::splash || path == paths::login
         || path == paths::setupOwner;
 }
+
+bool escapeGoesBack(const QString &path)
+{
+    return path != paths::sales;
+}

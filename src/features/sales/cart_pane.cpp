@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
@@ -337,6 +338,13 @@ void CartPane::refresh()
         label->setFont(font);
         amount->setFont(font);
     }
+    // The rows take the room of their new texts at once, not at the next layout pass: a paint
+    // in between (the window uncovered as a dialog closes) would draw a total larger than the
+    // place of the row it moved from, cut off at its left. A row more also needs its height
+    // from the cart's column at once.
+    totals_->layout()->activate();
+    if (totals_->height() < totals_->minimumHeight())
+        totals_->parentWidget()->layout()->activate();
 
     const bool receipt = printers_ && printingEnabled(*printers_);
     const bool kitchen = printers_ && kitchenPrintingEnabled(*printers_);

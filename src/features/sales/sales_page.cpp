@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -41,6 +42,8 @@ constexpr int kWideFrom = 960;
 constexpr int kNarrowFrom = 720;
 constexpr int kCardMaxWidth = 230;
 constexpr int kCardGap = 12;
+// A card's cell: the card and the gap around it.
+constexpr int kCardHeight = 104 + 60 + kCardGap;
 
 QLabel *centredText(QWidget *parent)
 {
@@ -101,7 +104,7 @@ SalesPage::SalesPage(AppServices &services, Router &router, QWidget *parent)
     scroll_->setWidget(row_);
     scroll_->viewport()->installEventFilter(this);
     scaffold->setBody(scroll_);
-    layoutPanes(1024);
+    layoutPanes(QSize(1024, 0));
 
     const std::shared_ptr<StoreGraph> stores = services.stores();
     openOrders_ = stores->orders()->watchOpenOrders();
@@ -218,20 +221,21 @@ QWidget *SalesPage::buildMenu()
     column->setContentsMargins(12, 12, 12, 0);
     column->setSpacing(12);
 
-    categoriesBody_ = new AsyncBody(pane);
-    categoriesStack_ = new QStackedWidget;
-    chips_ = new QWidget(categoriesStack_);
+    // The chips stand straight in the column, in no stacked page: a stack is as tall as its
+    // tallest page, and the column gives the chips the height their wrapped rows need at the
+    // width they get, measured again whenever a chip shows, hides or the width changes.
+    chips_ = new QWidget(pane);
     new FlowLayout(chips_, 8);
     chipGroup_ = new QButtonGroup(this);
     chipGroup_->setExclusive(true);
-    menuEmpty_ = centredText(categoriesStack_);
-    categoriesStack_->addWidget(chips_);
-    categoriesStack_->addWidget(menuEmpty_);
-    categoriesBody_->showContent(categoriesStack_);
-    categoriesBody_->showLoading();
-    categoriesBody_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    categoriesBody_->installEventFilter(this);
-    column->addWidget(categoriesBody_);
+    column->addWidget(chips_);
+    menuEmpty_ = centredText(pane);
+    menuEmpty_->hide();
+    column->addWidget(menuEmpty_);
+    categoriesError_ = centredText(pane);
+    categoriesError_->setTextFormat(Qt::PlainText);
+    categoriesError_->hide();
+    column->addWidget(categoriesError_);
 
     productsBody_ = new AsyncBody(pane);
     productsStack_ = new QStackedWidget;
@@ -251,9 +255,11 @@ QWidget *SalesPage::buildMenu()
     grid_->setSelectionMode(QAbstractItemView::NoSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A notch of the wheel (three steps) moves three quarters of a card: a card at the fold
+    // comes whole into view, even in the short grid of the small till.
+    grid_->verticalScrollBar()->setSingleStep(kCardHeight / 4);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->installEventFilter(this);
-    grid_->viewport()->installEventFilter(this);
     connect(grid_, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             addProduct(productsModel_->rows().value(index.row()));
@@ -278,21 +284,24 @@ void SalesPage::showCategories()
         return;
     const LabelSet labels = services_.labels();
     if (!categories_->value()) {
-        if (categories_->error())
-            categoriesBody_->showError(errorTextOf(categories_->error()));
+        if (categories_->error()) {
+            // Said as a loading screen says it.
+            categoriesError_->setText(QStringLiteral("Lỗi: ") + errorTextOf(categories_->error()));
+            chips_->hide();
+            menuEmpty_->hide();
+            categoriesError_->show();
+        }
         return;
     }
     const QList<Category> &list = *categories_->value();
-    categoriesBody_->showContent(categoriesStack_);
+    categoriesError_->hide();
     productsBody_->setVisible(!list.isEmpty());
-    if (list.isEmpty()) {
+    chips_->setVisible(!list.isEmpty());
+    menuEmpty_->setVisible(list.isEmpty());
+    if (list.isEmpty())
         menuEmpty_->setText(QStringLiteral("Chưa có ") + labels.lc(LabelKey::product)
             + QStringLiteral(". Vào ") + labels.of(LabelKey::menu) + QStringLiteral(" để thêm nhóm và ")
             + labels.lc(LabelKey::product) + QStringLiteral("."));
-        categoriesStack_->setCurrentWidget(menuEmpty_);
-    } else {
-        categoriesStack_->setCurrentWidget(chips_);
-    }
 
     // The chips are made again only when the categories themselves changed.
     const bool sameChips = list.size() == chipCategories_.size()
@@ -325,23 +334,7 @@ void SalesPage::showCategories()
                                   : (list.isEmpty() ? std::nullopt : std::optional(list.first().id));
     for (int i = 0; i < list.size(); ++i)
         chipGroup_->buttons().value(i)->setChecked(shownCategory_ == list[i].id);
-    fitChips();
     watchProducts();
-}
-
-void SalesPage::fitChips()
-{
-    // The chips wrap onto as many rows as they need; the stacked pages around them do not pass
-    // that height on by themselves.
-    int height = 48;
-    if (categoriesBody_->state() == AsyncBody::State::content) {
-        const int width = std::max(1, categoriesBody_->width());
-        height = categoriesStack_->currentWidget() == chips_
-            ? chips_->layout()->heightForWidth(width)
-            : menuEmpty_->heightForWidth(width);
-    }
-    if (categoriesBody_->height() != height || categoriesBody_->minimumHeight() != height)
-        categoriesBody_->setFixedHeight(std::max(height, 1));
 }
 
 void SalesPage::chooseCategory(qint64 id)
@@ -387,17 +380,19 @@ void SalesPage::showProducts()
 
 void SalesPage::fitGrid()
 {
-    // The view keeps room for its vertical scroll bar whether it shows or not.
-    const int width = grid_->viewport()->width() - grid_->verticalScrollBar()->sizeHint().width();
+    // The columns follow the grid's own width only. The view lays cards out in its width less
+    // the style's scroll bar extent whether the bar shows or not; measured the same way, a grid
+    // growing past its height (or shrinking back) never changes them under a finger.
+    const int width = grid_->maximumViewportSize().width()
+        - grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_->verticalScrollBar());
     if (width <= 0)
         return;
     // As many columns as fit with cards at most 230 wide, 12 apart.
     const int columns = std::max(1, int(std::ceil(double(width + kCardGap) / (kCardMaxWidth + kCardGap))));
     // A pixel short of the exact share, or the last card of a row wraps onto the next.
     const int cell = (width - 2) / columns;
-    const int height = 104 + 60 + kCardGap;
-    if (grid_->gridSize() != QSize(cell, height)) {
-        grid_->setGridSize(QSize(cell, height));
+    if (grid_->gridSize() != QSize(cell, kCardHeight)) {
+        grid_->setGridSize(QSize(cell, kCardHeight));
         grid_->doItemsLayout();
     }
 }
@@ -458,22 +453,25 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
 
 // ---- Layout
 
-void SalesPage::layoutPanes(int width)
+void SalesPage::layoutPanes(QSize viewport)
 {
-    const bool wide = width >= kWideFrom;
+    const bool wide = viewport.width() >= kWideFrom;
     ordersPane_->setFixedWidth(wide ? 260 : 200);
     cart_->setFixedWidth(wide ? 380 : 300);
-    row_->setMinimumWidth(width < kNarrowFrom ? kNarrowFrom : 0);
+    row_->setMinimumWidth(viewport.width() < kNarrowFrom ? kNarrowFrom : 0);
+    // The row only ever scrolls sideways: it is exactly as tall as the place it has, whatever
+    // its panes would like, so the grid and the cart's lines scroll within it and nothing
+    // slides under the chips. (Left to itself the area would grow the row to the height its
+    // wrapping texts ask for at its width.)
+    row_->setFixedHeight(std::max(viewport.height(), 0));
 }
 
 bool SalesPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
-        layoutPanes(scroll_->viewport()->width());
-    if (watched == grid_->viewport() && event->type() == QEvent::Resize)
+        layoutPanes(scroll_->viewport()->size());
+    if (watched == grid_ && event->type() == QEvent::Resize)
         fitGrid();
-    if (watched == categoriesBody_ && event->type() == QEvent::Resize)
-        fitChips();
     if (watched == grid_ && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

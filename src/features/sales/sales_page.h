@@ -24,8 +24,9 @@ class Router;
 
 // "Bán hàng": the open orders, the menu and the cart of the selected order side by side. The
 // panes are 260 and 380 wide from 960 pixels on, 200 and 300 below; under 720 the row is laid
-// out 720 wide and scrolls sideways. Tapping a product adds it to the selected order, opening a
-// take-away order first when none is selected.
+// out 720 wide and scrolls sideways. The row never scrolls up or down: the product grid, the
+// open orders and the cart's lines scroll each within their pane. Tapping a product adds it to
+// the selected order, opening a take-away order first when none is selected.
 class SalesPage : public QWidget
 {
     Q_OBJECT
@@ -65,13 +66,12 @@ protected:
 private:
     QWidget *buildOpenOrders();
     QWidget *buildMenu();
-    void layoutPanes(int width);
+    void layoutPanes(QSize viewport);
     void showOpenOrders();
     void showCategories();
     void showProducts();
     void watchProducts();
     void fitGrid();
-    void fitChips();
     void addToOrder(const Product &product, const std::optional<ProductOption> &option);
     QHash<qint64, QString> tableNames() const;
 
@@ -95,11 +95,10 @@ private:
     OpenOrdersModel *ordersModel_ = nullptr;
     QListView *ordersView_ = nullptr;
     QLabel *ordersEmpty_ = nullptr;
-    AsyncBody *categoriesBody_ = nullptr;
     QWidget *chips_ = nullptr;
     QButtonGroup *chipGroup_ = nullptr;
     QLabel *menuEmpty_ = nullptr;
-    QStackedWidget *categoriesStack_ = nullptr;
+    QLabel *categoriesError_ = nullptr;
     AsyncBody *productsBody_ = nullptr;
     QStackedWidget *productsStack_ = nullptr;
     ProductGridModel *productsModel_ = nullptr;

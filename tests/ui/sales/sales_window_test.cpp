@@ -1,0 +1,505 @@
+// The sales screen as a cashier meets it: the program's real main window, shown as a top-level
+// window and then fitted to the screen as a window manager does, the data coming in from the
+// database worker after the screen is up, and everything done by mouse clicks and key presses
+// at the places the widgets report. Set KORVANE_SCREENSHOT_DIR to keep a picture of each state.
+
+#include "app/korvane_app.h"
+#include "app/router.h"
+#include "app/routes.h"
+#include "app/store_graph.h"
+#include "data/repositories/menu_repository.h"
+#include "domain/money.h"
+#include "features/sales/cart_dialogs.h"
+#include "features/sales/cart_pane.h"
+#include "features/sales/sales_page.h"
+#include "shell/shell_fixture.h"
+#include "ui/page_scaffold.h"
+#include "ui/screenshot.h"
+#include "widget_test_support.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// ---- What a person does, through the window
+
+// Where `local` (in `widget`'s coordinates) lies in its window.
+QPoint inWindow(const QWidget *widget, QPoint local)
+{
+    return widget->mapTo(widget->window(), local);
+}
+
+// Whether a pointer at `local` of `widget` lands on it: inside its window and not covered or
+// cut off by anything else there.
+bool reaches(const QWidget *widget, QPoint local)
+{
+    const QWidget *top = widget->window();
+    const QPoint at = inWindow(widget, local);
+    if (!top->rect().contains(at))
+        return false;
+    const QWidget *hit = top->childAt(at);
+    return hit == widget || (hit && widget->isAncestorOf(hit));
+}
+
+// Clicks the left button at `local` of `widget` (its centre by default) the way a mouse does: the
+// press and release go to the window, which finds the widget under the pointer.
+void clickAt(QWidget *widget, QPoint local = {})
+{
+    if (local.isNull())
+        local = widget->rect().center();
+    ASSERT_TRUE(reaches(widget, local))
+        << widget->metaObject()->className() << " " << widget->objectName().toStdString()
+        << " cannot be reached at " << local.x() << "," << local.y();
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, inWindow(widget, local));
+}
+
+// Turns the mouse wheel one notch down (or up) over `local` of `widget`: the wheel event goes to
+// the widget under the pointer and from there to whichever parent scrolls.
+void wheelAt(QWidget *widget, QPoint local, bool down = true)
+{
+    QWidget *top = widget->window();
+    const QPoint at = inWindow(widget, local);
+    QWidget *hit = top->childAt(at);
+    if (!hit)
+        hit = top;
+    const QPointF there = hit->mapFrom(top, at);
+    QWheelEvent wheel(there, hit->mapToGlobal(there), QPoint(), QPoint(0, down ? -120 : 120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(hit, &wheel);
+}
+
+// Presses `key` on the window on top, a dialog or else `window` (made active first, as a
+// person's click on it would), as the keyboard does: shortcuts included.
+void press(QWidget *window, Qt::Key key)
+{
+    QWidget *top = QApplication::activeModalWidget();
+    if (!top) {
+        top = window;
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    }
+    QTest::keyClick(top->windowHandle(), key);
+}
+
+// Runs `act` on the next modal dialog that opens and passes `which`, from inside its event loop.
+void whenDialogOpens(std::function<bool(QDialog *)> which, std::function<void(QDialog *)> act)
+{
+    auto *poll = new QTimer(QCoreApplication::instance());
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, which, act] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || !which(dialog))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        // The dialog has placed itself before a person aims at it.
+        settleLayout(*dialog);
+        act(dialog);
+    });
+    poll->start();
+}
+
+bool showsButton(QDialog *dialog, const QString &text)
+{
+    const QAbstractButton *button = findButton(dialog, text);
+    return button && button->isVisible();
+}
+
+// ---- What a person sees of the product grid
+
+// The number of columns the cards stand in.
+int columnsOf(const QListView *grid)
+{
+    std::set<int> lefts;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        lefts.insert(grid->visualRect(grid->model()->index(row, 0)).left());
+    return int(lefts.size());
+}
+
+// The cards' right edge furthest to the right.
+int rightmostCardEdge(const QListView *grid)
+{
+    int right = 0;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        right = std::max(right, grid->visualRect(grid->model()->index(row, 0)).right());
+    return right;
+}
+
+// Turns the wheel over the grid until the card at `index` lies whole in it; false when it never
+// does.
+bool wheelIntoView(QListView *grid, const QModelIndex &index)
+{
+    QWidget *viewport = grid->viewport();
+    const QPoint over = viewport->rect().center();
+    for (int step = 0; step < 40 && !viewport->rect().contains(grid->visualRect(index)); ++step) {
+        const bool down = grid->visualRect(index).top() > 0;
+        wheelAt(viewport, over, down);
+        QCoreApplication::processEvents();
+    }
+    return viewport->rect().contains(grid->visualRect(index));
+}
+
+// Taps the card at `index` as a finger does, bringing it into view with the wheel first.
+void tapCard(QListView *grid, const QModelIndex &index)
+{
+    ASSERT_TRUE(wheelIntoView(grid, index)) << "card " << index.row() << " stays out of view";
+    clickAt(grid->viewport(), grid->visualRect(index).center());
+}
+
+// ---- The fixture
+
+class SalesWindowTest : public testing::TestWithParam<QSize>
+{
+protected:
+    void SetUp() override
+    {
+        // The window comes up before the data, at its own size, and is then fitted to the
+        // screen, as a window manager maximises it.
+        window = std::make_unique<KorvaneApp>(shell.services());
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->resize(GetParam());
+        shell.startReady();
+        shell.signedInAs(StaffRole::manager);
+        ASSERT_TRUE(waitFor([this] { return window->router().location() == paths::home; }));
+
+        // The sample menu a new shop starts with, and more coffees than any screen shows at
+        // once, one of them with options.
+        const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
+        AppDatabase &db = *shell.services().database();
+        coffee = shell.onWorker([&db] {
+            const auto &c = db.categories();
+            return c.select().where(c.name.equals(QStringLiteral("Cà phê"))).getSingle().id;
+        });
+        const qint64 category = coffee;
+        shell.onWorker([&db, menu, category] {
+            const auto &p = db.products();
+            for (const Product &product : p.select().where(p.categoryId.equals(category)).get()) {
+                if (product.name == QStringLiteral("Cà phê sữa")) {
+                    menu->addOption(product.id, QStringLiteral("Size L"), 5000);
+                    menu->addOption(product.id, QStringLiteral("Ít sữa"), 0);
+                }
+            }
+            menu->addProduct(category, QStringLiteral("Cà phê muối"), 29000);
+            for (int n = 1; n <= 10; ++n)
+                menu->addProduct(category, QStringLiteral("Cà phê pha máy %1").arg(n), 30000 + 1000 * n);
+        });
+    }
+
+    void TearDown() override
+    {
+        closeDialogsAndMenusLeft();
+        window.reset();
+    }
+
+    static void closeDialogsAndMenusLeft()
+    {
+        while (QWidget *modal = QApplication::activeModalWidget()) {
+            modal->close();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Opens the sales screen from its home tile and waits until its data came in.
+    SalesPage &openSales()
+    {
+        QWidget *tile = nullptr;
+        for (QWidget *candidate : window->findChildren<QWidget *>(QStringLiteral("homeTile")))
+            if (candidate->accessibleName() == QStringLiteral("Bán hàng") && candidate->isVisible())
+                tile = candidate;
+        EXPECT_NE(tile, nullptr);
+        if (tile)
+            clickAt(tile);
+        EXPECT_TRUE(waitFor([this] { return window->router().location() == paths::sales; }));
+        auto *page = qobject_cast<SalesPage *>(window->router().currentScreen());
+        EXPECT_NE(page, nullptr);
+        if (!page)
+            throw std::runtime_error("no sales screen");
+        EXPECT_TRUE(waitFor([page] { return page->isSettled(); }));
+        settleLayout(*window);
+        return *page;
+    }
+
+    // Keeps a picture of the window as it stands, named after the size and `state`.
+    void picture(const QString &state)
+    {
+        settleLayout(*window);
+        const QString dir = qEnvironmentVariableIsSet("KORVANE_SCREENSHOT_DIR")
+            ? qEnvironmentVariable("KORVANE_SCREENSHOT_DIR")
+            : pictures.path();
+        const QString file = QDir(dir).filePath(QStringLiteral("sales-window-%1x%2-%3.png")
+                .arg(GetParam().width())
+                .arg(GetParam().height())
+                .arg(state));
+        ASSERT_TRUE(saveScreenshot(window.get(), file));
+        EXPECT_FALSE(QImage(file).isNull());
+    }
+
+    // Checks that the chips stand at their full height, inside the window and not cut off.
+    void expectChipsWhole(SalesPage &page, const char *when)
+    {
+        const QList<QAbstractButton *> chips = page.categoryChips();
+        ASSERT_FALSE(chips.isEmpty()) << when;
+        for (QAbstractButton *chip : chips) {
+            const QRect seen = chip->visibleRegion().boundingRect();
+            EXPECT_GE(chip->height(), 44) << when << ": " << chip->text().toStdString();
+            EXPECT_EQ(seen.size(), chip->size()) << when << ": " << chip->text().toStdString()
+                                                 << " is cut off";
+            EXPECT_TRUE(reaches(chip, chip->rect().center())) << when;
+        }
+    }
+
+    // Checks that every card of the shown category comes into the window by turning the wheel
+    // over the grid, and that the body around the grid does not move meanwhile.
+    void expectEveryCardReachable(SalesPage &page, const char *when)
+    {
+        QListView *grid = page.productGrid();
+        QWidget *viewport = grid->viewport();
+        QAbstractButton *chip = page.categoryChips().value(0);
+        ASSERT_NE(chip, nullptr);
+        const QPoint chipAt = inWindow(chip, QPoint());
+        const QPoint over = viewport->rect().center();
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex index = grid->model()->index(row, 0);
+            const bool inView = wheelIntoView(grid, index);
+            const QRect card = grid->visualRect(index);
+            EXPECT_TRUE(inView)
+                << when << ": card " << row << " of " << grid->model()->rowCount()
+                << " never comes into the grid";
+            EXPECT_TRUE(reaches(viewport, card.center()) && grid->indexAt(card.center()) == index)
+                << when << ": card " << row << " is not where a finger finds it";
+            // Nothing but the grid scrolls: the chips stay where they are.
+            EXPECT_EQ(inWindow(chip, QPoint()), chipAt) << when << ": the body scrolled";
+        }
+        // The wheel over the chips moves nothing either.
+        wheelAt(chip, chip->rect().center(), true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(inWindow(chip, QPoint()), chipAt) << when << ": the body scrolled under the chips";
+        for (int step = 0; step < 40; ++step)
+            wheelAt(viewport, over, false);
+        QCoreApplication::processEvents();
+    }
+
+    ShellFixture shell;
+    std::unique_ptr<KorvaneApp> window;
+    QTemporaryDir pictures;
+    qint64 coffee = 0;
+};
+
+const QList<QSize> kTillSizes {QSize(1024, 600), QSize(1366, 768), QSize(1920, 1080)};
+
+TEST_P(SalesWindowTest, ChipsStandWholeAndEveryCardIsReachable)
+{
+    SalesPage &page = openSales();
+    picture(QStringLiteral("opened"));
+    expectChipsWhole(page, "opened");
+    expectEveryCardReachable(page, "opened");
+
+    // Another category by a click on its chip, then back.
+    QAbstractButton *tea = findButton(&page, QStringLiteral("Trà"));
+    ASSERT_NE(tea, nullptr);
+    clickAt(tea);
+    ASSERT_TRUE(waitFor([&] { return page.isSettled() && page.productModel()->rowCount() == 2; }));
+    picture(QStringLiteral("tea"));
+    expectChipsWhole(page, "tea chosen");
+    clickAt(findButton(&page, QStringLiteral("Cà phê")));
+    ASSERT_TRUE(waitFor([&] { return page.isSettled() && page.productModel()->rowCount() == 14; }));
+
+    // Leaving by the back arrow and coming back builds the screen anew: the chips come back
+    // whole.
+    QToolButton *back = page.findChild<PageScaffold *>()->backButton();
+    ASSERT_TRUE(back->isVisible());
+    clickAt(back);
+    ASSERT_TRUE(waitFor([this] { return window->router().location() == paths::home; }));
+    SalesPage &again = openSales();
+    expectChipsWhole(again, "opened again");
+    expectEveryCardReachable(again, "opened again");
+}
+
+TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays)
+{
+    SalesPage &page = openSales();
+    QListView *grid = page.productGrid();
+    const int columns = columnsOf(grid);
+    EXPECT_GE(columns, 1);
+    // The cards share the grid's width: no more than a gap and a scroll bar is left over.
+    EXPECT_GE(rightmostCardEdge(grid),
+        grid->viewport()->width() - 12 - grid->verticalScrollBar()->sizeHint().width())
+        << "the cards leave the grid's right part empty";
+    const auto expectColumnsKept = [&](const char *when) {
+        settleLayout(*window);
+        EXPECT_EQ(columnsOf(grid), columns) << when;
+    };
+    const auto cardOf = [&](const QString &name) {
+        const QList<Product> &rows = page.productModel()->rows();
+        for (int row = 0; row < rows.size(); ++row)
+            if (rows[row].name == name)
+                return page.productModel()->index(row, 0);
+        return QModelIndex();
+    };
+
+    // Escape on the screen itself keeps the cashier there.
+    press(window.get(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->router().location(), paths::sales);
+
+    // "Cà phê sữa" asks for its option; Escape closes the picker and adds nothing.
+    const QModelIndex milk = cardOf(QStringLiteral("Cà phê sữa"));
+    ASSERT_TRUE(milk.isValid());
+    bool pickerClosed = false;
+    whenDialogOpens([](QDialog *d) { return d->findChild<QListWidget *>() != nullptr; },
+        [&](QDialog *) {
+            press(window.get(), Qt::Key_Escape);
+            pickerClosed = true;
+        });
+    tapCard(grid, milk);
+    ASSERT_TRUE(waitFor([&] { return pickerClosed && !QApplication::activeModalWidget(); }));
+    ASSERT_EQ(window->router().location(), paths::sales);
+    EXPECT_FALSE(shell.services().selectedOrder().value().has_value());
+    expectColumnsKept("after the option picker was dismissed");
+
+    // Then "Size L" by a click on its row: a take-away order opens with that line.
+    whenDialogOpens([](QDialog *d) { return d->findChild<QListWidget *>() != nullptr; },
+        [&](QDialog *dialog) {
+            QListWidget *list = dialog->findChild<QListWidget *>();
+            const QList<QListWidgetItem *> found = list->findItems(QStringLiteral("Size L"), Qt::MatchStartsWith);
+            ASSERT_EQ(found.size(), 1);
+            clickAt(list->viewport(), list->visualItemRect(found.first()).center());
+        });
+    tapCard(grid, milk);
+    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && page.cart()->model()->rowCount() == 1; }));
+    picture(QStringLiteral("order-selected"));
+    expectColumnsKept("after the order was selected");
+    expectChipsWhole(page, "order selected");
+    expectEveryCardReachable(page, "order selected");
+
+    // "Cà phê đen" has no options: a tap adds it at once.
+    const QModelIndex black = cardOf(QStringLiteral("Cà phê đen"));
+    tapCard(grid, black);
+    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && page.cart()->model()->rowCount() == 2; }));
+    EXPECT_EQ(page.cart()->model()->rows().at(1).productNameSnapshot, QStringLiteral("Cà phê đen"));
+    expectColumnsKept("after a second line");
+
+    // A discount of 10 %: the total is read out at once, and never drawn cut off.
+    QList<QLabel *> amounts;
+    for (QLabel *label : page.cart()->findChildren<QLabel *>())
+        if (label->alignment() & Qt::AlignRight)
+            amounts << label;
+    ASSERT_FALSE(amounts.isEmpty());
+    QStringList clipped;
+    struct ClipWatch : QObject
+    {
+        QStringList *clipped;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *label = static_cast<QLabel *>(watched);
+            if (event->type() == QEvent::Paint && !label->text().isEmpty()
+                && label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+                *clipped << label->text() + QStringLiteral(" in %1 px").arg(label->contentsRect().width());
+            return false;
+        }
+    } watch;
+    watch.clipped = &clipped;
+    for (QLabel *label : amounts)
+        label->installEventFilter(&watch);
+    // An X server has the window painted at once where a closing dialog uncovers it, between
+    // the cart's change and the next layout pass: paint at that moment, on any platform.
+    const QMetaObject::Connection paintAtOnce
+        = QObject::connect(page.cart(), &CartPane::refreshed, window.get(), [this] { window->repaint(); });
+    whenDialogOpens([](QDialog *d) { return showsButton(d, QStringLiteral("Áp dụng")); },
+        [&](QDialog *dialog) {
+            auto *discount = qobject_cast<DiscountDialog *>(dialog);
+            ASSERT_NE(discount, nullptr);
+            QLineEdit *percent = discount->percentField();
+            clickAt(percent);
+            QTest::keyClicks(percent, QStringLiteral("10"));
+            clickAt(findButton(dialog, QStringLiteral("Áp dụng")));
+        });
+    clickAt(page.cart()->discountButton());
+    ASSERT_TRUE(waitFor([&] {
+        return page.cart()->totalsRows().size() == 3
+            && page.cart()->totalsRows().last().second == Money(45000).format();
+    })) << (QApplication::activeModalWidget()
+                   ? visibleTexts(*QApplication::activeModalWidget()).join(QStringLiteral(" | ")).toStdString()
+                   : std::string("no dialog"))
+        << [&] {
+               QStringList rows;
+               for (const auto &[label, amount] : page.cart()->totalsRows())
+                   rows << label + QStringLiteral(" ") + amount;
+               return rows.join(QStringLiteral(", ")).toStdString();
+           }();
+    // Paint what shows now, and for the moments after.
+    for (int i = 0; i < 30; ++i) {
+        window->repaint();
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("; ")).toStdString();
+    picture(QStringLiteral("discounted"));
+    expectColumnsKept("after the discount dialog");
+    QObject::disconnect(paintAtOnce);
+    for (QLabel *label : amounts)
+        label->removeEventFilter(&watch);
+
+    // Payment: "Đủ", "Xác nhận thanh toán", then "Xong" on the change.
+    bool paidShown = false;
+    whenDialogOpens([](QDialog *d) { return showsButton(d, QStringLiteral("Xác nhận thanh toán")); },
+        [&](QDialog *dialog) {
+            clickAt(findButton(dialog, QStringLiteral("Đủ")));
+            whenDialogOpens([](QDialog *d) { return showsButton(d, QStringLiteral("Xong")); },
+                [&](QDialog *paid) {
+                    paidShown = true;
+                    clickAt(findButton(paid, QStringLiteral("Xong")));
+                });
+            clickAt(findButton(dialog, QStringLiteral("Xác nhận thanh toán")));
+        });
+    clickAt(page.cart()->payButton());
+    ASSERT_TRUE(waitFor([&] { return paidShown && !QApplication::activeModalWidget(); }));
+    EXPECT_FALSE(shell.services().selectedOrder().value().has_value());
+    AppDatabase &db = *shell.services().database();
+    const QList<CafeOrder> paid = shell.onWorker([&db] {
+        const auto &o = db.orders();
+        return o.select().where(o.status.equals(OrderStatus::paid)).get();
+    });
+    ASSERT_EQ(paid.size(), 1);
+    EXPECT_EQ(paid.first().totalVnd, 45000);
+    picture(QStringLiteral("paid"));
+    expectColumnsKept("after the payment");
+
+    // Escape again, the cart empty: still the sales screen.
+    press(window.get(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->router().location(), paths::sales);
+
+    // A resize there and back gives the same columns.
+    window->resize(GetParam() + QSize(37, 23));
+    settleLayout(*window);
+    window->resize(GetParam());
+    expectColumnsKept("after a resize there and back");
+    expectChipsWhole(page, "after a resize");
+    expectEveryCardReachable(page, "after a resize");
+}
+
+INSTANTIATE_TEST_SUITE_P(TillSizes, SalesWindowTest, testing::ValuesIn(kTillSizes),
+    [](const testing::TestParamInfo<QSize> &info) {
+        return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+    });
+
+} // namespace
