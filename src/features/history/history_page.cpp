@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,12 +69,6 @@ HistoryPage::HistoryPage(AppServices &services, Router &router, QWidget *parent)
     column->addWidget(buildList(), 1);
     scaffold->setBody(canvas);
 
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (router_.canGoBack())
-            router_.back();
-    });
 
     if (!database_ || !orders_ || !menu_) {
         body_->showError(QStringLiteral("Dữ liệu chưa sẵn sàng."));

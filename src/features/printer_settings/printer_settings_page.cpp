@@ -6,7 +6,6 @@
 #include "ui/page_scaffold.h"
 #include "ui/jobs.h"
 
-#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -31,11 +30,6 @@ PrinterSettingsPage::PrinterSettingsPage(
 
     loadSystemPrinters(shared->systemPrinters);
 
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [&router] {
-        if (router.canGoBack())
-            router.back();
-    });
 }
 
 void PrinterSettingsPage::loadSystemPrinters(const std::function<QStringList()> &list)

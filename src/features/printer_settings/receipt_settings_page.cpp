@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -87,11 +86,6 @@ ReceiptSettingsPage::ReceiptSettingsPage(
     body_->showContent(buildForm());
     body_->showLoading();
 
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [&router] {
-        if (router.canGoBack())
-            router.back();
-    });
     readStored();
     reloadPreview();
 }

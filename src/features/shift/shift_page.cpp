@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,12 +54,6 @@ ShiftPage::ShiftPage(AppServices &services, Router &router, QWidget *parent)
     body_->showLoading();
     scaffold->setBody(body_);
 
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (router_.canGoBack())
-            router_.back();
-    });
 
     if (!database_ || !store_) {
         body_->showError(QStringLiteral("Dữ liệu chưa sẵn sàng."));

@@ -454,22 +454,4 @@ TEST_F(PrinterSettingsPageTest, WorksByKeyboard)
     EXPECT_TRUE(stored.autoPrint);
 }
 
-TEST_F(PrinterSettingsPageTest, EscapeGoesBack)
-{
-    signInAs(StaffRole::owner);
-    router.registerScreen(QStringLiteral("/settings"), [] { return new QWidget; });
-    router.registerScreen(
-        QStringLiteral("/settings/printer"), [this] { return new PrinterSettingsPage(services(), router, parts()); });
-    router.resize(1024, 600);
-    router.show();
-    router.go(QStringLiteral("/settings"));
-    router.push(QStringLiteral("/settings/printer"));
-    ASSERT_EQ(router.location(), QStringLiteral("/settings/printer"));
-    QWidget *screen = router.currentScreen();
-    QApplication::setActiveWindow(&router);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&router));
-    QTest::keyClick(screen, Qt::Key_Escape);
-    EXPECT_EQ(router.location(), QStringLiteral("/settings"));
-}
-
 } // namespace

@@ -147,4 +147,41 @@ TEST(KorvaneApp, EscapeLeavesAPushedScreenAndStaysOnTheFirst)
     EXPECT_EQ(window.router().location(), paths::home);
 }
 
+// Two Escape shortcuts that both match (the window's and a screen's own) cancel each other out
+// in Qt: the key must go back once, with the focus anywhere inside the screen.
+TEST(KorvaneApp, EscapeLeavesEveryPushedScreenWithTheFocusInside)
+{
+    ShellFixture shell;
+    KorvaneApp window(shell.services());
+    window.resize(1024, 600);
+    window.show();
+    shell.startReady();
+    shell.acceptDisclaimer();
+    const StaffUser owner = shell.addStaff(QStringLiteral("Chủ quán"), StaffRole::owner);
+    ASSERT_TRUE(waitFor([&] { return window.router().location() == paths::login; }));
+    shell.signIn(owner);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    for (const QString &path : {paths::history, paths::shift, paths::printer, paths::receipt,
+             paths::menu, paths::about}) {
+        SCOPED_TRACE(path.toStdString());
+        window.router().push(path);
+        ASSERT_EQ(window.router().location(), path);
+        QWidget *screen = window.router().currentScreen();
+        QWidget *inside = screen;
+        for (QWidget *child : screen->findChildren<QWidget *>()) {
+            if (child->focusPolicy() != Qt::NoFocus && child->isVisible()) {
+                inside = child;
+                break;
+            }
+        }
+        inside->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : inside,
+            Qt::Key_Escape);
+        EXPECT_EQ(window.router().location(), paths::home);
+        window.router().go(paths::home);
+    }
+}
+
 } // namespace
