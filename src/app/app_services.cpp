@@ -60,7 +60,8 @@ AppServices::AppServices(AppServicesOptions options, QObject *parent)
           [self = QPointer<AppServices>(this)](std::function<void()> task) {
               if (self)
                   self->backgroundJobs_.start(std::move(task));
-          })
+          },
+          closing_)
 {
     noDatabaseJobs_.setMaxThreadCount(1);
     backgroundJobs_.setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
@@ -72,6 +73,9 @@ AppServices::AppServices(AppServicesOptions options, QObject *parent)
 
 AppServices::~AppServices()
 {
+    // Long background work (a workbook being read, a backup being copied) stops at its next
+    // step instead of keeping the closing program, and its single-instance lock, alive.
+    closing_.cancel();
     dropDatabaseValues();
     noDatabaseJobs_.waitForDone();
     backgroundJobs_.waitForDone();
@@ -118,11 +122,9 @@ std::shared_ptr<AppDatabase> AppServices::database() const
     return current ? current->sharedDatabase() : nullptr;
 }
 
-std::function<void(const QString &, const QByteArray &)> AppServices::safetyBackupWriter() const
+std::function<void(const BackupFile &)> AppServices::safetyBackupWriter() const
 {
-    return [folder = options_.dataFolder](const QString &name, const QByteArray &bytes) {
-        writeSafetyCopy(folder, name, bytes);
-    };
+    return [folder = options_.dataFolder](const BackupFile &file) { writeSafetyCopy(folder, file); };
 }
 
 // ---- LAN sharing

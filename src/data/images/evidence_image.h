@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 // Turns a picked PNG or JPEG file into the picture a voucher stores: the first frame, turned
 // upright by its EXIF orientation, drawn onto white at the first longest side of 1280, 1024,
@@ -14,6 +15,11 @@
 // 480 ("Ảnh quá phức tạp để lưu. Hãy chụp lại rõ, ít chi tiết nền hơn."). Pure: touches no
 // database, safe on any thread.
 QByteArray normalizeEvidenceImage(const QByteArray &bytes);
+
+// The same for the picture file at `path`: its size is checked before it is read, with the same
+// refusals, so a huge file picked by mistake is refused without being read. A file that cannot
+// be opened is refused as unreadable.
+QByteArray normalizeEvidenceImageFile(const QString &path);
 
 // Decodes a stored picture for showing: the size is read first, a JPEG larger than `maxSide`
 // is decoded reduced to it, and anything else with more than maxSide² pixels is not decoded.

@@ -32,9 +32,11 @@ protected:
     // The next pick gives `bytes` (none: cancelled) and counts itself.
     void pickGives(std::optional<QByteArray> bytes)
     {
-        setMenuFilePicker([this, bytes](QWidget *) {
+        setMenuFilePicker([this, bytes](QWidget *) -> std::optional<QString> {
             ++picks;
-            return bytes;
+            if (!bytes)
+                return std::nullopt;
+            return fileHolding(*bytes);
         });
     }
     int productCount()
