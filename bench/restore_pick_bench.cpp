@@ -91,8 +91,9 @@ Run child(const QStringList &args)
 }
 
 // The backup screen on a fresh data folder; picks `file` on it when `pick`, else stays for
-// `idleMs`. Prints the longest stall of the event loop.
-int screenChild(const QString &file, bool pick, int idleMs)
+// `idleMs`. Writes the seconds from the pick until the screen takes input again and the longest
+// stall of the event loop to `report`.
+int screenChild(const QString &file, bool pick, int idleMs, const QString &report)
 {
     QTemporaryDir dir;
     std::unique_ptr<AppServices> services = openedServices(dir.path(), spinUntil);
@@ -136,9 +137,10 @@ int screenChild(const QString &file, bool pick, int idleMs)
     } else {
         spinUntil([&] { return took.elapsed() > idleMs; });
     }
-    std::printf("  %s: %.2f s, longest event-loop stall %lld ms\n", pick ? "pick" : "floor",
-        took.elapsed() / 1000.0, static_cast<long long>(longestStall));
-    std::fflush(stdout);
+    QFile out(report);
+    if (!out.open(QIODevice::WriteOnly))
+        return 1;
+    out.write(QByteArray::number(took.elapsed() / 1000.0) + ' ' + QByteArray::number(longestStall));
     return 0;
 }
 
@@ -151,8 +153,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     applyTheme(app);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args.at(1) == QStringLiteral("screen"))
-        return screenChild(args.at(2), args.at(3) == QStringLiteral("pick"), 2000);
+    if (args.size() == 5 && args.at(1) == QStringLiteral("screen"))
+        return screenChild(args.at(2), args.at(3) == QStringLiteral("pick"), 2000, args.at(4));
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("chosen.korvane"));
@@ -167,16 +169,29 @@ int main(int argc, char **argv)
             out.write(piece);
     }
     std::printf("workload: a file of %.0f MiB picked on the restore screen\n", kFileBytes / 1048576.0);
+    std::fflush(stdout);
+    const QString report = dir.filePath(QStringLiteral("report"));
+    const auto inScreen = [&report] {
+        QFile in(report);
+        in.open(QIODevice::ReadOnly);
+        const QList<QByteArray> parts = in.readAll().split(' ');
+        return std::make_pair(parts.value(0).toDouble(), parts.value(1).toLongLong());
+    };
     const Run copy = child({QStringLiteral("copy"), file, dir.filePath(QStringLiteral("copied"))});
     QFile::remove(dir.filePath(QStringLiteral("copied")));
-    const Run picked = child({QStringLiteral("screen"), file, QStringLiteral("pick")});
-    const Run floor = child({QStringLiteral("screen"), file, QStringLiteral("floor")});
-    std::printf("pick:  %.2f s, peak RSS %.0f MB\n", picked.seconds, picked.peakKb / 1024.0);
-    std::printf("floor: %.2f s, peak RSS %.0f MB (the screen alone)\n", floor.seconds,
-        floor.peakKb / 1024.0);
-    std::printf("peak RSS over the floor: %.0f MB for a %.0f MiB file\n",
-        (picked.peakKb - floor.peakKb) / 1024.0, kFileBytes / 1048576.0);
+    const Run picked = child({QStringLiteral("screen"), file, QStringLiteral("pick"), report});
+    const auto [pickSeconds, pickStall] = inScreen();
+    const Run floor = child({QStringLiteral("screen"), file, QStringLiteral("floor"), report});
+    const auto [floorSeconds, floorStall] = inScreen();
+    std::printf("pick:  peak RSS %.0f MB; %.2f s from the pick to the screen taking input again; "
+                "longest event-loop stall %lld ms\n",
+        picked.peakKb / 1024.0, pickSeconds, pickStall);
+    std::printf("floor: peak RSS %.0f MB; the screen alone for %.2f s; longest stall %lld ms\n",
+        floor.peakKb / 1024.0, floorSeconds, floorStall);
+    std::printf("peak RSS over the floor: %.0f MB for a %.0f MiB file (ratio %.2f)\n",
+        (picked.peakKb - floor.peakKb) / 1024.0, kFileBytes / 1048576.0,
+        double(picked.peakKb) / double(floor.peakKb));
     std::printf("plain copy (cp): %.2f s; pick over copy: ratio %.2f\n", copy.seconds,
-        picked.seconds / copy.seconds);
+        pickSeconds / copy.seconds);
     return 0;
 }

@@ -129,7 +129,10 @@ QByteArray normalizeEvidenceImage(const QByteArray &bytes)
 
 QByteArray normalizeEvidenceImageFile(const QString &path)
 {
-    checkInputSize(QFileInfo(path).size());
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw unreadable();
+    checkInputSize(info.size());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw unreadable();
