@@ -61,7 +61,8 @@ AppServices::AppServices(AppServicesOptions options, QObject *parent)
           [self = QPointer<AppServices>(this)](std::function<void()> task) {
               if (self)
                   self->backgroundJobs_.start(std::move(task));
-          })
+          },
+          closing_)
 {
     if (!options_.timers)
         options_.timers = qtTimerFactory();
@@ -75,6 +76,9 @@ AppServices::AppServices(AppServicesOptions options, QObject *parent)
 
 AppServices::~AppServices()
 {
+    // Long background work (a workbook being read, a backup being copied) stops at its next
+    // step instead of keeping the closing program, and its single-instance lock, alive.
+    closing_.cancel();
     dropDatabaseValues();
     noDatabaseJobs_.waitForDone();
     backgroundJobs_.waitForDone();
@@ -121,11 +125,9 @@ std::shared_ptr<AppDatabase> AppServices::database() const
     return current ? current->sharedDatabase() : nullptr;
 }
 
-std::function<void(const QString &, const QByteArray &)> AppServices::safetyBackupWriter() const
+std::function<void(const BackupFile &)> AppServices::safetyBackupWriter() const
 {
-    return [folder = options_.dataFolder](const QString &name, const QByteArray &bytes) {
-        writeSafetyCopy(folder, name, bytes);
-    };
+    return [folder = options_.dataFolder](const BackupFile &file) { writeSafetyCopy(folder, file); };
 }
 
 void AppServices::replaceData(QWidget *context, std::function<void()> replace,

@@ -21,6 +21,7 @@
 #include <optional>
 
 class AutoBackupScheduler;
+struct BackupFile;
 class AutoBackupService;
 class DeviceStore;
 class LanProviders;
@@ -86,9 +87,9 @@ public:
     std::shared_ptr<StoreGraph> stores() const;
 
     // Writes the copy a restore makes of the current data first, into the data folder's
-    // "backups" (see writeSafetyCopy). Needs no database.
-    std::function<void(const QString &backupFileName, const QByteArray &bytes)>
-    safetyBackupWriter() const;
+    // "backups" (see writeSafetyCopy), copied from the backup's file in pieces. Needs no
+    // database.
+    std::function<void(const BackupFile &file)> safetyBackupWriter() const;
 
     // ---- Work off the UI thread
 
@@ -260,5 +261,6 @@ private:
     // Work holding no database connection. A render still running when the program ends
     // finishes here, while fonts and the rest of the application still exist.
     QThreadPool backgroundJobs_;
+    Cancellation closing_; // asked for when the services go
     Jobs jobs_;
 };

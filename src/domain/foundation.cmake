@@ -3,6 +3,7 @@ list(APPEND KORVANE_DOMAIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/actor.h
   ${CMAKE_CURRENT_LIST_DIR}/app_exception.h
   ${CMAKE_CURRENT_LIST_DIR}/app_exception.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cancellation.h
   ${CMAKE_CURRENT_LIST_DIR}/clock.h
   ${CMAKE_CURRENT_LIST_DIR}/date_selection.h
   ${CMAKE_CURRENT_LIST_DIR}/date_selection.cpp

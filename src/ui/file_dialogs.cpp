@@ -3,7 +3,6 @@
 #include "domain/app_exception.h"
 #include "ui/modal_windows.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QSaveFile>
 
@@ -15,7 +14,7 @@ AppException fileError(const QString &what, const QString &path, const QString &
     return AppException(what + QStringLiteral(" ") + path + QStringLiteral(": ") + reason);
 }
 
-bool saveWithDialog(QWidget *parent, const QByteArray &bytes, const QStringList &extensions,
+std::optional<QString> pickSavePathWithDialog(QWidget *parent, const QStringList &extensions,
     const QString &suggestedName, const QString &typeLabel)
 {
     ScopedDialog<QFileDialog> dialog(parent);
@@ -27,12 +26,22 @@ bool saveWithDialog(QWidget *parent, const QByteArray &bytes, const QStringList 
         dialog->setDefaultSuffix(extensions.first());
     dialog->selectFile(suggestedName);
     if (!dialog.exec() || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog->selectedFiles().first();
+}
+
+bool saveWithDialog(QWidget *parent, const QByteArray &bytes, const QStringList &extensions,
+    const QString &suggestedName, const QString &typeLabel)
+{
+    const std::optional<QString> path
+        = pickSavePathWithDialog(parent, extensions, suggestedName, typeLabel);
+    if (!path)
         return false;
-    writeFileAtomically(dialog->selectedFiles().first(), bytes);
+    writeFileAtomically(*path, bytes);
     return true;
 }
 
-std::optional<QByteArray> pickWithDialog(
+std::optional<QString> pickWithDialog(
     QWidget *parent, const QStringList &extensions, const QString &typeLabel)
 {
     ScopedDialog<QFileDialog> dialog(parent);
@@ -42,11 +51,7 @@ std::optional<QByteArray> pickWithDialog(
     dialog->setNameFilter(fileTypeFilter(typeLabel, extensions));
     if (!dialog.exec() || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    const QString path = dialog->selectedFiles().first();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fileError(QStringLiteral("Không đọc được tệp"), path, file.errorString());
-    return file.readAll();
+    return dialog->selectedFiles().first();
 }
 
 std::optional<QString> pickDirectoryWithDialog(QWidget *parent)
@@ -71,7 +76,7 @@ FileDialogs &current()
 
 FileDialogs FileDialogs::system()
 {
-    return {saveWithDialog, pickWithDialog, pickDirectoryWithDialog};
+    return {saveWithDialog, pickSavePathWithDialog, pickWithDialog, pickDirectoryWithDialog};
 }
 
 const FileDialogs &fileDialogs()

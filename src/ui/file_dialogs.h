@@ -21,9 +21,15 @@ struct FileDialogs
     std::function<bool(QWidget *parent, const QByteArray &bytes, const QStringList &extensions,
         const QString &suggestedName, const QString &typeLabel)>
         saveFile;
-    // Asks for a file of one type and returns its whole content; none when cancelled. A read
-    // failure throws.
-    std::function<std::optional<QByteArray>(
+    // Asks where to save a file of one type, as saveFile does, and gives the chosen path without
+    // writing anything: for files too large to hold in memory, which the caller copies there
+    // off the UI thread. None when cancelled.
+    std::function<std::optional<QString>(QWidget *parent, const QStringList &extensions,
+        const QString &suggestedName, const QString &typeLabel)>
+        pickSavePath;
+    // Asks for a file of one type and gives its path; none when cancelled. Nothing is read:
+    // the caller checks the size against its own limit first, then reads off the UI thread.
+    std::function<std::optional<QString>(
         QWidget *parent, const QStringList &extensions, const QString &typeLabel)>
         pickFile;
     // Asks for a folder, confirmed with "Chọn thư mục này"; none when cancelled.

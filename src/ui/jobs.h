@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/posted_job.h"
+#include "domain/cancellation.h"
 #include "ui/run_guarded.h"
 
 #include <QCoreApplication>
@@ -22,11 +23,16 @@
 class Jobs
 {
 public:
-    Jobs(JobRunner database, JobRunner background)
+    Jobs(JobRunner database, JobRunner background, Cancellation closing = {})
         : database_(std::move(database))
         , background_(std::move(background))
+        , closing_(std::move(closing))
     {
     }
+
+    // Asked for when the lanes' owner goes (the program closes): a long background job takes a
+    // copy and checks it between its steps, so that closing the window never waits for it.
+    const Cancellation &closing() const { return closing_; }
 
     // Runs `job` on the database worker and hands its result to `onDone` on the UI thread, but
     // only while `context` still exists; a screen closed meanwhile gets nothing. A failure of
@@ -121,4 +127,5 @@ private:
 
     JobRunner database_;
     JobRunner background_;
+    Cancellation closing_;
 };

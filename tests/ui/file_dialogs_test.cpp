@@ -34,6 +34,10 @@ TEST_F(FileDialogsTest, EveryCancelledDialogGivesFalseOrNone)
     EXPECT_FALSE(dialogs.saveFile(&screen, "data", {QStringLiteral("csv")},
         QStringLiteral("don_hang.csv"), QStringLiteral("Tệp CSV")));
     whenModalOpens([](QDialog *dialog) { dialog->reject(); });
+    EXPECT_EQ(dialogs.pickSavePath(&screen, {QStringLiteral("csv")}, QStringLiteral("don_hang.csv"),
+                  QStringLiteral("Tệp CSV")),
+        std::nullopt);
+    whenModalOpens([](QDialog *dialog) { dialog->reject(); });
     EXPECT_EQ(dialogs.pickFile(&screen, {QStringLiteral("xlsx")}, QStringLiteral("Sổ Excel")),
         std::nullopt);
     whenModalOpens([](QDialog *dialog) {
@@ -45,7 +49,7 @@ TEST_F(FileDialogsTest, EveryCancelledDialogGivesFalseOrNone)
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
-TEST_F(FileDialogsTest, SavingWritesTheWholeFileAndOpeningReadsItBack)
+TEST_F(FileDialogsTest, SavingWritesTheWholeFileAndOpeningGivesItsPathUnread)
 {
     const FileDialogs dialogs = FileDialogs::system();
     const QString target = path(QStringLiteral("bao_cao.pdf"));
@@ -63,7 +67,38 @@ TEST_F(FileDialogsTest, SavingWritesTheWholeFileAndOpeningReadsItBack)
         dialog->accept();
     });
     EXPECT_EQ(dialogs.pickFile(&screen, {QStringLiteral("pdf")}, QStringLiteral("Tài liệu PDF")),
-        QByteArray("%PDF-1.4 report"));
+        target);
+
+    // Asking where to save gives the path and writes nothing.
+    const QString other = path(QStringLiteral("sao_luu.korvane"));
+    whenModalOpens([&](QDialog *dialog) {
+        auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+        EXPECT_EQ(fileDialog->acceptMode(), QFileDialog::AcceptSave);
+        fileDialog->selectFile(other);
+        dialog->accept();
+    });
+    EXPECT_EQ(dialogs.pickSavePath(&screen, {QStringLiteral("korvane")},
+                  QStringLiteral("sao_luu.korvane"), QStringLiteral("Bản sao lưu Korvane")),
+        other);
+    EXPECT_FALSE(QFile::exists(other));
+}
+
+TEST_F(FileDialogsTest, PickingAFileOfGigabytesReadsNothing)
+{
+    // A disk image picked by mistake: the picker hands over its path without reading it (the
+    // file takes no room, but read whole it would take gigabytes of memory).
+    const QString image = path(QStringLiteral("disk.img"));
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(8) * 1024 * 1024 * 1024));
+    }
+    whenModalOpens([&](QDialog *dialog) {
+        qobject_cast<QFileDialog *>(dialog)->selectFile(image);
+        dialog->accept();
+    });
+    EXPECT_EQ(FileDialogs::system().pickFile(&screen, {QStringLiteral("img")}, QStringLiteral("Ảnh đĩa")),
+        image);
 }
 
 TEST_F(FileDialogsTest, AFailedWriteThrowsAndLeavesTheOldFileWhole)

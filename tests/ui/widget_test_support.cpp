@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -219,6 +221,17 @@ void expectPersonSees(QWidget &screen, const QString &name, const QStringList &t
             [&text](const QString &one) { return one.contains(text); });
         EXPECT_TRUE(found) << label << ": \"" << text.toStdString() << "\" is not shown";
     }
+}
+
+QString fileHolding(const QByteArray &bytes)
+{
+    static QTemporaryDir folder;
+    static int made = 0;
+    const QString path = folder.filePath(QStringLiteral("picked_%1").arg(++made));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
 }
 
 Jobs jobsOn(AppDatabase &db)

@@ -64,6 +64,10 @@ void whenModalOpens(std::function<void(QDialog *)> act);
 // (the one that opens it, while it still shows).
 void whenModalOpens(const QString &objectName, std::function<void(QDialog *)> act);
 
+// A new file holding `bytes`, in a folder that lasts as long as the test program: what a file
+// picker gives, for tests that replace the pickers.
+QString fileHolding(const QByteArray &bytes);
+
 // The lanes of a screen under test that has no AppServices: database jobs on the worker of
 // `db`, other work on the application's global thread pool.
 Jobs jobsOn(AppDatabase &db);

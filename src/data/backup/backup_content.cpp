@@ -1,7 +1,10 @@
 #include "data/backup/backup_file.h"
 
+#include "data/backup/backup_io.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 std::shared_ptr<const BackupContent> BackupContent::temporary(const QString &path)
 {
@@ -25,4 +28,44 @@ QByteArray BackupContent::readAll() const
 {
     QFile file(path_);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void BackupContent::copyTo(const QString &target, const Cancellation &cancel) const
+{
+    const QString what = QStringLiteral("Không ghi được tệp");
+    QFile source(path_);
+    if (!source.open(QIODevice::ReadOnly))
+        throw backupFileError(QStringLiteral("Không đọc được tệp"), path_, source.errorString());
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        throw backupFileError(what, target, file.errorString());
+    // Private before the first byte lands, whatever the umask: set on the open temporary file.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (copyInPieces(source, file, cancel) < 0) {
+        file.cancelWriting();
+        cancel.check();
+        throw backupFileError(what, target, file.errorString());
+    }
+    if (!file.commit())
+        throw backupFileError(what, target, file.errorString());
+}
+
+qint64 copyInPieces(QIODevice &from, QIODevice &to, const Cancellation &cancel, qint64 maxBytes)
+{
+    constexpr qint64 piece = 1 << 20;
+    QByteArray buffer(piece, Qt::Uninitialized);
+    qint64 copied = 0;
+    while (maxBytes < 0 || copied <= maxBytes) {
+        if (cancel.requested())
+            return -1;
+        const qint64 n = from.read(buffer.data(), piece);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        if (to.write(buffer.constData(), n) != n)
+            return -1;
+        copied += n;
+    }
+    return copied;
 }

@@ -227,7 +227,7 @@ Parsed parseEnvelope(QIODevice &file)
         formatError();
     const qint64 size = file.size();
     if (size > backup_limits::kEnvelopeFile)
-        throw BackupException(QStringLiteral("Tệp quá lớn để là bản sao lưu của Korvane."));
+        throw BackupException(backup_limits::fileTooLargeText());
     const QByteArray lengthBytes = readAt(file, 8, 4);
     const quint32 length = (quint32(quint8(lengthBytes[0])) << 24)
         | (quint32(quint8(lengthBytes[1])) << 16) | (quint32(quint8(lengthBytes[2])) << 8)

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "domain/cancellation.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <memory>
+
+class QIODevice;
 
 // What a backup says about itself.
 struct BackupManifest
@@ -31,12 +35,23 @@ public:
     qint64 size() const;
     // The whole content; for small files (tests, previews of settings).
     QByteArray readAll() const;
+    // Copies the content to `target` in pieces, never whole in memory, through a sibling
+    // temporary file moved into place once complete, private to the user (a backup holds the
+    // shop's data). Throws AppException naming `target` when it cannot be written, and
+    // WorkCancelled when `cancel` is asked for meanwhile; `target` is then left as it was.
+    void copyTo(const QString &target, const Cancellation &cancel = {}) const;
 
 private:
     BackupContent(QString path, bool owned) : path_(std::move(path)), owned_(owned) {}
     QString path_;
     bool owned_;
 };
+
+// Copies what remains of `from` to `to` in pieces of 1 MiB, checking `cancel` between them, and
+// stops once more than `maxBytes` went (when not negative): a device that never ends must not
+// fill the disk. The bytes copied, or -1 when a read or a write failed or a stop was asked for.
+qint64 copyInPieces(QIODevice &from, QIODevice &to, const Cancellation &cancel = {},
+                    qint64 maxBytes = -1);
 
 // The result of every backup, made by hand, automatically or as a safety copy.
 struct BackupFile

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 // How large a backup may be. The caps are set so that the reader accepts every file the
 // writer can produce for a busy shop's whole history (a year of a busy café is about
@@ -21,6 +21,12 @@ inline constexpr qint64 kData = qint64(16) * 1024 * 1024 * 1024;
 inline constexpr bool readerAccepts(qint64 dataBytes, qint64 fileBytes)
 {
     return dataBytes <= kData && fileBytes <= kPlainFile;
+}
+
+// The refusal of a file larger than any backup, plain or encrypted, before it is read.
+inline QString fileTooLargeText()
+{
+    return QStringLiteral("Tệp quá lớn để là bản sao lưu của Korvane.");
 }
 
 // The encrypted envelope: prefix, the largest header, the tag.

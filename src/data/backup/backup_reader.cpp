@@ -641,7 +641,7 @@ QByteArray readManifest(zip_t *zip, const Archive &archive)
 CheckedBackup checkBackupFile(const QString &path)
 {
     if (QFileInfo(path).size() > backup_limits::kPlainFile)
-        fail(QStringLiteral("Tệp quá lớn để là bản sao lưu của Korvane."));
+        fail(backup_limits::fileTooLargeText());
     const QString unreadable = QStringLiteral("Không đọc được tệp. Đây không phải bản sao lưu Korvane.");
     {
         QFile file(path);

@@ -446,6 +446,30 @@ QString BackupService::newWorkFile(const QString &pattern) const
     return file.fileName(); // QTemporaryFile makes it 0600
 }
 
+std::shared_ptr<const BackupContent> BackupService::privateCopy(const QString &path,
+                                                               const Cancellation &cancel) const
+{
+    const auto tooLarge = [] { return BackupException(backup_limits::fileTooLargeText()); };
+    if (QFileInfo(path).size() > backup_limits::kEnvelopeFile)
+        throw tooLarge();
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        throw backupFileError(QStringLiteral("Không đọc được tệp"), path, source.errorString());
+    const auto copy = BackupContent::temporary(newWorkFile(QStringLiteral(".restore_XXXXXX")));
+    QFile target(copy->path());
+    const qint64 copied = target.open(QIODevice::WriteOnly)
+        ? copyInPieces(source, target, cancel, backup_limits::kEnvelopeFile)
+        : -1;
+    if (copied < 0 || !target.flush()) {
+        cancel.check();
+        throw backupFileError(QStringLiteral("Không chép được bản sao lưu đã chọn vào tệp"),
+                              copy->path(), target.errorString());
+    }
+    if (copied > backup_limits::kEnvelopeFile) // it grew since it was measured
+        throw tooLarge();
+    return copy;
+}
+
 BackupFile BackupService::createBackup() const
 {
     const BackupFile file = finish(beginBackup());

@@ -98,6 +98,15 @@ public:
     BackupPreview inspect(const QString &path) const;
     BackupPreview inspect(std::shared_ptr<const BackupContent> content) const;
 
+    // A private copy of the file a person chose, made in the work folder (".restore_…", removed
+    // when its last holder lets it go) in pieces, never whole in memory. The size is checked
+    // first: a file larger than any backup is refused with BackupException "Tệp quá lớn để là
+    // bản sao lưu của Korvane." before a byte is read. Throws AppException naming the file when
+    // it cannot be read or copied, and WorkCancelled when `cancel` is asked for meanwhile;
+    // nothing is left behind then. Needs no database.
+    std::shared_ptr<const BackupContent> privateCopy(const QString &path,
+                                                     const Cancellation &cancel = {}) const;
+
     // Opens an encrypted backup file with the password (when given and not empty) or else
     // the recovery code, into a private temporary file of the work folder. Throws
     // BackupException "Cần nhập mật khẩu hoặc mã khôi phục sao lưu." with neither, and the

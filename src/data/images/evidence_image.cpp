@@ -3,6 +3,8 @@
 #include "domain/app_exception.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -28,6 +30,15 @@ constexpr int reducedDecodeSide = 2 * evidence_image::sides[0];
 AppException unreadable()
 {
     return AppException(u"Không đọc được ảnh. Hãy chọn tệp PNG hoặc JPG."_s);
+}
+
+// The refusals by size, for bytes in hand or a file not read yet.
+void checkInputSize(qint64 size)
+{
+    if (size <= 0)
+        throw AppException(u"Tệp ảnh rỗng."_s);
+    if (size > evidence_image::maxInputBytes)
+        throw AppException(u"Ảnh quá lớn (tối đa 8 MB)."_s);
 }
 
 struct Decoded
@@ -135,10 +146,7 @@ QImage decodeStoredPicture(const QByteArray &bytes, int maxSide)
 
 QByteArray normalizeEvidenceImage(const QByteArray &bytes)
 {
-    if (bytes.isEmpty())
-        throw AppException(u"Tệp ảnh rỗng."_s);
-    if (bytes.size() > evidence_image::maxInputBytes)
-        throw AppException(u"Ảnh quá lớn (tối đa 8 MB)."_s);
+    checkInputSize(bytes.size());
     const std::optional<Decoded> decoded = decode(bytes, reducedDecodeSide, maxDecodedPixels);
     if (!decoded)
         throw unreadable();
@@ -148,4 +156,17 @@ QByteArray normalizeEvidenceImage(const QByteArray &bytes)
             return png;
     }
     throw AppException(u"Ảnh quá phức tạp để lưu. Hãy chụp lại rõ, ít chi tiết nền hơn."_s);
+}
+
+QByteArray normalizeEvidenceImageFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw unreadable();
+    checkInputSize(info.size());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw unreadable();
+    // No more than the limit allows, should the file have grown since it was measured.
+    return normalizeEvidenceImage(file.read(evidence_image::maxInputBytes + 1));
 }

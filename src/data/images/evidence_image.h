@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <optional>
 
@@ -17,6 +18,11 @@
 // 480 ("Ảnh quá phức tạp để lưu. Hãy chụp lại rõ, ít chi tiết nền hơn."). Pure: touches no
 // database, safe on any thread.
 QByteArray normalizeEvidenceImage(const QByteArray &bytes);
+
+// The same for the picture file at `path`: its size is checked before it is read, with the same
+// refusals, so a huge file picked by mistake is refused without being read. A file that cannot
+// be opened is refused as unreadable.
+QByteArray normalizeEvidenceImageFile(const QString &path);
 
 // The width and height a PNG file's header (IHDR) declares, read without decoding; none when
 // `bytes` is no PNG file or its first chunk is no well-formed header.

@@ -1,7 +1,10 @@
 #include "data/import/menu_workbook.h"
 
+#include "data/db/tables/schema.h"
 #include "data/import/xlsx_reader.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <charconv>
@@ -77,6 +80,12 @@ std::optional<qint64> priceOf(const XlsxCell &cell)
     if (digits.isEmpty() || digits.size() > kMaxPriceDigits)
         return std::nullopt;
     return digits.toLongLong();
+}
+
+// The longest text the menu's tables hold in `column` of `table`, as their schema declares it.
+int storedLength(QStringView table, QStringView column)
+{
+    return findTableSchema(table)->column(column)->options.maxLength;
 }
 
 struct Columns
@@ -168,6 +177,11 @@ private:
                 + labels_.lc(LabelKey::product) + QStringLiteral(", đã bỏ qua."));
             return;
         }
+        if (const std::optional<QString> what = tooLong(group, name, size)) {
+            plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(": ") + *what
+                + QStringLiteral(", đã bỏ qua."));
+            return;
+        }
         const std::optional<qint64> price = priceOf(priceCell);
         if (!price) {
             plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(" (") + name
@@ -197,6 +211,27 @@ private:
         product.variants.append({size, *price});
     }
 
+    // What of a row is longer than its table column holds ("tên nhóm dài hơn 100 ký tự"), or
+    // none. The texts themselves stay out of the warning: they may be very long.
+    std::optional<QString> tooLong(const QString &group, const QString &name, const QString &size) const
+    {
+        const auto over = [](const QString &what, int max) {
+            return what + QStringLiteral(" dài hơn ") + QString::number(max) + QStringLiteral(" ký tự");
+        };
+        if (group.size() > maxGroup_)
+            return over(QStringLiteral("tên nhóm"), maxGroup_);
+        if (name.size() > maxName_)
+            return over(QStringLiteral("tên ") + labels_.lc(LabelKey::product), maxName_);
+        if (size.size() > maxSize_)
+            return over(QStringLiteral("size"), maxSize_);
+        return std::nullopt;
+    }
+
+    const int maxGroup_ = storedLength(u"categories", u"name");
+    const int maxName_ = storedLength(u"products", u"name");
+    // A size becomes the option "Size …", which must fit the options' column.
+    const int maxSize_ = storedLength(u"product_options", u"name")
+        - int(importedOptionName(QStringLiteral("M")).size() - 1);
     const QList<XlsxRow> &rows_;
     Columns columns_;
     const LabelSet &labels_;
@@ -226,6 +261,11 @@ MenuImportException unreadable()
 
 } // namespace
 
+QString importedOptionName(const QString &size)
+{
+    return size.isEmpty() ? QStringLiteral("Tùy chọn") : QStringLiteral("Size ") + size;
+}
+
 int MenuImportPlan::productCount() const
 {
     int count = 0;
@@ -244,10 +284,11 @@ int MenuImportPlan::variantCount() const
     return count;
 }
 
-MenuImportPlan parseMenuWorkbook(const QByteArray &bytes, const LabelSet &labels)
+MenuImportPlan parseMenuWorkbook(const QByteArray &bytes, const LabelSet &labels,
+    const XlsxLimits &limits, const Cancellation &cancel)
 {
     try {
-        XlsxWorkbook workbook(bytes);
+        XlsxWorkbook workbook(bytes, limits, cancel);
         for (int i = 0; i < workbook.sheetCount(); ++i) {
             if (std::optional<MenuImportPlan> plan = readSheet(workbook.readSheet(i), labels))
                 return *std::move(plan);
@@ -261,4 +302,20 @@ MenuImportPlan parseMenuWorkbook(const QByteArray &bytes, const LabelSet &labels
     const QString prefix = menu.startsWith(QStringLiteral("bảng")) ? QString() : QStringLiteral("bảng ");
     throw MenuImportException(QStringLiteral("Không tìm thấy ") + prefix + menu
         + QStringLiteral(". Cần có dòng tiêu đề gồm cột \"Nhóm\", \"Tên\" và \"Đơn giá\"."));
+}
+
+MenuImportPlan parseMenuWorkbookFile(const QString &path, const LabelSet &labels,
+    const Cancellation &cancel)
+{
+    const qint64 cap = XlsxLimits {}.fileBytes;
+    if (QFileInfo(path).size() > cap)
+        throw unreadable();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw unreadable();
+    // No more than the cap, should the file have grown since it was measured.
+    const QByteArray bytes = file.read(cap + 1);
+    if (bytes.size() > cap)
+        throw unreadable();
+    return parseMenuWorkbook(bytes, labels, {}, cancel);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/import/xlsx_reader.h"
 #include "domain/app_exception.h"
+#include "domain/cancellation.h"
 #include "domain/label_set.h"
 
 #include <QByteArray>
@@ -32,6 +34,10 @@ struct ImportCategory
     QList<ImportProduct> products;
 };
 
+// The name of the option a variant becomes when its product has several prices: "Size M", or
+// "Tùy chọn" for a variant without size.
+QString importedOptionName(const QString &size);
+
 // What a menu workbook holds: its groups in order of first occurrence and the warnings about
 // rows skipped or merged, in row order, with the count of fully duplicate rows last.
 struct MenuImportPlan
@@ -53,10 +59,19 @@ public:
 
 // Reads a menu from the bytes of an XLSX workbook. The first sheet, in workbook order, with a
 // header row (within its first 30 rows: cells holding "nhóm", "tên" and "giá", any case)
-// is read; every row below it becomes a product price or a warning. Touches no database.
+// is read; every row below it becomes a product price or a warning. A row whose group, name or
+// size is longer than the menu's tables hold is skipped with a warning. Touches no database.
 //
 // Refuses with MenuImportException: "Không đọc được tệp. Hãy chọn tệp Excel .xlsx hợp lệ."
-// when the bytes are not a readable workbook (also a file past the reader's size and cell
-// limits), and "Không tìm thấy bảng thực đơn. …" (in the shop's word for the menu) when no
-// sheet has a header row. A header with no data rows gives an empty plan.
-MenuImportPlan parseMenuWorkbook(const QByteArray &bytes, const LabelSet &labels);
+// when the bytes are not a readable workbook (also a file past the reader's limits), and
+// "Không tìm thấy bảng thực đơn. …" (in the shop's word for the menu) when no sheet has a
+// header row. A header with no data rows gives an empty plan. A requested `cancel` throws
+// WorkCancelled.
+MenuImportPlan parseMenuWorkbook(const QByteArray &bytes, const LabelSet &labels,
+    const XlsxLimits &limits = {}, const Cancellation &cancel = {});
+
+// The same for the workbook file at `path`: its size is checked before anything is read, so a
+// file past the reader's size limit is refused with the unreadable-file sentence without
+// being read (as is a file that cannot be opened).
+MenuImportPlan parseMenuWorkbookFile(const QString &path, const LabelSet &labels,
+    const Cancellation &cancel = {});

@@ -156,11 +156,13 @@ struct XlsxWorkbook::Archive
     }
 };
 
-XlsxWorkbook::XlsxWorkbook(QByteArray bytes)
+XlsxWorkbook::XlsxWorkbook(QByteArray bytes, XlsxLimits limits, Cancellation cancel)
     : bytes_(std::move(bytes))
+    , limits_(limits)
+    , cancel_(std::move(cancel))
     , archive_(std::make_unique<Archive>())
 {
-    if (bytes_.isEmpty() || bytes_.size() > kMaxFileBytes)
+    if (bytes_.isEmpty() || bytes_.size() > limits_.fileBytes)
         fail("file empty or too large");
     zip_error_t error;
     zip_error_init(&error);
@@ -194,6 +196,10 @@ QByteArray XlsxWorkbook::part(const QString &name, bool required)
     QByteArray out;
     char buffer[64 * 1024];
     for (;;) {
+        if (cancel_.requested()) {
+            zip_fclose(file);
+            cancel_.check();
+        }
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
         if (n < 0) {
             zip_fclose(file);
@@ -202,9 +208,14 @@ QByteArray XlsxWorkbook::part(const QString &name, bool required)
         if (n == 0)
             break;
         // Counted as it inflates: the size in the archive's header is not trusted.
-        if (out.size() + n > kMaxPartBytes) {
+        if (out.size() + n > limits_.partBytes) {
             zip_fclose(file);
             fail("a part is larger than the limit");
+        }
+        inflated_ += n;
+        if (inflated_ > limits_.inflatedBytes) {
+            zip_fclose(file);
+            fail("the workbook inflates past the limit");
         }
         out.append(buffer, qsizetype(n));
     }
@@ -233,6 +244,8 @@ void XlsxWorkbook::readSheetList()
         const QString id = attribute(xml, QLatin1StringView("id"), true);
         if (!targets.contains(id))
             fail("a sheet without its relationship");
+        if (sheetParts_.size() >= limits_.sheets)
+            fail("too many sheets");
         sheetParts_.append(partName(targets.value(id)));
     }
     checkXml(xml);
@@ -248,7 +261,7 @@ void XlsxWorkbook::readSharedStrings()
         xml.readNext();
         if (xml.isStartElement() && named(xml, QLatin1StringView("si"))) {
             // Each string takes a place in the cell budget: no sane table outgrows its cells.
-            if (++cellsRead_ > kMaxCells)
+            if (++cellsRead_ > limits_.cells)
                 fail("too many shared strings");
             sharedStrings_.append(richText(xml));
         }
@@ -265,6 +278,7 @@ QList<XlsxRow> XlsxWorkbook::readSheet(int index)
         xml.readNext();
         if (!xml.isStartElement() || !named(xml, QLatin1StringView("row")))
             continue;
+        cancel_.check();
         XlsxRow row;
         const QString r = attribute(xml, QLatin1StringView("r"));
         bool ok = true;
@@ -283,7 +297,7 @@ QList<XlsxRow> XlsxWorkbook::readSheet(int index)
                 xml.skipCurrentElement();
                 continue;
             }
-            if (++cellsRead_ > kMaxCells)
+            if (++cellsRead_ > limits_.cells)
                 fail("too many cells");
             const QString ref = attribute(xml, QLatin1StringView("r"));
             const int column = ref.isEmpty() ? lastColumn + 1 : columnOf(ref);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/cancellation.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -45,6 +47,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// How much one workbook may make the reader do. Every part is inflated under `partBytes`, and
+// all parts together, counted again each time one is read, under `inflatedBytes`: a crafted
+// file whose many sheets point at one big part could otherwise inflate it once per sheet.
+struct XlsxLimits
+{
+    qint64 fileBytes = 64LL * 1024 * 1024;
+    qint64 partBytes = 64LL * 1024 * 1024;
+    qint64 inflatedBytes = 64LL * 1024 * 1024;
+    qint64 cells = 1'000'000;
+    int sheets = 256;
+};
+
 // A reader of the values of an XLSX workbook (Office Open XML, transitional or strict): the
 // sheets in the order the workbook lists them, each sheet's rows and cells. Styles, formulas
 // and drawings are not read.
@@ -52,17 +66,19 @@ public:
 // The bytes are untrusted: part names come only from the workbook's own relationships and are
 // used as names inside the archive, never as paths; every part is inflated under a size cap
 // that is checked while reading, not taken from the archive's header; the cells read over the
-// reader's life are capped; the XML reader resolves no external entity and keeps its limit on
-// entity expansion. Every failure throws XlsxReadError.
+// reader's life are capped, as are the sheets listed and the bytes inflated over the reader's
+// life (XlsxLimits); the XML reader resolves no external entity and keeps its limit on entity
+// expansion. Every failure throws XlsxReadError. A requested `cancel` throws WorkCancelled at
+// the next piece inflated or row read.
 class XlsxWorkbook
 {
 public:
-    static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
-    static constexpr qint64 kMaxPartBytes = 64LL * 1024 * 1024;
-    static constexpr qint64 kMaxCells = 1'000'000;
+    static constexpr qint64 kMaxFileBytes = XlsxLimits {}.fileBytes;
+    static constexpr qint64 kMaxPartBytes = XlsxLimits {}.partBytes;
+    static constexpr qint64 kMaxCells = XlsxLimits {}.cells;
 
     // Opens the archive and reads the sheet list and the shared strings.
-    explicit XlsxWorkbook(QByteArray bytes);
+    explicit XlsxWorkbook(QByteArray bytes, XlsxLimits limits = {}, Cancellation cancel = {});
     ~XlsxWorkbook();
     XlsxWorkbook(const XlsxWorkbook &) = delete;
     XlsxWorkbook &operator=(const XlsxWorkbook &) = delete;
@@ -80,8 +96,11 @@ private:
     void readSharedStrings();
 
     QByteArray bytes_;
+    XlsxLimits limits_;
+    Cancellation cancel_;
     std::unique_ptr<Archive> archive_;
     QStringList sheetParts_;
     QStringList sharedStrings_;
     qint64 cellsRead_ = 0;
+    qint64 inflated_ = 0; // by every part read so far
 };

@@ -245,8 +245,7 @@ qint64 MenuRepository::importProduct(qint64 categoryId, const ImportProduct &pro
     for (const ImportVariant &variant : variants) {
         ctx_.db().productOptions().insert(ProductOptionsCompanion::insert({
             .productId = id,
-            .name = variant.size.isEmpty() ? QStringLiteral("Tùy chọn")
-                                           : QStringLiteral("Size ") + variant.size,
+            .name = importedOptionName(variant.size),
             .priceDeltaVnd = variant.priceVnd - base,
         }));
         ++summary.optionsCreated;

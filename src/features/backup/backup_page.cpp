@@ -24,13 +24,12 @@
 #include "ui/wrapped_label.h"
 
 #include <QCheckBox>
-#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 
@@ -57,21 +56,6 @@ void paintAsDanger(QPushButton *button)
 QString lowerCase(const QString &word)
 {
     return word.toLower();
-}
-
-// The chosen file, copied into a private temporary file that goes when its last holder does.
-std::shared_ptr<const BackupContent> privateCopy(const QByteArray &bytes)
-{
-    QTemporaryFile file(QDir::temp().filePath(QStringLiteral(".korvane_restore_XXXXXX")));
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw AppException(QStringLiteral("Không tạo được tệp tạm để đọc bản sao lưu đã chọn: ")
-            + file.errorString());
-    auto content = BackupContent::temporary(file.fileName());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw AppException(QStringLiteral("Không chép được bản sao lưu đã chọn vào tệp tạm: ")
-            + file.errorString());
-    return content;
 }
 
 } // namespace
@@ -250,8 +234,7 @@ void BackupPage::backup()
         return;
     const auto keys = reachStore(this, [this] { return services_.stores()->backupKeys(); });
     const auto service = reachStore(this, [this] { return services_.stores()->backups(); });
-    const auto settings = reachStore(this, [this] { return services_.stores()->settings(); });
-    if (!keys || !service || !settings)
+    if (!keys || !service)
         return;
     const QPointer<BackupPage> self(this);
     const Jobs jobs = services_.jobs();
@@ -276,34 +259,13 @@ void BackupPage::backup()
         // and the audit row written once the file exists.
         jobs.db(self, [service] { return service->beginBackup(); },
             [=](const BackupDraft &draft) {
-                jobs.background(self,
-                    [service, draft] {
-                        const BackupFile file = service->finish(draft);
-                        return std::make_pair(file, file.content->readAll());
-                    },
-                    [=](const std::pair<BackupFile, QByteArray> &made) {
-                        jobs.db(self, [service, file = made.first] { service->recordBackup(file); },
+                jobs.background(self, [service, draft] { return service->finish(draft); },
+                    [=](const BackupFile &made) {
+                        jobs.db(self, [service, made] { service->recordBackup(made); },
                             [=] {
                                 self->setBusy(false);
                                 NoticeHost::forWindow(self)->hideNotice();
-                                bool saved = false;
-                                try {
-                                    saved = fileDialogs().saveFile(self, made.second,
-                                        {QStringLiteral("korvane")}, made.first.fileName, kTypeLabel);
-                                } catch (...) {
-                                    if (self)
-                                        self->say(backupErrorText(std::current_exception()));
-                                    return;
-                                }
-                                if (!saved)
-                                    return;
-                                const QString name = made.first.fileName;
-                                jobs.db(
-                                    self, [settings] { settings->markBackupNow(); },
-                                    [self, name] {
-                                        self->readLastBackup();
-                                        self->say(QStringLiteral("Đã lưu bản sao lưu: ") + name);
-                                    });
+                                self->saveBackup(made);
                             },
                             failed);
                     },
@@ -313,25 +275,62 @@ void BackupPage::backup()
     });
 }
 
+void BackupPage::saveBackup(const BackupFile &made)
+{
+    std::optional<QString> target;
+    try {
+        target = fileDialogs().pickSavePath(
+            this, {QStringLiteral("korvane")}, made.fileName, kTypeLabel);
+    } catch (...) {
+        say(backupErrorText(std::current_exception()));
+        return;
+    }
+    if (!target)
+        return;
+    const auto settings = reachStore(this, [this] { return services_.stores()->settings(); });
+    if (!settings)
+        return;
+    const QPointer<BackupPage> self(this);
+    const Jobs jobs = services_.jobs();
+    setBusy(true);
+    say(QStringLiteral("Đang lưu bản sao lưu..."));
+    auto failed = [self](std::exception_ptr error) {
+        self->setBusy(false);
+        self->say(backupErrorText(error));
+    };
+    // The file may be as large as a backup gets: copied in pieces, off the UI thread.
+    jobs.background(this,
+        [made, path = *target, closing = jobs.closing()] { made.content->copyTo(path, closing); },
+        [=] {
+            jobs.db(self, [settings] { settings->markBackupNow(); },
+                [self, name = made.fileName] {
+                    self->setBusy(false);
+                    self->readLastBackup();
+                    self->say(QStringLiteral("Đã lưu bản sao lưu: ") + name);
+                },
+                failed);
+        },
+        failed);
+}
+
 void BackupPage::restore()
 {
     if (busy_)
         return;
-    std::optional<QByteArray> bytes;
+    std::optional<QString> path;
     try {
-        bytes = fileDialogs().pickFile(this,
+        path = fileDialogs().pickFile(this,
             {QStringLiteral("korvane"), QStringLiteral("dravelo"), QStringLiteral("zip")}, kTypeLabel);
     } catch (...) {
         say(backupErrorText(std::current_exception()));
         return;
     }
-    if (!bytes)
+    if (!path)
         return;
     const std::shared_ptr<const BackupService> service
         = reachStore(this, [this] { return services_.stores()->backups(); });
     if (!service)
         return;
-    const bool encrypted = isEncryptedBackup(*bytes);
     const QPointer<BackupPage> self(this);
     const Jobs jobs = services_.jobs();
     setBusy(true);
@@ -341,8 +340,17 @@ void BackupPage::restore()
         self->setBusy(false);
         self->say(backupErrorText(error));
     };
-    jobs.background(this, [file = *bytes] { return privateCopy(file); },
-        [=](std::shared_ptr<const BackupContent> copy) {
+    // The chosen file is copied into the data folder's private work area (its size checked
+    // first), so that nothing read later can change under the restore.
+    jobs.background(this,
+        [service, path = *path, closing = jobs.closing()] {
+            const std::shared_ptr<const BackupContent> copy = service->privateCopy(path, closing);
+            QFile file(copy->path());
+            const bool encrypted = file.open(QIODevice::ReadOnly) && isEncryptedBackup(file);
+            return std::make_pair(copy, encrypted);
+        },
+        [=](const std::pair<std::shared_ptr<const BackupContent>, bool> &copied) {
+            const auto &[copy, encrypted] = copied;
             std::shared_ptr<const BackupContent> content = copy;
             if (encrypted) {
                 content = unlockBackup(self, jobs, service, copy->path());
@@ -380,9 +388,7 @@ void BackupPage::restorePreview(
     services_.replaceData(
         this,
         [service, preview, writer = services_.safetyBackupWriter()] {
-            service->restore(preview, [writer](const BackupFile &file) {
-                writer(file.fileName, file.content->readAll());
-            });
+            service->restore(preview, writer);
         },
         [self] {
             self->setBusy(false);

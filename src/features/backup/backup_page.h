@@ -15,6 +15,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class Router;
+struct BackupFile;
 struct BackupPreview;
 class LabelSet;
 
@@ -46,6 +47,8 @@ private:
     void readLastBackup();
     void setBusy(bool busy);
     void say(const QString &text);
+    // Asks where to save a backup just made and copies it there in the background.
+    void saveBackup(const BackupFile &made);
     void restorePreview(std::shared_ptr<const BackupService> service, const BackupPreview &preview);
     void afterDataReplaced();
 

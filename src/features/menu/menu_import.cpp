@@ -174,19 +174,24 @@ void importMenuFromExcel(QWidget *context, AppServices &services)
 {
     const LabelSet labels = services.labels();
     QPointer<QWidget> guard(context);
-    std::optional<QByteArray> bytes;
+    std::optional<QString> path;
     try {
-        bytes = menuFilePicker()(context);
+        path = menuFilePicker()(context);
     } catch (...) {
         if (guard)
             showNotice(guard, noticeTextFor(std::current_exception()));
         return;
     }
-    if (!bytes || !guard)
+    if (!path || !guard)
         return;
     AppServices *servicesPtr = &services;
+    // The size is checked before anything is read, and the reading stops when the program
+    // closes.
     services.jobs().background(
-        context, [bytes = *std::move(bytes), labels] { return parseMenuWorkbook(bytes, labels); },
+        context,
+        [path = *path, labels, closing = services.jobs().closing()] {
+            return parseMenuWorkbookFile(path, labels, closing);
+        },
         [guard, servicesPtr, labels](const MenuImportPlan &plan) {
             if (!guard)
                 return;

@@ -47,13 +47,13 @@ private:
 std::optional<ImportChoice> askImportChoice(
     QWidget *parent, const MenuImportPlan &plan, const LabelSet &labels);
 
-// Lets the person pick the workbook and gives its bytes, none when cancelled. The program's
+// Lets the person pick the workbook and gives its path, none when cancelled. The program's
 // picker opens the open-file dialog with the one filter "Excel (*.xlsx)"; tests replace it.
-using MenuFilePicker = std::function<std::optional<QByteArray>(QWidget *parent)>;
+using MenuFilePicker = std::function<std::optional<QString>(QWidget *parent)>;
 const MenuFilePicker &menuFilePicker();
 void setMenuFilePicker(MenuFilePicker picker);
 
-// "Nạp … từ Excel": pick a file, read it on the background lane, preview it, load it on the
+// "Nạp … từ Excel": pick a file, check its size and read it on the background lane, preview it, load it on the
 // database worker and report the counts, each message in the floating notice of `context`'s
 // window. A cancelled pick or preview ends silently, as does a closed screen. The reader's
 // refusals, an empty plan and a refused load are shown; a refused load leaves the menu as it

@@ -238,17 +238,17 @@ void MoneyEntryDetail::voidEntry()
 
 void MoneyEntryDetail::addImage()
 {
-    std::optional<QByteArray> bytes;
+    std::optional<QString> path;
     try {
-        bytes = fileDialogs().pickFile(this, evidenceExtensions(), evidenceTypeLabel());
+        path = fileDialogs().pickFile(this, evidenceExtensions(), evidenceTypeLabel());
     } catch (...) {
         guarded_detail::reportFailure(this, std::current_exception());
         return;
     }
-    if (!bytes)
+    if (!path)
         return;
     jobs_.background(
-        this, [bytes = *bytes] { return normalizeEvidenceImage(bytes); },
+        this, [path = *path] { return normalizeEvidenceImageFile(path); },
         [this](const QByteArray &png) {
             jobs_.db(
                 this,

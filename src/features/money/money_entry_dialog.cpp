@@ -176,19 +176,19 @@ void MoneyEntryDialog::pickImage()
         setError(QStringLiteral("Mỗi phiếu tối đa 3 ảnh."));
         return;
     }
-    std::optional<QByteArray> bytes;
+    std::optional<QString> path;
     try {
-        bytes = fileDialogs().pickFile(this, evidenceExtensions(), evidenceTypeLabel());
+        path = fileDialogs().pickFile(this, evidenceExtensions(), evidenceTypeLabel());
     } catch (const std::exception &e) {
         setError(QStringLiteral("Lỗi: ") + QString::fromUtf8(e.what()));
         return;
     }
-    if (!bytes)
+    if (!path)
         return;
-    // Decoding a camera picture takes a moment; it runs off the UI thread. A refused picture
+    // Reading and decoding a camera picture takes a moment; it runs off the UI thread. A refused picture
     // shows its reason in a notice and adds nothing.
     jobs_.background(
-        this, [bytes = *bytes] { return normalizeEvidenceImage(bytes); },
+        this, [path = *path] { return normalizeEvidenceImageFile(path); },
         [this](const QByteArray &png) { addImage(png); });
 }
 

@@ -130,6 +130,26 @@ TEST(EvidenceImageTest, RefusesEmptyOversizedAndUnreadableFiles)
     EXPECT_EQ(out.size(), QSize(300, 200));
 }
 
+TEST(EvidenceImageTest, APickedFileIsMeasuredBeforeItIsRead)
+{
+    QTemporaryDir dir;
+    const auto fileOf = [&](const char *name, const QByteArray &bytes, qint64 size = -1) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        if (size >= 0)
+            EXPECT_TRUE(file.resize(size)); // gigabytes that take no room
+        return path;
+    };
+    EXPECT_EQ(refusalOf([&] { normalizeEvidenceImageFile(fileOf("disk.img", {}, qint64(6) << 30)); }),
+        u"Ảnh quá lớn (tối đa 8 MB)."_s);
+    EXPECT_EQ(refusalOf([&] { normalizeEvidenceImageFile(fileOf("empty.png", {})); }), u"Tệp ảnh rỗng."_s);
+    EXPECT_EQ(refusalOf([&] { normalizeEvidenceImageFile(dir.filePath(u"missing.png"_s)); }), unreadable);
+    const QString photo = fileOf("photo.png", encode(photoLike(300, 200), "png"));
+    EXPECT_EQ(decodePng(normalizeEvidenceImageFile(photo)).size(), QSize(300, 200));
+}
+
 TEST(EvidenceImageTest, APictureDeclaringTooManyPixelsIsRefusedWithoutDecoding)
 {
     for (const QSize declared : {QSize(30000, 30000), QSize(60000, 2000)}) {

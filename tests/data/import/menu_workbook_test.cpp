@@ -3,6 +3,9 @@
 #include "data/import/xlsx_reader.h"
 #include "support/workbook_files.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -198,6 +201,110 @@ TEST(MenuWorkbookTest, UnreadableFiles)
         EXPECT_EQ(refusal(bytes), unreadable) << what;
     // The first lines of the same sheet read well.
     EXPECT_TRUE(parseMenuWorkbook(handWorkbook(header), LabelSet::cafe()).isEmpty());
+}
+
+// A workbook whose `sheets` sheets all point at one part holding `sheet`.
+QByteArray sheetsSharingOnePart(int sheets, const QByteArray &sheet)
+{
+    QByteArray list;
+    QByteArray rels;
+    for (int i = 0; i < sheets; ++i) {
+        const QByteArray id = "r" + QByteArray::number(i);
+        list += "<sheet name=\"S" + QByteArray::number(i) + "\" r:id=\"" + id + "\"/>";
+        rels += "<Relationship Id=\"" + id + "\" Target=\"worksheets/s.xml\"/>";
+    }
+    return zipParts({
+        {u"xl/workbook.xml"_s, "<workbook xmlns:r=\"urn:r\"><sheets>" + list + "</sheets></workbook>"},
+        {u"xl/_rels/workbook.xml.rels"_s, "<Relationships>" + rels + "</Relationships>"},
+        {u"xl/worksheets/s.xml"_s, sheet},
+    });
+}
+
+TEST(MenuWorkbookTest, SheetsAndInflatedBytesAreCappedPerWorkbook)
+{
+    // White space inflates a thousandfold: each sheet pointing at the part inflates it again.
+    const QByteArray spaces = "<worksheet><sheetData>" + QByteArray(200 * 1024, ' ')
+        + "</sheetData></worksheet>";
+    const QByteArray tenSheets = sheetsSharingOnePart(10, spaces);
+    EXPECT_LT(tenSheets.size(), 8 * 1024);
+    XlsxLimits small;
+    small.inflatedBytes = 1024 * 1024;
+    const auto refusalUnder = [](const QByteArray &bytes, const XlsxLimits &limits) {
+        try {
+            parseMenuWorkbook(bytes, LabelSet::cafe(), limits);
+        } catch (const MenuImportException &e) {
+            return e.message();
+        }
+        return u"(read)"_s;
+    };
+    EXPECT_EQ(refusalUnder(tenSheets, small), unreadable);
+    // Four passes stay under the total: the file is read and has no menu.
+    EXPECT_TRUE(refusalUnder(sheetsSharingOnePart(4, spaces), small).startsWith(u"Không tìm thấy"_s));
+
+    const QByteArray manySheets
+        = sheetsSharingOnePart(XlsxLimits {}.sheets + 1, "<worksheet><sheetData/></worksheet>");
+    EXPECT_EQ(refusal(manySheets), unreadable);
+    EXPECT_TRUE(refusal(sheetsSharingOnePart(XlsxLimits {}.sheets, "<worksheet><sheetData/></worksheet>"))
+                    .startsWith(u"Không tìm thấy"_s));
+}
+
+TEST(MenuWorkbookTest, ACancelledReadStopsWithoutCallingTheFileUnreadable)
+{
+    Cancellation closing;
+    closing.cancel();
+    const QByteArray bytes = writeWorkbook({{u"Menu"_s, {header, {u"Cà phê"_s, u"Đen"_s, none, 20000}}}});
+    EXPECT_THROW(parseMenuWorkbook(bytes, LabelSet::cafe(), {}, closing), WorkCancelled);
+    EXPECT_EQ(parseMenuWorkbook(bytes, LabelSet::cafe()).productCount(), 1);
+}
+
+TEST(MenuWorkbookTest, AFileIsMeasuredBeforeItIsRead)
+{
+    QTemporaryDir dir;
+    const QString menu = dir.filePath(u"menu.xlsx"_s);
+    {
+        QFile file(menu);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(writeWorkbook({{u"Menu"_s, {header, {u"Cà phê"_s, u"Đen"_s, none, 20000}}}}));
+    }
+    EXPECT_EQ(parseMenuWorkbookFile(menu, LabelSet::cafe()).productCount(), 1);
+
+    // Gigabytes that take no room: refused by their size, never read.
+    const QString huge = dir.filePath(u"huge.xlsx"_s);
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(4) * 1024 * 1024 * 1024));
+    }
+    for (const QString &path : {huge, dir.filePath(u"missing.xlsx"_s)}) {
+        try {
+            parseMenuWorkbookFile(path, LabelSet::cafe());
+            ADD_FAILURE() << path.toStdString();
+        } catch (const MenuImportException &e) {
+            EXPECT_EQ(e.message(), unreadable);
+        }
+    }
+}
+
+TEST(MenuWorkbookTest, NamesLongerThanTheMenuHoldsAreFlaggedPerRow)
+{
+    const MenuImportPlan plan = parse({
+        header,
+        {QString(101, u'n'), u"A"_s, none, 1000},
+        {u"G"_s, QString(151, u'p'), none, 1000},
+        {u"G"_s, u"B"_s, QString(96, u's'), 1000},
+        {QString(100, u'n'), QString(150, u'p'), QString(95, u's'), 1000},
+    });
+    EXPECT_EQ(plan.warnings,
+        (QStringList {
+            u"Dòng 2: tên nhóm dài hơn 100 ký tự, đã bỏ qua."_s,
+            u"Dòng 3: tên món dài hơn 150 ký tự, đã bỏ qua."_s,
+            u"Dòng 4: size dài hơn 95 ký tự, đã bỏ qua."_s,
+        }));
+    EXPECT_EQ(flat(plan),
+        QStringList {QString(100, u'n') + u'/' + QString(150, u'p') + u'/' + QString(95, u's') + u"=1000"_s});
+    // In the shop's words.
+    EXPECT_EQ(parse({header, {u"G"_s, QString(151, u'p'), none, 1000}}, LabelSet::fromTemplate(u"retail")).warnings,
+        QStringList {u"Dòng 2: tên mặt hàng dài hơn 150 ký tự, đã bỏ qua."_s});
 }
 
 TEST(MenuWorkbookTest, EntityExpansionStaysBounded)

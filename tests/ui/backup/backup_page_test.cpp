@@ -79,8 +79,8 @@ TEST_F(BackupPageTest, SavingRecordsTheTimeOnlyWhenTheFileWasSaved)
     EXPECT_EQ(savedExtensions, QStringList {vn("korvane")});
     EXPECT_EQ(savedTypeLabel, vn("Bản sao lưu Korvane"));
     EXPECT_TRUE(savedName.startsWith(vn("korvane_backup_")) && savedName.endsWith(vn(".korvane")));
-    EXPECT_TRUE(isEncryptedBackup(savedBytes));
     waitFor([] { return false; }, 200);
+    EXPECT_TRUE(savedBytes().isEmpty());
     EXPECT_EQ(page.backupCard()->footer(), vn("Chưa từng sao lưu"));
 
     saveAnswer = true;
@@ -88,22 +88,42 @@ TEST_F(BackupPageTest, SavingRecordsTheTimeOnlyWhenTheFileWasSaved)
     page.backup();
     ASSERT_TRUE(waitFor([&] { return page.backupCard()->footer().startsWith(vn("Lần gần nhất: ")); }));
     EXPECT_EQ(noticeOf(page), vn("Đã lưu bản sao lưu: ") + savedName);
+    EXPECT_TRUE(isEncryptedBackup(savedBytes()));
     EXPECT_EQ(auditCount(vn("backup_created")), 2);
 }
 
 TEST_F(BackupPageTest, AFailedSaveIsNeverSilent)
 {
-    FileDialogs dialogs = fileDialogs();
-    dialogs.saveFile = [](QWidget *, const QByteArray &, const QStringList &, const QString &,
-                           const QString &) -> bool {
-        throw std::runtime_error("USB đầy");
-    };
-    setFileDialogs(dialogs);
+    savePath = files.filePath(vn("USB/đã rút/sao_luu.korvane"));
     BackupPage page(services(), router);
     show(page);
     whenModalOpens([&](QDialog *dialog) { press(dialog, vn("Tạo bản sao lưu")); });
     page.backup();
-    ASSERT_TRUE(waitFor([&] { return !noticeOf(page).isEmpty() && noticeOf(page).contains(vn("USB đầy")); }));
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(vn("Không ghi được tệp")); }));
+    EXPECT_TRUE(noticeOf(page).contains(*savePath)) << noticeOf(page).toStdString();
+    EXPECT_EQ(page.backupCard()->footer(), vn("Chưa từng sao lưu"));
+    // The screen is usable again.
+    EXPECT_TRUE(findButton(&page, vn("Tạo bản sao lưu"))->isEnabled());
+}
+
+TEST_F(BackupPageTest, AFileLargerThanAnyBackupIsRefusedByItsSizeWithoutBeingCopied)
+{
+    // Gigabytes picked by mistake (a disk image) take no room here: refused by size, the file
+    // is never read nor copied.
+    pickedPath = files.filePath(vn("disk.img"));
+    {
+        QFile file(*pickedPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(5) * 1024 * 1024 * 1024));
+    }
+    BackupPage page(services(), router);
+    show(page);
+    page.restore();
+    ASSERT_TRUE(waitFor([&] { return !noticeOf(page).isEmpty() && !noticeOf(page).startsWith(vn("Đang")); }));
+    EXPECT_EQ(noticeOf(page), vn("Tệp quá lớn để là bản sao lưu của Korvane."));
+    EXPECT_TRUE(findButton(&page, vn("Chọn tệp để khôi phục"))->isEnabled());
+    const QDir work(QDir(shell.folder()).filePath(vn("backups")));
+    EXPECT_TRUE(work.entryList({vn(".restore_*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(BackupPageTest, RestoreAfterPreviewAndTickDisconnectsClientsAndClearsTheOrder)
@@ -114,10 +134,15 @@ TEST_F(BackupPageTest, RestoreAfterPreviewAndTickDisconnectsClientsAndClearsTheO
     BackupPage page(services(), router);
     show(page);
     QStringList shown;
+    // The chosen file is read from a private copy in the data folder's work area.
+    const QDir work(QDir(shell.folder()).filePath(vn("backups")));
+    const auto copies = [&] { return work.entryList({vn(".restore_*")}, QDir::Files | QDir::Hidden); };
+    QStringList copiesWhileShown;
     whenModalOpens([&](QDialog *dialog) {
         auto *restore = qobject_cast<RestoreDialog *>(dialog);
         ASSERT_NE(restore, nullptr);
         shown = labelTexts(dialog);
+        copiesWhileShown = copies();
         EXPECT_FALSE(restore->restoreButton()->isEnabled());
         restore->understood()->setChecked(true);
         EXPECT_TRUE(restore->restoreButton()->isEnabled());
@@ -134,6 +159,8 @@ TEST_F(BackupPageTest, RestoreAfterPreviewAndTickDisconnectsClientsAndClearsTheO
     EXPECT_TRUE(shown.contains(vn("Dữ liệu HIỆN TẠI sẽ bị thay thế hoàn toàn. Ứng dụng tự lưu một bản an "
                                   "toàn của dữ liệu hiện tại trước khi ghi đè.")));
     EXPECT_EQ(auditCount(vn("backup_restored")), 1);
+    EXPECT_EQ(copiesWhileShown.size(), 1);
+    EXPECT_TRUE(waitFor([&] { return copies().isEmpty(); }));
 }
 
 TEST_F(BackupPageTest, AFileThatFailsTheCheckNeverReachesTheRestoreDialog)

@@ -13,8 +13,10 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 inline QString vn(const char *text) { return QString::fromUtf8(text); }
 
@@ -30,19 +32,30 @@ protected:
         AdminFixture::SetUp();
         signInAs(StaffRole::owner);
         FileDialogs dialogs = FileDialogs::system();
-        dialogs.saveFile = [this](QWidget *, const QByteArray &bytes, const QStringList &extensions,
-                               const QString &name, const QString &typeLabel) {
+        dialogs.pickSavePath = [this](QWidget *, const QStringList &extensions, const QString &name,
+                                   const QString &typeLabel) -> std::optional<QString> {
             ++saves;
-            savedBytes = bytes;
             savedName = name;
             savedExtensions = extensions;
             savedTypeLabel = typeLabel;
-            return saveAnswer;
+            if (!saveAnswer)
+                return std::nullopt;
+            return savePath.value_or(files.filePath(name));
         };
-        dialogs.pickFile = [this](QWidget *, const QStringList &extensions, const QString &typeLabel) {
+        // The picked bytes are a file of their own, as the person's file would be.
+        dialogs.pickFile = [this](QWidget *, const QStringList &extensions,
+                               const QString &typeLabel) -> std::optional<QString> {
             pickedExtensions = extensions;
             pickedTypeLabel = typeLabel;
-            return pickAnswer;
+            if (pickedPath)
+                return pickedPath;
+            if (!pickAnswer)
+                return std::nullopt;
+            const QString path = files.filePath(QStringLiteral("picked.korvane"));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(*pickAnswer) != pickAnswer->size())
+                ADD_FAILURE() << "cannot write the picked file";
+            return path;
         };
         dialogs.pickDirectory = [this](QWidget *) { return folderAnswer; };
         setFileDialogs(dialogs);
@@ -90,13 +103,22 @@ protected:
         button->click();
     }
 
+    // What the last save wrote.
+    QByteArray savedBytes() const
+    {
+        QFile file(savePath.value_or(files.filePath(savedName)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir files; // the person's own files: picked, saved
     int saves = 0;
     bool saveAnswer = true;
-    QByteArray savedBytes;
+    std::optional<QString> savePath; // where a save goes instead of `files`
     QString savedName;
     QStringList savedExtensions;
     QString savedTypeLabel;
-    std::optional<QByteArray> pickAnswer;
+    std::optional<QByteArray> pickAnswer; // written to a file that the picker gives
+    std::optional<QString> pickedPath; // given as it is, in place of pickAnswer
     QStringList pickedExtensions;
     QString pickedTypeLabel;
     std::optional<QString> folderAnswer;

@@ -32,9 +32,11 @@ protected:
     // The next pick gives `bytes` (none: cancelled) and counts itself.
     void pickGives(std::optional<QByteArray> bytes)
     {
-        setMenuFilePicker([this, bytes](QWidget *) {
+        setMenuFilePicker([this, bytes](QWidget *) -> std::optional<QString> {
             ++picks;
-            return bytes;
+            if (!bytes)
+                return std::nullopt;
+            return fileHolding(*bytes);
         });
     }
     int productCount()
@@ -139,24 +141,34 @@ TEST_F(MenuImportFlowTest, RefusedLoadsLeaveTheMenuAsItWas)
     MenuPage page(services(), router);
     show(page);
 
-    // A size of 96 characters makes an option name past its column: nothing is written, the
-    // hiding included.
+    // A size of 96 characters would make an option name past its column: the preview flags
+    // the row in Vietnamese and the rest loads.
     pickGives(writeWorkbook({{u"Menu"_s,
         {header, {u"Trà"_s, u"Trà đào"_s, QString(96, u'L'), 30000}, {u"Trà"_s, u"Trà đào"_s, u"S"_s, 25000}}}}));
+    QStringList previewTexts;
+    whenModalOpens([&](QDialog *dialog) {
+        previewTexts = qobject_cast<PreviewDialog *>(dialog)->texts();
+        findButton(dialog, u"Nạp"_s)->click();
+    });
+    importMenuFromExcel(&page, services());
+    EXPECT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 1 món"_s); }));
+    EXPECT_TRUE(previewTexts.contains(u"• Dòng 2: size dài hơn 95 ký tự, đã bỏ qua."_s))
+        << previewTexts.join(u'\n').toStdString();
+    EXPECT_EQ(productCount(), 2);
+    ASSERT_TRUE(waitFor([&] { return page.menuTab()->model()->rowCount() == 2; }));
+
+    // A refused load writes nothing, the hiding included.
+    signInAs(StaffRole::cashier);
+    pickGives(writeWorkbook({{u"Menu"_s, {header, {u"Bánh"_s, u"Bánh mì"_s, QVariant(), 15000}}}}));
     whenModalOpens([](QDialog *dialog) {
         qobject_cast<PreviewDialog *>(dialog)->hideBox()->setChecked(true);
         findButton(dialog, u"Nạp"_s)->click();
     });
     importMenuFromExcel(&page, services());
-    EXPECT_TRUE(waitFor([&] { return noticeOf(page) == u"Tên quá dài (tối đa 100 ký tự)."_s; }));
-    EXPECT_EQ(productCount(), 1);
-    ASSERT_TRUE(waitFor([&] { return page.menuTab()->model()->rowCount() == 1; }));
-
-    signInAs(StaffRole::cashier);
-    whenModalOpens([](QDialog *dialog) { findButton(dialog, u"Nạp"_s)->click(); });
-    importMenuFromExcel(&page, services());
     EXPECT_TRUE(waitFor([&] { return noticeOf(page) == u"Bạn không có quyền thực hiện thao tác này."_s; }));
-    EXPECT_EQ(productCount(), 1);
+    EXPECT_EQ(productCount(), 2);
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(page.menuTab()->model()->rowCount(), 2);
 }
 
 TEST_F(MenuImportFlowTest, PreviewUsesTheMenuWordInLowerCase)

@@ -61,11 +61,13 @@ protected:
     {
         FileDialogs dialogs = FileDialogs::system();
         dialogs.pickFile = [this, bytes](QWidget *, const QStringList &extensions,
-                               const QString &typeLabel) {
+                               const QString &typeLabel) -> std::optional<QString> {
             ++filePicks;
             lastExtensions = extensions;
             lastTypeLabel = typeLabel;
-            return bytes;
+            if (!bytes)
+                return std::nullopt;
+            return fileHolding(*bytes);
         };
         setFileDialogs(dialogs);
     }

@@ -4,6 +4,7 @@
 #include "data/backup/auto_backup_service.h"
 #include "data/backup/backup_key_repository.h"
 #include "data/backup/backup_service.h"
+#include "data/import/menu_workbook.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/store_context.h"
 #include "domain/app_exception.h"
@@ -11,6 +12,7 @@
 #include "support/fake_clock.h"
 #include "support/manual_timers.h"
 #include "support/qt_printers.h"
+#include "support/workbook_files.h"
 #include "ui/run_guarded.h"
 #include "widget_test_support.h"
 
@@ -324,4 +326,51 @@ TEST(AppServices, AnAutomaticBackupTurnsOverdueOnTimeWithNothingWritten)
     ASSERT_TRUE(timers.pending());
     EXPECT_EQ(timers.pending()->ms, 3600 * 1000);
     EXPECT_EQ(timers.waiting(), 1);
+}
+
+TEST(AppServicesClosing, LongBackgroundWorkIsAskedToStopRatherThanWaitedFor)
+{
+    // A workbook whose sheets all point at one part of white space, read under limits raised so
+    // far that, left alone, the read would go on for a long while.
+    QByteArray sheets;
+    QByteArray rels;
+    for (int i = 0; i < 200; ++i) {
+        sheets += "<sheet r:id=\"r" + QByteArray::number(i) + "\"/>";
+        rels += "<Relationship Id=\"r" + QByteArray::number(i) + "\" Target=\"worksheets/s.xml\"/>";
+    }
+    const QByteArray workbook = zipParts({
+        {QStringLiteral("xl/workbook.xml"),
+            "<workbook xmlns:r=\"urn:r\"><sheets>" + sheets + "</sheets></workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), "<Relationships>" + rels + "</Relationships>"},
+        {QStringLiteral("xl/worksheets/s.xml"),
+            "<worksheet><sheetData>" + QByteArray(8 << 20, ' ') + "</sheetData></worksheet>"},
+    });
+    XlsxLimits generous;
+    generous.inflatedBytes = qint64(1) << 40;
+
+    auto shell = std::make_unique<ShellFixture>();
+    shell->startReady();
+    QWidget screen;
+    QSemaphore started;
+    std::atomic<int> ending {0}; // 1: stopped when asked; 2: read to the end; 3: other failure
+    const Jobs jobs = shell->services().jobs();
+    jobs.background(
+        &screen,
+        [&, closing = jobs.closing()] {
+            started.release();
+            try {
+                parseMenuWorkbook(workbook, LabelSet::cafe(), generous, closing);
+                ending = 2;
+            } catch (const WorkCancelled &) {
+                ending = 1;
+            } catch (const MenuImportException &) {
+                ending = 2; // read through, no menu in it
+            } catch (...) {
+                ending = 3;
+            }
+        },
+        [] {}, [](std::exception_ptr) {});
+    started.acquire();
+    shell.reset(); // what closing the window does last
+    EXPECT_EQ(ending, 1);
 }
