@@ -182,28 +182,29 @@ TEST_F(BackupPageTest, EnterAfterAWrongPasswordTriesTheNextOneAndNeverAnswersThe
     pickAnswer = backupBytes();
     BackupPage page(services(), router);
     show(page);
-    // Everything typed goes where the keyboard focus is, as it does for a person.
-    const auto typeAndEnter = [](const QString &text) {
-        typeText(QApplication::focusWidget(), text);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // Everything typed goes where the dialog's keyboard focus is, as it does for a person.
+    const auto typeAndEnter = [](QWidget *dialog, const QString &text) {
+        ASSERT_NE(dialog->focusWidget(), nullptr);
+        typeText(dialog->focusWidget(), text);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
     };
     bool previewOpened = false;
     bool previewStayedOnEnter = false;
     whenModalOpens([&](QDialog *dialog) {
         auto *unlock = qobject_cast<UnlockBackupDialog *>(dialog);
         ASSERT_NE(unlock, nullptr);
-        typeAndEnter(vn("sai mật khẩu rồi"));
+        typeAndEnter(dialog, vn("sai mật khẩu rồi"));
         ASSERT_TRUE(waitFor([&] { return !unlock->errorText().isEmpty(); }, 30000));
-        EXPECT_EQ(QApplication::focusWidget(), unlock->field());
+        EXPECT_EQ(unlock->focusWidget(), unlock->field());
         whenModalOpens(vn("restoreDialog"), [&](QDialog *preview) {
             previewOpened = true;
             // An impatient second Enter lands here: it neither restores nor cancels.
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(preview->focusWidget() ? preview->focusWidget() : preview, Qt::Key_Return);
             previewStayedOnEnter = preview->isVisible() && preview->result() == 0;
             preview->reject();
         });
         unlock->field()->selectAll();
-        typeAndEnter(kPassword);
+        typeAndEnter(dialog, kPassword);
     });
     page.restore();
     ASSERT_TRUE(waitFor([&] { return previewOpened; }, 30000));

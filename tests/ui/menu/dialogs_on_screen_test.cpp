@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -45,33 +46,32 @@ protected:
     void SetUp() override
     {
         MenuUiFixture::SetUp();
-        // The program's window, as a window manager gives it on a 1024×600 till.
+        // The program's window, as a window manager gives it on a 1024×600 till (the test
+        // screen may be of another size: ctest runs these tests once more on a till's).
         window.setWindowTitle(QStringLiteral("Korvane"));
         window.move(0, 0);
-        window.resize(kTill);
+        window.resize(kTill.boundedTo(screen().size()));
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    // The part of the screen a dialog may use: the till's 1024×600, within the test screen.
-    QRect till() const
-    {
-        return QRect(QPoint(), kTill).intersected(window.screen()->availableGeometry());
-    }
+    // Where a dialog may lie: the screen, less what the desktop keeps for itself.
+    QRect screen() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
     // Shows `dialog` as exec() would, without waiting in its loop.
     static void open(QDialog *dialog)
     {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     }
 
-    // Every button of `dialog` that a person sees: each must lie on the till's screen.
+    // Every button of `dialog` that a person sees: each must lie on the screen.
     void expectEveryButtonOnScreen(QDialog *dialog, const char *name)
     {
         settleLayout(*dialog);
-        EXPECT_TRUE(till().contains(dialog->frameGeometry()))
+        EXPECT_TRUE(screen().contains(dialog->frameGeometry()))
             << name << " lies at " << dialog->frameGeometry().y() << ", "
             << dialog->frameGeometry().height() << " high";
         int seen = 0;
@@ -79,7 +79,7 @@ protected:
             if (!button->isVisible())
                 continue;
             ++seen;
-            EXPECT_TRUE(till().contains(onScreen(button)))
+            EXPECT_TRUE(screen().contains(onScreen(button)))
                 << name << ": " << named(button).toStdString() << " is off the screen";
         }
         EXPECT_GT(seen, 0) << name;
@@ -222,7 +222,7 @@ TEST_F(DialogsOnScreenTest, AReceiptWorthNothingIsSavedOnlyAfterAYes)
     QTest::mouseClick(findButton(dialog, QStringLiteral("Nhập kho")), Qt::LeftButton);
     EXPECT_TRUE(asked.contains(ReceiveDialog::zeroValueQuestion())) << asked.toStdString();
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), dialog->valueField()->lineEdit());
+    EXPECT_EQ(dialog->focusWidget(), dialog->valueField()->lineEdit());
     EXPECT_TRUE(movements().isEmpty());
 
     int questions = 0;
