@@ -13,19 +13,26 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <QApplication>
+#include <QResizeEvent>
+
 #include <algorithm>
 
 namespace {
 
 constexpr int kPadding = 24;
+// The gap kept between a dialog and the screen's edge.
+constexpr int kScreenMargin = 8;
 
-// A scroll area as tall as its content at a fixed width, up to 70 % of the screen.
+// A scroll area as tall as its content at a fixed width, up to the room `room` leaves it (the
+// screen's height less the rest of the dialog), beyond which its content scrolls.
 class FittingScrollArea : public QScrollArea
 {
 public:
-    FittingScrollArea(int width, QWidget *parent)
+    FittingScrollArea(int width, std::function<int()> room, QWidget *parent)
         : QScrollArea(parent)
         , width_(width)
+        , room_(std::move(room))
     {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
@@ -35,8 +42,7 @@ public:
 
     QSize sizeHint() const override
     {
-        const int height = contentHeight();
-        return {width_, std::min(height, limitFor(height))};
+        return {width_, std::min(contentHeight(), room_())};
     }
 
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -49,9 +55,9 @@ protected:
             // it whole. Otherwise a bar shown while the dialog catches up with content that
             // grew (an error line appearing) narrows the content, its wrapped lines grow
             // taller, and the bar stays although everything would fit.
-            const int height = contentHeight();
-            const Qt::ScrollBarPolicy policy
-                = height <= limitFor(height) ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+            const Qt::ScrollBarPolicy policy = contentHeight() <= room_()
+                ? Qt::ScrollBarAlwaysOff
+                : Qt::ScrollBarAsNeeded;
             if (verticalScrollBarPolicy() != policy)
                 setVerticalScrollBarPolicy(policy);
             updateGeometry();
@@ -67,15 +73,23 @@ private:
         const int height = content->hasHeightForWidth() ? content->heightForWidth(width_) : -1;
         return height < 0 ? content->sizeHint().height() : height;
     }
-    // The most the area grows: 70 % of the screen's height.
-    int limitFor(int height) const
-    {
-        const QScreen *screen = this->screen();
-        return screen ? screen->availableGeometry().height() * 7 / 10 : height;
-    }
 
     int width_;
+    std::function<int()> room_;
 };
+
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -98,9 +112,10 @@ AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
         title->setFixedWidth(bodyWidth);
         setTextRole(title, TextRole::title);
         layout->addWidget(title);
+        title_ = title;
     }
 
-    auto *scroll = new FittingScrollArea(bodyWidth, this);
+    auto *scroll = new FittingScrollArea(bodyWidth, [this] { return bodyRoom(); }, this);
     auto *bodyWidget = new QWidget(scroll);
     bodyWidget->setLayout(bodyLayout_);
     bodyLayout_->setContentsMargins(0, 0, 0, 0);
@@ -139,6 +154,87 @@ void AppDialog::setVisible(bool visible)
     // whole text; the caret stays where it was instead.
     if (auto *field = qobject_cast<QLineEdit *>(initialFocus_); visible && field)
         field->deselect();
+}
+
+void AppDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    touched_ = false;
+    qApp->installEventFilter(this);
+    keepOnScreen();
+}
+
+void AppDialog::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    QDialog::hideEvent(event);
+}
+
+void AppDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (isVisible())
+        keepOnScreen();
+}
+
+bool AppDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!touched_ && isInput(event->type()) && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this)
+        touched_ = true;
+    return QDialog::eventFilter(watched, event);
+}
+
+QRect AppDialog::screenRoom() const
+{
+    const QScreen *screen = this->screen();
+    if (!screen && parentWidget())
+        screen = parentWidget()->screen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+int AppDialog::frameExtra() const
+{
+    // A window manager's title bar and borders, once it has given the dialog a frame.
+    return isVisible() ? std::max(0, frameGeometry().height() - height()) : 0;
+}
+
+int AppDialog::bodyRoom() const
+{
+    const QRect room = screenRoom();
+    if (room.isEmpty())
+        return QWIDGETSIZE_MAX;
+    const QMargins margins = layout()->contentsMargins();
+    int rest = margins.top() + margins.bottom() + layout()->spacing() + actions_->sizeHint().height();
+    if (title_)
+        rest += title_->heightForWidth(title_->width()) + layout()->spacing();
+    // Most of a tall screen at most; on a small one, all it has beside the rest of the dialog.
+    const int limit = std::min(room.height() * 7 / 10, room.height() - frameExtra() - rest - 2 * kScreenMargin);
+    return std::max(limit, 120);
+}
+
+void AppDialog::keepOnScreen()
+{
+    const QRect room = screenRoom();
+    if (room.isEmpty())
+        return;
+    const QSize extra(frameGeometry().width() - width(), frameExtra());
+    QRect frame(pos(), size() + extra);
+    // Until the person has touched it, the dialog is still being laid out (content read in the
+    // background arrives): it stays centred over its window as it was opened, at its final size.
+    if (!touched_) {
+        const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+        const QRect around = over && over->isVisible() ? over->frameGeometry() : room;
+        frame.moveCenter(around.center());
+    }
+    // Whatever happens, it stays inside the screen; a dialog that grows keeps its top edge where
+    // it can, so the fields above a new line stay under the pointer.
+    frame.moveBottom(std::min(frame.bottom(), room.bottom() - kScreenMargin));
+    frame.moveRight(std::min(frame.right(), room.right()));
+    frame.moveTop(std::max(frame.top(), room.top()));
+    frame.moveLeft(std::max(frame.left(), room.left()));
+    if (frame.topLeft() != pos())
+        move(frame.topLeft());
 }
 
 void AppDialog::submitThrough(const Jobs &jobs, std::function<void()> job,

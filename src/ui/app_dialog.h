@@ -11,6 +11,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QVBoxLayout;
@@ -26,8 +27,11 @@ struct SubmitAnswer
 
 // The frame every dialog of the program shares: an optional headline, a scrollable body and a
 // row of actions aligned to the end. The dialog has a fixed width; its height follows the body
-// as it changes, up to most of the screen, beyond which the body scrolls. No action is a default
-// button, so Enter in a field never closes the dialog by accident.
+// as it changes, up to what the screen holds beside the headline and the actions, beyond which
+// the body scrolls. The dialog stays inside the screen whatever its content does: until the
+// person first touches it, it stays centred over its window as content arrives; afterwards
+// it keeps its top edge and moves up only as far as its bottom edge needs. No action is a
+// default button, so Enter in a field never closes the dialog by accident.
 class AppDialog : public QDialog
 {
     Q_OBJECT
@@ -85,11 +89,25 @@ public:
     void setVisible(bool visible) override;
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void setSubmitting(bool submitting);
+    QRect screenRoom() const;
+    int frameExtra() const;
+    // The most height the body may take: the screen's room less everything else of the dialog.
+    int bodyRoom() const;
+    void keepOnScreen();
 
     QVBoxLayout *bodyLayout_;
     QHBoxLayout *actions_;
+    QLabel *title_ = nullptr;
     QWidget *initialFocus_ = nullptr;
+    // The person has pressed a key, a button or the wheel in the dialog since it was shown.
+    bool touched_ = false;
     bool submitting_ = false;
 };

@@ -35,27 +35,25 @@ QString instructionFor(RecoveryKind kind)
         "mất cả mật khẩu lẫn mã này thì các bản sao không thể mở lại.");
 }
 
-// The code in lines that break only between its groups, never inside one: as many whole groups
-// "XXXX-" as fit `width` per line, the hyphen kept at the end of a line, so a code copied by
-// hand still holds every symbol (a line break is white space, which typing a code ignores).
-QString linesOfWholeGroups(const QString &code, const QFontMetrics &metrics, int width)
+} // namespace
+
+QString recoveryCodeLines(const QString &code, const QFontMetrics &metrics, double width)
 {
     const QStringList groups = code.split(u'-');
-    QStringList lines;
-    QString line;
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        const QString piece = groups.at(i) + (i + 1 < groups.size() ? QStringLiteral("-") : QString());
-        if (!line.isEmpty() && metrics.horizontalAdvance(line + piece) > width) {
-            lines << line;
-            line.clear();
-        }
-        line += piece;
+    for (qsizetype lineCount = 1; lineCount <= groups.size(); ++lineCount) {
+        const qsizetype perLine = (groups.size() + lineCount - 1) / lineCount;
+        QStringList lines;
+        for (qsizetype first = 0; first < groups.size(); first += perLine)
+            lines << groups.mid(first, perLine).join(u'-');
+        const QString text = lines.join(QStringLiteral("-\n"));
+        bool fits = true;
+        for (const QString &line : text.split(u'\n'))
+            fits = fits && metrics.horizontalAdvance(line) <= width;
+        if (fits)
+            return text;
     }
-    lines << line;
-    return lines.join(u'\n');
+    return groups.join(QStringLiteral("-\n"));
 }
-
-} // namespace
 
 const QString RecoveryCodeDialog::kPrintFailedText
     = QStringLiteral("Không mở được hộp thoại in. Hãy viết mã ra giấy.");
@@ -86,7 +84,7 @@ RecoveryCodeDialog::RecoveryCodeDialog(
     QFont measured = codeLabel->font();
     measured.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     // A little short of the body's width, for the label's own margins.
-    codeLabel->setText(linesOfWholeGroups(code, QFontMetrics(measured), 460 - 2 * 24 - 8));
+    codeLabel->setText(recoveryCodeLines(code, QFontMetrics(measured), 460 - 2 * 24 - 8));
     codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     body()->addWidget(codeLabel);
 

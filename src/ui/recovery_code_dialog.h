@@ -5,9 +5,16 @@
 #include <functional>
 
 class QCheckBox;
+class QFontMetrics;
 
 // Which recovery code a dialog or sheet shows.
 enum class RecoveryKind { owner, backup };
+
+// `code` in as few lines as fit `width` in `metrics`, its groups shared out evenly (three and
+// three rather than five and one) and each line but the last ending in its hyphen: a line
+// never breaks inside a group, and a code copied by hand still holds every symbol (the line
+// break is white space, which typing a code ignores).
+QString recoveryCodeLines(const QString &code, const QFontMetrics &metrics, double width);
 
 // Prints the recovery sheet of `code`; throws when printing failed or could not start. A print
 // dialog the person cancelled is not a failure.

@@ -22,11 +22,14 @@ std::optional<ThousandsInputFormatter::Value> ThousandsInputFormatter::format(
     QString digits;
     int digitsBeforeCaret = 0;
     for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) >= u'0' && text.at(i) <= u'9') {
-            digits.append(text.at(i));
-            if (i < caret)
-                ++digitsBeforeCaret;
-        }
+        const QChar c = text.at(i);
+        // "k" after digits is the usual short form of thousands: 32k is 32.000.
+        const QString added = c >= u'0' && c <= u'9' ? QString(c)
+            : (c == u'k' || c == u'K') && !digits.isEmpty() ? QStringLiteral("000")
+                                                             : QString();
+        digits.append(added);
+        if (i < caret)
+            digitsBeforeCaret += int(added.size());
     }
 
     // Leading zeros go, but a lone zero stays.

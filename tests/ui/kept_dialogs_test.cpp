@@ -206,8 +206,9 @@ const KeptCase kCases[] = {
                 [&] { page.openReceive(t.ingredient(milk), false); });
         },
         [](KeptDialogs &t, QDialog *d) {
-            QLineEdit *qty = KeptDialogs::typeInto(
-                qobject_cast<ReceiveDialog *>(d)->qtyField()->lineEdit(), QStringLiteral("12"));
+            auto *receipt = qobject_cast<ReceiveDialog *>(d);
+            KeptDialogs::typeInto(receipt->valueField()->lineEdit(), QStringLiteral("240000"));
+            QLineEdit *qty = KeptDialogs::typeInto(receipt->qtyField()->lineEdit(), QStringLiteral("12"));
             t.signInAs(StaffRole::cashier);
             return qty;
         },

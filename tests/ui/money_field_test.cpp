@@ -53,6 +53,15 @@ TEST(ThousandsInputFormatter, GroupsDigitsAndKeepsTheCaretAfterTheSameDigit)
         {"second minus dropped", true, QStringLiteral("--5|"), QStringLiteral("-5|")},
         {"caret before digits of negative", true, QStringLiteral("-|1234"),
             QStringLiteral("-|1.234")},
+        {"k after digits is thousands", false, QStringLiteral("32k|"), QStringLiteral("32.000|")},
+        {"capital K too", false, QStringLiteral("45K|"), QStringLiteral("45.000|")},
+        {"k typed after grouped digits", false, QStringLiteral("1.250k|"),
+            QStringLiteral("1.250.000|")},
+        {"k in the middle keeps the caret after it", false, QStringLiteral("5k|9"),
+            QStringLiteral("50.00|9")},
+        {"k with no digit before dropped", false, QStringLiteral("k|"), QStringLiteral("|")},
+        {"negative k", true, QStringLiteral("-5k|"), QStringLiteral("-5.000|")},
+        {"k beyond twelve digits refused", false, QStringLiteral("1234567890k|"), std::nullopt},
     };
     for (const FormatCase &c : cases) {
         const ThousandsInputFormatter formatter(c.allowNegative);
@@ -89,6 +98,14 @@ TEST_F(MoneyFieldTest, TypedDigitsAreGroupedAndAThirteenthIsRefused)
     EXPECT_EQ(field.text(), QStringLiteral("1.234.567"));
     EXPECT_EQ(edited.last().at(0).toString(), QStringLiteral("1.234.567"));
     EXPECT_EQ(Money::tryParse(field.text()), Money(1234567));
+
+    // The usual way to write a price: "k" for thousands.
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("32k"));
+    EXPECT_EQ(field.text(), QStringLiteral("32.000"));
+    EXPECT_EQ(Money::tryParse(field.text()), Money(32000));
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("1234567"));
 
     QTest::keyClicks(edit, QStringLiteral("89012"));
     EXPECT_EQ(field.text(), QStringLiteral("123.456.789.012"));

@@ -2,6 +2,7 @@
 #include "ui/recovery_code_dialog.h"
 #include "widget_test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -105,4 +107,32 @@ TEST(RecoveryDialogKinds, BackupCodeHasItsOwnTitleAndNoPrinterMeansAFailedPrint)
         findButton(dialog, QStringLiteral("Tiếp tục"))->click();
     });
     showRecoveryCodeDialog(&screen, kCode, RecoveryKind::backup);
+}
+
+TEST(RecoveryCodeLines, BreakOnlyBetweenGroupsAndShareThemOutEvenly)
+{
+    ensureThemed();
+    const QFontMetrics metrics(QApplication::font());
+    const auto widthOf = [&metrics](const char *text) {
+        return double(metrics.horizontalAdvance(QString::fromLatin1(text)));
+    };
+    struct Case
+    {
+        const char *name;
+        double width;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"room for the whole code", widthOf("ABCD-EFGH-JKLM-NPQR-STUV-WXYZ"), kCode},
+        // Five groups would fit on the first line, yet three and three read as a pair of rows.
+        {"room for five groups", widthOf("ABCD-EFGH-JKLM-NPQR-STUV-"),
+            QStringLiteral("ABCD-EFGH-JKLM-\nNPQR-STUV-WXYZ")},
+        {"room for two groups but not three",
+            std::max({widthOf("ABCD-EFGH-"), widthOf("JKLM-NPQR-"), widthOf("STUV-WXYZ")}),
+            QStringLiteral("ABCD-EFGH-\nJKLM-NPQR-\nSTUV-WXYZ")},
+        {"room for less than a group", widthOf("AB"),
+            QStringLiteral("ABCD-\nEFGH-\nJKLM-\nNPQR-\nSTUV-\nWXYZ")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(recoveryCodeLines(kCode, metrics, c.width), c.expected) << c.name;
 }

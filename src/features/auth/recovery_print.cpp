@@ -5,6 +5,7 @@
 #include "app/app_fonts.h"
 #include "domain/date_texts.h"
 #include "ui/modal_windows.h"
+#include "ui/recovery_code_dialog.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
@@ -75,26 +76,6 @@ QFont sheetFont(double points, bool bold)
     return font;
 }
 
-// `code` on as few lines as fit `width`, with its groups shared out evenly and each line but
-// the last ending in its hyphen, so no group is ever split.
-QString balancedLines(const QString &code, const QFontMetrics &metrics, double width)
-{
-    const QStringList groups = code.split(u'-');
-    for (qsizetype lineCount = 1; lineCount <= groups.size(); ++lineCount) {
-        const qsizetype perLine = (groups.size() + lineCount - 1) / lineCount;
-        QStringList lines;
-        for (qsizetype first = 0; first < groups.size(); first += perLine)
-            lines << groups.mid(first, perLine).join(u'-');
-        const QString text = lines.join(QStringLiteral("-\n"));
-        bool fits = true;
-        for (const QString &line : text.split(u'\n'))
-            fits = fits && metrics.horizontalAdvance(line) <= width;
-        if (fits)
-            return text;
-    }
-    return groups.join(QStringLiteral("-\n"));
-}
-
 // Lays the sheet out top-down inside the printable area, in device pixels.
 class SheetPainter
 {
@@ -137,7 +118,7 @@ public:
         const double padding = px(kBoxPaddingPt);
         const QRectF textRoom(area_.left() + padding, top_ + padding, area_.width() - 2 * padding,
             area_.bottom() - top_);
-        const QString lines = balancedLines(code, painter_.fontMetrics(), textRoom.width());
+        const QString lines = recoveryCodeLines(code, painter_.fontMetrics(), textRoom.width());
         const QRectF used = painter_.boundingRect(textRoom, Qt::AlignHCenter | Qt::AlignTop, lines);
         const QRectF box(area_.left(), top_, area_.width(), used.height() + 2 * padding);
         painter_.drawText(textRoom, Qt::AlignHCenter | Qt::AlignTop, lines);

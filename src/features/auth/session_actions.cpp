@@ -5,6 +5,7 @@
 #include "ui/app_icons.h"
 #include "ui/theme.h"
 
+#include <QAction>
 #include <QMenu>
 
 SessionActions::SessionActions(SessionController &session, std::function<void()> openChangePin,
@@ -23,7 +24,10 @@ SessionActions::SessionActions(SessionController &session, std::function<void()>
 
     auto *menu = new QMenu(this);
     menu->addAction(QStringLiteral("Đổi mã PIN"), this, std::move(openChangePin));
-    menu->addAction(QStringLiteral("Khóa màn hình"), &session, &SessionController::lock);
+    QAction *lock = menu->addAction(QStringLiteral("Khóa màn hình"), &session, &SessionController::lock);
+    // Locking ends the session: there is no separate signing out, so say where it leads.
+    lock->setToolTip(QStringLiteral("Đăng xuất và về màn hình chọn tên, nơi người khác đăng nhập"));
+    menu->setToolTipsVisible(true);
     setMenu(menu);
 
     connect(&session, &SessionController::changed, this, &SessionActions::showPerson);

@@ -334,6 +334,9 @@ void UnlockBackupDialog::go()
             setBusy(false);
             error_->setText(backupErrorText(error));
             error_->show();
+            // Disabling the field while it worked sent the focus on to the buttons: bring it
+            // back, so the next Enter tries the corrected secret instead of pressing "Hủy".
+            field_->setFocus(Qt::OtherFocusReason);
         });
 }
 

@@ -6,6 +6,7 @@
 #include "domain/money.h"
 #include "domain/stock_texts.h"
 #include "ui/app_icons.h"
+#include "ui/confirm_dialog.h"
 #include "features/inventory/pick_date.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/flow_layout.h"
@@ -102,6 +103,9 @@ ReceiveDialog::ReceiveDialog(QWidget *parent, const Jobs &jobs, QList<Ingredient
     body()->addWidget(captioned(QStringLiteral("Quy cách"), pack_));
     qty_->setFocusOnOpen(true);
     body()->addWidget(qty_);
+    // The line "= 3.800 g" appears as the quantity is typed: its room is kept from the start,
+    // so the fields below it do not move under the pointer.
+    reserveErrorRoom(preview_);
     body()->addWidget(preview_);
     body()->addWidget(value_);
     if (!opening) {
@@ -132,7 +136,10 @@ ReceiveDialog::ReceiveDialog(QWidget *parent, const Jobs &jobs, QList<Ingredient
         error_->hide();
         refreshTexts();
     });
-    connect(value_, &MoneyField::textEdited, this, [this] { refreshTexts(); });
+    connect(value_, &MoneyField::textEdited, this, [this] {
+        zeroValueAccepted_ = false;
+        refreshTexts();
+    });
     connect(dateButton_, &QPushButton::clicked, this, &ReceiveDialog::pickDay);
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
@@ -208,7 +215,7 @@ void ReceiveDialog::refreshTexts()
 
     const qint64 base = baseQty();
     if (base < 1) {
-        preview_->hide();
+        preview_->clear();
         return;
     }
     QString text = QStringLiteral("= ") + qtyText(base, unit);
@@ -218,7 +225,6 @@ void ReceiveDialog::refreshTexts()
             text += QStringLiteral(" · đơn giá ") + unitCostText(*cost, unit);
     }
     preview_->setText(text);
-    preview_->show();
 }
 
 void ReceiveDialog::setDate(const QDateTime &date)
@@ -236,6 +242,25 @@ void ReceiveDialog::pickDay()
         setDate(QDateTime(*day, date_.time()));
 }
 
+bool ReceiveDialog::confirmZeroValue()
+{
+    // Goods can come free, but a forgotten value is likelier: ask once, until the value changes.
+    if (zeroValueAccepted_)
+        return true;
+    zeroValueAccepted_ = confirmDialog(this, zeroValueQuestion(), QStringLiteral("Lưu với 0 ₫"));
+    if (!zeroValueAccepted_)
+        value_->lineEdit()->setFocus(Qt::OtherFocusReason);
+    return zeroValueAccepted_;
+}
+
+const QString &ReceiveDialog::zeroValueQuestion()
+{
+    static const QString question = QStringLiteral(
+        "Tổng tiền của phiếu nhập đang là 0 ₫. Hàng được tặng thì cứ lưu; nếu chưa nhập giá trị, "
+        "hãy nhập trước khi lưu.");
+    return question;
+}
+
 void ReceiveDialog::submit()
 {
     const qint64 base = baseQty();
@@ -245,6 +270,8 @@ void ReceiveDialog::submit()
         return;
     }
     const qint64 value = amountOf(value_->text());
+    if (!opening_ && value == 0 && !confirmZeroValue())
+        return;
     const qint64 id = chosen().id;
     const QString note = note_->text();
     error_->hide();

@@ -48,9 +48,13 @@ public:
     // the largest quantity, which the store refuses.
     qint64 baseQty() const;
     void setDate(const QDateTime &date);
+    // Checks the quantity and saves. A receipt worth 0 ₫ is saved only after the person said
+    // yes to zeroValueQuestion(), which is asked once until the value is changed.
     void submit();
+    static const QString &zeroValueQuestion();
 
 private:
+    bool confirmZeroValue();
     const Ingredient &chosen() const;
     std::optional<IngredientPack> chosenPack() const;
     void loadPacks();
@@ -66,6 +70,7 @@ private:
     int chosen_ = 0;
     QList<IngredientPack> packs_;
     bool packsLoaded_ = false;
+    bool zeroValueAccepted_ = false;
     QDateTime date_;
 
     QComboBox *ingredient_;

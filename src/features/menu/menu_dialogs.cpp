@@ -15,6 +15,7 @@
 #include "ui/wrapped_label.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kProductWidth = 360;
 constexpr int kOptionsWidth = 440;
+// The rows of options shown before the list scrolls.
+constexpr int kOptionRowsShown = 3;
 constexpr int kProductNameMax = 150;
 constexpr int kOptionNameMax = 100;
 
@@ -125,10 +128,16 @@ OptionsDialog::OptionsDialog(QWidget *parent, AppServices &services,
         buttons.append({AppIcon::checklist, labels.recipe() + u' ' + labels.optionLc()});
     buttons.append({AppIcon::trash, QStringLiteral("Xóa ") + labels.optionLc()});
     list_ = makeMenuList(QStringLiteral("optionList"), model_, buttons, false);
-    list_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    body()->addWidget(list_);
-    body()->addWidget(empty_);
+    // The list has a fixed room, scrolled beyond a few rows, so the form under it stays where
+    // it is as options are added and removed.
+    auto *rows = new QWidget;
+    auto *rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->addWidget(list_);
+    rowsLayout->addWidget(empty_, 0, Qt::AlignTop);
+    list_->ensurePolished();
+    rows->setFixedHeight(kOptionRowsShown * MenuRowDelegate::rowHeight(list_->font(), true));
+    body()->addWidget(rows);
     connect(menuDelegateOf(list_), &MenuRowDelegate::buttonClicked, this,
         [this, withRecipes](int row, int button) {
             const qint64 id = model_->rows().value(row).id;
@@ -181,10 +190,13 @@ void OptionsDialog::showOptions()
             : std::max<qint64>(delta, 0);
         rows.append({option.id, option.name, sign + Money(magnitude).format()});
     }
+    const bool grew = rows.size() > model_->rowCount();
     model_->setRows(rows);
     list_->setVisible(!rows.isEmpty());
     empty_->setVisible(rows.isEmpty() && !options_->isLoading());
-    list_->updateGeometry();
+    // A new option is the last one: bring it into view.
+    if (grew)
+        list_->scrollToBottom();
 }
 
 void OptionsDialog::add()
@@ -203,6 +215,8 @@ void OptionsDialog::add()
         [this] {
             name_->setText(QString());
             amount_->setText(QString());
+            // "Trừ bớt" belongs to the option just added; the next one starts as an addition.
+            minus_->setChecked(false);
         },
         [this](std::exception_ptr error) { name_->setError(menuFailureText(error)); });
 }

@@ -85,12 +85,17 @@ int MenuRowDelegate::buttonAt(const QRect &rowRect, const QPoint &point) const
     return -1;
 }
 
+int MenuRowDelegate::rowHeight(const QFont &font, bool twoLines)
+{
+    const int text = QFontMetrics(rowFont(font, 15, QFont::Medium)).height()
+        + (twoLines ? QFontMetrics(rowFont(font, 13, QFont::Normal)).height() + 2 : 0);
+    return std::max(kMinHeight, text + 16);
+}
+
 QSize MenuRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool twoLines = !index.data(MenuListModel::subtitleRole).toString().isEmpty();
-    const int text = QFontMetrics(rowFont(option.font, 15, QFont::Medium)).height()
-        + (twoLines ? QFontMetrics(rowFont(option.font, 13, QFont::Normal)).height() + 2 : 0);
-    return {view_->viewport()->width(), std::max(kMinHeight, text + 16)};
+    return {view_->viewport()->width(), rowHeight(option.font, twoLines)};
 }
 
 void MenuRowDelegate::paint(

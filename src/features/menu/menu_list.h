@@ -61,6 +61,8 @@ public:
     MenuRowDelegate(QList<RowButton> buttons, QListView *view);
 
     const QList<RowButton> &buttons() const { return buttons_; }
+    // The height of a row in a list of `font`, with a subtitle under the title or without.
+    static int rowHeight(const QFont &font, bool twoLines);
     // Where button `button` of a row painted in `rowRect` lies.
     QRect buttonRect(const QRect &rowRect, int button) const;
 

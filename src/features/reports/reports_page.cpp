@@ -24,6 +24,7 @@
 
 #include <QButtonGroup>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -536,12 +537,28 @@ QList<std::pair<QString, QString>> ReportsPage::exportItems() const
     return items;
 }
 
+QString ReportsPage::exportHint(const QString &value)
+{
+    // The items' texts are kept short; what sets the similar ones apart is said here.
+    static const QHash<QString, QString> hints = {
+        {u"xlsx_group"_s, u"Các bảng của thẻ đang xem, mỗi bảng một trang tính"_s},
+        {u"pdf_group"_s, u"Các bảng của thẻ đang xem, để in hoặc gửi"_s},
+        {u"xlsx_all"_s, u"Mọi bảng của cả năm thẻ báo cáo, mỗi bảng một trang tính"_s},
+        {u"pdf_all"_s, u"Mọi bảng của cả năm thẻ báo cáo, để in hoặc gửi"_s},
+        {u"xlsx"_s, u"Bảng tổng hợp, doanh thu theo ngày, từng đơn hàng và từng dòng món"_s},
+        {u"csv"_s, u"Mỗi đơn hàng một dòng, mở được bằng mọi chương trình bảng tính"_s},
+        {u"book"_s, u"Sổ doanh thu theo mẫu S1a-HKD của hộ kinh doanh"_s},
+    };
+    return hints.value(value);
+}
+
 void ReportsPage::openExportMenu()
 {
     if (exporting_)
         return;
     auto *menu = new QMenu(this);
     menu->setObjectName(u"reportsExportMenu"_s);
+    menu->setToolTipsVisible(true);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const auto &[value, text] : exportItems()) {
         if (value.isEmpty()) {
@@ -550,6 +567,7 @@ void ReportsPage::openExportMenu()
         }
         QAction *action = menu->addAction(text);
         action->setData(value);
+        action->setToolTip(exportHint(value));
         connect(action, &QAction::triggered, this, [this, value] { onExport(value); });
     }
     menu->popup(exportButton_->mapToGlobal(QPoint(0, exportButton_->height())));

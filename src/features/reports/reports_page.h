@@ -81,6 +81,9 @@ public:
 
     // The export menu as it would open now: values and texts, the divider as an empty value.
     QList<std::pair<QString, QString>> exportItems() const;
+    // What the export menu item `value` writes, shown as the item's tooltip: the texts of
+    // similar items ("… – Excel (.xlsx)" and "Xuất Excel (.xlsx)") alone do not tell them apart.
+    static QString exportHint(const QString &value);
     // Runs one export menu choice ("xlsx_group", "pdf_all", "csv", "book", …).
     void onExport(const QString &value);
 

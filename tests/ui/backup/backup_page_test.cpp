@@ -205,6 +205,42 @@ TEST_F(BackupPageTest, AnEncryptedFileIsUnlockedFirstAndCancellingEndsQuietly)
     EXPECT_TRUE(noticeOf(page).isEmpty());
 }
 
+TEST_F(BackupPageTest, EnterAfterAWrongPasswordTriesTheNextOneAndNeverAnswersThePreview)
+{
+    encrypt();
+    pickAnswer = backupBytes();
+    BackupPage page(services(), router);
+    show(page);
+    // Everything typed goes where the dialog's keyboard focus is, as it does for a person.
+    const auto typeAndEnter = [](QWidget *dialog, const QString &text) {
+        ASSERT_NE(dialog->focusWidget(), nullptr);
+        typeText(dialog->focusWidget(), text);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+    };
+    bool previewOpened = false;
+    bool previewStayedOnEnter = false;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *unlock = qobject_cast<UnlockBackupDialog *>(dialog);
+        ASSERT_NE(unlock, nullptr);
+        typeAndEnter(dialog, vn("sai mật khẩu rồi"));
+        ASSERT_TRUE(waitFor([&] { return !unlock->errorText().isEmpty(); }, 30000));
+        EXPECT_EQ(unlock->focusWidget(), unlock->field());
+        whenModalOpens(vn("restoreDialog"), [&](QDialog *preview) {
+            previewOpened = true;
+            // An impatient second Enter lands here: it neither restores nor cancels.
+            QTest::keyClick(preview->focusWidget() ? preview->focusWidget() : preview, Qt::Key_Return);
+            previewStayedOnEnter = preview->isVisible() && preview->result() == 0;
+            preview->reject();
+        });
+        unlock->field()->selectAll();
+        typeAndEnter(dialog, kPassword);
+    });
+    page.restore();
+    ASSERT_TRUE(waitFor([&] { return previewOpened; }, 30000));
+    EXPECT_TRUE(previewStayedOnEnter);
+    EXPECT_EQ(auditCount(vn("backup_restored")), 0);
+}
+
 TEST_F(BackupPageTest, WipeNeedsTheWordAndClearsTheOrder)
 {
     services().selectedOrder().set(3);

@@ -117,6 +117,7 @@ TEST_F(StockDialogsTest, AHugePackCountReachesTheStoreAndIsRefused)
     dialog->packChoice()->setCurrentIndex(1);
     emit dialog->packChoice()->activated(1);
     type(dialog->qtyField(), u("999999999999"));
+    type(dialog->valueField(), u("100000"));
     EXPECT_GT(dialog->baseQty(), InventoryRepository::kMaxQty);
     dialog->submit();
     ASSERT_TRUE(waitFor([&] { return !dialog->errorLabel()->isHidden(); }));

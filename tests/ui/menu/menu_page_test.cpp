@@ -192,7 +192,7 @@ TEST_F(MenuPageTest, OptionsAddWithSignAndRemoveAtOnce)
     ASSERT_TRUE(waitFor([&] { return dialog.model()->rowCount() == 2; }));
     EXPECT_EQ(dialog.model()->rows()[1].subtitle, u"-5.000\u00A0₫"_s);
     EXPECT_EQ(optionsOf(latte).last().priceDeltaVnd, -5000);
-    EXPECT_TRUE(dialog.minusChip()->isChecked());
+    EXPECT_FALSE(dialog.minusChip()->isChecked()); // the next option starts as an addition
     EXPECT_TRUE(dialog.amountField()->text().isEmpty());
 
     // Remove: the second button (after the recipe), without a question.
