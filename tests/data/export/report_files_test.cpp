@@ -246,8 +246,9 @@ TEST(ReportsPdf, pagesCarryHeaderFooterAndRepeatedTableHeads)
     EXPECT_TRUE(fonts.contains(u"BeVietnamPro-Regular"_s)) << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(u"BeVietnamPro-Bold"_s)) << fonts.toStdString();
     for (const QString &line : fonts.split(u'\n').mid(2)) {
-        if (!line.trimmed().isEmpty())
+        if (!line.trimmed().isEmpty()) {
             EXPECT_TRUE(line.contains(u" yes "_s)) << "not embedded: " << line.toStdString();
+        }
     }
 }
 

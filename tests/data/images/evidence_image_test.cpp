@@ -138,8 +138,9 @@ TEST(EvidenceImageTest, APickedFileIsMeasuredBeforeItIsRead)
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
-        if (size >= 0)
+        if (size >= 0) {
             EXPECT_TRUE(file.resize(size)); // gigabytes that take no room
+        }
         return path;
     };
     EXPECT_EQ(refusalOf([&] { normalizeEvidenceImageFile(fileOf("disk.img", {}, qint64(6) << 30)); }),
