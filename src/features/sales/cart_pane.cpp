@@ -423,6 +423,7 @@ void CartPane::showPaid(qint64 orderId, qint64 change)
 {
     const bool canPrint = printers_ && printingEnabled(*printers_);
     AppDialog dialog(this, QStringLiteral("Đã thanh toán"), 360);
+    dialog.setObjectName(QStringLiteral("paidDialog"));
     auto *text = new QLabel(change > 0 ? QStringLiteral("Tiền thối: ") + money(change)
                                        : QStringLiteral("Thanh toán thành công."),
         &dialog);

@@ -302,7 +302,8 @@ TEST_F(CartTest, PaymentClearsTheSelectionThenShowsTheChange)
         auto *payment = qobject_cast<PaymentDialog *>(dialog);
         ASSERT_NE(payment, nullptr);
         payment->setCash(100000);
-        whenModalOpens([&](QDialog *done) {
+        // The payment dialog stays the modal one until the store took the payment.
+        whenModalOpens(QStringLiteral("paidDialog"), [&](QDialog *done) {
             EXPECT_FALSE(selected().has_value()) << "cleared before the dialog";
             paidText = done->findChild<QLabel *>(QStringLiteral("paidText"))->text();
             EXPECT_EQ(findButton(done, QStringLiteral("In phiếu")), nullptr) << "printer off";
@@ -354,7 +355,8 @@ TEST_F(CartTest, AutomaticPrintRunsAfterTheSelectionClearedAndBeforeTheDialog)
     whenModalOpens([&](QDialog *dialog) {
         auto *payment = qobject_cast<PaymentDialog *>(dialog);
         payment->choose(PaymentMethod::card);
-        whenModalOpens([&](QDialog *done) {
+        // The payment dialog stays the modal one until the store took the payment.
+        whenModalOpens(QStringLiteral("paidDialog"), [&](QDialog *done) {
             printsBeforeDialog = printer->receipts;
             paidText = done->findChild<QLabel *>(QStringLiteral("paidText"))->text();
             reprintOffered = findButton(done, QStringLiteral("In phiếu")) != nullptr;
