@@ -64,20 +64,10 @@ template<class F> double best(int runs, F &&work)
     return best;
 }
 
-// Runs the event loop until `done` holds; false after two minutes. It sleeps between events
-// (a timer wakes it now and then), so that the UI thread's CPU time is the screen's own work.
+// Two minutes at the most for anything the screen does.
 bool spinUntil(const std::function<bool()> &done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;
-    wake.start(20);
-    while (!done()) {
-        if (timer.elapsed() > 120'000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return spinUntilSleeping(done, 120'000);
 }
 
 // CPU time of the calling thread, in milliseconds.

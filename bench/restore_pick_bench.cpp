@@ -42,16 +42,7 @@ constexpr qint64 kFileBytes = qint64(1) << 30;
 
 bool spinUntil(const std::function<bool()> &done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;
-    wake.start(20);
-    while (!done()) {
-        if (timer.elapsed() > 300'000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return spinUntilSleeping(done, 300'000);
 }
 
 struct Run

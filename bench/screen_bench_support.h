@@ -9,8 +9,29 @@
 #include "data/db/tables/table_classes.h"
 #include "data/device/device_store.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <cstdio>
+#include <functional>
 #include <memory>
+
+// Runs the event loop until `done` holds; false after `timeoutMs`. It sleeps between events (a
+// timer wakes it now and then), so that the UI thread's CPU time is the screen's own work.
+inline bool spinUntilSleeping(const std::function<bool()> &done, qint64 timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake;
+    wake.start(20);
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 // The services on `folder`, started, once their database is open; null (after a line on
 // stderr) when it does not open.

@@ -127,16 +127,22 @@ TEST(KorvaneApp, StartsOnTheSplashAndMovesThroughTheWayIn)
     EXPECT_EQ(window.router().stackPaths(), QStringList {paths::home});
 }
 
-TEST(KorvaneApp, EscapeLeavesAPushedScreenAndStaysOnTheFirst)
+// Shows the window and signs its owner in, as on any day after the first start.
+void showSignedIn(ShellFixture &shell, KorvaneApp &window)
 {
-    ShellFixture shell;
-    KorvaneApp window(shell.services());
     window.show();
     shell.startReady();
     shell.acceptDisclaimer();
     const StaffUser owner = shell.addStaff(QStringLiteral("Chủ quán"), StaffRole::owner);
     ASSERT_TRUE(waitFor([&] { return window.router().location() == paths::login; }));
     shell.signIn(owner);
+}
+
+TEST(KorvaneApp, EscapeLeavesAPushedScreenAndStaysOnTheFirst)
+{
+    ShellFixture shell;
+    KorvaneApp window(shell.services());
+    ASSERT_NO_FATAL_FAILURE(showSignedIn(shell, window));
     window.activateWindow();
     window.router().push(paths::about);
     ASSERT_EQ(window.router().location(), paths::about);
@@ -154,12 +160,7 @@ TEST(KorvaneApp, EscapeLeavesEveryPushedScreenWithTheFocusInside)
     ShellFixture shell;
     KorvaneApp window(shell.services());
     window.resize(1024, 600);
-    window.show();
-    shell.startReady();
-    shell.acceptDisclaimer();
-    const StaffUser owner = shell.addStaff(QStringLiteral("Chủ quán"), StaffRole::owner);
-    ASSERT_TRUE(waitFor([&] { return window.router().location() == paths::login; }));
-    shell.signIn(owner);
+    ASSERT_NO_FATAL_FAILURE(showSignedIn(shell, window));
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
