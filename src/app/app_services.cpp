@@ -133,32 +133,18 @@ std::function<void(const BackupFile &)> AppServices::safetyBackupWriter() const
 void AppServices::replaceData(QWidget *context, std::function<void()> replace,
     std::function<void()> onDone, std::function<void(std::exception_ptr)> onFailure)
 {
-    const QPointer<QWidget> screen(context);
-    // Answered to this object, which outlives the screen, so the follow-ups never depend on it.
-    postThrough(
-        [this](std::function<void()> task) { runJob(std::move(task)); }, this, std::move(replace),
-        [this, screen, onDone = std::move(onDone)] {
-            selectedOrder_.clear();
-            reloadLabels();
-            if (!screen)
-                return;
-            try {
-                onDone();
-            } catch (...) {
-                guarded_detail::reportFailure(screen, std::current_exception());
-            }
+    jobs_.db(
+        context,
+        [this, replace = std::move(replace)] {
+            replace();
+            // Queued to this object, which outlives the screen, before the screen's answer: the
+            // follow-ups never depend on the screen, and the screen sees them done.
+            QMetaObject::invokeMethod(this, [this] {
+                selectedOrder_.clear();
+                reloadLabels();
+            });
         },
-        [screen, onFailure = std::move(onFailure)](std::exception_ptr error) {
-            if (!screen) {
-                guarded_detail::reportFailure(nullptr, error);
-                return;
-            }
-            try {
-                onFailure(error);
-            } catch (...) {
-                guarded_detail::reportFailure(screen, std::current_exception());
-            }
-        });
+        std::move(onDone), std::move(onFailure));
 }
 
 // ---- LAN sharing

@@ -157,8 +157,7 @@ QString BackupKeyRepository::setup(const PasswordKey &prepared) const
     if (isConfigured())
         throw AppException(kAlreadyOn);
     writePassword(prepared);
-    const QString code = pin::generateRecoveryCode(kBackupRecoveryCodeLength);
-    writeRecovery(code);
+    const QString code = writeNewRecoveryCode();
     ctx_.audit(AuditAction::backupEncryptionEnabled);
     return code;
 }
@@ -178,8 +177,7 @@ QString BackupKeyRepository::regenerateRecoveryCode(const PasswordKey &confirmed
     ctx_.require(Permission::backup);
     if (passwordKey() != confirmed)
         throw AppException(kWrongPassword);
-    const QString code = pin::generateRecoveryCode(kBackupRecoveryCodeLength);
-    writeRecovery(code);
+    const QString code = writeNewRecoveryCode();
     ctx_.audit(AuditAction::backupRecoveryRegenerated);
     return code;
 }
@@ -219,10 +217,12 @@ void BackupKeyRepository::writePassword(const PasswordKey &key) const
          {kIter, QString::number(key.iterations)}});
 }
 
-void BackupKeyRepository::writeRecovery(const QString &code) const
+QString BackupKeyRepository::writeNewRecoveryCode() const
 {
+    const QString code = pin::generateRecoveryCode(kBackupRecoveryCodeLength);
     const auto normalized = pin::normalizeRecoveryCode(code, kBackupRecoveryCodeLength);
     if (!normalized)
         throw std::logic_error("a generated recovery code always normalises");
     put({{kRecPub, QString::fromLatin1(publicKeyOf(recoveryKeyPair(*normalized)).toBase64())}});
+    return code;
 }

@@ -106,7 +106,9 @@ private:
     std::optional<QString> get(const QString &key) const;
     void put(const QList<std::pair<QString, QString>> &entries) const;
     void writePassword(const PasswordKey &key) const;
-    void writeRecovery(const QString &code) const;
+    // Makes a new recovery code, stores its public key (the code itself is never stored) and
+    // returns it, for the person to write down.
+    QString writeNewRecoveryCode() const;
 
     StoreContext ctx_;
     int iterations_;
