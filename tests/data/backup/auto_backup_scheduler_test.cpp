@@ -12,6 +12,7 @@ class AutoBackupSchedulerTest : public AutoBackupTest
 {
 protected:
     ManualTimers timers;
+    QObject context;
     std::unique_ptr<AutoBackupScheduler> scheduler;
 
     void makeScheduler()
@@ -23,12 +24,16 @@ protected:
         encrypt();
         ASSERT_EQ(enable(usb.path()), QString());
     }
-    // Reports a write of `table` and waits until the scheduler has dealt with it.
+    // Reports a write of `table` and waits until the scheduler has dealt with it. The notice
+    // reaches the scheduler at once; what it asks of the database answers before a job posted
+    // after it, so that job's answer is the moment the scheduler is done, however busy the
+    // machine is.
     void change(const char *table)
     {
-        const qsizetype before = timers.waiting();
         db->markTablesUpdated({vn(table)});
-        waitFor([&] { return timers.waiting() != before || timers.pending() != nullptr; }, 300);
+        bool settled = false;
+        db->run([] { }, &context, [&] { settled = true; }, [&](std::exception_ptr) { settled = true; });
+        ASSERT_TRUE(waitFor([&] { return settled; }));
         QCoreApplication::processEvents();
     }
     // The runs the scheduler finished, collected from its signal.
