@@ -44,7 +44,7 @@ public:
     }
 
     // Name, quantity, unit price and total in cells of 9 : 16 points : 4 : 4. Names wrap in
-    // their cell; a number keeps 3 points clear of the cell before it, shrinking down to 6 points
+    // their cell; a number keeps 3 points clear of the cell before it, shrinking down to 7 points
     // to do so, or the numbers take a line of their own.
     void itemRow(const QStringList &cells, qreal size = 9, bool bold = false)
     {
@@ -55,7 +55,7 @@ public:
         addItemRow(stack_, cells[0], nameW,
             {{cells[1], nameW + 16, 16 - gap}, {cells[2], nameW + 16 + moneyW, moneyW - gap},
                 {cells[3], width_, moneyW - gap}},
-            {.size = size, .bold = bold, .minSize = 6, .gap = gap}, width_);
+            {.size = size, .bold = bold, .minSize = 7, .gap = gap}, width_);
     }
 
     void heavyRule()
