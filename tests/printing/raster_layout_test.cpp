@@ -352,6 +352,9 @@ TEST(RasterPreview, WritesPicturesToLookAt)
     QFile file(folder + u"/kitchen-384.png"_s);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(monoBitmapToPng(renderKitchenBitmap(ticket, 384)));
+    QFile kitchenPdf(folder + u"/kitchen-58.pdf"_s);
+    ASSERT_TRUE(kitchenPdf.open(QIODevice::WriteOnly));
+    kitchenPdf.write(buildKitchenPdf(ticket, 58));
     for (int paper : {58, 80}) {
         QFile pdf(folder + u"/receipt-%1.pdf"_s.arg(paper));
         ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
