@@ -66,8 +66,8 @@ private:
     qreal height_ = 0;
 };
 
-// Adds a left text and a right text: on one line when both fit it whole with `gap` between
-// them, the right one against the right edge; otherwise the left text across the whole width,
+// Adds a left text and a right text: on one line when both fit on it whole, `gap` apart,
+// the right one against the right edge; otherwise the left text across the whole width,
 // then the right text right-aligned on a line of its own. Neither is squeezed into what the
 // other leaves, so a date, an amount or a receipt number is never broken inside.
 void addLeftRight(BandStack &stack, const QString &left, const QString &right, qreal size,
