@@ -120,6 +120,15 @@ QList<InkRun> wordsIn(const MonoBitmap &bitmap, InkRun line, int wordGap)
     return runsOf(ink, wordGap);
 }
 
+// "2-52 153-185 …": where each run starts and ends.
+std::string describe(const QList<InkRun> &runs)
+{
+    std::string text;
+    for (const InkRun &run : runs)
+        text += std::to_string(run.from) + "-" + std::to_string(run.to) + " ";
+    return text;
+}
+
 MonoBitmap rasterOf(const QList<RasterBand> &bands, int width)
 {
     return rasterizeBands(stackRasterBands(bands, width), width);
@@ -189,12 +198,8 @@ TEST_P(ItemAmountsRaster, QuantityPriceAndTotalStandApart)
         QList<InkRun> words;
         for (const InkRun &line : textLines(row))
             words << wordsIn(row, line, 6);
-        EXPECT_EQ(words.size(), 4) << band.texts.join(u" | "_s).toStdString() << " " << [&] {
-            std::string runs;
-            for (const InkRun &r : words)
-                runs += std::to_string(r.from) + "-" + std::to_string(r.to) + " ";
-            return runs;
-        }();
+        EXPECT_EQ(words.size(), 4) << band.texts.join(u" | "_s).toStdString() << ": "
+                                   << describe(words);
         // Nothing reaches past the paper: the total ends at its right edge, the name starts at 0.
         ASSERT_FALSE(words.isEmpty());
         EXPECT_LE(words.first().from, 2);
