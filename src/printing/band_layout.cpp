@@ -8,6 +8,8 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 constexpr qreal lineFactor = 1.25;
@@ -16,13 +18,12 @@ constexpr int stripRows = 4096;
 constexpr qreal maxRasterHeight = 200000;
 } // namespace
 
-LaidText::LaidText(
-    const QString &text, qreal size, bool bold, qreal maxWidth, Align align, LongWords longWords)
+LaidText::LaidText(const QString &text, qreal size, bool bold, qreal maxWidth, Align align)
     : layout_(std::make_shared<QTextLayout>(text, printingFont(size, bold)))
 {
     QTextOption option;
-    option.setWrapMode(longWords == LongWords::breakInside ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                                           : QTextOption::WordWrap);
+    // Between words; inside a word only when it alone is wider than the line.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
     option.setAlignment(align == Align::center ? Qt::AlignHCenter
             : align == Align::right            ? Qt::AlignRight
@@ -37,13 +38,14 @@ LaidText::LaidText(
         line.setLineWidth(width);
         // Each line is centred in its box of 1.25 × size, whatever the face's own metrics.
         line.setPosition(QPointF(0, index * lineHeight + (lineHeight - line.height()) / 2));
-        contentWidth_ = std::max(contentWidth_, line.naturalTextWidth());
+        if (index == 0)
+            baseline_ = line.y() + line.ascent();
+        naturalWidth_ = std::max(naturalWidth_, line.naturalTextWidth());
         ++index;
     }
     layout_->endLayout();
     height_ = std::max(index, 1) * lineHeight;
-    if (align != Align::left)
-        contentWidth_ = std::max(contentWidth_, width);
+    contentWidth_ = align == Align::left ? naturalWidth_ : std::max(naturalWidth_, width);
 }
 
 int LaidText::lineCount() const
@@ -55,6 +57,119 @@ void LaidText::draw(QPainter &painter, qreal x, qreal y) const
 {
     painter.setPen(Qt::black);
     layout_->draw(&painter, QPointF(x, y));
+}
+
+namespace {
+
+struct Fitted
+{
+    LaidText text;
+    qreal size;
+};
+
+Fitted fitted(const QString &text, qreal size, bool bold, qreal limit, qreal maxWidth, qreal minSize)
+{
+    Fitted result {LaidText(text, size, bold, maxWidth), size};
+    while (result.text.contentWidth() > limit && result.size > minSize) {
+        result.size -= 1;
+        result.text = LaidText(text, result.size, bold, maxWidth);
+    }
+    return result;
+}
+
+} // namespace
+
+qreal fitSize(const QString &text, qreal size, bool bold, qreal limit, qreal maxWidth, qreal minSize)
+{
+    return fitted(text, size, bold, limit, maxWidth, minSize).size;
+}
+
+void addLeftRight(BandStack &stack, const QString &left, const QString &right, qreal size,
+    bool bold, qreal width, qreal gap)
+{
+    const LaidText l(left, size, bold, width);
+    if (right.isEmpty()) {
+        stack.add(l.height(), [l](QPainter &p, qreal top) { l.draw(p, 0, top); });
+        return;
+    }
+    const LaidText r(right, size, bold, width, LaidText::Align::right);
+    const bool alongside = l.lineCount() <= 1 && r.lineCount() == 1
+        && l.naturalWidth() + gap + r.naturalWidth() <= width;
+    const qreal rightTop = alongside ? 0 : l.height();
+    stack.add(alongside ? std::max(l.height(), r.height()) : l.height() + r.height(),
+        [l, r, rightTop](QPainter &p, qreal top) {
+            l.draw(p, 0, top);
+            r.draw(p, 0, top + rightTop);
+        });
+}
+
+namespace {
+
+struct PlacedNumber
+{
+    LaidText text;
+    qreal x;
+    qreal y;
+};
+
+// The numbers in their columns on the row's first line, or none when one does not fit even at
+// the smallest size.
+std::optional<QList<PlacedNumber>> numbersInColumns(
+    const QList<RowNumber> &numbers, const ItemRowStyle &style, qreal width)
+{
+    std::optional<qreal> rowBaseline; // measured only once a number is shrunk
+    QList<PlacedNumber> placed;
+    for (const RowNumber &number : numbers) {
+        const auto [laid, size]
+            = fitted(number.text, style.size, style.bold, number.limit, width, style.minSize);
+        if (laid.contentWidth() > number.limit)
+            return std::nullopt;
+        qreal y = 0;
+        if (size != style.size) {
+            if (!rowBaseline)
+                rowBaseline = LaidText(QStringLiteral("0"), style.size, style.bold, width).baseline();
+            y = *rowBaseline - laid.baseline();
+        }
+        placed.append({laid, number.right - laid.contentWidth(), y});
+    }
+    return placed;
+}
+
+// The numbers on a line of their own, placed from the right edge leftwards.
+QList<PlacedNumber> numbersOnOwnLine(
+    const QList<RowNumber> &numbers, const ItemRowStyle &style, qreal width, qreal top)
+{
+    for (qreal size = style.size;; size -= 1) {
+        QList<PlacedNumber> placed;
+        qreal left = std::numeric_limits<qreal>::infinity();
+        for (auto it = numbers.crbegin(); it != numbers.crend(); ++it) {
+            const LaidText laid(it->text, size, style.bold, width);
+            left = std::min(it->right, left - style.gap) - laid.contentWidth();
+            placed.prepend({laid, left, top});
+        }
+        if (left >= 0 || size <= 1)
+            return placed;
+    }
+}
+
+} // namespace
+
+void addItemRow(BandStack &stack, const QString &name, qreal nameWidth,
+    const QList<RowNumber> &numbers, const ItemRowStyle &style, qreal width)
+{
+    const LaidText laidName(name, style.size, style.bold, nameWidth);
+    std::optional<QList<PlacedNumber>> inColumns = numbersInColumns(numbers, style, width);
+    QList<PlacedNumber> placed = inColumns
+        ? std::move(*inColumns)
+        : numbersOnOwnLine(numbers, style, width, laidName.height());
+    qreal height = laidName.height();
+    for (const PlacedNumber &number : placed)
+        height = std::max(height, number.y + number.text.height());
+    stack.add(height, [laidName, placed = std::move(placed)](QPainter &p, qreal top) {
+        laidName.draw(p, 0, top);
+        for (const PlacedNumber &number : placed)
+            number.text.draw(p, number.x, top + number.y);
+    });
 }
 
 void BandStack::add(qreal height, Paint paint)

@@ -8,5 +8,6 @@
 QString printingFontFamily();
 
 // The printing face at `size` units (dots on a raster, points on a page), bold or regular,
-// without hinting so that widths scale exactly.
+// without hinting so that widths scale exactly, and without ligatures so that every letter of
+// a PDF's text reads back.
 QFont printingFont(qreal size, bool bold);

@@ -58,12 +58,6 @@ void drawDouble(QPainter &painter, qreal stroke, qreal top, qreal width)
     painter.drawLine(QPointF(0, top + 8), QPointF(width, top + 8));
 }
 
-// A number laid out at the largest size from the row's down to 14 at which it fits `limit`.
-LaidText fitted(const QString &s, qreal size, bool bold, qreal limit, qreal maxWidth)
-{
-    return LaidText(s, fitSize(s, size, bold, limit, maxWidth), bold, maxWidth);
-}
-
 void addText(BandStack &stack, const RasterBand &band, qreal width)
 {
     const LaidText laid(band.texts[0], band.size, band.bold, width - band.indent, band.align);
@@ -71,34 +65,22 @@ void addText(BandStack &stack, const RasterBand &band, qreal width)
     stack.add(laid.height(), [laid, x](QPainter &p, qreal top) { laid.draw(p, x, top); });
 }
 
-void addLeftRight(BandStack &stack, const RasterBand &band, qreal width)
+void addPair(BandStack &stack, const RasterBand &band, qreal width)
 {
-    const LaidText right(band.texts[1], band.size, band.bold, width);
-    const LaidText left(band.texts[0], band.size, band.bold, width - right.contentWidth() - 8);
-    const qreal rightX = width - right.contentWidth();
-    stack.add(std::max(left.height(), right.height()), [left, right, rightX](QPainter &p, qreal top) {
-        left.draw(p, 0, top);
-        right.draw(p, rightX, top);
-    });
+    addLeftRight(stack, band.texts[0], band.texts[1], band.size, band.bold, width, 8);
 }
 
-void addItemRow(BandStack &stack, const RasterBand &band, qreal width)
+// The 6 dots between the name and quantity columns are the only gap between columns; the
+// numbers keep a small margin on their right inside their columns, and shrink down to 14.
+void addReceiptItem(BandStack &stack, const RasterBand &band, qreal width)
 {
     const ReceiptColumns c = ReceiptColumns::of(int(width));
-    const LaidText name(band.texts[0], band.size, band.bold, c.name);
-    const LaidText qty = fitted(band.texts[1], band.size, band.bold, c.quantity - 2, width);
-    const LaidText price = fitted(band.texts[2], band.size, band.bold, c.price - 4, width);
-    const LaidText total = fitted(band.texts[3], band.size, band.bold, c.total, width);
     const qreal qtyRight = c.name + 6 + c.quantity - 2;
     const qreal priceRight = c.name + 6 + c.quantity + c.price - 4;
-    const qreal height
-        = std::max({name.height(), qty.height(), price.height(), total.height()});
-    stack.add(height, [=](QPainter &p, qreal top) {
-        name.draw(p, 0, top);
-        qty.draw(p, qtyRight - qty.contentWidth(), top);
-        price.draw(p, priceRight - price.contentWidth(), top);
-        total.draw(p, width - total.contentWidth(), top);
-    });
+    addItemRow(stack, band.texts[0], c.name,
+        {{band.texts[1], qtyRight, c.quantity - 2}, {band.texts[2], priceRight, c.price - 4},
+            {band.texts[3], width, c.total}},
+        {.size = band.size, .bold = band.bold, .minSize = 14, .gap = 8}, width);
 }
 
 void addKitchenItem(BandStack &stack, const RasterBand &band, qreal width)
@@ -269,13 +251,6 @@ QSizeF pictureDrawSize(QSize picture, qreal width, qreal maxHeightFactor)
     return {maxHeight * picture.width() / picture.height(), maxHeight};
 }
 
-qreal fitSize(const QString &text, qreal size, bool bold, qreal limit, qreal maxWidth)
-{
-    while (size > 14 && LaidText(text, size, bold, maxWidth).contentWidth() > limit)
-        size -= 1;
-    return size;
-}
-
 BandStack stackRasterBands(const QList<RasterBand> &bands, int widthDots, const QImage &qr)
 {
     const qreal w = widthDots;
@@ -286,10 +261,10 @@ BandStack stackRasterBands(const QList<RasterBand> &bands, int widthDots, const 
             addText(stack, band, w);
             break;
         case Kind::leftRight:
-            addLeftRight(stack, band, w);
+            addPair(stack, band, w);
             break;
         case Kind::itemRow:
-            addItemRow(stack, band, w);
+            addReceiptItem(stack, band, w);
             break;
         case Kind::divider:
             stack.add(10, [w](QPainter &p, qreal top) { drawDashes(p, 2, top + 5, w); });

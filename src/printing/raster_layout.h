@@ -66,10 +66,6 @@ std::optional<QImage> decodeQrPicture(const std::optional<QByteArray> &bytes);
 // `maxHeightFactor` × `width` (a narrower picture then).
 QSizeF pictureDrawSize(QSize picture, qreal width, qreal maxHeightFactor = 2);
 
-// The size at which `text` fits `limit` dots wide: from `size` down by whole steps, never
-// below 14.
-qreal fitSize(const QString &text, qreal size, bool bold, qreal limit, qreal maxWidth);
-
 // Measures and positions the bands at `widthDots`; `qr` is drawn by a qr band.
 BandStack stackRasterBands(const QList<RasterBand> &bands, int widthDots, const QImage &qr = {});
 

@@ -40,37 +40,22 @@ public:
 
     void leftRight(const QString &left, const QString &right, qreal size = 9, bool bold = false)
     {
-        const LaidText r(right, size, bold, width_);
-        const LaidText l(left, size, bold, width_ - r.contentWidth() - 6);
-        const qreal rightX = width_ - r.contentWidth();
-        stack_.add(std::max(l.height(), r.height()), [l, r, rightX](QPainter &p, qreal top) {
-            l.draw(p, 0, top);
-            r.draw(p, rightX, top);
-        });
+        addLeftRight(stack_, left, right, size, bold, width_, 6);
     }
 
-    // Name, quantity, unit price and total in cells of 9 : 16 points : 4 : 4. Headers and
-    // names wrap inside their cells.
+    // Name, quantity, unit price and total in cells of 9 : 16 points : 4 : 4. Names wrap in
+    // their cell; a number keeps 3 points clear of the cell before it, shrinking down to 7 points
+    // to do so, or the numbers take a line of their own.
     void itemRow(const QStringList &cells, qreal size = 9, bool bold = false)
     {
         const qreal flexible = (width_ - 16) / 17;
         const qreal nameW = 9 * flexible;
         const qreal moneyW = 4 * flexible;
-        const LaidText name(cells[0], size, bold, nameW);
-        // A number is never split across lines: one wider than its cell runs leftwards.
-        const auto number = [&](const QString &text, qreal cell) {
-            return LaidText(text, size, bold, cell, Align::right, LaidText::LongWords::keepWhole);
-        };
-        const LaidText qty = number(cells[1], 16);
-        const LaidText price = number(cells[2], moneyW);
-        const LaidText total = number(cells[3], moneyW);
-        const qreal height = std::max({name.height(), qty.height(), price.height(), total.height()});
-        stack_.add(height, [=](QPainter &p, qreal top) {
-            name.draw(p, 0, top);
-            qty.draw(p, nameW, top);
-            price.draw(p, nameW + 16, top);
-            total.draw(p, nameW + 16 + moneyW, top);
-        });
+        constexpr qreal gap = 3;
+        addItemRow(stack_, cells[0], nameW,
+            {{cells[1], nameW + 16, 16 - gap}, {cells[2], nameW + 16 + moneyW, moneyW - gap},
+                {cells[3], width_, moneyW - gap}},
+            {.size = size, .bold = bold, .minSize = 7, .gap = gap}, width_);
     }
 
     void heavyRule()

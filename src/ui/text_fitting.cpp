@@ -1,5 +1,8 @@
 #include "ui/text_fitting.h"
 
+#include "ui/theme.h"
+
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStringList>
@@ -23,6 +26,12 @@ QString fitInLines(const QString &text, const QFont &font, int width, int lines)
     }
     layout.endLayout();
     return shown.join(u'\n');
+}
+
+qreal textScale(const QFont &font)
+{
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    return qreal(std::max(pixels, 1)) / kBodyPixelSize;
 }
 
 QFont rowFont(QFont base, int pixels, QFont::Weight weight, FontLook look)

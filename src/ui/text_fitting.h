@@ -15,6 +15,10 @@ enum class FontLook { plain, struck, italic };
 
 inline FontLook struckWhen(bool voided) { return voided ? FontLook::struck : FontLook::plain; }
 
+// How large `font` is against the program's body text size: the text-size factor that painted
+// texts and the boxes sized for them follow. 1 at the body size.
+qreal textScale(const QFont &font);
+
 // `base` at `pixels` pixels and `weight`, in `look`: the fonts of painted list rows.
 QFont rowFont(QFont base, int pixels, QFont::Weight weight = QFont::Normal,
     FontLook look = FontLook::plain);

@@ -336,6 +336,9 @@ TEST(RasterPreview, WritesPicturesToLookAt)
     data.method = PaymentMethod::cash;
     data.cashGiven = 14000000;
     data.status = OrderStatus::paid;
+    data.cashier = u"Nguyễn Thị Thanh Hương"_s;
+    data.place = u"Giao: ShopeeFood"_s;
+    data.items.append({u"Waffle"_s, std::nullopt, std::nullopt, 3, 125000, 375000});
     for (int width : {384, 576}) {
         QFile file(folder + u"/receipt-%1.png"_s.arg(width));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -349,9 +352,14 @@ TEST(RasterPreview, WritesPicturesToLookAt)
     QFile file(folder + u"/kitchen-384.png"_s);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(monoBitmapToPng(renderKitchenBitmap(ticket, 384)));
-    QFile pdf(folder + u"/receipt-58.pdf"_s);
-    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
-    pdf.write(buildReceiptPdf(data, 58));
+    QFile kitchenPdf(folder + u"/kitchen-58.pdf"_s);
+    ASSERT_TRUE(kitchenPdf.open(QIODevice::WriteOnly));
+    kitchenPdf.write(buildKitchenPdf(ticket, 58));
+    for (int paper : {58, 80}) {
+        QFile pdf(folder + u"/receipt-%1.pdf"_s.arg(paper));
+        ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+        pdf.write(buildReceiptPdf(data, paper));
+    }
 }
 
 TEST(ReceiptRaster, PicturesTallerThanThePainterReachArePaintedWhole)

@@ -271,8 +271,10 @@ void ProductCardDelegate::paint(
         option.state & QStyle::State_HasFocus ? 2 : 1));
     painter->drawPath(path);
 
-    const QFont nameFont = rowFont(option.font, 15, QFont::Bold);
-    const QFont priceFont = rowFont(option.font, 15, QFont::DemiBold);
+    // The card's texts follow the text size, as its height does (SalesPage).
+    const int pixels = qRound(15 * textScale(option.font));
+    const QFont nameFont = rowFont(option.font, pixels, QFont::Bold);
+    const QFont priceFont = rowFont(option.font, pixels, QFont::DemiBold);
     const QRect inner = card.adjusted(kPad, kPad, -kPad, -kPad);
     const QString name = index.data(ProductGridModel::nameRole).toString();
     const int nameHeight = drawLines(nullptr, name, nameFont, inner, 2, true);

@@ -18,6 +18,7 @@
 #include "ui/page_scaffold.h"
 #include "ui/jobs.h"
 #include "ui/style_roles.h"
+#include "ui/text_fitting.h"
 #include "ui/theme.h"
 
 #include <QButtonGroup>
@@ -42,8 +43,12 @@ constexpr int kWideFrom = 960;
 constexpr int kNarrowFrom = 720;
 constexpr int kCardMaxWidth = 230;
 constexpr int kCardGap = 12;
-// A card's cell: the card and the gap around it.
-constexpr int kCardHeight = 104 + 60 + kCardGap;
+
+// A card's cell: the card, 104 + 60 × the text-size factor high, and the gap around it.
+int cardCellHeight(const QFont &font)
+{
+    return 104 + qRound(60 * textScale(font)) + kCardGap;
+}
 
 QLabel *centredText(QWidget *parent)
 {
@@ -255,9 +260,6 @@ QWidget *SalesPage::buildMenu()
     grid_->setSelectionMode(QAbstractItemView::NoSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // A notch of the wheel (three steps) moves three quarters of a card: a card at the fold
-    // comes whole into view, even in the short grid of the small till.
-    grid_->verticalScrollBar()->setSingleStep(kCardHeight / 4);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->installEventFilter(this);
     connect(grid_, &QListView::clicked, this, [this](const QModelIndex &index) {
@@ -391,8 +393,12 @@ void SalesPage::fitGrid()
     const int columns = std::max(1, int(std::ceil(double(width + kCardGap) / (kCardMaxWidth + kCardGap))));
     // A pixel short of the exact share, or the last card of a row wraps onto the next.
     const int cell = (width - 2) / columns;
-    if (grid_->gridSize() != QSize(cell, kCardHeight)) {
-        grid_->setGridSize(QSize(cell, kCardHeight));
+    const int height = cardCellHeight(grid_->font());
+    if (grid_->gridSize() != QSize(cell, height)) {
+        grid_->setGridSize(QSize(cell, height));
+        // A notch of the wheel (three steps) moves three quarters of a card: a card at the fold
+        // comes whole into view, even in the short grid of the small till.
+        grid_->verticalScrollBar()->setSingleStep(height / 4);
         grid_->doItemsLayout();
     }
 }
@@ -470,7 +476,7 @@ bool SalesPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
         layoutPanes(scroll_->viewport()->size());
-    if (watched == grid_ && event->type() == QEvent::Resize)
+    if (watched == grid_ && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
         fitGrid();
     if (watched == grid_ && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -10,6 +10,7 @@
 #include "support/case_names.h"
 #include "ui/async_body.h"
 #include "ui/money_field.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -167,6 +168,44 @@ TEST_F(SalesPageTest, PanesFollowTheWidth)
     QCoreApplication::processEvents();
     EXPECT_GE(page->rowScroll()->widget()->width(), 720);
     EXPECT_TRUE(page->rowScroll()->horizontalScrollBar()->maximum() > 0);
+}
+
+// The product cards follow the text size like the other texts: at twice the body size a card
+// is 60 pixels taller and its price is painted twice as tall.
+TEST_F(SalesPageTest, CardsFollowTheTextSize)
+{
+    auto page = open();
+    ASSERT_TRUE(waitFor([&] { return page->productModel()->rowCount() == 2; }));
+    QListView *grid = page->productGrid();
+    // Rows of the first card that hold the price's colour (the theme's primary: red well above
+    // blue, which neither the card, its border nor the name's near-black has).
+    const auto priceRows = [&] {
+        QCoreApplication::processEvents();
+        const QImage card
+            = grid->viewport()->grab(grid->visualRect(page->productModel()->index(0, 0))).toImage();
+        int first = -1;
+        int last = -1;
+        for (int y = 0; y < card.height(); ++y)
+            for (int x = 0; x < card.width(); ++x) {
+                const QColor c = card.pixelColor(x, y);
+                if (c.red() - c.blue() > 45) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                }
+            }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    const int bodyCell = grid->gridSize().height();
+    EXPECT_EQ(bodyCell, 104 + 60 + 12);
+    const int bodyPrice = priceRows();
+    ASSERT_GT(bodyPrice, 5);
+
+    QFont larger = grid->font();
+    larger.setPixelSize(2 * kBodyPixelSize);
+    grid->setFont(larger);
+    ASSERT_TRUE(waitFor([&] { return grid->gridSize().height() == bodyCell + 60; }))
+        << grid->gridSize().height();
+    EXPECT_NEAR(priceRows(), 2 * bodyPrice, 0.25 * bodyPrice) << bodyPrice;
 }
 
 // ---- The cart
