@@ -54,5 +54,15 @@ QFont reportFont(qreal size, bool bold, bool italic)
     font.setItalic(italic);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
+    keepLettersApart(font);
     return font;
+}
+
+void keepLettersApart(QFont &font)
+{
+    // Any letter spacing turns ligatures off while kerning and the placing of accents stay. A
+    // spacing in percent, because Qt drops an absolute one on devices of fewer than 96 dots
+    // per inch (the report writer works in points); a ten-thousandth of each letter's width is
+    // too little to see or to change where a line breaks.
+    font.setLetterSpacing(QFont::PercentageSpacing, 100.01);
 }

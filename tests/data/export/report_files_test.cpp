@@ -252,6 +252,20 @@ TEST(ReportsPdf, pagesCarryHeaderFooterAndRepeatedTableHeads)
     }
 }
 
+TEST(ReportsPdf, lettersJoinedByTheFontReadBackAsTheyWere)
+{
+    // "fi", "fl", "ffi" and "ffl" come out of the shaper as single glyphs; the file's text must
+    // still hold the letters, or searching and copying a report loses them.
+    const QStringList words {u"Wifi"_s, u"Waffle"_s, u"Coffee"_s, u"Soufflé"_s, u"Affiliate"_s, u"flan"_s};
+    ReportTable table = emptyTable(u"Món bán chạy"_s);
+    for (const QString &word : words)
+        table.rows.append({word, qint64(25000)});
+    table.total.reset();
+    const QString all = pdfPages(buildReportsPdf({table}, header())).join(u'\n');
+    for (const QString &word : words)
+        EXPECT_TRUE(all.contains(word)) << word.toStdString() << "\n" << all.toStdString();
+}
+
 TEST(ReportsPdf, turnsLandscapeWhenATableHasEightColumns)
 {
     const auto portrait = pdfInfo(buildReportsPdf({longTable(7, 3)}, header()));
