@@ -46,13 +46,59 @@ QSet<qint64> trackedOrderIds(const ReportInput &input)
     return ids;
 }
 
+// A line whose product has a recipe: it deducted stock and has a cost of goods; the others
+// are the products sold without a recipe.
+bool hasRecipe(const ReportInput &input, const SoldItem &item)
+{
+    return item.productId && input.inventory.recipeProductIds.contains(*item.productId);
+}
+
 struct Sold
 {
     QString name;
-    std::optional<qint64> pid;
     qint64 qty = 0;
     qint64 rev = 0;
+    qint64 cost = 0;
 };
+
+// The cost of goods of each costed line: a tracked line whose product has a recipe. A sale
+// movement records its order and product but not its line, so the cost of one product in one
+// order belongs to that order's lines of the product; when there are several (sold under two
+// names, or added twice), it is shared among them by quantity, the last taking what is left so
+// that nothing is lost to rounding. The lines' costs therefore add up to the ledger's sales.
+// Returns the costed lines in input order, each with its cost.
+QList<std::pair<const SoldItem *, qint64>> costedLines(
+    const ReportInput &input, const QSet<qint64> &tracked)
+{
+    struct Share
+    {
+        qint64 qty = 0;
+        qint64 cost = 0;
+    };
+    using Key = std::pair<qint64, qint64>; // order, product
+    QList<std::pair<const SoldItem *, qint64>> lines;
+    QHash<Key, Share> shares;
+    for (const SoldItem &item : input.items) {
+        if (!tracked.contains(item.orderId) || !hasRecipe(input, item))
+            continue;
+        lines.append({&item, 0});
+        shares[Key(item.orderId, *item.productId)].qty += item.qty;
+    }
+    for (const StockMovement &mv : input.inventory.movements) {
+        if (mv.kind != StockKind::sale || !mv.productId || !mv.orderId)
+            continue;
+        const auto it = shares.find(Key(*mv.orderId, *mv.productId));
+        if (it != shares.end())
+            it->cost -= mv.valueVnd;
+    }
+    for (auto &[item, cost] : lines) {
+        Share &left = shares[Key(item->orderId, *item->productId)];
+        cost = left.qty <= item->qty ? left.cost : left.cost * item->qty / left.qty;
+        left.qty -= item->qty;
+        left.cost -= cost;
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -229,42 +275,25 @@ ReportTable inventoryCounts(const ReportInput &input)
 
 ReportTable inventoryCogs(const ReportInput &input)
 {
-    const QSet<qint64> tracked = trackedOrderIds(input);
     QHash<QString, Sold> byName;
     QStringList names;
-    for (const SoldItem &item : input.items) {
-        if (!tracked.contains(item.orderId))
-            continue;
-        auto it = byName.find(item.name);
+    for (const auto &[item, cost] : costedLines(input, trackedOrderIds(input))) {
+        auto it = byName.find(item->name);
         if (it == byName.end()) {
-            it = byName.insert(item.name, {item.name});
-            names.append(item.name);
+            it = byName.insert(item->name, {item->name});
+            names.append(item->name);
         }
-        if (!it->pid)
-            it->pid = item.productId;
-        it->qty += item.qty;
-        it->rev += item.lineTotal;
+        it->qty += item->qty;
+        it->rev += item->lineTotal;
+        it->cost += cost;
     }
-    QHash<qint64, qint64> cost;
-    for (const StockMovement &mv : input.inventory.movements) {
-        if (mv.kind == StockKind::sale && mv.productId && mv.orderId
-            && tracked.contains(*mv.orderId))
-            cost[*mv.productId] -= mv.valueVnd;
-    }
-    struct Row
-    {
-        Sold sold;
-        qint64 cost;
-        qint64 profit() const { return sold.rev - cost; }
-    };
-    QList<Row> rows;
-    for (const QString &name : names) {
-        const Sold &s = byName[name];
-        if (s.pid && input.inventory.recipeProductIds.contains(*s.pid))
-            rows.append({s, cost.value(*s.pid, 0)});
-    }
+    QList<Sold> rows;
+    rows.reserve(names.size());
+    for (const QString &name : names)
+        rows.append(byName.value(name));
+    const auto profit = [](const Sold &s) { return s.rev - s.cost; };
     std::stable_sort(rows.begin(), rows.end(),
-        [](const Row &a, const Row &b) { return a.profit() > b.profit(); });
+        [&](const Sold &a, const Sold &b) { return profit(a) > profit(b); });
 
     const QString p = input.labels.lc(LabelKey::product);
     const QString r = input.labels.lc(LabelKey::recipe);
@@ -276,11 +305,11 @@ ReportTable inventoryCogs(const ReportInput &input)
         {u"Giá vốn (từ kho)"_s, ColKind::money}, {u"Lãi gộp"_s, ColKind::money},
         {u"Tỷ suất lãi gộp"_s, ColKind::percent}};
     qint64 qty = 0, rev = 0, c = 0;
-    for (const Row &row : rows) {
-        t.rows.append({row.sold.name, row.sold.qty, row.sold.rev, row.cost, row.profit(),
-            shareOf(row.profit(), row.sold.rev)});
-        qty += row.sold.qty;
-        rev += row.sold.rev;
+    for (const Sold &row : rows) {
+        t.rows.append({row.name, row.qty, row.rev, row.cost, profit(row),
+            shareOf(profit(row), row.rev)});
+        qty += row.qty;
+        rev += row.rev;
         c += row.cost;
     }
     if (!t.rows.isEmpty())
@@ -301,9 +330,7 @@ ReportTable inventoryMissing(const ReportInput &input)
     const QSet<qint64> tracked = trackedOrderIds(input);
     QHash<QString, Sold> byName;
     for (const SoldItem &item : input.items) {
-        if (!tracked.contains(item.orderId))
-            continue;
-        if (item.productId && input.inventory.recipeProductIds.contains(*item.productId))
+        if (!tracked.contains(item.orderId) || hasRecipe(input, item))
             continue;
         Sold &s = byName[item.name];
         s.name = item.name;
