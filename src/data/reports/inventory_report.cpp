@@ -61,43 +61,89 @@ struct Sold
     qint64 cost = 0;
 };
 
-// The cost of goods of each costed line: a tracked line whose product has a recipe. A sale
-// movement records its order and product but not its line, so the cost of one product in one
-// order belongs to that order's lines of the product; when there are several (sold under two
-// names, or added twice), it is shared among them by quantity, the last taking what is left so
-// that nothing is lost to rounding. The lines' costs therefore add up to the ledger's sales.
-// Returns the costed lines in input order, each with its cost.
-QList<std::pair<const SoldItem *, qint64>> costedLines(
-    const ReportInput &input, const QSet<qint64> &tracked)
+// The costed lines of the range (tracked, product with a recipe) by the name printed on
+// them: quantity, revenue and cost of goods, names in order of first appearance.
+//
+// A sale movement records its order and product but not its line. A product sold under one
+// name in the range gives that name's row its whole cost. A product sold under several names
+// (renamed, or an older snapshot) has the cost of each of its orders go to that order's lines
+// of it, shared by quantity when there are several, the last line taking what is left so that
+// nothing is lost to rounding. Either way each row carries the cost of its own lines, and the
+// rows add up to the ledger's sale movements.
+QList<Sold> costedNames(const ReportInput &input)
 {
+    const QSet<qint64> tracked = trackedOrderIds(input);
+    const auto costed = [&](const SoldItem &item) {
+        return tracked.contains(item.orderId) && hasRecipe(input, item);
+    };
+    QList<Sold> rows;
+    QHash<QString, qsizetype> rowOf;
+    struct Product
+    {
+        qsizetype row = 0; // of the first name it was sold under
+        bool manyNames = false;
+        qint64 cost = 0;
+    };
+    QHash<qint64, Product> products;
+    for (const SoldItem &item : input.items) {
+        if (!costed(item))
+            continue;
+        auto row = rowOf.find(item.name);
+        if (row == rowOf.end()) {
+            row = rowOf.insert(item.name, rows.size());
+            rows.append(Sold {item.name});
+        }
+        rows[*row].qty += item.qty;
+        rows[*row].rev += item.lineTotal;
+        const auto product = products.find(*item.productId);
+        if (product == products.end())
+            products.insert(*item.productId, Product {*row});
+        else if (product->row != *row)
+            product->manyNames = true;
+    }
+
     struct Share
     {
         qint64 qty = 0;
         qint64 cost = 0;
     };
     using Key = std::pair<qint64, qint64>; // order, product
-    QList<std::pair<const SoldItem *, qint64>> lines;
-    QHash<Key, Share> shares;
-    for (const SoldItem &item : input.items) {
-        if (!tracked.contains(item.orderId) || !hasRecipe(input, item))
-            continue;
-        lines.append({&item, 0});
-        shares[Key(item.orderId, *item.productId)].qty += item.qty;
-    }
+    QHash<Key, Share> shares; // of the products sold under several names only
     for (const StockMovement &mv : input.inventory.movements) {
-        if (mv.kind != StockKind::sale || !mv.productId || !mv.orderId)
+        if (mv.kind != StockKind::sale || !mv.productId || !mv.orderId
+            || !tracked.contains(*mv.orderId))
             continue;
-        const auto it = shares.find(Key(*mv.orderId, *mv.productId));
-        if (it != shares.end())
-            it->cost -= mv.valueVnd;
+        const auto product = products.find(*mv.productId);
+        if (product == products.end())
+            continue;
+        if (product->manyNames)
+            shares[Key(*mv.orderId, *mv.productId)].cost -= mv.valueVnd;
+        else
+            product->cost -= mv.valueVnd;
     }
-    for (auto &[item, cost] : lines) {
-        Share &left = shares[Key(item->orderId, *item->productId)];
-        cost = left.qty <= item->qty ? left.cost : left.cost * item->qty / left.qty;
-        left.qty -= item->qty;
+    for (const Product &product : std::as_const(products)) {
+        if (!product.manyNames)
+            rows[product.row].cost += product.cost;
+    }
+    if (shares.isEmpty())
+        return rows;
+    const auto shared = [&](const SoldItem &item) {
+        return costed(item) && products.value(*item.productId).manyNames;
+    };
+    for (const SoldItem &item : input.items) {
+        if (shared(item))
+            shares[Key(item.orderId, *item.productId)].qty += item.qty;
+    }
+    for (const SoldItem &item : input.items) {
+        if (!shared(item))
+            continue;
+        Share &left = shares[Key(item.orderId, *item.productId)];
+        const qint64 cost = left.qty <= item.qty ? left.cost : left.cost * item.qty / left.qty;
+        left.qty -= item.qty;
         left.cost -= cost;
+        rows[rowOf.value(item.name)].cost += cost;
     }
-    return lines;
+    return rows;
 }
 
 } // namespace
@@ -275,22 +321,7 @@ ReportTable inventoryCounts(const ReportInput &input)
 
 ReportTable inventoryCogs(const ReportInput &input)
 {
-    QHash<QString, Sold> byName;
-    QStringList names;
-    for (const auto &[item, cost] : costedLines(input, trackedOrderIds(input))) {
-        auto it = byName.find(item->name);
-        if (it == byName.end()) {
-            it = byName.insert(item->name, {item->name});
-            names.append(item->name);
-        }
-        it->qty += item->qty;
-        it->rev += item->lineTotal;
-        it->cost += cost;
-    }
-    QList<Sold> rows;
-    rows.reserve(names.size());
-    for (const QString &name : names)
-        rows.append(byName.value(name));
+    QList<Sold> rows = costedNames(input);
     const auto profit = [](const Sold &s) { return s.rev - s.cost; };
     std::stable_sort(rows.begin(), rows.end(),
         [&](const Sold &a, const Sold &b) { return profit(a) > profit(b); });
