@@ -132,15 +132,7 @@ PreparedExport ExportService::prepareRevenueBook(const QString &from, const QStr
     for (const DailyRevenue &day : ReportRepository(ctx_.asInternal()).dailyRevenue(from, to))
         records.append({day.date, day.orderCount, day.revenueVnd});
     auto ledger = std::make_shared<RevenueLedgerS1a>(RevenueLedgerS1a::fromDaily(from, to, records));
-    const ShopProfileData profile = shopProfile(ctx_.db());
-    auto header = std::make_shared<RevenueBookHeader>();
-    header->shopName = profile.name;
-    header->address = profile.address;
-    header->taxCode = profile.taxCode;
-    header->businessLocation
-        = profile.businessLocation.isEmpty() ? profile.address : profile.businessLocation;
-    header->ownerName = profile.ownerName;
-    header->transactionText = profile.ledgerTransactionText;
+    auto header = std::make_shared<RevenueBookHeader>(revenueBookHeader(shopProfile(ctx_.db())));
     const QDateTime now = ctx_.now();
     PreparedExport prepared;
     prepared.fileName = u"korvane_so_doanh_thu_S1a_"_s + stamp(from, to) + u".xlsx"_s;

@@ -7,6 +7,34 @@
 
 using namespace Qt::StringLiterals;
 
+RevenueBookHeader revenueBookHeader(const ShopProfileData &profile)
+{
+    return {.shopName = profile.name,
+        .address = profile.address,
+        .taxCode = profile.taxCode,
+        .businessLocation
+        = isBlankShopField(profile.businessLocation) ? profile.address : profile.businessLocation,
+        .ownerName = profile.ownerName,
+        .transactionText = profile.ledgerTransactionText};
+}
+
+bool isBlankShopField(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+QStringList missingRevenueBookData(const RevenueBookHeader &header)
+{
+    QStringList missing;
+    if (isBlankShopField(header.taxCode))
+        missing.append(u"Mã số thuế"_s);
+    if (isBlankShopField(header.ownerName))
+        missing.append(u"Họ tên người đại diện"_s);
+    if (isBlankShopField(header.businessLocation))
+        missing.append(u"Địa điểm kinh doanh"_s);
+    return missing;
+}
+
 QStringList revenueBookNotes()
 {
     return {
@@ -57,9 +85,11 @@ private:
     XlsxBook &book_;
 };
 
+// A shop field as the book prints it: trimmed, or ten full stops when blank. The formula
+// guard belongs to the whole cell it ends up in, not to the field.
 QString orDots(const QString &text)
 {
-    return text.isEmpty() ? u".........."_s : safeText(text);
+    return isBlankShopField(text) ? u".........."_s : text.trimmed();
 }
 
 QString two(int n)
@@ -105,14 +135,18 @@ QByteArray buildRevenueBookS1a(
     const auto merge = [&](qint64 row, int first, int last, const QString &text, lxw_format *f) {
         xlsx::merge(s, row - 1, first, row - 1, last, text, f);
     };
-    merge(1, A, B, u"HỘ, CÁ NHÂN KINH DOANH: "_s + orDots(header.shopName), boldLeftWrap);
-    merge(2, A, B, u"Địa chỉ: "_s + orDots(header.address), boldLeftWrap);
-    merge(3, A, B, u"Mã số thuế: "_s + orDots(header.taxCode), boldLeftWrap);
+    // Every cell below that holds shop data is written through this guard, whole.
+    const auto shopCell = [&](qint64 row, int first, int last, const QString &text, lxw_format *f) {
+        merge(row, first, last, safeText(text), f);
+    };
+    shopCell(1, A, B, u"HỘ, CÁ NHÂN KINH DOANH: "_s + orDots(header.shopName), boldLeftWrap);
+    shopCell(2, A, B, u"Địa chỉ: "_s + orDots(header.address), boldLeftWrap);
+    shopCell(3, A, B, u"Mã số thuế: "_s + orDots(header.taxCode), boldLeftWrap);
     merge(1, D, H, u"Mẫu số S1a-HKD"_s, boldCentre);
     merge(2, D, H, u"(Kèm theo Thông tư số 152/2025/TT-BTC ngày 31"_s, italicCentre);
     merge(3, D, H, u"tháng 12 năm 2025 của Bộ trưởng Bộ Tài chính)"_s, italicCentre);
     merge(7, A, H, u"SỔ CHI TIẾT DOANH THU BÁN HÀNG HÓA, DỊCH VỤ"_s, boldCentre);
-    merge(8, A, H, u"Địa điểm kinh doanh: "_s + orDots(header.businessLocation), regularCentre);
+    shopCell(8, A, H, u"Địa điểm kinh doanh: "_s + orDots(header.businessLocation), regularCentre);
     merge(9, A, H,
         u"Kỳ kê khai: Từ ngày "_s + isoToDmy(ledger.from()) + u" Đến ngày "_s
             + isoToDmy(ledger.to()),
@@ -125,12 +159,11 @@ QByteArray buildRevenueBookS1a(
     merge(13, B, G, u"B"_s, headCell);
     xlsx::number(s, 12, H, 1, headCell);
 
-    const QString transaction = safeText(header.transactionText);
     for (qint64 i = 0; i < days; ++i) {
         const LedgerDay &day = ledger.days().at(i);
         const qint64 row = 14 + i;
         xlsx::text(s, row - 1, A, isoToDmy(day.date), dayDate);
-        merge(row, B, G, transaction, dayText);
+        shopCell(row, B, G, header.transactionText, dayText);
         xlsx::number(s, row - 1, H, double(day.amountVnd), dayAmount);
     }
     xlsx::blank(s, total - 1, A, totalBlank);
@@ -141,7 +174,7 @@ QByteArray buildRevenueBookS1a(
     merge(total + 3, C, F, u"NGƯỜI ĐẠI DIỆN HỘ KINH DOANH/"_s, boldCentre);
     merge(total + 4, C, F, u"CÁ NHÂN KINH DOANH"_s, boldCentre);
     merge(total + 5, C, F, u"(Ký, họ tên, đóng dấu)"_s, italicCentre);
-    merge(total + 9, C, F, orDots(header.ownerName), boldCentre);
+    shopCell(total + 9, C, F, orDots(header.ownerName), boldCentre);
     merge(total + 11, A, H, u"Lưu ý của ứng dụng Korvane:"_s, boldLeft);
     const QStringList notes = revenueBookNotes();
     for (qsizetype i = 0; i < notes.size(); ++i) {

@@ -46,13 +46,105 @@ QSet<qint64> trackedOrderIds(const ReportInput &input)
     return ids;
 }
 
+// A line whose product has a recipe: it deducted stock and has a cost of goods; the others
+// are the products sold without a recipe.
+bool hasRecipe(const ReportInput &input, const SoldItem &item)
+{
+    return item.productId && input.inventory.recipeProductIds.contains(*item.productId);
+}
+
 struct Sold
 {
     QString name;
-    std::optional<qint64> pid;
     qint64 qty = 0;
     qint64 rev = 0;
+    qint64 cost = 0;
 };
+
+// The costed lines of the range (tracked, product with a recipe) by the name printed on
+// them: quantity, revenue and cost of goods, names in order of first appearance.
+//
+// A sale movement records its order and product but not its line. A product sold under one
+// name in the range gives that name's row its whole cost. A product sold under several names
+// (renamed, or an older snapshot) has the cost of each of its orders go to that order's lines
+// of it, shared by quantity when there are several, the last line taking what is left so that
+// nothing is lost to rounding. Either way each row carries the cost of its own lines, and the
+// rows add up to the ledger's sale movements.
+QList<Sold> costedNames(const ReportInput &input)
+{
+    const QSet<qint64> tracked = trackedOrderIds(input);
+    const auto costed = [&](const SoldItem &item) {
+        return tracked.contains(item.orderId) && hasRecipe(input, item);
+    };
+    QList<Sold> rows;
+    QHash<QString, qsizetype> rowOf;
+    struct Product
+    {
+        qsizetype row = 0; // of the first name it was sold under
+        bool manyNames = false;
+        qint64 cost = 0;
+    };
+    QHash<qint64, Product> products;
+    for (const SoldItem &item : input.items) {
+        if (!costed(item))
+            continue;
+        auto row = rowOf.find(item.name);
+        if (row == rowOf.end()) {
+            row = rowOf.insert(item.name, rows.size());
+            rows.append(Sold {item.name});
+        }
+        rows[*row].qty += item.qty;
+        rows[*row].rev += item.lineTotal;
+        const auto product = products.find(*item.productId);
+        if (product == products.end())
+            products.insert(*item.productId, Product {*row});
+        else if (product->row != *row)
+            product->manyNames = true;
+    }
+
+    struct Share
+    {
+        qint64 qty = 0;
+        qint64 cost = 0;
+    };
+    using Key = std::pair<qint64, qint64>; // order, product
+    QHash<Key, Share> shares; // of the products sold under several names only
+    for (const StockMovement &mv : input.inventory.movements) {
+        if (mv.kind != StockKind::sale || !mv.productId || !mv.orderId
+            || !tracked.contains(*mv.orderId))
+            continue;
+        const auto product = products.find(*mv.productId);
+        if (product == products.end())
+            continue;
+        if (product->manyNames)
+            shares[Key(*mv.orderId, *mv.productId)].cost -= mv.valueVnd;
+        else
+            product->cost -= mv.valueVnd;
+    }
+    for (const Product &product : std::as_const(products)) {
+        if (!product.manyNames)
+            rows[product.row].cost += product.cost;
+    }
+    if (shares.isEmpty())
+        return rows;
+    const auto shared = [&](const SoldItem &item) {
+        return costed(item) && products.value(*item.productId).manyNames;
+    };
+    for (const SoldItem &item : input.items) {
+        if (shared(item))
+            shares[Key(item.orderId, *item.productId)].qty += item.qty;
+    }
+    for (const SoldItem &item : input.items) {
+        if (!shared(item))
+            continue;
+        Share &left = shares[Key(item.orderId, *item.productId)];
+        const qint64 cost = left.qty <= item.qty ? left.cost : left.cost * item.qty / left.qty;
+        left.qty -= item.qty;
+        left.cost -= cost;
+        rows[rowOf.value(item.name)].cost += cost;
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -229,42 +321,10 @@ ReportTable inventoryCounts(const ReportInput &input)
 
 ReportTable inventoryCogs(const ReportInput &input)
 {
-    const QSet<qint64> tracked = trackedOrderIds(input);
-    QHash<QString, Sold> byName;
-    QStringList names;
-    for (const SoldItem &item : input.items) {
-        if (!tracked.contains(item.orderId))
-            continue;
-        auto it = byName.find(item.name);
-        if (it == byName.end()) {
-            it = byName.insert(item.name, {item.name});
-            names.append(item.name);
-        }
-        if (!it->pid)
-            it->pid = item.productId;
-        it->qty += item.qty;
-        it->rev += item.lineTotal;
-    }
-    QHash<qint64, qint64> cost;
-    for (const StockMovement &mv : input.inventory.movements) {
-        if (mv.kind == StockKind::sale && mv.productId && mv.orderId
-            && tracked.contains(*mv.orderId))
-            cost[*mv.productId] -= mv.valueVnd;
-    }
-    struct Row
-    {
-        Sold sold;
-        qint64 cost;
-        qint64 profit() const { return sold.rev - cost; }
-    };
-    QList<Row> rows;
-    for (const QString &name : names) {
-        const Sold &s = byName[name];
-        if (s.pid && input.inventory.recipeProductIds.contains(*s.pid))
-            rows.append({s, cost.value(*s.pid, 0)});
-    }
+    QList<Sold> rows = costedNames(input);
+    const auto profit = [](const Sold &s) { return s.rev - s.cost; };
     std::stable_sort(rows.begin(), rows.end(),
-        [](const Row &a, const Row &b) { return a.profit() > b.profit(); });
+        [&](const Sold &a, const Sold &b) { return profit(a) > profit(b); });
 
     const QString p = input.labels.lc(LabelKey::product);
     const QString r = input.labels.lc(LabelKey::recipe);
@@ -276,11 +336,11 @@ ReportTable inventoryCogs(const ReportInput &input)
         {u"Giá vốn (từ kho)"_s, ColKind::money}, {u"Lãi gộp"_s, ColKind::money},
         {u"Tỷ suất lãi gộp"_s, ColKind::percent}};
     qint64 qty = 0, rev = 0, c = 0;
-    for (const Row &row : rows) {
-        t.rows.append({row.sold.name, row.sold.qty, row.sold.rev, row.cost, row.profit(),
-            shareOf(row.profit(), row.sold.rev)});
-        qty += row.sold.qty;
-        rev += row.sold.rev;
+    for (const Sold &row : rows) {
+        t.rows.append({row.name, row.qty, row.rev, row.cost, profit(row),
+            shareOf(profit(row), row.rev)});
+        qty += row.qty;
+        rev += row.rev;
         c += row.cost;
     }
     if (!t.rows.isEmpty())
@@ -301,9 +361,7 @@ ReportTable inventoryMissing(const ReportInput &input)
     const QSet<qint64> tracked = trackedOrderIds(input);
     QHash<QString, Sold> byName;
     for (const SoldItem &item : input.items) {
-        if (!tracked.contains(item.orderId))
-            continue;
-        if (item.productId && input.inventory.recipeProductIds.contains(*item.productId))
+        if (!tracked.contains(item.orderId) || hasRecipe(input, item))
             continue;
         Sold &s = byName[item.name];
         s.name = item.name;

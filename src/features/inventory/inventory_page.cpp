@@ -329,8 +329,30 @@ void InventoryPage::startTracking()
     });
 }
 
+// The stock dialogs choose among the loaded ingredients. Until the list has loaded, or when
+// its read failed, an empty list says nothing about the shop's ingredients: the person is told
+// which of the two it is, never that there are none.
+bool InventoryPage::ingredientListReady()
+{
+    const LiveQuery<QList<Ingredient>> &ingredients = watch_->ingredients();
+    const QString list = QStringLiteral("danh sách ") + services_.labels().ingredientLc();
+    if (ingredients.isLoading()) {
+        showNotice(this,
+            QStringLiteral("Đang tải ") + list + QStringLiteral(", vui lòng thử lại sau giây lát."));
+        return false;
+    }
+    if (ingredients.error()) {
+        showNotice(this, QStringLiteral("Không tải được ") + list + QStringLiteral(". Lỗi: ")
+                + errorTextOf(ingredients.error()));
+        return false;
+    }
+    return true;
+}
+
 void InventoryPage::openReceive(const std::optional<Ingredient> &fixed, bool opening)
 {
+    if (!ingredientListReady())
+        return;
     const QList<Ingredient> active = watch_->activeIngredients();
     if (active.isEmpty()) {
         showNotice(this,
@@ -344,6 +366,8 @@ void InventoryPage::openReceive(const std::optional<Ingredient> &fixed, bool ope
 
 void InventoryPage::openWriteOff(const std::optional<Ingredient> &fixed)
 {
+    if (!ingredientListReady())
+        return;
     const QList<Ingredient> active = watch_->activeIngredients();
     if (active.isEmpty())
         return;

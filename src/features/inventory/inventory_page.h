@@ -71,6 +71,7 @@ private:
     QWidget *buildList();
     void showCard();
     void openRowMenu(const QModelIndex &index);
+    bool ingredientListReady();
 
     AppServices &services_;
     Router &router_;

@@ -4,6 +4,7 @@
 #include "app/router.h"
 #include "app/store_graph.h"
 #include "data/export/export_service.h"
+#include "data/export/revenue_book_xlsx.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"
 #include "domain/permission.h"
@@ -600,15 +601,8 @@ QStringList ReportsPage::missingShopData() const
     const LiveQuery<ShopProfileData> *live = services_.shopProfile();
     const std::optional<ShopProfileData> profile
         = live && !live->isLoading() && !live->error() ? live->value() : std::nullopt;
-    QStringList missing;
-    if (!profile || profile->taxCode.trimmed().isEmpty())
-        missing.append(u"Mã số thuế"_s);
-    if (!profile || profile->ownerName.trimmed().isEmpty())
-        missing.append(u"Họ tên người đại diện"_s);
-    if (!profile
-        || (profile->businessLocation.trimmed().isEmpty() && profile->address.trimmed().isEmpty()))
-        missing.append(u"Địa điểm kinh doanh"_s);
-    return missing;
+    // Until the profile has loaded, everything counts as missing.
+    return missingRevenueBookData(profile ? revenueBookHeader(*profile) : RevenueBookHeader {});
 }
 
 void ReportsPage::exportBook()

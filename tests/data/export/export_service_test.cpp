@@ -2,6 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/export/report_export.h"
+#include "data/export/revenue_book_xlsx.h"
 #include "data/reports/report_repository.h"
 #include "domain/label_set.h"
 #include "export_readers.h"
@@ -309,6 +310,46 @@ TEST_F(ExportServiceTest, revenueBookReadsPaidDaysAndTheShopProfile)
     EXPECT_EQ(value(s, u"A15"_s).toString(), u"03/03/2025"_s);
     EXPECT_EQ(value(s, u"H16"_s).toDouble(), 120'000);
     EXPECT_EQ(value(s, u"C25"_s).toString(), u"Nguyễn Văn A"_s);
+}
+
+// A shop field of blanks is not filled in: the book prints its dots, and the list the
+// confirmation dialog shows (the same rule over the same profile) names it.
+TEST_F(ExportServiceTest, blankShopFieldsPrintDotsAndAreNamedMissing)
+{
+    struct Case
+    {
+        QString address, taxCode, location, owner;
+        QStringList printed; // A2, A3, A8 and the owner's line under the signature
+        QStringList missing;
+    };
+    const QString dots = u".........."_s;
+    const QList<Case> cases {
+        {u"12 Lê Lợi"_s, u"  "_s, u" \t "_s, u"\t"_s,
+            {u"Địa chỉ: 12 Lê Lợi"_s, u"Mã số thuế: "_s + dots,
+                u"Địa điểm kinh doanh: 12 Lê Lợi"_s, dots},
+            {u"Mã số thuế"_s, u"Họ tên người đại diện"_s}},
+        {u"   "_s, u"0312"_s, u""_s, u" Chị Mơ "_s,
+            {u"Địa chỉ: "_s + dots, u"Mã số thuế: 0312"_s, u"Địa điểm kinh doanh: "_s + dots,
+                u"Chị Mơ"_s},
+            {u"Địa điểm kinh doanh"_s}},
+        {u""_s, u"0312"_s, u" Chợ Bến Thành "_s, u"Chị Mơ"_s,
+            {u"Địa chỉ: "_s + dots, u"Mã số thuế: 0312"_s,
+                u"Địa điểm kinh doanh: Chợ Bến Thành"_s, u"Chị Mơ"_s},
+            {}},
+    };
+    for (const Case &c : cases) {
+        setProfile(u"Quán Mơ"_s, c.address, c.taxCode, c.location, c.owner);
+        const QJsonObject s
+            = sheetOf(xlsxDump(service().revenueBookS1a(u"2025-03-07"_s, u"2025-03-07"_s).bytes), 0);
+        EXPECT_EQ((QStringList {value(s, u"A2"_s).toString(), value(s, u"A3"_s).toString(),
+                      value(s, u"A8"_s).toString(), value(s, u"C23"_s).toString()}),
+            c.printed)
+            << c.address.toStdString();
+        const auto &shop = db->shopProfile();
+        const ShopProfileData profile = *shop.select().where(shop.id.equals(1)).getSingleOrNull();
+        EXPECT_EQ(missingRevenueBookData(revenueBookHeader(profile)), c.missing)
+            << c.address.toStdString();
+    }
 }
 
 TEST_F(ExportServiceTest, preparedStepsAuditOnlyWhenCompleted)

@@ -312,7 +312,7 @@ TEST(RevenueBook, laysOutTheFormCellByCell)
     EXPECT_EQ(value(s, u"A2"_s).toString(), u"Địa chỉ: 12 Lê Lợi"_s);
     EXPECT_EQ(value(s, u"A3"_s).toString(), u"Mã số thuế: 0312345678"_s);
     EXPECT_EQ(value(s, u"D1"_s).toString(), u"Mẫu số S1a-HKD"_s);
-    EXPECT_EQ(value(s, u"A8"_s).toString(), u"Địa điểm kinh doanh: '=HYPERLINK(\"x\")"_s);
+    EXPECT_EQ(value(s, u"A8"_s).toString(), u"Địa điểm kinh doanh: =HYPERLINK(\"x\")"_s);
     EXPECT_EQ(value(s, u"A9"_s).toString(), u"Kỳ kê khai: Từ ngày 01/03/2025 Đến ngày 03/03/2025"_s);
     EXPECT_EQ(value(s, u"H11"_s).toString(), u"Đơn vị tính: đồng"_s);
     EXPECT_EQ(value(s, u"H13"_s).toDouble(), 1);
@@ -352,6 +352,36 @@ TEST(RevenueBook, laysOutTheFormCellByCell)
         EXPECT_TRUE(merges.contains(m)) << m.toStdString();
     const QJsonObject widths = s[u"widths"_s].toObject();
     EXPECT_NEAR(widths[u"B"_s].toDouble(), 51.41, 0.02);
+}
+
+// The formula guard looks at a cell's whole text: a header line begins with its caption and
+// can never run, so a hostile shop name is printed as it is there, while a cell that holds the
+// field alone (the owner name, the transaction text) gets the apostrophe.
+TEST(RevenueBook, guardsWholeCellsAndNeverTheFieldInsideAHeaderLine)
+{
+    const auto ledger = RevenueLedgerS1a::fromDaily(u"2025-03-01"_s, u"2025-03-01"_s,
+        {{u"2025-03-01"_s, 1, 10'000}});
+    const QStringList hostile {u"=Quán \"A\", chi nhánh 1"_s, u"+84 Quán"_s, u"-1+2"_s,
+        u"@SUM(A1)"_s, u"\"=1+1\""_s, u"'=1"_s, u"Quán \"Mơ\""_s};
+    for (const QString &name : hostile) {
+        RevenueBookHeader h;
+        h.shopName = name;
+        h.address = name;
+        h.taxCode = name;
+        h.businessLocation = name;
+        h.ownerName = name;
+        h.transactionText = name;
+        const QJsonObject s = sheetOf(
+            xlsxDump(buildRevenueBookS1a(ledger, h, QDateTime(QDate(2025, 3, 5), QTime(9, 4)))), 0);
+        const QString guarded = QString(u"=+-@"_s).contains(name.front()) ? u"'"_s + name : name;
+        const QStringList cells {value(s, u"A1"_s).toString(), value(s, u"A2"_s).toString(),
+            value(s, u"A3"_s).toString(), value(s, u"A8"_s).toString(),
+            value(s, u"B14"_s).toString(), value(s, u"C24"_s).toString()};
+        EXPECT_EQ(cells,
+            (QStringList {u"HỘ, CÁ NHÂN KINH DOANH: "_s + name, u"Địa chỉ: "_s + name,
+                u"Mã số thuế: "_s + name, u"Địa điểm kinh doanh: "_s + name, guarded, guarded}))
+            << name.toStdString();
+    }
 }
 
 TEST(RevenueBook, anEmptyPeriodPutsTheTotalOnRowFourteen)

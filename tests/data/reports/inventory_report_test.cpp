@@ -183,6 +183,33 @@ TEST(InventoryReport, CostOfGoodsOnlyForOrdersPaidSinceTrackingStarted)
                      u"Thực đơn."_s});
 }
 
+// Order 2 holds the product under both names: its cost of 1.000 đồng is shared by the lines'
+// quantities, the last line taking what rounding left. The tea, sold under one name, keeps its
+// whole cost; the rows add up to the sale movements.
+TEST(InventoryReport, CostOfAProductUnderTwoNamesFollowsItsOwnLines)
+{
+    ReportInput in = inputFor(u"2025-03-02"_s, u"2025-03-02"_s);
+    in.inventory.inventoryStart = u"2025-03-01"_s;
+    in.paid = {paidOrder(1, u"2025-03-02"_s, 0), paidOrder(2, u"2025-03-02"_s, 0)};
+    in.items = {SoldItem {1, 10, u"Cà phê sữa"_s, u"Cà phê"_s, 2, 58'000},
+        SoldItem {2, 10, u"Cà phê sữa"_s, u"Cà phê"_s, 1, 29'000},
+        SoldItem {2, 10, u"Bạc xỉu"_s, u"Cà phê"_s, 2, 58'000},
+        SoldItem {2, 11, u"Trà"_s, u"Trà"_s, 1, 20'000}};
+    in.inventory.recipeProductIds = {10, 11};
+    const auto sale = [](qint64 id, qint64 order, qint64 product, qint64 value) {
+        StockMovement m = move(id, 1, StockKind::sale, -10, value);
+        m.orderId = order;
+        m.productId = product;
+        return m;
+    };
+    in.inventory.movements = {sale(1, 1, 10, -3'000), sale(2, 1, 10, -1'000),
+        sale(3, 2, 10, -1'000), sale(4, 2, 11, -500)};
+    const ReportTable cogs = inventoryCogs(in);
+    EXPECT_EQ(column(cogs, 0), (QStringList {u"Cà phê sữa"_s, u"Bạc xỉu"_s, u"Trà"_s}));
+    EXPECT_EQ(column(cogs, 3), (QStringList {money(4'333), money(667), money(500)}));
+    EXPECT_EQ(totalTexts(cogs).mid(1, 3), (QStringList {u"6"_s, money(165'000), money(5'500)}));
+}
+
 TEST(InventoryReport, EmptyGroupShowsEveryEmptyText)
 {
     const ReportGroup g = inventoryGroup(inputFor(u"2025-03-01"_s, u"2025-03-01"_s));

@@ -599,3 +599,54 @@ TEST_F(ReportStoreTest, OpeningStockAndRangeMovementsEqualAPlainPassOverTheLedge
             << r.from;
     }
 }
+
+// A product renamed in the middle of the range is sold under both names, once both in one
+// order (opened before the rename, completed after it). Each name's row carries the cost of
+// its own lines, and the rows add up to the ledger's sale movements.
+TEST_F(ReportStoreTest, CostOfAProductSoldUnderTwoNamesIsSplitAndSumsToTheLedger)
+{
+    setSetting(u"inventory_start"_s, u"2025-03-01"_s);
+    const InventoryRepository stock(StoreContext(*db, clock.clock(), session.actorFn()));
+    const InventoryRepository bare(StoreContext::internal(*db, clock.clock()));
+    const auto day = [&](int d) { clock.set(QDateTime(QDate(2025, 3, d), QTime(10, 0))); };
+    day(1);
+    const qint64 milk = stock.addIngredient(u"Sữa"_s, u"ml"_s, 0);
+    const qint64 beans = stock.addIngredient(u"Cà phê hạt"_s, u"g"_s, 0);
+    db->execute(u"INSERT INTO recipe_lines (product_id, ingredient_id, qty) VALUES "
+                "(?1, ?2, 150), (?1, ?3, 20)"_s,
+        {latte, milk, beans});
+    stock.addOpening(milk, 1'000, 30'000, std::nullopt, QString());
+    stock.addOpening(beans, 500, 100'000, std::nullopt, QString());
+    const auto sell = [&](int d, const QList<std::pair<QString, qint64>> &lines) {
+        day(d);
+        qint64 units = 0;
+        for (const auto &[name, qty] : lines)
+            units += qty;
+        const qint64 order = addOrder(ymd(QDate(2025, 3, d)), OrderStatus::paid, 29'000 * units);
+        for (const auto &[name, qty] : lines)
+            addLine(order, latte, name, qty, 29'000 * qty);
+        bare.deductForOrder(order, manager);
+    };
+    sell(2, {{u"Cà phê sữa"_s, 2}});
+    day(3);
+    stock.receive(milk, 1'000, 40'000, std::nullopt, QString(), std::nullopt, QString());
+    db->execute(u"UPDATE products SET name = ?1 WHERE id = ?2"_s, {u"Bạc xỉu"_s, latte});
+    sell(4, {{u"Bạc xỉu"_s, 1}});
+    sell(5, {{u"Cà phê sữa"_s, 1}, {u"Bạc xỉu"_s, 2}});
+
+    const auto ledger = oracle(u"SELECT -SUM(value_vnd) FROM stock_movements WHERE kind = 2"_s);
+    ASSERT_EQ(ledger, (QList<QStringList> {{u"54529"_s}}));
+    const QList<ReportGroup> groups = exportReads().groups(u"2025-03-01"_s, u"2025-03-31"_s);
+    const ReportTable &cogs = *groups.at(4).table(u"inv_cogs"_s);
+    // The ledger's costs by order: 17.000 (day 2), 9.382 (day 4), 28.147 (day 5, whose three
+    // units are shared 9.382 and 18.765 between its two lines).
+    EXPECT_EQ(rowTexts(cogs, 0),
+        (QStringList {u"Cà phê sữa"_s, u"3"_s, money(87'000), money(26'382), money(60'618),
+            u"69,7%"_s}));
+    EXPECT_EQ(rowTexts(cogs, 1),
+        (QStringList {u"Bạc xỉu"_s, u"3"_s, money(87'000), money(28'147), money(58'853),
+            u"67,6%"_s}));
+    EXPECT_EQ(totalTexts(cogs),
+        (QStringList {u"Tổng"_s, u"6"_s, money(174'000), money(54'529), money(119'471),
+            u"68,7%"_s}));
+}

@@ -7,6 +7,7 @@
 #include "features/inventory/stock_tile_delegate.h"
 #include "features/settings/limited_text_field.h"
 #include "inventory/inventory_ui_fixture.h"
+#include "support/held_lanes.h"
 #include "ui/async_body.h"
 #include "ui/money_field.h"
 
@@ -173,6 +174,35 @@ TEST_F(InventoryPageTest, ReceiptDialogsNeedAnActiveIngredient)
     EXPECT_EQ(noticeOf(page), u("Hãy thêm nguyên liệu trước."));
     // The write-off opens nothing and says nothing.
     page.openWriteOff(std::nullopt);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// An ingredient exists, but the list has not arrived yet or could not be read: "Nhập kho"
+// says which, opens nothing and never asks to add an ingredient first.
+TEST_F(InventoryPageTest, ReceiptButtonWhileTheListLoadsOrAfterItFailed)
+{
+    addIngredient(u("Sữa"), u("ml"));
+    {
+        WorkerHold hold(*services().database());
+        InventoryPage page(services(), router);
+        show(page);
+        ASSERT_TRUE(page.watch()->ingredients().isLoading());
+        QTest::mouseClick(findButton(&page, u("Nhập kho")), Qt::LeftButton);
+        EXPECT_EQ(noticeOf(page), u("Đang tải danh sách nguyên liệu, vui lòng thử lại sau giây lát."));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        hold.open();
+        ASSERT_TRUE(waitFor([&] { return settled(page); }));
+    }
+    AppDatabase &db = *services().database();
+    onWorker([&db] { db.execute(QStringLiteral("DROP TABLE ingredients")); });
+    InventoryPage page(services(), router);
+    show(page);
+    ASSERT_TRUE(waitFor([&] { return settled(page); }));
+    ASSERT_TRUE(page.watch()->ingredients().error());
+    QTest::mouseClick(findButton(&page, u("Nhập kho")), Qt::LeftButton);
+    const QString failure = u("Không tải được danh sách nguyên liệu. Lỗi: ");
+    EXPECT_TRUE(noticeOf(page).startsWith(failure)) << noticeOf(page).toStdString();
+    EXPECT_GT(noticeOf(page).size(), failure.size());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
