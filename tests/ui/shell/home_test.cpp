@@ -1,4 +1,4 @@
-#include "app/router.h"
+#include "app/stack_router.h"
 #include "app/routes.h"
 #include "features/home/home_page.h"
 #include "features/home/home_tiles.h"
@@ -151,7 +151,7 @@ protected:
     }
 
     ShellFixture shell;
-    Router router;
+    StackRouter router;
 };
 
 TEST_F(HomeScreen, ShowsTheShopNameAndTheTilesOfTheRole)

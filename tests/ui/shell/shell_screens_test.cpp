@@ -1,5 +1,5 @@
 #include "app/korvane_app.h"
-#include "app/router.h"
+#include "app/stack_router.h"
 #include "app/routes.h"
 #include "features/about/about_page.h"
 #include "features/disclaimer/disclaimer_page.h"
