@@ -1,7 +1,7 @@
 #include "services/auto_lock_scope.h"
 #include "services/store_graph.h"
 #include "app/stack_router.h"
-#include "app/routes.h"
+#include "services/paths.h"
 #include "data/repositories/settings_repository.h"
 #include "features/auth/auth_screens.h"
 #include "features/auth/login_page.h"

@@ -1,6 +1,6 @@
 #include "app/redirect.h"
 #include "app/stack_router.h"
-#include "app/routes.h"
+#include "services/paths.h"
 #include "auth_fixture.h"
 #include "features/auth/change_pin_page.h"
 #include "features/auth/lock_button.h"

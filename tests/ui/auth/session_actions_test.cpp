@@ -1,5 +1,5 @@
 #include "app/stack_router.h"
-#include "app/routes.h"
+#include "services/paths.h"
 #include "app/screen_catalogue.h"
 #include "features/auth/session_actions.h"
 #include "shell/shell_fixture.h"

@@ -5,7 +5,7 @@
 
 #include "app/korvane_app.h"
 #include "app/stack_router.h"
-#include "app/routes.h"
+#include "services/paths.h"
 #include "services/store_graph.h"
 #include "data/repositories/menu_repository.h"
 #include "domain/money.h"

@@ -1,5 +1,5 @@
 #include "app/stack_router.h"
-#include "app/routes.h"
+#include "services/paths.h"
 #include "features/home/home_page.h"
 #include "features/home/home_tiles.h"
 #include "features/home/home_warnings.h"
