@@ -17,9 +17,9 @@
 #include "busy_year.h"
 #include "plain_sqlite.h"
 #include "screen_bench_support.h"
-#include "app/app_services.h"
-#include "app/router.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "app/stack_router.h"
+#include "services/store_graph.h"
 #include "data/db/app_database.h"
 #include "data/device/device_store.h"
 #include "data/reports/report_table.h"
@@ -124,7 +124,7 @@ int benchScreen(QApplication &app)
     signInStaff(*services, managerId, &app, spinUntil);
     const std::shared_ptr<AppDatabase> db = services->database();
 
-    Router router([&] { return services->redirectState(); });
+    StackRouter router([&] { return services->redirectState(); });
     ReportsPage page(*services, router);
     page.resize(1920, 1080);
     page.show();

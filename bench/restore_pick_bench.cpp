@@ -12,8 +12,8 @@
 // size), the longest event-loop stall while picking (goal: no more than a frame or two), and
 // the pick's time over the plain copy's.
 
-#include "app/app_services.h"
-#include "app/router.h"
+#include "services/app_services.h"
+#include "app/stack_router.h"
 #include "features/backup/backup_page.h"
 #include "screen_bench_support.h"
 #include "ui/file_dialogs.h"
@@ -90,7 +90,7 @@ int screenChild(const QString &file, bool pick, int idleMs, const QString &repor
     std::unique_ptr<AppServices> services = openedServices(dir.path(), spinUntil);
     if (!services)
         return 1;
-    Router router([&] { return services->redirectState(); });
+    StackRouter router([&] { return services->redirectState(); });
     BackupPage page(*services, router);
     page.resize(1024, 600);
     page.show();

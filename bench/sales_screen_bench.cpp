@@ -18,9 +18,9 @@
 #include "plain_sqlite.h"
 #include "screen_bench_support.h"
 
-#include "app/app_services.h"
-#include "app/router.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "app/stack_router.h"
+#include "services/store_graph.h"
 #include "data/device/device_store.h"
 #include "data/repositories/shift_repository.h"
 #include "features/sales/cart_pane.h"
@@ -258,7 +258,7 @@ int main(int argc, char **argv)
     LiveQuery<ShiftSummary> summary(*db, {QStringLiteral("orders"), QStringLiteral("shifts")},
         [shifts, shift] { return shifts->summary(shift); });
 
-    Router router([&] { return services->redirectState(); });
+    StackRouter router([&] { return services->redirectState(); });
     auto page = std::make_unique<SalesPage>(*services, router);
     page->resize(1366, 768);
     page->show();

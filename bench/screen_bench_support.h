@@ -4,7 +4,7 @@
 // a member of staff signed in as the program would. Each takes the benchmark's own way of
 // spinning the event loop until something holds.
 
-#include "app/app_services.h"
+#include "services/app_services.h"
 #include "data/db/app_database.h"
 #include "data/db/tables/table_classes.h"
 #include "data/device/device_store.h"

@@ -1,4 +1,4 @@
-#include "app/app_services.h"
+#include "services/app_services.h"
 #include "app/korvane_app.h"
 #include "app/single_instance.h"
 #include "app/window_placement.h"

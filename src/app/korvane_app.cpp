@@ -1,7 +1,7 @@
 #include "app/korvane_app.h"
 
-#include "app/app_services.h"
-#include "app/router.h"
+#include "services/app_services.h"
+#include "app/stack_router.h"
 #include "app/routes.h"
 #include "app/screen_catalogue.h"
 #include "app/screen_wrapper.h"
@@ -12,14 +12,14 @@
 
 KorvaneApp::KorvaneApp(AppServices &services, QWidget *parent)
     : QMainWindow(parent)
-    , router_(new Router([&services] { return services.redirectState(); }))
+    , router_(new StackRouter([&services] { return services.redirectState(); }))
     , autoLock_(installAutoLock(services, this))
 {
     setWindowTitle(QStringLiteral("Korvane"));
     setMinimumSize(800, 560);
     registerScreens(*router_, services);
     setCentralWidget(new LanGate(services, new LanHost(new AutoBackupHost(services, router_))));
-    connect(&services, &AppServices::redirectInputsChanged, router_, &Router::refresh);
+    connect(&services, &AppServices::redirectInputsChanged, router_, &StackRouter::refresh);
     router_->go(paths::splash);
     // Escape leaves a pushed screen as its back arrow does, where the screen lets it; dialogs
     // answer it themselves.

@@ -4,7 +4,7 @@
 
 class AppServices;
 class AutoLockScope;
-class Router;
+class StackRouter;
 
 // The application window "Korvane". Every routed screen sits inside the layers that live once
 // for the whole run, outermost first: LanGate, LanHost, AutoBackupHost; the auto-lock watches
@@ -18,9 +18,9 @@ public:
     explicit KorvaneApp(AppServices &services, QWidget *parent = nullptr);
     ~KorvaneApp() override;
 
-    Router &router() const { return *router_; }
+    StackRouter &router() const { return *router_; }
 
 private:
-    Router *router_;
+    StackRouter *router_;
     AutoLockScope *autoLock_;
 };

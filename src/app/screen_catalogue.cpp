@@ -1,7 +1,7 @@
 #include "app/screen_catalogue.h"
 
-#include "app/app_services.h"
-#include "app/router.h"
+#include "services/app_services.h"
+#include "services/router.h"
 #include "app/routes.h"
 #include "app/splash_page.h"
 #include "features/about/about_page.h"

@@ -1,6 +1,6 @@
 #include "app/screen_wrapper.h"
 
-#include "app/app_services.h"
+#include "services/app_services.h"
 #include "data/backup/auto_backup_scheduler.h"
 #include "ui/notice_host.h"
 

@@ -1,7 +1,7 @@
 #include "app/splash_page.h"
 
 #include "ui/app_icons.h"
-#include "app/app_services.h"
+#include "services/app_services.h"
 #include "ui/theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/style_roles.h"

@@ -1,7 +1,7 @@
 #include "ui/page_scaffold.h"
 
 #include "ui/app_icons.h"
-#include "app/router.h"
+#include "ui/back_navigation.h"
 #include "ui/theme.h"
 #include "ui/style_roles.h"
 
@@ -12,18 +12,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-PageScaffold *PageScaffold::filling(QWidget *page, const QString &title, Router *router)
+PageScaffold *PageScaffold::filling(
+    QWidget *page, const QString &title, BackNavigation *navigation)
 {
-    auto *scaffold = new PageScaffold(title, router);
+    auto *scaffold = new PageScaffold(title, navigation);
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scaffold);
     return scaffold;
 }
 
-PageScaffold::PageScaffold(const QString &title, Router *router, QWidget *parent)
+PageScaffold::PageScaffold(const QString &title, BackNavigation *navigation, QWidget *parent)
     : QWidget(parent)
-    , router_(router)
+    , navigation_(navigation)
     , back_(new QToolButton)
     , title_(new QLabel(title))
     , actions_(new QHBoxLayout)
@@ -44,8 +45,8 @@ PageScaffold::PageScaffold(const QString &title, Router *router, QWidget *parent
     back_->setToolTip(QStringLiteral("Quay lại"));
     back_->hide();
     connect(back_, &QToolButton::clicked, this, [this] {
-        if (router_)
-            router_->back();
+        if (navigation_)
+            navigation_->back();
     });
     row->addWidget(back_);
     title_->setObjectName(QStringLiteral("pageTitle"));
@@ -94,7 +95,7 @@ void PageScaffold::setBody(QWidget *body)
 
 void PageScaffold::showEvent(QShowEvent *event)
 {
-    back_->setVisible(!backDisabled_ && router_ && router_->canGoBack());
+    back_->setVisible(!backDisabled_ && navigation_ && navigation_->canGoBack());
     QWidget::showEvent(event);
 }
 

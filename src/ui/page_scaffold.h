@@ -8,7 +8,7 @@ class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
-class Router;
+class BackNavigation;
 
 // The frame of a routed screen: an app bar (a back arrow while there is a screen to return
 // to, the title, actions at the end) above the screen's body.
@@ -17,11 +17,13 @@ class PageScaffold : public QWidget
     Q_OBJECT
 
 public:
-    // With a router, the back arrow shows whenever the router can go back and pops its stack.
+    // With a way back, the back arrow shows whenever it can go back and takes that step;
+    // `navigation` must outlive the scaffold (the router does: it owns the screens it shows).
     explicit PageScaffold(
-        const QString &title, Router *router = nullptr, QWidget *parent = nullptr);
+        const QString &title, BackNavigation *navigation = nullptr, QWidget *parent = nullptr);
     // A scaffold that is the whole of `page`, edge to edge: the page's one layout holds it.
-    static PageScaffold *filling(QWidget *page, const QString &title, Router *router);
+    static PageScaffold *filling(
+        QWidget *page, const QString &title, BackNavigation *navigation);
 
     void setTitle(const QString &title);
     QString title() const;
@@ -39,7 +41,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QPointer<Router> router_;
+    BackNavigation *navigation_;
     QToolButton *back_;
     QLabel *title_;
     QHBoxLayout *actions_;

@@ -1,6 +1,6 @@
 #include "ui/theme.h"
 
-#include "app/app_fonts.h"
+#include "ui/app_fonts.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,6 +1,7 @@
 #include "features/about/about_page.h"
 
-#include "app/app_services.h"
+#include "services/app_services.h"
+#include "services/router.h"
 #include "ui/page_scaffold.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"

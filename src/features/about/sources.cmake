@@ -1,5 +1,5 @@
 # The about screen.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/about_page.h
   ${CMAKE_CURRENT_LIST_DIR}/about_page.cpp
 )

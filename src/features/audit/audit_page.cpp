@@ -1,7 +1,8 @@
 #include "features/audit/audit_page.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
+#include "services/router.h"
 #include "ui/page_scaffold.h"
 #include "data/repositories/audit_repository.h"
 #include "features/audit/audit_log_model.h"

@@ -1,5 +1,5 @@
 # The audit log screen.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/audit_log_model.h
   ${CMAKE_CURRENT_LIST_DIR}/audit_log_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audit_page.h

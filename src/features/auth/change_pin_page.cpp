@@ -1,7 +1,7 @@
 #include "features/auth/change_pin_page.h"
 
-#include "app/router.h"
-#include "app/routes.h"
+#include "services/router.h"
+#include "services/paths.h"
 #include "ui/theme.h"
 #include "data/repositories/session_controller.h"
 #include "data/repositories/staff_repository.h"

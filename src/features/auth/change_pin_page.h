@@ -34,7 +34,7 @@ private:
 
     StaffAccess staff_;
     SessionController &session_;
-    QPointer<Router> router_;
+    Router *router_;
     QLabel *forcedNotice_;
     NewPinFields *pinFields_ = nullptr;
     LockButton *lockButton_;

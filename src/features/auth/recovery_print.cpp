@@ -2,7 +2,7 @@
 
 #include "domain/app_exception.h"
 
-#include "app/app_fonts.h"
+#include "ui/app_fonts.h"
 #include "domain/date_texts.h"
 #include "ui/modal_windows.h"
 #include "ui/recovery_code_dialog.h"

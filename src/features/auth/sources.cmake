@@ -1,5 +1,5 @@
 # Sign-in side: sign-in, change PIN, owner setup, recovery sheet, approval.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/approval.h
   ${CMAKE_CURRENT_LIST_DIR}/approval.cpp
   ${CMAKE_CURRENT_LIST_DIR}/auth_messages.h

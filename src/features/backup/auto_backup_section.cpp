@@ -1,7 +1,7 @@
 #include "features/backup/auto_backup_section.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "data/backup/auto_backup_service.h"
 #include "data/backup/backup_key_repository.h"
 #include "domain/date_texts.h"

@@ -1,7 +1,7 @@
 #include "features/backup/backup_dialogs.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "data/backup/backup_destination.h"
 #include "data/backup/backup_envelope.h"
 #include "data/backup/backup_exception.h"

@@ -1,7 +1,7 @@
 #include "features/backup/backup_page.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "data/backup/backup_envelope.h"
 #include "data/backup/backup_file.h"
 #include "data/backup/backup_key_repository.h"
@@ -13,6 +13,7 @@
 #include "features/backup/auto_backup_section.h"
 #include "features/backup/backup_card.h"
 #include "features/backup/backup_dialogs.h"
+#include "services/router.h"
 #include "ui/confirm_dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/modal_windows.h"

@@ -1,6 +1,6 @@
 #include "features/disclaimer/disclaimer_page.h"
 
-#include "app/app_services.h"
+#include "services/app_services.h"
 #include "ui/page_scaffold.h"
 #include "features/disclaimer/legal_sections.h"
 #include "ui/style_roles.h"

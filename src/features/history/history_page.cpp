@@ -1,8 +1,8 @@
 #include "features/history/history_page.h"
 
-#include "app/app_services.h"
-#include "app/router.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/router.h"
+#include "services/store_graph.h"
 #include "data/repositories/menu_repository.h"
 #include "data/repositories/order_repository.h"
 #include "domain/permission.h"

@@ -1,7 +1,7 @@
 #include "features/history/order_detail_dialog.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "data/repositories/inventory_repository.h"
 #include "domain/app_exception.h"
 #include "domain/date_texts.h"

@@ -1,5 +1,5 @@
 # Order history screens: the history list and the order detail with the void of a paid order.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/history_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history_model.h
   ${CMAKE_CURRENT_LIST_DIR}/history_page.cpp

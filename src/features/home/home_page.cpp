@@ -1,7 +1,7 @@
 #include "features/home/home_page.h"
 
-#include "app/app_services.h"
-#include "app/router.h"
+#include "services/app_services.h"
+#include "services/router.h"
 #include "data/db/tables/table_classes.h"
 #include "features/home/tile_grid_layout.h"
 #include "ui/page_scaffold.h"

@@ -1,6 +1,6 @@
 #include "features/home/home_tiles.h"
 
-#include "app/routes.h"
+#include "services/paths.h"
 #include "domain/permission.h"
 
 QList<HomeTile> homeTilesFor(std::optional<StaffRole> role, const LabelSet &labels)

@@ -1,6 +1,6 @@
 #include "features/home/home_warnings.h"
 
-#include "app/routes.h"
+#include "services/paths.h"
 #include "domain/permission.h"
 
 namespace {

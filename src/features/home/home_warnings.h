@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/auto_backup_status.h"
+#include "services/auto_backup_status.h"
 #include "domain/label_set.h"
 #include "domain/staff_role.h"
 

@@ -1,5 +1,5 @@
 # The home screen: tiles and warnings.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/home_page.h
   ${CMAKE_CURRENT_LIST_DIR}/home_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/home_tiles.h

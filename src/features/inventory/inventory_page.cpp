@@ -1,9 +1,9 @@
 #include "features/inventory/inventory_page.h"
 
-#include "app/app_services.h"
+#include "services/app_services.h"
 #include "ui/page_scaffold.h"
-#include "app/router.h"
-#include "app/routes.h"
+#include "services/router.h"
+#include "services/paths.h"
 #include "ui/theme.h"
 #include "data/repositories/inventory_repository.h"
 #include "domain/date_texts.h"

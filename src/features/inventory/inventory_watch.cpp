@@ -1,7 +1,7 @@
 #include "features/inventory/inventory_watch.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "data/repositories/inventory_repository.h"
 #include "domain/app_exception.h"
 

@@ -1,7 +1,7 @@
 #include "features/inventory/recipe_dialog.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "ui/page_scaffold.h"
 #include "ui/theme.h"
 #include "domain/app_exception.h"

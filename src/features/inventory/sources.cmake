@@ -1,5 +1,5 @@
 # Inventory: stock screens, their dialogs and the recipe editor.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ingredient_dialogs.h
   ${CMAKE_CURRENT_LIST_DIR}/ingredient_dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inventory_models.h

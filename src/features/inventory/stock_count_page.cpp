@@ -1,6 +1,7 @@
 #include "features/inventory/stock_count_page.h"
 
-#include "app/app_services.h"
+#include "services/app_services.h"
+#include "services/router.h"
 #include "ui/page_scaffold.h"
 #include "ui/theme.h"
 #include "data/db/live_query.h"

@@ -1,6 +1,6 @@
 #include "features/inventory/stock_history_tab.h"
 
-#include "app/app_services.h"
+#include "services/app_services.h"
 #include "data/repositories/inventory_repository.h"
 #include "features/inventory/inventory_models.h"
 #include "features/inventory/inventory_watch.h"

@@ -1,6 +1,6 @@
 #include "features/lan/lan_gate.h"
 
-#include "app/app_services.h"
+#include "services/app_services.h"
 #include "data/device/device_store.h"
 #include "features/lan/lan_connect_view.h"
 #include "features/lan/lan_texts.h"

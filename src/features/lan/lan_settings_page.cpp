@@ -1,7 +1,7 @@
 #include "features/lan/lan_settings_page.h"
 
-#include "app/app_services.h"
-#include "app/router.h"
+#include "services/app_services.h"
+#include "services/router.h"
 #include "data/device/device_store.h"
 #include "domain/app_exception.h"
 #include "features/lan/lan_connect_view.h"

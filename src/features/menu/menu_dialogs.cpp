@@ -1,6 +1,6 @@
 #include "features/menu/menu_dialogs.h"
 
-#include "app/app_services.h"
+#include "services/app_services.h"
 #include "data/repositories/menu_repository.h"
 #include "domain/money.h"
 #include "features/inventory/recipe_dialog.h"

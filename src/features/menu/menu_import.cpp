@@ -1,7 +1,7 @@
 #include "features/menu/menu_import.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "features/menu/menu_list.h"
 #include "ui/file_dialogs.h"
 #include "ui/modal_windows.h"

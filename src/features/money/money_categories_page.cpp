@@ -1,8 +1,9 @@
 #include "features/money/money_categories_page.h"
 
-#include "app/app_services.h"
+#include "services/app_services.h"
+#include "services/router.h"
 #include "ui/page_scaffold.h"
-#include "app/store_graph.h"
+#include "services/store_graph.h"
 #include "ui/theme.h"
 #include "data/db/app_database.h"
 #include "data/repositories/money_repository.h"

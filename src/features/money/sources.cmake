@@ -1,5 +1,5 @@
 # Money book screens: the money screen, the voucher dialogs, categories and opening balances.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/day_picker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/day_picker.h
   ${CMAKE_CURRENT_LIST_DIR}/evidence_widgets.cpp

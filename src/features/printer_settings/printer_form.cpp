@@ -1,7 +1,7 @@
 #include "features/printer_settings/printer_form.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "data/repositories/settings_repository.h"
 #include "features/printer_settings/eliding_combo_box.h"
 #include "features/printer_settings/toggle_switch.h"

@@ -1,6 +1,6 @@
 #include "features/printer_settings/printer_screen_parts.h"
 
-#include "app/app_services.h"
+#include "services/app_services.h"
 #include "domain/app_exception.h"
 #include "domain/platform_services.h"
 #include "features/printing/print_actions.h"

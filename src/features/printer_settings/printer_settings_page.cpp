@@ -1,7 +1,7 @@
 #include "features/printer_settings/printer_settings_page.h"
 
-#include "app/app_services.h"
-#include "app/router.h"
+#include "services/app_services.h"
+#include "services/router.h"
 #include "features/printer_settings/printer_form.h"
 #include "ui/page_scaffold.h"
 #include "ui/jobs.h"

@@ -1,8 +1,8 @@
 #include "features/printer_settings/receipt_settings_page.h"
 
-#include "app/app_services.h"
-#include "app/router.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/router.h"
+#include "services/store_graph.h"
 #include "data/db/app_database.h"
 #include "data/repositories/settings_repository.h"
 #include "features/printer_settings/receipt_preview.h"

@@ -1,5 +1,5 @@
 # Printer screens: the two printers' settings and the receipt template with its preview.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/eliding_combo_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/eliding_combo_box.h
   ${CMAKE_CURRENT_LIST_DIR}/printer_form.cpp
@@ -15,4 +15,4 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/toggle_switch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/toggle_switch.h
 )
-target_link_libraries(korvane_ui PUBLIC korvane_printing)
+target_link_libraries(korvane_features PUBLIC korvane_printing)

@@ -1,7 +1,7 @@
 #include "features/printing/print_actions.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "data/db/app_database.h"
 #include "data/repositories/settings_repository.h"
 #include "domain/app_exception.h"

@@ -1,8 +1,8 @@
 # Print actions of the sales screens: the printer questions, the printing with notices and the
 # receipt's notice line.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/print_actions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/print_actions.h
 )
 # The print actions drive the print service.
-target_link_libraries(korvane_ui PUBLIC korvane_printing)
+target_link_libraries(korvane_features PUBLIC korvane_printing)

@@ -1,8 +1,8 @@
 #include "features/reports/reports_page.h"
 
-#include "app/app_services.h"
-#include "app/router.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/router.h"
+#include "services/store_graph.h"
 #include "data/export/export_service.h"
 #include "data/export/revenue_book_xlsx.h"
 #include "domain/date_texts.h"

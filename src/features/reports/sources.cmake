@@ -1,6 +1,6 @@
 # Reports: the table view of one report, the revenue chart, the revenue-book dialog and the
 # reports screen.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/report_table_model.h
   ${CMAKE_CURRENT_LIST_DIR}/report_table_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_table_view.h

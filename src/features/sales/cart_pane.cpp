@@ -1,7 +1,7 @@
 #include "features/sales/cart_pane.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "data/repositories/menu_repository.h"
 #include "data/repositories/order_repository.h"
 #include "domain/app_exception.h"

@@ -1,7 +1,7 @@
 #include "features/sales/new_order.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "data/repositories/order_repository.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/flow_layout.h"

@@ -1,9 +1,9 @@
 #include "features/sales/sales_page.h"
 
-#include "app/app_services.h"
-#include "app/router.h"
-#include "app/routes.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/router.h"
+#include "services/paths.h"
+#include "services/store_graph.h"
 #include "data/repositories/menu_repository.h"
 #include "data/repositories/order_repository.h"
 #include "domain/app_exception.h"

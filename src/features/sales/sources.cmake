@@ -1,6 +1,6 @@
 # Selling at the counter: the sales screen, the cart, its dialogs, the new-order chooser and
 # the payment dialog.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cart_dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cart_dialogs.h
   ${CMAKE_CURRENT_LIST_DIR}/cart_pane.cpp

@@ -1,9 +1,10 @@
 #include "features/settings/labels_page.h"
 
+#include "services/router.h"
 #include "ui/jobs.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "ui/page_scaffold.h"
 #include "ui/theme.h"
 #include "data/repositories/settings_repository.h"

@@ -1,5 +1,6 @@
 #include "features/settings/open_source_notices_page.h"
 
+#include "services/router.h"
 #include "ui/page_scaffold.h"
 #include "features/settings/open_source_notices.h"
 

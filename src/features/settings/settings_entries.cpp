@@ -1,6 +1,6 @@
 #include "features/settings/settings_entries.h"
 
-#include "app/routes.h"
+#include "services/paths.h"
 
 const QList<SettingsEntry> &allSettingsEntries()
 {

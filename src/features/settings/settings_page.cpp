@@ -1,8 +1,8 @@
 #include "features/settings/settings_page.h"
 
-#include "app/app_services.h"
+#include "services/app_services.h"
 #include "ui/page_scaffold.h"
-#include "app/router.h"
+#include "services/router.h"
 #include "ui/theme.h"
 #include "features/settings/disclaimer_dialog.h"
 #include "features/settings/list_tile.h"

@@ -1,7 +1,8 @@
 #include "features/settings/shop_profile_page.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
+#include "services/router.h"
 #include "ui/page_scaffold.h"
 #include "data/repositories/settings_repository.h"
 #include "features/settings/admin_jobs.h"

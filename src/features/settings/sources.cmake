@@ -1,5 +1,5 @@
 # Settings hub, shop profile, labels and the open-source notices.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/admin_jobs.h
   ${CMAKE_CURRENT_LIST_DIR}/disclaimer_dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/disclaimer_dialog.cpp

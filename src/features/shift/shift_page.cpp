@@ -1,8 +1,8 @@
 #include "features/shift/shift_page.h"
 
-#include "app/app_services.h"
-#include "app/router.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/router.h"
+#include "services/store_graph.h"
 #include "data/repositories/shift_repository.h"
 #include "domain/money.h"
 #include "features/money/money_cards.h"

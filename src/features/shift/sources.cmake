@@ -1,5 +1,5 @@
 # Shift screen: opening, the live report and closing of the cash-drawer shift.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/shift_close_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shift_close_dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/shift_page.cpp

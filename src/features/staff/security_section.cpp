@@ -1,7 +1,7 @@
 #include "features/staff/security_section.h"
 
-#include "app/app_services.h"
-#include "app/store_graph.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "ui/theme.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/staff_repository.h"

@@ -1,5 +1,5 @@
 # Staff screen and the security section.
-target_sources(korvane_ui PRIVATE
+target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/security_section.h
   ${CMAKE_CURRENT_LIST_DIR}/security_section.cpp
   ${CMAKE_CURRENT_LIST_DIR}/staff_dialogs.h

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/store_graph.h"
-#include "app/router.h"
+#include "services/store_graph.h"
+#include "app/stack_router.h"
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/staff_repository.h"
@@ -87,6 +87,6 @@ protected:
     }
 
     ShellFixture shell;
-    Router router {[this] { return shell.services().redirectState(); }};
+    StackRouter router {[this] { return shell.services().redirectState(); }};
     StaffUser me;
 };

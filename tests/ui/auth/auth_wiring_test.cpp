@@ -1,7 +1,7 @@
-#include "app/auto_lock_scope.h"
-#include "app/store_graph.h"
-#include "app/router.h"
-#include "app/routes.h"
+#include "services/auto_lock_scope.h"
+#include "services/store_graph.h"
+#include "app/stack_router.h"
+#include "services/paths.h"
 #include "data/repositories/settings_repository.h"
 #include "features/auth/auth_screens.h"
 #include "features/auth/login_page.h"
@@ -52,9 +52,9 @@ TEST_F(AuthWiring, TheRegisteredScreensShowTheSharedValues)
 {
     AppServices &services = shell.services();
     shell.acceptDisclaimer();
-    Router router([&services] { return services.redirectState(); });
+    StackRouter router([&services] { return services.redirectState(); });
     registerAuthScreens(router, services);
-    QObject::connect(&services, &AppServices::redirectInputsChanged, &router, &Router::refresh);
+    QObject::connect(&services, &AppServices::redirectInputsChanged, &router, &StackRouter::refresh);
     router.go(paths::home);
     ASSERT_TRUE(waitFor([&router] { return router.location() == paths::setupOwner; }));
     EXPECT_NE(qobject_cast<OwnerSetupPage *>(router.currentScreen()), nullptr);

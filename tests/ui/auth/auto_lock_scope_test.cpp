@@ -1,4 +1,4 @@
-#include "app/auto_lock_scope.h"
+#include "services/auto_lock_scope.h"
 #include "support/wait_for.h"
 #include "ui/pin_dialog.h"
 #include "widget_test_support.h"

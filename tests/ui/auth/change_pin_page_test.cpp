@@ -1,6 +1,6 @@
 #include "app/redirect.h"
-#include "app/router.h"
-#include "app/routes.h"
+#include "app/stack_router.h"
+#include "services/paths.h"
 #include "auth_fixture.h"
 #include "features/auth/change_pin_page.h"
 #include "features/auth/lock_button.h"
@@ -26,7 +26,7 @@ protected:
         router.registerScreen(paths::home, [] { return new QWidget; });
         router.registerScreen(paths::login, [] { return new QWidget; });
         router.registerScreen(paths::changePin, [this] { return makePage(access()); });
-        QObject::connect(&session, &SessionController::changed, &router, &Router::refresh);
+        QObject::connect(&session, &SessionController::changed, &router, &StackRouter::refresh);
         router.resize(700, 600);
         router.show();
     }
@@ -85,7 +85,7 @@ protected:
         return page()->findChild<QToolButton *>(QStringLiteral("backButton"))->isVisible();
     }
 
-    Router router;
+    StackRouter router;
 };
 
 } // namespace

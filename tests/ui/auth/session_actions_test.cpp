@@ -1,5 +1,5 @@
-#include "app/router.h"
-#include "app/routes.h"
+#include "app/stack_router.h"
+#include "services/paths.h"
 #include "app/screen_catalogue.h"
 #include "features/auth/session_actions.h"
 #include "shell/shell_fixture.h"
@@ -56,9 +56,9 @@ TEST_F(SessionActionsTest, ShowsThePersonAndLocks)
 TEST_F(SessionActionsTest, ChangePinOpensOnTopOfHome)
 {
     AppServices &services = shell.services();
-    Router router([&services] { return services.redirectState(); });
+    StackRouter router([&services] { return services.redirectState(); });
     registerScreens(router, services);
-    QObject::connect(&services, &AppServices::redirectInputsChanged, &router, &Router::refresh);
+    QObject::connect(&services, &AppServices::redirectInputsChanged, &router, &StackRouter::refresh);
     shell.signedInAs(StaffRole::cashier);
     router.go(paths::home);
     ASSERT_TRUE(waitFor([&router] { return router.location() == paths::home; }));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "admin/admin_fixture.h"
-#include "app/store_graph.h"
+#include "services/store_graph.h"
 #include "data/backup/auto_backup_service.h"
 #include "data/backup/backup_key_repository.h"
 #include "data/backup/backup_service.h"

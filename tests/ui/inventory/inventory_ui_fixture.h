@@ -1,7 +1,7 @@
 #pragma once
 
 #include "admin/admin_fixture.h"
-#include "app/store_graph.h"
+#include "services/store_graph.h"
 #include "data/repositories/inventory_repository.h"
 #include "support/wait_for.h"
 #include "ui/screenshot.h"

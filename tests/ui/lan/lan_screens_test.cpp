@@ -1,5 +1,5 @@
-#include "app/router.h"
-#include "app/store_graph.h"
+#include "app/stack_router.h"
+#include "services/store_graph.h"
 #include "data/device/device_store.h"
 #include "features/lan/lan_connect_view.h"
 #include "features/lan/lan_gate.h"
@@ -244,7 +244,7 @@ protected:
     }
 
     int port = 0;
-    Router router {[this] { return services().redirectState(); }};
+    StackRouter router {[this] { return services().redirectState(); }};
 };
 
 TEST_F(LanSettingsScreen, SharingSwitchPairingBoxAndDevices)

@@ -1,6 +1,6 @@
 #include "money/money_ui_fixture.h"
 
-#include "app/routes.h"
+#include "services/paths.h"
 #include "domain/money.h"
 #include "features/money/money_cards.h"
 #include "features/money/money_entries_model.h"

@@ -4,9 +4,9 @@
 // at the places the widgets report. Set KORVANE_SCREENSHOT_DIR to keep a picture of each state.
 
 #include "app/korvane_app.h"
-#include "app/router.h"
-#include "app/routes.h"
-#include "app/store_graph.h"
+#include "app/stack_router.h"
+#include "services/paths.h"
+#include "services/store_graph.h"
 #include "data/repositories/menu_repository.h"
 #include "domain/money.h"
 #include "features/sales/cart_dialogs.h"

@@ -1,5 +1,5 @@
-#include "app/store_graph.h"
-#include "app/app_services.h"
+#include "services/store_graph.h"
+#include "services/app_services.h"
 #include "app/splash_page.h"
 #include "data/backup/auto_backup_service.h"
 #include "data/backup/backup_key_repository.h"

@@ -1,5 +1,5 @@
-#include "app/router.h"
-#include "app/routes.h"
+#include "app/stack_router.h"
+#include "services/paths.h"
 #include "features/home/home_page.h"
 #include "features/home/home_tiles.h"
 #include "features/home/home_warnings.h"
@@ -151,7 +151,7 @@ protected:
     }
 
     ShellFixture shell;
-    Router router;
+    StackRouter router;
 };
 
 TEST_F(HomeScreen, ShowsTheShopNameAndTheTilesOfTheRole)

@@ -1,4 +1,4 @@
-#include "app/router.h"
+#include "app/stack_router.h"
 #include "app/routes.h"
 #include "support/qt_printers.h"
 #include "widget_test_support.h"
@@ -36,7 +36,7 @@ protected:
     QString shown() const { return router.currentScreen()->objectName(); }
 
     RedirectState state;
-    Router router;
+    StackRouter router;
 };
 
 TEST_F(RouterTest, GoReplacesPushStacksBackPops)
@@ -133,7 +133,7 @@ TEST_F(RouterTest, AScreenThatLeavesTakesItsDialogsAndMenusAlong)
 
 TEST_F(RouterTest, ARouteWithoutScreenStillShowsItsPath)
 {
-    Router bare([this] { return state; });
+    StackRouter bare([this] { return state; });
     bare.go(paths::home);
     auto *label = qobject_cast<QLabel *>(bare.currentScreen());
     ASSERT_NE(label, nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_services.h"
+#include "services/app_services.h"
 #include "data/db/app_database.h"
 #include "data/db/tables/table_classes.h"
 #include "data/device/device_store.h"

@@ -1,6 +1,6 @@
 #include "app/korvane_app.h"
-#include "app/router.h"
-#include "app/routes.h"
+#include "app/stack_router.h"
+#include "services/paths.h"
 #include "features/about/about_page.h"
 #include "features/disclaimer/disclaimer_page.h"
 #include "features/disclaimer/legal_sections.h"

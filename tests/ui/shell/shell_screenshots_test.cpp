@@ -1,4 +1,4 @@
-#include "app/router.h"
+#include "app/stack_router.h"
 #include "app/splash_page.h"
 #include "features/about/about_page.h"
 #include "features/disclaimer/disclaimer_page.h"
@@ -69,7 +69,7 @@ TEST_F(ShellScreenshots, HomeOfEachRole)
         ShellFixture shell;
         shell.startReady();
         shell.signedInAs(role);
-        Router router([&] { return shell.services().redirectState(); });
+        StackRouter router([&] { return shell.services().redirectState(); });
         HomePage home(shell.services(), router);
         ASSERT_TRUE(waitFor([&] { return home.title() != QStringLiteral("Korvane"); }));
         if (role == StaffRole::owner) {

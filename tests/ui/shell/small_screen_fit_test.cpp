@@ -1,4 +1,4 @@
-#include "app/router.h"
+#include "app/stack_router.h"
 #include "app/routes.h"
 #include "app/screen_catalogue.h"
 #include "app/splash_page.h"
@@ -127,7 +127,7 @@ protected:
 TEST_F(SmallScreenFit, EveryScreenOfTheRouteTable)
 {
     AppServices &services = shell.services();
-    Router router([&services] { return services.redirectState(); });
+    StackRouter router([&services] { return services.redirectState(); });
     registerScreens(router, services);
     shell.signedInAs(StaffRole::owner);
     router.resize(kSmall);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/auto_backup_status.h"
-#include "app/database_connection.h"
-#include "app/redirect.h"
+#include "services/auto_backup_status.h"
+#include "services/database_connection.h"
+#include "services/redirect_state.h"
 #include "data/backup/auto_backup_scheduler.h"
 #include "data/backup/auto_backup_state.h"
 #include "data/db/live_query.h"

@@ -1,4 +1,4 @@
-#include "app/auto_lock_scope.h"
+#include "services/auto_lock_scope.h"
 
 #include "ui/modal_windows.h"
 

@@ -1,4 +1,4 @@
-#include "app/database_connection.h"
+#include "services/database_connection.h"
 
 #include "data/db/app_database.h"
 #include "data/device/device_store.h"

@@ -1,4 +1,4 @@
-#include "app/store_graph.h"
+#include "services/store_graph.h"
 
 #include "data/backup/backup_key_repository.h"
 #include "data/backup/backup_service.h"

@@ -1,36 +1,36 @@
-#include "app/router.h"
+#include "app/stack_router.h"
 
 #include "app/routes.h"
 #include "ui/modal_windows.h"
 
 #include <QLabel>
 
-Router::Router(std::function<RedirectState()> stateOf, QWidget *parent)
+StackRouter::StackRouter(std::function<RedirectState()> stateOf, QWidget *parent)
     : QStackedWidget(parent)
     , stateOf_(std::move(stateOf))
 {
     setObjectName(QStringLiteral("router"));
 }
 
-Router::~Router() = default;
+StackRouter::~StackRouter() = default;
 
-void Router::registerScreen(const QString &path, ScreenFactory factory)
+void StackRouter::registerScreen(const QString &path, ScreenFactory factory)
 {
     factories_.insert(path, std::move(factory));
 }
 
-QString Router::destinationOf(const QString &path) const
+QString StackRouter::destinationOf(const QString &path) const
 {
     const QString known = routeFor(path) ? path : paths::home;
     return resolveLocation(known, stateOf_());
 }
 
-void Router::go(const QString &path)
+void StackRouter::go(const QString &path)
 {
     replaceStack(destinationOf(path));
 }
 
-void Router::push(const QString &path)
+void StackRouter::push(const QString &path)
 {
     const QString known = routeFor(path) ? path : paths::home;
     const QString destination = destinationOf(known);
@@ -42,13 +42,13 @@ void Router::push(const QString &path)
     announce();
 }
 
-void Router::pushScreen(QWidget *screen)
+void StackRouter::pushScreen(QWidget *screen)
 {
     pushEntry(location(), screen);
     announce();
 }
 
-void Router::back()
+void StackRouter::back()
 {
     if (!canGoBack())
         return;
@@ -58,7 +58,7 @@ void Router::back()
     refresh();
 }
 
-void Router::refresh()
+void StackRouter::refresh()
 {
     if (entries_.isEmpty() || navigating_)
         return;
@@ -67,12 +67,12 @@ void Router::refresh()
         replaceStack(destination);
 }
 
-QString Router::location() const
+QString StackRouter::location() const
 {
     return entries_.isEmpty() ? QString() : entries_.last().path;
 }
 
-QStringList Router::stackPaths() const
+QStringList StackRouter::stackPaths() const
 {
     QStringList result;
     for (const Entry &entry : entries_)
@@ -80,12 +80,12 @@ QStringList Router::stackPaths() const
     return result;
 }
 
-QWidget *Router::currentScreen() const
+QWidget *StackRouter::currentScreen() const
 {
     return entries_.isEmpty() ? nullptr : entries_.last().screen.data();
 }
 
-void Router::replaceStack(const QString &path)
+void StackRouter::replaceStack(const QString &path)
 {
     // A screen built here may change what the redirect reads; its refresh waits for the end.
     navigating_ = true;
@@ -98,14 +98,14 @@ void Router::replaceStack(const QString &path)
     refresh();
 }
 
-void Router::pushEntry(const QString &path, QWidget *screen)
+void StackRouter::pushEntry(const QString &path, QWidget *screen)
 {
     entries_.append({path, screen});
     addWidget(screen);
     setCurrentWidget(screen);
 }
 
-QWidget *Router::build(const QString &path)
+QWidget *StackRouter::build(const QString &path)
 {
     const auto factory = factories_.constFind(path);
     if (factory != factories_.constEnd() && *factory)
@@ -116,7 +116,7 @@ QWidget *Router::build(const QString &path)
     return missing;
 }
 
-void Router::discard(const Entry &entry)
+void StackRouter::discard(const Entry &entry)
 {
     if (!entry.screen)
         return;
@@ -127,7 +127,7 @@ void Router::discard(const Entry &entry)
     entry.screen->deleteLater();
 }
 
-void Router::announce()
+void StackRouter::announce()
 {
     emit screenChanged(location());
 }

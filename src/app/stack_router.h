@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/redirect.h"
+#include "services/router.h"
 
 #include <QHash>
 #include <QList>
@@ -18,28 +19,26 @@
 // one below), back() pops. A path outside the route table leads to "/". A screen that leaves
 // the stack is deleted, and the dialogs and menus it opened are closed with it, so nobody
 // finds them above the next screen.
-class Router : public QStackedWidget
+class StackRouter : public QStackedWidget, public Router
 {
     Q_OBJECT
 
 public:
-    using ScreenFactory = std::function<QWidget *()>;
-
-    explicit Router(std::function<RedirectState()> stateOf, QWidget *parent = nullptr);
-    ~Router() override;
+    explicit StackRouter(std::function<RedirectState()> stateOf, QWidget *parent = nullptr);
+    ~StackRouter() override;
 
     // The screen of `path`; a later registration replaces an earlier one.
-    void registerScreen(const QString &path, ScreenFactory factory);
+    void registerScreen(const QString &path, ScreenFactory factory) override;
     bool hasScreen(const QString &path) const { return factories_.contains(path); }
 
-    void go(const QString &path);
-    void push(const QString &path);
+    void go(const QString &path) override;
+    void push(const QString &path) override;
     // Puts a screen that has no path of its own (a page opened from another screen) on top; it
     // stands at the location of the screen below it, and back() returns there.
-    void pushScreen(QWidget *screen);
+    void pushScreen(QWidget *screen) override;
     // Closes the top screen; does nothing on the last one.
-    void back();
-    bool canGoBack() const { return entries_.size() > 1; }
+    void back() override;
+    bool canGoBack() const override { return entries_.size() > 1; }
 
     // The location shown (the path of the top screen); empty before the first navigation.
     QString location() const;

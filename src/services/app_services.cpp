@@ -1,6 +1,6 @@
-#include "app/app_services.h"
+#include "services/app_services.h"
 
-#include "app/store_graph.h"
+#include "services/store_graph.h"
 #include "data/db/app_database.h"
 #include "data/device/device_store.h"
 #include "data/backup/auto_backup_scheduler.h"

@@ -1,0 +1,14 @@
+#pragma once
+
+// The way back from a screen, handed to its page scaffold: the scaffold shows its back arrow
+// while there is a screen to return to, and the arrow returns there. The page scaffold knows
+// no router; whoever owns the screens hands this in.
+class BackNavigation
+{
+public:
+    virtual bool canGoBack() const = 0;
+    virtual void back() = 0;
+
+protected:
+    ~BackNavigation() = default;
+};
