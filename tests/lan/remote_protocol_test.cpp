@@ -365,12 +365,21 @@ protected:
     QTemporaryDir elsewhere;
 };
 
-// What a modified client could send to reach beyond the shop's rows: other files, a copy of
-// this one, the schema the host owns, the connection's settings, an extension. Each is
-// refused as a failed statement, and the host is left as it was.
+// What a modified client could send to reach beyond the shop's rows: transaction control
+// that could end or hold the host's own, other files, a copy of this one, the schema the host
+// owns, the connection's settings, an extension. Each is refused as a failed statement, and
+// the host is left as it was.
 TEST_F(RemoteStatementLimits, EverythingButTheShopsRowsIsRefused)
 {
     const char *const refused[] = {
+        "BEGIN",
+        "BEGIN IMMEDIATE",
+        "COMMIT",
+        "ROLLBACK",
+        "END TRANSACTION",
+        "SAVEPOINT inside",
+        "RELEASE SAVEPOINT inside",
+        "ROLLBACK TO inside",
         "ATTACH DATABASE '%1/other.sqlite' AS other",
         "ATTACH '%1/' || 'other.sqlite' AS other",
         "DETACH DATABASE other",
@@ -428,6 +437,8 @@ TEST_F(RemoteStatementLimits, EverythingButTheShopsRowsIsRefused)
             }
         }
         EXPECT_EQ(hostSurroundings(host.db.db(), elsewhere.path()), before);
+        // No transaction of the client's text holds the connection under the host's own.
+        EXPECT_NO_THROW(host.db->transaction([&] { host.db->select(u"SELECT 1"_s); }));
     }
     // A batch is held to the same rules.
     EXPECT_THROW(client->run([&] {

@@ -37,9 +37,10 @@ bool RemoteStatementScope::active()
 const QStringList &remoteReadablePragmas()
 {
     // user_version: a client checks the host's schema version when it connects. The restore
-    // reads the other three: temp_store before it tunes the connection (which it may not
-    // set here), foreign_key_check on the rows it wrote, database_list for the file's name
-    // in its full-disk sentence.
+    // reads the other three (it runs on the host, and through the LAN loopback in the data
+    // tests): temp_store before it tunes the connection (which it may not set here),
+    // foreign_key_check on the rows it wrote, database_list for the file's name in its
+    // full-disk sentence.
     static const QStringList names {QStringLiteral("user_version"),
         QStringLiteral("temp_store"), QStringLiteral("foreign_key_check"),
         QStringLiteral("database_list")};
@@ -49,14 +50,12 @@ const QStringList &remoteReadablePragmas()
 int remoteStatementVerdict(int action, const char *arg1, const char *arg2)
 {
     switch (action) {
-    // The rows of the shop's tables, read and written, inside transactions and savepoints.
+    // The rows of the shop's tables, read and written.
     case SQLITE_SELECT:
     case SQLITE_READ:
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     case SQLITE_FUNCTION:
@@ -66,7 +65,10 @@ int remoteStatementVerdict(int action, const char *arg1, const char *arg2)
         return readablePragma(arg1, arg2) ? SQLITE_OK : SQLITE_DENY;
     default:
         // ATTACH and DETACH (VACUUM attaches its target), every CREATE, DROP and ALTER,
-        // REINDEX, ANALYZE, virtual tables, and whatever later SQLite versions add.
+        // REINDEX, ANALYZE, virtual tables, and whatever later SQLite versions add. Also
+        // BEGIN, COMMIT, ROLLBACK and savepoints as text: a client's transactions are the
+        // protocol's, which the host opens and ends itself; text could end the host's own
+        // or leave one open under it.
         return SQLITE_DENY;
     }
 }

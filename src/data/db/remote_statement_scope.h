@@ -6,9 +6,11 @@
 // machine's text (a LAN client's, which arrives as SQL). The connection then lets them read
 // and write the rows of the shop's own tables and nothing more: no other database file
 // (ATTACH, DETACH, VACUUM and VACUUM INTO, which attach one), no schema change of any kind
-// (the host alone migrates), no pragma but reading those in remoteReadablePragmas(), and no
-// extension loading. A refused statement throws SqlError (SQLITE_AUTH), as any statement
-// SQLite refuses does.
+// (the host alone migrates), no transaction control as text (the protocol's own controls
+// open and end a client's transactions), no pragma but reading those in
+// remoteReadablePragmas(), and no extension loading. A refused statement throws SqlError
+// (SQLITE_AUTH, or SQLITE_ERROR "not authorized…" for a function), as any statement SQLite
+// refuses does.
 //
 // The mark is per thread: the host's own statements, on the same connection and worker,
 // are never limited by it. Scopes nest.
@@ -24,7 +26,7 @@ public:
     static bool active();
 };
 
-// The pragmas a remote statement may read, by name: those the stores send as clients.
+// The pragmas a remote statement may read (never set), by name: those the stores send.
 const QStringList &remoteReadablePragmas();
 
 // The connection's authorizer verdict for one action of a statement being prepared (or

@@ -38,7 +38,7 @@ public:
     // Runs one statement with `args` bound to ?1 … ?n, collecting its rows into `rows` when
     // given. Throws SqlError when SQLite refuses it, or DatabaseError when the text holds no
     // statement, more than one, or the argument count does not match its parameters. Inside
-    // a RemoteStatementScope the statement is held to its rules (SqlError SQLITE_AUTH).
+    // a RemoteStatementScope the statement is held to its rules (SqlError when refused).
     Outcome run(const QString &sql, const SqlArgs &args = {}, SqlResult *rows = nullptr);
     // run() once per entry of `argsList`, the text looked up and checked once; stops at the
     // first failure.
