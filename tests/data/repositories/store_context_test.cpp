@@ -61,8 +61,6 @@ struct GuardedCall
     bool programOnly = false;
 };
 
-constexpr auto kProgramOnly = std::nullopt;
-
 // Each guarded call of the stores: every call that writes, and the guarded reads. What is
 // left out, and why, is in kLeftOut; the coverage test below holds the two lists against
 // the stores' headers.
@@ -177,10 +175,10 @@ const GuardedCall kGuardedCalls[] = {
     {"inventory.confirmCount", [](Stores &s) { s.inventory.confirmCount({{1, 10}}, {}); },
         Permission::manageInventory},
     {"inventory.deductForOrder", [](Stores &s) { s.inventory.deductForOrder(1, std::nullopt); },
-        kProgramOnly, true},
+        std::nullopt, true},
     {"inventory.returnForOrder",
         [](Stores &s) { s.inventory.returnForOrder(1, true, std::nullopt, u"Hủy"_s); },
-        kProgramOnly, true},
+        std::nullopt, true},
     {"money.setOpeningBalances",
         [](Stores &s) { s.money.setOpeningBalances(0, 0, 0, QDate(2026, 12, 1)); },
         Permission::manageMoney},
