@@ -391,9 +391,17 @@ private:
                 self->guarded([&] { approved ? self->accept() : self->refuseByOwner(); });
             }
         };
-        QTimer::singleShot(params_.ownerTimeout, this, [decide] { decide(false); });
-        connect(frames_, &FrameSocket::finished, this, [decide] { decide(false); });
-        host_.onPairRequest(PairRequest {keys_.code, clientName_, clientKey_}, decide);
+        const PairRequest request {keys_.code, clientName_, clientKey_};
+        // Without its machine, or past its time, the request is withdrawn from the owner.
+        auto abandon = [self, request, decide] {
+            if (!self || self->decided_)
+                return;
+            decide(false);
+            self->host_.onPairRequestEnded(request);
+        };
+        QTimer::singleShot(params_.ownerTimeout, this, abandon);
+        connect(frames_, &FrameSocket::finished, this, abandon);
+        host_.onPairRequest(request, decide);
     }
 
     void refuseByOwner()

@@ -98,6 +98,10 @@ public:
     // all (the handshake then gives up after its own time limit). Refuses at once while
     // another request is pending or the window is closed.
     virtual void onPairRequest(const PairRequest &request, std::function<void(bool)> decide) = 0;
+    // A request still waiting for the owner has lost its handshake (the machine closed its
+    // socket, or the handshake's own time ran out): nothing is left to approve, so it must
+    // be taken off the owner's screen. Its `decide` may still be called; it does nothing.
+    virtual void onPairRequestEnded(const PairRequest &request) = 0;
     virtual QString shopName() const = 0;
 };
 

@@ -287,6 +287,14 @@ void LanServer::onPairRequest(const PairRequest &request, std::function<void(boo
     emitChanged();
 }
 
+void LanServer::onPairRequestEnded(const PairRequest &request)
+{
+    if (!pending_ || pending_->code != request.code || pending_->clientKey != request.clientKey)
+        return;
+    if (decide_)
+        std::exchange(decide_, {})(false);
+}
+
 // ---- State
 
 LanServerState LanServer::snapshot() const

@@ -95,6 +95,8 @@ public:
     bool pairingWindowOpen() const override { return pairingUntil_.has_value(); }
     bool isPaired(const QByteArray &clientKey) const override;
     void onPairRequest(const PairRequest &request, std::function<void(bool)> decide) override;
+    // Answers the pending request no and clears it, when it is `request`.
+    void onPairRequestEnded(const PairRequest &request) override;
     // The shop's name as the function reads it now, so a rename reaches the next handshake.
     QString shopName() const override { return shopNameFn_ ? shopNameFn_() : QString(); }
 

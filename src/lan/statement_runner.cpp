@@ -1,5 +1,6 @@
 #include "lan/statement_runner.h"
 
+#include "data/db/remote_statement_scope.h"
 #include "lan/remote_protocol.h"
 
 namespace remote {
@@ -11,6 +12,9 @@ LanValue runStatement(QueryExecutor &target, const LanValue::List &payload)
     const qint64 method = intOf(payload.at(1));
     const QString &sql = textOf(payload.at(2));
     const SqlArgs args = argsFromWire(payload.at(3));
+    // Opening may create or upgrade the schema, which is the host's own work.
+    target.ensureOpen();
+    const RemoteStatementScope remote;
     switch (method) {
     case noResult:
         target.execute(sql, args);
@@ -43,6 +47,8 @@ LanValue runBatch(QueryExecutor &target, const LanValue::List &payload)
             args.append(fromWire(step.at(a)));
         steps.append({textOf(texts.at(index)), args});
     }
+    target.ensureOpen();
+    const RemoteStatementScope remote;
     for (const auto &[sql, args] : steps)
         target.execute(sql, args);
     return LanValue();

@@ -5,6 +5,8 @@
 
 // The host's side of statement and batch requests, on whichever executor the request's
 // turn gives. Throws ProtocolError for a malformed payload and whatever the executor throws.
+// The client's texts run inside a RemoteStatementScope: every text a client sends reaches
+// the connection only through these two functions.
 namespace remote {
 
 // [3, method, sql, [arguments], executor] → null, [10, n] or rows.

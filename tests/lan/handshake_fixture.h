@@ -33,7 +33,10 @@ public:
         if (owner != Owner::silent)
             decide(owner == Owner::approve);
     }
+    void onPairRequestEnded(const PairRequest &request) override { ended.append(request); }
     QString shopName() const override { return QStringLiteral("Quán Cà Phê Gió"); }
+
+    QList<PairRequest> ended;
 };
 
 // The outcome of both sides of one handshake over loopback TCP.

@@ -68,6 +68,7 @@ struct RefusalCase
     const char *name;
     std::function<void(TestHost &, ClientHandshakeParams &)> setUp;
     QString clientError;
+    bool withdrawn = false; // the request reached the owner and ended unanswered
 };
 
 void PrintTo(const RefusalCase &c, std::ostream *out)
@@ -91,6 +92,11 @@ TEST_P(HostRefusal, ClientReadsTheHostsSentence)
     ASSERT_TRUE(run->server.has_value());
     EXPECT_FALSE(run->server->session.has_value());
     EXPECT_FALSE(run->server->failure.has_value());
+    EXPECT_EQ(host.ended.size(), GetParam().withdrawn ? 1 : 0);
+    if (GetParam().withdrawn) {
+        ASSERT_EQ(host.requests.size(), 1);
+        EXPECT_EQ(host.ended.at(0).code, host.requests.at(0).code);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons, HostRefusal,
@@ -113,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Reasons, HostRefusal,
             u"Chủ quán đã từ chối hoặc hết thời gian ghép nối."_s},
         RefusalCase {"ownerNeverDecides",
             [](TestHost &h, ClientHandshakeParams &) { h.owner = TestHost::Owner::silent; },
-            u"Chủ quán đã từ chối hoặc hết thời gian ghép nối."_s}),
+            u"Chủ quán đã từ chối hoặc hết thời gian ghép nối."_s, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A hello written by hand, with one field changed, and the host's plain answer.

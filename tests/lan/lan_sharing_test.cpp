@@ -452,6 +452,43 @@ TEST(LanSharing, ForgetEndsAPairingWhoseCodeIsShown)
     EXPECT_EQ(client.manager.state().phase, LanClientPhase::unpaired);
 }
 
+// A machine that asks to pair and then goes takes its request with it: the owner's card
+// goes, a late approval records nothing, and the next machine can pair in the same window.
+TEST(LanSharing, APairingRequestWhoseMachineLeftIsWithdrawn)
+{
+    Host host;
+    const int port = host.start();
+    host.server->openPairing();
+    {
+        Client gone;
+        std::optional<std::exception_ptr> result;
+        gone.manager.pair(u"Máy đã đi"_s, u"127.0.0.1"_s, port, &gone.context,
+            [&](std::exception_ptr e) { result = e; });
+        ASSERT_TRUE(waitFor([&] { return host.server->snapshot().pending.has_value(); }));
+        gone.manager.forget(); // its socket closes
+    }
+    ASSERT_TRUE(waitFor([&] { return !host.server->snapshot().pending.has_value(); }));
+    ASSERT_FALSE(host.states.isEmpty());
+    EXPECT_FALSE(host.states.last().pending.has_value()); // what the settings screen shows
+    host.server->decidePairing(true);
+    EXPECT_TRUE(host.server->devices().isEmpty());
+    EXPECT_TRUE(host.audits.isEmpty());
+    EXPECT_TRUE(host.server->snapshot().pairingUntil.has_value());
+
+    Client next;
+    std::optional<std::exception_ptr> result;
+    next.manager.pair(u"Quầy 3"_s, u"127.0.0.1"_s, port, &next.context,
+        [&](std::exception_ptr e) { result = e; });
+    ASSERT_TRUE(waitFor([&] { return host.server->snapshot().pending.has_value() || result; }));
+    ASSERT_FALSE(result.has_value()) << messageOf(*result).toStdString();
+    EXPECT_EQ(host.server->snapshot().pending->name, u"Quầy 3"_s);
+    host.server->decidePairing(true);
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+    ASSERT_EQ(host.server->devices().size(), 1);
+    EXPECT_EQ(host.server->devices().at(0).name, u"Quầy 3"_s);
+}
+
 TEST(LanSharing, HostWithAnotherKeyIsRefusedByThePinnedKey)
 {
     Host host;

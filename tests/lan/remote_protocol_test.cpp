@@ -10,7 +10,11 @@
 #include "socket_pair.h"
 #include "support/temp_database.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <future>
 #include <thread>
@@ -309,6 +313,176 @@ TEST_F(RemoteDatabaseTest, ClientOfAnotherSchemaVersionIsRefusedWithoutTouchingT
     }
     EXPECT_EQ(host.db->select(u"PRAGMA user_version"_s).rows.at(0).at(0),
         SqlValue(qint64(AppDatabase::schemaVersion)));
+}
+
+// ---- What a client's statements may reach
+
+// Everything of the host that is not the rows of its tables, as the host itself sees it.
+QStringList hostSurroundings(AppDatabase &db, const QString &folder)
+{
+    QStringList seen;
+    for (const char *query : {"SELECT type, name, sql FROM sqlite_schema ORDER BY name",
+             "SELECT type, name FROM sqlite_temp_schema ORDER BY name", "PRAGMA database_list",
+             "PRAGMA foreign_keys", "PRAGMA journal_mode", "PRAGMA user_version",
+             "PRAGMA writable_schema"}) {
+        for (const QList<SqlValue> &row : db.select(QString::fromUtf8(query)).rows) {
+            QStringList cells;
+            for (const SqlValue &cell : row)
+                cells << (std::holds_alternative<qint64>(cell) ? QString::number(std::get<qint64>(cell))
+                          : std::holds_alternative<QString>(cell) ? std::get<QString>(cell) : u"∅"_s);
+            seen << cells.join(u'|');
+        }
+    }
+    seen << QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    return seen;
+}
+
+class RemoteStatementLimits : public RemoteDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        RemoteDatabaseTest::SetUp();
+        ASSERT_TRUE(elsewhere.isValid());
+        // Another program's database that the host's user can read.
+        auto other = AppDatabase::forFile(elsewhere.filePath(u"other.sqlite"_s));
+        other->execute(u"CREATE TABLE secrets (v TEXT)"_s);
+        other.reset();
+        host.db->execute(u"CREATE INDEX IF NOT EXISTS notes_body ON notes (body)"_s);
+        host.db->execute(u"CREATE TRIGGER IF NOT EXISTS notes_kept BEFORE DELETE ON notes "
+                         "WHEN old.body = 'giữ' BEGIN SELECT RAISE(ABORT, 'kept'); END"_s);
+        host.db->execute(u"CREATE VIEW IF NOT EXISTS note_bodies AS SELECT body FROM notes"_s);
+        // The host has prepared this text for itself: a client's same text is judged anew.
+        host.db->select(u"PRAGMA journal_mode"_s);
+    }
+
+    QString inElsewhere(const char *sql) const
+    {
+        const QString text = QString::fromUtf8(sql);
+        return text.contains(u"%1"_s) ? text.arg(elsewhere.path()) : text;
+    }
+
+    QTemporaryDir elsewhere;
+};
+
+// What a modified client could send to reach beyond the shop's rows: transaction control
+// that could end or hold the host's own, other files, a copy of this one, the schema the host
+// owns, the connection's settings, an extension. Each is refused as a failed statement, and
+// the host is left as it was.
+TEST_F(RemoteStatementLimits, EverythingButTheShopsRowsIsRefused)
+{
+    const char *const refused[] = {
+        "BEGIN",
+        "BEGIN IMMEDIATE",
+        "COMMIT",
+        "ROLLBACK",
+        "END TRANSACTION",
+        "SAVEPOINT inside",
+        "RELEASE SAVEPOINT inside",
+        "ROLLBACK TO inside",
+        "ATTACH DATABASE '%1/other.sqlite' AS other",
+        "ATTACH '%1/' || 'other.sqlite' AS other",
+        "DETACH DATABASE other",
+        "VACUUM",
+        "VACUUM INTO '%1/copy.sqlite'",
+        "VACUUM main INTO '%1/copy.sqlite'",
+        "CREATE TABLE stolen (v TEXT)",
+        "CREATE TABLE IF NOT EXISTS notes (v TEXT)",
+        "CREATE TEMP TABLE scratch (v TEXT)",
+        "CREATE TABLE copied AS SELECT * FROM notes",
+        "CREATE INDEX notes_id ON notes (id)",
+        "CREATE TRIGGER spy AFTER INSERT ON notes BEGIN DELETE FROM notes; END",
+        "CREATE TEMP TRIGGER spy AFTER INSERT ON notes BEGIN DELETE FROM notes; END",
+        "CREATE VIEW everything AS SELECT * FROM notes",
+        "CREATE TEMP VIEW everything AS SELECT * FROM notes",
+        "CREATE VIRTUAL TABLE words USING fts5(v)",
+        "DROP TABLE notes",
+        "DROP INDEX notes_body",
+        "DROP TRIGGER notes_kept",
+        "DROP VIEW note_bodies",
+        "ALTER TABLE notes ADD COLUMN extra TEXT",
+        "ALTER TABLE notes RENAME TO old_notes",
+        "ALTER TABLE notes RENAME COLUMN body TO text",
+        "ALTER TABLE notes DROP COLUMN data",
+        "SELECT load_extension('%1/evil.so')",
+        "SELECT LOAD_EXTENSION('%1/evil.so', 'entry')",
+        "SELECT body FROM notes WHERE load_extension(body) IS NULL",
+        "PRAGMA foreign_keys = OFF",
+        "PRAGMA main.foreign_keys = 0",
+        "PRAGMA journal_mode = DELETE",
+        "PRAGMA journal_mode",
+        "PRAGMA user_version = 99",
+        "PRAGMA writable_schema = ON",
+        "PRAGMA temp_store = FILE",
+        "PRAGMA temp_store_directory = '%1'",
+        "PRAGMA table_info(notes)",
+        "PRAGMA query_only = ON",
+        "SELECT * FROM pragma_table_info('notes')",
+    };
+    const QStringList before = hostSurroundings(host.db.db(), elsewhere.path());
+    auto client = connect();
+    for (const char *text : refused) {
+        const QString sql = inElsewhere(text);
+        SCOPED_TRACE(sql.toStdString());
+        for (const bool asSelect : {false, true}) {
+            try {
+                client->run([&] {
+                    asSelect ? void(client->db->select(sql)) : client->db->execute(sql);
+                });
+                ADD_FAILURE() << "ran";
+            } catch (const SqlError &e) {
+                // An authorizer's refusal: SQLITE_AUTH, or for a function SQLite's own words.
+                EXPECT_TRUE(e.code() == SQLITE_AUTH || e.message().startsWith(u"not authorized"_s))
+                    << e.what();
+            }
+        }
+        EXPECT_EQ(hostSurroundings(host.db.db(), elsewhere.path()), before);
+        // No transaction of the client's text holds the connection under the host's own.
+        EXPECT_NO_THROW(host.db->transaction([&] { host.db->select(u"SELECT 1"_s); }));
+    }
+    // A batch is held to the same rules.
+    EXPECT_THROW(client->run([&] {
+        client->db->executeBatch({u"INSERT INTO notes (body) VALUES ('a')"_s,
+            u"CREATE TABLE stolen (v TEXT)"_s});
+    }), SqlError);
+    EXPECT_EQ(hostSurroundings(host.db.db(), elsewhere.path()), before);
+}
+
+// The shop's rows stay the client's to read and write, with the few pragmas the stores read,
+// and the host's own statements on the same connection are not limited at all.
+TEST_F(RemoteStatementLimits, RowsReadablePragmasAndTheHostsOwnStatementsStayOpen)
+{
+    auto client = connect();
+    client->run([&] {
+        client->db->transaction([&] {
+            client->db->execute(u"INSERT INTO notes (body) VALUES ('giữ'), ('bỏ')"_s);
+            client->db->updateReturningCount(u"UPDATE notes SET data = x'00' WHERE body = 'bỏ'"_s, {}, {});
+            client->db->transaction([&] {
+                client->db->execute(u"DELETE FROM notes WHERE body = 'bỏ'"_s);
+            });
+        });
+    });
+    const SqlResult counted = client->run([&] {
+        return client->db->select(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                  "WHERE i < 3) SELECT (SELECT count(*) FROM n), "
+                                  "(SELECT count(*) FROM note_bodies), length(body) FROM notes"_s);
+    });
+    EXPECT_EQ(counted.rows, (QList<QList<SqlValue>> {{qint64(3), qint64(1), qint64(3)}}));
+    for (const QString &pragma : {u"PRAGMA user_version"_s, u"PRAGMA main.user_version"_s,
+             u"PRAGMA temp_store"_s, u"PRAGMA foreign_key_check"_s, u"PRAGMA database_list"_s}) {
+        EXPECT_NO_THROW(client->run([&] { client->db->select(pragma); })) << pragma.toStdString();
+    }
+    // The host's trigger still guards its rows against the client.
+    EXPECT_THROW(client->run([&] { client->db->execute(u"DELETE FROM notes"_s); }), SqlError);
+
+    // Refusals of the client leave the host's own statements alone, on the same connection.
+    EXPECT_THROW(client->run([&] { client->db->execute(u"PRAGMA foreign_keys = OFF"_s); }), SqlError);
+    host.db->execute(u"PRAGMA foreign_keys = ON"_s);
+    host.db->execute(u"CREATE TABLE host_own (v TEXT)"_s);
+    host.db->execute(u"DROP TABLE host_own"_s);
+    EXPECT_EQ(host.db->select(u"PRAGMA journal_mode"_s).rows.at(0).at(0), SqlValue(u"wal"_s));
+    EXPECT_EQ(client->run([&] { return client->db->select(u"SELECT count(*) FROM notes"_s); }).rows,
+        (QList<QList<SqlValue>> {{qint64(1)}}));
 }
 
 // ---- The protocol spoken by hand

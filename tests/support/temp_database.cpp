@@ -31,8 +31,9 @@ TempDatabase::TempDatabase(SchemaPlan plan)
         qFatal("The temporary folder for a test database cannot be created.");
     if (executorWrapper()) {
         const int version = plan.version;
-        db_ = std::make_unique<AppDatabase>(
-            executorWrapper()(std::make_unique<SqliteExecutor>(path(), std::move(plan)), version));
+        auto local = std::make_unique<SqliteExecutor>(path(), std::move(plan));
+        wrappedLocal_ = local.get();
+        db_ = std::make_unique<AppDatabase>(executorWrapper()(std::move(local), version));
         return;
     }
     db_ = AppDatabase::forFile(path(), std::move(plan));
@@ -41,4 +42,11 @@ TempDatabase::TempDatabase(SchemaPlan plan)
 QString TempDatabase::path() const
 {
     return QDir(dir_.path()).filePath(AppDatabase::fileName());
+}
+
+SqlResult TempDatabase::hostSql(const QString &sql, const SqlArgs &args)
+{
+    if (wrappedLocal_)
+        return wrappedLocal_->select(sql, args);
+    return db_->select(sql, args);
 }

@@ -26,6 +26,12 @@ public:
     static bool wrapped();
 
     AppDatabase &db() { return *db_; }
+    // Runs `sql` as the machine that owns the file, for a test's fault injection and
+    // inspection: through a wrapper (the LAN loopback) it goes straight to the host's
+    // connection, where the schema and the connection's settings may change, which a
+    // client's statement may not. Without a wrapper it is a statement of db(). Call it while
+    // no other statement of the database runs.
+    SqlResult hostSql(const QString &sql, const SqlArgs &args = {});
     AppDatabase *operator->() { return db_.get(); }
     // The database file's path and its folder.
     QString path() const;
@@ -34,4 +40,5 @@ public:
 private:
     QTemporaryDir dir_;
     std::unique_ptr<AppDatabase> db_;
+    QueryExecutor *wrappedLocal_ = nullptr; // the file's own executor, inside the wrapper
 };

@@ -709,13 +709,24 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
     const int auditLog = int(backupTableNames().indexOf(QStringLiteral("audit_log")));
     // A statement of many rows keeps what undoes it halfway in a statement journal: in
     // memory it costs little, as a temporary file a great deal. Only this connection's
-    // temporary storage changes, and only while the restore runs.
-    const SqlResult tempStore = db().select(QStringLiteral("PRAGMA temp_store"));
-    const qint64 previousTempStore = tempStore.rows.isEmpty() ? 0 : std::get<qint64>(tempStore.rows.at(0).at(0));
-    db().execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // temporary storage changes, and only while the restore runs. It is a speed-up only: a
+    // connection that does not let its settings change (a LAN host's, for a client's
+    // statements) restores all the same.
+    std::optional<qint64> previousTempStore;
+    try {
+        const SqlResult tempStore = db().select(QStringLiteral("PRAGMA temp_store"));
+        const qint64 previous = tempStore.rows.isEmpty() ? 0 : std::get<qint64>(tempStore.rows.at(0).at(0));
+        db().execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        previousTempStore = previous;
+    } catch (const SqlError &e) {
+        if (e.code() != SQLITE_AUTH)
+            throw;
+    }
     const auto restoreTempStore = qScopeGuard([&] {
+        if (!previousTempStore)
+            return;
         try {
-            db().execute(QStringLiteral("PRAGMA temp_store = %1").arg(previousTempStore));
+            db().execute(QStringLiteral("PRAGMA temp_store = %1").arg(*previousTempStore));
         } catch (const std::exception &) {
             // The connection keeps memory for temporary data; nothing is lost.
         }

@@ -5,6 +5,8 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/database_error.h
   ${CMAKE_CURRENT_LIST_DIR}/database_error.cpp
   ${CMAKE_CURRENT_LIST_DIR}/query_executor.h
+  ${CMAKE_CURRENT_LIST_DIR}/remote_statement_scope.h
+  ${CMAKE_CURRENT_LIST_DIR}/remote_statement_scope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sqlite_connection.h
   ${CMAKE_CURRENT_LIST_DIR}/sqlite_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/schema_plan.h

@@ -1,6 +1,7 @@
 #include "data/db/sqlite_connection.h"
 
 #include "data/db/database_error.h"
+#include "data/db/remote_statement_scope.h"
 
 #include <sqlite3.h>
 
@@ -108,6 +109,9 @@ void SqliteConnection::open()
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
+    // Installed once: setting an authorizer expires every prepared statement, so it is not
+    // switched per statement. It only limits statements inside a RemoteStatementScope.
+    sqlite3_set_authorizer(db_, &SqliteConnection::authorize, nullptr);
     if (traceHook_)
         sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &SqliteConnection::traceCallback, this);
 }
@@ -132,6 +136,12 @@ void SqliteConnection::setTraceHook(std::function<void(const QString &sql)> hook
     if (db_)
         sqlite3_trace_v2(db_, traceHook_ ? SQLITE_TRACE_STMT : 0,
             traceHook_ ? &SqliteConnection::traceCallback : nullptr, this);
+}
+
+int SqliteConnection::authorize(
+    void *, int action, const char *arg1, const char *arg2, const char *, const char *)
+{
+    return RemoteStatementScope::active() ? remoteStatementVerdict(action, arg1, arg2) : SQLITE_OK;
 }
 
 int SqliteConnection::traceCallback(unsigned type, void *context, void *, void *text)
@@ -213,9 +223,16 @@ SqliteConnection::Outcome SqliteConnection::runPrepared(
 
 SqliteConnection::Prepared &SqliteConnection::prepared(const QString &sql)
 {
+    const bool remote = RemoteStatementScope::active();
     const auto cached = statements_.find(sql);
-    if (cached != statements_.end())
-        return *cached;
+    if (cached != statements_.end()) {
+        if (!remote || cached->remoteChecked)
+            return *cached;
+        // Prepared for the host's own use, so never judged by the remote rules: it is
+        // prepared again under them (SQLite checks a statement only as it prepares it).
+        sqlite3_finalize(cached->stmt);
+        statements_.erase(cached);
+    }
 
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
@@ -240,7 +257,7 @@ SqliteConnection::Prepared &SqliteConnection::prepared(const QString &sql)
 
     if (statements_.size() >= maxCachedStatements)
         finalizeAll();
-    return *statements_.insert(sql, Prepared {stmt});
+    return *statements_.insert(sql, Prepared {stmt, {}, false, remote});
 }
 
 void SqliteConnection::finalizeAll()

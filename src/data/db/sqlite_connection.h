@@ -37,7 +37,8 @@ public:
 
     // Runs one statement with `args` bound to ?1 … ?n, collecting its rows into `rows` when
     // given. Throws SqlError when SQLite refuses it, or DatabaseError when the text holds no
-    // statement, more than one, or the argument count does not match its parameters.
+    // statement, more than one, or the argument count does not match its parameters. Inside
+    // a RemoteStatementScope the statement is held to its rules (SqlError when refused).
     Outcome run(const QString &sql, const SqlArgs &args = {}, SqlResult *rows = nullptr);
     // run() once per entry of `argsList`, the text looked up and checked once; stops at the
     // first failure.
@@ -56,11 +57,14 @@ private:
         sqlite3_stmt *stmt = nullptr;
         QStringList columns;
         bool columnsRead = false;
+        bool remoteChecked = false; // prepared inside a RemoteStatementScope
     };
 
     Prepared &prepared(const QString &sql);
     Outcome runPrepared(Prepared &statement, const QString &sql, const SqlArgs &args, SqlResult *rows);
     void finalizeAll();
+    static int authorize(void *, int action, const char *arg1, const char *arg2, const char *,
+        const char *);
     static int traceCallback(unsigned type, void *context, void *statement, void *text);
 
     QString path_;

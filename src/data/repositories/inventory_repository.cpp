@@ -243,6 +243,10 @@ QList<StockMovement> InventoryRepository::openSaleMovements(qint64 orderId) cons
 void InventoryRepository::returnForOrder(
     qint64 orderId, bool writeOff, const std::optional<Actor> &actor, const QString &reason) const
 {
+    // Only a void gives stock back, through the program's own context: a person's call could
+    // otherwise return (and write off) the stock of an order that stays paid.
+    if (!ctx_.isInternal())
+        throw permissionDenied();
     const QString today = businessDateOf(ctx_.now());
     Transaction tx(ctx_.db());
     for (const StockMovement &sale : openSaleMovements(orderId)) {

@@ -71,7 +71,8 @@ public:
     // Gives back every sale movement of the order that has no return yet: a saleReturn of the
     // opposite quantity and value, dated today; with `writeOff` a waste movement of the sale's
     // own quantity and value follows, noted "Hủy đơn đã pha: " + reason. Ignores the tracking
-    // start; a second call posts nothing. Same savepoint rule as deductForOrder.
+    // start; a second call posts nothing. Same savepoint rule as deductForOrder, and like it
+    // only the program's own (internal) context may call it; a person's context is refused.
     void returnForOrder(qint64 orderId, bool writeOff, const std::optional<Actor> &actor,
         const QString &reason) const;
 

@@ -304,14 +304,15 @@ TEST_F(BackupRestoreTest, AFullDiskIsNotReportedAsABadFile)
         rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":\""
             + QByteArray(150, char('a' + id % 26)) + "\"}";
     const BackupPreview preview = previewOf(rows + "]");
-    sql(vn("PRAGMA max_page_count = %1").arg(scalar("PRAGMA page_count")));
+    const SqlValue pages = db.hostSql(vn("PRAGMA page_count")).rows.at(0).at(0);
+    db.hostSql(vn("PRAGMA max_page_count = %1").arg(std::get<qint64>(pages)));
     EXPECT_EQ(backupMessageOf([&] { service.restore(preview, writer()); }),
               vn("Không khôi phục được vì ổ đĩa đã đầy khi ghi dữ liệu (tệp ") + db.path()
                   + vn("). Hãy xóa bớt tệp không cần để giải phóng dung lượng rồi thử lại. Dữ liệu "
                        "hiện tại được giữ nguyên."));
     EXPECT_EQ(dump(), before);
     // With room again the same file restores: it was never the file.
-    sql(vn("PRAGMA max_page_count = 1073741823"));
+    db.hostSql(vn("PRAGMA max_page_count = 1073741823"));
     service.restore(preview);
     EXPECT_EQ(scalar("SELECT count(*) FROM categories"), 3000);
 }

@@ -123,9 +123,9 @@ TEST(LiveQuery, AFailedRunKeepsTheLastValueAndReportsTheError)
     t.addOrder(QStringLiteral("first"));
     ASSERT_TRUE(waitFor([&] { return rows->value() && rows->value()->size() == 1; }));
 
-    t->execute(QStringLiteral("DROP TABLE kitchen_cancels"));
-    t->execute(QStringLiteral("DROP TABLE order_items"));
-    t->execute(QStringLiteral("DROP TABLE orders"));
+    t.hostSql(QStringLiteral("DROP TABLE kitchen_cancels"));
+    t.hostSql(QStringLiteral("DROP TABLE order_items"));
+    t.hostSql(QStringLiteral("DROP TABLE orders"));
     t->markTablesUpdated({QStringLiteral("orders")});
     ASSERT_TRUE(waitFor([&] { return rows->error() != nullptr; }));
     EXPECT_EQ(rows->value()->size(), 1);

@@ -14,7 +14,7 @@ class SessionTransaction : public ::testing::Test
 protected:
     void SetUp() override
     {
-        db->execute(u"CREATE TABLE IF NOT EXISTS probe (v INTEGER)"_s);
+        db.hostSql(u"CREATE TABLE IF NOT EXISTS probe (v INTEGER)"_s);
     }
 
     template<class Job> bool runAs(AppDatabase::SessionId session, Job job, QStringList *log, QString tag)

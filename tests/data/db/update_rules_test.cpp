@@ -83,7 +83,7 @@ TEST(UpdateRules, MatchTheSchemasCascadingForeignKeys)
                        "AND name NOT LIKE 'sqlite_%'"));
     for (const QList<SqlValue> &row : tables.rows) {
         const QString child = std::get<QString>(row.first());
-        const SqlResult keys = db->select(
+        const SqlResult keys = db.hostSql(
             QStringLiteral("SELECT \"table\", on_delete FROM pragma_foreign_key_list(?)"), {child});
         for (const QList<SqlValue> &key : keys.rows) {
             if (std::get<QString>(key.at(1)) == QStringLiteral("CASCADE"))

@@ -236,6 +236,20 @@ TEST_F(InventorySaleTest, VoidRestocksOrWritesOffEachOpenSale)
     }
 }
 
+TEST_F(InventorySaleTest, OnlyTheVoidGivesASaleBack)
+{
+    addLine(order, latte, 1);
+    bare.deductForOrder(order, cashier);
+    const QList<StockMovement> sold = movements();
+    // A person's store cannot reach it, whatever their role: the order stays paid.
+    for (const bool writeOff : {false, true}) {
+        EXPECT_EQ(refusalOf([&] { screens.returnForOrder(order, writeOff, owner, u("Hủy")); }),
+            u("Bạn không có quyền thực hiện thao tác này."));
+    }
+    EXPECT_EQ(movements(), sold);
+    EXPECT_TRUE(bare.hasOpenSaleMovements(order));
+}
+
 TEST_F(InventorySaleTest, ReturnIgnoresTheTrackingStart)
 {
     addLine(order, latte, 1);

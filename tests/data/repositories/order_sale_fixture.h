@@ -85,10 +85,10 @@ protected:
     // statement; ROLLBACK drops the whole transaction, as a full disk or an I/O error does.
     void failStockMovements(const QString &raise, const QString &when = u"1"_s)
     {
-        db->execute(u"CREATE TRIGGER injected_failure BEFORE INSERT ON stock_movements WHEN "_s
+        db.hostSql(u"CREATE TRIGGER injected_failure BEFORE INSERT ON stock_movements WHEN "_s
             + when + u" BEGIN SELECT RAISE("_s + raise + u", 'injected failure'); END"_s);
     }
-    void stopFailingStockMovements() { db->execute(u"DROP TRIGGER injected_failure"_s); }
+    void stopFailingStockMovements() { db.hostSql(u"DROP TRIGGER injected_failure"_s); }
 
     StockBalance balance(qint64 ingredientId)
     {

@@ -607,13 +607,13 @@ TEST_F(SettingsRepositoryTest, FailingSaveRollsBackEveryKey)
     };
     for (const Case &c : cases) {
         // DDL takes no bound values; the key is a fixed literal of this test.
-        db->customStatement(
+        db.hostSql(
             u("CREATE TRIGGER refuse BEFORE INSERT ON app_settings WHEN NEW.key = '")
             + u(c.failingKey) + u("' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         EXPECT_ANY_THROW(c.save()) << c.failingKey;
         for (const QString &key : c.untouched)
             EXPECT_EQ(stored(key), std::nullopt) << key.toStdString();
-        db->customStatement(u("DROP TRIGGER refuse"));
+        db.hostSql(u("DROP TRIGGER refuse"));
     }
     EXPECT_TRUE(allSettings().isEmpty());
     EXPECT_TRUE(auditDetails().isEmpty());

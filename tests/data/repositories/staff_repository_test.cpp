@@ -634,7 +634,7 @@ TEST_F(StaffRepositoryTest, InterruptedRecoveryKeepsTheOldCodeAndPin)
     session.signOut();
     const StaffUser before = row(owner);
     const QList<SecuritySecret> secretsBefore = db->securitySecrets().select().get();
-    db->customStatement(u("CREATE TRIGGER refuse BEFORE UPDATE ON security_secrets "
+    db.hostSql(u("CREATE TRIGGER refuse BEFORE UPDATE ON security_secrets "
                           "WHEN NEW.key = 'recovery_salt' BEGIN SELECT RAISE(ABORT, 'injected'); "
                           "END"));
 
@@ -643,7 +643,7 @@ TEST_F(StaffRepositoryTest, InterruptedRecoveryKeepsTheOldCodeAndPin)
     EXPECT_EQ(db->securitySecrets().select().get(), secretsBefore);
     EXPECT_TRUE(auditRows().isEmpty());
 
-    db->customStatement(u("DROP TRIGGER refuse"));
+    db.hostSql(u("DROP TRIGGER refuse"));
     EXPECT_TRUE(staff.resetOwnerPinWithRecoveryCode(owner, code, kOtherPin));
 }
 

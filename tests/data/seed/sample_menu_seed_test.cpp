@@ -83,7 +83,7 @@ TEST_F(SampleMenuSeed, AMenuWithoutMarkerGetsOnlyTheMarker)
 
 TEST_F(SampleMenuSeed, AFailureLeavesNothing)
 {
-    db->execute(u"CREATE TRIGGER refuse_fourth BEFORE INSERT ON dining_tables "
+    db.hostSql(u"CREATE TRIGGER refuse_fourth BEFORE INSERT ON dining_tables "
                 "WHEN NEW.label = 'Bàn 4' BEGIN SELECT RAISE(ABORT, 'injected'); END"_s);
     EXPECT_THROW(seedSampleMenuIfNeeded(db.db()), SqlError);
     EXPECT_TRUE(categories().isEmpty());
@@ -92,7 +92,7 @@ TEST_F(SampleMenuSeed, AFailureLeavesNothing)
     EXPECT_EQ(marker(), std::nullopt);
 
     // The next start tries again.
-    db->execute(u"DROP TRIGGER refuse_fourth"_s);
+    db.hostSql(u"DROP TRIGGER refuse_fourth"_s);
     seedSampleMenuIfNeeded(db.db());
     EXPECT_EQ(tables().size(), 5);
 }

@@ -318,6 +318,23 @@ TEST_F(LanSettingsScreen, SharingSwitchPairingBoxAndDevices)
     EXPECT_EQ(visibleChild<QWidget>(&page, u"lanPairingBox"_s), nullptr);
 }
 
+TEST_F(LanSettingsScreen, APendingRequestGoesWithItsMachine)
+{
+    services().lan().setLanServerEnabled(true);
+    LanSettingsPage page(services(), router);
+    page.show();
+    services().lan().server()->openPairing();
+    QTemporaryDir clientFolder;
+    LanClientManager client(lanAppVersion(), {}, DeviceStore::open(clientFolder.path()));
+    QObject context;
+    client.pair(u"Tablet bếp"_s, u"127.0.0.1"_s, port, &context, [](std::exception_ptr) {});
+    ASSERT_TRUE(waitFor([&] { return findButton(&page, u"Giống, ghép nối"_s) != nullptr; }));
+    client.forget(); // the tablet gives up: its socket closes
+    ASSERT_TRUE(waitFor([&] { return findButton(&page, u"Giống, ghép nối"_s) == nullptr; }));
+    EXPECT_EQ(visibleChild<QLabel>(&page, u"pairingCode"_s), nullptr);
+    EXPECT_TRUE(services().lan().server()->devices().isEmpty());
+}
+
 TEST_F(LanSettingsScreen, PendingRequestShowsTheCodeToCompare)
 {
     services().lan().setLanServerEnabled(true);

@@ -135,9 +135,9 @@ TEST_F(RowReader, NullInANonNullableColumnFailsTheRead)
 
 TEST_F(RowReader, AnyNonZeroBooleanReadsTrue)
 {
-    db->execute(u"PRAGMA ignore_check_constraints = ON"_s);
-    db->execute(u"INSERT INTO categories (name, is_active) VALUES ('Trà', 2)"_s);
-    db->execute(u"PRAGMA ignore_check_constraints = OFF"_s);
+    db.hostSql(u"PRAGMA ignore_check_constraints = ON"_s);
+    db.hostSql(u"INSERT INTO categories (name, is_active) VALUES ('Trà', 2)"_s);
+    db.hostSql(u"PRAGMA ignore_check_constraints = OFF"_s);
     db->execute(u"INSERT INTO categories (name, is_active) VALUES ('Khác', 0)"_s);
     const auto &c = db->categories();
     const QList<Category> rows = c.select().orderBy({c.id.asc()}).get();

@@ -228,7 +228,8 @@ TEST_P(SchemaUpgrade, MatchesANewFileAndKeepsTheRows)
     auto upgraded = AppDatabase::forFile(path());
     TempDatabase fresh;
     EXPECT_EQ(masterEntries(*upgraded, u"name"_s), masterEntries(fresh.db(), u"name"_s));
-    EXPECT_EQ(columnInfo(*upgraded), columnInfo(fresh.db()));
+    // Read on a connection of the file's own, as both files' owner would.
+    EXPECT_EQ(columnInfo(*upgraded), columnInfo(*AppDatabase::forFile(fresh.path())));
     EXPECT_EQ(upgraded->select(u"PRAGMA user_version"_s).rows.at(0).at(0), SqlValue(qint64(7)));
 
     const ShopProfileData profile = upgraded->shopProfile().select().getSingle();
