@@ -146,6 +146,7 @@ void RemoteClient::send(const LanValue &message)
 
 void RemoteClient::request(const LanValue &payload, Answer answer)
 {
+    ++requestCount_;
     if (closed_) {
         answer({}, std::make_exception_ptr(remote::connectionClosed()));
         return;
@@ -165,6 +166,7 @@ void RemoteClient::request(const LanValue &payload, Answer answer)
 void RemoteClient::notify(const LanValue &payload)
 {
     request(payload, [](LanValue, std::exception_ptr) { });
+    --requestCount_; // nothing waits for its answer
 }
 
 void RemoteClient::close()
