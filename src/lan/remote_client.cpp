@@ -193,8 +193,9 @@ void RemoteClient::waitForServerInfo(
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, finish, timer] {
         timer->deleteLater();
-        close();
+        // The time-out is the reason, whatever the closing reports meanwhile.
         finish(u"Hết thời gian chờ phản hồi từ bên kia."_s);
+        close();
     });
     connect(this, &RemoteClient::serverInfoReceived, timer, [finish, timer] {
         timer->deleteLater();

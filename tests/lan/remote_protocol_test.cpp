@@ -271,15 +271,25 @@ TEST_F(RemoteDatabaseTest, ChangeNoticesReachTheHostAndEveryOtherClient)
         return std::count_if(list.begin(), list.end(),
             [](const TableUpdates &u) { return u.contains(TableUpdate {u"notes"_s, UpdateKind::insert}); });
     };
-    // B hears it from A's relay and from the host's own change notice; A hears its own write
-    // and the host's echo once.
-    ASSERT_TRUE(waitFor([&] { return mentions(b->notices) == 2 && mentions(a->notices) == 2; }))
+    // B hears it once, from the host's own change notice; A only from its own write: the host
+    // sends nobody's notice back to them, so no query runs twice for one change.
+    ASSERT_TRUE(waitFor([&] { return mentions(b->notices) == 1; }))
         << mentions(a->notices) << " " << mentions(b->notices) << " " << mentions(hostNotices);
+    // Answers follow the notices sent before them on each link: once these came, nothing more
+    // is on its way.
+    a->run([&] { return a->db->select(u"SELECT 1"_s); });
+    b->run([&] { return b->db->select(u"SELECT 1"_s); });
+    EXPECT_EQ(mentions(a->notices), 1);
+    EXPECT_EQ(mentions(b->notices), 1);
     EXPECT_EQ(mentions(hostNotices), 1);
-    // The host's own writes reach every client.
+    // The host's own writes reach every client, once.
     host.db->insertReturningId(u"INSERT INTO notes (body) VALUES ('chủ')"_s, {},
         {TableUpdate {u"notes"_s, UpdateKind::insert}});
-    EXPECT_TRUE(waitFor([&] { return mentions(b->notices) == 3 && mentions(a->notices) == 3; }));
+    ASSERT_TRUE(waitFor([&] { return mentions(b->notices) == 2 && mentions(a->notices) == 2; }));
+    a->run([&] { return a->db->select(u"SELECT 1"_s); });
+    b->run([&] { return b->db->select(u"SELECT 1"_s); });
+    EXPECT_EQ(mentions(a->notices), 2);
+    EXPECT_EQ(mentions(b->notices), 2);
 }
 
 TEST_F(RemoteDatabaseTest, OversizeResultIsRefusedAndTheLinkStays)
