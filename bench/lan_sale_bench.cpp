@@ -72,14 +72,21 @@ int envInt(const char *name, int fallback)
 const int kSales = envInt("KORVANE_BENCH_SALES", 300);
 const int kRounds = envInt("KORVANE_BENCH_ROUNDS", 150);
 
+// The event loop sleeps between events, as the program's does, so the machine's processors are
+// left to the two databases and the link. Objects let go with deleteLater() go at each pass, as
+// under the program's running event loop (outside one they would pile up and be scanned again
+// at every pass).
 bool spinUntil(const std::function<bool()> &done)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(20);
     while (!done()) {
         if (timer.elapsed() > 60000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
