@@ -7,8 +7,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <atomic>
-
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -38,9 +36,10 @@ public:
     // Where the host's notices go; called on this object's thread.
     void setNoticeSink(std::function<void(const TableUpdates &)> sink);
 
-    // Requests sent whose answer is awaited (notices and answers to the host not counted): the
-    // round trips this connection has made.
-    qint64 requestCount() const { return requestCount_.load(); }
+    // The round trips of this connection's transport: requests whose caller waited for the
+    // answer before going on (notices, and writes sent without waiting, are not counted). May
+    // be read from any thread.
+    qint64 requestCount() const;
 
     bool hasServerInfo() const { return serverInfo_; }
     bool isClosed() const { return closed_; }
@@ -68,7 +67,6 @@ private:
 
     SecureChannel *channel_;
     qint64 nextId_ = 0;
-    std::atomic<qint64> requestCount_ = 0; // read from other threads
     QHash<qint64, Answer> pending_;
     std::function<void(const TableUpdates &)> noticeSink_;
     bool serverInfo_ = false;

@@ -18,15 +18,45 @@ QString RemoteExecutor::versionMismatch(int hostVersion, int clientVersion)
         .arg(u"dữ liệu %1"_s.arg(hostVersion), u"dữ liệu %1"_s.arg(clientVersion));
 }
 
+RemoteTransport::Pending RemoteTransport::send(const LanValue &payload)
+{
+    try {
+        return [answer = request(payload)] { return answer; };
+    } catch (...) {
+        return [error = std::current_exception()]() -> LanValue { std::rethrow_exception(error); };
+    }
+}
+
 LanValue RemoteExecutor::request(const LanValue &payload)
 {
     if (closed_)
         throw DatabaseError(u"The database is closed."_s);
+    collectUnanswered();
     try {
         return transport_->request(payload);
     } catch (const remote::ProtocolError &) {
         throw DatabaseError(u"The host answered outside the protocol."_s);
     }
+}
+
+void RemoteExecutor::collectUnanswered()
+{
+    std::exception_ptr first;
+    const QList<RemoteTransport::Pending> pending = std::exchange(unanswered_, {});
+    for (const RemoteTransport::Pending &answer : pending) {
+        try {
+            answer();
+        } catch (const remote::ProtocolError &) {
+            if (!first)
+                first = std::make_exception_ptr(
+                    DatabaseError(u"The host answered outside the protocol."_s));
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
 }
 
 void RemoteExecutor::ensureOpen()
@@ -94,6 +124,18 @@ void RemoteExecutor::execute(const QString &sql, const SqlArgs &args)
     statement(remote::noResult, sql, args);
 }
 
+void RemoteExecutor::writeUnanswered(const QString &sql, const SqlArgs &args)
+{
+    if (levels_.isEmpty()) {
+        update(sql, args);
+        return;
+    }
+    ensureOpen();
+    const LanValue executor = currentExecutor();
+    unanswered_.append(transport_->send(LanValue::List {qint64(remote::statement),
+        qint64(remote::changes), sql, remote::argsToWire(args), executor}));
+}
+
 void RemoteExecutor::executeBatch(const QStringList &statements)
 {
     ensureOpen();
@@ -132,6 +174,11 @@ void RemoteExecutor::rollback(int depth)
 {
     if (depth < 1 || depth > levels_.size())
         throw DatabaseError(u"No transaction level to roll back."_s);
+    // What the rolled-back writes answered no longer matters.
+    try {
+        collectUnanswered();
+    } catch (const std::exception &) {
+    }
     // After SQLite rolled a whole transaction back, the database rolls back only its
     // outermost level; the inner ones still hold the host's turn and are ended there first.
     while (levels_.size() > depth) {
@@ -155,6 +202,7 @@ void RemoteExecutor::close()
         return;
     closed_ = true;
     levels_.clear();
+    unanswered_.clear();
     {
         std::lock_guard lock(sink_->mutex);
         sink_->sink = nullptr;

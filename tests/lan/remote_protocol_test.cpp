@@ -216,6 +216,57 @@ std::shared_ptr<HeldTransaction> holdTransaction(Client &client, const QString &
     return held;
 }
 
+// Writes whose result nobody reads travel without a wait of their own inside a transaction:
+// they still run in order with the rest, and a failing one still rolls the whole transaction
+// back, from the next call that waits.
+TEST_F(RemoteDatabaseTest, WritesSentWithoutWaitingKeepTheirOrderAndTheirFailures)
+{
+    auto client = connect();
+    const TableUpdates noted {TableUpdate {u"notes"_s, UpdateKind::update}};
+    const qint64 id = client->run([&] {
+        return client->db->insertReturningId(u"INSERT INTO notes (body) VALUES ('0')"_s, {}, {});
+    });
+    const qint64 before = client->connection->requestCount();
+    client->run([&] {
+        client->db->transaction([&] {
+            for (int i = 1; i <= 5; ++i)
+                client->db->writeUnanswered(u"UPDATE notes SET body = body || ?1 WHERE id = ?2"_s,
+                    {QString::number(i), id}, noted);
+        });
+    });
+    // The transaction's opening and its commit: the five writes added no round trip.
+    EXPECT_EQ(client->connection->requestCount() - before, 2);
+    EXPECT_EQ(host.db->select(u"SELECT body FROM notes"_s).rows.at(0).at(0), SqlValue(u"012345"_s));
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> after; // what follows the failing write in its transaction
+    };
+    const QList<Case> cases {
+        {"a select", [&] { client->db->select(u"SELECT 1"_s); }},
+        {"another write without a wait", [&] {
+             client->db->writeUnanswered(u"UPDATE notes SET body = 'z'"_s, {}, noted);
+         }},
+        {"nothing but the commit", [] {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(client->run([&] {
+            client->db->transaction([&] {
+                client->db->writeUnanswered(u"UPDATE notes SET body = 'x'"_s, {}, noted);
+                client->db->writeUnanswered(u"UPDATE missing SET body = 'y'"_s, {}, noted);
+                c.after();
+            });
+        }), SqlError);
+        EXPECT_EQ(host.db->select(u"SELECT body FROM notes"_s).rows.at(0).at(0), SqlValue(u"012345"_s));
+        // The link and the host's turn are free again.
+        EXPECT_EQ(client->run([&] { return client->db->select(u"SELECT 7"_s); }).rows.at(0).at(0),
+            SqlValue(qint64(7)));
+    }
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
 TEST_F(RemoteDatabaseTest, RootSelectOfAnotherClientWaitsForAnOpenTransaction)
 {
     auto a = connect();
