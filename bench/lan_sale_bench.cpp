@@ -470,6 +470,21 @@ int main(int argc, char **argv)
         roundTrips.push_back(double(sale.requests));
     }
 
+    // One round trip alone: the smallest statement, on the client's worker.
+    const auto timedSelects = [](std::shared_ptr<AppDatabase> db) {
+        return [db] {
+            std::vector<double> samples;
+            for (int i = 0; i < 200; ++i) {
+                const auto start = SteadyClock::now();
+                db->select(u"SELECT 1"_s);
+                samples.push_back(ms(SteadyClock::now() - start));
+            }
+            return samples;
+        };
+    };
+    const std::vector<double> clientTrip = onWorker(*client.services, timedSelects(clientDb));
+    const std::vector<double> hostTrip = onWorker(*host.services, timedSelects(hostDb));
+
     // ---- The sales screen, host and client in turn
     ScreenTimes hostScreen, clientScreen;
     const int blocks = 3;
@@ -488,6 +503,7 @@ int main(int argc, char **argv)
                 "goal %d\n",
         "round trips per sale", trips.median, *std::max_element(roundTrips.begin(), roundTrips.end()),
         needed, transactions, needed + transactions);
+    report("one SELECT 1", clientTrip, hostTrip);
     std::printf("Sales screen over %d rounds each (live open orders, cart, shift summary):\n", kRounds);
     report("tap, new take-away order", clientScreen.tapNew, hostScreen.tapNew);
     report("tap, selected order", clientScreen.tapMore, hostScreen.tapMore);
