@@ -39,21 +39,29 @@ LanValue RemoteExecutor::request(const LanValue &payload)
     }
 }
 
+namespace {
+
+// The failure an answer of a write sent without waiting holds, if any.
+std::exception_ptr failureOf(const RemoteTransport::Pending &answer)
+{
+    try {
+        answer();
+        return nullptr;
+    } catch (const remote::ProtocolError &) {
+        return std::make_exception_ptr(DatabaseError(u"The host answered outside the protocol."_s));
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+} // namespace
+
 void RemoteExecutor::collectUnanswered()
 {
-    std::exception_ptr first;
-    const QList<RemoteTransport::Pending> pending = std::exchange(unanswered_, {});
-    for (const RemoteTransport::Pending &answer : pending) {
-        try {
-            answer();
-        } catch (const remote::ProtocolError &) {
-            if (!first)
-                first = std::make_exception_ptr(
-                    DatabaseError(u"The host answered outside the protocol."_s));
-        } catch (...) {
-            if (!first)
-                first = std::current_exception();
-        }
+    std::exception_ptr first = std::exchange(outerFailure_, nullptr);
+    for (const Unanswered &write : std::exchange(unanswered_, {})) {
+        if (std::exception_ptr failure = failureOf(write.answer); failure && !first)
+            first = failure;
     }
     if (first)
         std::rethrow_exception(first);
@@ -132,8 +140,9 @@ void RemoteExecutor::writeUnanswered(const QString &sql, const SqlArgs &args)
     }
     ensureOpen();
     const LanValue executor = currentExecutor();
-    unanswered_.append(transport_->send(LanValue::List {qint64(remote::statement),
-        qint64(remote::changes), sql, remote::argsToWire(args), executor}));
+    unanswered_.append({transport_->send(LanValue::List {qint64(remote::statement),
+                            qint64(remote::changes), sql, remote::argsToWire(args), executor}),
+        int(levels_.size())});
 }
 
 void RemoteExecutor::executeBatch(const QStringList &statements)
@@ -174,11 +183,15 @@ void RemoteExecutor::rollback(int depth)
 {
     if (depth < 1 || depth > levels_.size())
         throw DatabaseError(u"No transaction level to roll back."_s);
-    // What the rolled-back writes answered no longer matters.
-    try {
-        collectUnanswered();
-    } catch (const std::exception &) {
+    // What the writes being rolled back answered no longer matters; a failure of an outer
+    // level's write is kept for that level.
+    for (const Unanswered &write : std::exchange(unanswered_, {})) {
+        std::exception_ptr failure = failureOf(write.answer);
+        if (failure && write.depth < depth && !outerFailure_)
+            outerFailure_ = failure;
     }
+    if (depth == 1)
+        outerFailure_ = nullptr;
     // After SQLite rolled a whole transaction back, the database rolls back only its
     // outermost level; the inner ones still hold the host's turn and are ended there first.
     while (levels_.size() > depth) {
@@ -203,6 +216,7 @@ void RemoteExecutor::close()
     closed_ = true;
     levels_.clear();
     unanswered_.clear();
+    outerFailure_ = nullptr;
     {
         std::lock_guard lock(sink_->mutex);
         sink_->sink = nullptr;

@@ -62,7 +62,8 @@ private:
     LanValue statement(int method, const QString &sql, const SqlArgs &args);
     LanValue currentExecutor();
     LanValue request(const LanValue &payload);
-    // Reads the answers of the writes sent without waiting; throws the first failure.
+    // Reads the answers of the writes sent without waiting and throws the first failure, or
+    // the one kept by a rollback.
     void collectUnanswered();
 
     struct Level
@@ -84,5 +85,13 @@ private:
     bool ready_ = false;
     bool closed_ = false;
     QList<Level> levels_;
-    QList<RemoteTransport::Pending> unanswered_;
+    struct Unanswered
+    {
+        RemoteTransport::Pending answer;
+        int depth; // the transaction level it was written in
+    };
+    QList<Unanswered> unanswered_;
+    // The failure of a write of an outer level, read while an inner level rolled back: it
+    // still belongs to its own level and is thrown by that level's next call.
+    std::exception_ptr outerFailure_;
 };

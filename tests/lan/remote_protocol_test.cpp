@@ -249,6 +249,12 @@ TEST_F(RemoteDatabaseTest, WritesSentWithoutWaitingKeepTheirOrderAndTheirFailure
              client->db->writeUnanswered(u"UPDATE notes SET body = 'z'"_s, {}, noted);
          }},
         {"nothing but the commit", [] {}},
+        {"an inner level that rolled back", [&] {
+             try {
+                 client->db->transaction([] { throw std::runtime_error("bỏ lớp trong"); });
+             } catch (const std::runtime_error &) {
+             }
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
