@@ -137,8 +137,13 @@ void FrameSocket::write(const QByteArray &payload)
     QByteArray frame(4, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(payload.size()), frame.data());
     frame.append(payload);
-    if (socket_->write(frame) != frame.size())
+    if (socket_->write(frame) != frame.size()) {
         finish();
+        return;
+    }
+    // Out now rather than at the next pass of the event loop: a request and its answer are
+    // small records that someone waits for.
+    socket_->flush();
 }
 
 void FrameSocket::close(std::function<void()> done)

@@ -91,6 +91,11 @@ bool LanConnection::isClosed() const
     return client_->isClosed() || !channel_ || channel_->isClosed();
 }
 
+qint64 LanConnection::requestCount() const
+{
+    return client_->requestCount();
+}
+
 void LanConnection::closeAndRelease(const QString &reason)
 {
     if (isClosed()) {

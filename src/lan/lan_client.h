@@ -37,6 +37,9 @@ public:
     const QString &host() const { return host_; }
 
     bool isClosed() const;
+    // Requests made to the host whose answer was awaited, since the connection was made; may
+    // be read from any thread while the connection lives.
+    qint64 requestCount() const;
     // Sends `reason` to the host in a close record and ends the link; the object deletes
     // itself once the link has ended.
     void closeAndRelease(const QString &reason);

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 
@@ -22,6 +23,7 @@ struct RemoteClientLink
     std::mutex mutex;
     RemoteClient *client = nullptr;
     QThread *thread = nullptr;
+    std::atomic<qint64> roundTrips = 0; // requests whose caller waited for the answer
 };
 
 namespace {
@@ -32,6 +34,19 @@ public:
     explicit NetworkTransport(std::shared_ptr<RemoteClientLink> link) : link_(std::move(link)) { }
 
     LanValue request(const LanValue &payload) override
+    {
+        ++link_->roundTrips;
+        return send(payload)();
+    }
+
+    Pending send(const LanValue &payload) override
+    {
+        auto future = std::make_shared<std::future<LanValue>>(post(payload));
+        return [future, link = link_] { return wait(*future, *link); };
+    }
+
+    // Hands the request to the client on its thread; the future holds the answer.
+    std::future<LanValue> post(const LanValue &payload)
     {
         std::future<LanValue> future;
         {
@@ -61,7 +76,12 @@ public:
                     Qt::QueuedConnection);
             }
         }
-        if (QThread::currentThread() == link_->thread) {
+        return future;
+    }
+
+    static LanValue wait(std::future<LanValue> &future, const RemoteClientLink &link)
+    {
+        if (QThread::currentThread() == link.thread) {
             QEventLoop loop;
             while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
                 loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -144,6 +164,11 @@ void RemoteClient::send(const LanValue &message)
     channel_->send(message);
 }
 
+qint64 RemoteClient::requestCount() const
+{
+    return link_->roundTrips.load();
+}
+
 void RemoteClient::request(const LanValue &payload, Answer answer)
 {
     if (closed_) {
@@ -191,8 +216,9 @@ void RemoteClient::waitForServerInfo(
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, finish, timer] {
         timer->deleteLater();
-        close();
+        // The time-out is the reason, whatever the closing reports meanwhile.
         finish(u"Hết thời gian chờ phản hồi từ bên kia."_s);
+        close();
     });
     connect(this, &RemoteClient::serverInfoReceived, timer, [finish, timer] {
         timer->deleteLater();

@@ -36,6 +36,11 @@ public:
     // Where the host's notices go; called on this object's thread.
     void setNoticeSink(std::function<void(const TableUpdates &)> sink);
 
+    // The round trips of this connection's transport: requests whose caller waited for the
+    // answer before going on (notices, and writes sent without waiting, are not counted). May
+    // be read from any thread.
+    qint64 requestCount() const;
+
     bool hasServerInfo() const { return serverInfo_; }
     bool isClosed() const { return closed_; }
     // Closes the channel with "Đã đóng kết nối.".

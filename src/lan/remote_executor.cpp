@@ -18,15 +18,53 @@ QString RemoteExecutor::versionMismatch(int hostVersion, int clientVersion)
         .arg(u"dữ liệu %1"_s.arg(hostVersion), u"dữ liệu %1"_s.arg(clientVersion));
 }
 
+RemoteTransport::Pending RemoteTransport::send(const LanValue &payload)
+{
+    try {
+        return [answer = request(payload)] { return answer; };
+    } catch (...) {
+        return [error = std::current_exception()]() -> LanValue { std::rethrow_exception(error); };
+    }
+}
+
 LanValue RemoteExecutor::request(const LanValue &payload)
 {
     if (closed_)
         throw DatabaseError(u"The database is closed."_s);
+    collectUnanswered();
     try {
         return transport_->request(payload);
     } catch (const remote::ProtocolError &) {
         throw DatabaseError(u"The host answered outside the protocol."_s);
     }
+}
+
+namespace {
+
+// The failure an answer of a write sent without waiting holds, if any.
+std::exception_ptr failureOf(const RemoteTransport::Pending &answer)
+{
+    try {
+        answer();
+        return nullptr;
+    } catch (const remote::ProtocolError &) {
+        return std::make_exception_ptr(DatabaseError(u"The host answered outside the protocol."_s));
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+} // namespace
+
+void RemoteExecutor::collectUnanswered()
+{
+    std::exception_ptr first = std::exchange(outerFailure_, nullptr);
+    for (const Unanswered &write : std::exchange(unanswered_, {})) {
+        if (std::exception_ptr failure = failureOf(write.answer); failure && !first)
+            first = failure;
+    }
+    if (first)
+        std::rethrow_exception(first);
 }
 
 void RemoteExecutor::ensureOpen()
@@ -94,6 +132,19 @@ void RemoteExecutor::execute(const QString &sql, const SqlArgs &args)
     statement(remote::noResult, sql, args);
 }
 
+void RemoteExecutor::writeUnanswered(const QString &sql, const SqlArgs &args)
+{
+    if (levels_.isEmpty()) {
+        update(sql, args);
+        return;
+    }
+    ensureOpen();
+    const LanValue executor = currentExecutor();
+    unanswered_.append({transport_->send(LanValue::List {qint64(remote::statement),
+                            qint64(remote::changes), sql, remote::argsToWire(args), executor}),
+        int(levels_.size())});
+}
+
 void RemoteExecutor::executeBatch(const QStringList &statements)
 {
     ensureOpen();
@@ -132,6 +183,15 @@ void RemoteExecutor::rollback(int depth)
 {
     if (depth < 1 || depth > levels_.size())
         throw DatabaseError(u"No transaction level to roll back."_s);
+    // What the writes being rolled back answered no longer matters; a failure of an outer
+    // level's write is kept for that level.
+    for (const Unanswered &write : std::exchange(unanswered_, {})) {
+        std::exception_ptr failure = failureOf(write.answer);
+        if (failure && write.depth < depth && !outerFailure_)
+            outerFailure_ = failure;
+    }
+    if (depth == 1)
+        outerFailure_ = nullptr;
     // After SQLite rolled a whole transaction back, the database rolls back only its
     // outermost level; the inner ones still hold the host's turn and are ended there first.
     while (levels_.size() > depth) {
@@ -155,6 +215,8 @@ void RemoteExecutor::close()
         return;
     closed_ = true;
     levels_.clear();
+    unanswered_.clear();
+    outerFailure_ = nullptr;
     {
         std::lock_guard lock(sink_->mutex);
         sink_->sink = nullptr;

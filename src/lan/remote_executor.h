@@ -3,6 +3,7 @@
 #include "data/db/query_executor.h"
 #include "lan/lan_value.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,10 @@ public:
     // SqlError or AppException when the host marked it so, else RemoteDatabaseError),
     // RemoteCancelled, or the connection-closed DatabaseError.
     virtual LanValue request(const LanValue &payload) = 0;
+    // Sends a request and returns at once; calling the result waits for the answer and
+    // returns or throws as request() does. Requests are answered in the order they are sent.
+    using Pending = std::function<LanValue()>;
+    virtual Pending send(const LanValue &payload);
     // Sends a notice payload without waiting; a closed connection is ignored.
     virtual void notify(const LanValue &payload) = 0;
     // Where the host's notices go.
@@ -39,6 +44,9 @@ public:
     qint64 insert(const QString &sql, const SqlArgs &args) override;
     qint64 update(const QString &sql, const SqlArgs &args) override;
     void execute(const QString &sql, const SqlArgs &args) override;
+    // Inside a transaction the statement is sent at once and its answer read before the next
+    // request waits for its own: the host runs the requests of one executor in the order sent.
+    void writeUnanswered(const QString &sql, const SqlArgs &args) override;
     void executeBatch(const QStringList &statements) override;
     void begin(int depth) override;
     void commit(int depth) override;
@@ -54,6 +62,9 @@ private:
     LanValue statement(int method, const QString &sql, const SqlArgs &args);
     LanValue currentExecutor();
     LanValue request(const LanValue &payload);
+    // Reads the answers of the writes sent without waiting and throws the first failure, or
+    // the one kept by a rollback.
+    void collectUnanswered();
 
     struct Level
     {
@@ -74,4 +85,13 @@ private:
     bool ready_ = false;
     bool closed_ = false;
     QList<Level> levels_;
+    struct Unanswered
+    {
+        RemoteTransport::Pending answer;
+        int depth; // the transaction level it was written in
+    };
+    QList<Unanswered> unanswered_;
+    // The failure of a write of an outer level, read while an inner level rolled back: it
+    // still belongs to its own level and is thrown by that level's next call.
+    std::exception_ptr outerFailure_;
 };

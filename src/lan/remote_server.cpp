@@ -95,7 +95,7 @@ RemoteServer::RemoteServer(AppDatabase &db, QObject *parent)
     , db_(db)
 {
     connect(&db_, &AppDatabase::tablesUpdated, this,
-        [this](const TableUpdates &updates) { relayNotice(updates, nullptr); });
+        [this](const TableUpdates &updates) { relayNotice(updates, noticeFrom_); });
 }
 
 RemoteServer::~RemoteServer()
@@ -246,10 +246,12 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
     case remote::notice: {
         const TableUpdates updates = remote::updatesOfNotice(p);
         answer(conn, LanValue::List {qint64(remote::success), id, LanValue()});
-        relayNotice(updates, conn.get());
         emit clientNotice(updates);
-        // The host's own relay of its change notices sends this back to the client once.
+        // The host's own change notice carries it on to every other client, once; the sender
+        // refreshed its own queries before it told the host.
+        const Connection *before = std::exchange(noticeFrom_, conn.get());
         db_.notifyUpdates(updates);
+        noticeFrom_ = before;
         return;
     }
     case remote::cancel: {

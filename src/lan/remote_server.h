@@ -22,8 +22,8 @@ class SecureChannel;
 // it, nor its statements inside the host's own transactions. When a client goes away, its
 // open transactions are rolled back once their turn comes and their running requests end.
 //
-// Client notices go on to every other client and into the host's own change notices; every
-// change the host's database reports is sent to every client.
+// A client's notice goes into the host's own change notices; every change the host's database
+// reports is sent once to every client but the one it came from.
 class RemoteServer : public QObject
 {
     Q_OBJECT
@@ -75,5 +75,7 @@ private:
     std::deque<std::shared_ptr<Pending>> waiting_;
     QList<std::shared_ptr<Executor>> executors_; // open, newest first
     qint64 nextExecutor_ = 0;
+    // The client whose notice the host's database is reporting now: it is not told again.
+    const Connection *noticeFrom_ = nullptr;
     bool dispatching_ = false;
 };

@@ -220,6 +220,63 @@ std::shared_ptr<HeldTransaction> holdTransaction(Client &client, const QString &
     return held;
 }
 
+// Writes whose result nobody reads travel without a wait of their own inside a transaction:
+// they still run in order with the rest, and a failing one still rolls the whole transaction
+// back, from the next call that waits.
+TEST_F(RemoteDatabaseTest, WritesSentWithoutWaitingKeepTheirOrderAndTheirFailures)
+{
+    auto client = connect();
+    const TableUpdates noted {TableUpdate {u"notes"_s, UpdateKind::update}};
+    const qint64 id = client->run([&] {
+        return client->db->insertReturningId(u"INSERT INTO notes (body) VALUES ('0')"_s, {}, {});
+    });
+    const qint64 before = client->connection->requestCount();
+    client->run([&] {
+        client->db->transaction([&] {
+            for (int i = 1; i <= 5; ++i)
+                client->db->writeUnanswered(u"UPDATE notes SET body = body || ?1 WHERE id = ?2"_s,
+                    {QString::number(i), id}, noted);
+        });
+    });
+    // The transaction's opening and its commit: the five writes added no round trip.
+    EXPECT_EQ(client->connection->requestCount() - before, 2);
+    EXPECT_EQ(host.db->select(u"SELECT body FROM notes"_s).rows.at(0).at(0), SqlValue(u"012345"_s));
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> after; // what follows the failing write in its transaction
+    };
+    const QList<Case> cases {
+        {"a select", [&] { client->db->select(u"SELECT 1"_s); }},
+        {"another write without a wait", [&] {
+             client->db->writeUnanswered(u"UPDATE notes SET body = 'z'"_s, {}, noted);
+         }},
+        {"nothing but the commit", [] {}},
+        {"an inner level that rolled back", [&] {
+             try {
+                 client->db->transaction([] { throw std::runtime_error("bỏ lớp trong"); });
+             } catch (const std::runtime_error &) {
+             }
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(client->run([&] {
+            client->db->transaction([&] {
+                client->db->writeUnanswered(u"UPDATE notes SET body = 'x'"_s, {}, noted);
+                client->db->writeUnanswered(u"UPDATE missing SET body = 'y'"_s, {}, noted);
+                c.after();
+            });
+        }), SqlError);
+        EXPECT_EQ(host.db->select(u"SELECT body FROM notes"_s).rows.at(0).at(0), SqlValue(u"012345"_s));
+        // The link and the host's turn are free again.
+        EXPECT_EQ(client->run([&] { return client->db->select(u"SELECT 7"_s); }).rows.at(0).at(0),
+            SqlValue(qint64(7)));
+    }
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
 TEST_F(RemoteDatabaseTest, RootSelectOfAnotherClientWaitsForAnOpenTransaction)
 {
     auto a = connect();
@@ -275,15 +332,25 @@ TEST_F(RemoteDatabaseTest, ChangeNoticesReachTheHostAndEveryOtherClient)
         return std::count_if(list.begin(), list.end(),
             [](const TableUpdates &u) { return u.contains(TableUpdate {u"notes"_s, UpdateKind::insert}); });
     };
-    // B hears it from A's relay and from the host's own change notice; A hears its own write
-    // and the host's echo once.
-    ASSERT_TRUE(waitFor([&] { return mentions(b->notices) == 2 && mentions(a->notices) == 2; }))
+    // B hears it once, from the host's own change notice; A only from its own write: the host
+    // sends nobody's notice back to them, so no query runs twice for one change.
+    ASSERT_TRUE(waitFor([&] { return mentions(b->notices) == 1; }))
         << mentions(a->notices) << " " << mentions(b->notices) << " " << mentions(hostNotices);
+    // Answers follow the notices sent before them on each link: once these came, nothing more
+    // is on its way.
+    a->run([&] { return a->db->select(u"SELECT 1"_s); });
+    b->run([&] { return b->db->select(u"SELECT 1"_s); });
+    EXPECT_EQ(mentions(a->notices), 1);
+    EXPECT_EQ(mentions(b->notices), 1);
     EXPECT_EQ(mentions(hostNotices), 1);
-    // The host's own writes reach every client.
+    // The host's own writes reach every client, once.
     host.db->insertReturningId(u"INSERT INTO notes (body) VALUES ('chủ')"_s, {},
         {TableUpdate {u"notes"_s, UpdateKind::insert}});
-    EXPECT_TRUE(waitFor([&] { return mentions(b->notices) == 3 && mentions(a->notices) == 3; }));
+    ASSERT_TRUE(waitFor([&] { return mentions(b->notices) == 2 && mentions(a->notices) == 2; }));
+    a->run([&] { return a->db->select(u"SELECT 1"_s); });
+    b->run([&] { return b->db->select(u"SELECT 1"_s); });
+    EXPECT_EQ(mentions(a->notices), 2);
+    EXPECT_EQ(mentions(b->notices), 2);
 }
 
 TEST_F(RemoteDatabaseTest, OversizeResultIsRefusedAndTheLinkStays)

@@ -200,6 +200,13 @@ qint64 AppDatabase::updateReturningCount(
     return count;
 }
 
+void AppDatabase::writeUnanswered(
+    const QString &sql, const SqlArgs &args, const TableUpdates &updates)
+{
+    onExecutor([&](QueryExecutor &executor) { executor.writeUnanswered(sql, args); });
+    report(updates);
+}
+
 void AppDatabase::execute(const QString &sql, const SqlArgs &args)
 {
     onExecutor([&](QueryExecutor &executor) { executor.execute(sql, args); });

@@ -96,6 +96,11 @@ public:
     qint64 updateReturningCount(
         const QString &sql, const SqlArgs &args, const TableUpdates &updates);
 
+    // An INSERT, UPDATE or DELETE whose result the caller does not read; reports `updates`.
+    // Over the LAN, inside a transaction, it travels without waiting for its answer (see
+    // QueryExecutor::writeUnanswered).
+    void writeUnanswered(const QString &sql, const SqlArgs &args, const TableUpdates &updates);
+
     // A statement without result; reports nothing.
     void execute(const QString &sql, const SqlArgs &args = {});
 

@@ -39,6 +39,12 @@ public:
     // Runs a statement and discards any rows it gives.
     virtual void execute(const QString &sql, const SqlArgs &args) = 0;
 
+    // Runs an INSERT, UPDATE or DELETE whose result its caller does not read. Inside a
+    // transaction an executor may send it on without waiting for it to finish: its failure
+    // is then thrown by a later call of the same transaction (at the latest its commit), which
+    // rolls the transaction back like any failure in it.
+    virtual void writeUnanswered(const QString &sql, const SqlArgs &args) { update(sql, args); }
+
     // Runs statements without arguments one after another; stops at the first failure.
     virtual void executeBatch(const QStringList &statements) = 0;
 

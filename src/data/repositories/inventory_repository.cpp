@@ -83,9 +83,10 @@ qint64 InventoryRepository::postOn(
     const StockBalance after = balanceAfter(balanceOf(row), qtyChange, valueChange);
 
     const auto &ingredients = ctx_.db().ingredients();
-    ingredients.update(IngredientsCompanion {.stockQty = after.qty,
-                           .stockValueVnd = after.valueVnd,
-                           .avgCostMilli = after.avgCostMilli},
+    // Its failure shows at the insert below, in the same transaction.
+    ingredients.updateUnanswered(IngredientsCompanion {.stockQty = after.qty,
+                                     .stockValueVnd = after.valueVnd,
+                                     .avgCostMilli = after.avgCostMilli},
         ingredients.id.equals(row.id));
 
     auto movement = StockMovementsCompanion::insert({

@@ -645,7 +645,9 @@ void OrderRepository::recalculate(const CafeOrder &order)
     const OrderTotals totals
         = calculateTotals(order.discountPercent, Money(order.discountVnd), Money(subtotal));
     const auto &o = ctx_.db().orders();
-    o.update({.subtotalVnd = subtotal, .totalVnd = totals.total.amount()}, o.id.equals(orderId));
+    // The last write of its transaction: nothing reads its count.
+    o.updateUnanswered(
+        {.subtotalVnd = subtotal, .totalVnd = totals.total.amount()}, o.id.equals(orderId));
 }
 
 std::optional<qint64> OrderRepository::openShiftId() const

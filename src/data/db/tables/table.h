@@ -147,6 +147,15 @@ public:
                 QStringLiteral("An update of %1 without a filter; use updateAll()").arg(sqlName()));
         return updateChecked(companionColumns(values), where, [&] { return values.toString(); });
     }
+    // As update(), for a caller that does not read the count: inside a transaction a LAN
+    // client sends it without waiting for the host (AppDatabase::writeUnanswered).
+    void updateUnanswered(const Companion &values, const Expression &where) const
+    {
+        if (where.isEmpty())
+            throw DataError(
+                QStringLiteral("An update of %1 without a filter; use updateAll()").arg(sqlName()));
+        updateUnansweredChecked(companionColumns(values), where, [&] { return values.toString(); });
+    }
     qint64 updateAll(const Companion &values) const
     {
         return updateChecked(

@@ -47,6 +47,17 @@ qint64 TableDescriptor::updateChecked(
         statement.sql, statement.args, reported(sqlName(), UpdateKind::update));
 }
 
+void TableDescriptor::updateUnansweredChecked(
+    const ColumnMap &map, const Expression &where, const TextForm &text) const
+{
+    checkIntegrity(*schema_, map, false, text);
+    if (map.isEmpty())
+        return;
+    const SqlStatement statement = updateStatement(*schema_, alias_, map, where);
+    database().writeUnanswered(
+        statement.sql, statement.args, reported(sqlName(), UpdateKind::update));
+}
+
 qint64 TableDescriptor::insertColumns(const ColumnMap &map) const
 {
     return insertChecked(map, [&] { return columnMapText(*schema_, map); });

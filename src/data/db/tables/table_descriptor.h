@@ -48,6 +48,9 @@ protected:
     qint64 insertChecked(const ColumnMap &map, const TextForm &text) const;
     void upsertChecked(const ColumnMap &map, const TextForm &text) const;
     qint64 updateChecked(const ColumnMap &map, const Expression &where, const TextForm &text) const;
+    // As updateChecked, for a caller that reads no count (AppDatabase::writeUnanswered).
+    void updateUnansweredChecked(
+        const ColumnMap &map, const Expression &where, const TextForm &text) const;
     SqlResult runSelect(const SqlStatement &statement) const;
 
     AppDatabase *owner() const { return owner_; }
