@@ -60,7 +60,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-using SteadyClock = std::chrono::steady_clock;
 
 int envInt(const char *name, int fallback)
 {
@@ -91,23 +90,8 @@ bool spinUntil(const std::function<bool()> &done)
     return true;
 }
 
-double ms(SteadyClock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
-struct Stats
-{
-    double median;
-    double p99;
-};
 
-Stats statsOf(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2],
-        samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]};
-}
 
 QString loadAverage()
 {
@@ -349,11 +333,7 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
 
 void report(const char *name, const std::vector<double> &client, const std::vector<double> &host)
 {
-    const Stats c = statsOf(client);
-    const Stats h = statsOf(host);
-    std::printf("%-30s client median %8.2f ms  p99 %8.2f ms | host median %7.2f ms  p99 %7.2f ms"
-                " | ratio median %5.2f×  p99 %5.2f×\n",
-        name, c.median, c.p99, h.median, h.p99, c.median / h.median, c.p99 / h.p99);
+    printRatio(name, "client", client, "host", host);
 }
 
 } // namespace

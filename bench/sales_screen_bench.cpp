@@ -47,7 +47,6 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kDays = 365;
 constexpr int kOrders = 150'000;
@@ -73,22 +72,8 @@ bool spinUntil(const std::function<bool()> &done)
     return true;
 }
 
-double ms(SteadyClock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
-struct Stats
-{
-    double median;
-    double p99;
-};
 
-Stats statsOf(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]};
-}
 
 // The busy year, written through plain SQLite next to the program's own connection.
 void writeYear(const QString &file, std::vector<qint64> &productIds, qint64 &staffId)
@@ -206,11 +191,7 @@ Floor measureFloor(const QString &file, const std::vector<qint64> &productIds)
 
 void report(const char *name, const std::vector<double> &screen, const std::vector<double> &floor)
 {
-    const Stats s = statsOf(screen);
-    const Stats f = statsOf(floor);
-    std::printf("%-28s median %7.2f ms  p99 %7.2f ms | floor median %6.3f ms  p99 %6.3f ms | "
-                "ratio median %6.1f×  p99 %6.1f×\n",
-        name, s.median, s.p99, f.median, f.p99, s.median / f.median, s.p99 / f.p99);
+    printRatio(name, "screen", screen, "floor", floor);
 }
 
 } // namespace

@@ -13,9 +13,44 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
+
+using SteadyClock = std::chrono::steady_clock;
+
+inline double ms(SteadyClock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The median and the 99th percentile of timed samples.
+struct Stats
+{
+    double median;
+    double p99;
+};
+
+inline Stats statsOf(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]};
+}
+
+// One line of a benchmark's table: the median and p99 of what was measured, of what it is held
+// against (`against`: its floor, or the host's own till), and their ratios.
+inline void printRatio(const char *name, const char *measured, const std::vector<double> &samples,
+    const char *against, const std::vector<double> &baseline)
+{
+    const Stats s = statsOf(samples);
+    const Stats b = statsOf(baseline);
+    std::printf("%-30s %s median %8.2f ms  p99 %8.2f ms | %s median %7.3f ms  p99 %7.3f ms"
+                " | ratio median %6.2f×  p99 %6.2f×\n",
+        name, measured, s.median, s.p99, against, b.median, b.p99, s.median / b.median, s.p99 / b.p99);
+}
 
 // Runs the event loop until `done` holds; false after `timeoutMs`. It sleeps between events (a
 // timer wakes it now and then), so that the UI thread's CPU time is the screen's own work.
