@@ -243,6 +243,23 @@ protected:
         });
     }
 
+    // A tablet on its own data folder.
+    struct Tablet
+    {
+        QTemporaryDir folder;
+        LanClientManager client {lanAppVersion(), {}, DeviceStore::open(folder.path())};
+        QObject context;
+    };
+
+    // Opens pairing on the sharing host and lets a tablet ask to pair with it.
+    std::unique_ptr<Tablet> tabletAskingToPair()
+    {
+        services().lan().server()->openPairing();
+        auto tablet = std::make_unique<Tablet>();
+        tablet->client.pair(u"Tablet bếp"_s, u"127.0.0.1"_s, port, &tablet->context, [](std::exception_ptr) {});
+        return tablet;
+    }
+
     int port = 0;
     StackRouter router {[this] { return services().redirectState(); }};
 };
@@ -323,11 +340,8 @@ TEST_F(LanSettingsScreen, APendingRequestGoesWithItsMachine)
     services().lan().setLanServerEnabled(true);
     LanSettingsPage page(services(), router);
     page.show();
-    services().lan().server()->openPairing();
-    QTemporaryDir clientFolder;
-    LanClientManager client(lanAppVersion(), {}, DeviceStore::open(clientFolder.path()));
-    QObject context;
-    client.pair(u"Tablet bếp"_s, u"127.0.0.1"_s, port, &context, [](std::exception_ptr) {});
+    const auto tablet = tabletAskingToPair();
+    LanClientManager &client = tablet->client;
     ASSERT_TRUE(waitFor([&] { return findButton(&page, u"Giống, ghép nối"_s) != nullptr; }));
     client.forget(); // the tablet gives up: its socket closes
     ASSERT_TRUE(waitFor([&] { return findButton(&page, u"Giống, ghép nối"_s) == nullptr; }));
@@ -340,11 +354,8 @@ TEST_F(LanSettingsScreen, PendingRequestShowsTheCodeToCompare)
     services().lan().setLanServerEnabled(true);
     LanSettingsPage page(services(), router);
     page.show();
-    services().lan().server()->openPairing();
-    QTemporaryDir clientFolder;
-    LanClientManager client(lanAppVersion(), {}, DeviceStore::open(clientFolder.path()));
-    QObject context;
-    client.pair(u"Tablet bếp"_s, u"127.0.0.1"_s, port, &context, [](std::exception_ptr) {});
+    const auto tablet = tabletAskingToPair();
+    LanClientManager &client = tablet->client;
     ASSERT_TRUE(waitFor([&] { return findButton(&page, u"Giống, ghép nối"_s) != nullptr; }));
     const auto *code = visibleChild<QLabel>(&page, u"pairingCode"_s);
     ASSERT_NE(code, nullptr);
