@@ -50,7 +50,6 @@ private:
     // Asks where to save a backup just made and copies it there in the background.
     void saveBackup(const BackupFile &made);
     void restorePreview(std::shared_ptr<const BackupService> service, const BackupPreview &preview);
-    void afterDataReplaced();
 
     AppServices &services_;
     BackupCard *encryption_ = nullptr;
