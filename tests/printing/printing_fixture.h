@@ -7,6 +7,7 @@
 #include "data/repositories/settings_repository.h"
 #include "domain/app_exception.h"
 #include "printing/mono_bitmap.h"
+#include "printing/receipt_data.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/refusal.h"
@@ -121,6 +122,22 @@ inline QString pdfTool(const QString &tool, const QByteArray &pdf, const QString
     if (tool == u"pdftotext"_s)
         arguments << u"-"_s;
     return toolOutput(tool, arguments);
+}
+
+// The program's sample receipt of "Quán Korvane" at `at`, numbered `number`, with the default
+// thanks line, QR caption and notice.
+inline ReceiptData sampleReceipt(const QDateTime &at, const QString &number)
+{
+    ShopProfileData profile {};
+    profile.name = u"Quán Korvane"_s;
+    profile.address = u"12 Lê Lợi"_s;
+    ReceiptExtras extras;
+    extras.thanksLine = ReceiptExtras::defaultThanksLine();
+    extras.qrCaption = ReceiptExtras::defaultQrCaption();
+    extras.notice = ReceiptExtras::defaultNotice();
+    ReceiptData data = ReceiptData::sample(profile, at, extras);
+    data.number = number;
+    return data;
 }
 
 // The black dots of a bitmap in rows [fromRow, toRow); the whole picture by default.

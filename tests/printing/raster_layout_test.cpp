@@ -49,19 +49,12 @@ int countOf(const QList<RasterBand> &bands, Kind kind)
 
 ReceiptData receipt()
 {
-    ShopProfileData profile {};
-    profile.name = u"Quán Korvane"_s;
-    profile.address = u"12 Lê Lợi, Quận 1"_s;
-    profile.phone = u"0909 123 456"_s;
-    ReceiptExtras extras;
-    extras.thanksLine = ReceiptExtras::defaultThanksLine();
-    extras.qrCaption = ReceiptExtras::defaultQrCaption();
-    extras.notice = ReceiptExtras::defaultNotice();
-    extras.wifiName = u"Quan Korvane"_s;
-    extras.wifiPassword = u"12345678"_s;
-    ReceiptData data = ReceiptData::sample(profile, QDateTime(QDate(2026, 12, 13), QTime(9, 5)), extras);
+    ReceiptData data = sampleReceipt(QDateTime(QDate(2026, 12, 13), QTime(9, 5)), u"#20261213-007"_s);
+    data.address = u"12 Lê Lợi, Quận 1"_s;
+    data.phone = u"0909 123 456"_s;
+    data.extras.wifiName = u"Quan Korvane"_s;
+    data.extras.wifiPassword = u"12345678"_s;
     data.place = u"Bàn 5"_s;
-    data.number = u"#20261213-007"_s;
     return data;
 }
 

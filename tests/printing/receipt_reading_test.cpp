@@ -15,15 +15,7 @@ using Kind = RasterBand::Kind;
 
 ReceiptData receipt()
 {
-    ShopProfileData profile {};
-    profile.name = u"Quán Korvane"_s;
-    profile.address = u"12 Lê Lợi"_s;
-    ReceiptExtras extras;
-    extras.thanksLine = ReceiptExtras::defaultThanksLine();
-    extras.qrCaption = ReceiptExtras::defaultQrCaption();
-    extras.notice = ReceiptExtras::defaultNotice();
-    ReceiptData data = ReceiptData::sample(profile, QDateTime(QDate(2026, 12, 12), QTime(7, 38)), extras);
-    data.number = u"#20261212-042"_s;
+    ReceiptData data = sampleReceipt(QDateTime(QDate(2026, 12, 12), QTime(7, 38)), u"#20261212-042"_s);
     data.status = OrderStatus::paid;
     return data;
 }

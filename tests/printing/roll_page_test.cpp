@@ -12,16 +12,8 @@ namespace {
 
 ReceiptData receipt(OrderStatus status = OrderStatus::open)
 {
-    ShopProfileData profile {};
-    profile.name = u"Quán Korvane"_s;
-    profile.address = u"12 Lê Lợi"_s;
-    ReceiptExtras extras;
-    extras.thanksLine = ReceiptExtras::defaultThanksLine();
-    extras.qrCaption = ReceiptExtras::defaultQrCaption();
-    extras.notice = ReceiptExtras::defaultNotice();
-    ReceiptData data = ReceiptData::sample(profile, QDateTime(QDate(2026, 12, 13), QTime(9, 5)), extras);
+    ReceiptData data = sampleReceipt(QDateTime(QDate(2026, 12, 13), QTime(9, 5)), u"#20261213-007"_s);
     data.status = status;
-    data.number = u"#20261213-007"_s;
     return data;
 }
 
