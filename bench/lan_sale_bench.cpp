@@ -467,10 +467,12 @@ int main(int argc, char **argv)
 
     // ---- The sales screen, host and client in turn
     ScreenTimes hostScreen, clientScreen;
-    const int blocks = 3;
+    // Host and client take turns in blocks, so a change of the machine's load reaches both.
+    const int blocks = std::min(3, kRounds);
     for (int b = 0; b < blocks; ++b) {
-        screenRounds(*host.services, shiftId, kRounds / blocks, hostScreen, [] { return qint64(0); });
-        screenRounds(*client.services, shiftId, kRounds / blocks, clientScreen, requests);
+        const int rounds = kRounds / blocks + (b < kRounds % blocks ? 1 : 0);
+        screenRounds(*host.services, shiftId, rounds, hostScreen, [] { return qint64(0); });
+        screenRounds(*client.services, shiftId, rounds, clientScreen, requests);
     }
 
     std::printf("Load average at the end: %s\n", qPrintable(loadAverage()));

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -36,6 +37,8 @@ struct Stats
 
 inline Stats statsOf(std::vector<double> samples)
 {
+    if (samples.empty())
+        return {std::nan(""), std::nan("")};
     std::sort(samples.begin(), samples.end());
     return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]};
 }
