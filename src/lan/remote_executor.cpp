@@ -4,6 +4,8 @@
 #include "domain/app_exception.h"
 #include "lan/remote_protocol.h"
 
+#include <QHash>
+
 using namespace Qt::Literals::StringLiterals;
 
 RemoteExecutor::RemoteExecutor(std::shared_ptr<RemoteTransport> transport, int schemaVersion)
@@ -132,33 +134,70 @@ void RemoteExecutor::execute(const QString &sql, const SqlArgs &args)
     statement(remote::noResult, sql, args);
 }
 
-void RemoteExecutor::writeUnanswered(const QString &sql, const SqlArgs &args)
+void RemoteExecutor::sendUnanswered(const LanValue &payload)
 {
     if (levels_.isEmpty()) {
-        update(sql, args);
+        request(payload);
         return;
     }
+    unanswered_.append({transport_->send(payload), int(levels_.size())});
+}
+
+void RemoteExecutor::writeUnanswered(const QString &sql, const SqlArgs &args)
+{
     ensureOpen();
     const LanValue executor = currentExecutor();
-    unanswered_.append({transport_->send(LanValue::List {qint64(remote::statement),
-                            qint64(remote::changes), sql, remote::argsToWire(args), executor}),
-        int(levels_.size())});
+    sendUnanswered(LanValue::List {qint64(remote::statement), qint64(remote::changes), sql,
+        remote::argsToWire(args), executor});
+}
+
+namespace {
+
+// [4, [texts], [index, arguments…]…, executor]: each distinct text once, each step naming
+// its text by position.
+LanValue batchPayload(const QList<SqlStatement> &steps, const LanValue &executor)
+{
+    QHash<QString, qint64> indexOf;
+    LanValue::List texts;
+    LanValue::List stepsOnWire;
+    stepsOnWire.reserve(steps.size());
+    for (const SqlStatement &step : steps) {
+        auto found = indexOf.constFind(step.sql);
+        if (found == indexOf.cend()) {
+            found = indexOf.insert(step.sql, texts.size());
+            texts.append(step.sql);
+        }
+        LanValue::List onWire {*found};
+        for (const SqlValue &arg : step.args)
+            onWire.append(remote::toWire(arg));
+        stepsOnWire.append(LanValue(std::move(onWire)));
+    }
+    LanValue::List payload {qint64(remote::batch)};
+    payload.append(LanValue(texts)); // a nested list, not its items
+    payload += stepsOnWire; // each step an item of its own
+    payload.append(executor);
+    return payload;
+}
+
+} // namespace
+
+void RemoteExecutor::writeBatch(const QList<SqlStatement> &writes)
+{
+    if (writes.isEmpty())
+        return;
+    ensureOpen();
+    const LanValue executor = currentExecutor();
+    sendUnanswered(batchPayload(writes, executor));
 }
 
 void RemoteExecutor::executeBatch(const QStringList &statements)
 {
     ensureOpen();
     const LanValue executor = currentExecutor();
-    LanValue::List texts;
-    LanValue::List payload {qint64(remote::batch)};
-    for (qsizetype i = 0; i < statements.size(); ++i) {
-        texts.append(statements.at(i));
-    }
-    payload.append(LanValue(texts)); // a nested list, not its items
-    for (qsizetype i = 0; i < statements.size(); ++i)
-        payload.append(LanValue(LanValue::List {qint64(i)}));
-    payload.append(executor);
-    request(payload);
+    QList<SqlStatement> steps;
+    for (const QString &text : statements)
+        steps.append({text, {}});
+    request(batchPayload(steps, executor));
 }
 
 void RemoteExecutor::begin(int depth)

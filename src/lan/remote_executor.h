@@ -47,6 +47,9 @@ public:
     // Inside a transaction the statement is sent at once and its answer read before the next
     // request waits for its own: the host runs the requests of one executor in the order sent.
     void writeUnanswered(const QString &sql, const SqlArgs &args) override;
+    // The writes as one batch message, each distinct text sent once; inside a transaction it
+    // is sent without waiting, as writeUnanswered sends one write.
+    void writeBatch(const QList<SqlStatement> &writes) override;
     void executeBatch(const QStringList &statements) override;
     void begin(int depth) override;
     void commit(int depth) override;
@@ -62,6 +65,9 @@ private:
     LanValue statement(int method, const QString &sql, const SqlArgs &args);
     LanValue currentExecutor();
     LanValue request(const LanValue &payload);
+    // Sends `payload` inside a transaction without waiting for its answer, which the next
+    // request reads; outside one, sends it and waits.
+    void sendUnanswered(const LanValue &payload);
     // Reads the answers of the writes sent without waiting and throws the first failure, or
     // the one kept by a rollback.
     void collectUnanswered();

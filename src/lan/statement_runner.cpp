@@ -36,7 +36,7 @@ LanValue runBatch(QueryExecutor &target, const LanValue::List &payload)
         throw ProtocolError();
     const LanValue::List &texts = listOf(payload.at(1));
     // Checked whole before anything runs, so a malformed batch changes nothing.
-    QList<std::pair<QString, SqlArgs>> steps;
+    QList<SqlStatement> steps;
     for (qsizetype i = 2; i < payload.size() - 1; ++i) {
         const LanValue::List &step = listOf(payload.at(i), 1);
         const qint64 index = intOf(step.at(0));
@@ -49,8 +49,7 @@ LanValue runBatch(QueryExecutor &target, const LanValue::List &payload)
     }
     target.ensureOpen();
     const RemoteStatementScope remote;
-    for (const auto &[sql, args] : steps)
-        target.execute(sql, args);
+    target.writeBatch(steps);
     return LanValue();
 }
 

@@ -7,6 +7,7 @@
 #include "data/db/sqlite_executor.h"
 #include "data/db/tables/schema.h"
 #include "data/db/update_rules.h"
+#include "data/db/write_batch.h"
 
 #include <QDebug>
 #include <QDir>
@@ -205,6 +206,14 @@ void AppDatabase::writeUnanswered(
 {
     onExecutor([&](QueryExecutor &executor) { executor.writeUnanswered(sql, args); });
     report(updates);
+}
+
+void AppDatabase::writeBatch(const WriteBatch &batch)
+{
+    if (batch.isEmpty())
+        return;
+    onExecutor([&](QueryExecutor &executor) { executor.writeBatch(batch.statements()); });
+    report(batch.updates());
 }
 
 void AppDatabase::execute(const QString &sql, const SqlArgs &args)

@@ -22,6 +22,7 @@
 
 class AppDatabaseTables;
 class QThread;
+class WriteBatch;
 
 // The shop's one database. Its statements run on one connection, one at a time; store
 // methods call the synchronous operations below from the database worker (or, in tests,
@@ -100,6 +101,12 @@ public:
     // Over the LAN, inside a transaction, it travels without waiting for its answer (see
     // QueryExecutor::writeUnanswered).
     void writeUnanswered(const QString &sql, const SqlArgs &args, const TableUpdates &updates);
+
+    // The writes of `batch` in order, whose results the caller does not read; reports the
+    // tables they write, as the single writes would. Over the LAN they travel as one message,
+    // inside a transaction without waiting for its answer (see QueryExecutor::writeBatch).
+    // Stops at the first failure; run it in a transaction when all or none must stay.
+    void writeBatch(const WriteBatch &batch);
 
     // A statement without result; reports nothing.
     void execute(const QString &sql, const SqlArgs &args = {});

@@ -45,6 +45,17 @@ public:
     // rolls the transaction back like any failure in it.
     virtual void writeUnanswered(const QString &sql, const SqlArgs &args) { update(sql, args); }
 
+    // Runs INSERT, UPDATE and DELETE statements, each with its arguments, in order, as
+    // writeUnanswered runs one: their results are not read, and inside a transaction an
+    // executor may send them all on at once without waiting; outside one it waits. Stops at
+    // the first failure; the writes before it stay, as separate calls would leave them, so a
+    // caller that needs all or none runs it inside a transaction (or a savepoint).
+    virtual void writeBatch(const QList<SqlStatement> &writes)
+    {
+        for (const SqlStatement &write : writes)
+            execute(write.sql, write.args);
+    }
+
     // Runs statements without arguments one after another; stops at the first failure.
     virtual void executeBatch(const QStringList &statements) = 0;
 

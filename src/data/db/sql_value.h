@@ -17,6 +17,13 @@ using SqlValue = std::variant<std::monostate, qint64, double, QString, QByteArra
 // Bound arguments of one statement, in the order of its positional parameters ?1 … ?n.
 using SqlArgs = QList<SqlValue>;
 
+// A complete statement: SQL with positional parameters and their values.
+struct SqlStatement
+{
+    QString sql;
+    SqlArgs args;
+};
+
 inline bool isNull(const SqlValue &value) { return std::holds_alternative<std::monostate>(value); }
 
 // The rows of one select: the result-column names once, then one list of values per row,

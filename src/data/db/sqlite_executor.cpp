@@ -68,6 +68,15 @@ void SqliteExecutor::execute(const QString &sql, const SqlArgs &args)
     openConnection().run(sql, args);
 }
 
+void SqliteExecutor::writeBatch(const QList<SqlStatement> &writes)
+{
+    // Each text is prepared once per connection and kept, so a batch repeating a few texts
+    // only binds and steps.
+    SqliteConnection &connection = openConnection();
+    for (const SqlStatement &write : writes)
+        connection.run(write.sql, write.args);
+}
+
 void SqliteExecutor::executeBatch(const QStringList &statements)
 {
     SqliteConnection &connection = openConnection();

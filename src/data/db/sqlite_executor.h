@@ -19,6 +19,7 @@ public:
     qint64 insert(const QString &sql, const SqlArgs &args) override;
     qint64 update(const QString &sql, const SqlArgs &args) override;
     void execute(const QString &sql, const SqlArgs &args) override;
+    void writeBatch(const QList<SqlStatement> &writes) override;
     void executeBatch(const QStringList &statements) override;
     void executeEach(const QString &sql, const QList<SqlArgs> &argsList) override;
     void begin(int depth) override;

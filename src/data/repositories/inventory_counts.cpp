@@ -1,5 +1,6 @@
 // Stock counts: the ledger brought to what was physically counted.
 #include "data/repositories/inventory_detail.h"
+#include "data/repositories/inventory_postings.h"
 #include "data/repositories/inventory_repository.h"
 
 #include "data/db/app_database.h"
@@ -44,10 +45,14 @@ qint64 InventoryRepository::confirmCount(const QList<CountInput> &lines, const Q
         const qint64 countId = ctx_.db().stockCounts().insert(count);
         const QString adjustNote = QStringLiteral("Kiểm kê #") + QString::number(countId);
 
+        QList<qint64> ingredientIds;
+        for (const CountInput &line : lines)
+            ingredientIds.append(line.ingredientId);
+        // The stock on record now, inside the transaction, not what a screen showed.
+        Postings postings(*this, ingredientIds);
         int adjusted = 0;
         for (const CountInput &line : lines) {
-            // The stock on record now, inside the transaction, not what a screen showed.
-            const Ingredient row = ingredientRow(line.ingredientId);
+            const Ingredient row = postings.row(line.ingredientId);
             const qint64 diff = checkedAdd(line.counted, checkedNegate(row.stockQty));
             qint64 value = 0;
             if (diff > 0)
@@ -58,23 +63,24 @@ qint64 InventoryRepository::confirmCount(const QList<CountInput> &lines, const Q
                                                    .avgCostMilli = row.avgCostMilli},
                     checkedNegate(diff)));
             if (diff != 0) {
-                post(tx,
-                    {.ingredientId = row.id,
-                        .kind = StockKind::countAdjust,
-                        .businessDate = today,
-                        .actor = actor,
-                        .note = adjustNote,
-                        .countId = countId},
+                postings.post({.ingredientId = row.id,
+                                  .kind = StockKind::countAdjust,
+                                  .businessDate = today,
+                                  .actor = actor,
+                                  .note = adjustNote,
+                                  .countId = countId},
                     diff, value);
                 ++adjusted;
             }
-            ctx_.db().stockCountLines().insert(StockCountLinesCompanion::insert({.countId = countId,
-                .ingredientId = row.id,
-                .systemQty = row.stockQty,
-                .countedQty = line.counted,
-                .diffQty = diff,
-                .diffValueVnd = value}));
+            ctx_.db().stockCountLines().insertInto(postings.batch(),
+                StockCountLinesCompanion::insert({.countId = countId,
+                    .ingredientId = row.id,
+                    .systemQty = row.stockQty,
+                    .countedQty = line.counted,
+                    .diffQty = diff,
+                    .diffValueVnd = value}));
         }
+        postings.write();
         recordAudit(AuditAction::stockCountConfirmed,
             {.by = actor,
                 .detail = adjustNote + QStringLiteral(": ") + QString::number(lines.size())

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/db/tables/table_classes.h"
 #include "domain/app_exception.h"
+#include "domain/stock_costing.h"
 
 #include <QString>
 
@@ -18,6 +20,20 @@ inline QString quoted(const QString &text)
 // Runs `body`; an amount that leaves 64 bits on the way (the costing throws
 // std::overflow_error) becomes the refusal "Giá trị không hợp lệ.". Run it around the
 // transaction, so that the rollback has happened when the refusal is raised.
+// An ingredient's balance, as the costing reads it.
+inline StockBalance balanceOf(const Ingredient &row)
+{
+    return {.qty = row.stockQty, .valueVnd = row.stockValueVnd, .avgCostMilli = row.avgCostMilli};
+}
+
+// The three balance columns of an ingredient, the only ones a posting writes.
+inline IngredientsCompanion balanceColumns(const StockBalance &balance)
+{
+    return {.stockQty = balance.qty,
+        .stockValueVnd = balance.valueVnd,
+        .avgCostMilli = balance.avgCostMilli};
+}
+
 template<class F> auto refusingOverflow(F &&body) -> decltype(body())
 {
     try {

@@ -1,4 +1,6 @@
 #include "data/repositories/inventory_repository.h"
+#include "data/repositories/inventory_detail.h"
+#include "data/repositories/inventory_postings.h"
 
 #include "data/db/app_database.h"
 #include "data/repositories/app_setting_read.h"
@@ -10,19 +12,13 @@
 
 #include <QSet>
 
+using inventory_detail::balanceColumns;
+using inventory_detail::balanceOf;
+using inventory_detail::quoted;
+
 namespace {
 
 const QString kStartKey = QStringLiteral("inventory_start");
-
-QString quoted(const QString &text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-StockBalance balanceOf(const Ingredient &row)
-{
-    return {.qty = row.stockQty, .valueVnd = row.stockValueVnd, .avgCostMilli = row.avgCostMilli};
-}
 
 } // namespace
 
@@ -71,26 +67,11 @@ Ingredient InventoryRepository::ingredientRow(qint64 id) const
     return ingredients.select().where(ingredients.id.equals(id)).getSingle();
 }
 
-qint64 InventoryRepository::post(
-    const Transaction &, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const
+StockMovementsCompanion InventoryRepository::movementRow(
+    const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const
 {
-    return postOn(ingredientRow(info.ingredientId), info, qtyChange, valueChange);
-}
-
-qint64 InventoryRepository::postOn(
-    const Ingredient &row, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const
-{
-    const StockBalance after = balanceAfter(balanceOf(row), qtyChange, valueChange);
-
-    const auto &ingredients = ctx_.db().ingredients();
-    // Its failure shows at the insert below, in the same transaction.
-    ingredients.updateUnanswered(IngredientsCompanion {.stockQty = after.qty,
-                                     .stockValueVnd = after.valueVnd,
-                                     .avgCostMilli = after.avgCostMilli},
-        ingredients.id.equals(row.id));
-
     auto movement = StockMovementsCompanion::insert({
-        .ingredientId = row.id,
+        .ingredientId = info.ingredientId,
         .kind = info.kind,
         .qty = qtyChange,
         .valueVnd = valueChange,
@@ -106,7 +87,23 @@ qint64 InventoryRepository::postOn(
     movement.productId = info.productId;
     movement.reversesId = info.reversesId;
     movement.countId = info.countId;
-    return ctx_.db().stockMovements().insert(movement);
+    return movement;
+}
+
+qint64 InventoryRepository::post(
+    const Transaction &, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const
+{
+    return postOn(ingredientRow(info.ingredientId), info, qtyChange, valueChange);
+}
+
+qint64 InventoryRepository::postOn(
+    const Ingredient &row, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const
+{
+    const StockBalance after = balanceAfter(balanceOf(row), qtyChange, valueChange);
+    const auto &ingredients = ctx_.db().ingredients();
+    // Its failure shows at the insert below, in the same transaction.
+    ingredients.updateUnanswered(balanceColumns(after), ingredients.id.equals(row.id));
+    return ctx_.db().stockMovements().insert(movementRow(info, qtyChange, valueChange));
 }
 
 qint64 InventoryRepository::postOut(
@@ -147,39 +144,94 @@ void InventoryRepository::setStartDate(const QDateTime &date) const
 
 // ---- Sale deduction and return
 
-std::optional<qint64> InventoryRepository::optionIdNamed(
-    qint64 productId, const std::optional<QString> &name) const
-{
-    if (!name)
-        return std::nullopt;
-    const auto &options = ctx_.db().productOptions();
-    const QList<ProductOption> rows
-        = options.select()
-              .where(options.productId.equals(productId) && options.name.equals(*name))
-              .orderBy({options.id.asc()})
-              .limit(1)
-              .get();
-    return rows.isEmpty() ? std::nullopt : std::optional(rows.first().id);
-}
-
 IngredientQuantities InventoryRepository::recipeQty(
-    qint64 productId, std::optional<qint64> optionId) const
+    const QList<RecipeLine> &recipe, const QList<OptionRecipeLine> &optionLines)
 {
     IngredientQuantities perUnit;
-    const auto &recipe = ctx_.db().recipeLines();
-    for (const RecipeLine &line :
-        recipe.select().where(recipe.productId.equals(productId)).orderBy({recipe.id.asc()}).get())
+    for (const RecipeLine &line : recipe)
         perUnit.add(line.ingredientId, line.qty);
-    if (optionId) {
-        const auto &deltas = ctx_.db().optionRecipeLines();
-        for (const OptionRecipeLine &line : deltas.select()
-                                                .where(deltas.optionId.equals(*optionId))
-                                                .orderBy({deltas.id.asc()})
-                                                .get())
-            perUnit.add(line.ingredientId, line.qtyDelta);
-    }
+    for (const OptionRecipeLine &line : optionLines)
+        perUnit.add(line.ingredientId, line.qtyDelta);
     perUnit.removeIf([](qint64 qty) { return qty < 1; });
     return perUnit;
+}
+
+namespace {
+
+void appendOnce(QList<qint64> &list, qint64 value)
+{
+    if (!list.contains(value))
+        list.append(value);
+}
+
+} // namespace
+
+QList<InventoryRepository::LineRecipe> InventoryRepository::lineRecipes(
+    const QList<OrderItem> &items) const
+{
+    QList<qint64> products;
+    QList<qint64> productsWithOption;
+    QList<QString> optionNames;
+    for (const OrderItem &item : items) {
+        if (!item.productId)
+            continue;
+        appendOnce(products, *item.productId);
+        if (item.optionSnapshot) {
+            appendOnce(productsWithOption, *item.productId);
+            if (!optionNames.contains(*item.optionSnapshot))
+                optionNames.append(*item.optionSnapshot);
+        }
+    }
+    if (products.isEmpty())
+        return {};
+
+    QHash<qint64, QList<RecipeLine>> recipes;
+    const auto &recipe = ctx_.db().recipeLines();
+    for (const RecipeLine &line : recipe.select()
+                                      .where(recipe.productId.isIn(products))
+                                      .orderBy({recipe.id.asc()})
+                                      .get())
+        recipes[line.productId].append(line);
+
+    // The first option by id of each product and exact name; the IN lists only narrow the
+    // read, the pair is matched here.
+    QHash<std::pair<qint64, QString>, qint64> optionNamed;
+    if (!productsWithOption.isEmpty()) {
+        const auto &options = ctx_.db().productOptions();
+        for (const ProductOption &option :
+            options.select()
+                .where(options.productId.isIn(productsWithOption) && options.name.isIn(optionNames))
+                .orderBy({options.id.asc()})
+                .get())
+            optionNamed.insert({option.productId, option.name}, option.id); // keeps the first
+    }
+    QHash<qint64, QList<OptionRecipeLine>> optionLines;
+    if (!optionNamed.isEmpty()) {
+        QList<qint64> optionIds;
+        for (const qint64 id : std::as_const(optionNamed))
+            appendOnce(optionIds, id);
+        const auto &deltas = ctx_.db().optionRecipeLines();
+        for (const OptionRecipeLine &line : deltas.select()
+                                                .where(deltas.optionId.isIn(optionIds))
+                                                .orderBy({deltas.id.asc()})
+                                                .get())
+            optionLines[line.optionId].append(line);
+    }
+
+    QList<LineRecipe> lines;
+    for (const OrderItem &item : items) {
+        if (!item.productId)
+            continue;
+        const qint64 productId = *item.productId;
+        const auto option = item.optionSnapshot
+            ? optionNamed.constFind({productId, *item.optionSnapshot})
+            : optionNamed.cend();
+        lines.append({item,
+            recipeQty(recipes.value(productId),
+                option == optionNamed.cend() ? QList<OptionRecipeLine>()
+                                             : optionLines.value(*option))});
+    }
+    return lines;
 }
 
 int InventoryRepository::deductForOrder(qint64 orderId, const std::optional<Actor> &actor) const
@@ -195,27 +247,29 @@ int InventoryRepository::deductForOrder(qint64 orderId, const std::optional<Acto
     if (!start || today < *start)
         return 0;
     Transaction tx(ctx_.db());
-    int posted = 0;
     const auto &items = ctx_.db().orderItems();
-    for (const OrderItem &item :
-        items.select().where(items.orderId.equals(orderId)).orderBy({items.id.asc()}).get()) {
-        if (!item.productId)
-            continue;
-        const qint64 productId = *item.productId;
-        const IngredientQuantities perUnit
-            = recipeQty(productId, optionIdNamed(productId, item.optionSnapshot));
-        for (const IngredientQuantities::Entry &entry : perUnit.entries()) {
-            postOut(tx,
-                {.ingredientId = entry.ingredientId,
-                    .kind = StockKind::sale,
-                    .businessDate = today,
-                    .actor = actor,
-                    .orderId = orderId,
-                    .productId = productId},
-                checkedMul(entry.qty, item.quantity));
+    const QList<LineRecipe> lines = lineRecipes(
+        items.select().where(items.orderId.equals(orderId)).orderBy({items.id.asc()}).get());
+    QList<qint64> ingredientIds;
+    for (const LineRecipe &line : lines) {
+        for (const IngredientQuantities::Entry &entry : line.perUnit.entries())
+            appendOnce(ingredientIds, entry.ingredientId);
+    }
+    Postings postings(*this, ingredientIds);
+    int posted = 0;
+    for (const LineRecipe &line : lines) {
+        for (const IngredientQuantities::Entry &entry : line.perUnit.entries()) {
+            postings.postOut({.ingredientId = entry.ingredientId,
+                                 .kind = StockKind::sale,
+                                 .businessDate = today,
+                                 .actor = actor,
+                                 .orderId = orderId,
+                                 .productId = line.item.productId},
+                checkedMul(entry.qty, line.item.quantity));
             ++posted;
         }
     }
+    postings.write();
     tx.commit();
     return posted;
 }
@@ -250,29 +304,33 @@ void InventoryRepository::returnForOrder(
         throw permissionDenied();
     const QString today = businessDateOf(ctx_.now());
     Transaction tx(ctx_.db());
-    for (const StockMovement &sale : openSaleMovements(orderId)) {
-        post(tx,
-            {.ingredientId = sale.ingredientId,
-                .kind = StockKind::saleReturn,
-                .businessDate = today,
-                .actor = actor,
-                .orderId = orderId,
-                .productId = sale.productId,
-                .reversesId = sale.id},
+    const QList<StockMovement> sales = openSaleMovements(orderId);
+    QList<qint64> ingredientIds;
+    for (const StockMovement &sale : sales)
+        appendOnce(ingredientIds, sale.ingredientId);
+    Postings postings(*this, ingredientIds);
+    for (const StockMovement &sale : sales) {
+        postings.post({.ingredientId = sale.ingredientId,
+                          .kind = StockKind::saleReturn,
+                          .businessDate = today,
+                          .actor = actor,
+                          .orderId = orderId,
+                          .productId = sale.productId,
+                          .reversesId = sale.id},
             checkedNegate(sale.qty), checkedNegate(sale.valueVnd));
         // The goods were made: the same quantity leaves again at the value it was sold at,
         // not at today's average.
         if (writeOff)
-            post(tx,
-                {.ingredientId = sale.ingredientId,
-                    .kind = StockKind::waste,
-                    .businessDate = today,
-                    .actor = actor,
-                    .note = QStringLiteral("Hủy đơn đã pha: ") + reason,
-                    .orderId = orderId,
-                    .productId = sale.productId},
+            postings.post({.ingredientId = sale.ingredientId,
+                              .kind = StockKind::waste,
+                              .businessDate = today,
+                              .actor = actor,
+                              .note = QStringLiteral("Hủy đơn đã pha: ") + reason,
+                              .orderId = orderId,
+                              .productId = sale.productId},
                 sale.qty, sale.valueVnd);
     }
+    postings.write();
     tx.commit();
 }
 

@@ -214,6 +214,14 @@ private:
     // The stored tracking start, without a permission check.
     std::optional<QString> storedStart() const;
 
+    // Postings of one operation computed in memory and written as one batch (defined with
+    // the ledger posting).
+    class Postings;
+
+    // The movement row that a posting writes, dated now.
+    StockMovementsCompanion movementRow(
+        const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const;
+
     // Writes one movement and moves the ingredient's balance by it. Reads the balance and
     // writes it back, so it takes the open transaction of its caller. Returns the movement id.
     qint64 post(
@@ -225,10 +233,21 @@ private:
         const Ingredient &row, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const;
     Ingredient ingredientRow(qint64 id) const;
 
-    // Base units of each ingredient per unit of the product sold with the option.
-    IngredientQuantities recipeQty(qint64 productId, std::optional<qint64> optionId) const;
-    // The product's option named exactly `snapshot`, hidden ones included; none when none is.
-    std::optional<qint64> optionIdNamed(qint64 productId, const std::optional<QString> &name) const;
+    // Base units of each ingredient per unit of a product sold: its recipe lines with its
+    // option's lines (both in storage order) added, every quantity below 1 dropped.
+    static IngredientQuantities recipeQty(
+        const QList<RecipeLine> &recipe, const QList<OptionRecipeLine> &optionLines);
+    // One order line with a product, and what it takes out per unit sold.
+    struct LineRecipe
+    {
+        OrderItem item;
+        IngredientQuantities perUnit;
+    };
+    // The lines of `items` that have a product, in their order, each with recipeQty of its
+    // product and option: the option is the product's first (by id) named exactly as the
+    // line's snapshot, hidden ones included, and none when none is. Reads every recipe,
+    // option and option recipe of the lines at once.
+    QList<LineRecipe> lineRecipes(const QList<OrderItem> &items) const;
     // The order's sale movements without a return, in storage order.
     QList<StockMovement> openSaleMovements(qint64 orderId) const;
 

@@ -45,13 +45,6 @@ private:
     QList<Part> parts_;
 };
 
-// A complete statement: SQL with positional parameters and their values.
-struct SqlStatement
-{
-    QString sql;
-    SqlArgs args;
-};
-
 // An expression whose result is read as R (a field type: std::optional<T> when it may be NULL).
 template<class R> class TypedExpression
 {

@@ -142,19 +142,28 @@ public:
     // returns the number of rows changed.
     qint64 update(const Companion &values, const Expression &where) const
     {
-        if (where.isEmpty())
-            throw DataError(
-                QStringLiteral("An update of %1 without a filter; use updateAll()").arg(sqlName()));
+        requireFilter(where);
         return updateChecked(companionColumns(values), where, [&] { return values.toString(); });
     }
     // As update(), for a caller that does not read the count: inside a transaction a LAN
     // client sends it without waiting for the host (AppDatabase::writeUnanswered).
     void updateUnanswered(const Companion &values, const Expression &where) const
     {
-        if (where.isEmpty())
-            throw DataError(
-                QStringLiteral("An update of %1 without a filter; use updateAll()").arg(sqlName()));
+        requireFilter(where);
         updateUnansweredChecked(companionColumns(values), where, [&] { return values.toString(); });
+    }
+    // As insert() and updateUnanswered(), added to `batch` with the same checks: they run, in
+    // the batch's order, when it is written (AppDatabase::writeBatch). An insert's id is not
+    // read. The checks throw here, before anything of the batch runs.
+    void insertInto(WriteBatch &batch, const Companion &values) const
+    {
+        insertCheckedInto(batch, companionColumns(values), [&] { return values.toString(); });
+    }
+    void updateInto(WriteBatch &batch, const Companion &values, const Expression &where) const
+    {
+        requireFilter(where);
+        updateCheckedInto(
+            batch, companionColumns(values), where, [&] { return values.toString(); });
     }
     qint64 updateAll(const Companion &values) const
     {
@@ -163,4 +172,13 @@ public:
     }
 
     SqlResult selectRows(const SqlStatement &statement) const { return runSelect(statement); }
+
+private:
+    // An update without a filter would change every row: that must be asked for by name.
+    void requireFilter(const Expression &where) const
+    {
+        if (where.isEmpty())
+            throw DataError(
+                QStringLiteral("An update of %1 without a filter; use updateAll()").arg(sqlName()));
+    }
 };

@@ -2,6 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/tables/statements.h"
+#include "data/db/write_batch.h"
 
 TableDescriptor::TableDescriptor(
     const TableSchema &schema, const QString &alias, AppDatabase *owner)
@@ -20,10 +21,24 @@ static TableUpdates reported(const QString &table, UpdateKind kind)
     return {TableUpdate {table, kind}};
 }
 
-qint64 TableDescriptor::insertChecked(const ColumnMap &map, const TextForm &text) const
+SqlStatement TableDescriptor::checkedInsert(const ColumnMap &map, const TextForm &text) const
 {
     checkIntegrity(*schema_, map, true, text);
-    const SqlStatement statement = insertStatement(*schema_, map);
+    return insertStatement(*schema_, map);
+}
+
+std::optional<SqlStatement> TableDescriptor::checkedUpdate(
+    const ColumnMap &map, const Expression &where, const TextForm &text) const
+{
+    checkIntegrity(*schema_, map, false, text);
+    if (map.isEmpty())
+        return std::nullopt; // nothing to write
+    return updateStatement(*schema_, alias_, map, where);
+}
+
+qint64 TableDescriptor::insertChecked(const ColumnMap &map, const TextForm &text) const
+{
+    const SqlStatement statement = checkedInsert(map, text);
     return database().insertReturningId(
         statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
 }
@@ -39,23 +54,34 @@ void TableDescriptor::upsertChecked(const ColumnMap &map, const TextForm &text) 
 qint64 TableDescriptor::updateChecked(
     const ColumnMap &map, const Expression &where, const TextForm &text) const
 {
-    checkIntegrity(*schema_, map, false, text);
-    if (map.isEmpty())
-        return 0; // nothing to write
-    const SqlStatement statement = updateStatement(*schema_, alias_, map, where);
+    const std::optional<SqlStatement> statement = checkedUpdate(map, where, text);
+    if (!statement)
+        return 0;
     return database().updateReturningCount(
-        statement.sql, statement.args, reported(sqlName(), UpdateKind::update));
+        statement->sql, statement->args, reported(sqlName(), UpdateKind::update));
 }
 
 void TableDescriptor::updateUnansweredChecked(
     const ColumnMap &map, const Expression &where, const TextForm &text) const
 {
-    checkIntegrity(*schema_, map, false, text);
-    if (map.isEmpty())
+    const std::optional<SqlStatement> statement = checkedUpdate(map, where, text);
+    if (!statement)
         return;
-    const SqlStatement statement = updateStatement(*schema_, alias_, map, where);
     database().writeUnanswered(
-        statement.sql, statement.args, reported(sqlName(), UpdateKind::update));
+        statement->sql, statement->args, reported(sqlName(), UpdateKind::update));
+}
+
+void TableDescriptor::insertCheckedInto(
+    WriteBatch &batch, const ColumnMap &map, const TextForm &text) const
+{
+    batch.add(checkedInsert(map, text), TableUpdate {sqlName(), UpdateKind::insert});
+}
+
+void TableDescriptor::updateCheckedInto(
+    WriteBatch &batch, const ColumnMap &map, const Expression &where, const TextForm &text) const
+{
+    if (std::optional<SqlStatement> statement = checkedUpdate(map, where, text))
+        batch.add(std::move(*statement), TableUpdate {sqlName(), UpdateKind::update});
 }
 
 qint64 TableDescriptor::insertColumns(const ColumnMap &map) const

@@ -9,8 +9,10 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class AppDatabase;
+class WriteBatch;
 
 // What every table descriptor has, whatever its row type: the table's schema, the alias that
 // statements use for it, the database it belongs to, and the checked writes of column maps
@@ -51,12 +53,20 @@ protected:
     // As updateChecked, for a caller that reads no count (AppDatabase::writeUnanswered).
     void updateUnansweredChecked(
         const ColumnMap &map, const Expression &where, const TextForm &text) const;
+    // The checked insert and update added to `batch` instead of run (AppDatabase::writeBatch).
+    void insertCheckedInto(WriteBatch &batch, const ColumnMap &map, const TextForm &text) const;
+    void updateCheckedInto(WriteBatch &batch, const ColumnMap &map, const Expression &where,
+        const TextForm &text) const;
     SqlResult runSelect(const SqlStatement &statement) const;
 
     AppDatabase *owner() const { return owner_; }
 
 private:
     qint64 runDelete(const Expression &where) const;
+    // The statements of the checked writes; an update of no column is none.
+    SqlStatement checkedInsert(const ColumnMap &map, const TextForm &text) const;
+    std::optional<SqlStatement> checkedUpdate(
+        const ColumnMap &map, const Expression &where, const TextForm &text) const;
 
     const TableSchema *schema_;
     QString alias_;

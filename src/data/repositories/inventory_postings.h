@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/db/write_batch.h"
+#include "data/repositories/inventory_repository.h"
+
+#include <QHash>
+
+// The postings of one operation that needs no movement id back: the balances of its
+// ingredients are read at once, each posting moves its ingredient's balance in memory as
+// post() moves the stored one (the same rule, in the same order, so two postings of one
+// ingredient see each other), and the balance updates and movement rows are written at the
+// end, in posting order, as one batch. Like post(), it takes its caller's open transaction,
+// which must roll back a batch that failed part of the way.
+class InventoryRepository::Postings
+{
+public:
+    // Reads the rows of `ingredientIds` (repeats allowed).
+    Postings(const InventoryRepository &store, const QList<qint64> &ingredientIds);
+
+    // The ingredient's balance as the postings so far left it. Throws SingleRowError when
+    // the ingredient has no row, as reading it alone would.
+    const Ingredient &row(qint64 ingredientId) const;
+
+    // As post(): a movement of these changes, and the balance moved by them.
+    void post(const MovementInfo &info, qint64 qtyChange, qint64 valueChange);
+    // As postOut(): takes `qty` out at the stock's current value; returns that value.
+    qint64 postOut(const MovementInfo &info, qint64 qty);
+
+    // For other rows of the operation, written in their place among the postings.
+    WriteBatch &batch() { return batch_; }
+
+    // Writes the batch.
+    void write() const;
+
+private:
+    const InventoryRepository &store_;
+    QHash<qint64, Ingredient> rows_;
+    WriteBatch batch_;
+};
