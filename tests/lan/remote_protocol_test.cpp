@@ -1,4 +1,6 @@
 #include "data/db/database_error.h"
+#include "data/db/write_batch.h"
+#include "data/repositories/inventory_repository.h"
 #include "domain/app_exception.h"
 #include "lan/frame_socket.h"
 #include "lan/message_codec.h"
@@ -8,6 +10,7 @@
 #include "lan/remote_server.h"
 #include "lan/secure_channel.h"
 #include "socket_pair.h"
+#include "support/fake_clock.h"
 #include "support/temp_database.h"
 
 #include <QDir>
@@ -275,6 +278,186 @@ TEST_F(RemoteDatabaseTest, WritesSentWithoutWaitingKeepTheirOrderAndTheirFailure
             SqlValue(qint64(7)));
     }
     EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
+// A batch of writes is one message: waited for outside a transaction, sent on without a wait
+// inside one, where a failing write among them rolls the whole transaction back from the next
+// call that waits, whichever level that is.
+TEST_F(RemoteDatabaseTest, AWriteBatchIsOneMessageAndFailsWithItsTransaction)
+{
+    auto client = connect();
+    const qint64 id = client->run([&] {
+        return client->db->insertReturningId(u"INSERT INTO notes (body) VALUES ('0')"_s, {}, {});
+    });
+    const TableUpdate noted {u"notes"_s, UpdateKind::update};
+    WriteBatch appends;
+    for (int i = 1; i <= 5; ++i)
+        appends.add({u"UPDATE notes SET body = body || ?1 WHERE id = ?2"_s, {QString::number(i), id}},
+            noted);
+    const auto body = [&] { return host.db->select(u"SELECT body FROM notes"_s).rows.at(0).at(0); };
+
+    qint64 before = client->connection->requestCount();
+    client->notices.clear();
+    client->run([&] { client->db->writeBatch(appends); });
+    EXPECT_EQ(client->connection->requestCount() - before, 1);
+    EXPECT_EQ(body(), SqlValue(u"012345"_s));
+    ASSERT_TRUE(waitFor([&] { return !client->notices.isEmpty(); }));
+    EXPECT_TRUE(client->notices.first().contains(noted));
+
+    before = client->connection->requestCount();
+    client->run([&] { client->db->transaction([&] { client->db->writeBatch(appends); }); });
+    // The transaction's opening and its commit only.
+    EXPECT_EQ(client->connection->requestCount() - before, 2);
+    EXPECT_EQ(body(), SqlValue(u"01234512345"_s));
+
+    WriteBatch failing;
+    failing.add({u"UPDATE notes SET body = 'x'"_s, {}}, noted);
+    failing.add({u"UPDATE missing SET body = 'y'"_s, {}}, noted);
+    failing.add({u"UPDATE notes SET body = 'z'"_s, {}}, noted);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> after; // what follows the batch in its transaction
+    };
+    const QList<Case> cases {
+        {"a select", [&] { client->db->select(u"SELECT 1"_s); }},
+        {"nothing but the commit", [] {}},
+        {"an inner level that rolled back", [&] {
+             try {
+                 client->db->transaction([] { throw std::runtime_error("bỏ lớp trong"); });
+             } catch (const std::runtime_error &) {
+             }
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(client->run([&] {
+            client->db->transaction([&] {
+                client->db->writeBatch(failing);
+                c.after();
+            });
+        }), SqlError);
+        EXPECT_EQ(body(), SqlValue(u"01234512345"_s));
+        EXPECT_EQ(client->run([&] { return client->db->select(u"SELECT 7"_s); }).rows.at(0).at(0),
+            SqlValue(qint64(7)));
+    }
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
+// A client's sale deduction against the host's shop rows: products, their recipes and orders.
+class RemoteStockTest : public RemoteDatabaseTest
+{
+protected:
+    RemoteStockTest()
+    {
+        host.db->appSettings().insertOnConflictUpdate(
+            AppSettingsCompanion::insert({.key = u"inventory_start"_s, .value = u"2026-01-01"_s}));
+    }
+
+    // A product whose recipe takes one unit of each of `ingredients` new ingredients.
+    std::pair<qint64, QList<qint64>> product(int ingredients)
+    {
+        const qint64 id = host.db->products().insert(ProductsCompanion::insert(
+            {.categoryId = category_, .name = u"Món %1"_s.arg(++made_), .priceVnd = 30'000}));
+        QList<qint64> used;
+        for (int i = 0; i < ingredients; ++i) {
+            used.append(host.db->ingredients().insert(IngredientsCompanion::insert(
+                {.name = u"Nguyên liệu %1"_s.arg(++made_), .unit = u"g"_s, .createdAt = clock.now()})));
+            host.db->recipeLines().insert(
+                RecipeLinesCompanion::insert({.productId = id, .ingredientId = used.last(), .qty = 1}));
+        }
+        return {id, used};
+    }
+    qint64 order(const QList<std::pair<qint64, qint64>> &lines) // product, quantity
+    {
+        const qint64 id = host.db->orders().insert(OrdersCompanion::insert(
+            {.businessDate = u"2026-12-14"_s, .code = ++made_, .createdAt = clock.now()}));
+        for (const auto &[productId, quantity] : lines) {
+            auto line = OrderItemsCompanion::insert({.orderId = id,
+                .productNameSnapshot = u"Món"_s,
+                .unitPriceVnd = 30'000,
+                .quantity = quantity,
+                .lineTotalVnd = 30'000 * quantity});
+            line.productId = productId;
+            host.db->orderItems().insert(line);
+        }
+        return id;
+    }
+    qint64 hostCount(const QString &sql)
+    {
+        return std::get<qint64>(host.db->select(sql).rows.at(0).at(0));
+    }
+
+    FakeClock clock;
+
+private:
+    qint64 category_
+        = host.db->categories().insert(CategoriesCompanion::insert({.name = u"Đồ uống"_s}));
+    int made_ = 0;
+};
+
+TEST_F(RemoteStockTest, ADeductionWaitsAsOftenForTwelveIngredientsAsForOne)
+{
+    const qint64 small = order({{product(1).first, 1}});
+    const qint64 rich = product(12).first;
+    const qint64 big = order({{rich, 1}, {rich, 2}});
+    auto client = connect();
+    client->run([&] { client->db->select(u"SELECT 1"_s); }); // opened before counting
+    const InventoryRepository stock(StoreContext::internal(*client->db, clock.clock()));
+    const auto deduct = [&](qint64 orderId) {
+        const qint64 before = client->connection->requestCount();
+        // Inside a transaction, as the payment runs it.
+        const int posted = client->run([&] {
+            return client->db->transaction([&] { return stock.deductForOrder(orderId, std::nullopt); });
+        });
+        return std::pair(posted, client->connection->requestCount() - before);
+    };
+
+    const auto [smallPosted, smallTrips] = deduct(small);
+    const auto [bigPosted, bigTrips] = deduct(big);
+
+    EXPECT_EQ(smallPosted, 1);
+    EXPECT_EQ(bigPosted, 24);
+    EXPECT_EQ(bigTrips, smallTrips);
+    EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM stock_movements"_s), 25);
+    EXPECT_EQ(hostCount(u"SELECT SUM(stock_qty) FROM ingredients"_s), -1 - 12 * 3);
+}
+
+TEST_F(RemoteStockTest, AWriteRefusedOnTheHostTakesTheDeductionBackAndThePaymentStays)
+{
+    const auto [productId, ingredients] = product(3);
+    const qint64 paid = order({{productId, 2}});
+    // The second ingredient's movement is refused, after the first one's writes ran.
+    host.db->execute(u"CREATE TRIGGER refuse BEFORE INSERT ON stock_movements WHEN "
+                     u"NEW.ingredient_id = %1 BEGIN SELECT RAISE(ABORT, 'từ chối'); END"_s
+                         .arg(ingredients.at(1)));
+    auto client = connect();
+    const InventoryRepository stock(StoreContext::internal(*client->db, clock.clock()));
+
+    const bool failed = client->run([&] {
+        bool refused = false;
+        client->db->transaction([&] {
+            client->db->orders().update(
+                OrdersCompanion {.status = OrderStatus::paid}, client->db->orders().id.equals(paid));
+            try {
+                stock.deductForOrder(paid, std::nullopt);
+            } catch (const SqlError &) {
+                refused = true;
+            }
+        });
+        return refused;
+    });
+
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM stock_movements"_s), 0);
+    EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM ingredients WHERE stock_qty <> 0"_s), 0);
+    EXPECT_EQ(hostCount(u"SELECT status FROM orders"_s), qint64(OrderStatus::paid));
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+
+    // The link goes on: without the trigger the same client deducts the order.
+    host.db->execute(u"DROP TRIGGER refuse"_s);
+    EXPECT_EQ(client->run([&] { return stock.deductForOrder(paid, std::nullopt); }), 3);
+    EXPECT_EQ(hostCount(u"SELECT SUM(stock_qty) FROM ingredients"_s), -6);
 }
 
 TEST_F(RemoteDatabaseTest, RootSelectOfAnotherClientWaitsForAnOpenTransaction)

@@ -1,5 +1,6 @@
 #include "inventory_fixture.h"
 
+#include "data/db/database_error.h"
 #include "data/db/transaction.h"
 
 #include <stdexcept>
@@ -179,6 +180,106 @@ TEST_F(InventorySaleTest, EveryLineGivesItsOwnMovements)
         }));
     for (qint64 ingredient : {coffee, milk, sugar})
         expectStockMatchesLedger(ingredient);
+}
+
+// A whole order is read and posted at once, yet each posting must see the ones before it:
+// the figures below are those of posting the lines one by one, ingredient by ingredient, each
+// reading the balance the previous posting left (milk runs out on the second line and is then
+// valued at its average; the hidden syrup's average moves with its rounding).
+TEST_F(InventorySaleTest, AWholeOrderPostsAsItsLinesWouldOneByOne)
+{
+    const qint64 syrup = addIngredient(u("Siro"), {7, 1'000, 142'857});
+    db->ingredients().update(
+        IngredientsCompanion {.isActive = false}, db->ingredients().id.equals(syrup));
+    const qint64 milkTea = addProduct(u("Trà sữa"));
+    addRecipeLine(milkTea, syrup, 3);
+    addRecipeLine(milkTea, milk, 50);
+    addLine(order, latte, 2);
+    addLine(order, water, 1); // no recipe
+    addLine(order, std::nullopt, 1); // no product
+    addLine(order, milkTea, 1);
+    addLine(order, latte, 1, u("Thêm đường")); // a hidden option
+    addLine(order, milkTea, 2);
+    addLine(order, latte, 3, u("Ít sữa"));
+
+    EXPECT_EQ(bare.deductForOrder(order, cashier), 10);
+
+    const QList<Posted> sales {
+        {coffee, StockKind::sale, -36, -1'800},
+        {milk, StockKind::sale, -60, -3'000},
+        {syrup, StockKind::sale, -3, -429},
+        {milk, StockKind::sale, -50, -2'500},
+        {coffee, StockKind::sale, -18, -900},
+        {milk, StockKind::sale, -30, -1'500},
+        {sugar, StockKind::sale, -10, -200},
+        {syrup, StockKind::sale, -6, -857},
+        {milk, StockKind::sale, -100, -5'000},
+        {coffee, StockKind::sale, -54, -2'700},
+    };
+    EXPECT_EQ(posted(), sales);
+    struct Expected
+    {
+        qint64 ingredient;
+        StockBalance balance;
+    };
+    const QList<Expected> afterSale {
+        {coffee, {892, 44'600, 50'000}},
+        {milk, {-140, -7'000, 50'000}},
+        {sugar, {490, 9'800, 20'000}},
+        {syrup, {-2, -286, 142'750}},
+    };
+    for (const Expected &e : afterSale)
+        EXPECT_EQ(balance(e.ingredient), e.balance) << "ingredient " << e.ingredient;
+    const StockMovement last = movements().last();
+    EXPECT_EQ(last.productId, latte);
+    EXPECT_EQ(last.orderId, order);
+    EXPECT_EQ(last.createdByName, cashier.name());
+
+    // Written off, each sale comes back and leaves again: the syrup's average moves on the
+    // way (one unit worth 143 đ) and every balance ends where the sale left it.
+    bare.returnForOrder(order, true, manager, u("Đổ vỡ"));
+    QList<Posted> expected = sales;
+    for (const Posted &sale : sales) {
+        expected.append({sale.ingredientId, StockKind::saleReturn, -sale.qty, -sale.value});
+        expected.append({sale.ingredientId, StockKind::waste, sale.qty, sale.value});
+    }
+    EXPECT_EQ(posted(), expected);
+    for (const Expected &e : afterSale)
+        EXPECT_EQ(balance(e.ingredient), e.balance) << "ingredient " << e.ingredient;
+    for (qint64 ingredient : {coffee, milk, sugar, syrup})
+        expectStockMatchesLedger(ingredient);
+}
+
+// The deduction's writes travel together; one refused part of the way (the milk's movement,
+// after the coffee's were written) must take the others with it, while the payment stays.
+TEST_F(InventorySaleTest, AWriteRefusedInsideTheDeductionTakesTheWholeDeductionBack)
+{
+    addLine(order, latte, 2);
+    db.hostSql(QStringLiteral("CREATE TRIGGER refuse_milk BEFORE INSERT ON stock_movements "
+                              "WHEN NEW.ingredient_id = %1 BEGIN SELECT RAISE(ABORT, 'hết sữa'); END")
+                   .arg(milk));
+
+    bool failed = false;
+    db->transaction([&] {
+        db->orders().update(
+            OrdersCompanion {.status = OrderStatus::paid}, db->orders().id.equals(order));
+        try {
+            bare.deductForOrder(order, cashier);
+        } catch (const SqlError &) {
+            failed = true;
+        }
+    });
+
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(movements().isEmpty());
+    EXPECT_EQ(balance(coffee), (StockBalance {1000, 50'000, 50'000}));
+    EXPECT_EQ(balance(milk), (StockBalance {100, 5'000, 50'000}));
+    const auto &orders = db->orders();
+    EXPECT_EQ(orders.select().where(orders.id.equals(order)).getSingle().status, OrderStatus::paid);
+
+    db.hostSql(QStringLiteral("DROP TRIGGER refuse_milk"));
+    EXPECT_EQ(bare.deductForOrder(order, cashier), 2);
+    EXPECT_EQ(balance(milk), (StockBalance {40, 2'000, 50'000}));
 }
 
 TEST_F(InventorySaleTest, VoidRestocksOrWritesOffEachOpenSale)
