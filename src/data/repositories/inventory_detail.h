@@ -17,9 +17,6 @@ inline QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// Runs `body`; an amount that leaves 64 bits on the way (the costing throws
-// std::overflow_error) becomes the refusal "Giá trị không hợp lệ.". Run it around the
-// transaction, so that the rollback has happened when the refusal is raised.
 // An ingredient's balance, as the costing reads it.
 inline StockBalance balanceOf(const Ingredient &row)
 {
@@ -34,6 +31,9 @@ inline IngredientsCompanion balanceColumns(const StockBalance &balance)
         .avgCostMilli = balance.avgCostMilli};
 }
 
+// Runs `body`; an amount that leaves 64 bits on the way (the costing throws
+// std::overflow_error) becomes the refusal "Giá trị không hợp lệ.". Run it around the
+// transaction, so that the rollback has happened when the refusal is raised.
 template<class F> auto refusingOverflow(F &&body) -> decltype(body())
 {
     try {

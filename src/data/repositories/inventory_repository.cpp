@@ -202,8 +202,11 @@ QList<InventoryRepository::LineRecipe> InventoryRepository::lineRecipes(
             options.select()
                 .where(options.productId.isIn(productsWithOption) && options.name.isIn(optionNames))
                 .orderBy({options.id.asc()})
-                .get())
-            optionNamed.insert({option.productId, option.name}, option.id); // keeps the first
+                .get()) {
+            const std::pair<qint64, QString> key {option.productId, option.name};
+            if (!optionNamed.contains(key))
+                optionNamed.insert(key, option.id);
+        }
     }
     QHash<qint64, QList<OptionRecipeLine>> optionLines;
     if (!optionNamed.isEmpty()) {

@@ -134,6 +134,8 @@ TEST_F(InventorySaleTest, SellingBeyondTheStockGoesNegativeAtTheAverage)
 
 TEST_F(InventorySaleTest, OptionsChangeTheRecipeOfTheirLine)
 {
+    // A later option of the same name never counts: the first one by id does.
+    addOptionLine(addOption(latte, u("Ít sữa")), sugar, 5);
     struct Case
     {
         const char *what;
