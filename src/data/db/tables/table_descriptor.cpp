@@ -2,6 +2,9 @@
 
 #include "data/db/app_database.h"
 #include "data/db/tables/statements.h"
+#include "data/db/tables/data_errors.h"
+
+#include <algorithm>
 
 TableDescriptor::TableDescriptor(
     const TableSchema &schema, const QString &alias, AppDatabase *owner)
@@ -24,6 +27,29 @@ qint64 TableDescriptor::insertChecked(const ColumnMap &map, const TextForm &text
 {
     checkIntegrity(*schema_, map, true, text);
     const SqlStatement statement = insertStatement(*schema_, map);
+    return database().insertReturningId(
+        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
+}
+
+void TableDescriptor::insertUnansweredChecked(const ColumnMap &map, const TextForm &text) const
+{
+    checkIntegrity(*schema_, map, true, text);
+    const SqlStatement statement = insertStatement(*schema_, map);
+    database().writeUnanswered(
+        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
+}
+
+qint64 TableDescriptor::insertNumberedChecked(const ColumnMap &map, const QString &number,
+    const Expression &numberExpression, const Expression &scope, const TextForm &text) const
+{
+    checkIntegrity(*schema_, map, true, text);
+    const bool given = std::any_of(
+        map.cbegin(), map.cend(), [&](const ColumnValue &entry) { return entry.column == number; });
+    if (!given)
+        throw DataError(
+            QStringLiteral("A numbered insert into %1 without its first %2").arg(sqlName(), number));
+    const SqlStatement statement
+        = insertNumberedStatement(*schema_, alias_, map, number, numberExpression, scope);
     return database().insertReturningId(
         statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
 }
