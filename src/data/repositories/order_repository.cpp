@@ -688,8 +688,9 @@ OrderRepository::PaymentView OrderRepository::readForPayment(qint64 orderId) con
     const auto &i = ctx_.db().orderItems();
     const auto lineCount = i.id.count();
     JoinedSelect query(o);
-    query.leftOuterJoin(i, i.orderId.equalsColumn(o.id), false).addColumn(lineCount);
+    // The shifts first: joined after the lines, they would be scanned once per line.
     const auto shiftId = joinOpenShiftId(query, ctx_.db().shifts());
+    query.leftOuterJoin(i, i.orderId.equalsColumn(o.id), false).addColumn(lineCount);
     query.where(o.id.equals(orderId)).groupBy({o.id.expression()});
     const std::optional<JoinedRow> row = query.getSingleOrNull();
     if (!row)
