@@ -18,3 +18,6 @@ list(APPEND KORVANE_LAN_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/device_store_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lan_sharing_test.cpp
 )
+list(APPEND KORVANE_LAN_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/order_round_trips_test.cpp
+)

@@ -74,12 +74,41 @@ OrderItem readLine(AppDatabase &db, qint64 itemId)
     return i.select().where(i.id.equals(itemId)).getSingle();
 }
 
+// The order with its lines in id order, in one statement. A missing order is a SingleRowError.
+OrderWithItems readOrderWithLines(AppDatabase &db, qint64 orderId)
+{
+    const auto &o = db.orders();
+    const auto &i = db.orderItems();
+    JoinedSelect query(o);
+    query.leftOuterJoin(i, i.orderId.equalsColumn(o.id))
+        .where(o.id.equals(orderId))
+        .orderBy({i.id.asc()});
+    const QList<JoinedRow> rows = query.get();
+    if (rows.isEmpty())
+        throw SingleRowError(o.sqlName(), 0);
+    OrderWithItems read {rows.first().readTable(o), {}};
+    for (const JoinedRow &row : rows) {
+        if (std::optional<OrderItem> line = row.readTableOrNull(i))
+            read.items.append(*line);
+    }
+    return read;
+}
+
 SimpleSelect<OrderItemsDef> linesQuery(AppDatabase &db, qint64 orderId)
 {
     const auto &i = db.orderItems();
     auto query = i.select();
     query.where(i.orderId.equals(orderId)).orderBy({i.id.asc()});
     return query;
+}
+
+// Whether `line` is the line `like` would be: the same order, product, option, note and unit
+// price, where none matches only none. (findIdenticalLine asks the same of the database.)
+bool isIdenticalLine(const OrderItem &line, const OrderItem &like)
+{
+    return line.orderId == like.orderId && line.productId == like.productId
+        && line.optionSnapshot == like.optionSnapshot && line.note == like.note
+        && line.unitPriceVnd == like.unitPriceVnd;
 }
 
 // The first other line of the order with the same product, option, note and unit price.
@@ -105,16 +134,6 @@ bool tableHasOpenOrder(AppDatabase &db, qint64 tableId)
                 .limit(1)
                 .get()
                 .isEmpty();
-}
-
-// The day's next number: one above the largest of that business date, whatever its status.
-qint64 nextCode(AppDatabase &db, const QString &businessDate)
-{
-    const auto &o = db.orders();
-    const auto largest = o.code.max();
-    JoinedSelect query(o, false);
-    query.addColumn(largest).where(o.businessDate.equals(businessDate));
-    return query.getSingle().read(largest).value_or(0) + 1;
 }
 
 // Card, e-wallet and other payments keep their reference; cash and transfer keep none.
@@ -152,38 +171,52 @@ OrderRepository::OrderRepository(const StoreContext &ctx)
 
 qint64 OrderRepository::createOrder(const NewOrder &order)
 {
-    return ctx_.db().transaction([&] {
-        const std::optional<Actor> actor = need(Permission::sell);
-        const SalesChannel channel
-            = order.channel.value_or(order.tableId ? SalesChannel::dineIn : SalesChannel::takeaway);
-        const LabelSet words = labels();
-        if (channel == SalesChannel::dineIn && !order.tableId)
-            throw AppException(QStringLiteral("Đơn tại ") + words.tableLc()
-                + QStringLiteral(" cần chọn ") + words.tableLc() + QStringLiteral("."));
-        if (channel != SalesChannel::dineIn && order.tableId)
-            throw AppException(QStringLiteral("Đơn mang đi/giao hàng không gắn với ")
-                + words.tableLc() + QStringLiteral("."));
-        const QString app = order.deliveryApp.value_or(QString()).simplified();
-        if (app.size() > maxDeliveryAppLength)
-            throw AppException(QStringLiteral("Tên app giao hàng tối đa 40 ký tự."));
-        if (channel == SalesChannel::delivery && app.isEmpty())
-            throw AppException(QStringLiteral("Cần chọn app giao hàng."));
-        if (order.tableId && tableHasOpenOrder(ctx_.db(), *order.tableId))
-            throw AppException(words.table() + QStringLiteral(" đang có đơn mở."));
+    const std::optional<Actor> actor = need(Permission::sell);
+    const SalesChannel channel
+        = order.channel.value_or(order.tableId ? SalesChannel::dineIn : SalesChannel::takeaway);
+    const LabelSet words = labels();
+    if (channel == SalesChannel::dineIn && !order.tableId)
+        throw AppException(QStringLiteral("Đơn tại ") + words.tableLc()
+            + QStringLiteral(" cần chọn ") + words.tableLc() + QStringLiteral("."));
+    if (channel != SalesChannel::dineIn && order.tableId)
+        throw AppException(QStringLiteral("Đơn mang đi/giao hàng không gắn với ")
+            + words.tableLc() + QStringLiteral("."));
+    const QString app = order.deliveryApp.value_or(QString()).simplified();
+    if (app.size() > maxDeliveryAppLength)
+        throw AppException(QStringLiteral("Tên app giao hàng tối đa 40 ký tự."));
+    if (channel == SalesChannel::delivery && app.isEmpty())
+        throw AppException(QStringLiteral("Cần chọn app giao hàng."));
 
+    const auto insert = [&] {
         const QDateTime now = ctx_.now();
         const QString businessDate = businessDateOf(now);
-        return ctx_.db().orders().insert(OrdersCompanion::insert({
-            .businessDate = businessDate,
-            .code = nextCode(ctx_.db(), businessDate),
-            .tableId = order.tableId,
-            .createdAt = now,
-            .createdBy = actor ? std::optional<qint64>(actor->id()) : std::nullopt,
-            .createdByName = actor ? std::optional<QString>(actor->name()) : std::nullopt,
-            .channel = channel,
-            .deliveryApp
-            = channel == SalesChannel::delivery ? std::optional<QString>(app) : std::nullopt,
-        }));
+        const auto &o = ctx_.db().orders();
+        // The day's next number: one above the largest of that business date, whatever its
+        // status; the first of the day is 1.
+        return o.insertNumbered(OrdersCompanion::insert({
+                                    .businessDate = businessDate,
+                                    .code = qint64(1),
+                                    .tableId = order.tableId,
+                                    .createdAt = now,
+                                    .createdBy = actor ? std::optional<qint64>(actor->id())
+                                                       : std::nullopt,
+                                    .createdByName = actor ? std::optional<QString>(actor->name())
+                                                           : std::nullopt,
+                                    .channel = channel,
+                                    .deliveryApp = channel == SalesChannel::delivery
+                                        ? std::optional<QString>(app)
+                                        : std::nullopt,
+                                }),
+            o.code, o.businessDate.equals(businessDate));
+    };
+    // Without a table the insert is the only statement, and atomic on its own: it reads the
+    // day's largest number itself.
+    if (!order.tableId)
+        return insert();
+    return ctx_.db().transaction([&] {
+        if (tableHasOpenOrder(ctx_.db(), *order.tableId))
+            throw AppException(words.table() + QStringLiteral(" đang có đơn mở."));
+        return insert();
     });
 }
 
@@ -268,35 +301,40 @@ void OrderRepository::addItem(
 {
     ctx_.db().transaction([&] {
         need(Permission::sell);
-        const CafeOrder order = requireOpen(orderId);
+        OrderWithItems current = readOpenWithLines(orderId);
         const qint64 unitPrice = unitPriceOf(product.priceVnd, option ? option->priceDeltaVnd : 0);
-        const std::optional<QString> optionName
-            = option ? std::optional<QString>(option->name) : std::nullopt;
+        const OrderItem added {
+            .orderId = orderId,
+            .productId = product.id,
+            .productNameSnapshot = product.name,
+            .optionSnapshot = option ? std::optional<QString>(option->name) : std::nullopt,
+            .unitPriceVnd = unitPrice,
+            .quantity = 1,
+            .lineTotalVnd = unitPrice,
+        };
+        // Nobody reads what these writes answer: the totals follow from the lines in hand.
         const auto &items = ctx_.db().orderItems();
-        const std::optional<OrderItem> same = findIdenticalLine(ctx_.db(),
-            {
-                .orderId = orderId,
-                .productId = product.id,
-                .optionSnapshot = optionName,
-                .unitPriceVnd = unitPrice,
-            });
-        if (same) {
+        const auto same = std::find_if(current.items.begin(), current.items.end(),
+            [&](const OrderItem &line) { return isIdenticalLine(line, added); });
+        if (same != current.items.end()) {
             // Only the quantity grows, so the new unit is still pending for the kitchen.
-            const qint64 qty = checkedQuantity(same->quantity, 1);
-            items.update({.quantity = qty, .lineTotalVnd = checkedLineTotal(unitPrice, qty)},
+            same->quantity = checkedQuantity(same->quantity, 1);
+            same->lineTotalVnd = checkedLineTotal(unitPrice, same->quantity);
+            items.updateUnanswered({.quantity = same->quantity, .lineTotalVnd = same->lineTotalVnd},
                 items.id.equals(same->id));
         } else {
-            items.insert(OrderItemsCompanion::insert({
-                .orderId = orderId,
-                .productId = product.id,
-                .productNameSnapshot = product.name,
-                .optionSnapshot = optionName,
-                .unitPriceVnd = unitPrice,
-                .quantity = qint64(1),
-                .lineTotalVnd = unitPrice,
+            items.insertUnanswered(OrderItemsCompanion::insert({
+                .orderId = added.orderId,
+                .productId = added.productId,
+                .productNameSnapshot = added.productNameSnapshot,
+                .optionSnapshot = added.optionSnapshot,
+                .unitPriceVnd = added.unitPriceVnd,
+                .quantity = added.quantity,
+                .lineTotalVnd = added.lineTotalVnd,
             }));
+            current.items.append(added);
         }
-        recalculate(order);
+        storeTotals(current.order, current.items);
     });
 }
 
@@ -398,8 +436,10 @@ qint64 OrderRepository::pay(qint64 orderId, PaymentMethod method,
 {
     return ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::sell);
-        const CafeOrder order = requireOpen(orderId);
-        if (linesQuery(ctx_.db(), orderId).limit(1).get().isEmpty())
+        const PaymentView view = readForPayment(orderId);
+        const CafeOrder &order = view.order;
+        checkOpen(order);
+        if (!view.hasLines)
             throw AppException(QStringLiteral("Đơn chưa có ") + labels().lc(LabelKey::product)
                 + QStringLiteral(" nào."));
         const bool cash = method == PaymentMethod::cash;
@@ -410,8 +450,13 @@ qint64 OrderRepository::pay(qint64 orderId, PaymentMethod method,
         if (cleanedDetail.size() > maxPaymentDetailLength)
             throw AppException(QStringLiteral("Chi tiết thanh toán tối đa 40 ký tự."));
 
+        runStockStep(
+            "deduction", [&] { InventoryRepository(ctx_.asInternal()).deductForOrder(orderId, actor); });
+        // Written after the stock step, which reads nothing of it, and without waiting for its
+        // answer: its failure then surfaces at the latest at the commit and undoes the whole
+        // payment, where inside the step it would be dropped as the step's own.
         const auto &o = ctx_.db().orders();
-        o.update(
+        o.updateUnanswered(
             {
                 .status = OrderStatus::paid,
                 .paidAt = ctx_.now(),
@@ -421,11 +466,9 @@ qint64 OrderRepository::pay(qint64 orderId, PaymentMethod method,
                 .paidByName = actor ? std::optional(actor->name()) : std::nullopt,
                 .paymentDetail
                 = keepsPaymentDetail(method) ? noneWhenEmpty(cleanedDetail) : std::nullopt,
-                .shiftId = openShiftId(),
+                .shiftId = view.openShiftId,
             },
             o.id.equals(orderId));
-        runStockStep(
-            "deduction", [&] { InventoryRepository(ctx_.asInternal()).deductForOrder(orderId, actor); });
         return cash ? received - order.totalVnd : qint64(0);
     });
 }
@@ -622,9 +665,37 @@ std::optional<Actor> OrderRepository::need(Permission permission) const
 CafeOrder OrderRepository::requireOpen(qint64 orderId) const
 {
     CafeOrder order = readOrder(ctx_.db(), orderId);
+    checkOpen(order);
+    return order;
+}
+
+void OrderRepository::checkOpen(const CafeOrder &order)
+{
     if (order.status != OrderStatus::open)
         throw AppException(QStringLiteral("Đơn không còn ở trạng thái mở."));
-    return order;
+}
+
+OrderWithItems OrderRepository::readOpenWithLines(qint64 orderId) const
+{
+    OrderWithItems read = readOrderWithLines(ctx_.db(), orderId);
+    checkOpen(read.order);
+    return read;
+}
+
+OrderRepository::PaymentView OrderRepository::readForPayment(qint64 orderId) const
+{
+    const auto &o = ctx_.db().orders();
+    const auto &i = ctx_.db().orderItems();
+    const auto lineCount = i.id.count();
+    JoinedSelect query(o);
+    // The shifts first: joined after the lines, they would be scanned once per line.
+    const auto shiftId = joinOpenShiftId(query, ctx_.db().shifts());
+    query.leftOuterJoin(i, i.orderId.equalsColumn(o.id), false).addColumn(lineCount);
+    query.where(o.id.equals(orderId)).groupBy({o.id.expression()});
+    const std::optional<JoinedRow> row = query.getSingleOrNull();
+    if (!row)
+        throw SingleRowError(o.sqlName(), 0);
+    return {row->readTable(o), row->read(lineCount) > 0, row->read(shiftId)};
 }
 
 void OrderRepository::recalculate(qint64 orderId)
@@ -634,9 +705,13 @@ void OrderRepository::recalculate(qint64 orderId)
 
 void OrderRepository::recalculate(const CafeOrder &order)
 {
-    const qint64 orderId = order.id;
+    storeTotals(order, linesQuery(ctx_.db(), order.id).get());
+}
+
+void OrderRepository::storeTotals(const CafeOrder &order, const QList<OrderItem> &lines)
+{
     qint64 subtotal = 0;
-    for (const OrderItem &line : linesQuery(ctx_.db(), orderId).get()) {
+    for (const OrderItem &line : lines) {
         const std::optional<qint64> sum = addExact(subtotal, line.lineTotalVnd);
         if (!sum || *sum > maxOrderAmountVnd)
             throw amountTooLarge();
@@ -645,9 +720,9 @@ void OrderRepository::recalculate(const CafeOrder &order)
     const OrderTotals totals
         = calculateTotals(order.discountPercent, Money(order.discountVnd), Money(subtotal));
     const auto &o = ctx_.db().orders();
-    // The last write of its transaction: nothing reads its count.
+    // Nothing reads its count; a failure surfaces by the commit at the latest.
     o.updateUnanswered(
-        {.subtotalVnd = subtotal, .totalVnd = totals.total.amount()}, o.id.equals(orderId));
+        {.subtotalVnd = subtotal, .totalVnd = totals.total.amount()}, o.id.equals(order.id));
 }
 
 std::optional<qint64> OrderRepository::openShiftId() const

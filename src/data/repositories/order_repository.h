@@ -142,11 +142,26 @@ private:
     std::optional<Actor> need(Permission permission) const;
     // The order, when it is open; else AppException.
     CafeOrder requireOpen(qint64 orderId) const;
+    // Refuses an order that is not open.
+    static void checkOpen(const CafeOrder &order);
+    // requireOpen with the order's lines, in one read.
+    OrderWithItems readOpenWithLines(qint64 orderId) const;
+    // What a payment reads, in one statement: the order, whether it has a line, and the open
+    // shift's id (findOpenShift).
+    struct PaymentView
+    {
+        CafeOrder order;
+        bool hasLines;
+        std::optional<qint64> openShiftId;
+    };
+    PaymentView readForPayment(qint64 orderId) const;
     // Stores subtotal_vnd and total_vnd from the lines and the discount.
     void recalculate(qint64 orderId);
     // The same, from the order as its caller read it in this transaction (its discount as
     // stored; the lines are read anew).
     void recalculate(const CafeOrder &order);
+    // The same, from the order's lines as they now stand in this transaction.
+    void storeTotals(const CafeOrder &order, const QList<OrderItem> &lines);
     // The open shift's id, or none.
     std::optional<qint64> openShiftId() const;
     // Who voids a paid order: the actor, or the approver standing in for one without

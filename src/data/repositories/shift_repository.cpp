@@ -1,6 +1,7 @@
 #include "data/repositories/shift_repository.h"
 
 #include "data/db/app_database.h"
+#include "data/db/tables/joined_select.h"
 #include "domain/app_exception.h"
 #include "domain/permission.h"
 
@@ -48,6 +49,12 @@ Expression mayCarryShifts(const PaidAt &paidAt, const Status &status, const QDat
         || status.equals(OrderStatus::voided);
 }
 
+// A shift is open until it has a closing time.
+Expression isOpen(const ShiftsTable &s)
+{
+    return s.closedAt.isNull();
+}
+
 // Local midnight of a business-date key; invalid for a malformed key.
 QDateTime startOfBusinessDate(const QString &ymd)
 {
@@ -60,8 +67,15 @@ std::optional<Shift> findOpenShift(AppDatabase &db)
 {
     const auto &s = db.shifts();
     const QList<Shift> rows
-        = s.select().where(s.closedAt.isNull()).orderBy({s.id.desc()}).limit(1).get();
+        = s.select().where(isOpen(s)).orderBy({s.id.desc()}).limit(1).get();
     return rows.isEmpty() ? std::nullopt : std::optional<Shift>(rows.first());
+}
+
+TypedExpression<std::optional<qint64>> joinOpenShiftId(JoinedSelect &query, const ShiftsTable &s)
+{
+    const TypedExpression<std::optional<qint64>> highest = s.id.max();
+    query.leftOuterJoin(s, isOpen(s), false).addColumn(highest);
+    return highest;
 }
 
 ShiftRepository::ShiftRepository(const StoreContext &ctx)

@@ -1,5 +1,6 @@
 #include "order_store_fixture.h"
 
+#include "data/db/database_error.h"
 #include "data/db/tables/data_errors.h"
 
 #include <limits>
@@ -97,6 +98,63 @@ TEST_F(OrderLinesTest, AddItemStartsANewLineWhenOptionNoteOrPriceDiffer)
         EXPECT_EQ(rows[i].productNameSnapshot, expected[i].name);
     }
     EXPECT_EQ(order(orderId).subtotalVnd, 110000 + 50000 + 45000 + 45000 + 50000);
+}
+
+TEST_F(OrderLinesTest, AddItemGrowsThePlainLineWhereverItStands)
+{
+    const Product water = addProduct(u"Nước suối"_s, 10000);
+    orders.addItem(orderId, latte, std::nullopt);
+    orders.setItemNote(lastLine().id, u"Ít đá"_s);
+    orders.addItem(orderId, water, std::nullopt);
+    orders.addItem(orderId, latte, std::nullopt); // a plain line behind the noted one
+    orders.addItem(orderId, latte, std::nullopt);
+    orders.addItem(orderId, water, std::nullopt);
+
+    const QList<OrderItem> rows = lines(orderId);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].note, u"Ít đá"_s);
+    EXPECT_EQ(rows[0].quantity, 1);
+    EXPECT_EQ(rows[1].productId, water.id);
+    EXPECT_EQ(rows[1].quantity, 2);
+    EXPECT_EQ(rows[1].lineTotalVnd, 20000);
+    EXPECT_EQ(rows[2].note, std::nullopt);
+    EXPECT_EQ(rows[2].quantity, 2);
+    EXPECT_EQ(rows[2].lineTotalVnd, 90000);
+    EXPECT_EQ(order(orderId).subtotalVnd, 45000 + 20000 + 90000);
+    EXPECT_EQ(order(orderId).totalVnd, 45000 + 20000 + 90000);
+}
+
+// Each write of addItem may travel without waiting for its answer; whichever of them fails,
+// the whole call fails and leaves the order as it was.
+TEST_F(OrderLinesTest, AFailingWriteUndoesTheWholeAddItem)
+{
+    const Product water = addProduct(u"Nước suối"_s, 10000);
+    orders.addItem(orderId, latte, std::nullopt);
+    struct Case
+    {
+        const char *name;
+        QString event;
+        Product product;
+    };
+    const Case cases[] = {
+        {"the new line", u"INSERT ON order_items"_s, water},
+        {"the grown line", u"UPDATE OF quantity ON order_items"_s, latte},
+        {"the totals after a new line", u"UPDATE OF subtotal_vnd ON orders"_s, water},
+        {"the totals after a grown line", u"UPDATE OF subtotal_vnd ON orders"_s, latte},
+    };
+    const QList<OrderItem> linesBefore = lines(orderId);
+    const CafeOrder orderBefore = order(orderId);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        failWrites(c.event);
+        EXPECT_THROW(orders.addItem(orderId, c.product, std::nullopt), SqlError);
+        stopFailingWrites();
+        EXPECT_EQ(lines(orderId), linesBefore);
+        EXPECT_EQ(order(orderId), orderBefore);
+    }
+    orders.addItem(orderId, latte, std::nullopt);
+    EXPECT_EQ(lastLine().quantity, 2);
+    EXPECT_EQ(order(orderId).subtotalVnd, 90000);
 }
 
 TEST_F(OrderLinesTest, UnitPriceIsPricePlusOptionClampedToZeroAndTwoToThe52)

@@ -248,6 +248,25 @@ TEST_F(OrderSaleTest, AFailingDeductionStillPaysAndLeavesNoStockRows)
     EXPECT_EQ(balance(milk), milkAtStart);
 }
 
+// The payment's own write may travel without waiting for its answer: when it fails, the
+// payment fails whole, stock included, and is not reported as done.
+TEST_F(OrderSaleTest, APaymentWhoseOrderWriteFailsLeavesNothingPaid)
+{
+    const qint64 id = openOrderOf85k();
+    const CafeOrder before = order(id);
+    failWrites(u"UPDATE OF status ON orders"_s);
+
+    EXPECT_THROW(orders.pay(id, PaymentMethod::cash, 100'000), SqlError);
+
+    EXPECT_EQ(order(id), before);
+    EXPECT_TRUE(movements().isEmpty());
+    EXPECT_EQ(balance(coffee), coffeeAtStart);
+    EXPECT_EQ(balance(milk), milkAtStart);
+    stopFailingWrites();
+    EXPECT_EQ(orders.pay(id, PaymentMethod::cash, 100'000), 15'000);
+    EXPECT_EQ(movements().size(), 4);
+}
+
 // A disk that fills up or fails mid-payment makes SQLite roll the whole transaction back: the
 // payment must then fail rather than report a sale that was never stored.
 TEST_F(OrderSaleTest, APaymentWhoseTransactionWasLostFails)

@@ -110,6 +110,17 @@ protected:
         const auto &i = db->orderItems();
         i.update({.kitchenSentQty = sent}, i.id.equals(itemId));
     }
+    // Makes SQLite refuse every write of `event` ("INSERT ON order_items", "UPDATE OF status
+    // ON orders", …) with ABORT, which undoes that one statement and leaves the rest of its
+    // transaction to the caller. Over the LAN such a write may be sent without waiting for its
+    // answer, so its failure arrives with a later call.
+    void failWrites(const QString &event)
+    {
+        db.hostSql(u"CREATE TRIGGER injected_write_failure BEFORE "_s + event
+            + u" BEGIN SELECT RAISE(ABORT, 'injected failure'); END"_s);
+    }
+    void stopFailingWrites() { db.hostSql(u"DROP TRIGGER injected_write_failure"_s); }
+
     // Sets a status directly, as a payment or void would.
     void setStatus(qint64 orderId, OrderStatus status)
     {

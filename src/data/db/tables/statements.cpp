@@ -145,13 +145,6 @@ SqlStatement insertStatement(const TableSchema &schema, const ColumnMap &map)
     return {sql, valuesOf(map)};
 }
 
-SqlStatement upsertStatement(const TableSchema &schema, const ColumnMap &map)
-{
-    const QString sql = cachedText({ShapeKind::upsert, &schema, QString(), columnsOf(map)},
-        [&] { return buildUpsertText(schema, map); });
-    return {sql, valuesOf(map)};
-}
-
 static void appendWhere(SqlStatement &statement, const Expression &where)
 {
     if (where.isEmpty())
@@ -159,6 +152,39 @@ static void appendWhere(SqlStatement &statement, const Expression &where)
     statement.sql += QStringLiteral(" WHERE ");
     where.render(statement.sql, statement.args);
 }
+
+SqlStatement insertNumberedStatement(const TableSchema &schema, const QString &alias,
+    const ColumnMap &map, const QString &numberColumn, const Expression &number,
+    const Expression &scope)
+{
+    Expression values;
+    for (qsizetype i = 0; i < map.size(); ++i) {
+        if (i > 0)
+            values += Expression::sql(QStringLiteral(", "));
+        const ColumnValue &entry = map.at(i);
+        if (entry.column == numberColumn)
+            values += expression_detail::call(u"COALESCE",
+                expression_detail::call(u"MAX", number) + Expression::sql(QStringLiteral(" + 1, "))
+                    + Expression::argument(entry.value));
+        else
+            values += Expression::argument(entry.value);
+    }
+    SqlStatement statement;
+    statement.sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(schema.name)
+        + QStringLiteral(" (") + quotedColumnList(map) + QStringLiteral(") SELECT ");
+    values.render(statement.sql, statement.args);
+    statement.sql += QStringLiteral(" FROM ") + tableReference(schema, alias);
+    appendWhere(statement, scope);
+    return statement;
+}
+
+SqlStatement upsertStatement(const TableSchema &schema, const ColumnMap &map)
+{
+    const QString sql = cachedText({ShapeKind::upsert, &schema, QString(), columnsOf(map)},
+        [&] { return buildUpsertText(schema, map); });
+    return {sql, valuesOf(map)};
+}
+
 
 SqlStatement updateStatement(
     const TableSchema &schema, const QString &alias, const ColumnMap &map, const Expression &where)

@@ -17,6 +17,14 @@ QString tableReference(const TableSchema &schema, const QString &alias);
 // INSERT INTO "t" ("a", "b") VALUES (?1, ?2), or DEFAULT VALUES for an empty map.
 SqlStatement insertStatement(const TableSchema &schema, const ColumnMap &map);
 
+// INSERT INTO "t" ("a", "n", …) SELECT ?1, COALESCE(MAX(<number>) + 1, ?2), … FROM "t" WHERE …:
+// one row of the map's values, except that the column `numberColumn` takes one above the
+// largest `number` among the rows matched by `scope`, or its value in the map when none
+// matches. The map must hold `numberColumn`.
+SqlStatement insertNumberedStatement(const TableSchema &schema, const QString &alias,
+    const ColumnMap &map, const QString &numberColumn, const Expression &number,
+    const Expression &scope);
+
 // The insert above, and on a conflict of the table's key an update of the present columns
 // other than the key from the proposed row (excluded."col"); DO NOTHING when only key columns
 // are present.

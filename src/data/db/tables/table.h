@@ -131,6 +131,24 @@ public:
         return insertChecked(companionColumns(values), [&] { return values.toString(); });
     }
 
+    // As insert(), for a caller that does not read the new id: inside a transaction a LAN
+    // client sends it without waiting for the host (AppDatabase::writeUnanswered).
+    void insertUnanswered(const Companion &values) const
+    {
+        insertUnansweredChecked(companionColumns(values), [&] { return values.toString(); });
+    }
+
+    // As insert(), except that `number` takes one above its largest value among the rows
+    // matched by `scope`, or the value `values` gives it when no row matches. The largest
+    // value is read by the insert itself, so no other write comes between the two. Throws
+    // DataError when `values` does not give `number`.
+    qint64 insertNumbered(
+        const Companion &values, const Column<qint64> &number, const Expression &scope) const
+    {
+        return insertNumberedChecked(companionColumns(values), number.name(), number.expression(),
+            scope, [&] { return values.toString(); });
+    }
+
     // Inserts, or on a conflict of the primary key updates the existing row with the present
     // columns.
     void insertOnConflictUpdate(const Companion &values) const

@@ -2,7 +2,10 @@
 
 #include "data/db/app_database.h"
 #include "data/db/tables/statements.h"
+#include "data/db/tables/data_errors.h"
 #include "data/db/write_batch.h"
+
+#include <algorithm>
 
 TableDescriptor::TableDescriptor(
     const TableSchema &schema, const QString &alias, AppDatabase *owner)
@@ -39,6 +42,29 @@ std::optional<SqlStatement> TableDescriptor::checkedUpdate(
 qint64 TableDescriptor::insertChecked(const ColumnMap &map, const TextForm &text) const
 {
     const SqlStatement statement = checkedInsert(map, text);
+    return database().insertReturningId(
+        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
+}
+
+void TableDescriptor::insertUnansweredChecked(const ColumnMap &map, const TextForm &text) const
+{
+    checkIntegrity(*schema_, map, true, text);
+    const SqlStatement statement = insertStatement(*schema_, map);
+    database().writeUnanswered(
+        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
+}
+
+qint64 TableDescriptor::insertNumberedChecked(const ColumnMap &map, const QString &number,
+    const Expression &numberExpression, const Expression &scope, const TextForm &text) const
+{
+    checkIntegrity(*schema_, map, true, text);
+    const bool given = std::any_of(
+        map.cbegin(), map.cend(), [&](const ColumnValue &entry) { return entry.column == number; });
+    if (!given)
+        throw DataError(
+            QStringLiteral("A numbered insert into %1 without its first %2").arg(sqlName(), number));
+    const SqlStatement statement
+        = insertNumberedStatement(*schema_, alias_, map, number, numberExpression, scope);
     return database().insertReturningId(
         statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
 }

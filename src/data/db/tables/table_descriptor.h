@@ -48,6 +48,12 @@ protected:
 
     using TextForm = std::function<QString()>;
     qint64 insertChecked(const ColumnMap &map, const TextForm &text) const;
+    // As insertChecked, for a caller that reads no row id (AppDatabase::writeUnanswered).
+    void insertUnansweredChecked(const ColumnMap &map, const TextForm &text) const;
+    // As insertChecked, with the column `number` (of expression `numberExpression`) numbered
+    // after the rows matched by `scope` (insertNumberedStatement).
+    qint64 insertNumberedChecked(const ColumnMap &map, const QString &number,
+        const Expression &numberExpression, const Expression &scope, const TextForm &text) const;
     void upsertChecked(const ColumnMap &map, const TextForm &text) const;
     qint64 updateChecked(const ColumnMap &map, const Expression &where, const TextForm &text) const;
     // As updateChecked, for a caller that reads no count (AppDatabase::writeUnanswered).

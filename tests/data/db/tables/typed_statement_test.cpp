@@ -181,6 +181,31 @@ TEST_F(TypedStatements, InsertReturnsTheNewId)
     EXPECT_EQ(db->categories().insert(CategoriesCompanion::insert({.name = u"Khác"_s})), 3);
 }
 
+TEST_F(TypedStatements, ANumberedInsertTakesTheNextNumberOfItsScope)
+{
+    const auto &p = db->products();
+    const qint64 juice = db->categories().insert(CategoriesCompanion::insert({.name = u"Nước ép"_s}));
+    const auto added = [&](qint64 category, const QString &name) {
+        auto row = ProductsCompanion::insert({.categoryId = category, .name = name, .priceVnd = 1});
+        row.sortOrder = 7; // the number when the scope has none yet
+        const qint64 id = p.insertNumbered(row, p.sortOrder, p.categoryId.equals(category));
+        return p.select().where(p.id.equals(id)).getSingle();
+    };
+    // Coffee's largest is 3, whether its products are active or not.
+    EXPECT_EQ(added(1, u"Bạc xỉu"_s).sortOrder, 4);
+    EXPECT_EQ(added(1, u"Cà phê muối"_s).sortOrder, 5);
+    EXPECT_EQ(added(juice, u"Cam"_s).sortOrder, 7);
+    EXPECT_EQ(added(juice, u"Ổi"_s).sortOrder, 8);
+
+    // The number must be given: it is the scope's first.
+    EXPECT_THROW(p.insertNumbered(ProductsCompanion::insert({.categoryId = juice,
+                                      .name = u"Dứa"_s,
+                                      .priceVnd = 1}),
+                     p.sortOrder, p.categoryId.equals(juice)),
+        DataError);
+    EXPECT_EQ(p.select().get().size(), 10);
+}
+
 TEST_F(TypedStatements, UpsertKeepsOneRowPerKey)
 {
     const auto &s = db->appSettings();
