@@ -40,10 +40,13 @@
 #include "lan/lan_providers.h"
 #include "lan/paired_device.h"
 #include "ui/theme.h"
+#include "data/db/event_dispatcher.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QTcpServer>
@@ -72,22 +75,35 @@ const int kSales = envInt("KORVANE_BENCH_SALES", 300);
 const int kRounds = envInt("KORVANE_BENCH_ROUNDS", 150);
 
 // The event loop sleeps between events, as the program's does, so the machine's processors are
-// left to the two databases and the link. Objects let go with deleteLater() go at each pass, as
-// under the program's running event loop (outside one they would pile up and be scanned again
-// at every pass).
+// left to the two databases and the link. It runs as the program's running loop does, so
+// objects let go with deleteLater() go as they would there, and `done` is checked each time
+// the loop has nothing left to do and is about to sleep (or every 20 ms at the latest). An
+// outside pass that swept deferred deletions by hand would wake the loop again at every pass,
+// a cost the program does not have.
 bool spinUntil(const std::function<bool()> &done)
 {
-    QElapsedTimer timer;
-    timer.start();
+    if (done())
+        return true;
+    QEventLoop loop;
+    bool timedOut = false;
+    const auto check = [&] {
+        if (done())
+            loop.quit();
+    };
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+        &loop, check);
     QTimer wake;
+    QObject::connect(&wake, &QTimer::timeout, &loop, check);
     wake.start(20);
-    while (!done()) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    limit.start(60000);
+    loop.exec();
+    return !timedOut || done();
 }
 
 
@@ -341,6 +357,7 @@ void report(const char *name, const std::vector<double> &client, const std::vect
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    useQtEventDispatcher();
     QApplication app(argc, argv);
     applyTheme(app);
     std::printf("Load average at the start: %s\n", qPrintable(loadAverage()));

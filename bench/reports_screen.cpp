@@ -28,6 +28,7 @@
 #include "features/reports/reports_page.h"
 #include "features/reports/revenue_chart.h"
 #include "ui/theme.h"
+#include "data/db/event_dispatcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -200,6 +201,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    useQtEventDispatcher();
     QApplication app(argc, argv);
     applyTheme(app);
 

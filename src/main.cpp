@@ -11,6 +11,7 @@
 #include "platform/desktop_platform_services.h"
 #include "ui/file_dialogs.h"
 #include "ui/keyboard_behaviour.h"
+#include "data/db/event_dispatcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 
 int main(int argc, char *argv[])
 {
+    useQtEventDispatcher();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));

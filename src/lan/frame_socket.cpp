@@ -2,17 +2,29 @@
 
 #include "domain/app_exception.h"
 
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace {
+
+// How much one read asks the kernel for; a fuller buffer is read again at once.
+constexpr qsizetype readChunk = 65536;
+
+} // namespace
+
 FrameSocket::FrameSocket(QTcpSocket *socket, QObject *parent)
     : QObject(parent)
-    , socket_(socket)
     , readTimer_(new QTimer(this))
 {
-    socket->setParent(this);
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     readTimer_->setSingleShot(true);
     connect(readTimer_, &QTimer::timeout, this, [this] {
         if (!reader_)
@@ -23,59 +35,94 @@ FrameSocket::FrameSocket(QTcpSocket *socket, QObject *parent)
             std::make_exception_ptr(
                 LanException(QStringLiteral("Hết thời gian chờ phản hồi từ bên kia."))));
     });
-    connect(socket, &QTcpSocket::readyRead, this, &FrameSocket::onReadyRead);
-    connect(socket, &QTcpSocket::disconnected, this, [this] {
-        onReadyRead();
-        finish();
-    });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this] {
-        onReadyRead();
-        finish();
-    });
-    if (socket->state() != QAbstractSocket::ConnectedState)
+    // The descriptor is kept in a copy of its own, so the socket object can go; what the
+    // socket had already read comes first.
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        buffer_ = socket->readAll();
+        fd_ = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    }
+    socket->disconnect();
+    socket->setParent(nullptr);
+    socket->abort();
+    socket->deleteLater();
+    if (fd_ < 0) {
         QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
-    else if (socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, [this] { onReadyRead(); }, Qt::QueuedConnection);
+        return;
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    readNotifier_ = new QSocketNotifier(qintptr(fd_), QSocketNotifier::Read, this);
+    connect(readNotifier_, &QSocketNotifier::activated, this, &FrameSocket::onReadable);
+    writeNotifier_ = new QSocketNotifier(qintptr(fd_), QSocketNotifier::Write, this);
+    writeNotifier_->setEnabled(false);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, &FrameSocket::onWritable);
+    if (!buffer_.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { arrived(); }, Qt::QueuedConnection);
 }
 
 FrameSocket::~FrameSocket()
 {
-    if (socket_) {
-        socket_->disconnect(this);
-        socket_->abort();
-    }
+    delete readNotifier_;
+    delete writeNotifier_;
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
-void FrameSocket::onReadyRead()
+// Reads what is waiting; the end of the stream finishes the socket once the frames that came
+// before it are buffered.
+void FrameSocket::onReadable()
 {
-    if (finished_ || !socket_)
+    if (finished_ || fd_ < 0)
         return;
-    const QByteArray chunk = socket_->readAll();
-    if (!chunk.isEmpty())
-        append(chunk);
-}
-
-void FrameSocket::append(const QByteArray &chunk)
-{
     // Drop what was already read before the buffer grows, so it never holds more than the
     // unread bytes and one chunk.
     if (readPos_ > 0) {
         buffer_.remove(0, readPos_);
         readPos_ = 0;
     }
-    buffer_.append(chunk);
-    if (maxFrame_ == smallFrameLimit && buffer_.size() > smallBufferLimit) {
+    bool ended = false;
+    qsizetype got = 0;
+    for (;;) {
+        const qsizetype start = buffer_.size();
+        buffer_.resize(start + readChunk);
+        const ssize_t n = ::recv(fd_, buffer_.data() + start, size_t(readChunk), 0);
+        buffer_.resize(start + qMax<ssize_t>(n, 0));
+        if (n > 0) {
+            got += n;
+            if (n == readChunk && !(maxFrame_ == smallFrameLimit && buffer_.size() > smallBufferLimit))
+                continue;
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            ended = true;
+        }
+        break;
+    }
+    const QPointer<FrameSocket> self(this);
+    if (got > 0)
+        arrived();
+    if (self && ended)
+        finish();
+}
+
+// Checks the buffer against the limits, then hands frames to the reader and announces them.
+void FrameSocket::arrived()
+{
+    if (finished_)
+        return;
+    if (maxFrame_ == smallFrameLimit && buffer_.size() - readPos_ > smallBufferLimit) {
         buffer_.clear();
+        readPos_ = 0;
         finish();
         return;
     }
     if (nextFrameLength() > maxFrame_) {
         buffer_.clear();
+        readPos_ = 0;
         finish();
         return;
     }
+    const QPointer<FrameSocket> self(this);
     deliverToReader();
-    if (!finished_)
+    if (self && !finished_)
         emit framesArrived();
 }
 
@@ -102,7 +149,12 @@ std::optional<QByteArray> FrameSocket::takeFrame()
     QByteArray frame = buffer_.mid(readPos_ + 4, length);
     readPos_ += 4 + length;
     if (readPos_ == buffer_.size()) {
-        buffer_.clear();
+        // The usual case, everything read: the room is kept for the next arrival unless a
+        // large frame made it big.
+        if (buffer_.capacity() > 4 * readChunk)
+            buffer_.clear();
+        else
+            buffer_.resize(0);
         readPos_ = 0;
     }
     return frame;
@@ -132,18 +184,72 @@ void FrameSocket::deliverToReader()
 
 void FrameSocket::write(const QByteArray &payload)
 {
-    if (finished_ || closing_ || !socket_)
+    if (finished_ || closing_ || fd_ < 0)
         return;
-    QByteArray frame(4, Qt::Uninitialized);
-    qToBigEndian<quint32>(quint32(payload.size()), frame.data());
-    frame.append(payload);
-    if (socket_->write(frame) != frame.size()) {
+    char header[4];
+    qToBigEndian<quint32>(quint32(payload.size()), header);
+    if (outPos_ < outgoing_.size()) {
+        // Behind what waits already, in order.
+        outgoing_.append(header, 4);
+        outgoing_.append(payload);
+        return;
+    }
+    // Out now, length and payload in one call, rather than at the next pass of the event
+    // loop: a request and its answer are small records that someone waits for.
+    iovec parts[2] = {{header, 4}, {const_cast<char *>(payload.constData()), size_t(payload.size())}};
+    msghdr message {};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    ssize_t n;
+    do
+        n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         finish();
         return;
     }
-    // Out now rather than at the next pass of the event loop: a request and its answer are
-    // small records that someone waits for.
-    socket_->flush();
+    const qsizetype sent = qMax<qsizetype>(n, 0);
+    if (sent == 4 + payload.size())
+        return;
+    // The kernel's buffer is full: the rest goes when it has room.
+    outgoing_.clear();
+    outPos_ = 0;
+    if (sent < 4)
+        outgoing_.append(header + sent, 4 - sent);
+    outgoing_.append(payload.constData() + qMax<qsizetype>(sent - 4, 0),
+        payload.size() - qMax<qsizetype>(sent - 4, 0));
+    writeNotifier_->setEnabled(true);
+}
+
+void FrameSocket::onWritable()
+{
+    if (finished_ || fd_ < 0)
+        return;
+    sendPending();
+}
+
+// Sends what waits in outgoing_ as far as the kernel takes it; finishes a closing socket once
+// everything went.
+void FrameSocket::sendPending()
+{
+    while (outPos_ < outgoing_.size()) {
+        const ssize_t n = ::send(fd_, outgoing_.constData() + outPos_,
+            size_t(outgoing_.size() - outPos_), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return;
+            finish();
+            return;
+        }
+        outPos_ += n;
+    }
+    outgoing_.clear();
+    outPos_ = 0;
+    writeNotifier_->setEnabled(false);
+    if (closing_)
+        finish();
 }
 
 void FrameSocket::close(std::function<void()> done)
@@ -158,15 +264,11 @@ void FrameSocket::close(std::function<void()> done)
     if (closing_)
         return;
     closing_ = true;
-    if (!socket_ || socket_->bytesToWrite() == 0) {
+    if (outPos_ >= outgoing_.size()) {
         finish();
         return;
     }
     // Flush for at most one second; whatever happens, the socket finishes.
-    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
-        if (socket_ && socket_->bytesToWrite() == 0)
-            finish();
-    });
     QTimer::singleShot(1000, this, [this] { finish(); });
 }
 
@@ -181,12 +283,16 @@ void FrameSocket::finish()
         return;
     finished_ = true;
     readTimer_->stop();
-    if (socket_) {
-        QTcpSocket *socket = socket_;
-        socket_ = nullptr;
-        socket->disconnect(this);
-        socket->disconnectFromHost();
-        socket->deleteLater();
+    if (fd_ >= 0) {
+        // Possibly inside one of their own signals: off now, gone later.
+        for (QSocketNotifier *notifier : {readNotifier_, writeNotifier_}) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+        readNotifier_ = writeNotifier_ = nullptr;
+        outgoing_.clear();
+        outPos_ = 0;
+        ::close(std::exchange(fd_, -1));
     }
     const QPointer<FrameSocket> self(this);
     emit finished();

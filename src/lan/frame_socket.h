@@ -2,13 +2,13 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
 
+class QSocketNotifier;
 class QTcpSocket;
 class QTimer;
 
@@ -21,6 +21,10 @@ class QTimer;
 // carry 32 MiB. The limit is applied to each frame as it is taken from the buffer, so frames
 // that arrived together with the last handshake frame are read under the raised limit. A
 // frame over the limit ends the connection without a word to the peer.
+//
+// Once connected, the socket's descriptor is read and written here directly: each arrival
+// costs one read of everything waiting, and each frame one write of its length and payload
+// together; the write notifier only runs while the kernel has not taken everything.
 class FrameSocket : public QObject
 {
     Q_OBJECT
@@ -29,7 +33,7 @@ public:
     static constexpr qint64 largeFrameLimit = 33554432;
     static constexpr qint64 smallBufferLimit = 65536;
 
-    // Takes ownership of a connected socket and turns on TCP no-delay.
+    // Takes over a connected socket (the socket object itself goes) and turns on TCP no-delay.
     explicit FrameSocket(QTcpSocket *socket, QObject *parent = nullptr);
     ~FrameSocket() override;
 
@@ -65,13 +69,19 @@ signals:
     void finished();
 
 private:
-    void onReadyRead();
-    void append(const QByteArray &chunk);
+    void onReadable();
+    void onWritable();
+    void sendPending();
+    void arrived();
     void deliverToReader();
     void finish();
     qint64 nextFrameLength() const;
 
-    QPointer<QTcpSocket> socket_;
+    int fd_ = -1;
+    QSocketNotifier *readNotifier_ = nullptr;
+    QSocketNotifier *writeNotifier_ = nullptr;
+    QByteArray outgoing_; // what the kernel did not take yet, from outPos_ on
+    qsizetype outPos_ = 0;
     qint64 maxFrame_ = smallFrameLimit;
     QByteArray buffer_;
     qsizetype readPos_ = 0;

@@ -6,6 +6,7 @@
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -124,6 +125,64 @@ std::optional<QByteArray> aesGcmOpen(
         || EVP_DecryptUpdate(ctx.get(), u(out), &len, u(sealed), int(n)) != 1
         || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, u(tag)) != 1
         || EVP_DecryptFinal_ex(ctx.get(), u(out) + len, &tail) != 1)
+        return std::nullopt;
+    return out;
+}
+
+AesGcmKey::AesGcmKey(const QByteArray &key)
+    : encrypt_(EVP_CIPHER_CTX_new())
+    , decrypt_(EVP_CIPHER_CTX_new())
+{
+    if (!encrypt_ || !decrypt_ || key.size() != 32
+        || EVP_EncryptInit_ex(encrypt_, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || EVP_CIPHER_CTX_ctrl(encrypt_, EVP_CTRL_GCM_SET_IVLEN, 12, nullptr) != 1
+        || EVP_EncryptInit_ex(encrypt_, nullptr, nullptr, u(key), nullptr) != 1
+        || EVP_DecryptInit_ex(decrypt_, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || EVP_CIPHER_CTX_ctrl(decrypt_, EVP_CTRL_GCM_SET_IVLEN, 12, nullptr) != 1
+        || EVP_DecryptInit_ex(decrypt_, nullptr, nullptr, u(key), nullptr) != 1) {
+        EVP_CIPHER_CTX_free(encrypt_);
+        EVP_CIPHER_CTX_free(decrypt_);
+        fail("AES-GCM could not start.");
+    }
+}
+
+AesGcmKey::~AesGcmKey()
+{
+    // Freeing wipes the key schedule.
+    EVP_CIPHER_CTX_free(encrypt_);
+    EVP_CIPHER_CTX_free(decrypt_);
+}
+
+QByteArray AesGcmKey::seal(const QByteArray &nonce, char head, const QByteArray &body)
+{
+    const qsizetype n = 1 + body.size();
+    QByteArray out(n + tagSize, Qt::Uninitialized);
+    const unsigned char first = static_cast<unsigned char>(head);
+    int len = 0, rest = 0, tail = 0;
+    // GCM is a stream mode: each update gives back exactly as many bytes as it was given.
+    if (nonce.size() != 12
+        || EVP_EncryptInit_ex(encrypt_, nullptr, nullptr, nullptr, u(nonce)) != 1
+        || EVP_EncryptUpdate(encrypt_, u(out), &len, &first, 1) != 1 || len != 1
+        || EVP_EncryptUpdate(encrypt_, u(out) + 1, &rest, u(body), int(body.size())) != 1
+        || EVP_EncryptFinal_ex(encrypt_, u(out) + 1 + rest, &tail) != 1
+        || EVP_CIPHER_CTX_ctrl(encrypt_, EVP_CTRL_GCM_GET_TAG, tagSize, u(out) + n) != 1)
+        fail("AES-GCM encryption failed.");
+    return out;
+}
+
+std::optional<QByteArray> AesGcmKey::open(const QByteArray &nonce, const QByteArray &sealed)
+{
+    if (sealed.size() < tagSize || nonce.size() != 12)
+        return std::nullopt;
+    const qsizetype n = sealed.size() - tagSize;
+    QByteArray out(n, Qt::Uninitialized);
+    unsigned char tag[tagSize];
+    std::memcpy(tag, sealed.constData() + n, tagSize);
+    int len = 0, tail = 0;
+    if (EVP_DecryptInit_ex(decrypt_, nullptr, nullptr, nullptr, u(nonce)) != 1
+        || EVP_DecryptUpdate(decrypt_, u(out), &len, u(sealed), int(n)) != 1
+        || EVP_CIPHER_CTX_ctrl(decrypt_, EVP_CTRL_GCM_SET_TAG, tagSize, tag) != 1
+        || EVP_DecryptFinal_ex(decrypt_, u(out) + len, &tail) != 1)
         return std::nullopt;
     return out;
 }

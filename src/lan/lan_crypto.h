@@ -4,6 +4,8 @@
 
 #include <optional>
 
+struct evp_cipher_ctx_st;
+
 // The primitives of the LAN link, all from OpenSSL's libcrypto. Keys and signatures are raw
 // bytes: 32-byte Ed25519 seeds and public keys, 64-byte signatures, 32-byte X25519 keys.
 namespace lancrypto {
@@ -25,6 +27,26 @@ QByteArray aesGcmSeal(const QByteArray &key, const QByteArray &nonce, const QByt
 // sealed under another key or nonce.
 std::optional<QByteArray> aesGcmOpen(
     const QByteArray &key, const QByteArray &nonce, const QByteArray &sealed);
+
+// One AES-256-GCM key for a stream of records, each under its own nonce: the key schedule is
+// computed once rather than per record. Seals and opens exactly as aesGcmSeal and aesGcmOpen
+// do. Throws std::runtime_error when the key is not 32 bytes or the cipher cannot start.
+class AesGcmKey
+{
+public:
+    explicit AesGcmKey(const QByteArray &key);
+    ~AesGcmKey();
+    AesGcmKey(const AesGcmKey &) = delete;
+    AesGcmKey &operator=(const AesGcmKey &) = delete;
+
+    // aesGcmSeal of the plaintext `head` byte followed by `body`, without joining them first.
+    QByteArray seal(const QByteArray &nonce, char head, const QByteArray &body);
+    std::optional<QByteArray> open(const QByteArray &nonce, const QByteArray &sealed);
+
+private:
+    ::evp_cipher_ctx_st *encrypt_ = nullptr;
+    ::evp_cipher_ctx_st *decrypt_ = nullptr;
+};
 
 // Equal lengths and equal bytes, in time that does not depend on where they differ.
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b);

@@ -29,8 +29,8 @@ SecureChannel::SecureChannel(FrameSocket *frames, QByteArray sendKey, QByteArray
     Options options, QObject *parent)
     : QObject(parent)
     , frames_(frames)
-    , sendKey_(std::move(sendKey))
-    , recvKey_(std::move(receiveKey))
+    , sendKey_(std::make_unique<lancrypto::AesGcmKey>(sendKey))
+    , recvKey_(std::make_unique<lancrypto::AesGcmKey>(receiveKey))
     , options_(std::move(options))
     , timer_(new QTimer(this))
     , sendCounter_(options_.firstCounter)
@@ -88,12 +88,8 @@ void SecureChannel::enqueue(RecordType type, const QByteArray &payload)
         return;
     }
     const quint64 number = sendCounter_++;
-    QByteArray plain;
-    plain.reserve(payload.size() + 1);
-    plain.append(char(type));
-    plain.append(payload);
     try {
-        frames_->write(lancrypto::aesGcmSeal(sendKey_, nonceFor(number), plain));
+        frames_->write(sendKey_->seal(nonceFor(number), char(type), payload));
     } catch (const std::exception &) {
         markClosed(sendFailedText());
     }
@@ -138,7 +134,7 @@ bool SecureChannel::process(const QByteArray &frame)
 {
     std::optional<QByteArray> plain;
     if (recvCounter_ != std::numeric_limits<quint64>::max())
-        plain = lancrypto::aesGcmOpen(recvKey_, nonceFor(recvCounter_), frame);
+        plain = recvKey_->open(nonceFor(recvCounter_), frame);
     if (!plain || plain->isEmpty()) {
         markClosed(invalidText());
         return false;
@@ -146,7 +142,8 @@ bool SecureChannel::process(const QByteArray &frame)
     ++recvCounter_;
     lastActivity_ = options_.nowMs();
     const quint8 type = quint8(plain->at(0));
-    const QByteArray payload = plain->mid(1);
+    // The message after the type byte, read in place while `plain` lives.
+    const QByteArray payload = QByteArray::fromRawData(plain->constData() + 1, plain->size() - 1);
     switch (type) {
     case data: {
         LanValue message;

@@ -8,9 +8,13 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 class FrameSocket;
+namespace lancrypto {
+class AesGcmKey;
+}
 class QTimer;
 
 // How a channel keeps time.
@@ -79,8 +83,8 @@ private:
     void markClosed(const QString &reason);
 
     FrameSocket *frames_;
-    QByteArray sendKey_;
-    QByteArray recvKey_;
+    std::unique_ptr<lancrypto::AesGcmKey> sendKey_;
+    std::unique_ptr<lancrypto::AesGcmKey> recvKey_;
     Options options_;
     QTimer *timer_;
     quint64 sendCounter_;

@@ -175,6 +175,27 @@ TEST_F(FrameSocketTest, CloseFlushesWhatWasWrittenAndLaterWritesAreDropped)
     EXPECT_EQ(raw->readAll(), framed("bye"));
 }
 
+// A record larger than the kernel takes at once leaves in parts, and a record written
+// meanwhile waits behind it.
+TEST_F(FrameSocketTest, RecordsTheKernelTakesInPartsArriveWholeAndInOrder)
+{
+    QByteArray large(8 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 + i / 4099);
+    frames->write(large);
+    frames->write("after");
+    const QByteArray expected = framed(large) + framed("after");
+    QByteArray received;
+    ASSERT_TRUE(waitFor([&] {
+        received += raw->readAll();
+        return received.size() >= expected.size();
+    }));
+    received += raw->readAll();
+    ASSERT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+    EXPECT_FALSE(frames->isFinished());
+}
+
 // Random frames, large and empty ones included, cut into random chunks: every frame arrives
 // whole and in order, and nothing else does.
 TEST_F(FrameSocketTest, RandomChunkingDeliversEveryFrameInOrder)

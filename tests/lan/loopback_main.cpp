@@ -1,5 +1,6 @@
 #include "lan/loopback_executor.h"
 #include "support/temp_database.h"
+#include "data/db/event_dispatcher.h"
 
 #include <QCoreApplication>
 
@@ -8,6 +9,7 @@
 // The data layer's tests, each database reached through the loopback executor.
 int main(int argc, char **argv)
 {
+    useQtEventDispatcher();
     QCoreApplication app(argc, argv);
     TempDatabase::setExecutorWrapper(&makeLoopbackExecutor);
     ::testing::InitGoogleTest(&argc, argv);
