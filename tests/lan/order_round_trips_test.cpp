@@ -1,17 +1,12 @@
 #include "data/db/database_error.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/order_repository.h"
-#include "lan/frame_socket.h"
-#include "lan/remote_client.h"
-#include "lan/remote_server.h"
-#include "lan/secure_channel.h"
-#include "socket_pair.h"
+#include "remote_link.h"
 #include "support/fake_clock.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>
 
-#include <future>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -27,16 +22,7 @@ class OrderRoundTrips : public ::testing::Test
 protected:
     OrderRoundTrips()
     {
-        auto sockets = SocketPair::open();
-        const QByteArray keyCH(32, '1');
-        const QByteArray keyHC(32, '2');
-        server.serve(new SecureChannel(new FrameSocket(sockets.server), keyHC, keyCH));
-        connection = std::make_unique<RemoteClient>(
-            new SecureChannel(new FrameSocket(sockets.client), keyCH, keyHC));
-        QString failure = u"<waiting>"_s;
-        connection->waitForServerInfo(5s, [&](const QString &f) { failure = f; });
-        EXPECT_TRUE(waitFor([&] { return failure != u"<waiting>"_s; }));
-        EXPECT_EQ(failure, QString());
+        connection = connectTo(server);
         db = remoteDatabase(*connection);
         run([this] { db->ensureOpen(); }); // the client's check of the host's schema, once
 
@@ -65,19 +51,7 @@ protected:
     }
 
     // Runs `job` on the client's database worker, as a screen's job runs, and waits for it.
-    template<class Job> auto run(Job job) -> decltype(job())
-    {
-        using R = decltype(job());
-        auto promise = std::make_shared<std::promise<R>>();
-        auto future = promise->get_future();
-        db->run(
-            std::move(job), &context,
-            [promise](auto... result) { promise->set_value(result...); },
-            [promise](const std::exception_ptr &e) { promise->set_exception(e); });
-        EXPECT_TRUE(
-            waitFor([&] { return future.wait_for(0s) == std::future_status::ready; }, 30000));
-        return future.get();
-    }
+    template<class Job> auto run(Job job) -> decltype(job()) { return runOnWorker(*db, context, job); }
 
     // The answers the client waited for while `job` ran.
     template<class Job> qint64 roundTripsOf(Job job)

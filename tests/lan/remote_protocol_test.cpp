@@ -9,6 +9,7 @@
 #include "lan/remote_protocol.h"
 #include "lan/remote_server.h"
 #include "lan/secure_channel.h"
+#include "remote_link.h"
 #include "socket_pair.h"
 #include "support/fake_clock.h"
 #include "support/temp_database.h"
@@ -72,17 +73,6 @@ TEST(RemoteWire, ErrorsKeepTheirKindAcrossTheWire)
 
 // ---- A host and its clients over loopback TCP
 
-const QByteArray keyCH(32, '1');
-const QByteArray keyHC(32, '2');
-
-// Both ends of one secure channel; the handshake that would make the keys has tests of its own.
-std::pair<SecureChannel *, SecureChannel *> channelPair()
-{
-    SocketPair sockets = SocketPair::open();
-    return {new SecureChannel(new FrameSocket(sockets.client), keyCH, keyHC),
-        new SecureChannel(new FrameSocket(sockets.server), keyHC, keyCH)};
-}
-
 struct Client
 {
     std::unique_ptr<RemoteClient> connection;
@@ -91,19 +81,34 @@ struct Client
     QObject context;
 
     // Runs `job` on this client's database worker and waits for it.
-    template<class Job> auto run(Job job) -> decltype(job())
-    {
-        using R = decltype(job());
-        auto promise = std::make_shared<std::promise<R>>();
-        auto future = promise->get_future();
-        db->run(
-            std::move(job), &context,
-            [promise](auto... result) { promise->set_value(result...); },
-            [promise](const std::exception_ptr &e) { promise->set_exception(e); });
-        EXPECT_TRUE(waitFor([&] { return future.wait_for(0s) == std::future_status::ready; }, 30000));
-        return future.get();
-    }
+    template<class Job> auto run(Job job) -> decltype(job()) { return runOnWorker(*db, context, job); }
 };
+
+// What may follow, in its transaction, a write whose failure the client has not read yet:
+// each must end the transaction with that failure.
+struct FollowUp
+{
+    const char *name;
+    std::function<void()> after;
+};
+
+QList<FollowUp> followUpsOfAFailure(Client &client)
+{
+    return {
+        {"a select", [&] { client.db->select(u"SELECT 1"_s); }},
+        {"another write without a wait", [&] {
+             client.db->writeUnanswered(u"UPDATE notes SET body = 'z'"_s, {},
+                 {TableUpdate {u"notes"_s, UpdateKind::update}});
+         }},
+        {"nothing but the commit", [] {}},
+        {"an inner level that rolled back", [&] {
+             try {
+                 client.db->transaction([] { throw std::runtime_error("bỏ lớp trong"); });
+             } catch (const std::runtime_error &) {
+             }
+         }},
+    };
+}
 
 class RemoteDatabaseTest : public ::testing::Test
 {
@@ -117,14 +122,8 @@ protected:
 
     std::unique_ptr<Client> connect(int schemaVersion = AppDatabase::schemaVersion)
     {
-        auto [clientEnd, hostEnd] = channelPair();
-        server.serve(hostEnd);
         auto client = std::make_unique<Client>();
-        client->connection = std::make_unique<RemoteClient>(clientEnd);
-        QString failure = u"<waiting>"_s;
-        client->connection->waitForServerInfo(5s, [&](const QString &f) { failure = f; });
-        EXPECT_TRUE(waitFor([&] { return failure != u"<waiting>"_s; }));
-        EXPECT_EQ(failure, QString());
+        client->connection = connectTo(server);
         client->db = remoteDatabase(*client->connection, schemaVersion);
         QObject::connect(client->db.get(), &AppDatabase::tablesUpdated,
             [c = client.get()](const TableUpdates &u) { c->notices.append(u); });
@@ -245,25 +244,7 @@ TEST_F(RemoteDatabaseTest, WritesSentWithoutWaitingKeepTheirOrderAndTheirFailure
     EXPECT_EQ(client->connection->requestCount() - before, 2);
     EXPECT_EQ(host.db->select(u"SELECT body FROM notes"_s).rows.at(0).at(0), SqlValue(u"012345"_s));
 
-    struct Case
-    {
-        const char *name;
-        std::function<void()> after; // what follows the failing write in its transaction
-    };
-    const QList<Case> cases {
-        {"a select", [&] { client->db->select(u"SELECT 1"_s); }},
-        {"another write without a wait", [&] {
-             client->db->writeUnanswered(u"UPDATE notes SET body = 'z'"_s, {}, noted);
-         }},
-        {"nothing but the commit", [] {}},
-        {"an inner level that rolled back", [&] {
-             try {
-                 client->db->transaction([] { throw std::runtime_error("bỏ lớp trong"); });
-             } catch (const std::runtime_error &) {
-             }
-         }},
-    };
-    for (const Case &c : cases) {
+    for (const FollowUp &c : followUpsOfAFailure(*client)) {
         SCOPED_TRACE(c.name);
         EXPECT_THROW(client->run([&] {
             client->db->transaction([&] {
@@ -314,22 +295,7 @@ TEST_F(RemoteDatabaseTest, AWriteBatchIsOneMessageAndFailsWithItsTransaction)
     failing.add({u"UPDATE notes SET body = 'x'"_s, {}}, noted);
     failing.add({u"UPDATE missing SET body = 'y'"_s, {}}, noted);
     failing.add({u"UPDATE notes SET body = 'z'"_s, {}}, noted);
-    struct Case
-    {
-        const char *name;
-        std::function<void()> after; // what follows the batch in its transaction
-    };
-    const QList<Case> cases {
-        {"a select", [&] { client->db->select(u"SELECT 1"_s); }},
-        {"nothing but the commit", [] {}},
-        {"an inner level that rolled back", [&] {
-             try {
-                 client->db->transaction([] { throw std::runtime_error("bỏ lớp trong"); });
-             } catch (const std::runtime_error &) {
-             }
-         }},
-    };
-    for (const Case &c : cases) {
+    for (const FollowUp &c : followUpsOfAFailure(*client)) {
         SCOPED_TRACE(c.name);
         EXPECT_THROW(client->run([&] {
             client->db->transaction([&] {

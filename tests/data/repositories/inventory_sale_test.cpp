@@ -52,6 +52,33 @@ protected:
             list.append({m.ingredientId, m.kind, m.qty, m.valueVnd});
         return list;
     }
+
+    // Marks the order paid and deducts inside one transaction, as the payment does; true when
+    // the deduction failed with `Failure` (caught there, so the payment still commits).
+    template<class Failure> bool deductionFailsInsideThePayment()
+    {
+        bool failed = false;
+        db->transaction([&] {
+            db->orders().update(
+                OrdersCompanion {.status = OrderStatus::paid}, db->orders().id.equals(order));
+            try {
+                bare.deductForOrder(order, cashier);
+            } catch (const Failure &) {
+                failed = true;
+            }
+        });
+        return failed;
+    }
+
+    // Nothing of a failed deduction stays, and the payment does.
+    void expectNoStockTakenAndOrderPaid()
+    {
+        EXPECT_TRUE(movements().isEmpty());
+        EXPECT_EQ(balance(coffee), (StockBalance {1000, 50'000, 50'000}));
+        EXPECT_EQ(balance(milk), (StockBalance {100, 5'000, 50'000}));
+        const auto &orders = db->orders();
+        EXPECT_EQ(orders.select().where(orders.id.equals(order)).getSingle().status, OrderStatus::paid);
+    }
 };
 
 } // namespace
@@ -261,23 +288,8 @@ TEST_F(InventorySaleTest, AWriteRefusedInsideTheDeductionTakesTheWholeDeductionB
                               "WHEN NEW.ingredient_id = %1 BEGIN SELECT RAISE(ABORT, 'hết sữa'); END")
                    .arg(milk));
 
-    bool failed = false;
-    db->transaction([&] {
-        db->orders().update(
-            OrdersCompanion {.status = OrderStatus::paid}, db->orders().id.equals(order));
-        try {
-            bare.deductForOrder(order, cashier);
-        } catch (const SqlError &) {
-            failed = true;
-        }
-    });
-
-    EXPECT_TRUE(failed);
-    EXPECT_TRUE(movements().isEmpty());
-    EXPECT_EQ(balance(coffee), (StockBalance {1000, 50'000, 50'000}));
-    EXPECT_EQ(balance(milk), (StockBalance {100, 5'000, 50'000}));
-    const auto &orders = db->orders();
-    EXPECT_EQ(orders.select().where(orders.id.equals(order)).getSingle().status, OrderStatus::paid);
+    EXPECT_TRUE(deductionFailsInsideThePayment<SqlError>());
+    expectNoStockTakenAndOrderPaid();
 
     db.hostSql(QStringLiteral("DROP TRIGGER refuse_milk"));
     EXPECT_EQ(bare.deductForOrder(order, cashier), 2);
@@ -389,23 +401,8 @@ TEST_F(InventorySaleTest, FailedDeductionLeavesNoPartialPostings)
     addLine(order, latte, 1);
     addLine(order, tea, 10'000'000'000);
 
-    bool failed = false;
-    db->transaction([&] {
-        db->orders().update(
-            OrdersCompanion {.status = OrderStatus::paid}, db->orders().id.equals(order));
-        try {
-            bare.deductForOrder(order, cashier);
-        } catch (const std::overflow_error &) {
-            failed = true;
-        }
-    });
-
-    EXPECT_TRUE(failed);
-    EXPECT_TRUE(movements().isEmpty());
-    EXPECT_EQ(balance(coffee), (StockBalance {1000, 50'000, 50'000}));
-    EXPECT_EQ(balance(milk), (StockBalance {100, 5'000, 50'000}));
-    const auto &orders = db->orders();
-    EXPECT_EQ(orders.select().where(orders.id.equals(order)).getSingle().status, OrderStatus::paid);
+    EXPECT_TRUE(deductionFailsInsideThePayment<std::overflow_error>());
+    expectNoStockTakenAndOrderPaid();
 }
 
 TEST_F(InventorySaleTest, DeductionCommitsAndRollsBackWithThePayment)

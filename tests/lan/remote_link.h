@@ -1,0 +1,58 @@
+#pragma once
+
+#include "data/db/app_database.h"
+#include "lan/frame_socket.h"
+#include "lan/remote_client.h"
+#include "lan/remote_server.h"
+#include "lan/secure_channel.h"
+#include "socket_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <utility>
+
+// A client's link to a host over TCP on 127.0.0.1 through the secure channel, as the stores'
+// remote tests use it; the handshake that would make the keys has tests of its own.
+
+// Both ends of one secure channel: the client's, then the host's.
+inline std::pair<SecureChannel *, SecureChannel *> channelPair()
+{
+    const QByteArray keyCH(32, '1');
+    const QByteArray keyHC(32, '2');
+    SocketPair sockets = SocketPair::open();
+    return {new SecureChannel(new FrameSocket(sockets.client), keyCH, keyHC),
+        new SecureChannel(new FrameSocket(sockets.server), keyHC, keyCH)};
+}
+
+// A client that `server` serves, once the host's server information has arrived.
+inline std::unique_ptr<RemoteClient> connectTo(RemoteServer &server)
+{
+    auto [clientEnd, hostEnd] = channelPair();
+    server.serve(hostEnd);
+    auto connection = std::make_unique<RemoteClient>(clientEnd);
+    QString failure = QStringLiteral("<waiting>");
+    connection->waitForServerInfo(
+        std::chrono::seconds(5), [&](const QString &f) { failure = f; });
+    EXPECT_TRUE(waitFor([&] { return failure != QStringLiteral("<waiting>"); }));
+    EXPECT_EQ(failure, QString());
+    return connection;
+}
+
+// Runs `job` on the database's worker, as a screen's job runs, and waits for it.
+template<class Job> auto runOnWorker(AppDatabase &db, QObject &context, Job job) -> decltype(job())
+{
+    using R = decltype(job());
+    auto promise = std::make_shared<std::promise<R>>();
+    auto future = promise->get_future();
+    db.run(
+        std::move(job), &context,
+        [promise](auto... result) { promise->set_value(result...); },
+        [promise](const std::exception_ptr &e) { promise->set_exception(e); });
+    EXPECT_TRUE(waitFor(
+        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        30000));
+    return future.get();
+}
