@@ -20,7 +20,6 @@
 #include "data/backup/backup_service.h"
 #include "data/db/app_database.h"
 #include "data/db/tables/schema.h"
-#include "data/db/event_dispatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -225,7 +224,6 @@ int restoreChild(const QString &database, const QString &backup)
 
 int main(int argc, char **argv)
 {
-    useQtEventDispatcher();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     try {

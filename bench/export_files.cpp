@@ -13,7 +13,6 @@
 #include "data/db/app_database.h"
 #include "data/db/sqlite_executor.h"
 #include "data/export/export_service.h"
-#include "data/db/event_dispatcher.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -107,7 +106,6 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    useQtEventDispatcher();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args.at(1) == u"--pdf-year"_s)

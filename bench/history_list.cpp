@@ -18,7 +18,6 @@
 #include "data/repositories/order_repository.h"
 #include "domain/date_texts.h"
 #include "features/history/history_model.h"
-#include "data/db/event_dispatcher.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -127,7 +126,6 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    useQtEventDispatcher();
     QApplication app(argc, argv);
 
     const SchemaDatabase file;

@@ -40,7 +40,6 @@
 #include "lan/lan_providers.h"
 #include "lan/paired_device.h"
 #include "ui/theme.h"
-#include "data/db/event_dispatcher.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -357,7 +356,6 @@ void report(const char *name, const std::vector<double> &client, const std::vect
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    useQtEventDispatcher();
     QApplication app(argc, argv);
     applyTheme(app);
     std::printf("Load average at the start: %s\n", qPrintable(loadAverage()));

@@ -18,7 +18,6 @@
 #include "data/import/menu_workbook.h"
 #include "data/repositories/menu_repository.h"
 #include "plain_sqlite.h"
-#include "data/db/event_dispatcher.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -148,7 +147,6 @@ void plainInsert(const QString &path, const MenuImportPlan &plan)
 
 int main(int argc, char **argv)
 {
-    useQtEventDispatcher();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QByteArray bytes = workbook(dir.path());

@@ -19,7 +19,6 @@
 #include "printing/printing_fonts.h"
 #include "printing/raster_layout.h"
 #include "printing/roll_page.h"
-#include "data/db/event_dispatcher.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -123,7 +122,6 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    useQtEventDispatcher();
     QGuiApplication app(argc, argv);
     const ReceiptData data = workload();
     const QStringList lines = linesOf(data);

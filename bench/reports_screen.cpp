@@ -28,7 +28,6 @@
 #include "features/reports/reports_page.h"
 #include "features/reports/revenue_chart.h"
 #include "ui/theme.h"
-#include "data/db/event_dispatcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -201,7 +200,6 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    useQtEventDispatcher();
     QApplication app(argc, argv);
     applyTheme(app);
 

@@ -18,7 +18,6 @@
 #include "screen_bench_support.h"
 #include "ui/file_dialogs.h"
 #include "ui/theme.h"
-#include "data/db/event_dispatcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -142,7 +141,6 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    useQtEventDispatcher();
     QApplication app(argc, argv);
     applyTheme(app);
     const QStringList args = app.arguments();

@@ -27,7 +27,6 @@
 #include "features/sales/payment_dialog.h"
 #include "features/sales/sales_page.h"
 #include "ui/theme.h"
-#include "data/db/event_dispatcher.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -200,7 +199,6 @@ void report(const char *name, const std::vector<double> &screen, const std::vect
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    useQtEventDispatcher();
     QApplication app(argc, argv);
     applyTheme(app);
     QTemporaryDir dir;

@@ -11,7 +11,6 @@
 #include "platform/desktop_platform_services.h"
 #include "ui/file_dialogs.h"
 #include "ui/keyboard_behaviour.h"
-#include "data/db/event_dispatcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +19,6 @@
 
 int main(int argc, char *argv[])
 {
-    useQtEventDispatcher();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));

@@ -1,6 +1,5 @@
 #include "lan/loopback_executor.h"
 #include "support/temp_database.h"
-#include "data/db/event_dispatcher.h"
 
 #include <QCoreApplication>
 
@@ -9,7 +8,6 @@
 // The data layer's tests, each database reached through the loopback executor.
 int main(int argc, char **argv)
 {
-    useQtEventDispatcher();
     QCoreApplication app(argc, argv);
     TempDatabase::setExecutorWrapper(&makeLoopbackExecutor);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,5 +1,3 @@
-#include "data/db/event_dispatcher.h"
-
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -8,7 +6,6 @@
 // them an event loop, so queued signals and timers work as in the program.
 int main(int argc, char **argv)
 {
-    useQtEventDispatcher();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

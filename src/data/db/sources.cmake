@@ -21,8 +21,6 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/update_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/database_worker.h
   ${CMAKE_CURRENT_LIST_DIR}/database_worker.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/event_dispatcher.h
-  ${CMAKE_CURRENT_LIST_DIR}/event_dispatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/job_outcome.h
   ${CMAKE_CURRENT_LIST_DIR}/posted_job.h
   ${CMAKE_CURRENT_LIST_DIR}/transaction.h

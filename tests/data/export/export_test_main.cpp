@@ -1,5 +1,3 @@
-#include "data/db/event_dispatcher.h"
-
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -10,7 +8,6 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    useQtEventDispatcher();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
