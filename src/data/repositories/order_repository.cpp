@@ -688,8 +688,8 @@ OrderRepository::PaymentView OrderRepository::readForPayment(qint64 orderId) con
     const auto &i = ctx_.db().orderItems();
     const auto lineCount = i.id.count();
     JoinedSelect query(o);
-    // The shifts first: joined after the lines, they would be scanned once per line.
-    const auto shiftId = joinOpenShiftId(query, ctx_.db().shifts());
+    const auto shiftId = openShiftIdColumn(ctx_.db().shifts());
+    query.addColumn(shiftId);
     query.leftOuterJoin(i, i.orderId.equalsColumn(o.id), false).addColumn(lineCount);
     query.where(o.id.equals(orderId)).groupBy({o.id.expression()});
     const std::optional<JoinedRow> row = query.getSingleOrNull();

@@ -71,11 +71,15 @@ std::optional<Shift> findOpenShift(AppDatabase &db)
     return rows.isEmpty() ? std::nullopt : std::optional<Shift>(rows.first());
 }
 
-TypedExpression<std::optional<qint64>> joinOpenShiftId(JoinedSelect &query, const ShiftsTable &s)
+TypedExpression<std::optional<qint64>> openShiftIdColumn(const ShiftsTable &s)
 {
-    const TypedExpression<std::optional<qint64>> highest = s.id.max();
-    query.leftOuterJoin(s, isOpen(s), false).addColumn(highest);
-    return highest;
+    // A subquery, read newest first, stops at the open shift as findOpenShift does; a join
+    // with MAX would read every shift of the year at each payment.
+    return TypedExpression<std::optional<qint64>>(Expression::sql(QStringLiteral("(SELECT "))
+        + s.id.expression() + Expression::sql(QStringLiteral(" FROM ") + quoteIdentifier(s.sqlName())
+            + QStringLiteral(" WHERE "))
+        + isOpen(s) + Expression::sql(QStringLiteral(" ORDER BY ")) + s.id.expression()
+        + Expression::sql(QStringLiteral(" DESC LIMIT 1)")));
 }
 
 ShiftRepository::ShiftRepository(const StoreContext &ctx)

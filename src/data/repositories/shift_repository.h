@@ -10,15 +10,13 @@
 #include <optional>
 
 class AppDatabase;
-class JoinedSelect;
 
 // The open shift: the one without closing time and with the highest id; none when every
 // shift is closed. Payments and voids record it on the order.
 std::optional<Shift> findOpenShift(AppDatabase &db);
 
-// The same shift's id read inside a larger select: joins `shifts` to `query`, which must
-// group its rows, and returns the column that reads the id (none when every shift is closed).
-TypedExpression<std::optional<qint64>> joinOpenShiftId(JoinedSelect &query, const ShiftsTable &s);
+// The same shift's id as a column of a larger select (none when every shift is closed).
+TypedExpression<std::optional<qint64>> openShiftIdColumn(const ShiftsTable &s);
 
 // The store of cash-drawer shifts. At most one shift is open at a time; selling does not
 // need one. Only the internal context checks no permission and writes no audit rows.
