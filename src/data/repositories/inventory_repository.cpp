@@ -158,7 +158,7 @@ IngredientQuantities InventoryRepository::recipeQty(
 
 namespace {
 
-void appendOnce(QList<qint64> &list, qint64 value)
+template<class T> void appendOnce(QList<T> &list, const T &value)
 {
     if (!list.contains(value))
         list.append(value);
@@ -178,8 +178,7 @@ QList<InventoryRepository::LineRecipe> InventoryRepository::lineRecipes(
         appendOnce(products, *item.productId);
         if (item.optionSnapshot) {
             appendOnce(productsWithOption, *item.productId);
-            if (!optionNames.contains(*item.optionSnapshot))
-                optionNames.append(*item.optionSnapshot);
+            appendOnce(optionNames, *item.optionSnapshot);
         }
     }
     if (products.isEmpty())

@@ -185,7 +185,6 @@ SqlStatement upsertStatement(const TableSchema &schema, const ColumnMap &map)
     return {sql, valuesOf(map)};
 }
 
-
 SqlStatement updateStatement(
     const TableSchema &schema, const QString &alias, const ColumnMap &map, const Expression &where)
 {

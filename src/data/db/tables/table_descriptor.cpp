@@ -48,8 +48,7 @@ qint64 TableDescriptor::insertChecked(const ColumnMap &map, const TextForm &text
 
 void TableDescriptor::insertUnansweredChecked(const ColumnMap &map, const TextForm &text) const
 {
-    checkIntegrity(*schema_, map, true, text);
-    const SqlStatement statement = insertStatement(*schema_, map);
+    const SqlStatement statement = checkedInsert(map, text);
     database().writeUnanswered(
         statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
 }
