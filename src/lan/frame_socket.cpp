@@ -86,12 +86,14 @@ void FrameSocket::onReadable()
         const qsizetype start = buffer_.size();
         buffer_.resize(start + readChunk);
         const ssize_t n = ::recv(fd_, buffer_.data() + start, size_t(readChunk), 0);
+        // Kept before the resize, which may allocate and so change errno.
+        const int error = errno;
         buffer_.resize(start + qMax<ssize_t>(n, 0));
         if (n > 0) {
             got += n;
             if (n == readChunk && !(maxFrame_ == smallFrameLimit && buffer_.size() > smallBufferLimit))
                 continue;
-        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        } else if (n == 0 || (error != EAGAIN && error != EWOULDBLOCK && error != EINTR)) {
             ended = true;
         }
         break;
@@ -184,7 +186,7 @@ void FrameSocket::deliverToReader()
 
 void FrameSocket::write(const QByteArray &payload)
 {
-    if (finished_ || closing_ || fd_ < 0)
+    if (finished_ || closing_ || failed_ || fd_ < 0)
         return;
     char header[4];
     qToBigEndian<quint32>(quint32(payload.size()), header);
@@ -205,7 +207,7 @@ void FrameSocket::write(const QByteArray &payload)
         n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
     while (n < 0 && errno == EINTR);
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        finish();
+        failLater();
         return;
     }
     const qsizetype sent = qMax<qsizetype>(n, 0);
@@ -219,6 +221,20 @@ void FrameSocket::write(const QByteArray &payload)
     outgoing_.append(payload.constData() + qMax<qsizetype>(sent - 4, 0),
         payload.size() - qMax<qsizetype>(sent - 4, 0));
     writeNotifier_->setEnabled(true);
+}
+
+// The caller of write() may be walking a list that the end of this socket changes (its
+// channel closing, its connection leaving a server's list): the socket stops sending now and
+// finishes from the event loop, as it does when it never had a descriptor.
+void FrameSocket::failLater()
+{
+    failed_ = true;
+    outgoing_.clear();
+    outPos_ = 0;
+    if (writeNotifier_)
+        writeNotifier_->setEnabled(false);
+    QMetaObject::invokeMethod(
+        this, [this] { finish(); }, Qt::QueuedConnection);
 }
 
 void FrameSocket::onWritable()

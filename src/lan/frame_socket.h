@@ -49,7 +49,8 @@ public:
     // limit, which finishes the socket).
     std::optional<QByteArray> takeFrame();
 
-    // Sends one frame. Ignored once finished; a write the socket refuses finishes it.
+    // Sends one frame. Ignored once finished. A write the kernel refuses finishes the socket
+    // from the event loop, never inside this call: later writes are dropped until then.
     void write(const QByteArray &payload);
 
     // Sends what is still pending for at most one second, then finishes. `done` runs once
@@ -75,6 +76,7 @@ private:
     void arrived();
     void deliverToReader();
     void finish();
+    void failLater();
     qint64 nextFrameLength() const;
 
     int fd_ = -1;
@@ -89,5 +91,6 @@ private:
     QTimer *readTimer_ = nullptr;
     bool finished_ = false;
     bool closing_ = false;
+    bool failed_ = false; // a write was refused; finishing from the event loop
     QList<std::function<void()>> closeWaiters_;
 };

@@ -60,13 +60,30 @@ std::exception_ptr failureOf(const RemoteTransport::Pending &answer)
 
 void RemoteExecutor::collectUnanswered()
 {
-    std::exception_ptr first = std::exchange(outerFailure_, nullptr);
     for (const Unanswered &write : std::exchange(unanswered_, {})) {
-        if (std::exception_ptr failure = failureOf(write.answer); failure && !first)
-            first = failure;
+        if (std::exception_ptr failure = failureOf(write.answer))
+            keepFailure(failure, write.depth);
     }
-    if (first)
-        std::rethrow_exception(first);
+    // A failure belongs to the level its write was made in: an inner level's call never
+    // throws it (a caller that catches and carries on there would let the outer commit go
+    // through without the write); that level's own next call, or its commit, does.
+    const int depth = int(levels_.size());
+    for (qsizetype i = 0; i < kept_.size(); ++i) {
+        if (kept_.at(i).depth >= depth) {
+            const std::exception_ptr failure = kept_.takeAt(i).error;
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
+void RemoteExecutor::keepFailure(const std::exception_ptr &failure, int depth)
+{
+    // The first failure of each level is the one it reports.
+    for (const Failure &f : std::as_const(kept_)) {
+        if (f.depth == depth)
+            return;
+    }
+    kept_.append({failure, depth});
 }
 
 void RemoteExecutor::ensureOpen()
@@ -225,12 +242,10 @@ void RemoteExecutor::rollback(int depth)
     // What the writes being rolled back answered no longer matters; a failure of an outer
     // level's write is kept for that level.
     for (const Unanswered &write : std::exchange(unanswered_, {})) {
-        std::exception_ptr failure = failureOf(write.answer);
-        if (failure && write.depth < depth && !outerFailure_)
-            outerFailure_ = failure;
+        if (std::exception_ptr failure = failureOf(write.answer); failure && write.depth < depth)
+            keepFailure(failure, write.depth);
     }
-    if (depth == 1)
-        outerFailure_ = nullptr;
+    kept_.removeIf([depth](const Failure &f) { return f.depth >= depth; });
     // After SQLite rolled a whole transaction back, the database rolls back only its
     // outermost level; the inner ones still hold the host's turn and are ended there first.
     while (levels_.size() > depth) {
@@ -255,7 +270,7 @@ void RemoteExecutor::close()
     closed_ = true;
     levels_.clear();
     unanswered_.clear();
-    outerFailure_ = nullptr;
+    kept_.clear();
     {
         std::lock_guard lock(sink_->mutex);
         sink_->sink = nullptr;

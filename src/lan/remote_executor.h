@@ -68,9 +68,10 @@ private:
     // Sends `payload` inside a transaction without waiting for its answer, which the next
     // request reads; outside one, sends it and waits.
     void sendUnanswered(const LanValue &payload);
-    // Reads the answers of the writes sent without waiting and throws the first failure, or
-    // the one kept by a rollback.
+    // Reads the answers of the writes sent without waiting and throws the first failure of
+    // the current level or a deeper one; failures of outer levels are kept for them.
     void collectUnanswered();
+    void keepFailure(const std::exception_ptr &failure, int depth);
 
     struct Level
     {
@@ -97,7 +98,13 @@ private:
         int depth; // the transaction level it was written in
     };
     QList<Unanswered> unanswered_;
-    // The failure of a write of an outer level, read while an inner level rolled back: it
-    // still belongs to its own level and is thrown by that level's next call.
-    std::exception_ptr outerFailure_;
+    // Failures of writes read while a deeper level was current: each belongs to its own
+    // level and is thrown by that level's next call (its commit at the latest), and goes
+    // when that level rolls back.
+    struct Failure
+    {
+        std::exception_ptr error;
+        int depth;
+    };
+    QList<Failure> kept_;
 };

@@ -1,20 +1,24 @@
 #include "lan/remote_server.h"
 
 #include "data/db/database_error.h"
+#include "domain/app_exception.h"
 #include "lan/message_codec.h"
 #include "lan/remote_protocol.h"
 #include "lan/secure_channel.h"
 #include "lan/statement_runner.h"
 
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString tooLargeText()
+QString expiredText()
 {
-    return u"Kết quả quá lớn để gửi qua mạng. Hãy chọn khoảng ngày ngắn hơn."_s;
+    return u"Máy chủ đã hủy thao tác này vì máy này giữ dữ liệu quá lâu mà không làm tiếp. "
+           u"Hãy thử lại."_s;
 }
 
 // The host database's own statements, as an executor for the statement runner. The client
@@ -53,7 +57,8 @@ QByteArray encodedAnswer(qint64 id, const std::function<LanValue()> &run)
             = encodeMessage(LanValue::List {qint64(remote::success), id, run()});
         if (bytes.size() <= remote::maxMessageBytes)
             return bytes;
-        return encodeMessage(LanValue::List {qint64(remote::failure), id, tooLargeText(), LanValue()});
+        return encodeMessage(
+            LanValue::List {qint64(remote::failure), id, remote::tooLargeText(), LanValue()});
     } catch (...) {
         return encodeMessage(remote::errorResponse(id, std::current_exception()));
     }
@@ -67,6 +72,8 @@ struct RemoteServer::Connection
     qint64 nextId = 0;
     AppDatabase::SessionId rootSession = AppDatabase::newSession();
     bool alive = true;
+    // Executors the host rolled back for idling: named again, they answer why.
+    QSet<qint64> expired;
 };
 
 struct RemoteServer::Executor
@@ -93,7 +100,10 @@ struct RemoteServer::Pending
 RemoteServer::RemoteServer(AppDatabase &db, QObject *parent)
     : QObject(parent)
     , db_(db)
+    , idleTimer_(new QTimer(this))
 {
+    idleTimer_->setSingleShot(true);
+    connect(idleTimer_, &QTimer::timeout, this, &RemoteServer::expireIdle);
     connect(&db_, &AppDatabase::tablesUpdated, this,
         [this](const TableUpdates &updates) { relayNotice(updates, noticeFrom_); });
 }
@@ -168,7 +178,10 @@ void RemoteServer::relayNotice(const TableUpdates &updates, const Connection *ex
     if (updates.isEmpty())
         return;
     const LanValue notice = remote::noticeOf(updates);
-    for (const auto &conn : connections_) {
+    // A connection may leave while it is told (its link found dead): the walk is over the
+    // connections as they were, each still asked whether it is alive.
+    const QList<std::shared_ptr<Connection>> targets = connections_;
+    for (const auto &conn : targets) {
         if (conn.get() != except && conn->alive)
             answer(conn, LanValue::List {qint64(remote::request), conn->nextId++, notice});
     }
@@ -258,15 +271,16 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
         if (p.size() != 2)
             throw remote::ProtocolError();
         const qint64 target = remote::intOf(p.at(1));
-        for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-            if ((*it)->conn == conn && (*it)->id == target) {
-                (*it)->cancelled->store(true);
-                if (!(*it)->started) {
-                    answer(conn, LanValue::List {qint64(remote::cancelled), target});
-                    waiting_.erase(it);
-                }
-                break;
-            }
+        // Taken out of the list before anything is sent: a send may end the connection, which
+        // changes the list.
+        const auto it = std::find_if(waiting_.begin(), waiting_.end(),
+            [&](const auto &r) { return r->conn == conn && r->id == target; });
+        if (it != waiting_.end()) {
+            waiting_.erase(it);
+            answer(conn, LanValue::List {qint64(remote::cancelled), target});
+        } else if (const auto running = runningRequest(*conn, target)) {
+            // Already running on the worker: it is interrupted there.
+            running->cancelled->store(true);
         }
         answer(conn, LanValue::List {qint64(remote::success), id, LanValue()});
         return;
@@ -275,9 +289,17 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
         answer(conn, LanValue::List {qint64(remote::failure), id, u"Unsupported request."_s, LanValue()});
         return;
     }
+    if (request->executor && conn->expired.contains(*request->executor)
+        && remote::intOf(p.at(0)) == remote::control
+        && remote::intOf(p.at(1)) == remote::rollback) {
+        // The client rolls back what the host already rolled back: done.
+        conn->expired.remove(*request->executor);
+        answer(conn, LanValue::List {qint64(remote::success), id, LanValue()});
+        return;
+    }
     try {
         executorFor(*conn, request->executor);
-    } catch (const DatabaseError &) {
+    } catch (const std::exception &) {
         answer(conn, remote::errorResponse(id, std::current_exception()));
         return;
     }
@@ -289,6 +311,8 @@ RemoteServer::Executor *RemoteServer::executorFor(const Connection &conn, std::o
 {
     if (!number)
         return nullptr;
+    if (conn.expired.contains(*number))
+        throw AppException(expiredText());
     for (const auto &e : executors_) {
         if (e->number == *number) {
             if (e->owner.lock().get() != &conn || e->abandoned || e->ending)
@@ -333,6 +357,79 @@ void RemoteServer::dispatch()
         }
     }
     dispatching_ = false;
+    watchIdle();
+}
+
+std::shared_ptr<RemoteServer::Pending> RemoteServer::runningRequest(
+    const Connection &conn, qint64 id) const
+{
+    for (const auto &r : running_) {
+        if (r->conn.get() == &conn && r->id == id)
+            return r;
+    }
+    return nullptr;
+}
+
+// Only the newest executor holds the turn, so only it can keep everyone else waiting: its
+// idle time is counted from the moment nothing of it runs, afresh after each request.
+void RemoteServer::watchIdle()
+{
+    const Executor *newest = executors_.isEmpty() ? nullptr : executors_.first().get();
+    const bool idle = newest && newest->running == 0 && !newest->ending && !newest->abandoned;
+    if (!idle) {
+        idleExecutor_.reset();
+        idleTimer_->stop();
+        return;
+    }
+    if (idleExecutor_ == newest->number && idleTimer_->isActive())
+        return;
+    idleExecutor_ = newest->number;
+    idleTimer_->start(idleLimit);
+}
+
+// The client that holds the turn has sent nothing for the idle limit: every level of its
+// transaction is rolled back (an exclusive block simply ends), and its later requests on
+// them are answered with why.
+void RemoteServer::expireIdle()
+{
+    if (executors_.isEmpty() || executors_.first()->number != idleExecutor_)
+        return;
+    const std::shared_ptr<Executor> newest = executors_.first();
+    if (newest->running > 0 || newest->ending || newest->abandoned)
+        return;
+    const auto owner = newest->owner.lock();
+    QList<qint64> numbers;
+    for (const auto &e : std::as_const(executors_)) {
+        if (e->session == newest->session && e->owner.lock() == owner) {
+            e->ending = true;
+            numbers.append(e->number);
+            if (owner)
+                owner->expired.insert(e->number);
+        }
+    }
+    idleExecutor_.reset();
+    const auto releaseAll = [this, numbers] {
+        for (const qint64 number : numbers)
+            release(number);
+        dispatch();
+    };
+    // Newest first, so the levels come innermost first.
+    QList<int> depths;
+    for (const auto &e : std::as_const(executors_)) {
+        if (numbers.contains(e->number) && e->depth > 0)
+            depths.append(e->depth);
+    }
+    if (depths.isEmpty()) {
+        releaseAll();
+        return;
+    }
+    db_.runAs(
+        newest->session,
+        [db = &db_, depths] {
+            for (const int depth : depths)
+                db->rollbackSessionTransaction(depth);
+        },
+        this, releaseAll, [releaseAll](const std::exception_ptr &) { releaseAll(); });
 }
 
 void RemoteServer::start(const std::shared_ptr<Pending> &request)
@@ -343,7 +440,7 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
     Executor *executor = nullptr;
     try {
         executor = executorFor(*conn, request->executor);
-    } catch (const DatabaseError &) {
+    } catch (const std::exception &) {
         answer(conn, remote::errorResponse(id, std::current_exception()));
         return;
     }
@@ -352,7 +449,9 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
     const qint64 number = executor ? executor->number : -1;
     if (executor)
         ++executor->running;
-    auto finished = [this, number] {
+    running_.append(request);
+    auto finished = [this, number, request] {
+        running_.removeOne(request);
         for (const auto &e : executors_) {
             if (e->number == number)
                 --e->running;
@@ -393,13 +492,11 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         const bool isTransaction = executor && executor->depth > 0;
         const bool wantsTransaction = control != remote::endExclusive;
         if (!executor || isTransaction != wantsTransaction) {
-            if (executor)
-                --executor->running;
             answer(conn, LanValue::List {qint64(remote::failure), id,
                              u"Executor %1 is not a %2."_s.arg(number).arg(
                                  wantsTransaction ? u"transaction"_s : u"exclusive block"_s),
                              LanValue()});
-            dispatch();
+            finished();
             return;
         }
         executor->ending = true;
@@ -432,15 +529,17 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         return;
     }
 
+    RemoteStatementScope::Limits limits = statementLimits;
+    limits.stop = cancelled;
     db_.runAs(
         session,
-        [db = &db_, kind, payload, id, cancelled] {
+        [db = &db_, kind, payload, id, cancelled, limits] {
             if (cancelled->load())
                 return encodeMessage(LanValue::List {qint64(remote::cancelled), id});
             return encodedAnswer(id, [&] {
                 DatabaseStatements statements(*db);
-                return kind == remote::statement ? remote::runStatement(statements, payload)
-                                                 : remote::runBatch(statements, payload);
+                return kind == remote::statement ? remote::runStatement(statements, payload, limits)
+                                                 : remote::runBatch(statements, payload, limits);
             });
         },
         this,
@@ -486,6 +585,11 @@ void RemoteServer::onClosed(const std::shared_ptr<Connection> &conn)
         return;
     conn->alive = false;
     std::erase_if(waiting_, [&](const auto &r) { return r->conn == conn; });
+    // What runs for it now is interrupted: nobody will read its answer.
+    for (const auto &r : std::as_const(running_)) {
+        if (r->conn == conn)
+            r->cancelled->store(true);
+    }
     for (const auto &e : executors_) {
         if (e->owner.lock() == conn)
             e->abandoned = true;

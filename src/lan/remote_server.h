@@ -1,15 +1,19 @@
 #pragma once
 
 #include "data/db/app_database.h"
+#include "data/db/remote_statement_scope.h"
 #include "lan/lan_value.h"
 
 #include <QList>
 #include <QObject>
 
+#include <chrono>
+
 #include <deque>
 #include <memory>
 #include <optional>
 
+class QTimer;
 class SecureChannel;
 
 // The host's end of the remote protocol: it serves its own database to every connected
@@ -23,11 +27,27 @@ class SecureChannel;
 // open transactions are rolled back once their turn comes and their running requests end.
 //
 // A client's notice goes into the host's own change notices; every change the host's database
-// reports is sent once to every client but the one it came from.
+// reports is sent once to every live client but the one it came from.
+//
+// A client cannot hold the host: each of its requests runs within statementLimits (time,
+// value and answer size; it is interrupted when its client goes or cancels it), and a
+// transaction (or exclusive block) holding the turn with nothing running for idleLimit is
+// rolled back, whereupon the client's requests on it are answered "Máy chủ đã hủy thao tác
+// này…" (a rollback of it simply succeeds).
 class RemoteServer : public QObject
 {
     Q_OBJECT
 public:
+    // Far above what any screen's statement takes on a year of data (well under a second),
+    // short enough that the host's till, which waits for it, stays usable.
+    static constexpr std::chrono::milliseconds statementTimeBudget {5000};
+    // A client's transaction runs its statements back to back (a sale's in tens of
+    // milliseconds over Wi-Fi); three seconds with nothing sent is a hung or sleeping machine.
+    static constexpr std::chrono::milliseconds idleLimit {3000};
+    // Values and answers: nothing larger could travel back in one record anyway.
+    static inline const RemoteStatementScope::Limits statementLimits {
+        statementTimeBudget, 32 * 1024 * 1024, 32 * 1024 * 1024, nullptr};
+
     explicit RemoteServer(AppDatabase &db, QObject *parent = nullptr);
     ~RemoteServer() override;
 
@@ -42,6 +62,8 @@ public:
     QList<qint64> activeExecutors() const;
     // Requests received and waiting for their turn.
     int waitingRequests() const { return int(waiting_.size()); }
+    // Requests started and not answered yet.
+    int runningRequests() const { return int(running_.size()); }
 
 signals:
     // A client reported changed tables (already passed to the host's database).
@@ -68,14 +90,20 @@ private:
     void start(const std::shared_ptr<Pending> &request);
     void startAbandon(Executor &executor);
     void release(qint64 number);
+    std::shared_ptr<Pending> runningRequest(const Connection &conn, qint64 id) const;
+    void watchIdle();
+    void expireIdle();
 
     AppDatabase &db_;
     bool stopped_ = false;
     QList<std::shared_ptr<Connection>> connections_;
     std::deque<std::shared_ptr<Pending>> waiting_;
+    QList<std::shared_ptr<Pending>> running_; // started, not answered yet
     QList<std::shared_ptr<Executor>> executors_; // open, newest first
     qint64 nextExecutor_ = 0;
     // The client whose notice the host's database is reporting now: it is not told again.
     const Connection *noticeFrom_ = nullptr;
     bool dispatching_ = false;
+    QTimer *idleTimer_;
+    std::optional<qint64> idleExecutor_; // the newest executor while it idles
 };

@@ -1,17 +1,29 @@
 #pragma once
 
 #include "data/db/query_executor.h"
+#include "data/db/remote_statement_scope.h"
 #include "lan/lan_value.h"
 
 // The host's side of statement and batch requests, on whichever executor the request's
 // turn gives. Throws ProtocolError for a malformed payload and whatever the executor throws.
-// The client's texts run inside a RemoteStatementScope: every text a client sends reaches
-// the connection only through these two functions.
+// The client's texts run inside a RemoteStatementScope with `limits`: every text a client
+// sends reaches the connection only through these two functions.
+//
+// A request stopped by its limits throws instead of SQLite's error: AppException
+// overTimeText() for the time budget, RemoteDatabaseError tooLargeText() for a value or an
+// answer over its size, RemoteCancelled when its stop flag was set (the client went away or
+// withdrew it).
 namespace remote {
 
 // [3, method, sql, [arguments], executor] → null, [10, n] or rows.
-LanValue runStatement(QueryExecutor &target, const LanValue::List &payload);
+LanValue runStatement(QueryExecutor &target, const LanValue::List &payload,
+    const RemoteStatementScope::Limits &limits = {});
 // [4, [sql texts], [index, arguments…]…, executor] → null.
-LanValue runBatch(QueryExecutor &target, const LanValue::List &payload);
+LanValue runBatch(QueryExecutor &target, const LanValue::List &payload,
+    const RemoteStatementScope::Limits &limits = {});
+
+// The sentences a client's user reads when the host stopped a request.
+QString tooLargeText();
+QString overTimeText(std::chrono::milliseconds budget);
 
 } // namespace remote

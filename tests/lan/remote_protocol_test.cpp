@@ -23,6 +23,8 @@
 #include <future>
 #include <thread>
 
+#include <sys/socket.h>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -258,6 +260,32 @@ TEST_F(RemoteDatabaseTest, WritesSentWithoutWaitingKeepTheirOrderAndTheirFailure
         EXPECT_EQ(client->run([&] { return client->db->select(u"SELECT 7"_s); }).rows.at(0).at(0),
             SqlValue(qint64(7)));
     }
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
+// The failure of an outer level's write belongs to that level: an inner level that catches
+// its own failures and carries on must not swallow it, or the outer commit would keep
+// everything but that write.
+TEST_F(RemoteDatabaseTest, AnOuterLevelsFailedWriteFailsItsOwnLevelOnly)
+{
+    auto client = connect();
+    const TableUpdates noted {TableUpdate {u"notes"_s, UpdateKind::update}};
+    bool innerFailed = false;
+    EXPECT_THROW(client->run([&] {
+        client->db->transaction([&] {
+            client->db->execute(u"INSERT INTO notes (body) VALUES ('ngoài')"_s);
+            client->db->writeUnanswered(u"UPDATE missing SET body = 'y'"_s, {}, noted);
+            try {
+                client->db->transaction(
+                    [&] { client->db->execute(u"INSERT INTO notes (body) VALUES ('trong')"_s); });
+            } catch (const SqlError &) {
+                innerFailed = true; // a step that may fail on its own, as the stock step
+            }
+        });
+    }),
+        SqlError);
+    EXPECT_FALSE(innerFailed);
+    EXPECT_EQ(hostCount(), 0);
     EXPECT_TRUE(server.activeExecutors().isEmpty());
 }
 
@@ -502,6 +530,63 @@ TEST_F(RemoteDatabaseTest, ChangeNoticesReachTheHostAndEveryOtherClient)
     EXPECT_EQ(mentions(b->notices), 2);
 }
 
+// A client whose link resets while a change is passed on (its Wi-Fi dropped): the host
+// finds it out by a refused write in the middle of telling everyone. It stays up, and every
+// other client hears the change once, whether the change came from another client or from
+// the host itself.
+TEST_F(RemoteDatabaseTest, AClientResettingDuringARelayLeavesTheHostAndTheOthersWhole)
+{
+    const TableUpdate inserted {u"notes"_s, UpdateKind::insert};
+    const auto mentions = [&](const QList<TableUpdates> &list) {
+        return std::count_if(
+            list.begin(), list.end(), [&](const TableUpdates &u) { return u.contains(inserted); });
+    };
+    for (const bool fromClient : {true, false}) {
+        SCOPED_TRACE(fromClient ? "a client's change" : "the host's change");
+        auto a = connect();
+        // B sits between the others in the host's list; its socket resets when closed.
+        SocketPair sockets = SocketPair::open();
+        const linger reset {1, 0};
+        ASSERT_EQ(::setsockopt(int(sockets.client->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                      &reset, sizeof reset),
+            0);
+        auto *b = new SecureChannel(
+            new FrameSocket(sockets.client), QByteArray(32, '1'), QByteArray(32, '2'));
+        server.serve(new SecureChannel(
+            new FrameSocket(sockets.server), QByteArray(32, '2'), QByteArray(32, '1')));
+        auto c = connect();
+        ASSERT_EQ(server.connectionCount(), 3);
+
+        // B resets just before the host passes the change on, before the host has read
+        // anything of it.
+        const auto resetB = [&b] { delete std::exchange(b, nullptr); };
+        if (fromClient) {
+            const auto once = QObject::connect(&server, &RemoteServer::clientNotice, resetB);
+            a->run([&] {
+                a->db->insertReturningId(
+                    u"INSERT INTO notes (body) VALUES ('a')"_s, {}, {inserted});
+            });
+            ASSERT_TRUE(waitFor([&] { return b == nullptr; }));
+            QObject::disconnect(once);
+        } else {
+            resetB();
+            host.db->insertReturningId(
+                u"INSERT INTO notes (body) VALUES ('chủ')"_s, {}, {inserted});
+        }
+
+        ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 2; }));
+        ASSERT_TRUE(waitFor([&] { return mentions(c->notices) == 1; }));
+        // Answers follow the notices sent before them: once they came, nothing more is due.
+        a->run([&] { return a->db->select(u"SELECT 1"_s); });
+        c->run([&] { return c->db->select(u"SELECT 1"_s); });
+        EXPECT_EQ(mentions(c->notices), 1);
+        EXPECT_EQ(mentions(a->notices), 1); // its own write, or the host's
+        a.reset();
+        c.reset();
+        ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
+    }
+}
+
 TEST_F(RemoteDatabaseTest, OversizeResultIsRefusedAndTheLinkStays)
 {
     auto client = connect();
@@ -634,7 +719,26 @@ TEST_F(RemoteStatementLimits, EverythingButTheShopsRowsIsRefused)
         "PRAGMA table_info(notes)",
         "PRAGMA query_only = ON",
         "SELECT * FROM pragma_table_info('notes')",
+        "UPDATE sqlite_sequence SET seq = 9223372036854775807",
+        "INSERT INTO sqlite_sequence (name, seq) VALUES ('notes', 1)",
+        "DELETE FROM sqlite_sequence",
+        "SELECT name, seq FROM sqlite_sequence",
+        "SELECT sql FROM sqlite_schema",
+        "SELECT fts3_tokenizer('simple')",
+        "SELECT fts3_tokenizer('evil', x'0000000000000000')",
+        "SELECT json('{}')",
+        "SELECT sqlite_version()",
+        "SELECT randomblob(1000000000)",
+        "SELECT length(printf('%.*c', 1000000000, 'x'))",
+        "SELECT body FROM notes WHERE fts3_tokenizer(body) IS NULL",
     };
+    // The counters of AUTOINCREMENT tables are SQLite's own rows, not the shop's.
+    host.db->execute(
+        u"CREATE TABLE IF NOT EXISTS counted (id INTEGER PRIMARY KEY AUTOINCREMENT)"_s);
+    host.db->execute(u"INSERT INTO counted DEFAULT VALUES"_s);
+    const auto sequences
+        = [&] { return host.db->select(u"SELECT name, seq FROM sqlite_sequence"_s).rows; };
+    const auto sequencesBefore = sequences();
     const QStringList before = hostSurroundings(host.db.db(), elsewhere.path());
     auto client = connect();
     for (const char *text : refused) {
@@ -653,6 +757,7 @@ TEST_F(RemoteStatementLimits, EverythingButTheShopsRowsIsRefused)
             }
         }
         EXPECT_EQ(hostSurroundings(host.db.db(), elsewhere.path()), before);
+        EXPECT_EQ(sequences(), sequencesBefore);
         // No transaction of the client's text holds the connection under the host's own.
         EXPECT_NO_THROW(host.db->transaction([&] { host.db->select(u"SELECT 1"_s); }));
     }

@@ -20,4 +20,5 @@ list(APPEND KORVANE_LAN_TEST_SOURCES
 )
 list(APPEND KORVANE_LAN_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/order_round_trips_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_limits_test.cpp
 )

@@ -3,10 +3,16 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QSet>
 
 namespace {
 
-thread_local int scopeDepth = 0;
+thread_local RemoteStatementScope *innermost = nullptr;
+
+// What a collected value costs beyond its bytes, and a row beyond its values: about their
+// tags and lengths on the wire, rounded up.
+constexpr qint64 valueOverhead = 16;
+constexpr qint64 rowOverhead = 16;
 
 bool readablePragma(const char *name, const char *value)
 {
@@ -19,19 +25,47 @@ bool readablePragma(const char *name, const char *value)
 
 } // namespace
 
-RemoteStatementScope::RemoteStatementScope()
-{
-    ++scopeDepth;
-}
+RemoteStatementScope::RemoteStatementScope(Limits limits)
+    : limits_(std::move(limits))
+    , deadline_(std::chrono::steady_clock::now() + limits_.timeBudget)
+    , outer_(std::exchange(innermost, this))
+{ }
 
 RemoteStatementScope::~RemoteStatementScope()
 {
-    --scopeDepth;
+    innermost = outer_;
 }
 
 bool RemoteStatementScope::active()
 {
-    return scopeDepth > 0;
+    return innermost != nullptr;
+}
+
+RemoteStatementScope *RemoteStatementScope::current()
+{
+    return innermost;
+}
+
+bool RemoteStatementScope::shouldInterrupt()
+{
+    if (limits_.stop && limits_.stop->load(std::memory_order_relaxed)) {
+        stopReason_ = StopReason::stopped;
+        return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline_) {
+        stopReason_ = StopReason::timeBudget;
+        return true;
+    }
+    return false;
+}
+
+bool RemoteStatementScope::acceptRow(qint64 valueBytes, int valueCount)
+{
+    resultBytes_ += rowOverhead + valueBytes + valueOverhead * valueCount;
+    if (resultBytes_ <= limits_.maxResultBytes)
+        return true;
+    stopReason_ = StopReason::resultSize;
+    return false;
 }
 
 const QStringList &remoteReadablePragmas()
@@ -47,20 +81,56 @@ const QStringList &remoteReadablePragmas()
     return names;
 }
 
+const QSet<QByteArray> &remoteFunctions()
+{
+    // What the stores' statements, the reports and the schema's triggers and views call,
+    // and the plain value functions beside them. Anything else, present or added by a later
+    // SQLite (fts3_tokenizer, load_extension, the json and pointer-passing ones), is refused.
+    // clang-format off
+    static const QSet<QByteArray> names {
+        // aggregates and windows
+        "count", "sum", "total", "min", "max", "avg", "group_concat",
+        // values
+        "coalesce", "ifnull", "nullif", "iif", "abs", "round", "length", "lower", "upper",
+        "trim", "ltrim", "rtrim", "substr", "substring", "replace", "instr",
+        "char", "unicode", "hex", "typeof", "zeroblob", "like", "glob",
+        "ceil", "ceiling", "floor", "sign",
+        // dates and times
+        "date", "time", "datetime", "julianday", "strftime", "unixepoch",
+        // what a statement changed
+        "changes", "last_insert_rowid",
+    };
+    // clang-format on
+    return names;
+}
+
+namespace {
+
+// SQLite's own tables (the schema, the AUTOINCREMENT counters, the statistics) hold no rows
+// of the shop: a client reads and writes none of them.
+bool shopTable(const char *name)
+{
+    return name && qstrnicmp(name, "sqlite_", 7) != 0;
+}
+
+} // namespace
+
 int remoteStatementVerdict(int action, const char *arg1, const char *arg2)
 {
     switch (action) {
-    // The rows of the shop's tables, read and written.
     case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    // The rows of the shop's tables, read and written (the table is the first argument).
     case SQLITE_READ:
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
+        return shopTable(arg1) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_FUNCTION:
         // The function's name is the second argument.
-        return qstricmp(arg2, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+        return arg2 && remoteFunctions().contains(QByteArray(arg2).toLower()) ? SQLITE_OK
+                                                                              : SQLITE_DENY;
     case SQLITE_PRAGMA:
         return readablePragma(arg1, arg2) ? SQLITE_OK : SQLITE_DENY;
     default:

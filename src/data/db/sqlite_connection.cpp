@@ -7,6 +7,9 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 // Statements are cached by text; a program uses a bounded set of texts, so the cache is
@@ -77,6 +80,63 @@ public:
 
 private:
     sqlite3_stmt *stmt_;
+};
+
+// What a collected value weighs for a remote scope's result limit: its bytes (text as the
+// UTF-8 SQLite holds).
+qint64 valueBytes(sqlite3_stmt *stmt, int column)
+{
+    const int type = sqlite3_column_type(stmt, column);
+    return type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_column_bytes(stmt, column) : 8;
+}
+
+qint64 rowBytes(sqlite3_stmt *stmt, int columnCount)
+{
+    qint64 bytes = 0;
+    for (int c = 0; c < columnCount; ++c)
+        bytes += valueBytes(stmt, c);
+    return bytes;
+}
+
+// How many virtual-machine steps pass between two looks at a remote statement's limits: a
+// few microseconds of work, so a statement stops within a millisecond of its budget.
+constexpr int progressSteps = 1000;
+
+// Holds a statement of a RemoteStatementScope to the scope's limits while it runs: the value
+// length limit and the progress handler are the connection's, so they are set for this
+// statement and put back after it.
+class RemoteLimitsInForce
+{
+public:
+    RemoteLimitsInForce(sqlite3 *db, RemoteStatementScope *scope)
+        : db_(db)
+        , scope_(scope)
+    {
+        if (!scope_)
+            return;
+        const qint64 maxValue = std::clamp<qint64>(scope_->limits().maxValueBytes, 1, INT_MAX);
+        previousLength_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, int(maxValue));
+        sqlite3_progress_handler(db_, progressSteps, &RemoteLimitsInForce::onProgress, scope_);
+    }
+    ~RemoteLimitsInForce()
+    {
+        if (!scope_)
+            return;
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, previousLength_);
+    }
+    RemoteLimitsInForce(const RemoteLimitsInForce &) = delete;
+    RemoteLimitsInForce &operator=(const RemoteLimitsInForce &) = delete;
+
+private:
+    static int onProgress(void *scope)
+    {
+        return static_cast<RemoteStatementScope *>(scope)->shouldInterrupt() ? 1 : 0;
+    }
+
+    sqlite3 *db_;
+    RemoteStatementScope *scope_;
+    int previousLength_ = 0;
 };
 
 } // namespace
@@ -176,14 +236,22 @@ SqliteConnection::Outcome SqliteConnection::runPrepared(
 {
     sqlite3_stmt *stmt = statement.stmt;
     StatementReset reset(stmt);
+    RemoteStatementScope *const remote = RemoteStatementScope::current();
+    const RemoteLimitsInForce limits(db_, remote);
 
     if (sqlite3_bind_parameter_count(stmt) != args.size())
         throw DatabaseError(QStringLiteral("The statement takes %1 arguments but got %2: %3")
                                 .arg(sqlite3_bind_parameter_count(stmt))
                                 .arg(args.size())
                                 .arg(sql));
-    for (int i = 0; i < args.size(); ++i)
-        bindValue(stmt, i + 1, args.at(i));
+    try {
+        for (int i = 0; i < args.size(); ++i)
+            bindValue(stmt, i + 1, args.at(i));
+    } catch (const SqlError &e) {
+        if (remote && e.code() == SQLITE_TOOBIG)
+            remote->noteValueTooLarge();
+        throw;
+    }
 
     const int columnCount = sqlite3_column_count(stmt);
     if (rows) {
@@ -206,6 +274,13 @@ SqliteConnection::Outcome SqliteConnection::runPrepared(
             break;
         if (rc == SQLITE_ROW) {
             if (rows) {
+                if (remote && !remote->acceptRow(rowBytes(stmt, columnCount), columnCount)) {
+                    // Measured as it grows, so a huge answer stops here rather than once
+                    // it is all in memory; what was collected goes at once.
+                    rows->rows = {};
+                    throw SqlError(QStringLiteral("The result is over the remote limit."),
+                        SQLITE_TOOBIG, SQLITE_TOOBIG);
+                }
                 QList<SqlValue> values;
                 values.reserve(columnCount);
                 for (int c = 0; c < columnCount; ++c)
@@ -214,6 +289,9 @@ SqliteConnection::Outcome SqliteConnection::runPrepared(
             }
             continue;
         }
+        if (remote && (rc & 0xff) == SQLITE_TOOBIG
+            && remote->stopReason() == RemoteStatementScope::StopReason::none)
+            remote->noteValueTooLarge();
         const bool lost = wasInTransaction && !inTransaction();
         throw SqlError(
             QString::fromUtf8(sqlite3_errmsg(db_)), rc & 0xff, sqlite3_extended_errcode(db_), lost);

@@ -15,8 +15,13 @@ QString codeText(const QString &code)
 
 QString addressLines(const QStringList &addresses, int port)
 {
-    if (addresses.isEmpty())
-        return QStringLiteral("Không đọc được địa chỉ IP. Kiểm tra máy đã nối mạng.");
+    if (addresses.isEmpty()) {
+        // The server still listens on every address of the machine: its port is worth knowing.
+        return QStringLiteral(
+            "Không đọc được địa chỉ IP. Kiểm tra máy đã nối mạng.\n"
+            "Máy chủ đang nghe trên mọi địa chỉ của máy này (0.0.0.0)   (cổng %1)")
+            .arg(port);
+    }
     QStringList lines;
     for (const QString &address : addresses)
         lines << QStringLiteral("%1   (cổng %2)").arg(address).arg(port);

@@ -16,7 +16,8 @@ namespace lan_ui {
 // A six-digit pairing code as people compare it: "123 456".
 QString codeText(const QString &code);
 
-// One line per address "<ip>   (cổng <port>)", or the no-address line when there is none.
+// One line per address "<ip>   (cổng <port>)"; when there is none, the no-address line and
+// then the address the server listens on, with the port.
 QString addressLines(const QStringList &addresses, int port);
 
 // "Đang kết nối" or "Ngoại tuyến", then " · lần cuối " with the last-seen date and time when

@@ -402,4 +402,15 @@ TEST_F(LanSettingsScreen, BecomingAClientCoversTheAppAndKeepsSharingSetting)
     EXPECT_EQ(page.sharingSwitch(), nullptr);
 }
 
+// The port a client must type is shown whatever addresses the machine has: with none that
+// can be read, the server's own listening address stands in for them.
+TEST(LanAddressLines, ThePortIsShownWithOrWithoutAPrivateAddress)
+{
+    EXPECT_EQ(lan_ui::addressLines({u"192.168.1.20"_s, u"10.0.0.5"_s}, 47601),
+        u"192.168.1.20   (cổng 47601)\n10.0.0.5   (cổng 47601)"_s);
+    EXPECT_EQ(lan_ui::addressLines({}, 47602),
+        u"Không đọc được địa chỉ IP. Kiểm tra máy đã nối mạng.\n"
+        u"Máy chủ đang nghe trên mọi địa chỉ của máy này (0.0.0.0)   (cổng 47602)"_s);
+}
+
 } // namespace
