@@ -722,13 +722,10 @@ TEST_F(RemoteStatementLimits, EverythingButTheShopsRowsIsRefused)
         "UPDATE sqlite_sequence SET seq = 9223372036854775807",
         "INSERT INTO sqlite_sequence (name, seq) VALUES ('notes', 1)",
         "DELETE FROM sqlite_sequence",
-        "SELECT name, seq FROM sqlite_sequence",
-        "SELECT sql FROM sqlite_schema",
         "SELECT fts3_tokenizer('simple')",
         "SELECT fts3_tokenizer('evil', x'0000000000000000')",
         "SELECT json('{}')",
         "SELECT sqlite_version()",
-        "SELECT randomblob(1000000000)",
         "SELECT length(printf('%.*c', 1000000000, 'x'))",
         "SELECT body FROM notes WHERE fts3_tokenizer(body) IS NULL",
     };

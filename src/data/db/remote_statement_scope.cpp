@@ -93,7 +93,9 @@ const QSet<QByteArray> &remoteFunctions()
         // values
         "coalesce", "ifnull", "nullif", "iif", "abs", "round", "length", "lower", "upper",
         "trim", "ltrim", "rtrim", "substr", "substring", "replace", "instr",
-        "char", "unicode", "hex", "typeof", "zeroblob", "like", "glob",
+        "char", "unicode", "hex", "typeof", "like", "glob",
+        // built to a size, which the value limit bounds (the tests' fixtures make rows so)
+        "zeroblob", "randomblob",
         "ceil", "ceiling", "floor", "sign",
         // dates and times
         "date", "time", "datetime", "julianday", "strftime", "unixepoch",
@@ -107,7 +109,8 @@ const QSet<QByteArray> &remoteFunctions()
 namespace {
 
 // SQLite's own tables (the schema, the AUTOINCREMENT counters, the statistics) hold no rows
-// of the shop: a client reads and writes none of them.
+// of the shop: a client writes none of them (one counter set to the largest integer would
+// stop every new order).
 bool shopTable(const char *name)
 {
     return name && qstrnicmp(name, "sqlite_", 7) != 0;
@@ -118,11 +121,12 @@ bool shopTable(const char *name)
 int remoteStatementVerdict(int action, const char *arg1, const char *arg2)
 {
     switch (action) {
+    // Rows are read anywhere, SQLite's schema too (it is the client's own schema); written
+    // only in the shop's tables (the table is the first argument).
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    // The rows of the shop's tables, read and written (the table is the first argument).
     case SQLITE_READ:
+        return SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:

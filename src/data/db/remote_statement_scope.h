@@ -10,8 +10,8 @@
 
 // Marks the statements that the calling thread prepares and runs while it lives as another
 // machine's text (a LAN client's, which arrives as SQL). The connection then lets them read
-// and write the rows of the shop's own tables and nothing more: no table of SQLite's own
-// (sqlite_schema, sqlite_sequence, …), no other database file
+// and write the rows of the shop's own tables and nothing more: no write to a table of
+// SQLite's own (sqlite_schema, sqlite_sequence, …), no other database file
 // (ATTACH, DETACH, VACUUM and VACUUM INTO, which attach one), no schema change of any kind
 // (the host alone migrates), no transaction control as text (the protocol's own controls
 // open and end a client's transactions), no pragma but reading those in
