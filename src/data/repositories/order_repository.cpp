@@ -132,24 +132,22 @@ std::optional<OrderItem> findIdenticalLine(
     return rows.isEmpty() ? std::nullopt : std::optional<OrderItem>(rows.first());
 }
 
+// Whether some order matches `where`.
+bool anyOrder(AppDatabase &db, const Expression &where)
+{
+    return !db.orders().select().where(where).limit(1).get().isEmpty();
+}
+
 bool isVoided(AppDatabase &db, qint64 orderId)
 {
     const auto &o = db.orders();
-    return !o.select()
-                .where(o.id.equals(orderId) && o.status.equals(OrderStatus::voided))
-                .limit(1)
-                .get()
-                .isEmpty();
+    return anyOrder(db, o.id.equals(orderId) && o.status.equals(OrderStatus::voided));
 }
 
 bool tableHasOpenOrder(AppDatabase &db, qint64 tableId)
 {
     const auto &o = db.orders();
-    return !o.select()
-                .where(o.tableId.equals(tableId) && o.status.equals(OrderStatus::open))
-                .limit(1)
-                .get()
-                .isEmpty();
+    return anyOrder(db, o.tableId.equals(tableId) && o.status.equals(OrderStatus::open));
 }
 
 // Card, e-wallet and other payments keep their reference; cash and transfer keep none.

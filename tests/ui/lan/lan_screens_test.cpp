@@ -105,6 +105,25 @@ protected:
     AppServices &services() { return shell.services(); }
     DeviceStore &store() { return shell.deviceStore(); }
 
+    // Starts this machine as a client of `host` at 127.0.0.1:`port`, trying again every 200 ms.
+    void startAsClientOf(const TestHost &host, int port)
+    {
+        store().set(u"lan_mode"_s, u"client"_s);
+        store().set(u"lan_server_host"_s, u"127.0.0.1"_s);
+        store().set(u"lan_server_port_c"_s, QString::number(port));
+        store().set(u"lan_server_key"_s, QString::fromLatin1(host.identity.publicKey().toBase64()));
+        services().lan().clientManager().setRetryInterval(std::chrono::milliseconds(200));
+        services().start();
+    }
+    // Lists this machine among the devices `host` has paired.
+    void pairOn(TestHost &host, const QString &name)
+    {
+        const auto seed = QByteArray::fromBase64(store().get(u"lan_identity_seed"_s)->toLatin1());
+        PairedDevices::save(*host.store,
+            {PairedDevice {KeyIdentity::fromSeed(seed).publicKey(), name,
+                QDateTime::currentDateTime(), std::nullopt}});
+    }
+
     ShellFixture shell;
     QTemporaryDir shots;
 };
@@ -185,12 +204,7 @@ TEST_F(LanScreens, ReconnectCardRetriesAndGoesWhenTheHostIsBack)
 {
     TestHost host;
     const int port = freePort();
-    store().set(u"lan_mode"_s, u"client"_s);
-    store().set(u"lan_server_host"_s, u"127.0.0.1"_s);
-    store().set(u"lan_server_port_c"_s, QString::number(port));
-    store().set(u"lan_server_key"_s, QString::fromLatin1(host.identity.publicKey().toBase64()));
-    services().lan().clientManager().setRetryInterval(std::chrono::milliseconds(200));
-    services().start();
+    startAsClientOf(host, port);
     LanGate gate(services(), new QWidget);
     gate.resize(1024, 600);
     gate.show();
@@ -219,10 +233,7 @@ TEST_F(LanScreens, ReconnectCardRetriesAndGoesWhenTheHostIsBack)
     EXPECT_TRUE(store().get(u"lan_server_key"_s).has_value());
 
     // The host comes back with this machine paired: the card goes by itself.
-    const auto seed = QByteArray::fromBase64(store().get(u"lan_identity_seed"_s)->toLatin1());
-    PairedDevices::save(*host.store,
-        {PairedDevice {KeyIdentity::fromSeed(seed).publicKey(), u"Tablet"_s,
-            QDateTime::currentDateTime(), std::nullopt}});
+    pairOn(host, u"Tablet"_s);
     host.server.start(port);
     ASSERT_TRUE(waitFor([&] { return gate.shown() == LanGate::Shown::application; }));
     EXPECT_TRUE(waitFor([&] { return services().dataState() == DatabaseConnection::State::ready; }));
@@ -234,16 +245,8 @@ TEST_F(LanScreens, QuickTapsOnAClientEachCountOnTheHost)
 {
     TestHost host;
     const int port = freePort();
-    store().set(u"lan_mode"_s, u"client"_s);
-    store().set(u"lan_server_host"_s, u"127.0.0.1"_s);
-    store().set(u"lan_server_port_c"_s, QString::number(port));
-    store().set(u"lan_server_key"_s, QString::fromLatin1(host.identity.publicKey().toBase64()));
-    services().lan().clientManager().setRetryInterval(std::chrono::milliseconds(200));
-    services().start();
-    const auto seed = QByteArray::fromBase64(store().get(u"lan_identity_seed"_s)->toLatin1());
-    PairedDevices::save(*host.store,
-        {PairedDevice {KeyIdentity::fromSeed(seed).publicKey(), u"Quầy 2"_s,
-            QDateTime::currentDateTime(), std::nullopt}});
+    startAsClientOf(host, port);
+    pairOn(host, u"Quầy 2"_s);
     host.server.start(port);
     ASSERT_TRUE(waitFor([&] {
         return services().dataState() == DatabaseConnection::State::ready
