@@ -1,6 +1,7 @@
 #include "printing_fixture.h"
 
 #include "loopback_printer.h"
+#include "support/raster_jobs.h"
 #include "support/wait_for.h"
 
 #include "printing/esc_pos.h"
@@ -50,22 +51,6 @@ struct SystemJob
     QString jobName;
     QString printerName;
 };
-
-// Reads the raster bands of a captured job back into a picture.
-MonoBitmap decodeJob(const QByteArray &job)
-{
-    MonoBitmap bitmap;
-    qsizetype at = 5;
-    while (at + 8 <= job.size() && job.mid(at, 3) == QByteArray("\x1D\x76\x30", 3)) {
-        const int w = quint8(job[at + 4]) | (quint8(job[at + 5]) << 8);
-        const int r = quint8(job[at + 6]) | (quint8(job[at + 7]) << 8);
-        bitmap.widthDots = w * 8;
-        bitmap.heightDots += r;
-        bitmap.bits.append(job.mid(at + 8, qsizetype(w) * r));
-        at += 8 + qsizetype(w) * r;
-    }
-    return bitmap;
-}
 
 class PrintServiceTest : public ShopFixture
 {
@@ -162,7 +147,7 @@ TEST_F(PrintServiceTest, ReceiptJobsNamesAndWidths)
         lanPrinter(PrinterRole::cashier, paper);
         service.printOrder(id);
         EXPECT_EQ(widths.last(), dots);
-        const MonoBitmap printed = decodeJob(log->jobs.last());
+        const MonoBitmap printed = decodeRasterJob(log->jobs.last());
         EXPECT_EQ(printed.widthDots, dots);
         EXPECT_EQ(printed, renderReceiptBitmap(receipts.last(), dots));
     }
@@ -206,7 +191,7 @@ TEST_F(PrintServiceTest, KitchenTicketsMarkSentOnlyAfterTheyPrinted)
     ASSERT_EQ(tickets.last().items.size(), 1);
     EXPECT_EQ(tickets.last().items[0].name, u"Bánh mì"_s);
     EXPECT_EQ(tickets.last().items[0].qty, 1);
-    EXPECT_EQ(decodeJob(log->jobs.last()), renderKitchenBitmap(tickets.last(), 384));
+    EXPECT_EQ(decodeRasterJob(log->jobs.last()), renderKitchenBitmap(tickets.last(), 384));
 
     systemPrinter(PrinterRole::kitchen);
     service.printKitchen(id, true);
@@ -362,7 +347,7 @@ TEST_F(PrintServiceTest, ANetworkPrinterGetsOneRasterJobPerPrint)
     for (const auto &[job, expected] : {std::pair {receiptJob, receipt}, {ticketJob, ticket}}) {
         EXPECT_TRUE(job.startsWith(QByteArray("\x1B\x40\x1B\x61\x00", 5)));
         EXPECT_TRUE(job.endsWith(QByteArray("\x1B\x64\x03\x1D\x56\x42\x00", 7)));
-        const MonoBitmap printed = decodeJob(job);
+        const MonoBitmap printed = decodeRasterJob(job);
         EXPECT_EQ(printed.widthDots, 576);
         EXPECT_EQ(printed.heightDots, expected.heightDots);
         EXPECT_TRUE(printed == expected);

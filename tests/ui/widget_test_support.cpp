@@ -244,3 +244,16 @@ Jobs jobsOn(AppDatabase &db)
         },
         [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); });
 }
+
+void quickTaps(QWidget *surface, QPoint at, int count)
+{
+    for (int tap = 0; tap < count; ++tap) {
+        if (tap % 2 == 0) {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, at);
+            continue;
+        }
+        QTest::mousePress(surface, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(surface, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
+    }
+}

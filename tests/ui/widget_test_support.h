@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QList>
+#include <QPoint>
 #include <QSize>
 #include <QTimer>
 
@@ -48,6 +49,10 @@ void expectPersonSees(QWidget &screen, const QString &name, const QStringList &t
 // The visible button of `parent` (or of its children) whose text, without "&" mnemonics and
 // any shortcut after a tab, is `text`; null when there is none.
 QAbstractButton *findButton(const QWidget *parent, const QString &text);
+
+// `count` quick taps at `at` of `surface`, as they arrive: the second tap of each pair comes as
+// a double click (its press, the double click, its release), the others as plain clicks.
+void quickTaps(QWidget *surface, QPoint at, int count);
 
 // Types `text` into `widget` one key at a time, as a keyboard would (QTest's own typing only
 // knows ASCII; this takes Vietnamese letters too).

@@ -74,6 +74,12 @@ OrderItem readLine(AppDatabase &db, qint64 itemId)
     return i.select().where(i.id.equals(itemId)).getSingle();
 }
 
+std::optional<OrderItem> readLineOrNull(AppDatabase &db, qint64 itemId)
+{
+    const auto &i = db.orderItems();
+    return i.select().where(i.id.equals(itemId)).getSingleOrNull();
+}
+
 // The order with its lines in id order, in one statement. A missing order is a SingleRowError.
 OrderWithItems readOrderWithLines(AppDatabase &db, qint64 orderId)
 {
@@ -126,14 +132,22 @@ std::optional<OrderItem> findIdenticalLine(
     return rows.isEmpty() ? std::nullopt : std::optional<OrderItem>(rows.first());
 }
 
+// Whether some order matches `where`.
+bool anyOrder(AppDatabase &db, const Expression &where)
+{
+    return !db.orders().select().where(where).limit(1).get().isEmpty();
+}
+
+bool isVoided(AppDatabase &db, qint64 orderId)
+{
+    const auto &o = db.orders();
+    return anyOrder(db, o.id.equals(orderId) && o.status.equals(OrderStatus::voided));
+}
+
 bool tableHasOpenOrder(AppDatabase &db, qint64 tableId)
 {
     const auto &o = db.orders();
-    return !o.select()
-                .where(o.tableId.equals(tableId) && o.status.equals(OrderStatus::open))
-                .limit(1)
-                .get()
-                .isEmpty();
+    return anyOrder(db, o.tableId.equals(tableId) && o.status.equals(OrderStatus::open));
 }
 
 // Card, e-wallet and other payments keep their reference; cash and transfer keep none.
@@ -342,27 +356,50 @@ void OrderRepository::setItemQuantity(qint64 itemId, qint64 qty)
 {
     ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::sell);
-        const OrderItem line = readLine(ctx_.db(), itemId);
-        const CafeOrder before = requireOpen(line.orderId);
-        const qint64 kept = std::max<qint64>(qty, 0);
-        if (line.kitchenSentQty > kept)
-            logKitchenCancel(line, line.kitchenSentQty - kept);
-
-        const auto &items = ctx_.db().orderItems();
-        if (qty >= 1)
-            items.update(
-                {
-                    .quantity = qty,
-                    .lineTotalVnd = checkedLineTotal(line.unitPriceVnd, qty),
-                    .kitchenSentQty = std::min(qty, line.kitchenSentQty),
-                },
-                items.id.equals(itemId));
-        else
-            items.deleteWhere(items.id.equals(itemId));
-        recalculate(before);
-        if (isHeldToThreshold(actor))
-            guardDiscountAfterLineChange(before);
+        applyQuantity(readLine(ctx_.db(), itemId), qty, actor);
     });
+}
+
+void OrderRepository::changeItemQuantity(qint64 itemId, qint64 delta)
+{
+    ctx_.db().transaction([&] {
+        const std::optional<Actor> actor = need(Permission::sell);
+        if (const std::optional<OrderItem> line = readLineOrNull(ctx_.db(), itemId))
+            applyQuantity(*line, checkedQuantity(line->quantity, delta), actor);
+    });
+}
+
+void OrderRepository::removeItem(qint64 itemId)
+{
+    ctx_.db().transaction([&] {
+        const std::optional<Actor> actor = need(Permission::sell);
+        if (const std::optional<OrderItem> line = readLineOrNull(ctx_.db(), itemId))
+            applyQuantity(*line, 0, actor);
+    });
+}
+
+void OrderRepository::applyQuantity(
+    const OrderItem &line, qint64 qty, const std::optional<Actor> &actor)
+{
+    const CafeOrder before = requireOpen(line.orderId);
+    const qint64 kept = std::max<qint64>(qty, 0);
+    if (line.kitchenSentQty > kept)
+        logKitchenCancel(line, line.kitchenSentQty - kept);
+
+    const auto &items = ctx_.db().orderItems();
+    if (qty >= 1)
+        items.update(
+            {
+                .quantity = qty,
+                .lineTotalVnd = checkedLineTotal(line.unitPriceVnd, qty),
+                .kitchenSentQty = std::min(qty, line.kitchenSentQty),
+            },
+            items.id.equals(line.id));
+    else
+        items.deleteWhere(items.id.equals(line.id));
+    recalculate(before);
+    if (isHeldToThreshold(actor))
+        guardDiscountAfterLineChange(before);
 }
 
 void OrderRepository::guardDiscountAfterLineChange(const CafeOrder &before)
@@ -486,6 +523,11 @@ void OrderRepository::voidOrder(
             throw AppException(QStringLiteral("Đơn đã bị hủy trước đó."));
         const bool paid = order.status == OrderStatus::paid;
         const std::optional<Actor> voider = paid ? paidOrderVoider(actor, approver) : actor;
+        // What the kitchen had of an open order is not to be made any more.
+        if (!paid)
+            for (const OrderItem &line : linesQuery(ctx_.db(), orderId).get())
+                if (line.kitchenSentQty > 0)
+                    logKitchenCancel(line, line.kitchenSentQty);
 
         const auto &o = ctx_.db().orders();
         o.update(
@@ -507,14 +549,15 @@ void OrderRepository::voidOrder(
     });
 }
 
-void OrderRepository::voidOpenOrder(qint64 orderId, const QString &reason)
+bool OrderRepository::voidOpenOrder(qint64 orderId, const QString &reason)
 {
-    ctx_.db().transaction([&] {
+    return ctx_.db().transaction([&] {
         need(Permission::voidUnpaidOrder);
         if (reason.trimmed().isEmpty())
             throw AppException(QStringLiteral("Cần nhập lý do hủy."));
         requireOpen(orderId);
         voidOrder(orderId, reason);
+        return !kitchenDelta(orderId).cancels.isEmpty();
     });
 }
 
@@ -558,6 +601,7 @@ void OrderRepository::auditVoid(const CafeOrder &order, const QString &reason,
 KitchenDelta OrderRepository::kitchenDelta(qint64 orderId) const
 {
     const QList<OrderItem> lines = linesQuery(ctx_.db(), orderId).get();
+    const bool voided = isVoided(ctx_.db(), orderId);
     const auto &kc = ctx_.db().kitchenCancels();
     KitchenDelta delta;
     delta.cancels = kc.select()
@@ -569,7 +613,7 @@ KitchenDelta OrderRepository::kitchenDelta(qint64 orderId) const
     delta.sentBefore
         = someLineSent || !kc.select().where(kc.orderId.equals(orderId)).limit(1).get().isEmpty();
     for (const OrderItem &line : lines) {
-        if (line.kitchenSentQty < line.quantity)
+        if (!voided && line.kitchenSentQty < line.quantity)
             delta.lines.append(
                 {line, line.quantity - line.kitchenSentQty, line.kitchenSentQty > 0});
     }
@@ -580,13 +624,16 @@ void OrderRepository::markKitchenSent(qint64 orderId, const KitchenSent &sent)
 {
     ctx_.db().transaction([&] {
         const auto &items = ctx_.db().orderItems();
+        // The void logged what the kitchen had then; whatever this ticket carried beyond is
+        // cancelled as a removed line's would be.
+        const bool voided = isVoided(ctx_.db(), orderId);
         for (const KitchenSent::Line &carried : sent.lines) {
             const OrderItem &asRead = carried.item;
             const QList<OrderItem> found = items.select()
                                                .where(items.id.equals(asRead.id)
                                                    && items.orderId.equals(orderId))
                                                .get();
-            const bool same = !found.isEmpty() && found.first().note == asRead.note;
+            const bool same = !voided && !found.isEmpty() && found.first().note == asRead.note;
             const qint64 kept = same ? found.first().quantity : 0;
             // Cuts made while printing already logged what the kitchen had before the ticket.
             const qint64 excess = carried.sentQty - std::max(kept, asRead.kitchenSentQty);
@@ -629,6 +676,15 @@ std::unique_ptr<LiveQuery<CafeOrder>> OrderRepository::watchOrder(qint64 orderId
 std::unique_ptr<LiveQuery<QList<OrderItem>>> OrderRepository::watchItems(qint64 orderId) const
 {
     return watchRows(ctx_.db(), linesQuery(ctx_.db(), orderId));
+}
+
+std::unique_ptr<LiveQuery<QList<KitchenCancel>>> OrderRepository::watchUnprintedCancels(
+    qint64 orderId) const
+{
+    const auto &kc = ctx_.db().kitchenCancels();
+    auto query = kc.select();
+    query.where(kc.orderId.equals(orderId) && kc.printed.equals(false)).orderBy({kc.id.asc()});
+    return watchRows(ctx_.db(), query);
 }
 
 QList<CafeOrder> OrderRepository::history(

@@ -69,6 +69,15 @@ public:
     // (ApprovalRequiredException, with no approval path).
     void setItemQuantity(qint64 itemId, qint64 qty);
 
+    // Changes a line's quantity by `delta` from what it holds when the change runs, so that
+    // quick taps queued one after another each count; at 0 or less the line is removed, as by
+    // setItemQuantity, with the same refusals. A line already gone changes nothing: a tap queued
+    // behind the one that removed it takes nothing more off.
+    void changeItemQuantity(qint64 itemId, qint64 delta);
+
+    // Removes a line, as setItemQuantity with 0; a line already gone changes nothing.
+    void removeItem(qint64 itemId);
+
     // Sets a line's note (cleaned; empty removes it). A changed note sends the whole line to
     // the kitchen again and logs a cancellation of what it had under the old note; a line
     // that becomes identical to another merges into it. Needs sell. Refuses a note over 100
@@ -95,7 +104,9 @@ public:
     // a paid order when neither the signed-in person nor `approver` holds voidPaidOrder
     // (ApprovalRequiredException). The voider is the signed-in person, or the approver who
     // stood in for them on a paid order. Payment columns stay; the order keeps its own shift,
-    // or takes the open one. A missing order is a SingleRowError.
+    // or takes the open one. A missing order is a SingleRowError. Voiding an open order logs
+    // the units its lines had at the kitchen as cancellations, so the kitchen is told to drop
+    // them (a paid order was served: nothing goes back to the kitchen).
     //
     // A paid order's sale movements are given back (with `waste` also written off) in the
     // same transaction, under the same failure rule as pay's deduction. Audits order_voided,
@@ -106,18 +117,21 @@ public:
 
     // Voids an order the cart still shows as open, as voidOrder without approver: refuses an
     // empty reason, then an order that is no longer open ("Đơn không còn ở trạng thái mở."),
-    // so an order paid meanwhile on another machine is never voided from the cart.
-    void voidOpenOrder(qint64 orderId, const QString &reason);
+    // so an order paid meanwhile on another machine is never voided from the cart. Returns
+    // whether the kitchen has cancellations of the order still to be printed.
+    bool voidOpenOrder(qint64 orderId, const QString &reason);
 
-    // What the next kitchen ticket carries. Reads only; any order status; no permission.
+    // What the next kitchen ticket carries. Reads only; any order status; no permission. A
+    // voided order has nothing left to make: only its unprinted cancellations.
     KitchenDelta kitchenDelta(qint64 orderId) const;
 
     // Records that a ticket went out, as far as it carried: each carried line counts as sent
     // up to what the ticket held (never above its present quantity), and each carried
     // cancellation as printed. Units carried for a line that was cut, removed or given a new
     // note while the ticket printed are logged as a cancellation, so the kitchen is told to
-    // drop them; a renoted line stays pending under its new note. Any order status; no
-    // permission.
+    // drop them; a renoted line stays pending under its new note. The same for every unit
+    // carried beyond what the kitchen had when the order was voided meanwhile. Any order
+    // status; no permission.
     void markKitchenSent(qint64 orderId, const KitchenSent &sent);
 
     // Live reads for the screens (created on the UI thread; no permission).
@@ -127,6 +141,8 @@ public:
     std::unique_ptr<LiveQuery<CafeOrder>> watchOrder(qint64 orderId) const;
     // An order's lines in id order.
     std::unique_ptr<LiveQuery<QList<OrderItem>>> watchItems(qint64 orderId) const;
+    // An order's kitchen cancellations not printed yet, in id order.
+    std::unique_ptr<LiveQuery<QList<KitchenCancel>>> watchUnprintedCancels(qint64 orderId) const;
 
     // Orders of the business dates from..to (both included), of one status or all, newest
     // first. A person without viewAllOrders gets only their own orders of today, whatever
@@ -183,6 +199,9 @@ private:
         const std::optional<Actor> &approver, qint64 fixed, qint64 percent);
     // Refuses a line change that pushed the effective discount over the threshold.
     void guardDiscountAfterLineChange(const CafeOrder &before);
+    // Sets `line` to `qty` (0 or less removes it) inside the caller's transaction: logs what
+    // the kitchen loses, keeps the totals and guards the discount for `actor`.
+    void applyQuantity(const OrderItem &line, qint64 qty, const std::optional<Actor> &actor);
     void logKitchenCancel(const OrderItem &line, qint64 qty);
     QString today() const;
     LabelSet labels() const { return ctx_.labels(); }

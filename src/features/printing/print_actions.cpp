@@ -389,6 +389,44 @@ void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 or
         });
 }
 
+void printKitchenCancelWithFeedback(QWidget *context, AppServices &services, qint64 orderId,
+    qint64 code, std::function<void()> finished)
+{
+    const LabelSet labels = services.labels();
+    const std::optional<PrintStart> start = startPrinting(context, services, std::move(finished));
+    if (!start)
+        return;
+    const QString order = QStringLiteral("đơn #") + QString::number(code);
+    tell(start->messenger,
+        QStringLiteral("Đang báo hủy ") + order + QStringLiteral(" tới ")
+            + labels.of(LabelKey::kitchenShort) + QStringLiteral("…"));
+    services.jobs().background(
+        start->messenger.data(),
+        [printer = start->printer, orderId] { return printer->printKitchen(orderId, false); },
+        [s = *start, labels, order](PrintOutcome outcome) {
+            tell(s.messenger,
+                outcome == PrintOutcome::cancelled
+                    ? PrintService::cancelledNotice()
+                    : QStringLiteral("Đã báo hủy ") + order + QStringLiteral(" tới ")
+                        + labels.lc(LabelKey::kitchen) + QStringLiteral("."));
+            s.end();
+        },
+        [s = *start, labels, order](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const NothingNewForKitchen &) {
+                if (s.messenger)
+                    s.messenger->hideNotice();
+            } catch (...) {
+                tell(s.messenger,
+                    QStringLiteral("Chưa báo hủy ") + order + QStringLiteral(" tới ")
+                        + labels.of(LabelKey::kitchenShort) + QStringLiteral(": ")
+                        + errorTextOf(std::current_exception()));
+            }
+            s.end();
+        });
+}
+
 // ---- The notice line
 
 ReceiptNoticeText::ReceiptNoticeText(AppServices &services, QMargins insets, QWidget *parent)

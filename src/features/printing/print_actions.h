@@ -97,6 +97,15 @@ void printOrderWithFeedback(QWidget *context, AppServices &services, qint64 orde
 void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 orderId,
     bool all = false, std::function<void()> finished = {});
 
+// Tells the kitchen that order `orderId` (number `code`), just voided, is off: prints the ticket
+// of its cancellations not printed yet, with the notices "Đang báo hủy đơn #7 tới bếp…" and
+// "Đã báo hủy đơn #7 tới bếp / pha chế." (in the shop's words), or, when the printer did not
+// take it, "Chưa báo hủy đơn #7 tới bếp: " and the failure's own text. The cancellations count
+// as printed only once the printer took the ticket. Nothing is said when nothing is left to
+// print (a ticket printed meanwhile carried it).
+void printKitchenCancelWithFeedback(QWidget *context, AppServices &services, qint64 orderId,
+    qint64 code, std::function<void()> finished = {});
+
 // The receipt's notice line on a screen, in small body text with `insets` around it; it takes
 // no space while the line loads, when reading it failed or when the line is empty.
 class ReceiptNoticeText : public QLabel

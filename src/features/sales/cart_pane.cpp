@@ -158,13 +158,13 @@ QWidget *CartPane::buildContent()
                     editNote(itemId);
                     return;
                 case CartLineDelegate::Control::decrease:
-                    setQuantity(itemId, item.quantity - 1);
+                    changeQuantity(itemId, -1);
                     return;
                 case CartLineDelegate::Control::increase:
-                    setQuantity(itemId, item.quantity + 1);
+                    changeQuantity(itemId, 1);
                     return;
                 case CartLineDelegate::Control::remove:
-                    setQuantity(itemId, 0);
+                    removeLine(itemId);
                     return;
                 }
             }
@@ -235,13 +235,16 @@ void CartPane::follow()
     shownId_ = selected;
     order_.reset();
     items_.reset();
+    cancels_.reset();
     model_->setRows({});
     // With the data closed (the screen is about to go) nothing is read.
     if (selected && services_.database() == db_) {
         const std::shared_ptr<OrderRepository> orders = services_.stores()->orders();
         order_ = orders->watchOrder(*selected);
         items_ = orders->watchItems(*selected);
+        cancels_ = orders->watchUnprintedCancels(*selected);
         connect(order_.get(), &LiveQueryBase::changed, this, &CartPane::refresh);
+        connect(cancels_.get(), &LiveQueryBase::changed, this, &CartPane::refresh);
         connect(items_.get(), &LiveQueryBase::changed, this, [this] {
             model_->setRows(items_->error() ? QList<OrderItem>()
                                             : items_->value().value_or(QList<OrderItem>()));
@@ -348,9 +351,12 @@ void CartPane::refresh()
 
     const bool receipt = printers_ && printingEnabled(*printers_);
     const bool kitchen = printers_ && kitchenPrintingEnabled(*printers_);
-    printRow_->setVisible(!items.isEmpty() && (receipt || kitchen));
-    print_->setVisible(receipt);
-    kitchen_->setVisible(kitchen);
+    // Cancellations still to print keep the kitchen send, also once no line is left.
+    const bool showReceipt = receipt && !items.isEmpty();
+    const bool showKitchen = kitchen && (!items.isEmpty() || hasUnprintedCancels());
+    printRow_->setVisible(showReceipt || showKitchen);
+    print_->setVisible(showReceipt);
+    kitchen_->setVisible(showKitchen);
     kitchen_->setText(kitchenText(labels.of(LabelKey::kitchenTicket), items));
     pay_->setEnabled(!items.isEmpty());
     emit refreshed();
@@ -361,13 +367,26 @@ std::shared_ptr<OrderRepository> CartPane::store()
     return reachStore(this, [this] { return services_.stores()->orders(); });
 }
 
-void CartPane::setQuantity(qint64 itemId, qint64 quantity)
+bool CartPane::hasUnprintedCancels() const
+{
+    return cancels_ && !cancels_->error() && cancels_->value() && !cancels_->value()->isEmpty();
+}
+
+void CartPane::changeQuantity(qint64 itemId, qint64 delta)
 {
     const auto orders = store();
     if (!orders)
         return;
     services_.jobs().db(
-        this, [orders, itemId, quantity] { orders->setItemQuantity(itemId, quantity); });
+        this, [orders, itemId, delta] { orders->changeItemQuantity(itemId, delta); });
+}
+
+void CartPane::removeLine(qint64 itemId)
+{
+    const auto orders = store();
+    if (!orders)
+        return;
+    services_.jobs().db(this, [orders, itemId] { orders->removeItem(itemId); });
 }
 
 void CartPane::editNote(qint64 itemId)
@@ -453,14 +472,21 @@ void CartPane::voidOrder()
         return;
     const qint64 orderId = shown->id;
     const QPointer<CartPane> self(this);
+    // Written on the database worker before the prompt hears that the void succeeded.
+    const auto kitchenToTell = std::make_shared<bool>(false);
     // The dialog closes only once the order is voided; a refusal keeps the reason typed.
     const std::optional<QString> reason = promptText(this, QStringLiteral("Lý do hủy (bắt buộc)"),
-        QStringLiteral("Hủy đơn #") + QString::number(shown->code), QString(),
-        services_.jobs(), [orders, orderId](const QString &text) { orders->voidOpenOrder(orderId, text); });
+        QStringLiteral("Hủy đơn #") + QString::number(shown->code), QString(), services_.jobs(),
+        [orders, orderId, kitchenToTell](const QString &text) {
+            *kitchenToTell = orders->voidOpenOrder(orderId, text);
+        });
     if (!self || !reason)
         return;
     if (services_.selectedOrder().value() == orderId)
         services_.selectedOrder().clear();
+    // The kitchen stops making what it had of the order.
+    if (*kitchenToTell && printers_ && kitchenPrintingEnabled(*printers_))
+        printKitchenCancelWithFeedback(this, services_, orderId, shown->code);
 }
 
 void CartPane::discount()

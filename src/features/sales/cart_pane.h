@@ -38,7 +38,10 @@ public:
     void pay();
     void voidOrder();
     void discount();
-    void setQuantity(qint64 itemId, qint64 quantity);
+    // One tap on a line's "+" (1) or "−" (-1): the store adds it to the quantity the line has
+    // when the change runs, so quick taps each count, in order.
+    void changeQuantity(qint64 itemId, qint64 delta);
+    void removeLine(qint64 itemId);
     void editNote(qint64 itemId);
 
     // What is on screen, for the tests and the benchmark.
@@ -72,6 +75,8 @@ private:
     void follow();
     void refresh();
     void showPaid(qint64 orderId, qint64 change);
+    // Whether the kitchen still has to be told of units taken back from the order.
+    bool hasUnprintedCancels() const;
     std::shared_ptr<OrderRepository> store();
     QWidget *buildContent();
 
@@ -81,6 +86,7 @@ private:
     std::optional<qint64> shownId_;
     std::unique_ptr<LiveQuery<CafeOrder>> order_;
     std::unique_ptr<LiveQuery<QList<OrderItem>>> items_;
+    std::unique_ptr<LiveQuery<QList<KitchenCancel>>> cancels_;
     std::unique_ptr<LiveQuery<QList<DiningTable>>> tables_;
     QHash<qint64, QString> tableNames_;
 

@@ -394,7 +394,9 @@ bool CartLineDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     const qint64 id = index.data(CartItemsModel::idRole).toLongLong();
-    if (event->type() == QEvent::MouseButtonRelease) {
+    // A control acts on its release; the second press of a quick double tap arrives as a
+    // double click, whose release the view keeps to itself, so that press acts at once.
+    if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)
             return false;

@@ -262,10 +262,13 @@ QWidget *SalesPage::buildMenu()
     grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->installEventFilter(this);
-    connect(grid_, &QListView::clicked, this, [this](const QModelIndex &index) {
+    // Every tap adds: the second press of a quick double tap arrives as a double click.
+    const auto tap = [this](const QModelIndex &index) {
         if (index.isValid())
             addProduct(productsModel_->rows().value(index.row()));
-    });
+    };
+    connect(grid_, &QListView::clicked, this, tap);
+    connect(grid_, &QListView::doubleClicked, this, tap);
     productsEmpty_ = centredText(productsStack_);
     productsStack_->addWidget(grid_);
     productsStack_->addWidget(productsEmpty_);
@@ -446,15 +449,35 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
             [orders, orderId, product, option] { orders->addItem(orderId, product, option); });
         return;
     }
-    // A new take-away order is selected before the product is added, so it stays selected even
-    // when adding fails.
-    services_.jobs().db(
-        this, [orders] { return orders->createOrder(); },
-        [this, orders, product, option](qint64 orderId) {
-            services_.selectedOrder().set(orderId);
-            services_.jobs().db(
-                this, [orders, orderId, product, option] { orders->addItem(orderId, product, option); });
-        });
+    // Taps made before the new take-away order is selected go to that one order: their adds
+    // queue behind its creation on the database lane and read its id there.
+    if (!opening_) {
+        const auto opening = std::make_shared<std::optional<qint64>>();
+        opening_ = opening;
+        // The new order is selected before the product is added, so it stays selected even
+        // when adding fails.
+        services_.jobs().db(
+            this,
+            [orders, opening] {
+                *opening = orders->createOrder();
+                return **opening;
+            },
+            [this, opening](qint64 orderId) {
+                if (opening_ == opening)
+                    opening_.reset();
+                services_.selectedOrder().set(orderId);
+            },
+            [this, opening](std::exception_ptr error) {
+                if (opening_ == opening)
+                    opening_.reset();
+                std::rethrow_exception(error); // shown as every refusal is
+            });
+    }
+    services_.jobs().db(this, [orders, opening = opening_, product, option] {
+        // Nothing to add to when the order could not be opened (its refusal is shown).
+        if (*opening)
+            orders->addItem(**opening, product, option);
+    });
 }
 
 // ---- Layout

@@ -85,6 +85,9 @@ private:
     std::optional<qint64> shownCategory_;
     std::optional<qint64> productsOf_;
     QList<Category> chipCategories_;
+    // The take-away order a tap is opening, until it is selected: its id once the database
+    // worker made it (written and read there only).
+    std::shared_ptr<std::optional<qint64>> opening_;
 
     QScrollArea *scroll_ = nullptr;
     QWidget *row_ = nullptr;

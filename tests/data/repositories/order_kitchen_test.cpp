@@ -176,3 +176,43 @@ TEST_F(OrderKitchenTest, UnitsCutOrRemovedWhilePrintingAreTakenBack)
     orders.markKitchenSent(orderId, KitchenSent::of(withCancels));
     EXPECT_EQ(cancelledQtys(orders.kitchenDelta(orderId)), QList<qint64> {2});
 }
+
+TEST_F(OrderKitchenTest, VoidingAnOpenOrderTakesBackWhatTheKitchenHad)
+{
+    sendTicket(orders); // 2 lattes, 1 tea
+    orders.setItemQuantity(teaLine, 0); // the tea taken back before, not printed yet
+    orders.addItem(orderId, latte, std::nullopt); // a third latte the kitchen never had
+    EXPECT_TRUE(orders.voidOpenOrder(orderId, u"Khách đổi ý"_s));
+
+    // Only cancellations: what is still unsent is not to be made at all.
+    const KitchenDelta delta = orders.kitchenDelta(orderId);
+    EXPECT_TRUE(delta.lines.isEmpty());
+    EXPECT_EQ(cancelledQtys(delta), (QList<qint64> {1, 2}));
+    EXPECT_EQ(delta.cancels[1].productName, u"Latte"_s);
+    EXPECT_TRUE(delta.sentBefore);
+    sendTicket(internal);
+    EXPECT_TRUE(internal.kitchenDelta(orderId).isEmpty());
+
+    // An order the kitchen never had leaves nothing to tell; a paid order was served.
+    const qint64 fresh = orders.createOrder();
+    orders.addItem(fresh, latte, std::nullopt);
+    EXPECT_FALSE(orders.voidOpenOrder(fresh, u"nhầm"_s));
+    EXPECT_TRUE(cancels(fresh).isEmpty());
+    const qint64 paid = orders.createOrder();
+    orders.addItem(paid, latte, std::nullopt);
+    internal.markKitchenSent(paid, KitchenSent::of(internal.kitchenDelta(paid)));
+    orders.pay(paid, PaymentMethod::cash);
+    session.signIn(manager);
+    orders.voidOrder(paid, u"trả lại"_s);
+    EXPECT_TRUE(cancels(paid).isEmpty());
+}
+
+TEST_F(OrderKitchenTest, ATicketPrintingWhileTheOrderIsVoidedIsTakenBackWhole)
+{
+    const KitchenDelta printed = orders.kitchenDelta(orderId); // 2 lattes, 1 tea
+    EXPECT_FALSE(orders.voidOpenOrder(orderId, u"Khách đi"_s));
+    orders.markKitchenSent(orderId, KitchenSent::of(printed));
+
+    EXPECT_EQ(cancelledQtys(orders.kitchenDelta(orderId)), (QList<qint64> {2, 1}));
+    EXPECT_TRUE(orders.kitchenDelta(orderId).lines.isEmpty());
+}

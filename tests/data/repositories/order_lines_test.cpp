@@ -366,3 +366,55 @@ TEST_F(OrderLinesTest, LineChangesAreRefusedOnClosedOrdersAndWithoutSignIn)
         refusalOf([&] { orders.addItem(orderId, latte, std::nullopt); }), u"Vui lòng đăng nhập."_s);
     EXPECT_EQ(lastLine().quantity, 2);
 }
+
+TEST_F(OrderLinesTest, RelativeChangesCountFromTheLineAsItStandsWhenTheyRun)
+{
+    struct Case
+    {
+        const char *name;
+        qint64 qty;
+        qint64 sent;
+        QList<qint64> deltas; // applied one after the other, as queued taps run
+        qint64 expectedQty; // 0: the line is gone
+        QList<qint64> expectedCancels;
+    };
+    const Case cases[] = {
+        {"three taps on plus", 1, 0, {1, 1, 1}, 4, {}},
+        {"plus then minus", 2, 0, {1, -1, -1}, 1, {}},
+        {"minus below the units sent", 3, 3, {-1, -1}, 1, {1, 1}},
+        {"minus past one removes the line once", 1, 1, {-1, -1, -1}, 0, {1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        orderId = orders.createOrder();
+        const OrderItem line = lineWith(c.qty, c.sent);
+        for (qint64 delta : c.deltas)
+            EXPECT_NO_THROW(orders.changeItemQuantity(line.id, delta));
+        const QList<OrderItem> now = lines(orderId);
+        EXPECT_EQ(now.isEmpty() ? 0 : now.first().quantity, c.expectedQty);
+        EXPECT_EQ(order(orderId).subtotalVnd, c.expectedQty * latte.priceVnd);
+        QList<qint64> logged;
+        for (const KitchenCancel &cancel : cancels(orderId))
+            logged.append(cancel.qty);
+        EXPECT_EQ(logged, c.expectedCancels);
+    }
+}
+
+TEST_F(OrderLinesTest, RemovingALineTwiceRemovesItOnceAndClosedOrdersRefuse)
+{
+    const OrderItem line = lineWith(2, 2);
+    orders.removeItem(line.id);
+    EXPECT_NO_THROW(orders.removeItem(line.id));
+    EXPECT_NO_THROW(orders.changeItemQuantity(line.id, 1));
+    EXPECT_TRUE(lines(orderId).isEmpty());
+    ASSERT_EQ(cancels(orderId).size(), 1);
+    EXPECT_EQ(cancels(orderId)[0].qty, 2);
+
+    const OrderItem kept = lineWith(2, 0);
+    EXPECT_EQ(refusalOf([&] { orders.changeItemQuantity(kept.id, std::numeric_limits<qint64>::max()); }),
+        tooLarge);
+    setStatus(orderId, OrderStatus::paid);
+    EXPECT_EQ(refusalOf([&] { orders.changeItemQuantity(kept.id, 1); }), notOpen);
+    EXPECT_EQ(refusalOf([&] { orders.removeItem(kept.id); }), notOpen);
+    EXPECT_EQ(lastLine().quantity, 2);
+}

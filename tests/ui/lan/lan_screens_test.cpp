@@ -1,6 +1,11 @@
 #include "app/stack_router.h"
 #include "services/store_graph.h"
 #include "data/device/device_store.h"
+#include "data/repositories/menu_repository.h"
+#include "data/repositories/order_repository.h"
+#include "features/sales/cart_pane.h"
+#include "features/sales/sales_models.h"
+#include "features/sales/sales_page.h"
 #include "features/lan/lan_connect_view.h"
 #include "features/lan/lan_gate.h"
 #include "features/lan/lan_settings_page.h"
@@ -8,6 +13,7 @@
 #include "lan/key_identity.h"
 #include "lan/lan_providers.h"
 #include "shell/shell_fixture.h"
+#include "support/held_lanes.h"
 #include "support/temp_database.h"
 #include "support/wait_for.h"
 #include "ui/notice_host.h"
@@ -19,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
@@ -97,6 +104,25 @@ class LanScreens : public testing::Test
 protected:
     AppServices &services() { return shell.services(); }
     DeviceStore &store() { return shell.deviceStore(); }
+
+    // Starts this machine as a client of `host` at 127.0.0.1:`port`, trying again every 200 ms.
+    void startAsClientOf(const TestHost &host, int port)
+    {
+        store().set(u"lan_mode"_s, u"client"_s);
+        store().set(u"lan_server_host"_s, u"127.0.0.1"_s);
+        store().set(u"lan_server_port_c"_s, QString::number(port));
+        store().set(u"lan_server_key"_s, QString::fromLatin1(host.identity.publicKey().toBase64()));
+        services().lan().clientManager().setRetryInterval(std::chrono::milliseconds(200));
+        services().start();
+    }
+    // Lists this machine among the devices `host` has paired.
+    void pairOn(TestHost &host, const QString &name)
+    {
+        const auto seed = QByteArray::fromBase64(store().get(u"lan_identity_seed"_s)->toLatin1());
+        PairedDevices::save(*host.store,
+            {PairedDevice {KeyIdentity::fromSeed(seed).publicKey(), name,
+                QDateTime::currentDateTime(), std::nullopt}});
+    }
 
     ShellFixture shell;
     QTemporaryDir shots;
@@ -178,12 +204,7 @@ TEST_F(LanScreens, ReconnectCardRetriesAndGoesWhenTheHostIsBack)
 {
     TestHost host;
     const int port = freePort();
-    store().set(u"lan_mode"_s, u"client"_s);
-    store().set(u"lan_server_host"_s, u"127.0.0.1"_s);
-    store().set(u"lan_server_port_c"_s, QString::number(port));
-    store().set(u"lan_server_key"_s, QString::fromLatin1(host.identity.publicKey().toBase64()));
-    services().lan().clientManager().setRetryInterval(std::chrono::milliseconds(200));
-    services().start();
+    startAsClientOf(host, port);
     LanGate gate(services(), new QWidget);
     gate.resize(1024, 600);
     gate.show();
@@ -212,13 +233,77 @@ TEST_F(LanScreens, ReconnectCardRetriesAndGoesWhenTheHostIsBack)
     EXPECT_TRUE(store().get(u"lan_server_key"_s).has_value());
 
     // The host comes back with this machine paired: the card goes by itself.
-    const auto seed = QByteArray::fromBase64(store().get(u"lan_identity_seed"_s)->toLatin1());
-    PairedDevices::save(*host.store,
-        {PairedDevice {KeyIdentity::fromSeed(seed).publicKey(), u"Tablet"_s,
-            QDateTime::currentDateTime(), std::nullopt}});
+    pairOn(host, u"Tablet"_s);
     host.server.start(port);
     ASSERT_TRUE(waitFor([&] { return gate.shown() == LanGate::Shown::application; }));
     EXPECT_TRUE(waitFor([&] { return services().dataState() == DatabaseConnection::State::ready; }));
+}
+
+// The counter of a LAN client: its taps go to the host as statements, queued on the client's
+// database worker; while that worker is busy, each quick tap still counts once on the host.
+TEST_F(LanScreens, QuickTapsOnAClientEachCountOnTheHost)
+{
+    TestHost host;
+    const int port = freePort();
+    startAsClientOf(host, port);
+    pairOn(host, u"Quầy 2"_s);
+    host.server.start(port);
+    ASSERT_TRUE(waitFor([&] {
+        return services().dataState() == DatabaseConnection::State::ready
+            && services().needsOwnerSetup().has_value();
+    }, 20000)) << services().dataError().toStdString();
+    shell.signedInAs(StaffRole::owner);
+
+    auto menu = services().stores()->menu();
+    const auto [category, latte] = shell.onWorker([menu] {
+        const qint64 group = menu->addCategory(u"Cà phê máy"_s);
+        Product product;
+        product.id = menu->addProduct(group, u"Latte"_s, 45000);
+        product.categoryId = group;
+        product.name = u"Latte"_s;
+        product.priceVnd = 45000;
+        return std::pair(group, product);
+    });
+    const auto quantityOnHost = [&] {
+        AppDatabase &db = *services().database();
+        return shell.onWorker([&db] {
+            const auto &i = db.orderItems();
+            const QList<OrderItem> rows = i.select().get();
+            return rows.size() == 1 ? rows.first().quantity : qint64(-1);
+        });
+    };
+
+    StackRouter router {[this] { return services().redirectState(); }};
+    SalesPage page(services(), router);
+    page.resize(1024, 600);
+    page.show();
+    page.chooseCategory(category);
+    ASSERT_TRUE(waitFor([&] {
+        return page.isSettled() && page.productModel()->rows().value(0).id == latte.id;
+    }, 20000));
+    const QPoint card = page.productGrid()->visualRect(page.productModel()->index(0, 0)).center();
+    {
+        WorkerHold busy(*services().database());
+        quickTaps(page.productGrid()->viewport(), card, 4);
+    }
+    ASSERT_TRUE(waitFor([&] { return page.cart()->model()->rows().value(0).quantity == 4; }, 20000));
+    EXPECT_EQ(quantityOnHost(), 4);
+
+    CartPane &cart = *page.cart();
+    const auto control = [&](CartLineDelegate::Control which) {
+        const QRect line = cart.lines()->visualRect(cart.model()->index(0));
+        return CartLineDelegate::controlRect(line, which).center();
+    };
+    const QPoint increase = control(CartLineDelegate::Control::increase);
+    const QPoint decrease = control(CartLineDelegate::Control::decrease);
+    {
+        WorkerHold busy(*services().database());
+        quickTaps(cart.lines()->viewport(), increase, 3);
+        quickTaps(cart.lines()->viewport(), decrease, 2);
+    }
+    ASSERT_TRUE(waitFor([&] { return cart.model()->rows().value(0).quantity == 5; }, 20000))
+        << cart.model()->rows().value(0).quantity;
+    EXPECT_EQ(quantityOnHost(), 5);
 }
 
 class LanSettingsScreen : public LanScreens

@@ -6,8 +6,12 @@
 #include "features/sales/new_order.h"
 #include "features/sales/payment_dialog.h"
 #include "features/settings/limited_text_field.h"
+#include "printing/loopback_printer.h"
 #include "printing/print_service.h"
+#include "printing/raster_layout.h"
 #include "support/case_names.h"
+#include "support/held_lanes.h"
+#include "support/raster_jobs.h"
 #include "ui/async_body.h"
 #include "ui/money_field.h"
 #include "ui/theme.h"
@@ -19,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -26,6 +31,15 @@ namespace {
 class SalesPageTest : public SalesUiFixture
 {
 protected:
+    // Lets every job posted so far, and those their answers post, run to the end.
+    void drainLanes()
+    {
+        for (int round = 0; round < 4; ++round) {
+            onWorker([] {});
+            QCoreApplication::processEvents();
+        }
+    }
+
     void SetUp() override
     {
         SalesUiFixture::SetUp();
@@ -77,6 +91,52 @@ TEST_F(SalesPageTest, ATapWithoutAnOrderOpensATakeAwayOrderAndAddsTheProduct)
     page->addProduct(blackCoffee);
     ASSERT_TRUE(waitFor([&] { return lines(*selected()).value(0).quantity == 2; }));
     EXPECT_EQ(openOrders().size(), 1);
+}
+
+TEST_F(SalesPageTest, EveryQuickTapOnAProductAddsOneWhileTheStoreAnswersLate)
+{
+    auto page = open();
+    ASSERT_EQ(page->productModel()->rows().value(0).id, blackCoffee.id);
+    QWidget *grid = page->productGrid()->viewport();
+    const QPoint card = page->productGrid()->visualRect(page->productModel()->index(0, 0)).center();
+    auto store = orders();
+    const qint64 selectedBefore = onWorker([store] { return store->createOrder(); });
+
+    struct Case
+    {
+        const char *name;
+        std::optional<qint64> selected;
+        int taps;
+    };
+    const Case cases[] = {
+        // The taps made before the new order is selected all go to that one order.
+        {"no order selected: one take-away order opens", std::nullopt, 5},
+        {"an order selected", selectedBefore, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.selected)
+            services().selectedOrder().set(*c.selected);
+        else
+            services().selectedOrder().clear();
+        settle(*page);
+        const QList<CafeOrder> before = openOrders();
+        {
+            // The database lane is busy: every tap waits behind it.
+            WorkerHold busy(*services().database());
+            quickTaps(grid, card, c.taps);
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return selected() && lines(*selected()).value(0).quantity == c.taps;
+        })) << (selected() ? lines(*selected()).value(0).quantity : -1);
+        drainLanes();
+        EXPECT_EQ(openOrders().size(), before.size() + (c.selected ? 0 : 1));
+        const QList<OrderItem> added = lines(*selected());
+        ASSERT_EQ(added.size(), 1);
+        EXPECT_EQ(added.first().quantity, c.taps);
+        EXPECT_EQ(storedOrder(*selected()).totalVnd, c.taps * blackCoffee.priceVnd);
+        EXPECT_TRUE(noticeOf(*page).isEmpty()) << noticeOf(*page).toStdString();
+    }
 }
 
 TEST_F(SalesPageTest, TheOptionPickerDecidesWhatIsAdded)
@@ -263,13 +323,13 @@ TEST_F(CartTest, TotalsRowsComeFromTheStoredDiscount)
     EXPECT_TRUE(cart().header()->text().endsWith(QStringLiteral(" · Mang đi")));
 }
 
-TEST_F(CartTest, QuantitiesAreAbsoluteAndGiamOnOneRemovesTheLine)
+TEST_F(CartTest, QuantitiesChangeByOneAndGiamOnOneRemovesTheLine)
 {
     const OrderItem black = cart().model()->rows()[0];
     const OrderItem milk = cart().model()->rows()[1];
-    cart().setQuantity(black.id, black.quantity + 1);
+    cart().changeQuantity(black.id, 1);
     ASSERT_TRUE(waitFor([&] { return quantityOf(black.id) == 3; }));
-    cart().setQuantity(milk.id, milk.quantity - 1);
+    cart().changeQuantity(milk.id, -1);
     ASSERT_TRUE(cartShows(*page, 1));
     EXPECT_EQ(lines(orderId).size(), 1);
 
@@ -279,6 +339,44 @@ TEST_F(CartTest, QuantitiesAreAbsoluteAndGiamOnOneRemovesTheLine)
     const QRect increase = CartLineDelegate::controlRect(row, CartLineDelegate::Control::increase);
     QTest::mouseClick(cart().lines()->viewport(), Qt::LeftButton, {}, increase.center());
     ASSERT_TRUE(waitFor([&] { return quantityOf(black.id) == 4; }));
+}
+
+TEST_F(CartTest, EveryQuickTapOnPlusOrMinusCountsOnceAndInOrder)
+{
+    // Two black coffees on the first line, one milk coffee on the second.
+    const OrderItem black = cart().model()->rows()[0];
+    const OrderItem milk = cart().model()->rows()[1];
+    QWidget *surface = cart().lines()->viewport();
+    const auto control = [&](int row, CartLineDelegate::Control which) {
+        const QRect line = cart().lines()->visualRect(cart().model()->index(row));
+        return CartLineDelegate::controlRect(line, which).center();
+    };
+    {
+        // The store answers late: the cart still shows the old quantities while the taps come.
+        WorkerHold busy(*services().database());
+        quickTaps(surface, control(0, CartLineDelegate::Control::increase), 3);
+        quickTaps(surface, control(0, CartLineDelegate::Control::decrease), 1);
+        // The line goes at the first "−"; the taps after it take nothing more.
+        quickTaps(surface, control(1, CartLineDelegate::Control::decrease), 3);
+    }
+    ASSERT_TRUE(waitFor([&] { return quantityOf(black.id) == 4 && lines(orderId).size() == 1; }))
+        << quantityOf(black.id);
+    drainLanes();
+    EXPECT_EQ(quantityOf(black.id), 4);
+    EXPECT_EQ(quantityOf(milk.id), 0);
+    EXPECT_EQ(storedOrder(orderId).totalVnd, 4 * blackCoffee.priceVnd);
+    EXPECT_TRUE(noticeOf(*page).isEmpty()) << noticeOf(*page).toStdString();
+
+    // A double tap on "Xóa dòng" removes the line once.
+    ASSERT_TRUE(cartShows(*page, 1));
+    {
+        WorkerHold busy(*services().database());
+        quickTaps(surface, control(0, CartLineDelegate::Control::remove), 2);
+    }
+    ASSERT_TRUE(cartShows(*page, 0));
+    drainLanes();
+    EXPECT_TRUE(lines(orderId).isEmpty());
+    EXPECT_TRUE(noticeOf(*page).isEmpty()) << noticeOf(*page).toStdString();
 }
 
 TEST_F(CartTest, ButtonsFollowLinesAndPrinters)
@@ -308,12 +406,18 @@ TEST_F(CartTest, ButtonsFollowLinesAndPrinters)
     });
     ASSERT_TRUE(waitFor([&] { return cart().kitchenButton()->text() == kitchenWord + QStringLiteral(" (+2)"); }));
 
-    // Without lines: no print row, no payment, but discount and void stay.
+    // Without lines: no payment, but discount and void stay; the kitchen send stays while the
+    // kitchen has units of the removed lines to drop, and goes once it was told.
     for (const OrderItem &line : cart().model()->rows())
-        cart().setQuantity(line.id, 0);
+        cart().removeLine(line.id);
     ASSERT_TRUE(waitFor([&] { return cart().emptyLines()->isVisibleTo(page.get()); }));
     EXPECT_EQ(cart().emptyLines()->text(), QStringLiteral("Chưa có món"));
-    EXPECT_FALSE(cart().printRow()->isVisibleTo(page.get()));
+    EXPECT_TRUE(cart().kitchenButton()->isVisibleTo(page.get()));
+    EXPECT_FALSE(cart().printButton()->isVisibleTo(page.get()));
+    onWorker([orderStore, id] {
+        orderStore->markKitchenSent(id, KitchenSent::of(orderStore->kitchenDelta(id)));
+    });
+    ASSERT_TRUE(waitFor([&] { return !cart().printRow()->isVisibleTo(page.get()); }));
     EXPECT_FALSE(cart().payButton()->isEnabled());
     EXPECT_TRUE(cart().discountButton()->isEnabled());
     EXPECT_TRUE(cart().voidButton()->isEnabled());
@@ -420,7 +524,7 @@ TEST_F(CartTest, ARefusedActionKeepsTheSelection)
     ASSERT_TRUE(waitFor([&] { return cart().order() && cart().order()->status == OrderStatus::paid; }));
 
     const OrderItem line = cart().model()->rows()[0];
-    cart().setQuantity(line.id, 5);
+    cart().changeQuantity(line.id, 1);
     ASSERT_TRUE(waitFor([&] { return !noticeOf(*page).isEmpty(); }));
     EXPECT_EQ(noticeOf(*page), QStringLiteral("Đơn không còn ở trạng thái mở."));
     EXPECT_EQ(selected(), orderId);
@@ -469,6 +573,175 @@ TEST_F(CartTest, VoidWithAReasonClearsTheSelection)
     cart().voidOrder();
     ASSERT_TRUE(waitFor([&] { return !selected().has_value(); }));
     EXPECT_EQ(storedOrder(orderId).status, OrderStatus::voided);
+}
+
+// ---- What the kitchen is told of units taken back
+
+class CartKitchenTest : public CartTest
+{
+protected:
+    void useKitchenPrinter(int port)
+    {
+        auto store = settings();
+        PrinterSettings printer;
+        printer.mode = PrintMode::lan;
+        printer.host = QStringLiteral("127.0.0.1");
+        printer.port = port;
+        onWorker([store, printer] { store->savePrinterSettings(printer, PrinterRole::kitchen); });
+        ASSERT_TRUE(waitFor([&] { return kitchenPrintingEnabled(printerSettingsWatch(services())); }));
+    }
+    // Records every line of the order as sent, as a ticket that the printer took does.
+    void sendToKitchen(qint64 id)
+    {
+        auto store = orders();
+        onWorker([store, id] { store->markKitchenSent(id, KitchenSent::of(store->kitchenDelta(id))); });
+    }
+    QList<KitchenCancel> cancels(qint64 id)
+    {
+        AppDatabase &db = *services().database();
+        return onWorker([&db, id] {
+            const auto &kc = db.kitchenCancels();
+            return kc.select().where(kc.orderId.equals(id)).orderBy({kc.id.asc()}).get();
+        });
+    }
+    // Whether `job` is the raster of the ticket of `cancelled`, alone, made at a minute between
+    // `from` and `to`: the kitchen's cancellation ticket of the order as it now stands.
+    bool isCancelTicket(const QByteArray &job, qint64 id, const QList<KitchenCancel> &cancelled,
+        const QDateTime &from, const QDateTime &to)
+    {
+        auto store = orders();
+        const OrderWithItems order = onWorker([store, id] { return store->getOrder(id); });
+        KitchenDelta delta;
+        delta.cancels = cancelled;
+        delta.sentBefore = true;
+        const MonoBitmap printed = decodeRasterJob(job);
+        for (const QDateTime &at : {from, to}) {
+            const KitchenTicket ticket
+                = KitchenTicket::fromDelta(order, delta, {}, at, services().labels());
+            if (printed == renderKitchenBitmap(ticket, PrintService::widthDotsFor(58)))
+                return true;
+        }
+        return false;
+    }
+    static QList<qint64> quantities(const QList<KitchenCancel> &rows)
+    {
+        QList<qint64> result;
+        for (const KitchenCancel &row : rows)
+            result.append(row.qty);
+        return result;
+    }
+    static bool allPrinted(const QList<KitchenCancel> &rows, bool printed)
+    {
+        return std::all_of(rows.begin(), rows.end(),
+            [printed](const KitchenCancel &row) { return row.printed == printed; });
+    }
+};
+
+TEST_F(CartKitchenTest, AnOrderEmptiedAfterATicketStillSendsItsCancellations)
+{
+    LoopbackPrinter printer;
+    useKitchenPrinter(printer.port());
+    sendToKitchen(orderId);
+    for (const OrderItem &line : cart().model()->rows())
+        cart().removeLine(line.id);
+    ASSERT_TRUE(waitFor([&] { return cart().emptyLines()->isVisibleTo(page.get()); }));
+    ASSERT_TRUE(waitFor([&] { return cart().kitchenButton()->isVisibleTo(page.get()); }));
+    EXPECT_EQ(cart().kitchenButton()->text(), services().labels().kitchenTicket());
+
+    const QList<KitchenCancel> pending = cancels(orderId);
+    EXPECT_EQ(quantities(pending), (QList<qint64> {2, 1}));
+    const QDateTime from = QDateTime::currentDateTime();
+    QTest::mouseClick(cart().kitchenButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return noticeOf(*page) == QStringLiteral("Đã gửi order tới bếp / pha chế."); }))
+        << noticeOf(*page).toStdString();
+    ASSERT_TRUE(waitFor([&] { return printer.closed() == 1; }));
+    EXPECT_TRUE(isCancelTicket(printer.received(), orderId, pending, from, QDateTime::currentDateTime()));
+    EXPECT_TRUE(allPrinted(cancels(orderId), true));
+    ASSERT_TRUE(waitFor([&] { return !cart().printRow()->isVisibleTo(page.get()); }));
+}
+
+TEST_F(CartKitchenTest, VoidingAnOrderTellsTheKitchenToDropWhatItHad)
+{
+    struct Case
+    {
+        const char *name;
+        bool sent; // the order's lines went to the kitchen before
+        bool printerTakes;
+    };
+    const Case cases[] = {
+        {"the printer takes the ticket", true, true},
+        {"the printer refuses it: nothing counts as printed", true, false},
+        {"nothing was sent: nothing to tell", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPrinter printer;
+        int port = printer.port();
+        if (!c.printerTakes) {
+            QTcpServer gone;
+            gone.listen(QHostAddress::LocalHost, 0);
+            port = gone.serverPort();
+        }
+        useKitchenPrinter(port);
+        auto store = orders();
+        const Product black = blackCoffee;
+        const Product milk = milkCoffee;
+        const qint64 id = onWorker([store, black, milk] {
+            const qint64 order = store->createOrder();
+            store->addItem(order, black, std::nullopt);
+            store->addItem(order, black, std::nullopt);
+            store->addItem(order, milk, std::nullopt);
+            return order;
+        });
+        services().selectedOrder().set(id);
+        ASSERT_TRUE(cartShows(*page, 2));
+        if (c.sent) {
+            sendToKitchen(id);
+            // The milk coffee is taken back first: the order ends with one line at the kitchen.
+            cart().removeLine(cart().model()->rows()[1].id);
+            ASSERT_TRUE(cartShows(*page, 1));
+        }
+        const qint64 code = storedOrder(id).code;
+        const QDateTime from = QDateTime::currentDateTime();
+        showNotice(page.get(), QString());
+        whenModalOpens([](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>()->setText(QStringLiteral("Khách đổi ý"));
+            findButton(dialog, QStringLiteral("Lưu"))->click();
+        });
+        cart().voidOrder();
+        ASSERT_TRUE(waitFor([&] { return !selected().has_value(); }));
+        EXPECT_EQ(storedOrder(id).status, OrderStatus::voided);
+        const QString order = QStringLiteral("đơn #") + QString::number(code);
+
+        if (!c.sent) {
+            drainLanes();
+            EXPECT_TRUE(cancels(id).isEmpty());
+            EXPECT_EQ(printer.connections(), 0);
+            EXPECT_TRUE(noticeOf(*page).isEmpty()) << noticeOf(*page).toStdString();
+            continue;
+        }
+        if (!c.printerTakes) {
+            ASSERT_TRUE(waitFor([&] {
+                return noticeOf(*page).startsWith(QStringLiteral("Chưa báo hủy ") + order
+                    + QStringLiteral(" tới bếp: "));
+            })) << noticeOf(*page).toStdString();
+            EXPECT_EQ(quantities(cancels(id)), (QList<qint64> {1, 2}));
+            EXPECT_TRUE(allPrinted(cancels(id), false));
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return noticeOf(*page) == QStringLiteral("Đã báo hủy ") + order + QStringLiteral(" tới bếp / pha chế.");
+        })) << noticeOf(*page).toStdString();
+        ASSERT_TRUE(waitFor([&] { return printer.closed() == 1; }));
+        // The milk coffee taken back before, then the black coffees the kitchen had.
+        const QList<KitchenCancel> told = cancels(id);
+        EXPECT_EQ(quantities(told), (QList<qint64> {1, 2}));
+        EXPECT_TRUE(allPrinted(told, true));
+        QList<KitchenCancel> asPending = told;
+        for (KitchenCancel &row : asPending)
+            row.printed = false;
+        EXPECT_TRUE(isCancelTicket(printer.received(), id, asPending, from, QDateTime::currentDateTime()));
+    }
 }
 
 TEST_F(CartTest, DiscountAboveTheThresholdAsksForApprovalOfACashier)
