@@ -52,6 +52,7 @@ const QStringList expectedIndexes {
     uR"sql(CREATE INDEX idx_option_recipe_option ON option_recipe_lines (option_id))sql"_s,
     uR"sql(CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, business_date, qty, value_vnd))sql"_s,
     uR"sql(CREATE INDEX idx_stock_mov_order ON stock_movements (order_id))sql"_s,
+    uR"sql(CREATE INDEX idx_stock_mov_by_hand ON stock_movements (id) WHERE kind NOT IN (2, 3))sql"_s,
 };
 
 // A version-1 file as the first edition wrote it: eight tables, `orders` without its actor,
