@@ -56,7 +56,7 @@ QString amountDigits(QStringView text)
         if (c >= u'0' && c <= u'9')
             digits += c;
         else if ((c == u'k' || c == u'K') && !digits.isEmpty())
-            digits += QLatin1StringView("000");
+            digits += QStringView(u"000");
     }
     return digits;
 }

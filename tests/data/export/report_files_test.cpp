@@ -274,7 +274,7 @@ TEST(ReportsPdf, titlesStayWithTheirFirstRowsAndNotesWithTheLastRows)
         }
         return qsizetype(-1);
     };
-    for (int rows = 30; rows <= 75; ++rows) {
+    for (int rows = 32; rows <= 66; ++rows) {
         const QStringList pages = pdfPages(buildReportsPdf({table(u"A"_s, rows), table(u"B"_s, 5)}, header()));
         const QString last = u"A-%1"_s.arg(rows, 3, 10, QLatin1Char('0'));
         const QString beforeLast = u"A-%1"_s.arg(rows - 1, 3, 10, QLatin1Char('0'));

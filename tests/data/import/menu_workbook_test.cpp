@@ -155,8 +155,8 @@ TEST(MenuWorkbookTest, HeaderColumnsAndPlaces)
     EXPECT_EQ(flat(plan), QStringList {u"Bánh/Bánh mì/Lớn=15000"_s});
 
     // Without a size column two rows of one product are one variant.
-    plan = parse({{u"Nhóm"_s, u"Tên"_s, u"Giá"_s}, {u"A"_s, u"B"_s, 1}, {u"A"_s, u"B"_s, 2}});
-    EXPECT_EQ(flat(plan), QStringList {u"A/B/=1"_s});
+    plan = parse({{u"Nhóm"_s, u"Tên"_s, u"Giá"_s}, {u"A"_s, u"B"_s, 1000}, {u"A"_s, u"B"_s, 2000}});
+    EXPECT_EQ(flat(plan), QStringList {u"A/B/=1000"_s});
     EXPECT_EQ(plan.warnings.size(), 1);
 
     // Row 30 is the last place for the header.

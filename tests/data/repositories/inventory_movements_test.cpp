@@ -275,7 +275,7 @@ TEST_F(MovementsTest, MovementsAPersonEnteredStayListedBehindAnyNumberOfSales)
         + enteredByHandCondition() + u(" ORDER BY id DESC LIMIT 300"));
     QString steps;
     for (const auto &row : plan.rows)
-        steps += std::get<QString>(row.last()) + u('\n');
+        steps += std::get<QString>(row.last()) + u("\n");
     EXPECT_TRUE(steps.contains(u("idx_stock_mov_by_hand"))) << steps.toStdString();
     EXPECT_FALSE(steps.contains(u("TEMP B-TREE"))) << steps.toStdString();
 }

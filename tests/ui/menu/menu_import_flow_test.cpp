@@ -194,7 +194,7 @@ TEST_F(MenuImportFlowTest, ThousandsWithKLoadAsThousandsAndLowPricesAreNamedFirs
     EXPECT_EQ(previewTexts.value(0), u"1 nhóm, 3 món, 3 dòng giá."_s);
     EXPECT_EQ(previewTexts.value(1),
         u"1 dòng giá dưới 1.000\u00A0₫: hãy kiểm tra cột giá trước khi nạp (xem Lưu ý)."_s);
-    EXPECT_EQ(previewTexts.value(12), u"… và 1 lưu ý khác."_s)
+    EXPECT_EQ(previewTexts.value(13), u"… và 1 lưu ý khác."_s)
         << previewTexts.join(u'\n').toStdString();
 
     AppDatabase &db = *services().database();

@@ -179,14 +179,14 @@ TEST(Schema, ListsHoldTheTablesThenTheIndexes)
     TempDatabase db;
     const QList<SchemaEntity> entities = db->tables().allSchemaEntities();
     const QList<const TableDescriptor *> tables = db->tables().allTables();
-    ASSERT_EQ(entities.size(), 33);
+    ASSERT_EQ(entities.size(), 34);
     ASSERT_EQ(tables.size(), 23);
     for (qsizetype i = 0; i < 23; ++i) {
         EXPECT_TRUE(entities.at(i).isTable());
         EXPECT_EQ(entities.at(i).table, tables.at(i));
         EXPECT_EQ(tables.at(i)->sqlName(), tableNames().at(i));
     }
-    for (qsizetype i = 0; i < 10; ++i)
+    for (qsizetype i = 0; i < 11; ++i)
         EXPECT_EQ(entities.at(23 + i).name(), indexDefinitions().at(i).name);
     EXPECT_EQ(tables.first(), &db->categories());
     EXPECT_EQ(tables.last(), &db->kitchenCancels());
