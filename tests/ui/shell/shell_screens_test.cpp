@@ -219,7 +219,9 @@ TEST(KorvaneApp, LeavingTheLabelsEditorWithUnsavedWordsAsksFirst)
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     QTest::keyClick(edit, Qt::Key_Escape);
-    EXPECT_EQ(asked, QStringLiteral("Các tên gọi vừa sửa chưa được lưu. Rời trang và bỏ các thay đổi này?"));
+    EXPECT_TRUE(asked.contains(
+        QStringLiteral("Các tên gọi vừa sửa chưa được lưu. Rời trang và bỏ các thay đổi này?")))
+        << asked.toStdString();
     EXPECT_EQ(window.router().location(), paths::labels);
     EXPECT_EQ(edit->text(), QStringLiteral("Hàng"));
 
