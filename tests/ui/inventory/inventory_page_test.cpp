@@ -294,7 +294,7 @@ TEST_F(InventoryPageTest, AMorningReceiptIsReversedFromTheScreenAfterAnAfternoon
     onWorker([&db, beans] {
         QList<SqlArgs> sales;
         for (int i = 0; i < 320; ++i)
-            sales.append({beans});
+            sales.append(SqlArgs {SqlValue(beans)});
         db.executeEach(u("INSERT INTO stock_movements (ingredient_id, kind, qty, value_vnd, "
                          "business_date, created_at) VALUES (?1, 2, -18, -900, '2026-12-15', 0)"),
             sales);

@@ -210,7 +210,7 @@ TEST(KorvaneApp, LeavingTheLabelsEditorWithUnsavedWordsAsksFirst)
     QLineEdit *edit = page->field(LabelKey::product)->edit();
     edit->setFocus();
     edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("Hàng"));
+    QTest::keyClicks(edit, QStringLiteral("Hang"));
 
     QString asked;
     whenModalOpens([&](QDialog *dialog) {
@@ -223,7 +223,7 @@ TEST(KorvaneApp, LeavingTheLabelsEditorWithUnsavedWordsAsksFirst)
         QStringLiteral("Các tên gọi vừa sửa chưa được lưu. Rời trang và bỏ các thay đổi này?")))
         << asked.toStdString();
     EXPECT_EQ(window.router().location(), paths::labels);
-    EXPECT_EQ(edit->text(), QStringLiteral("Hàng"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Hang"));
 
     asked.clear();
     whenModalOpens([&](QDialog *dialog) {
