@@ -218,7 +218,8 @@ TEST(KorvaneApp, LeavingTheLabelsEditorWithUnsavedWordsAsksFirst)
             asked += label->text();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    QTest::keyClick(edit, Qt::Key_Escape);
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(asked.contains(
         QStringLiteral("Các tên gọi vừa sửa chưa được lưu. Rời trang và bỏ các thay đổi này?")))
         << asked.toStdString();
@@ -244,8 +245,8 @@ TEST(KorvaneApp, LeavingTheLabelsEditorWithUnsavedWordsAsksFirst)
     window.router().push(paths::labels);
     page = qobject_cast<LabelsPage *>(window.router().currentScreen());
     ASSERT_TRUE(waitFor([&] { return page->isLoaded(); }));
-    page->field(LabelKey::product)->edit()->setFocus();
-    QTest::keyClick(page->field(LabelKey::product)->edit(), Qt::Key_Escape);
+    QApplication::setActiveWindow(&window); // the closed question took it
+    QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_EQ(window.router().location(), paths::home);
 }
 
