@@ -1,10 +1,15 @@
 // What the stock screens do on a ledger that holds a busy year, timed against plain SQLite.
 //
 // Workload: a shop file with 24 ingredients and 450,000 stock movements (a year of sale
-// deductions, with one in fifty given back by a void), written by plain SQLite. On it:
+// deductions, with one in fifty given back by a void, and one receipt of goods in 270 rows,
+// as a café enters about ten a day among 2,700 sales), written by plain SQLite. On it:
 // - the history read that runs again after every stock write: the 300 newest movements and
 //   which of them were already given back or reversed (InventoryRepository::movements, then
 //   reversedIds from the oldest listed id), 200 times;
+// - the same read of the movements a person entered ("Phiếu nhập tay": the 300 newest that
+//   are not sales or returns, about a month back), 200 times, against the same select stepped
+//   by plain SQLite through the same index, and against it with the index not used (walking
+//   the sales back from the newest);
 // - a receipt of goods through the store (permission, checks, posting with its costing and
 //   the audit row, one transaction), 2,000 times.
 //
@@ -17,6 +22,7 @@
 #include "bench_support.h"
 #include "plain_sqlite.h"
 #include "data/db/app_database.h"
+#include "data/db/tables/schema.h"
 #include "data/repositories/audit_repository.h"
 #include "data/repositories/inventory_repository.h"
 
@@ -43,6 +49,7 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kIngredients = 24;
 constexpr int kMovements = 450'000;
 constexpr int kReads = 200;
+constexpr int kRowsPerReceipt = 270;
 constexpr int kReceipts = 2'000;
 
 double median(std::vector<double> values)
@@ -97,8 +104,9 @@ void writeYear(RawConnection &raw)
         "VALUES (?1, ?2, ?3, ?4, '2025-06-01', 1748736000, 3, 'Thu ngân Lan', ?5, 1, ?6)");
     for (int i = 1; i <= kMovements; ++i) {
         const bool giveBack = i % 50 == 0;
+        const bool received = !giveBack && i % kRowsPerReceipt == 0;
         sqlite3_bind_int64(move, 1, 1 + i % kIngredients);
-        sqlite3_bind_int64(move, 2, giveBack ? 3 : 2);
+        sqlite3_bind_int64(move, 2, giveBack ? 3 : received ? 1 : 2);
         sqlite3_bind_int64(move, 3, giveBack ? 18 : -18);
         sqlite3_bind_int64(move, 4, giveBack ? 900 : -900);
         sqlite3_bind_int64(move, 5, i / 3 + 1);
@@ -141,7 +149,18 @@ void BM_StockHistory(benchmark::State &state)
         "detail, outcome) VALUES (1767175200, 1, 'Chủ quán', 'stock_received', "
         "'stock_movement', '1', 'Nhập Nguyên liệu 1: 10 g, 500 đ', 'ok')");
 
-    std::vector<double> storeReads, floorReads, storeReceipts, floorReceipts;
+    const QByteArray byHandSql = "SELECT * FROM stock_movements WHERE "
+        + enteredByHandCondition().toUtf8() + " ORDER BY id DESC LIMIT 300";
+    sqlite3_stmt *byHand = raw.prepare(byHandSql.constData());
+    sqlite3_stmt *byHandReversed = raw.prepare(("SELECT reverses_id FROM stock_movements WHERE "
+        "reverses_id IS NOT NULL AND " + enteredByHandCondition().toUtf8() + " AND id >= ?1")
+                                                   .constData());
+    sqlite3_stmt *byHandScan = raw.prepare(
+        QByteArray(byHandSql).replace("stock_movements WHERE", "stock_movements NOT INDEXED WHERE")
+            .constData());
+
+    std::vector<double> storeReads, floorReads, storeByHand, floorByHand, scanByHand;
+    std::vector<double> storeReceipts, floorReceipts;
     for (auto _ : state) {
         storeReads = timeEach(kReads, [&](int) {
             const QList<StockMovement> newest = store.movements();
@@ -152,6 +171,18 @@ void BM_StockHistory(benchmark::State &state)
             sqlite3_bind_int64(reversed, 1, kMovements - 299);
             drain(raw, reversed);
         });
+        storeByHand = timeEach(kReads, [&](int) {
+            const QList<StockMovement> rows
+                = store.newestMovements(MovementKinds::enteredByHand, 300);
+            benchmark::DoNotOptimize(store.reversedIds(rows.last().id, MovementKinds::enteredByHand));
+        });
+        const qint64 oldestByHand = kMovements - 300 * kRowsPerReceipt;
+        floorByHand = timeEach(kReads, [&](int) {
+            drain(raw, byHand);
+            sqlite3_bind_int64(byHandReversed, 1, oldestByHand);
+            drain(raw, byHandReversed);
+        });
+        scanByHand = timeEach(kReads / 10, [&](int) { drain(raw, byHandScan); });
         storeReceipts = timeEach(kReceipts, [&](int i) {
             store.receive(1 + i % kIngredients, 10, 500, std::nullopt, {}, std::nullopt, {});
         });
@@ -168,7 +199,8 @@ void BM_StockHistory(benchmark::State &state)
         });
         state.SetIterationTime(1);
     }
-    for (sqlite3_stmt *stmt : {newest, reversed, readBalance, writeBalance, insertMove, insertAudit})
+    for (sqlite3_stmt *stmt : {newest, reversed, readBalance, writeBalance, insertMove,
+             insertAudit, byHand, byHandReversed, byHandScan})
         sqlite3_finalize(stmt);
 
     const double sr = median(storeReads), fr = median(floorReads);
@@ -176,6 +208,11 @@ void BM_StockHistory(benchmark::State &state)
     state.counters["history_store_us"] = sr;
     state.counters["history_floor_us"] = fr;
     state.counters["history_ratio"] = sr / fr;
+    const double sh = median(storeByHand), fh = median(floorByHand), nh = median(scanByHand);
+    state.counters["by_hand_store_us"] = sh;
+    state.counters["by_hand_floor_us"] = fh;
+    state.counters["by_hand_ratio"] = sh / fh;
+    state.counters["by_hand_unindexed_us"] = nh;
     state.counters["receipt_store_us"] = sw;
     state.counters["receipt_floor_us"] = fw;
     state.counters["receipt_ratio"] = sw / fw;
@@ -184,6 +221,10 @@ void BM_StockHistory(benchmark::State &state)
                 "store %.0f us, "
                 "floor %.0f us, ratio %.1fx\n",
         kReads, sr, fr, sr / fr);
+    std::printf("  movements entered by hand (300 newest + which of them are reversed), median "
+                "of %d: store %.0f us, floor %.0f us, ratio %.1fx; the same select without its "
+                "index %.0f us\n",
+        kReads, sh, fh, sh / fh, nh);
     std::printf("  receipt of goods, median of %d: store %.0f us, floor %.0f us, ratio %.1fx\n",
         kReceipts, sw, fw, sw / fw);
 }

@@ -52,6 +52,11 @@ void StackRouter::back()
 {
     if (!canGoBack())
         return;
+    if (auto *guard = dynamic_cast<LeaveGuard *>(currentScreen()); guard && !guard->mayLeave())
+        return;
+    // The screen may have left the stack while it asked (the session ended meanwhile).
+    if (!canGoBack())
+        return;
     discard(entries_.takeLast());
     setCurrentWidget(entries_.last().screen);
     announce();

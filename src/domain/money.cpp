@@ -33,11 +33,7 @@ QString Money::format() const
 
 std::optional<Money> Money::tryParse(QStringView text)
 {
-    QString digits;
-    for (QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    }
+    const QString digits = amountDigits(text);
     if (digits.isEmpty() || digits.size() > maxDigits)
         return std::nullopt;
     return Money(digits.toLongLong());
@@ -51,6 +47,18 @@ QString Money::toString() const
 size_t qHash(Money money, size_t seed)
 {
     return qHash(money.amount(), seed);
+}
+
+QString amountDigits(QStringView text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+        else if ((c == u'k' || c == u'K') && !digits.isEmpty())
+            digits += QStringView(u"000");
+    }
+    return digits;
 }
 
 QString money(qint64 dong)

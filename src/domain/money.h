@@ -24,9 +24,9 @@ public:
     // Digits grouped by ".", a no-break space and "₫"; "-" before the digits when negative.
     QString format() const;
 
-    // The amount typed in `text`: every character but the ASCII digits is dropped (grouping
-    // dots, spaces, "₫", a minus sign). None when no digit or more than 12 digits remain, so
-    // the result is never negative and at most 999.999.999.999.
+    // The amount typed in `text`, read as amountDigits reads it ("25.000 ₫" and "25k" are both
+    // 25000). None when no digit or more than 12 digits remain, so the result is never
+    // negative and at most 999.999.999.999.
     static std::optional<Money> tryParse(QStringView text);
 
     // "Money(25000)", for test output and debugging.
@@ -56,6 +56,13 @@ std::optional<qint64> mulExact(qint64 a, qint64 b);
 qint64 checkedAdd(qint64 a, qint64 b);
 qint64 checkedMul(qint64 a, qint64 b);
 qint64 checkedNegate(qint64 a);
+
+// The digits an amount written by a person stands for, the one reading of every amount field
+// and of the menu workbook's price texts: the ASCII digits as they are, a "k" or "K" after a
+// digit as three zeros (the usual short form of thousands: "25k" is 25000), every other
+// character dropped (grouping dots, spaces, "₫", a minus sign). A dot or comma is never a
+// decimal point: "8.5" stands for 85.
+QString amountDigits(QStringView text);
 
 // The same text as Money(dong).format().
 QString money(qint64 dong);

@@ -12,3 +12,15 @@ public:
 protected:
     ~BackNavigation() = default;
 };
+
+// A screen that may hold input a person has not saved. The way back (its back arrow and the
+// Escape key alike) asks it first and leaves it only when it answers yes; it may ask the
+// person whether to throw the input away.
+class LeaveGuard
+{
+public:
+    virtual bool mayLeave() = 0;
+
+protected:
+    ~LeaveGuard() = default;
+};

@@ -19,18 +19,10 @@ std::optional<ThousandsInputFormatter::Value> ThousandsInputFormatter::format(
     const bool negative = allowNegative_ && firstShown < text.size() && text.at(firstShown) == u'-';
     const int caret = std::clamp(edited.caret, 0, int(text.size()));
 
-    QString digits;
-    int digitsBeforeCaret = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        // "k" after digits is the usual short form of thousands: 32k is 32.000.
-        const QString added = c >= u'0' && c <= u'9' ? QString(c)
-            : (c == u'k' || c == u'K') && !digits.isEmpty() ? QStringLiteral("000")
-                                                             : QString();
-        digits.append(added);
-        if (i < caret)
-            digitsBeforeCaret += int(added.size());
-    }
+    // A character's digits depend only on what stands before it, so the digits before the
+    // caret are those of the text before it.
+    QString digits = amountDigits(text);
+    int digitsBeforeCaret = int(amountDigits(QStringView(text).left(caret)).size());
 
     // Leading zeros go, but a lone zero stays.
     qsizetype zeros = 0;

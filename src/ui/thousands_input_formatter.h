@@ -4,9 +4,10 @@
 
 #include <optional>
 
-// The input rule of amount fields: keeps only the digits (and, when allowed, one leading
-// minus sign), reads a "k" typed after digits as three zeros (32k is 32.000), drops leading zeros, groups the digits by "." in threes as they are typed and
-// refuses an edit that would leave more than 12 digits. The caret stays after the same digit.
+// The input rule of amount fields: keeps the digits of amountDigits (a "k" typed after digits
+// is three zeros: 32k is 32.000) and, when allowed, one leading minus sign; drops leading
+// zeros, groups the digits by "." in threes as they are typed and refuses an edit that would
+// leave more than 12 digits. The caret stays after the same digit.
 class ThousandsInputFormatter : public QValidator
 {
     Q_OBJECT

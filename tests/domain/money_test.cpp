@@ -103,7 +103,7 @@ TEST(Money, PercentRoundsHalfUpThenTruncatesTowardZero)
             << c.amount << " at " << c.percent;
 }
 
-TEST(Money, TryParseKeepsOnlyAsciiDigits)
+TEST(Money, TryParseReadsDigitsAndThousands)
 {
     struct Case
     {
@@ -121,6 +121,15 @@ TEST(Money, TryParseKeepsOnlyAsciiDigits)
         {QStringLiteral("9999999999999"), std::nullopt},
         {QStringLiteral("0000000000001"), std::nullopt},
         {QStringLiteral("000000000001"), 1},
+        // "k" after a digit is thousands, as the amount fields read it; before any digit it
+        // is dropped, and a dot or comma is never a decimal point.
+        {QStringLiteral("25k"), 25000},
+        {QStringLiteral("15K ₫"), 15000},
+        {QStringLiteral("k5"), 5},
+        {QStringLiteral("8.5"), 85},
+        {QStringLiteral("1,5k"), 15000},
+        {QStringLiteral("999999999k"), 999999999000},
+        {QStringLiteral("9999999999k"), std::nullopt},
         // Digits of other scripts are not amounts.
         {QStringLiteral("١٢٣"), std::nullopt},
         {QStringLiteral("１２"), std::nullopt},

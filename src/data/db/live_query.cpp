@@ -18,6 +18,16 @@ void LiveQueryBase::setMinimumInterval(std::chrono::milliseconds interval)
     minimumInterval_ = interval;
 }
 
+void LiveQueryBase::refresh()
+{
+    if (running_) {
+        stale_ = true;
+        return;
+    }
+    due_.stop();
+    runNow();
+}
+
 void LiveQueryBase::start()
 {
     runNow();

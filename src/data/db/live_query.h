@@ -33,6 +33,10 @@ public:
     // everything they changed. Zero, the default, runs at once.
     void setMinimumInterval(std::chrono::milliseconds interval);
 
+    // Runs the query again at once (after the run under way, if any), as a change to its
+    // tables would but without waiting for the minimum interval: a person asked for it.
+    void refresh();
+
 signals:
     // A run ended: the value or the error changed.
     void changed();
@@ -87,6 +91,14 @@ public:
     // The latest successful result; none before the first one. A failed run keeps the
     // previous value and sets error().
     const std::optional<T> &value() const { return value_; }
+
+    // Replaces the query (another filter or length of the same list) and runs it: until that
+    // run ends, value() is still the previous result.
+    void setQuery(Query query)
+    {
+        query_ = std::move(query);
+        refresh();
+    }
 
 private:
     void postRun() override

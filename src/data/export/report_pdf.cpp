@@ -44,7 +44,12 @@ struct Item
     qsizetype row = -1;
     QString text;
     QFont font;
+    bool keepWithNext = false; // shares its page with the item after it
 };
+
+// A table's title stays with its header and this many first rows, and its closing lines
+// (total, notes) with this many last rows.
+constexpr qsizetype kRowsKeptTogether = 2;
 
 struct TableLayout
 {
@@ -128,9 +133,12 @@ private:
     {
         const ReportTable &table = tables_.at(t);
         addSpace(10);
+        const qsizetype title = items_.size();
         addText(table.title, reportFont(11, true));
         addSpace(4);
         TableLayout layout;
+        qsizetype firstRows = items_.size(); // the empty text, or the header and first rows
+        qsizetype lastRows = items_.size();
         if (table.rows.isEmpty()) {
             addText(table.emptyText, reportFont(base_, false, true));
         } else {
@@ -142,13 +150,42 @@ private:
                     Item(Item::body, rowHeight(table, layout, &table.rows.at(r), false), t, r));
             if (table.total)
                 items_.append(Item(Item::sum, rowHeight(table, layout, &*table.total, true), t));
+            firstRows = layout.headerItem + std::min(table.rows.size(), kRowsKeptTogether);
+            lastRows = layout.headerItem + 1 + std::max<qsizetype>(0, table.rows.size() - kRowsKeptTogether);
         }
         layouts_.append(layout);
+        keepTogether(title, firstRows);
         const QFont noteFont = reportFont(base_ - 1, false, true);
         for (const QString &note : table.notes) {
             addSpace(3);
             addText(u"• "_s + note, noteFont);
         }
+        keepTogether(lastRows, items_.size() - 1);
+    }
+
+    // Items `first` to `last` (both included) go on one page when they fit on one.
+    void keepTogether(qsizetype first, qsizetype last)
+    {
+        for (qsizetype i = first; i < last; ++i)
+            items_[i].keepWithNext = true;
+    }
+
+    // The height of the items kept with item `i` on its page, itself included: from `i` to
+    // the first that is not kept with its next.
+    qreal keptHeight(qsizetype i) const
+    {
+        qreal h = items_.at(i).height;
+        while (items_.at(i).keepWithNext && i + 1 < items_.size())
+            h += items_.at(++i).height;
+        return h;
+    }
+
+    // A body or total row that opens a page is preceded by its table's header again.
+    qreal repeatedHeadHeight(const Item &item) const
+    {
+        if (item.kind != Item::body && item.kind != Item::sum)
+            return 0;
+        return items_.at(layouts_.at(item.table).headerItem).height;
     }
 
     void sizeColumns(const ReportTable &table, TableLayout &layout) const
@@ -220,12 +257,17 @@ private:
     {
         pages_.append(QList<Placed>());
         qreal y = headerHeight_;
+        const qreal pageBody = bodyBottom_ - headerHeight_;
         for (qsizetype i = 0; i < items_.size(); ++i) {
             const Item &item = items_.at(i);
+            // An item that begins a run kept together needs room for the whole run, unless the
+            // run is taller than a page: then it breaks as single items do.
             qreal needed = item.height;
-            // A header row stays with the first row under it.
-            if (item.kind == Item::head && i + 1 < items_.size())
-                needed += items_.at(i + 1).height;
+            if (i == 0 || !items_.at(i - 1).keepWithNext) {
+                const qreal run = keptHeight(i);
+                if (run + repeatedHeadHeight(item) <= pageBody)
+                    needed = run;
+            }
             const bool empty = y <= headerHeight_;
             if (y + needed > bodyBottom_ && !empty) {
                 pages_.append(QList<Placed>());

@@ -2,6 +2,7 @@
 
 #include "data/db/tables/schema.h"
 #include "data/import/xlsx_reader.h"
+#include "domain/money.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int kHeaderRows = 30;
-constexpr int kMaxPriceDigits = 12;
 
 QString fold(const QString &text)
 {
@@ -48,6 +48,13 @@ QString cellText(const XlsxCell &cell)
     return {};
 }
 
+// A cell's text as a warning quotes it: a long one cut to its start.
+QString shortened(const QString &text)
+{
+    constexpr int kQuoted = 24;
+    return text.size() <= kQuoted ? text : text.left(kQuoted - 1) + u'…';
+}
+
 bool hasValue(const XlsxCell &cell)
 {
     return cell.kind != XlsxCellKind::empty && !(cell.kind == XlsxCellKind::text && cell.text.isEmpty());
@@ -72,14 +79,9 @@ std::optional<qint64> priceOf(const XlsxCell &cell)
     case XlsxCellKind::other:
         break;
     }
-    QString digits;
-    for (const QChar ch : cell.text) {
-        if (ch >= u'0' && ch <= u'9')
-            digits.append(ch);
-    }
-    if (digits.isEmpty() || digits.size() > kMaxPriceDigits)
-        return std::nullopt;
-    return digits.toLongLong();
+    // A price written as text reads as it would typed in the program's amount fields.
+    const std::optional<Money> typed = Money::tryParse(cell.text);
+    return typed ? std::optional<qint64>(typed->amount()) : std::nullopt;
 }
 
 // The longest text the menu's tables hold in `column` of `table`, as their schema declares it.
@@ -208,6 +210,14 @@ private:
                 + QStringLiteral("), giữ giá đầu tiên."));
             return;
         }
+        if (*price < kLowestUsualPriceVnd) {
+            // Loaded as read, but named: a price in thousands written without them ("15", a
+            // number 8.5) would otherwise sell at a thousandth of its price.
+            plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(" (") + name
+                + QStringLiteral("): giá \"") + shortened(cellText(priceCell).trimmed())
+                + QStringLiteral("\" được hiểu là ") + money(*price)
+                + QStringLiteral(", dưới ") + money(kLowestUsualPriceVnd) + u'.');
+        }
         product.variants.append({size, *price});
     }
 
@@ -271,6 +281,18 @@ int MenuImportPlan::productCount() const
     int count = 0;
     for (const ImportCategory &category : categories)
         count += int(category.products.size());
+    return count;
+}
+
+int MenuImportPlan::lowPriceCount() const
+{
+    int count = 0;
+    for (const ImportCategory &category : categories) {
+        for (const ImportProduct &product : category.products) {
+            for (const ImportVariant &variant : product.variants)
+                count += variant.priceVnd < kLowestUsualPriceVnd ? 1 : 0;
+        }
+    }
     return count;
 }
 

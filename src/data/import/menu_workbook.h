@@ -38,8 +38,13 @@ struct ImportCategory
 // "Tùy chọn" for a variant without size.
 QString importedOptionName(const QString &size);
 
+// A price under this is loaded as read but named among the warnings: in a shop's menu it is
+// nearly always a price in thousands written without them.
+constexpr qint64 kLowestUsualPriceVnd = 1000;
+
 // What a menu workbook holds: its groups in order of first occurrence and the warnings about
-// rows skipped or merged, in row order, with the count of fully duplicate rows last.
+// rows skipped, merged or priced under kLowestUsualPriceVnd, in row order, with the count of
+// fully duplicate rows last.
 struct MenuImportPlan
 {
     QList<ImportCategory> categories;
@@ -48,6 +53,8 @@ struct MenuImportPlan
     bool isEmpty() const { return categories.isEmpty(); }
     int productCount() const;
     int variantCount() const;
+    // The variants priced under kLowestUsualPriceVnd.
+    int lowPriceCount() const;
 };
 
 // The menu reader's only refusal; its message is one complete sentence shown unchanged.
@@ -59,7 +66,9 @@ public:
 
 // Reads a menu from the bytes of an XLSX workbook. The first sheet, in workbook order, with a
 // header row (within its first 30 rows: cells holding "nhóm", "tên" and "giá", any case)
-// is read; every row below it becomes a product price or a warning. A row whose group, name or
+// is read; every row below it becomes a product price or a warning. A number cell is its
+// value rounded to whole đồng; a text cell is read as the amount fields read what is typed
+// (Money::tryParse: "25.000 ₫" and "25k" are both 25000). A row whose group, name or
 // size is longer than the menu's tables hold is skipped with a warning. Touches no database.
 //
 // Refuses with MenuImportException: "Không đọc được tệp. Hãy chọn tệp Excel .xlsx hợp lệ."

@@ -4,6 +4,7 @@
 #include "data/repositories/inventory_repository.h"
 
 #include "data/db/app_database.h"
+#include "data/db/tables/schema.h"
 #include "data/db/transaction.h"
 #include "domain/stock_costing.h"
 #include "domain/app_exception.h"
@@ -184,17 +185,28 @@ QList<StockMovement> InventoryRepository::movements(std::optional<qint64> ingred
     return query.get();
 }
 
-QSet<qint64> InventoryRepository::reversedIds(std::optional<qint64> fromId) const
+QList<StockMovement> InventoryRepository::newestMovements(MovementKinds kinds, int limit) const
+{
+    need();
+    const auto &t = ctx_.db().stockMovements();
+    auto query = t.select().orderBy({t.id.desc()}).limit(limit);
+    if (kinds == MovementKinds::enteredByHand)
+        query.where(Expression::sql(enteredByHandCondition()));
+    return query.get();
+}
+
+QSet<qint64> InventoryRepository::reversedIds(std::optional<qint64> fromId, MovementKinds kinds) const
 {
     need();
     // One column only, and by id range when it may: on a year of sales the ledger holds
-    // hundreds of thousands of rows, and reverses_id has no index.
+    // hundreds of thousands of rows, and reverses_id has no index. The movements a person
+    // entered are reversed only by reversals, which their own index holds.
+    QString sql = QStringLiteral("SELECT reverses_id FROM stock_movements WHERE reverses_id IS NOT NULL");
+    if (kinds == MovementKinds::enteredByHand)
+        sql += QStringLiteral(" AND ") + enteredByHandCondition();
     const SqlResult result = fromId
-        ? ctx_.db().select(QStringLiteral("SELECT reverses_id FROM stock_movements "
-                                    "WHERE id >= ?1 AND reverses_id IS NOT NULL"),
-              {*fromId})
-        : ctx_.db().select(QStringLiteral(
-              "SELECT reverses_id FROM stock_movements WHERE reverses_id IS NOT NULL"));
+        ? ctx_.db().select(sql + QStringLiteral(" AND id >= ?1"), {*fromId})
+        : ctx_.db().select(sql);
     QSet<qint64> ids;
     ids.reserve(result.rows.size());
     for (const QList<SqlValue> &row : result.rows)

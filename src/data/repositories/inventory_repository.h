@@ -23,6 +23,13 @@ struct RecipeInput
     qint64 qty = 0;
 };
 
+// Which movements a stock history list holds: all of them, or those a person entered (every
+// kind but sales and their returns), which are all a person can reverse.
+enum class MovementKinds {
+    all,
+    enteredByHand
+};
+
 // One counted quantity of a stock count.
 struct CountInput
 {
@@ -145,11 +152,16 @@ public:
     qint64 reverse(qint64 movementId, const QString &reason) const;
     // The 300 newest movements, newest first, of one ingredient or of all.
     QList<StockMovement> movements(std::optional<qint64> ingredientId = std::nullopt) const;
+    // The `limit` newest movements of `kinds` over all ingredients, newest first. Those a
+    // person entered are read through their own index, however many sales lie between them.
+    QList<StockMovement> newestMovements(MovementKinds kinds, int limit) const;
     // Every movement id that another movement gives back or reverses. With `fromId`, only
     // those reversed by movements from that id on: a movement is always given back or
     // reversed by a later one, so this covers every movement listed from `fromId` on while
-    // reading only the newest rows.
-    QSet<qint64> reversedIds(std::optional<qint64> fromId = std::nullopt) const;
+    // reading only the newest rows. With enteredByHand, only reversals are read: they are
+    // what reverses a movement a person entered.
+    QSet<qint64> reversedIds(std::optional<qint64> fromId = std::nullopt,
+        MovementKinds kinds = MovementKinds::all) const;
 
     // ---- Stock counts (each needs manageInventory)
 

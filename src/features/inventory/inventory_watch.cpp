@@ -20,12 +20,7 @@ InventoryWatch::InventoryWatch(AppServices &services, QObject *parent)
     startDate_ = std::make_unique<LiveQuery<std::optional<QString>>>(*db_,
         QStringList {QStringLiteral("app_settings")}, [store] { return store->startDate(); });
     movements_ = std::make_unique<LiveQuery<MovementPage>>(
-        *db_, QStringList {movementsTable}, [store] {
-            MovementPage page {store->movements(), {}};
-            if (!page.movements.isEmpty())
-                page.reversed = store->reversedIds(page.movements.last().id);
-            return page;
-        });
+        *db_, QStringList {movementsTable}, movementQuery());
     connect(ingredients_.get(), &LiveQueryBase::changed, this, &InventoryWatch::ingredientsChanged);
     connect(startDate_.get(), &LiveQueryBase::changed, this, &InventoryWatch::startDateChanged);
     connect(movements_.get(), &LiveQueryBase::changed, this, &InventoryWatch::movementsChanged);
@@ -41,4 +36,28 @@ QList<Ingredient> InventoryWatch::activeIngredients() const
     QList<Ingredient> active = ingredientList();
     active.removeIf([](const Ingredient &row) { return !row.isActive; });
     return active;
+}
+
+LiveQuery<MovementPage>::Query InventoryWatch::movementQuery() const
+{
+    return [store = store_, kinds = kinds_, limit = movementLimit_] {
+        MovementPage page {store->newestMovements(kinds, limit), {}, kinds, false};
+        page.mayHaveMore = page.movements.size() == limit;
+        if (!page.movements.isEmpty())
+            page.reversed = store->reversedIds(page.movements.last().id, kinds);
+        return page;
+    };
+}
+
+void InventoryWatch::showMovementKinds(MovementKinds kinds)
+{
+    kinds_ = kinds;
+    movementLimit_ = kMovementPageSize;
+    movements_->setQuery(movementQuery());
+}
+
+void InventoryWatch::showMoreMovements()
+{
+    movementLimit_ += kMovementPageSize;
+    movements_->setQuery(movementQuery());
 }

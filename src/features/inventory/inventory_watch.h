@@ -2,6 +2,7 @@
 
 #include "data/db/live_query.h"
 #include "data/db/tables/table_classes.h"
+#include "data/repositories/inventory_repository.h"
 
 #include <QObject>
 #include <QSet>
@@ -10,20 +11,23 @@
 #include <optional>
 
 class AppServices;
-class InventoryRepository;
 
-// The newest movements and which of them have been given back or reversed, read together.
+// The newest movements of the kinds shown and which of them have been given back or
+// reversed, read together.
 struct MovementPage
 {
     QList<StockMovement> movements;
     QSet<qint64> reversed;
+    MovementKinds kinds = MovementKinds::all;
+    // As many rows as were asked for: older ones may follow.
+    bool mayHaveMore = false;
 };
 
 // The inventory values the stock screens read, each a live query of the inventory store: every
-// ingredient (hidden ones too) by name, the tracking start, the 300 newest movements and which
-// of them were already given back. Each runs again whenever a write touches the tables it
-// reads, so after every write, whether it went through or was refused, both tabs and the home
-// screen show the stored state without being told.
+// ingredient (hidden ones too) by name, the tracking start, the newest movements (300 at
+// first, of every kind) and which of them were already given back. Each runs again whenever a
+// write touches the tables it reads, so after every write, whether it went through or was
+// refused, both tabs and the home screen show the stored state without being told.
 class InventoryWatch : public QObject
 {
     Q_OBJECT
@@ -43,15 +47,26 @@ public:
 
     std::shared_ptr<InventoryRepository> store() const { return store_; }
 
+    static constexpr int kMovementPageSize = 300;
+    // Lists the newest kMovementPageSize movements of `kinds`.
+    void showMovementKinds(MovementKinds kinds);
+    MovementKinds movementKinds() const { return kinds_; }
+    // Lists kMovementPageSize older movements of the kinds shown after those listed.
+    void showMoreMovements();
+
 signals:
     void ingredientsChanged();
     void startDateChanged();
     void movementsChanged();
 
 private:
+    LiveQuery<MovementPage>::Query movementQuery() const;
+
     std::shared_ptr<AppDatabase> db_;
     std::shared_ptr<InventoryRepository> store_;
     std::unique_ptr<LiveQuery<QList<Ingredient>>> ingredients_;
     std::unique_ptr<LiveQuery<std::optional<QString>>> startDate_;
     std::unique_ptr<LiveQuery<MovementPage>> movements_;
+    MovementKinds kinds_ = MovementKinds::all;
+    int movementLimit_ = kMovementPageSize;
 };

@@ -6,12 +6,16 @@
 #include "features/inventory/inventory_watch.h"
 #include "features/inventory/stock_tile_delegate.h"
 #include "ui/async_body.h"
+#include "ui/filter_chips.h"
+#include "ui/style_roles.h"
 #include "ui/prompt_text.h"
 #include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +27,7 @@ StockHistoryTab::StockHistoryTab(InventoryWatch &watch, AppServices &services, Q
     , list_(makeTileList(QStringLiteral("movementList")))
     , empty_(new QLabel(QStringLiteral("Chưa có biến động kho.")))
     , body_(new AsyncBody)
+    , more_(new QPushButton(QStringLiteral("Xem thêm")))
 {
     setObjectName(QStringLiteral("stockHistoryTab"));
     list_->setModel(model_);
@@ -36,15 +41,28 @@ StockHistoryTab::StockHistoryTab(InventoryWatch &watch, AppServices &services, Q
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 8);
+    auto *chipRow = new QHBoxLayout;
+    chipRow->setContentsMargins(16, 8, 16, 0);
+    kindChips_ = new FilterChips<MovementKinds>(this, chipRow, QStringLiteral("Tất cả"),
+        {{MovementKinds::enteredByHand, QStringLiteral("Phiếu nhập tay")}},
+        [this](std::optional<MovementKinds> kinds) {
+            watch_.showMovementKinds(kinds.value_or(MovementKinds::all));
+        });
+    chipRow->addStretch(1);
+    column->addLayout(chipRow);
     auto *stack = new QStackedWidget;
     stack->addWidget(list_);
     stack->addWidget(empty_);
     column->addWidget(stack, 1);
-    auto *note = wrappedLabel(QStringLiteral("Hiện 300 phiếu gần nhất. Sổ kho chỉ thêm, không sửa: "
-                                             "sai thì đảo phiếu kèm lý do."),
-        TextRole::bodySmall);
-    note->setContentsMargins(16, 0, 16, 0);
-    column->addWidget(note);
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 0, 16, 0);
+    note_ = wrappedLabel(QString(), TextRole::bodySmall);
+    footer->addWidget(note_, 1);
+    more_->setObjectName(QStringLiteral("moreMovementsButton"));
+    setButtonVariant(more_, ButtonVariant::text);
+    connect(more_, &QPushButton::clicked, &watch_, &InventoryWatch::showMoreMovements);
+    footer->addWidget(more_);
+    column->addLayout(footer);
     body_->showContent(content);
     body_->showLoading();
     auto *outer = new QVBoxLayout(this);
@@ -77,6 +95,13 @@ void StockHistoryTab::showMovements()
     model_->setContent(rows, byId, page.reversed, services_.labels());
     auto *stack = static_cast<QStackedWidget *>(list_->parentWidget());
     stack->setCurrentWidget(rows.isEmpty() ? static_cast<QWidget *>(empty_) : list_);
+    kindChips_->check(page.kinds == MovementKinds::all ? std::nullopt : std::optional(page.kinds));
+    more_->setVisible(page.mayHaveMore);
+    const QString shown = page.kinds == MovementKinds::all
+        ? QStringLiteral(" phiếu gần nhất")
+        : QStringLiteral(" phiếu nhập tay gần nhất (không kể bán hàng)");
+    note_->setText(QStringLiteral("Hiện ") + QString::number(rows.size()) + shown
+        + QStringLiteral(". Sổ kho chỉ thêm, không sửa: sai thì đảo phiếu kèm lý do."));
     body_->showContent(body_->content());
 }
 
@@ -87,4 +112,9 @@ void StockHistoryTab::reverse(const StockMovement &movement)
         services_.jobs(), [store = watch_.store(), id = movement.id](const QString &reason) {
             store->reverse(id, reason);
         });
+}
+
+QAbstractButton *StockHistoryTab::kindChip(MovementKinds kinds) const
+{
+    return kindChips_->chip(kinds == MovementKinds::all ? std::nullopt : std::optional(kinds));
 }

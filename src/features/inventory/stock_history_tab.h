@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/db/tables/table_classes.h"
+#include "data/repositories/inventory_repository.h"
+#include "ui/filter_chips.h"
 
 #include <QWidget>
 
@@ -10,10 +12,13 @@ class InventoryWatch;
 class MovementListModel;
 class QLabel;
 class QListView;
+class QPushButton;
 
-// "Lịch sử kho": the 300 newest movements of every ingredient, newest first, each with its
-// reversal button while it may still be reversed by hand. It holds no state: it shows the
-// inventory values again whenever one of them changes.
+// "Lịch sử kho": the newest movements of every ingredient, newest first, each with its
+// reversal button while it may still be reversed by hand: 300 at first, of every kind or
+// ("Phiếu nhập tay") only those a person entered, and 300 more on "Xem thêm" while older ones
+// remain, so every movement a person may reverse stays within reach on a year of sales. It
+// holds no state: it shows the inventory values again whenever one of them changes.
 class StockHistoryTab : public QWidget
 {
     Q_OBJECT
@@ -25,6 +30,9 @@ public:
     QListView *list() const { return list_; }
     QLabel *emptyLabel() const { return empty_; }
     AsyncBody *body() const { return body_; }
+    QAbstractButton *kindChip(MovementKinds kinds) const;
+    QPushButton *moreButton() const { return more_; }
+    QLabel *note() const { return note_; }
 
     // Asks for the reason, then reverses the movement on the database lane.
     void reverse(const StockMovement &movement);
@@ -38,4 +46,7 @@ private:
     QListView *list_;
     QLabel *empty_;
     AsyncBody *body_;
+    QPushButton *more_;
+    QLabel *note_ = nullptr;
+    FilterChips<MovementKinds> *kindChips_ = nullptr;
 };

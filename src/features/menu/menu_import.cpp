@@ -3,6 +3,7 @@
 #include "services/app_services.h"
 #include "services/store_graph.h"
 #include "features/menu/menu_list.h"
+#include "domain/money.h"
 #include "ui/file_dialogs.h"
 #include "ui/modal_windows.h"
 #include "ui/notice_host.h"
@@ -47,6 +48,12 @@ PreviewDialog::PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const 
             + QString::number(plan.productCount()) + u' ' + productLc + QStringLiteral(", ")
             + QString::number(plan.variantCount()) + QStringLiteral(" dòng giá."),
         TextRole::bodyMedium));
+    if (const int low = plan.lowPriceCount(); low > 0) {
+        body()->addWidget(wrappedLabel(QString::number(low) + QStringLiteral(" dòng giá dưới ")
+                + money(kLowestUsualPriceVnd)
+                + QStringLiteral(": hãy kiểm tra cột giá trước khi nạp (xem Lưu ý)."),
+            TextRole::error));
+    }
     for (const ImportCategory &category : plan.categories) {
         body()->addWidget(wrappedLabel(QStringLiteral("• ") + category.name + QStringLiteral(": ")
                 + QString::number(category.products.size()) + u' ' + productLc,

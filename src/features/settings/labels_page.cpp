@@ -13,6 +13,7 @@
 #include "features/settings/admin_jobs.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/async_body.h"
+#include "ui/confirm_dialog.h"
 #include "ui/notice_host.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
@@ -90,6 +91,7 @@ void LabelsPage::load()
                 body_->showError(stored.error);
                 return;
             }
+            stored_ = *stored.value;
             apply(*stored.value);
             loaded_ = true;
             body_->showContent(body_->content());
@@ -204,6 +206,7 @@ void LabelsPage::save()
         },
         [this](const LabelSet &stored) {
             setSaving(false);
+            stored_ = stored;
             apply(stored);
             services_.reloadLabels();
             showNotice(this, QStringLiteral("Đã lưu tên gọi."));
@@ -212,6 +215,19 @@ void LabelsPage::save()
             setSaving(false);
             showNotice(this, noticeTextFor(error));
         });
+}
+
+bool LabelsPage::hasUnsavedChanges() const
+{
+    return loaded_ && !saving_ && current() != stored_;
+}
+
+bool LabelsPage::mayLeave()
+{
+    return !hasUnsavedChanges()
+        || confirmDialog(this,
+            QStringLiteral("Các tên gọi vừa sửa chưa được lưu. Rời trang và bỏ các thay đổi này?"),
+            QStringLiteral("Bỏ thay đổi"));
 }
 
 void LabelsPage::setSaving(bool saving)

@@ -2,6 +2,7 @@
 
 #include "domain/label_key.h"
 #include "domain/label_set.h"
+#include "ui/back_navigation.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -23,8 +24,9 @@ QStringList labelPreviewLines(const LabelSet &labels);
 // "Tên gọi theo ngành": the owner picks the built-in template nearest to the shop's trade and
 // may then change any of the twenty words, watching a preview. The stored set is read once
 // when the screen opens; later changes do not touch the fields. Saving stores the set and
-// makes every screen take the new words; leaving without saving discards the edits.
-class LabelsPage : public QWidget
+// makes every screen take the new words. Leaving by the back arrow or Escape with words not
+// saved asks first whether to throw them away.
+class LabelsPage : public QWidget, public LeaveGuard
 {
     Q_OBJECT
 
@@ -46,6 +48,12 @@ public:
     // Stores current() once; a press while a save runs does nothing.
     void save();
 
+    // Whether the fields hold words other than the stored ones (a save under way counts as
+    // stored).
+    bool hasUnsavedChanges() const;
+    // True without unsaved changes; otherwise asks whether to throw them away.
+    bool mayLeave() override;
+
 private:
     void load();
     QWidget *buildForm();
@@ -63,6 +71,7 @@ private:
     QPushButton *save_;
     std::array<LimitedTextField *, labelKeyCount> fields_ {};
     std::array<QLabel *, 3> preview_ {};
+    LabelSet stored_;
     QString templateId_ = QStringLiteral("cafe");
     bool loaded_ = false;
     bool saving_ = false;

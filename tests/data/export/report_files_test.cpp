@@ -252,6 +252,40 @@ TEST(ReportsPdf, pagesCarryHeaderFooterAndRepeatedTableHeads)
     }
 }
 
+TEST(ReportsPdf, titlesStayWithTheirFirstRowsAndNotesWithTheLastRows)
+{
+    // The first table grows row by row, so its end, the second table's title and the notes
+    // fall at every place of the first page's foot in turn.
+    const auto table = [](const QString &name, int rows) {
+        ReportTable t;
+        t.id = name;
+        t.title = u"Bảng "_s + name;
+        t.columns = {{u"Cột "_s + name, ColKind::text}, {u"Tiền"_s, ColKind::money}};
+        for (int r = 1; r <= rows; ++r)
+            t.rows.append({u"%1-%2"_s.arg(name).arg(r, 3, 10, QLatin1Char('0')), qint64(1000 * r)});
+        t.total = ReportRow {u"Tổng cộng"_s, qint64(0)};
+        t.notes = {u"Ghi chú cuối %1."_s.arg(name)};
+        return t;
+    };
+    const auto pageOf = [](const QStringList &pages, const QString &text) {
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (pages.at(i).contains(text))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    for (int rows = 32; rows <= 66; ++rows) {
+        const QStringList pages = pdfPages(buildReportsPdf({table(u"A"_s, rows), table(u"B"_s, 5)}, header()));
+        const QString last = u"A-%1"_s.arg(rows, 3, 10, QLatin1Char('0'));
+        const QString beforeLast = u"A-%1"_s.arg(rows - 1, 3, 10, QLatin1Char('0'));
+        EXPECT_EQ(pageOf(pages, u"Ghi chú cuối A."_s), pageOf(pages, last)) << rows << " rows";
+        EXPECT_EQ(pageOf(pages, u"Ghi chú cuối A."_s), pageOf(pages, beforeLast)) << rows << " rows";
+        const qsizetype titleB = pageOf(pages, u"Bảng B"_s);
+        EXPECT_EQ(titleB, pageOf(pages, u"Cột B"_s)) << rows << " rows";
+        EXPECT_EQ(titleB, pageOf(pages, u"B-002"_s)) << rows << " rows";
+    }
+}
+
 TEST(ReportsPdf, lettersJoinedByTheFontReadBackAsTheyWere)
 {
     // "fi", "fl", "ffi" and "ffl" come out of the shaper as single glyphs; the file's text must

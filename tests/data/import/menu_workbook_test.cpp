@@ -85,7 +85,7 @@ TEST(MenuWorkbookTest, PricesFromNumbersAndTexts)
 {
     const QList<std::pair<QVariant, qint64>> cases = {
         {u"25.000"_s, 25000}, {u"25,000"_s, 25000}, {u"25.000 ₫"_s, 25000}, {u"25000đ"_s, 25000},
-        {u"25k"_s, 25}, {u"-3.000"_s, 3000}, {u"123456789012"_s, 123456789012},
+        {u"25k"_s, 25000}, {u"-3.000"_s, 3000}, {u"123456789012"_s, 123456789012},
         {0, 0}, {12500.5, 12501}, {12499.4, 12499}, {1e15, 1000000000000000},
         {u"1234567890123"_s, -1}, {-1, -1}, {-0.6, -1}, {u"không"_s, -1}, {none, -1},
     };
@@ -100,7 +100,41 @@ TEST(MenuWorkbookTest, PricesFromNumbersAndTexts)
         const QString name = u"P%1"_s.arg(i + 2);
         EXPECT_EQ(read.value(name, -1), cases[i].second) << cases[i].first.toString().toStdString();
     }
-    EXPECT_EQ(plan.warnings.size(), 5);
+    // Five prices refused, and the price 0 named as under 1.000 ₫.
+    EXPECT_EQ(plan.warnings.size(), 6);
+}
+
+TEST(MenuWorkbookTest, PricesReadAsTheAmountFieldsReadThemAndLowOnesAreNamed)
+{
+    // A grocery's sheet as written by hand: thousands with "k", a number of thousands with a
+    // fraction, plain prices, and a real price under 1.000 ₫ (a bag).
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(u"bang_gia.xlsx"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(writeWorkbook({{u"Hàng"_s,
+            {{u"Nhóm"_s, u"Tên hàng"_s, u"Giá bán"_s},
+                {u"Sữa"_s, u"Sữa tươi"_s, u"15k"_s},
+                {u"Sữa"_s, u"Sữa chua"_s, u"8K"_s},
+                {u"Bánh"_s, u"Bánh quy"_s, 8.5},
+                {u"Bánh"_s, u"Bánh mì"_s, u"12.000 ₫"_s},
+                {u"Khác"_s, u"Túi nilon"_s, 500},
+                {u"Khác"_s, u"Kẹo"_s, u"2 k"_s},
+                {u"Khác"_s, u"Nước"_s, 10000}}}}));
+    }
+    const MenuImportPlan plan = parseMenuWorkbookFile(path, LabelSet::fromTemplate(u"retail"));
+    EXPECT_EQ(flat(plan),
+        (QStringList {u"Sữa/Sữa tươi/=15000"_s, u"Sữa/Sữa chua/=8000"_s, u"Bánh/Bánh quy/=9"_s,
+            u"Bánh/Bánh mì/=12000"_s, u"Khác/Túi nilon/=500"_s, u"Khác/Kẹo/=2000"_s,
+            u"Khác/Nước/=10000"_s}));
+    EXPECT_EQ(plan.warnings,
+        (QStringList {
+            u"Dòng 4 (Bánh quy): giá \"8.5\" được hiểu là 9\u00A0₫, dưới 1.000\u00A0₫."_s,
+            u"Dòng 6 (Túi nilon): giá \"500\" được hiểu là 500\u00A0₫, dưới 1.000\u00A0₫."_s,
+        }));
+    EXPECT_EQ(plan.lowPriceCount(), 2);
 }
 
 TEST(MenuWorkbookTest, CellTextsOfNumbersInNameColumns)
@@ -121,8 +155,8 @@ TEST(MenuWorkbookTest, HeaderColumnsAndPlaces)
     EXPECT_EQ(flat(plan), QStringList {u"Bánh/Bánh mì/Lớn=15000"_s});
 
     // Without a size column two rows of one product are one variant.
-    plan = parse({{u"Nhóm"_s, u"Tên"_s, u"Giá"_s}, {u"A"_s, u"B"_s, 1}, {u"A"_s, u"B"_s, 2}});
-    EXPECT_EQ(flat(plan), QStringList {u"A/B/=1"_s});
+    plan = parse({{u"Nhóm"_s, u"Tên"_s, u"Giá"_s}, {u"A"_s, u"B"_s, 1000}, {u"A"_s, u"B"_s, 2000}});
+    EXPECT_EQ(flat(plan), QStringList {u"A/B/=1000"_s});
     EXPECT_EQ(plan.warnings.size(), 1);
 
     // Row 30 is the last place for the header.

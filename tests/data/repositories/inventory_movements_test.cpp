@@ -1,7 +1,9 @@
 #include "inventory_fixture.h"
 
 #include "data/db/tables/data_errors.h"
+#include "data/db/tables/schema.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace inventory_test;
@@ -239,6 +241,43 @@ TEST_F(MovementsTest, MovementListsAreNewestFirstAndCapped)
     const QList<StockMovement> ofMilk = screens.movements(milk);
     ASSERT_EQ(ofMilk.size(), 1);
     EXPECT_EQ(ofMilk.first().id, lastMilk);
+}
+
+TEST_F(MovementsTest, MovementsAPersonEnteredStayListedBehindAnyNumberOfSales)
+{
+    const qint64 receipt = receive(1000, 50'000);
+    // A busy afternoon: 400 sale deductions and returns after the receipt.
+    QList<SqlArgs> sales;
+    for (int i = 0; i < 400; ++i)
+        sales.append({coffee, qint64(i % 5 == 0 ? StockKind::saleReturn : StockKind::sale)});
+    db->executeEach(u("INSERT INTO stock_movements (ingredient_id, kind, qty, value_vnd, "
+                      "business_date, created_at) VALUES (?1, ?2, -1, -50, '2026-12-15', 0)"),
+        sales);
+    const qint64 waste = screens.writeOff(coffee, 5, u("Hỏng"), false);
+    const QList<StockMovement> newest = screens.newestMovements(MovementKinds::all, 300);
+    ASSERT_TRUE(std::none_of(newest.cbegin(), newest.cend(),
+        [receipt](const StockMovement &m) { return m.id == receipt; }));
+
+    const QList<StockMovement> byHand = screens.newestMovements(MovementKinds::enteredByHand, 300);
+    ASSERT_EQ(byHand.size(), 2);
+    EXPECT_EQ(byHand[0].id, waste);
+    EXPECT_EQ(byHand[1].id, receipt);
+    const qint64 reversal = screens.reverse(receipt, u("nhập nhầm"));
+    EXPECT_EQ(screens.reversedIds(receipt, MovementKinds::enteredByHand), QSet<qint64> {receipt});
+    EXPECT_EQ(screens.newestMovements(MovementKinds::enteredByHand, 2).first().id, reversal);
+    // More rows on demand reach back to the first movement.
+    const QList<StockMovement> longer = screens.newestMovements(MovementKinds::all, 600);
+    EXPECT_EQ(longer.size(), 403);
+    EXPECT_EQ(longer.last().id, receipt);
+
+    // The list a person filters is read through its index, not by walking the sales.
+    const SqlResult plan = db->select(u("EXPLAIN QUERY PLAN SELECT * FROM stock_movements WHERE ")
+        + enteredByHandCondition() + u(" ORDER BY id DESC LIMIT 300"));
+    QString steps;
+    for (const auto &row : plan.rows)
+        steps += std::get<QString>(row.last()) + u("\n");
+    EXPECT_TRUE(steps.contains(u("idx_stock_mov_by_hand"))) << steps.toStdString();
+    EXPECT_FALSE(steps.contains(u("TEMP B-TREE"))) << steps.toStdString();
 }
 
 TEST_F(MovementsTest, OperationsNeedManageInventory)

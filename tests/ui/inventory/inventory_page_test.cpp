@@ -12,12 +12,15 @@
 #include "ui/money_field.h"
 
 #include <QCalendarWidget>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -280,6 +283,63 @@ TEST_F(InventoryPageTest, HistoryShowsMovementsAndReversesWithAReason)
     EXPECT_FALSE(model->offersReverse(reversed));
     EXPECT_TRUE(model->index(2).data(tile_roles::struck).toBool());
     EXPECT_TRUE(model->index(2).data(tile_roles::action).isNull());
+}
+
+TEST_F(InventoryPageTest, AMorningReceiptIsReversedFromTheScreenAfterAnAfternoonOfSales)
+{
+    const qint64 beans = addIngredient(u("Cà phê hạt"));
+    const qint64 receipt = receive(beans, 2000, 100'000);
+    // 320 sale deductions after it, as a busy café writes them by the afternoon.
+    AppDatabase &db = *services().database();
+    onWorker([&db, beans] {
+        QList<SqlArgs> sales;
+        for (int i = 0; i < 320; ++i)
+            sales.append(SqlArgs {SqlValue(beans)});
+        db.executeEach(u("INSERT INTO stock_movements (ingredient_id, kind, qty, value_vnd, "
+                         "business_date, created_at) VALUES (?1, 2, -18, -900, '2026-12-15', 0)"),
+            sales);
+    });
+
+    InventoryPage page(services(), router);
+    show(page);
+    page.tabs()->setCurrentWidget(page.historyTab());
+    StockHistoryTab *tab = page.historyTab();
+    MovementListModel *model = tab->model();
+    const auto listed = [model](qint64 id) {
+        const QList<StockMovement> &rows = model->movements();
+        return std::any_of(rows.cbegin(), rows.cend(), [id](const StockMovement &m) { return m.id == id; });
+    };
+    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 300; }));
+    EXPECT_FALSE(listed(receipt));
+    EXPECT_TRUE(tab->moreButton()->isVisible());
+
+    // The movements a person entered: the receipt is there, reversed with its button.
+    QAbstractButton *byHand = tab->kindChip(MovementKinds::enteredByHand);
+    QTest::mouseClick(byHand, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 1 && !page.watch()->ingredients().isLoading(); }));
+    EXPECT_TRUE(byHand->isChecked());
+    EXPECT_FALSE(tab->moreButton()->isVisible());
+    EXPECT_EQ(model->movements().at(0).id, receipt);
+    whenModalOpens([](QDialog *dialog) {
+        auto *field = dialog->findChild<QLineEdit *>();
+        typeText(field, QStringLiteral("nhập nhầm số lượng"));
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    const QRect row = tab->list()->visualRect(model->index(0));
+    QTest::mouseClick(tab->list()->viewport(), Qt::LeftButton, {},
+        StockTileDelegate::actionRect(row).center());
+    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 2 && model->isReversed(model->movements().at(1)); }));
+    EXPECT_EQ(model->titleOf(model->movements().at(0)), u("Phiếu đảo · Cà phê hạt"));
+    EXPECT_EQ(ingredient(beans).stockQty, 0); // the sales above were written without their balances
+
+    // Every kind again, and older rows on demand down to the receipt.
+    QTest::mouseClick(tab->kindChip(MovementKinds::all), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 300; }));
+    QTest::mouseClick(tab->moreButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 322; }));
+    EXPECT_EQ(model->movements().last().id, receipt);
+    EXPECT_TRUE(model->isReversed(model->movements().last()));
+    EXPECT_FALSE(tab->moreButton()->isVisible());
 }
 
 TEST(StockKindWords, EveryKindHasItsWordAndOnlySalesAndReversalsStayPut)

@@ -171,6 +171,44 @@ TEST_F(MenuImportFlowTest, RefusedLoadsLeaveTheMenuAsItWas)
     EXPECT_EQ(page.menuTab()->model()->rowCount(), 2);
 }
 
+TEST_F(MenuImportFlowTest, ThousandsWithKLoadAsThousandsAndLowPricesAreNamedFirst)
+{
+    // Eight skipped rows first: the low prices must still be seen without scrolling the
+    // warnings.
+    SheetRows rows = {header};
+    for (int i = 0; i < 8; ++i)
+        rows.append({u"Trà"_s, QVariant(), QVariant(), 1000});
+    rows.append({u"Trà"_s, u"Trà đá"_s, QVariant(), u"5k"_s});
+    rows.append({u"Trà"_s, u"Trà đào"_s, QVariant(), u"25K"_s});
+    rows.append({u"Trà"_s, u"Trà chanh"_s, QVariant(), 8.5});
+    pickGives(writeWorkbook({{u"Menu"_s, rows}}));
+    MenuPage page(services(), router);
+    show(page);
+    QStringList previewTexts;
+    whenModalOpens([&](QDialog *dialog) {
+        previewTexts = qobject_cast<PreviewDialog *>(dialog)->texts();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    page.importButton()->click();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 3 món"_s); }));
+    EXPECT_EQ(previewTexts.value(0), u"1 nhóm, 3 món, 3 dòng giá."_s);
+    EXPECT_EQ(previewTexts.value(1),
+        u"1 dòng giá dưới 1.000\u00A0₫: hãy kiểm tra cột giá trước khi nạp (xem Lưu ý)."_s);
+    EXPECT_EQ(previewTexts.value(13), u"… và 1 lưu ý khác."_s)
+        << previewTexts.join(u'\n').toStdString();
+
+    AppDatabase &db = *services().database();
+    const auto prices = onWorker([&db] {
+        QHash<QString, qint64> byName;
+        for (const Product &p : db.products().select().get())
+            byName.insert(p.name, p.priceVnd);
+        return byName;
+    });
+    EXPECT_EQ(prices.value(u"Trà đá"_s), 5000);
+    EXPECT_EQ(prices.value(u"Trà đào"_s), 25000);
+    EXPECT_EQ(prices.value(u"Trà chanh"_s), 9);
+}
+
 TEST_F(MenuImportFlowTest, PreviewUsesTheMenuWordInLowerCase)
 {
     const LabelSet labels = LabelSet::fromTemplate(u"cafe", {{LabelKey::menu, u"Bảng Giá"_s}});

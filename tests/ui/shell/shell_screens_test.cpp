@@ -5,13 +5,19 @@
 #include "features/disclaimer/disclaimer_page.h"
 #include "features/disclaimer/legal_sections.h"
 #include "features/settings/open_source_notices.h"
+#include "features/settings/labels_page.h"
+#include "features/settings/limited_text_field.h"
 #include "features/settings/open_source_notices_page.h"
 #include "shell_fixture.h"
 #include "support/qt_printers.h"
 #include "widget_test_support.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +189,65 @@ TEST(KorvaneApp, EscapeLeavesEveryPushedScreenWithTheFocusInside)
         EXPECT_EQ(window.router().location(), paths::home);
         window.router().go(paths::home);
     }
+}
+
+// "Tên gọi theo ngành" with words typed and not saved: Escape and the back arrow ask before
+// throwing them away; "Hủy" stays with the words, "Bỏ thay đổi" leaves. Without changes the
+// screen leaves at once.
+TEST(KorvaneApp, LeavingTheLabelsEditorWithUnsavedWordsAsksFirst)
+{
+    ShellFixture shell;
+    KorvaneApp window(shell.services());
+    window.resize(1024, 600);
+    ASSERT_NO_FATAL_FAILURE(showSignedIn(shell, window));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    window.router().push(paths::labels);
+    auto *page = qobject_cast<LabelsPage *>(window.router().currentScreen());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([&] { return page->isLoaded(); }));
+    QLineEdit *edit = page->field(LabelKey::product)->edit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Hang"));
+
+    QString asked;
+    whenModalOpens([&](QDialog *dialog) {
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            asked += label->text();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(asked.contains(
+        QStringLiteral("Các tên gọi vừa sửa chưa được lưu. Rời trang và bỏ các thay đổi này?")))
+        << asked.toStdString();
+    EXPECT_EQ(window.router().location(), paths::labels);
+    EXPECT_EQ(edit->text(), QStringLiteral("Hang"));
+
+    asked.clear();
+    whenModalOpens([&](QDialog *dialog) {
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            asked += label->text();
+        findButton(dialog, QStringLiteral("Hủy"))->click();
+    });
+    QToolButton *back = page->findChild<QToolButton *>(QStringLiteral("backButton"));
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_EQ(window.router().location(), paths::labels);
+
+    whenModalOpens([](QDialog *dialog) { findButton(dialog, QStringLiteral("Bỏ thay đổi"))->click(); });
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(window.router().location(), paths::home);
+
+    // Nothing changed: Escape leaves without a question.
+    window.router().push(paths::labels);
+    page = qobject_cast<LabelsPage *>(window.router().currentScreen());
+    ASSERT_TRUE(waitFor([&] { return page->isLoaded(); }));
+    QApplication::setActiveWindow(&window); // the closed question took it
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(window.router().location(), paths::home);
 }
 
 } // namespace

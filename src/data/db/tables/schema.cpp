@@ -203,8 +203,21 @@ const QList<IndexDefinition> &indexDefinitions()
             6},
         {QStringLiteral("idx_stock_mov_order"), QStringLiteral("stock_movements"),
             QStringLiteral("CREATE INDEX idx_stock_mov_order ON stock_movements (order_id)"), 6},
+        // The few rows a person entered among a year of sale deductions, newest first, for the
+        // stock history's reversals.
+        {QStringLiteral("idx_stock_mov_by_hand"), QStringLiteral("stock_movements"),
+            QStringLiteral("CREATE INDEX idx_stock_mov_by_hand ON stock_movements (id) WHERE ")
+                + enteredByHandCondition(),
+            7},
     };
     return indexes;
+}
+
+QString enteredByHandCondition()
+{
+    return QStringLiteral("kind NOT IN (%1, %2)")
+        .arg(int(StockKind::sale))
+        .arg(int(StockKind::saleReturn));
 }
 
 QStringList createSchemaStatements()

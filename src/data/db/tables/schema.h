@@ -30,11 +30,17 @@ const TableSchema *findTableSchema(QStringView sqlName);
 // The 23 SQL table names in creation order.
 QStringList tableNames();
 
-// The 10 indexes in creation order, each with its exact creation statement.
+// The 11 indexes in creation order, each with its exact creation statement. An index missing
+// from a file of the current version is made when the file is opened.
 const QList<IndexDefinition> &indexDefinitions();
 
+// The condition "the stock movements a person entered" (every kind but sales and their
+// returns) in the exact words of the partial index idx_stock_mov_by_hand: SQLite uses that
+// index only for a select that states this very condition.
+QString enteredByHandCondition();
+
 // The create step of a file without schema: the 23 CREATE TABLE statements in creation order,
-// the 10 CREATE INDEX statements, then the insert of the default shop profile row.
+// the 11 CREATE INDEX statements, then the insert of the default shop profile row.
 QStringList createSchemaStatements();
 
 // The upgrade step of a file at `fromVersion` (1 to 6): the statements of every upgrade block

@@ -52,6 +52,7 @@ const QStringList expectedIndexes {
     uR"sql(CREATE INDEX idx_option_recipe_option ON option_recipe_lines (option_id))sql"_s,
     uR"sql(CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, business_date, qty, value_vnd))sql"_s,
     uR"sql(CREATE INDEX idx_stock_mov_order ON stock_movements (order_id))sql"_s,
+    uR"sql(CREATE INDEX idx_stock_mov_by_hand ON stock_movements (id) WHERE kind NOT IN (2, 3))sql"_s,
 };
 
 // A version-1 file as the first edition wrote it: eight tables, `orders` without its actor,
@@ -178,14 +179,14 @@ TEST(Schema, ListsHoldTheTablesThenTheIndexes)
     TempDatabase db;
     const QList<SchemaEntity> entities = db->tables().allSchemaEntities();
     const QList<const TableDescriptor *> tables = db->tables().allTables();
-    ASSERT_EQ(entities.size(), 33);
+    ASSERT_EQ(entities.size(), 34);
     ASSERT_EQ(tables.size(), 23);
     for (qsizetype i = 0; i < 23; ++i) {
         EXPECT_TRUE(entities.at(i).isTable());
         EXPECT_EQ(entities.at(i).table, tables.at(i));
         EXPECT_EQ(tables.at(i)->sqlName(), tableNames().at(i));
     }
-    for (qsizetype i = 0; i < 10; ++i)
+    for (qsizetype i = 0; i < 11; ++i)
         EXPECT_EQ(entities.at(23 + i).name(), indexDefinitions().at(i).name);
     EXPECT_EQ(tables.first(), &db->categories());
     EXPECT_EQ(tables.last(), &db->kitchenCancels());
