@@ -10,14 +10,23 @@
 // Floor, measured in the same run on the same file: `sqlite3 FILE .dump | gzip -6`.
 //
 // Prints the seconds of each, the ratios to the floor (goal: at most 2) and the peak RSS of
-// both children (goal: under 300 MB). Set KORVANE_BENCH_SCALE (e.g. 0.1) for a smaller year.
+// both children (goal: under 300 MB).
+//
+// Then the restore's memory whatever the file holds, each in a child of its own beside the
+// memory floor (a child that opens the database and does nothing more): a crafted file of 300
+// product names just under the reader's 4 MiB cap (a megabyte on disk, gigabytes once read:
+// refused by its check), and one of 1,500 vouchers with an evidence picture each at the
+// largest size the store keeps (1 GB of text: restored). Set KORVANE_BENCH_SCALE (e.g. 0.1) for a smaller year.
 // The processor seconds (user + system, all threads and processes) are printed beside the
 // wall times: on a busy machine they vary less. The floor is two processes; the backup
 // writes, compresses and hashes its text on threads of their own, and checking and restoring
 // inflate and parse ahead of their reader and of the inserts, so each may use more processor
 // time than wall time.
 
+#include "data/backup/backup_exception.h"
+#include "data/backup/backup_limits.h"
 #include "data/backup/backup_service.h"
+#include "support/crafted_backup.h"
 #include "data/db/app_database.h"
 #include "data/db/tables/schema.h"
 
@@ -205,19 +214,62 @@ int backupChild(const QString &database, const QString &out)
     return QFile::copy(file.path(), out) ? 0 : 1;
 }
 
+int floorChild(const QString &database)
+{
+    auto db = AppDatabase::forFile(database);
+    return db ? 0 : 1;
+}
+
 int restoreChild(const QString &database, const QString &backup)
 {
     auto db = AppDatabase::forFile(database);
     BackupService service(StoreContext::internal(*db), nullptr, QStringLiteral("bench"),
                           QFileInfo(backup).absolutePath());
     const auto begin = Clock::now();
-    const BackupPreview preview = service.inspect(backup);
+    BackupPreview preview;
+    try {
+        preview = service.inspect(backup);
+    } catch (const BackupException &e) {
+        std::printf("  restore child: refused after %.2f s: %s\n",
+                    std::chrono::duration<double>(Clock::now() - begin).count(), e.what());
+        return 0;
+    }
     const auto checked = Clock::now();
     service.restore(preview);
     std::printf("  restore child: inspect %.2f s, restore %.2f s\n",
                 std::chrono::duration<double>(checked - begin).count(),
                 std::chrono::duration<double>(Clock::now() - checked).count());
     return 0;
+}
+
+// The restore's peak memory on crafted files, next to the year's and the floor's.
+void reportCraftedRestores(const QTemporaryDir &dir, const Run &year)
+{
+    const QString scratch = dir.filePath(QStringLiteral("crafted.deflate"));
+    const QString names = dir.filePath(QStringLiteral("names.korvane"));
+    crafted_backup::write(names, scratch, [](const crafted_backup::Put &put) {
+        crafted_backup::productsWithLongNames(put, 300, backup_limits::kJsonValue - 16);
+    });
+    const int pictureCount = std::max(1, int(1500 * scale()));
+    const QString pictures = dir.filePath(QStringLiteral("pictures.korvane"));
+    crafted_backup::write(pictures, scratch, [pictureCount](const crafted_backup::Put &put) {
+        crafted_backup::vouchersWithPictures(put, pictureCount, crafted_backup::kLargestPictureText);
+    });
+    const Run floor = child({QStringLiteral("floor"), dir.filePath(QStringLiteral("floor.sqlite"))});
+    const Run nameRun = child({QStringLiteral("restore"), dir.filePath(QStringLiteral("names.sqlite")), names});
+    const Run pictureRun
+        = child({QStringLiteral("restore"), dir.filePath(QStringLiteral("pictures.sqlite")), pictures});
+    const auto line = [&floor](const char *what, const Run &run, const QString &file) {
+        std::printf("%-44s peak RSS %6.0f MB  (%.1fx the floor)  %.2f s  file %.1f MB\n", what,
+                    run.peakKb / 1024.0, double(run.peakKb) / double(floor.peakKb), run.seconds,
+                    file.isEmpty() ? 0.0 : QFileInfo(file).size() / 1048576.0);
+    };
+    std::printf("restore memory (floor: a child that opens the database only)\n");
+    line("floor", floor, {});
+    line("year", year, dir.filePath(QStringLiteral("year.korvane")));
+    line("300 names near the 4 MiB cap (refused)", nameRun, names);
+    line(qPrintable(QStringLiteral("%1 pictures at the store's largest").arg(pictureCount)), pictureRun,
+         pictures);
 }
 
 } // namespace
@@ -231,6 +283,8 @@ int main(int argc, char **argv)
             return backupChild(args.at(2), args.at(3));
         if (args.size() == 4 && args.at(1) == QStringLiteral("restore"))
             return restoreChild(args.at(2), args.at(3));
+        if (args.size() == 3 && args.at(1) == QStringLiteral("floor"))
+            return floorChild(args.at(2));
 
         QTemporaryDir dir;
         // KORVANE_BENCH_KEEP=1 keeps the generated files for profiling a step alone.
@@ -255,6 +309,7 @@ int main(int argc, char **argv)
         std::printf("restore: %.2f s  ratio %.2f  (cpu %.2f s, ratio %.2f)  peak RSS %.0f MB\n", restored.seconds,
                     restored.seconds / floor.seconds, restored.cpuSeconds, restored.cpuSeconds / floor.cpuSeconds,
                     restored.peakKb / 1024.0);
+        reportCraftedRestores(dir, restored);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

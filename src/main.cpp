@@ -40,8 +40,9 @@ int main(int argc, char *argv[])
 
     DesktopPlatformServices platform([](const QByteArray &bytes, const QStringList &extensions,
                                          const QString &suggestedName, const QString &typeLabel) {
-        return fileDialogs().saveFile(
-            QApplication::activeWindow(), bytes, extensions, suggestedName, typeLabel);
+        return fileDialogs()
+            .saveFile(QApplication::activeWindow(), bytes, extensions, suggestedName, typeLabel)
+            .has_value();
     });
     primeLanAppVersion();
     // This machine's own settings; kept in memory for this run when the folder is missing.

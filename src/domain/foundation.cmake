@@ -22,4 +22,6 @@ list(APPEND KORVANE_DOMAIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/permission.cpp
   ${CMAKE_CURRENT_LIST_DIR}/staff_role.h
   ${CMAKE_CURRENT_LIST_DIR}/staff_role.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/write_failure.h
+  ${CMAKE_CURRENT_LIST_DIR}/write_failure.cpp
 )

@@ -1,6 +1,7 @@
 #include "ui/file_dialogs.h"
 
 #include "domain/app_exception.h"
+#include "domain/write_failure.h"
 #include "ui/modal_windows.h"
 
 #include <QFileDialog>
@@ -8,11 +9,6 @@
 
 
 namespace {
-
-AppException fileError(const QString &what, const QString &path, const QString &reason)
-{
-    return AppException(what + QStringLiteral(" ") + path + QStringLiteral(": ") + reason);
-}
 
 std::optional<QString> pickSavePathWithDialog(QWidget *parent, const QStringList &extensions,
     const QString &suggestedName, const QString &typeLabel)
@@ -30,15 +26,14 @@ std::optional<QString> pickSavePathWithDialog(QWidget *parent, const QStringList
     return dialog->selectedFiles().first();
 }
 
-bool saveWithDialog(QWidget *parent, const QByteArray &bytes, const QStringList &extensions,
-    const QString &suggestedName, const QString &typeLabel)
+std::optional<QString> saveWithDialog(QWidget *parent, const QByteArray &bytes,
+    const QStringList &extensions, const QString &suggestedName, const QString &typeLabel)
 {
     const std::optional<QString> path
         = pickSavePathWithDialog(parent, extensions, suggestedName, typeLabel);
-    if (!path)
-        return false;
-    writeFileAtomically(*path, bytes);
-    return true;
+    if (path)
+        writeFileAtomically(*path, bytes);
+    return path;
 }
 
 std::optional<QString> pickWithDialog(
@@ -99,9 +94,17 @@ QString fileTypeFilter(const QString &typeLabel, const QStringList &extensions)
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
+    const QString what = QStringLiteral("Không ghi được tệp");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw fileError(QStringLiteral("Không ghi được tệp"), path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw fileError(QStringLiteral("Không ghi được tệp"), path, file.errorString());
+        throw AppException(writeFailureText(what, path, file.errorString()));
+    // Flushed before the commit: a failed commit removes the temporary file and with it the
+    // system's reason (a full disk), leaving only "Unknown error".
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw AppException(writeFailureText(what, path, reason));
+    }
+    if (!file.commit())
+        throw AppException(writeFailureText(what, path, file.errorString()));
 }

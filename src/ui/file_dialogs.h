@@ -17,9 +17,10 @@ struct FileDialogs
     // Asks where to save a file of one type (`typeLabel` and its `extensions`, without dots)
     // with `suggestedName` filled in, then writes `bytes` as the whole file, replacing one of
     // that name. The file is written beside its final place first and then moved there, so a
-    // failure never leaves a truncated file. False when cancelled; a write failure throws.
-    std::function<bool(QWidget *parent, const QByteArray &bytes, const QStringList &extensions,
-        const QString &suggestedName, const QString &typeLabel)>
+    // failure never leaves a truncated file. The path the file was placed at (the person's
+    // choice, not the suggestion), or none when cancelled; a write failure throws.
+    std::function<std::optional<QString>(QWidget *parent, const QByteArray &bytes,
+        const QStringList &extensions, const QString &suggestedName, const QString &typeLabel)>
         saveFile;
     // Asks where to save a file of one type, as saveFile does, and gives the chosen path without
     // writing anything: for files too large to hold in memory, which the caller copies there
@@ -47,5 +48,6 @@ void setFileDialogs(FileDialogs dialogs);
 QString fileTypeFilter(const QString &typeLabel, const QStringList &extensions);
 
 // Writes `bytes` as the whole content of `path` through a sibling temporary file, then moves it
-// into place. Throws AppException naming the file and the system's reason on failure.
+// into place. Throws AppException naming the file and saying why in Vietnamese (a full disk,
+// no right to write) on failure; nothing of the file is left then.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);

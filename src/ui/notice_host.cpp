@@ -16,6 +16,21 @@ constexpr int kMargin = 16;
 // Below the app bar, for a notice moved to the top.
 constexpr int kTopClearance = 72;
 
+// The text with a break opportunity (a zero-width space) after each joining character: a
+// file name such as "korvane_bao_cao_tong_hop_2026-12-01_2026-12-15.xlsx" is one word to the
+// line breaker and would be cut at the edge.
+QString breakableText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        out += c;
+        if (c == u'_' || c == u'/' || c == u'\\' || c == u'.' || c == u'-')
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
 } // namespace
 
 NoticeHost::NoticeHost(QWidget *window)
@@ -56,7 +71,8 @@ NoticeHost *NoticeHost::findForWindow(const QWidget *widget)
 void NoticeHost::showNotice(const QString &text)
 {
     hideNotice();
-    label_->setText(text);
+    text_ = text;
+    label_->setText(breakableText(text));
     placeAtBottom();
     show();
     raise();
@@ -68,11 +84,12 @@ void NoticeHost::hideNotice()
     hideTimer_.stop();
     hide();
     label_->clear();
+    text_.clear();
 }
 
 QString NoticeHost::currentText() const
 {
-    return isHidden() ? QString() : label_->text();
+    return isHidden() ? QString() : text_;
 }
 
 bool NoticeHost::eventFilter(QObject *watched, QEvent *event)

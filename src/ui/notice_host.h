@@ -8,7 +8,8 @@ class QLabel;
 // The floating notice of one window: a dark bar 420 pixels wide (less on a narrower window),
 // that shows one message for 4 seconds, at the bottom centre unless a button shows there, then
 // where it covers no button (a bottom corner, the top), or the least of them. A new message replaces the one
-// shown instead of queueing behind it.
+// shown instead of queueing behind it. Long words (a file's name or path) wrap inside, after
+// "_", "/", "." or "-", so the whole message stays on screen.
 class NoticeHost : public QFrame
 {
     Q_OBJECT
@@ -37,6 +38,7 @@ private:
     void placeAtBottom();
 
     QLabel *label_;
+    QString text_;
     QTimer hideTimer_;
 };
 

@@ -59,8 +59,10 @@ TEST_F(FileDialogsTest, SavingWritesTheWholeFileAndOpeningGivesItsPathUnread)
         fileDialog->selectFile(target);
         dialog->accept();
     });
-    EXPECT_TRUE(dialogs.saveFile(&screen, "%PDF-1.4 report", {QStringLiteral("pdf")},
-        QStringLiteral("bao_cao.pdf"), QStringLiteral("Tài liệu PDF")));
+    // The answer is where the file was placed, whatever was suggested.
+    EXPECT_EQ(dialogs.saveFile(&screen, "%PDF-1.4 report", {QStringLiteral("pdf")},
+                  QStringLiteral("goi_y.pdf"), QStringLiteral("Tài liệu PDF")),
+        target);
 
     whenModalOpens([&](QDialog *dialog) {
         qobject_cast<QFileDialog *>(dialog)->selectFile(target);

@@ -66,8 +66,10 @@ const HelperCase kHelpers[] = {
         }},
     {"saveFile",
         [](QWidget *s) {
-            return FileDialogs::system().saveFile(s, "data", {QStringLiteral("csv")},
-                QStringLiteral("don_hang.csv"), QStringLiteral("Tệp CSV"));
+            return FileDialogs::system()
+                .saveFile(s, "data", {QStringLiteral("csv")}, QStringLiteral("don_hang.csv"),
+                    QStringLiteral("Tệp CSV"))
+                .has_value();
         }},
     {"pickFile",
         [](QWidget *s) {

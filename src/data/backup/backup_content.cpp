@@ -38,16 +38,21 @@ void BackupContent::copyTo(const QString &target, const Cancellation &cancel) co
         throw backupFileError(QStringLiteral("Không đọc được tệp"), path_, source.errorString());
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        throw backupFileError(what, target, file.errorString());
+        throw backupWriteError(what, target, file.errorString());
     // Private before the first byte lands, whatever the umask: set on the open temporary file.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (copyInPieces(source, file, cancel) < 0) {
+    // The reason is read before the write is given up: cancelling puts its own in its place.
+    if (copyInPieces(source, file, cancel) < 0 || !file.flush()) {
+        const bool writeFailed = file.error() != QFileDevice::NoError;
+        const QString reason = writeFailed ? file.errorString() : source.errorString();
         file.cancelWriting();
         cancel.check();
-        throw backupFileError(what, target, file.errorString());
+        if (!writeFailed)
+            throw backupFileError(QStringLiteral("Không đọc được tệp"), path_, reason);
+        throw backupWriteError(what, target, reason);
     }
     if (!file.commit())
-        throw backupFileError(what, target, file.errorString());
+        throw backupWriteError(what, target, file.errorString());
 }
 
 qint64 copyInPieces(QIODevice &from, QIODevice &to, const Cancellation &cancel, qint64 maxBytes)

@@ -232,8 +232,12 @@ Parsed parseEnvelope(QIODevice &file)
     const quint32 length = (quint32(quint8(lengthBytes[0])) << 24)
         | (quint32(quint8(lengthBytes[1])) << 16) | (quint32(quint8(lengthBytes[2])) << 8)
         | quint32(quint8(lengthBytes[3]));
-    if (length == 0 || length > kMaxHeader || size < qint64(length) + kPrefixBytes + kTagBytes)
+    if (length == 0 || length > kMaxHeader)
         formatError();
+    // A file that ends before its layout does was cut short (copied in part), not changed.
+    const auto cutShort = [] { return BackupException(incompleteBackupText()); };
+    if (size < qint64(length) + kPrefixBytes)
+        throw cutShort();
     Parsed parsed;
     parsed.prefix = readAt(file, 0, kPrefixBytes + length);
     auto header = backup_json::parse(parsed.prefix.mid(kPrefixBytes));
@@ -244,9 +248,22 @@ Parsed parseEnvelope(QIODevice &file)
     if (!format || backup_json::text(*format) != QStringLiteral("dravelo-backup-encrypted")
         || !version || backup_json::wholeNumber(*version) != 2)
         formatError();
+    if (size < qint64(length) + kPrefixBytes + kTagBytes)
+        throw cutShort();
     parsed.header = std::move(*header);
     parsed.bodyOffset = kPrefixBytes + length;
     parsed.bodyLength = size - parsed.bodyOffset - kTagBytes;
+    // Files written before the length was recorded lack it; theirs is known only once the
+    // key opened (decryptBackup).
+    if (const auto *declared = backup_json::member(parsed.header, "contentLength")) {
+        const auto expected = backup_json::wholeNumber(*declared);
+        if (!expected || *expected < 0)
+            formatError();
+        if (parsed.bodyLength < *expected)
+            throw cutShort();
+        if (parsed.bodyLength > *expected)
+            formatError();
+    }
     return parsed;
 }
 
@@ -358,6 +375,12 @@ void encryptBackup(QIODevice &content, QIODevice &out, const QList<BackupRecipie
     key("schemaVersion"); w.Int64(schemaVersion);
     key("appVersion"); str(appVersion);
     key("nonce"); str(QString::fromLatin1(base64(nonce)));
+    // The body's length, so that a file cut short is told from a wrong password before any
+    // key is tried. Left out when the content's length is not known ahead (a stream).
+    if (!content.isSequential()) {
+        key("contentLength");
+        w.Int64(content.size() - content.pos());
+    }
     key("recipients");
     w.StartArray();
     for (const BackupRecipient &r : recipients) {
@@ -529,14 +552,15 @@ void decryptBackup(QIODevice &file, QIODevice &out, const QString &id, const Bac
     while (left > 0) {
         const QByteArray chunk = file.read(std::min(left, kChunk));
         if (chunk.isEmpty())
-            openError();
+            throw BackupException(incompleteBackupText());
         left -= chunk.size();
         QByteArray plain = body.update(chunk.constData(), chunk.size());
         writeAll(out, plain);
         Secret::wipe(plain);
     }
+    // The data key opened, so the secret was right: what fails now is the file.
     if (!body.finishDecrypt(tag))
-        openError();
+        throw BackupException(incompleteBackupText());
 }
 
 QByteArray decryptBackup(const QByteArray &bytes, const QString &id, const BackupKeyPair &keys)

@@ -25,3 +25,12 @@ private:
     QString message_;
     QByteArray utf8_;
 };
+
+// The refusal of a backup file that ends before its own layout does (copied only in part, a
+// download cut off) or whose content was damaged though the password opened it: it must not
+// read as a wrong password, which would send the owner looking for another one.
+inline QString incompleteBackupText()
+{
+    return QStringLiteral("Tệp sao lưu không đầy đủ hoặc đã bị hỏng (có thể chưa được chép hết). "
+                          "Hãy chép lại tệp từ nơi đã lưu rồi thử lại.");
+}

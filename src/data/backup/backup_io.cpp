@@ -330,14 +330,9 @@ void makePrivate(const QString &path)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-QString writeFailureText(const QString &what, const QString &path)
+AppException backupWriteError(const QString &what, const QString &path, const QString &systemReason)
 {
-    return what + u' ' + path + QStringLiteral(". Hãy kiểm tra quyền ghi và dung lượng ổ đĩa.");
-}
-
-AppException backupWriteError(const QString &what, const QString &path)
-{
-    return AppException(writeFailureText(what, path));
+    return AppException(writeFailureText(what, path, systemReason));
 }
 
 AppException backupFileError(const QString &what, const QString &path, const QString &reason)

@@ -2,6 +2,7 @@
 
 #include "data/backup/parallel_deflate.h"
 #include "domain/app_exception.h"
+#include "domain/write_failure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -40,11 +41,10 @@ void writeBackupZip(const QString &zipPath, const QByteArray &manifest,
 AppException backupFileError(const QString &what, const QString &path, const QString &reason = {});
 
 // The failure a person reads when a file or folder cannot be made or written (a full disk, a
-// drive pulled out, no right to write): "<what> <path>. Hãy kiểm tra quyền ghi và dung lượng
-// ổ đĩa." The system's reason is left out: it comes in English, and after a failed flush
-// often as "Unknown error".
-AppException backupWriteError(const QString &what, const QString &path);
-QString writeFailureText(const QString &what, const QString &path);
+// drive pulled out, no right to write): writeFailureText, with the system's reason in
+// Vietnamese when it is given.
+AppException backupWriteError(const QString &what, const QString &path,
+                              const QString &systemReason = {});
 
 // A library the backup relies on (cryptography, compression) refused a step that never fails
 // on sound input. Nothing a person can mend, but the sentence they read is one of ours; the

@@ -8,6 +8,7 @@
 #include "data/backup/backup_tables.h"
 #include "data/db/app_database.h"
 #include "data/db/tables/schema.h"
+#include "data/repositories/money_repository.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <new>
 
 namespace {
@@ -50,6 +52,19 @@ struct Archive
     qint64 dataSize = 0;
 };
 
+// Whether the file begins as the program's backups do (a ZIP whose first entry is
+// "manifest.json"): such a file that libzip cannot open lost its end, where the ZIP's
+// directory is.
+bool beginsAsBackup(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(30 + 13);
+    return head.size() == 43 && head.startsWith("PK\x03\x04") && quint8(head.at(26)) == 13
+        && quint8(head.at(27)) == 0 && head.mid(30) == "manifest.json";
+}
+
 Archive openArchive(const QString &path, const QString &unreadable, const QString &badStructure)
 {
     int error = 0;
@@ -57,7 +72,7 @@ Archive openArchive(const QString &path, const QString &unreadable, const QStrin
     Archive archive;
     archive.zip.reset(zip_open(name.constData(), ZIP_RDONLY, &error));
     if (!archive.zip)
-        fail(unreadable);
+        fail(beginsAsBackup(path) ? incompleteBackupText() : unreadable);
     // Names are checked by index: libzip tolerates two entries of one name.
     if (zip_get_num_entries(archive.zip.get(), 0) != 2)
         fail(badStructure);
@@ -96,8 +111,9 @@ class EntryStream
 public:
     using Ch = char;
 
-    EntryStream(zip_file_t *file, qint64 declared)
-        : file_(file), declared_(declared), thread_([this] { inflateAhead(); })
+    EntryStream(zip_file_t *file, qint64 declared, Cancellation cancel)
+        : file_(file), declared_(declared), cancel_(std::move(cancel)),
+          thread_([this] { inflateAhead(); })
     {
     }
     ~EntryStream()
@@ -182,7 +198,10 @@ private:
                 piece = std::move(free_.back());
                 free_.pop_back();
             }
-            const zip_int64_t n = zip_fread(file_, piece->bytes.get(), kPieceSize);
+            // A stop asked for ends the text here, as a cut file would: the caller tells
+            // the two apart by asking the cancellation.
+            const zip_int64_t n = cancel_.requested()
+                ? -1 : zip_fread(file_, piece->bytes.get(), kPieceSize);
             if (n <= 0) {
                 failed_ = n < 0;
                 break;
@@ -209,6 +228,7 @@ private:
 
     zip_file_t *file_;
     qint64 declared_;
+    Cancellation cancel_;
     // The reader's side.
     std::unique_ptr<Piece> current_;
     const char *data_ = nullptr;
@@ -327,7 +347,8 @@ public:
     {
         if (!withinCap(n))
             return false;
-        // Only rows handed on need their texts: checking a file looks at kinds alone.
+        // Only rows handed on need their texts: checking a file looks at kinds and lengths.
+        text_ = std::string_view(s, n);
         return value(keepingValues() ? SqlValue(QString::fromUtf8(s, qsizetype(n))) : SqlValue {},
                      Kind::text);
     }
@@ -529,6 +550,11 @@ private:
         if (!fits)
             return fault(table_, QStringLiteral("Bảng %1, cột %2 có giá trị sai kiểu.")
                                      .arg(quoted(tableName()), quoted(column_->name)));
+        // The bounds the stores keep on what they write: a row past them never came from
+        // this program, and would land in the database as no screen expects.
+        if (kind == Kind::text && !withinBounds(*column_, text_))
+            return fault(table_, QStringLiteral("Bảng %1, cột %2 có giá trị dài hoặc ngắn quá mức cho phép.")
+                                     .arg(quoted(tableName()), quoted(column_->name)));
         if (keepingValues())
             row_.values.append({column_->name, std::move(v)});
         return true;
@@ -564,6 +590,29 @@ private:
         return QStringLiteral("Bảng %1 có dòng không hợp lệ.").arg(quoted(tableName()));
     }
 
+    // Whether a text (UTF-8) lies within the bounds the stores keep, counted in UTF-16 units:
+    // the column's own, and for a picture the Base64 text of the largest picture the money
+    // book takes.
+    static bool withinBounds(const ColumnSpec &column, std::string_view utf8)
+    {
+        static const ColumnSpec *const picture
+            = findTableSchema(u"money_attachments")->column(u"data_base64");
+        constexpr int kPictureText = int((MoneyRepository::maxAttachmentBytes + 2) / 3 * 4);
+        const int min = column.options.minLength;
+        const int max = &column == picture ? kPictureText : column.options.maxLength;
+        const auto bytes = qsizetype(utf8.size());
+        // A UTF-8 text has at least as many bytes as UTF-16 units, and at most three per unit.
+        if ((min < 0 || bytes >= qsizetype(min) * 3) && (max < 0 || bytes <= max))
+            return true;
+        qsizetype units = 0;
+        for (const char c : utf8) {
+            const auto byte = quint8(c);
+            if ((byte & 0xC0) != 0x80)
+                units += byte >= 0xF0 ? 2 : 1; // four bytes: a surrogate pair
+        }
+        return (min < 0 || units >= min) && (max < 0 || units <= max);
+    }
+
     const Sink *sink_;
     std::optional<int> only_;
     bool stopAtFault_;
@@ -578,6 +627,7 @@ private:
     QString key_;
     int table_ = -1;
     const ColumnSpec *column_ = nullptr;
+    std::string_view text_; // the text value being handled, during String()
     BackupRow row_;
     bool rowFaulted_ = false;
 };
@@ -590,10 +640,11 @@ struct DataPass
     QString sha256;
 };
 
-DataPass runDataPass(zip_t *zip, zip_uint64_t index, qint64 declared, DataHandler &handler)
+DataPass runDataPass(zip_t *zip, zip_uint64_t index, qint64 declared, DataHandler &handler,
+                     const Cancellation &cancel = {})
 {
     Entry entry = openEntry(zip, index);
-    EntryStream stream(entry.get(), declared);
+    EntryStream stream(entry.get(), declared, cancel);
     CappedStack stack;
     rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, CappedStack> reader(&stack);
     constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
@@ -612,6 +663,7 @@ DataPass runDataPass(zip_t *zip, zip_uint64_t index, qint64 declared, DataHandle
     // A NUL byte ends the text for the reader: anything after it is not JSON.
     if (stream.drain() && !result.IsError())
         handler.syntaxFault = true;
+    cancel.check();
     return DataPass {stream.sound(), stream.sha256()};
 }
 
@@ -638,7 +690,7 @@ QByteArray readManifest(zip_t *zip, const Archive &archive)
 
 } // namespace
 
-CheckedBackup checkBackupFile(const QString &path)
+CheckedBackup checkBackupFile(const QString &path, const Cancellation &cancel)
 {
     if (QFileInfo(path).size() > backup_limits::kPlainFile)
         fail(backup_limits::fileTooLargeText());
@@ -665,7 +717,7 @@ CheckedBackup checkBackupFile(const QString &path)
         fail(kTooMuchData);
 
     DataHandler handler(nullptr, std::nullopt, false);
-    const DataPass pass = runDataPass(zip, archive.data, archive.dataSize, handler);
+    const DataPass pass = runDataPass(zip, archive.data, archive.dataSize, handler, cancel);
     if (!pass.sound)
         fail(kDamaged);
 

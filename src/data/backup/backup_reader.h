@@ -2,6 +2,7 @@
 
 #include "data/backup/backup_file.h"
 #include "data/db/sql_value.h"
+#include "domain/cancellation.h"
 
 #include <QList>
 #include <QString>
@@ -36,8 +37,9 @@ struct CheckedBackup
 // without holding more than the cap), the manifest's format, versions and
 // checksum, then the data: syntax, the "tables" object, unknown tables, and table by table,
 // row by row, member by member, the form of each table, row, column and value; finally the
-// manifest's creation time. Changes nothing.
-CheckedBackup checkBackupFile(const QString &path);
+// manifest's creation time. Changes nothing. Throws WorkCancelled soon after `cancel` is
+// asked for (the program closing): a check of the largest file takes tens of seconds.
+CheckedBackup checkBackupFile(const QString &path, const Cancellation &cancel = {});
 
 // Hands every row of the file's backup tables to `sink` (table index in the backup list and
 // the row), in file order, or only those of `onlyTable`. Throws BackupException

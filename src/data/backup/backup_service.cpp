@@ -25,6 +25,7 @@
 #include <rapidjson/writer.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -36,6 +37,33 @@
 namespace {
 
 constexpr qint64 kReadChunk = 2000;
+// What one piece of rows in flight may hold, in the rows' own memory: a backup or a restore
+// keeps a few such pieces at once, whether its rows are short texts or pictures near a
+// megabyte.
+constexpr qint64 kPieceBytes = 4 * 1024 * 1024;
+// Rows waiting between the reading and the inserting thread of a restore.
+constexpr qint64 kBytesAhead = 16 * 1024 * 1024;
+
+// The memory one value takes once read: a text's UTF-16 units and the value's own room.
+qint64 heldBytes(const SqlValue &value)
+{
+    constexpr qint64 kValueRoom = 32;
+    if (const auto *text = std::get_if<QString>(&value))
+        return kValueRoom + text->size() * qint64(sizeof(QChar));
+    return kValueRoom;
+}
+
+// How many rows the next read of a table takes so that the piece stays near kPieceBytes,
+// going by the rows just read; small first, while nothing is known of them.
+qint64 nextChunkRows(const SqlResult &chunk)
+{
+    qint64 bytes = 0;
+    for (const auto &values : chunk.rows)
+        for (const SqlValue &value : values)
+            bytes += heldBytes(value);
+    const qint64 perRow = chunk.rows.isEmpty() ? 1 : std::max<qint64>(1, bytes / chunk.rows.size());
+    return std::clamp<qint64>(kPieceBytes / perRow, 1, kReadChunk);
+}
 // The level the whole file is compressed at: libzip's own default (9) costs twice the time
 // for a file barely smaller.
 constexpr int kDeflateLevel = 6;
@@ -239,6 +267,7 @@ struct RowRun
     QList<SqlArgs> groups; // `perStatement` rows each, one after another
     QList<SqlArgs> rows; // one row each, after the groups
     SqlArgs pending; // a group being filled
+    qint64 bytes = 0; // what the run's values hold (heldBytes)
 
     qsizetype rowCount() const { return groups.size() * perStatement + rows.size(); }
     bool fits(int rowTable, const BackupRow &row) const
@@ -262,6 +291,8 @@ struct RowRun
     }
     void add(const BackupRow &row)
     {
+        for (const auto &member : row.values)
+            bytes += heldBytes(member.second);
         if (perStatement == 1) {
             SqlArgs values;
             values.reserve(row.values.size());
@@ -300,7 +331,8 @@ namespace {
 
 // Every row of a backup file handed to `sink` on the calling thread in runs, in file order,
 // while other threads read ahead (inflating, parsing and hashing take about as long as the
-// inserts). At most a few thousand rows wait between the two, so memory stays small. A
+// inserts). A run ends at a few hundred rows or at kPieceBytes, and runs wait only while they
+// hold less than kBytesAhead between them, so memory stays small whatever the rows hold. A
 // failure of the file (its hash included, known only at the end) is thrown after the rows
 // before it, as a single pass would; a failure of `sink` stops the reading.
 void streamRunsReadingAhead(const QString &path, const QString &dataSha256,
@@ -315,6 +347,7 @@ void streamRunsReadingAhead(const QString &path, const QString &dataSha256,
     std::condition_variable changed;
     std::deque<RowRun> ready;
     std::deque<RowRun> spent; // inserted: freed by the reader, off the inserting thread
+    qint64 readyBytes = 0; // of the runs in `ready`
     bool finished = false;
     bool stopped = false;
     std::exception_ptr readError;
@@ -326,13 +359,19 @@ void streamRunsReadingAhead(const QString &path, const QString &dataSha256,
             std::deque<RowRun> done;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return ready.size() < kRunsAhead || stopped; });
+                // One run always goes, however large: the inserter needs it to go on.
+                changed.wait(lock, [&] {
+                    return stopped || ready.empty()
+                        || (ready.size() < kRunsAhead && readyBytes < kBytesAhead);
+                });
                 if (stopped)
                     throw Stopped();
+                readyBytes += run.bytes;
                 ready.push_back(std::move(run));
                 done.swap(spent);
                 changed.notify_all();
             }
+            done.clear();
             run = RowRun();
         };
         try {
@@ -343,7 +382,8 @@ void streamRunsReadingAhead(const QString &path, const QString &dataSha256,
                     run.start(table, row, packed(table));
                 }
                 run.add(row);
-                if (run.whole() && run.rowCount() >= kRunRows) {
+                // A run of large rows ends early, its last group then going row by row.
+                if ((run.whole() && run.rowCount() >= kRunRows) || run.bytes >= kPieceBytes) {
                     RowRun next;
                     next.table = run.table;
                     next.columns = run.columns;
@@ -374,6 +414,7 @@ void streamRunsReadingAhead(const QString &path, const QString &dataSha256,
                     break;
                 run = std::move(ready.front());
                 ready.pop_front();
+                readyBytes -= run.bytes;
                 changed.notify_all();
             }
             sink(run);
@@ -473,7 +514,7 @@ std::shared_ptr<const BackupContent> BackupService::privateCopy(const QString &p
 BackupFile BackupService::createBackup() const
 {
     const BackupFile file = finish(beginBackup());
-    recordBackup(file);
+    recordBackup(file, file.fileName);
     return file;
 }
 
@@ -483,11 +524,11 @@ BackupDraft BackupService::beginBackup() const
     return draft();
 }
 
-void BackupService::recordBackup(const BackupFile &file) const
+void BackupService::recordBackup(const BackupFile &file, const QString &placedPath) const
 {
     ctx_.require(Permission::backup);
     audit(AuditAction::backupCreated,
-          file.fileName
+          QFileInfo(placedPath).fileName()
               + (file.encrypted ? QStringLiteral(" (mã hóa)") : QStringLiteral(" (KHÔNG mã hóa)")));
 }
 
@@ -533,8 +574,9 @@ BackupDraft BackupService::draft() const
                                              audit ? QStringLiteral(" AND at >= ?3") : QString());
                 qint64 last = std::numeric_limits<qint64>::min();
                 qint64 count = 0;
+                qint64 limit = 16; // grows to kReadChunk on short rows
                 for (;;) {
-                    SqlArgs args {last, kReadChunk};
+                    SqlArgs args {last, limit};
                     if (audit)
                         args.append(cutoff);
                     SqlResult chunk = db().select(sql, args);
@@ -542,8 +584,10 @@ BackupDraft BackupService::draft() const
                     if (rows > 0)
                         last = std::get<qint64>(chunk.rows.constLast().at(0));
                     count += rows;
+                    const bool more = rows == limit;
+                    limit = nextChunkRows(chunk);
                     writer.post([&w, chunk = std::move(chunk)] { writeRows(w, chunk); });
-                    if (rows < kReadChunk)
+                    if (!more)
                         break;
                 }
                 writer.post([&w] { w.EndArray(); });
@@ -651,9 +695,10 @@ BackupPreview BackupService::inspect(const QString &path) const
     return inspect(BackupContent::borrowed(path));
 }
 
-BackupPreview BackupService::inspect(std::shared_ptr<const BackupContent> content) const
+BackupPreview BackupService::inspect(std::shared_ptr<const BackupContent> content,
+                                     const Cancellation &cancel) const
 {
-    const CheckedBackup checked = checkBackupFile(content->path());
+    const CheckedBackup checked = checkBackupFile(content->path(), cancel);
     BackupPreview preview;
     preview.manifest = checked.manifest;
     preview.counts = checked.counts;

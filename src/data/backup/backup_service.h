@@ -79,10 +79,11 @@ public:
 
     // createBackup in three steps, so that only the first and the last hold the database:
     // beginBackup (needs `backup`; reads the data), finish (no connection: packs and
-    // encrypts; any thread), recordBackup (needs `backup`; the "backup_created" audit row).
+    // encrypts; any thread), recordBackup (needs `backup`; the "backup_created" audit row,
+    // naming the file as it was placed at `placedPath`, once it is there).
     BackupDraft beginBackup() const;
     BackupFile finish(const BackupDraft &draft) const;
-    void recordBackup(const BackupFile &file) const;
+    void recordBackup(const BackupFile &file, const QString &placedPath) const;
 
     // The database half of a backup without permission check (automatic backups, safety
     // copy).
@@ -95,8 +96,10 @@ public:
     BackupFile maybeEncrypt(const BackupFile &file) const;
 
     // Checks a plain backup file (see checkBackupFile) into a preview. Changes nothing.
+    // Throws WorkCancelled soon after `cancel` is asked for.
     BackupPreview inspect(const QString &path) const;
-    BackupPreview inspect(std::shared_ptr<const BackupContent> content) const;
+    BackupPreview inspect(std::shared_ptr<const BackupContent> content,
+                          const Cancellation &cancel = {}) const;
 
     // A private copy of the file a person chose, made in the work folder (".restore_…", removed
     // when its last holder lets it go) in pieces, never whole in memory. The size is checked

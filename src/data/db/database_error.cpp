@@ -1,5 +1,7 @@
 #include "data/db/database_error.h"
 
+#include "domain/write_failure.h"
+
 #include <sqlite3.h>
 
 DatabaseError::DatabaseError(const QString &message)
@@ -24,11 +26,9 @@ QString SqlError::advice() const
         return QStringLiteral("Không ghi được vào thư mục dữ liệu. Hãy kiểm tra quyền ghi của "
                               "thư mục và ổ đĩa rồi mở lại chương trình.");
     case SQLITE_FULL:
-        return QStringLiteral("Ổ đĩa đã đầy. Hãy xóa bớt tệp không cần để giải phóng dung lượng "
-                              "rồi thử lại.");
+        return diskFullAdvice();
     case SQLITE_IOERR:
-        return QStringLiteral("Lỗi đọc ghi ổ đĩa. Hãy kiểm tra ổ đĩa (hoặc cắm lại ổ ngoài) rồi "
-                              "thử lại.");
+        return diskFailureAdvice();
     default:
         return {};
     }

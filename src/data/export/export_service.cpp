@@ -11,6 +11,7 @@
 #include "domain/revenue_ledger.h"
 
 #include <QDate>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -146,14 +147,21 @@ PreparedExport ExportService::prepareRevenueBook(const QString &from, const QStr
 ExportFile ExportService::complete(const PreparedExport &prepared, QByteArray bytes) const
 {
     ctx_.require(prepared.permission);
-    ctx_.db().transaction(
-        [&] { ctx_.audit(prepared.action, AuditRecord {.detail = prepared.detail}); });
     return {prepared.fileName, std::move(bytes)};
+}
+
+void ExportService::recordSaved(const PreparedExport &prepared, const QString &placedPath) const
+{
+    ctx_.require(prepared.permission);
+    const QString detail = prepared.detail + u", tệp "_s + QFileInfo(placedPath).fileName();
+    ctx_.db().transaction([&] { ctx_.audit(prepared.action, AuditRecord {.detail = detail}); });
 }
 
 ExportFile ExportService::run(const PreparedExport &prepared) const
 {
-    return complete(prepared, prepared.build());
+    ExportFile file = complete(prepared, prepared.build());
+    recordSaved(prepared, file.fileName);
+    return file;
 }
 
 ExportFile ExportService::ordersCsv(const QString &from, const QString &to) const

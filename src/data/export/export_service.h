@@ -30,12 +30,14 @@ struct PreparedExport
 // for the book): nobody signed in is refused with "Vui lòng đăng nhập.", a role without the
 // right with "Bạn không có quyền thực hiện thao tác này.". A range that is not two real dates,
 // first not after last, is refused with "Khoảng ngày không hợp lệ.". A database failure passes
-// on unchanged. One audit row is written after the file is built and before it is returned,
-// so it stands even when the person then cancels the save; a failed export writes none.
+// on unchanged. One audit row is written once the file was placed, naming it as placed (the
+// person's choice in the save dialog, not the suggested name); a cancelled save or a failed
+// export writes none.
 //
-// An export runs in three steps: prepare (database worker: check and read), build (any
-// thread), complete (database worker: check again and audit). The one-call forms run all
-// three on the calling thread.
+// An export runs in four steps: prepare (database worker: check and read), build (any
+// thread), complete (database worker: check again), then, once the screen has placed the
+// file, recordSaved (database worker: the audit row). The one-call forms run the first
+// three and record the file under its suggested name, on the calling thread.
 class ExportService
 {
 public:
@@ -49,8 +51,11 @@ public:
         const std::optional<QString> &groupId, bool pdf) const;
     PreparedExport prepareRevenueBook(const QString &from, const QString &to) const;
 
-    // Writes the export's audit row and returns the file.
+    // Checks the permission again and returns the file; writes nothing.
     ExportFile complete(const PreparedExport &prepared, QByteArray bytes) const;
+    // The export's audit row for the file placed at `placedPath`: the detail, then ", tệp " and
+    // the file's name. Checks the permission again.
+    void recordSaved(const PreparedExport &prepared, const QString &placedPath) const;
 
     ExportFile ordersCsv(const QString &from, const QString &to) const;
     ExportFile reportXlsx(const QString &from, const QString &to) const;

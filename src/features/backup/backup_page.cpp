@@ -24,6 +24,8 @@
 #include "ui/theme.h"
 #include "ui/wrapped_label.h"
 
+#include <QFileInfo>
+
 #include <QCheckBox>
 #include <QFile>
 #include <QHBoxLayout>
@@ -256,19 +258,15 @@ void BackupPage::backup()
             self->setBusy(false);
             self->say(backupErrorText(error));
         };
-        // The data is read on the database worker, packed and encrypted in the background,
-        // and the audit row written once the file exists.
+        // The data is read on the database worker, packed and encrypted in the background;
+        // the audit row is written once the person has placed the file.
         jobs.db(self, [service] { return service->beginBackup(); },
             [=](const BackupDraft &draft) {
                 jobs.background(self, [service, draft] { return service->finish(draft); },
                     [=](const BackupFile &made) {
-                        jobs.db(self, [service, made] { service->recordBackup(made); },
-                            [=] {
-                                self->setBusy(false);
-                                NoticeHost::forWindow(self)->hideNotice();
-                                self->saveBackup(made);
-                            },
-                            failed);
+                        self->setBusy(false);
+                        NoticeHost::forWindow(self)->hideNotice();
+                        self->saveBackup(service, made);
                     },
                     failed);
             },
@@ -276,7 +274,7 @@ void BackupPage::backup()
     });
 }
 
-void BackupPage::saveBackup(const BackupFile &made)
+void BackupPage::saveBackup(std::shared_ptr<const BackupService> service, const BackupFile &made)
 {
     std::optional<QString> target;
     try {
@@ -296,15 +294,21 @@ void BackupPage::saveBackup(const BackupFile &made)
     setBusy(true);
     say(QStringLiteral("Đang lưu bản sao lưu..."));
     auto failed = [self](std::exception_ptr error) {
+        if (!self)
+            return;
         self->setBusy(false);
         self->say(backupErrorText(error));
     };
     // The file may be as large as a backup gets: copied in pieces, off the UI thread.
     jobs.background(this,
         [made, path = *target, closing = jobs.closing()] { made.content->copyTo(path, closing); },
-        [=] {
-            jobs.db(self, [settings] { settings->markBackupNow(); },
-                [self, name = made.fileName] {
+        [=, path = *target] {
+            jobs.db(self,
+                [service, settings, made, path] {
+                    service->recordBackup(made, path);
+                    settings->markBackupNow();
+                },
+                [self, name = QFileInfo(path).fileName()] {
                     self->setBusy(false);
                     self->readLastBackup();
                     self->say(QStringLiteral("Đã lưu bản sao lưu: ") + name);
@@ -363,7 +367,10 @@ void BackupPage::restore()
                 }
             }
             self->say(QStringLiteral("Đang kiểm tra tệp..."));
-            jobs.background(self, [service, content] { return service->inspect(content); },
+            jobs.background(self,
+                [service, content, closing = jobs.closing()] {
+                    return service->inspect(content, closing);
+                },
                 [self, service](const BackupPreview &preview) {
                     NoticeHost::forWindow(self)->hideNotice();
                     self->restorePreview(service, preview);

@@ -48,7 +48,7 @@ private:
     void setBusy(bool busy);
     void say(const QString &text);
     // Asks where to save a backup just made and copies it there in the background.
-    void saveBackup(const BackupFile &made);
+    void saveBackup(std::shared_ptr<const BackupService> service, const BackupFile &made);
     void restorePreview(std::shared_ptr<const BackupService> service, const BackupPreview &preview);
 
     AppServices &services_;

@@ -1,5 +1,7 @@
 #include "features/reports/reports_page.h"
 
+#include <QFileInfo>
+
 #include "services/app_services.h"
 #include "services/router.h"
 #include "services/store_graph.h"
@@ -645,9 +647,9 @@ void ReportsPage::runExport(std::function<PreparedExport(ExportService &)> prepa
                     services_.jobs().db(
                         this,
                         [exports, shared, bytes] { return exports->complete(*shared, bytes); },
-                        [this, typeLabel, extension](ExportFile file) {
+                        [this, exports, shared, typeLabel, extension](ExportFile file) {
                             setExporting(false);
-                            save(file, typeLabel, extension);
+                            save(exports, shared, file, typeLabel, extension);
                         },
                         failed);
                 },
@@ -656,20 +658,28 @@ void ReportsPage::runExport(std::function<PreparedExport(ExportService &)> prepa
         failed);
 }
 
-void ReportsPage::save(const ExportFile &file, const QString &typeLabel, const QString &extension)
+void ReportsPage::save(std::shared_ptr<ExportService> exports,
+    std::shared_ptr<PreparedExport> prepared, const ExportFile &file, const QString &typeLabel,
+    const QString &extension)
 {
     const QPointer<ReportsPage> self(this);
-    bool saved = false;
+    std::optional<QString> placed;
     try {
-        saved = fileDialogs().saveFile(this, file.bytes, {extension}, file.fileName, typeLabel);
+        placed = fileDialogs().saveFile(this, file.bytes, {extension}, file.fileName, typeLabel);
     } catch (...) {
         if (self)
             showNotice(this, noticeTextFor(std::current_exception()));
         return;
     }
-    if (!saved || !self)
+    if (!placed || !self)
         return;
-    if (NoticeHost *host = NoticeHost::findForWindow(this))
-        host->hideNotice();
-    showNotice(this, u"Đã xuất: "_s + file.fileName);
+    // Audited only once the file is where the person put it, under the name they gave.
+    services_.jobs().db(
+        this, [exports, prepared, path = *placed] { exports->recordSaved(*prepared, path); },
+        [this, name = QFileInfo(*placed).fileName()] {
+            if (NoticeHost *host = NoticeHost::findForWindow(this))
+                host->hideNotice();
+            showNotice(this, u"Đã xuất: "_s + name);
+        },
+        [this](std::exception_ptr error) { showNotice(this, noticeTextFor(error)); });
 }

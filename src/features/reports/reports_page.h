@@ -104,7 +104,9 @@ private:
     void exportBook();
     void runExport(std::function<PreparedExport(ExportService &)> prepare, const QString &typeLabel,
         const QString &extension);
-    void save(const ExportFile &file, const QString &typeLabel, const QString &extension);
+    // Offers the file in the save dialog; once placed, writes its audit row and says where.
+    void save(std::shared_ptr<ExportService> exports, std::shared_ptr<PreparedExport> prepared,
+        const ExportFile &file, const QString &typeLabel, const QString &extension);
     void setExporting(bool exporting, const QString &what = {});
     QStringList missingShopData() const;
 

@@ -172,10 +172,11 @@ TEST(BackupEnvelope, AFlippedByteInEachRegionGivesItsMessage)
         {"magic", 3, kFormat},
         {"version byte of the magic", 7, kFormat},
         {"header length", 11, kFormat},
-        {"header text inside a string", appVersionAt, kOpen},
+        // The secret opened the data key: what fails is the file, never the password.
+        {"header text inside a string", appVersionAt, incompleteBackupText()},
         {"header syntax", 12, kFormat},
-        {"body", 12 + length + 10, kOpen},
-        {"tag", file.size() - 1, kOpen},
+        {"body", 12 + length + 10, incompleteBackupText()},
+        {"tag", file.size() - 1, incompleteBackupText()},
     };
     for (const Case &c : cases) {
         QByteArray broken = file;

@@ -383,7 +383,9 @@ TEST_F(BackupFileTest, OneOverlongStringOrAnOversizedManifestIsDamaged)
         bool refused;
     };
     const QList<Case> cases {
-        {"a name at the cap", category("name", atCap), false},
+        // A category's name is bounded by its store far below the cap: a setting's value is not.
+        {"a value at the cap", "{\"tables\":{\"app_settings\":[{\"key\":\"k\",\"value\":\"" + atCap + "\"}]}}",
+            false},
         {"a name past the cap", category("name", pastCap), true},
         {"a column name past the cap", category(pastCap, "x"), true},
         {"a table name past the cap", "{\"tables\":{\"" + pastCap + "\":[]}}", true},

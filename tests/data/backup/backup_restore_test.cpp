@@ -302,7 +302,7 @@ TEST_F(BackupRestoreTest, AFullDiskIsNotReportedAsABadFile)
     QByteArray rows = "\"categories\":[";
     for (int id = 1; id <= 3000; ++id)
         rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":\""
-            + QByteArray(150, char('a' + id % 26)) + "\"}";
+            + QByteArray(100, char('a' + id % 26)) + "\"}"; // the longest name the store keeps
     const BackupPreview preview = previewOf(rows + "]");
     const SqlValue pages = db.hostSql(vn("PRAGMA page_count")).rows.at(0).at(0);
     db.hostSql(vn("PRAGMA max_page_count = %1").arg(std::get<qint64>(pages)));

@@ -126,10 +126,13 @@ TEST_F(ExportServiceTest, everyExportChecksItsRightBeforeReading)
     // Only the exports that went through left a row: 3 by the manager, 4 by the owner.
     const auto rows = auditRows();
     ASSERT_EQ(rows.size(), 7);
-    EXPECT_EQ(rows.at(0), QStringList({u"data_exported"_s, u"CSV đơn hàng 2025-03-01 → 2025-03-05"_s, u"Quản lý"_s}));
-    EXPECT_EQ(rows.at(1).at(1), u"Excel báo cáo 2025-03-01 → 2025-03-05"_s);
-    EXPECT_EQ(rows.at(2).at(1), u"Excel money 2025-03-01 → 2025-03-05"_s);
-    EXPECT_EQ(rows.at(6), QStringList({u"revenue_book_exported"_s, u"S1a 2025-03-01 → 2025-03-05"_s, u"Chủ quán"_s}));
+    EXPECT_EQ(rows.at(0), QStringList({u"data_exported"_s,
+        u"CSV đơn hàng 2025-03-01 → 2025-03-05, tệp korvane_don_hang_2025-03-01_2025-03-05.csv"_s, u"Quản lý"_s}));
+    EXPECT_EQ(rows.at(1).at(1), u"Excel báo cáo 2025-03-01 → 2025-03-05, tệp korvane_bao_cao_2025-03-01_2025-03-05.xlsx"_s);
+    EXPECT_EQ(rows.at(2).at(1),
+        u"Excel money 2025-03-01 → 2025-03-05, tệp korvane_bao_cao_money_2025-03-01_2025-03-05.xlsx"_s);
+    EXPECT_EQ(rows.at(6), QStringList({u"revenue_book_exported"_s,
+        u"S1a 2025-03-01 → 2025-03-05, tệp korvane_so_doanh_thu_S1a_2025-03-01_2025-03-05.xlsx"_s, u"Chủ quán"_s}));
 }
 
 TEST_F(ExportServiceTest, refusesUnknownGroupsAndBadDatesWithoutAnAuditRow)
@@ -288,8 +291,9 @@ TEST_F(ExportServiceTest, groupsExportOneGroupOrAllThirtySix)
 
     const auto rows = auditRows();
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows.at(1).at(1), u"Excel tất cả báo cáo 2025-03-01 → 2025-03-02"_s);
-    EXPECT_EQ(rows.at(2).at(1), u"PDF money 2025-03-01 → 2025-03-01"_s);
+    EXPECT_EQ(rows.at(1).at(1),
+        u"Excel tất cả báo cáo 2025-03-01 → 2025-03-02, tệp korvane_bao_cao_tong_hop_2025-03-01_2025-03-02.xlsx"_s);
+    EXPECT_EQ(rows.at(2).at(1), u"PDF money 2025-03-01 → 2025-03-01, tệp korvane_bao_cao_money_2025-03-01.pdf"_s);
 }
 
 TEST_F(ExportServiceTest, revenueBookReadsPaidDaysAndTheShopProfile)
@@ -352,7 +356,7 @@ TEST_F(ExportServiceTest, blankShopFieldsPrintDotsAndAreNamedMissing)
     }
 }
 
-TEST_F(ExportServiceTest, preparedStepsAuditOnlyWhenCompleted)
+TEST_F(ExportServiceTest, preparedStepsAuditOnlyTheFileAsPlaced)
 {
     const PreparedExport prepared = service().prepareReportGroups(u"2025-03-01"_s, u"2025-03-01"_s, u"sales"_s, true);
     EXPECT_TRUE(auditRows().isEmpty());
@@ -364,5 +368,13 @@ TEST_F(ExportServiceTest, preparedStepsAuditOnlyWhenCompleted)
     session.signIn(manager);
     const ExportFile file = service().complete(prepared, bytes);
     EXPECT_EQ(file.fileName, u"korvane_bao_cao_sales_2025-03-01.pdf"_s);
-    EXPECT_EQ(auditRows().size(), 1);
+    // Built and handed over, not yet placed: a save the person cancels leaves no row.
+    EXPECT_TRUE(auditRows().isEmpty());
+    session.signOut();
+    EXPECT_EQ(refusalOf([&] { service().recordSaved(prepared, u"/home/quan/bc.pdf"_s); }), u"Vui lòng đăng nhập."_s);
+    session.signIn(manager);
+    service().recordSaved(prepared, u"/media/usb/báo cáo tháng 3.pdf"_s);
+    const auto rows = auditRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).at(1), u"PDF sales 2025-03-01 → 2025-03-01, tệp báo cáo tháng 3.pdf"_s);
 }

@@ -89,7 +89,37 @@ TEST_F(BackupPageTest, SavingRecordsTheTimeOnlyWhenTheFileWasSaved)
     ASSERT_TRUE(waitFor([&] { return page.backupCard()->footer().startsWith(vn("Lần gần nhất: ")); }));
     EXPECT_EQ(noticeOf(page), vn("Đã lưu bản sao lưu: ") + savedName);
     EXPECT_TRUE(isEncryptedBackup(savedBytes()));
-    EXPECT_EQ(auditCount(vn("backup_created")), 2);
+    // The cancelled save made no backup anybody has.
+    EXPECT_EQ(auditCount(vn("backup_created")), 1);
+}
+
+TEST_F(BackupPageTest, TheNoticeAndTheAuditNameTheFileAsThePersonNamedIt)
+{
+    BackupPage page(services(), router);
+    show(page);
+    saveAnswer = false;
+    whenModalOpens([&](QDialog *dialog) { press(dialog, vn("Tạo bản sao lưu")); });
+    page.backup();
+    ASSERT_TRUE(waitFor([&] { return saves == 1; }));
+    ASSERT_TRUE(waitFor([&] { return findButton(&page, vn("Tạo bản sao lưu"))->isEnabled(); }));
+    EXPECT_EQ(auditCount(vn("backup_created")), 0);
+
+    saveAnswer = true;
+    savePath = files.filePath(vn("manual1.korvane"));
+    whenModalOpens([&](QDialog *dialog) { press(dialog, vn("Tạo bản sao lưu")); });
+    page.backup();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(vn("Đã lưu")); }));
+    EXPECT_EQ(noticeOf(page), vn("Đã lưu bản sao lưu: manual1.korvane"));
+    EXPECT_TRUE(savedName.startsWith(vn("korvane_backup_"))) << "the suggestion stays the program's";
+    AppDatabase &db = *services().database();
+    const QStringList details = onWorker([&db] {
+        QStringList out;
+        for (const auto &row :
+            db.select(vn("SELECT detail FROM audit_log WHERE action = 'backup_created'")).rows)
+            out << std::get<QString>(row.at(0));
+        return out;
+    });
+    EXPECT_EQ(details, QStringList {vn("manual1.korvane (KHÔNG mã hóa)")});
 }
 
 TEST_F(BackupPageTest, AFailedSaveIsNeverSilent)

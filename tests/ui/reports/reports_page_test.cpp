@@ -3,10 +3,12 @@
 #include "data/db/app_database.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"
+#include "domain/write_failure.h"
 #include "features/reports/report_table_view.h"
 #include "features/reports/reports_page.h"
 #include "features/reports/revenue_book_dialog.h"
 #include "features/reports/revenue_chart.h"
+#include "support/file_size_limit.h"
 #include "support/wait_for.h"
 #include "ui/async_body.h"
 #include "ui/file_dialogs.h"
@@ -166,13 +168,18 @@ protected:
         return label ? label->text() : QString();
     }
 
-    // Makes the save dialog answer `answer` and keeps what it was given.
-    void saveAnswering(bool answer, bool fail = false)
+    // Makes the save dialog answer `answer` and keeps what it was given. A saved file is
+    // written as the system's dialog writes it, into `folder` under the suggested name or
+    // `chosenName` (what the person typed), the file growing at most to `sizeLimit` bytes when
+    // given (a full disk).
+    void saveAnswering(bool answer, bool fail = false, std::optional<QString> chosenName = {},
+        std::optional<rlim_t> sizeLimit = {})
     {
         FileDialogs dialogs = FileDialogs::system();
-        dialogs.saveFile = [this, answer, fail](QWidget *, const QByteArray &bytes,
-                               const QStringList &extensions, const QString &name,
-                               const QString &typeLabel) {
+        dialogs.saveFile = [this, answer, fail, chosenName, sizeLimit](QWidget *,
+                               const QByteArray &bytes, const QStringList &extensions,
+                               const QString &name,
+                               const QString &typeLabel) -> std::optional<QString> {
             savedBytes = bytes;
             savedName = name;
             savedExtensions = extensions;
@@ -180,10 +187,33 @@ protected:
             ++saves;
             if (fail)
                 throw std::runtime_error("Không ghi được tệp /khong/the/ghi.xlsx: Permission denied");
-            return answer;
+            if (!answer)
+                return std::nullopt;
+            const QString path = folder.filePath(chosenName.value_or(name));
+            std::optional<FileSizeLimit> full;
+            if (sizeLimit)
+                full.emplace(*sizeLimit);
+            writeFileAtomically(path, bytes);
+            return path;
         };
         setFileDialogs(dialogs);
     }
+
+    // The details of the audit rows of exports, oldest first.
+    QStringList exportDetails()
+    {
+        AppDatabase &db = *services().database();
+        return onWorker([&db] {
+            QStringList details;
+            for (const auto &row : db.select(u"SELECT detail FROM audit_log WHERE action IN "
+                                             "('data_exported', 'revenue_book_exported') ORDER BY id"_s)
+                                       .rows)
+                details << std::get<QString>(row.at(0));
+            return details;
+        });
+    }
+
+    QTemporaryDir folder; // where the person saves
 
     qint64 code_ = 0;
     int saves = 0;
@@ -298,7 +328,8 @@ TEST_F(ReportsPageTest, exportsTheCurrentGroupAndSaves)
     EXPECT_EQ(savedExtensions, QStringList({u"pdf"_s}));
     EXPECT_EQ(savedType, u"PDF (.pdf)"_s);
     EXPECT_TRUE(savedBytes.startsWith("%PDF"));
-    EXPECT_EQ(noticeOf(*page), u"Đã xuất: "_s + savedName);
+    EXPECT_TRUE(waitFor([&] { return noticeOf(*page) == u"Đã xuất: "_s + savedName; }))
+        << noticeOf(*page).toStdString();
     EXPECT_TRUE(page->exportButton()->isEnabled());
 
     page->tabBar()->setCurrentIndex(0);
@@ -311,17 +342,74 @@ TEST_F(ReportsPageTest, exportsTheCurrentGroupAndSaves)
     ASSERT_TRUE(waitFor([&] { return saves == 3 && !page->isExporting(); }, 60'000));
     EXPECT_EQ(savedType, u"CSV (.csv)"_s);
     EXPECT_TRUE(savedBytes.startsWith("\xEF\xBB\xBF"));
-    EXPECT_EQ(auditCount(u"data_exported"_s), 3);
+    EXPECT_TRUE(waitFor([&] { return auditCount(u"data_exported"_s) == 3; }));
 }
 
-TEST_F(ReportsPageTest, aCancelledSaveShowsNothingButIsAudited)
+TEST_F(ReportsPageTest, aCancelledSaveShowsNothingAndIsNotAudited)
 {
     saveAnswering(false);
     const auto page = openPage();
     page->onExport(u"xlsx"_s);
     ASSERT_TRUE(waitFor([&] { return saves == 1 && !page->isExporting(); }, 60'000));
+    waitFor([] { return false; }, 200); // an audit job posted after the save would land now
     EXPECT_TRUE(noticeOf(*page).isEmpty());
-    EXPECT_EQ(auditCount(u"data_exported"_s), 1);
+    EXPECT_EQ(auditCount(u"data_exported"_s), 0);
+}
+
+TEST_F(ReportsPageTest, theNoticeAndTheAuditNameTheFileAsThePersonNamedIt)
+{
+    addOrder(today(), OrderStatus::paid, 64'000);
+    const QString stamp = ymd(today().addDays(-6)) + u'_' + ymd(today());
+    struct Case
+    {
+        QString action;
+        QString chosen; // empty: the suggested name is kept
+        QString detail;
+    };
+    const QList<Case> cases {
+        {u"xlsx_all"_s, u"all_dec.xlsx"_s, u"Excel tất cả báo cáo "_s},
+        {u"csv"_s, u"đơn tháng 12.csv"_s, u"CSV đơn hàng "_s},
+        {u"pdf_all"_s, {}, u"PDF tất cả báo cáo "_s},
+    };
+    const auto page = openPage();
+    int n = 0;
+    for (const Case &c : cases) {
+        saveAnswering(true, false, c.chosen.isEmpty() ? std::nullopt : std::optional(c.chosen));
+        page->onExport(c.action);
+        ASSERT_TRUE(waitFor([&] { return saves == 1 && noticeOf(*page).startsWith(u"Đã xuất"_s); }, 60'000));
+        const QString placed = c.chosen.isEmpty() ? savedName : c.chosen;
+        EXPECT_TRUE(QFile::exists(folder.filePath(placed))) << placed.toStdString();
+        EXPECT_EQ(noticeOf(*page), u"Đã xuất: "_s + placed);
+        ASSERT_TRUE(waitFor([&] { return exportDetails().size() == n + 1; }));
+        EXPECT_EQ(exportDetails().at(n), c.detail + ymd(today().addDays(-6)) + u" → "_s + ymd(today())
+                + u", tệp "_s + placed);
+        if (c.chosen.isEmpty())
+            EXPECT_EQ(placed, u"korvane_bao_cao_tong_hop_"_s + stamp + u".pdf"_s);
+        ++n;
+        saves = 0;
+        NoticeHost::forWindow(page.get())->hideNotice();
+    }
+}
+
+TEST_F(ReportsPageTest, aFullDiskIsNamedInVietnameseForEveryKindAndLeavesNothing)
+{
+    addOrder(today(), OrderStatus::paid, 64'000);
+    const auto page = openPage();
+    for (const QString &action : {u"csv"_s, u"xlsx_all"_s, u"pdf_all"_s}) {
+        saveAnswering(true, false, std::nullopt, 64);
+        page->onExport(action);
+        ASSERT_TRUE(waitFor([&] { return saves == 1 && !noticeOf(*page).isEmpty(); }, 60'000));
+        const QString notice = noticeOf(*page);
+        const QString path = folder.filePath(savedName);
+        EXPECT_EQ(notice, writeFailureText(u"Không ghi được tệp"_s, path, qt_error_string(EFBIG)))
+            << action.toStdString();
+        EXPECT_FALSE(notice.contains(u"Unknown error"_s)) << notice.toStdString();
+        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << action.toStdString();
+        saves = 0;
+        NoticeHost::forWindow(page.get())->hideNotice();
+    }
+    EXPECT_EQ(auditCount(u"data_exported"_s), 0);
 }
 
 TEST_F(ReportsPageTest, aFailedWriteIsShownAndNeverCalledExported)
@@ -399,7 +487,7 @@ TEST_F(ReportsPageTest, theRevenueBookAsksFirst)
     page->onExport(u"book"_s);
     ASSERT_TRUE(waitFor([&] { return saves == 1 && !page->isExporting(); }, 60'000));
     EXPECT_TRUE(savedName.startsWith(u"korvane_so_doanh_thu_S1a_"_s));
-    EXPECT_EQ(auditCount(u"revenue_book_exported"_s), 1);
+    EXPECT_TRUE(waitFor([&] { return auditCount(u"revenue_book_exported"_s) == 1; }));
 }
 
 TEST(RevenueBookDialogTest, namesWhatIsMissingAndWaitsForTheTick)

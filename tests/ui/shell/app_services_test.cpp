@@ -3,12 +3,14 @@
 #include "app/splash_page.h"
 #include "data/backup/auto_backup_service.h"
 #include "data/backup/backup_key_repository.h"
+#include "data/backup/backup_exception.h"
 #include "data/backup/backup_service.h"
 #include "data/import/menu_workbook.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/store_context.h"
 #include "domain/app_exception.h"
 #include "shell_fixture.h"
+#include "support/crafted_backup.h"
 #include "support/fake_clock.h"
 #include "support/manual_timers.h"
 #include "support/qt_printers.h"
@@ -365,6 +367,50 @@ TEST(AppServicesClosing, LongBackgroundWorkIsAskedToStopRatherThanWaitedFor)
                 ending = 1;
             } catch (const MenuImportException &) {
                 ending = 2; // read through, no menu in it
+            } catch (...) {
+                ending = 3;
+            }
+        },
+        [] {}, [](std::exception_ptr) {});
+    started.acquire();
+    shell.reset(); // what closing the window does last
+    EXPECT_EQ(ending, 1);
+}
+
+TEST(AppServicesClosing, ABackupBeingCheckedIsAskedToStopRatherThanWaitedFor)
+{
+    // A file whose data is a gigabyte of white space inside its tables: checked to the end,
+    // it keeps the checking thread busy for seconds, as a backup of gigabytes does.
+    QTemporaryDir files;
+    const QString file = files.filePath(QStringLiteral("lon.korvane"));
+    crafted_backup::write(file, files.filePath(QStringLiteral("lon.deflate")),
+        [](const crafted_backup::Put &put) {
+            put("{\"tables\":{");
+            const QByteArray spaces(8 << 20, ' ');
+            for (int i = 0; i < 128; ++i)
+                put(spaces);
+            put("}}");
+        });
+
+    auto shell = std::make_unique<ShellFixture>();
+    shell->startReady();
+    const std::shared_ptr<BackupService> backups = shell->services().stores()->backups();
+    ASSERT_NE(backups, nullptr);
+    QWidget screen;
+    QSemaphore started;
+    std::atomic<int> ending {0}; // 1: stopped when asked; 2: checked to the end; 3: other failure
+    const Jobs jobs = shell->services().jobs();
+    jobs.background(
+        &screen,
+        [&, closing = jobs.closing()] {
+            started.release();
+            try {
+                backups->inspect(BackupContent::borrowed(file), closing);
+                ending = 2;
+            } catch (const WorkCancelled &) {
+                ending = 1;
+            } catch (const BackupException &) {
+                ending = 2; // read through and refused
             } catch (...) {
                 ending = 3;
             }
