@@ -2,15 +2,21 @@
 
 #include "ui/jobs.h"
 
+#include <QAbstractItemView>
+#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <QApplication>
@@ -91,6 +97,23 @@ bool isInput(QEvent::Type type)
     }
 }
 
+// A key that moves the focus from one control to the next (a Tab, or an arrow between the
+// buttons of a group).
+bool movesFocus(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
@@ -131,22 +154,57 @@ AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
 QPushButton *AppDialog::addButton(const QString &text, ButtonVariant variant)
 {
     auto *button = new QPushButton(text, this);
-    // Enter presses the focused button. A dialog whose fields submit on Enter makes its
-    // primary button the default itself (makeDefault), unless it answers Enter on its own.
-    button->setAutoDefault(true);
-    button->setDefault(false);
+    button->setAutoDefault(false);
     setButtonVariant(button, variant);
     actions_->addWidget(button);
+    if (variant == ButtonVariant::filled)
+        mainAction_ = button;
     return button;
 }
 
-void AppDialog::makeDefault(QPushButton *button)
+void AppDialog::setEnterAction(QWidget *area, QAbstractButton *button)
 {
-    button->setDefault(true);
+    enterActions_.append({area, button});
+}
+
+QAbstractButton *AppDialog::enterActionFor(QWidget *focused) const
+{
+    for (const auto &[area, button] : enterActions_) {
+        if (area && button && (area == focused || area->isAncestorOf(focused)))
+            return button;
+    }
+    return mainAction_;
+}
+
+bool AppDialog::answerEnter(QWidget *focused)
+{
+    // A list (a choice, a calendar) and a text of several lines use Enter themselves.
+    if (qobject_cast<QAbstractItemView *>(focused) || qobject_cast<QPlainTextEdit *>(focused)
+        || qobject_cast<QTextEdit *>(focused))
+        return false;
+    QAbstractButton *action = enterActionFor(focused);
+    auto *button = qobject_cast<QAbstractButton *>(focused);
+    const bool isCheck = qobject_cast<QCheckBox *>(focused) || qobject_cast<QRadioButton *>(focused);
+    if (button && !isCheck && (focusMovedByKeys_ || !action)) {
+        // A button the person reached with the keyboard answers Enter as it answers Space; so
+        // does any focused one in a dialog without a main action (a choice among buttons).
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+    // A refusal of the main action keeps the dialog as it is; a disabled action is no answer.
+    if (action && action->isVisible() && action->isEnabled())
+        action->click();
+    return true;
 }
 
 void AppDialog::setVisible(bool visible)
 {
+    if (visible) {
+        // Before Qt picks a default button for the dialog as it shows (see eventFilter).
+        for (QPushButton *button : findChildren<QPushButton *>())
+            button->setAutoDefault(false);
+    }
     if (visible && initialFocus_)
         initialFocus_->setFocus(Qt::OtherFocusReason);
     QDialog::setVisible(visible);
@@ -160,6 +218,7 @@ void AppDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     touched_ = false;
+    focusMovedByKeys_ = false;
     qApp->installEventFilter(this);
     keepOnScreen();
 }
@@ -179,9 +238,33 @@ void AppDialog::resizeEvent(QResizeEvent *event)
 
 bool AppDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!touched_ && isInput(event->type()) && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == this)
+    if (!watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this)
+        return QDialog::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    if (!touched_ && isInput(event->type()))
         touched_ = true;
+    if (event->type() == QEvent::MouseButtonPress) {
+        focusMovedByKeys_ = false;
+    } else if (event->type() == QEvent::Polish) {
+        // Qt would otherwise make a button the default of its own accord (the first after the
+        // focused field, often "Hủy"): Enter is answered here and nowhere else.
+        if (auto *button = qobject_cast<QPushButton *>(widget))
+            button->setAutoDefault(false);
+    } else if (event->type() == QEvent::KeyRelease) {
+        passedOn_ = nullptr;
+    } else if (event->type() == QEvent::KeyPress && event != passedOn_) {
+        // The widget the key was sent to (a key the widget leaves goes on to its parents, and
+        // comes by here again: that one is passed on).
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            if (answerEnter(widget))
+                return true;
+            passedOn_ = event;
+        }
+        if (movesFocus(key->key()))
+            focusMovedByKeys_ = true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -4,11 +4,15 @@
 
 #include "ui/jobs.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 
 #include <exception>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QHBoxLayout;
 class QLabel;
@@ -30,8 +34,17 @@ struct SubmitAnswer
 // as it changes, up to what the screen holds beside the headline and the actions, beyond which
 // the body scrolls. The dialog stays inside the screen whatever its content does: until the
 // person first touches it, it stays centred over its window as content arrives; afterwards
-// it keeps its top edge and moves up only as far as its bottom edge needs. No action is a
-// default button, so Enter in a field never closes the dialog by accident.
+// it keeps its top edge and moves up only as far as its bottom edge needs.
+//
+// The dialog owns what Enter does, so no dialog sets it up on its own: Enter (or the keypad's)
+// in a field, on a check box, or on a button that holds the focus because it was tapped (or
+// was given it as the dialog opened) presses the dialog's main action, which runs its checks (a
+// refusal shows and the dialog stays open with everything typed); with the main action disabled
+// it does nothing. So Enter never cancels by accident and a tapped chip never takes it. Enter
+// on a button the person reached with the keyboard (Tab, arrows) presses that button, as Space
+// does, and so does Enter on any focused button of a dialog without a main action (a choice
+// among buttons). Widgets that use Enter themselves (a list, a calendar, a text of several
+// lines) keep it.
 class AppDialog : public QDialog
 {
     Q_OBJECT
@@ -41,10 +54,15 @@ public:
 
     // The layout of the scrollable body, where the dialog's content goes.
     QVBoxLayout *body() const { return bodyLayout_; }
-    // Adds a button to the action row, after the ones added before.
+    // Adds a button to the action row, after the ones added before. The one added as
+    // ButtonVariant::filled is the dialog's main action (see setMainAction).
     QPushButton *addButton(const QString &text, ButtonVariant variant);
-    // Enter in any field of the dialog presses `button` (the form's primary action).
-    void makeDefault(QPushButton *button);
+    // Makes `button` the action that Enter presses, in place of the filled one of the row.
+    void setMainAction(QAbstractButton *button) { mainAction_ = button; }
+    // Enter with the focus in `area` (a field, or a part of the dialog holding several) presses
+    // `button` instead of the main action: a section that adds rows one by one adds the row and
+    // the dialog stays open for the next.
+    void setEnterAction(QWidget *area, QAbstractButton *button);
     // The widget that has the keyboard focus when the dialog opens, with the caret where it was
     // (a field's text is not selected).
     void setInitialFocus(QWidget *widget) { initialFocus_ = widget; }
@@ -102,11 +120,21 @@ private:
     // The most height the body may take: the screen's room less everything else of the dialog.
     int bodyRoom() const;
     void keepOnScreen();
+    // What Enter does with the focus on `focused`: true when the dialog took the key.
+    bool answerEnter(QWidget *focused);
+    QAbstractButton *enterActionFor(QWidget *focused) const;
 
     QVBoxLayout *bodyLayout_;
     QHBoxLayout *actions_;
     QLabel *title_ = nullptr;
     QWidget *initialFocus_ = nullptr;
+    QPointer<QAbstractButton> mainAction_;
+    QList<std::pair<QPointer<QWidget>, QPointer<QAbstractButton>>> enterActions_;
+    // The person moved the focus with the keyboard (Tab, arrows) since they last used the mouse:
+    // a button holding the focus was then chosen, not merely left focused by a tap or by Qt.
+    bool focusMovedByKeys_ = false;
+    // The Enter press left to the widget it was sent to, on its way to the parents.
+    const QEvent *passedOn_ = nullptr;
     // The person has pressed a key, a button or the wheel in the dialog since it was shown.
     bool touched_ = false;
     bool submitting_ = false;

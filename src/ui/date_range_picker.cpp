@@ -4,6 +4,7 @@
 #include "ui/modal_windows.h"
 
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextCharFormat>
@@ -38,8 +39,12 @@ DateRangePickerDialog::DateRangePickerDialog(
     QTextCharFormat saturday = calendar_->weekdayTextFormat(Qt::Friday);
     calendar_->setWeekdayTextFormat(Qt::Saturday, saturday);
     body()->addWidget(calendar_);
+    // A tap picks a day; so does the second tap of a double tap (the calendar reports it as an
+    // activation). Enter never reaches the calendar: eventFilter answers it.
     connect(calendar_, &QCalendarWidget::clicked, this, &DateRangePickerDialog::pick);
     connect(calendar_, &QCalendarWidget::activated, this, &DateRangePickerDialog::pick);
+    // The arrows move over the days at once.
+    setInitialFocus(calendar_);
 
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
@@ -48,10 +53,34 @@ DateRangePickerDialog::DateRangePickerDialog(
     showRange();
 }
 
+bool DateRangePickerDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // The dialog watches every event of its widgets while it shows (AppDialog).
+    if (watched == calendar_->focusProxy() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            enter();
+            return true;
+        }
+    }
+    return AppDialog::eventFilter(watched, event);
+}
+
+void DateRangePickerDialog::enter()
+{
+    const QDate day = calendar_->selectedDate();
+    if (pickedHere_ && last_.isValid() && day == last_)
+        save_->click();
+    else
+        pick(day);
+}
+
 void DateRangePickerDialog::pick(QDate day)
 {
     if (!day.isValid() || day < calendar_->minimumDate() || day > calendar_->maximumDate())
         return;
+    pickedHere_ = true;
     if (last_.isValid() || day < first_) {
         first_ = day;
         last_ = QDate();

@@ -12,7 +12,9 @@ class QLabel;
 
 // Picks a range of whole days on a calendar: the first click sets the first day, the next the
 // last day (a day before the first starts over from it). Days outside `earliest` … `latest`
-// cannot be chosen.
+// cannot be chosen. The calendar has the focus as the picker opens: the arrows move over the
+// days and Enter picks the day reached as a click does, except on the last day of a range picked
+// in this picker, where it keeps that range as "Lưu" does.
 class DateRangePickerDialog : public AppDialog
 {
     Q_OBJECT
@@ -25,8 +27,12 @@ public:
     QDate lastDay() const { return last_; }
     QCalendarWidget *calendar() const { return calendar_; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void pick(QDate day);
+    void enter();
     void showRange();
 
     QCalendarWidget *calendar_;
@@ -34,6 +40,8 @@ private:
     QPushButton *save_;
     QDate first_;
     QDate last_;
+    // A day was picked since the picker opened: the range shown is the person's new choice.
+    bool pickedHere_ = false;
 };
 
 // The range the person confirmed, or none when the picker was dismissed.

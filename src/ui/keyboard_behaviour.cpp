@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QVariant>
 
 namespace {
+
+// The button that Enter presses in place of the one that holds the focus (pressOnEnter).
+constexpr char kEnterTarget[] = "korvaneEnterTarget";
 
 class EnterPressesFocusedButton : public QObject
 {
@@ -25,6 +29,12 @@ protected:
         // Key presses reach a button only while it holds the keyboard focus.
         if (!button || !button->isEnabled())
             return false;
+        if (const QVariant target = button->property(kEnterTarget); target.isValid()) {
+            if (auto *action = qobject_cast<QAbstractButton *>(target.value<QObject *>());
+                action && action->isEnabled())
+                action->animateClick();
+            return true;
+        }
         // A dialog's own buttons already answer Enter themselves.
         if (const auto *push = qobject_cast<QPushButton *>(button); push && push->autoDefault())
             return false;
@@ -42,4 +52,9 @@ void installKeyboardBehaviour(QApplication &app)
         return;
     filter = new EnterPressesFocusedButton(&app);
     app.installEventFilter(filter);
+}
+
+void pressOnEnter(QAbstractButton *focused, QAbstractButton *action)
+{
+    focused->setProperty(kEnterTarget, QVariant::fromValue<QObject *>(action));
 }

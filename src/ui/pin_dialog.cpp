@@ -63,7 +63,6 @@ PinDialog::PinDialog(QWidget *parent, PinCheck check, const QString &message, co
     fieldBox->addWidget(field_);
     setInitialFocus(field_);
     connect(field_, &QLineEdit::textEdited, this, [this] { setError({}); });
-    connect(field_, &QLineEdit::returnPressed, this, &PinDialog::submit);
 
     error_->setObjectName(QStringLiteral("pinError"));
     error_->setWordWrap(true);
@@ -92,6 +91,7 @@ PinDialog::PinDialog(QWidget *parent, PinCheck check, const QString &message, co
     keys->addWidget(zero, 3, 1);
     QPushButton *ok = makeKey(QStringLiteral("OK"), ButtonVariant::filled);
     connect(ok, &QPushButton::clicked, this, &PinDialog::submit);
+    setMainAction(ok);
     keys->addWidget(ok, 3, 2);
     keys_ << backspace << zero << ok;
     body()->addLayout(keys);

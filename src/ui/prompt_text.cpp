@@ -55,7 +55,6 @@ std::optional<QString> askText(QWidget *parent, const QString &label, const QStr
         &QPushButton::clicked, shown, &QDialog::reject);
     QObject::connect(dialog->addButton(QStringLiteral("Lưu"), ButtonVariant::filled),
         &QPushButton::clicked, shown, onSubmit);
-    QObject::connect(field, &QLineEdit::returnPressed, shown, onSubmit);
 
     if (!dialog.exec())
         return std::nullopt;

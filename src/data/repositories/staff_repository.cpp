@@ -333,6 +333,11 @@ AuthResult StaffRepository::attempt(
                 return AuthLocked {*row->lockedUntil};
             if (!sameCredential(*row, *seen))
                 return std::nullopt;
+            if (matches && forApproval && row->mustChangePin) {
+                log(actions.failed, asActor(*row), row->id, QStringLiteral("PIN tạm thời chưa đổi"),
+                    QStringLiteral("failed"));
+                return AuthTemporaryPin {};
+            }
             if (matches)
                 return recordSuccess(*row, actions.ok);
             return recordFailure(*row, now, actions.failed);

@@ -42,7 +42,14 @@ struct AuthUnavailable
     friend bool operator==(const AuthUnavailable &, const AuthUnavailable &) = default;
 };
 
-using AuthResult = std::variant<AuthOk, AuthLocked, AuthWrongPin, AuthUnavailable>;
+// For an approval: the PIN matched but is still the temporary one set for the person, who must
+// sign in and choose their own before they can approve. Nothing was cleared or counted.
+struct AuthTemporaryPin
+{
+    friend bool operator==(const AuthTemporaryPin &, const AuthTemporaryPin &) = default;
+};
+
+using AuthResult = std::variant<AuthOk, AuthLocked, AuthWrongPin, AuthUnavailable, AuthTemporaryPin>;
 
 // The signed-in person's own PIN was asked before an action and not accepted: `result` says why
 // (a wrong PIN, counted as a wrong sign-in; a lock; an account no longer active), so a PIN pad
@@ -140,7 +147,9 @@ public:
     AuthResult authenticate(qint64 id, const QString &pin);
 
     // As authenticate(), for an on-the-spot approval: an account whose role cannot approve
-    // discounts is unavailable. Failures count on the approver's own row.
+    // discounts is unavailable. Failures count on the approver's own row. The right PIN of a
+    // person who still has the temporary PIN set for them is AuthTemporaryPin, audited as a
+    // failed approval: a PIN someone else chose proves nothing about who approves.
     AuthResult authenticateApprover(qint64 id, const QString &pin);
 
     // Draws a new owner recovery code, stores its hash in place of the old one and returns

@@ -60,6 +60,9 @@ std::optional<PinRefusal> approvalAnswer(const AuthResult &result, const Clock &
         return std::nullopt;
     if (std::holds_alternative<AuthUnavailable>(result))
         return PinRefusal(QStringLiteral("Người này không thể duyệt."));
+    if (std::holds_alternative<AuthTemporaryPin>(result))
+        return PinRefusal(QStringLiteral(
+            "Người này đang dùng PIN tạm thời: hãy đăng nhập và đổi PIN trước khi duyệt."));
     if (const auto *locked = std::get_if<AuthLocked>(&result)) {
         return PinRefusal(leftUntil(clock, locked->until), [](std::chrono::milliseconds left) {
             const qint64 seconds = qMin<qint64>(900, wholeSeconds(left));

@@ -22,7 +22,8 @@ QString lockedMessage(std::chrono::milliseconds left);
 // comes with the time it has left, which the pad counts down.
 std::optional<PinRefusal> signInAnswer(const AuthResult &result, const Clock &clock);
 
-// The answer of the approval pad; the seconds shown are kept between 1 and 900.
+// The answer of the approval pad; the seconds shown are kept between 1 and 900. A temporary
+// PIN is told to be changed at a sign-in first.
 std::optional<PinRefusal> approvalAnswer(const AuthResult &result, const Clock &clock);
 
 } // namespace auth_messages

@@ -83,7 +83,6 @@ ForgotPinDialog::ForgotPinDialog(QWidget *parent, const QList<StaffUser> &owners
     cancel_ = addButton(QStringLiteral("Hủy"), ButtonVariant::text);
     connect(cancel_, &QPushButton::clicked, this, &ForgotPinDialog::reject);
     submit_ = addButton(QStringLiteral("Đặt lại PIN"), ButtonVariant::filled);
-    makeDefault(submit_);
     connect(submit_, &QPushButton::clicked, this, &ForgotPinDialog::submit);
 }
 

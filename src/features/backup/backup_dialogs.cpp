@@ -146,7 +146,6 @@ SecretFormDialog::SecretFormDialog(QWidget *parent, const QString &title, const 
         body()->addWidget(label);
         body()->addWidget(edit);
         body()->addWidget(error);
-        connect(edit, &QLineEdit::returnPressed, this, &SecretFormDialog::go);
         edits_.append(edit);
         fieldErrors_.append(error);
     }
@@ -270,7 +269,6 @@ UnlockBackupDialog::UnlockBackupDialog(QWidget *parent, const Jobs &jobs,
     progress_ = busyBar();
     progress_->hide();
     body()->addWidget(progress_);
-    connect(field_, &QLineEdit::returnPressed, this, &UnlockBackupDialog::go);
 
     cancel_ = addButton(QStringLiteral("Hủy"), ButtonVariant::text);
     unlock_ = addButton(QStringLiteral("Mở khóa"), ButtonVariant::filled);

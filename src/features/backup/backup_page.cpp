@@ -499,10 +499,6 @@ WipeDialog::WipeDialog(QWidget *parent, const LabelSet &labels)
     wipe_->setEnabled(false);
     connect(field_, &QLineEdit::textChanged, this,
         [this](const QString &text) { wipe_->setEnabled(confirms(text)); });
-    connect(field_, &QLineEdit::returnPressed, this, [this] {
-        if (wipe_->isEnabled())
-            accept();
-    });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(wipe_, &QPushButton::clicked, this, &QDialog::accept);
     setInitialFocus(field_);

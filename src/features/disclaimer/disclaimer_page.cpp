@@ -1,6 +1,7 @@
 #include "features/disclaimer/disclaimer_page.h"
 
 #include "services/app_services.h"
+#include "ui/keyboard_behaviour.h"
 #include "ui/page_scaffold.h"
 #include "features/disclaimer/legal_sections.h"
 #include "ui/style_roles.h"
@@ -97,6 +98,7 @@ DisclaimerPage::DisclaimerPage(AppServices &services, std::function<void()> quit
     connect(quitButton, &QPushButton::clicked, this, [this] { quit_(); });
     connect(agreed_, &QCheckBox::toggled, this, &DisclaimerPage::updateContinue);
     connect(continue_, &QPushButton::clicked, this, &DisclaimerPage::accept);
+    pressOnEnter(agreed_, continue_);
     updateContinue();
 }
 

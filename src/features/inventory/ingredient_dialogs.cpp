@@ -76,8 +76,6 @@ IngredientDialog::IngredientDialog(
         &QDialog::reject);
     connect(addButton(QStringLiteral("Lưu"), ButtonVariant::filled), &QPushButton::clicked, this,
         &IngredientDialog::submit);
-    for (QLineEdit *edit : {name_->edit(), unit_->edit(), min_->lineEdit()})
-        connect(edit, &QLineEdit::returnPressed, this, &IngredientDialog::submit);
 }
 
 IngredientInput IngredientDialog::input() const
@@ -139,8 +137,6 @@ PacksDialog::PacksDialog(QWidget *parent, const Jobs &jobs, Ingredient ingredien
         &QDialog::reject);
     connect(addButton(QStringLiteral("Thêm quy cách"), ButtonVariant::filled),
         &QPushButton::clicked, this, &PacksDialog::add);
-    for (QLineEdit *edit : {name_->edit(), qty_->lineEdit()})
-        connect(edit, &QLineEdit::returnPressed, this, &PacksDialog::add);
     showPacks({});
     loaded_ = false;
     load();
@@ -215,6 +211,8 @@ void PacksDialog::add()
             name_->setText(QString());
             qty_->setText(QString());
             load();
+            // The next pack is typed at once.
+            name_->edit()->setFocus();
         });
 }
 

@@ -100,7 +100,6 @@ RecipeDialog::RecipeDialog(QWidget *parent, const QString &title, QList<Ingredie
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
     QPushButton *saveButton = addButton(QStringLiteral("Lưu ") + labels.recipeLc(), ButtonVariant::filled);
-    makeDefault(saveButton);
     connect(saveButton, &QPushButton::clicked, this, &RecipeDialog::save);
     refreshTexts();
 }

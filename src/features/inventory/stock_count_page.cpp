@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -105,6 +106,9 @@ StockCountPage::StockCountPage(AppServices &services, Router &router, QWidget *p
     confirm_->setAutoDefault(false);
     setButtonVariant(confirm_, ButtonVariant::filled);
     connect(confirm_, &QPushButton::clicked, this, &StockCountPage::confirm);
+    // After the note comes the button, which Enter then presses: a deliberate second step.
+    connect(note_->edit(), &QLineEdit::returnPressed, this,
+        [this] { confirm_->setFocus(Qt::TabFocusReason); });
     auto *confirmRow = new QHBoxLayout;
     confirmRow->addStretch(1);
     confirmRow->addWidget(confirm_);
@@ -199,7 +203,9 @@ StockCountPage::Row &StockCountPage::rowFor(const Ingredient &ingredient)
         row->difference->setFont(bold);
         layout->addWidget(row->difference, 1);
         connect(row->field, &MoneyField::textEdited, this, &StockCountPage::refreshEstimate);
-        connect(row->field->lineEdit(), &QLineEdit::returnPressed, this, &StockCountPage::confirm);
+        const qint64 id = ingredient.id;
+        connect(row->field->lineEdit(), &QLineEdit::returnPressed, this,
+            [this, id] { focusAfterCount(id); });
     }
     row->ingredient = ingredient;
     row->name->setText(ingredient.name);
@@ -207,6 +213,26 @@ StockCountPage::Row &StockCountPage::rowFor(const Ingredient &ingredient)
         QStringLiteral("Tồn máy ") + moneyText(ingredient.stockQty) + u' ' + ingredient.unit);
     row->field->setSuffix(ingredient.unit);
     return *row;
+}
+
+void StockCountPage::focusAfterCount(qint64 ingredientId)
+{
+    // Counts are typed one after another down the list; the whole count is confirmed only by
+    // its button, never by the Enter that ends one line.
+    QWidget *next = note_->edit();
+    for (qsizetype i = 0; i + 1 < shown_.size(); ++i) {
+        if (shown_[i].id == ingredientId) {
+            next = rows_.value(shown_[i + 1].id)->field->lineEdit();
+            break;
+        }
+    }
+    next->setFocus(Qt::TabFocusReason);
+    for (QWidget *w = next->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(next);
+            break;
+        }
+    }
 }
 
 void StockCountPage::showIngredients()

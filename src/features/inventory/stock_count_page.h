@@ -63,6 +63,8 @@ private:
     void showCounts();
     void refreshEstimate();
     Row &rowFor(const Ingredient &ingredient);
+    // Enter in a count field: the focus moves to the next count, after the last to the note.
+    void focusAfterCount(qint64 ingredientId);
     // The shown ingredients with a typed count, in screen order.
     QList<std::pair<Ingredient, qint64>> typedCounts() const;
 

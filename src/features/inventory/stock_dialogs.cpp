@@ -146,11 +146,6 @@ ReceiveDialog::ReceiveDialog(QWidget *parent, const Jobs &jobs, QList<Ingredient
     connect(addButton(opening ? QStringLiteral("Lưu tồn đầu") : QStringLiteral("Nhập kho"),
                 ButtonVariant::filled),
         &QPushButton::clicked, this, &ReceiveDialog::submit);
-    QList<QLineEdit *> edits {qty_->lineEdit(), value_->lineEdit(), note_->edit()};
-    if (supplier_)
-        edits << supplier_->edit();
-    for (QLineEdit *edit : edits)
-        connect(edit, &QLineEdit::returnPressed, this, &ReceiveDialog::submit);
 
     setDate(date_);
     showPacks(chosen().id, {});
@@ -348,8 +343,6 @@ WriteOffDialog::WriteOffDialog(QWidget *parent, const Jobs &jobs, QList<Ingredie
         &QDialog::reject);
     connect(addButton(QStringLiteral("Ghi sổ kho"), ButtonVariant::filled), &QPushButton::clicked,
         this, &WriteOffDialog::submit);
-    for (QLineEdit *edit : {qty_->lineEdit(), reason_->edit()})
-        connect(edit, &QLineEdit::returnPressed, this, &WriteOffDialog::submit);
     setInternalUse(false);
 }
 

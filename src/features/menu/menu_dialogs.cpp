@@ -63,8 +63,6 @@ ProductDialog::ProductDialog(
         &QDialog::reject);
     connect(addButton(QStringLiteral("Lưu"), ButtonVariant::filled), &QPushButton::clicked, this,
         &ProductDialog::submit);
-    for (QLineEdit *edit : {name_->edit(), price_->lineEdit()})
-        connect(edit, &QLineEdit::returnPressed, this, &ProductDialog::submit);
 }
 
 void ProductDialog::submit()
@@ -164,8 +162,6 @@ OptionsDialog::OptionsDialog(QWidget *parent, AppServices &services,
         &QDialog::reject);
     add_ = addButton(QStringLiteral("Thêm ") + labels.optionLc(), ButtonVariant::filled);
     connect(add_, &QPushButton::clicked, this, &OptionsDialog::add);
-    for (QLineEdit *edit : {name_->edit(), amount_->lineEdit()})
-        connect(edit, &QLineEdit::returnPressed, this, &OptionsDialog::add);
 
     options_ = store_->watchOptions(product_.id);
     connect(options_.get(), &LiveQueryBase::changed, this, &OptionsDialog::showOptions);
@@ -217,6 +213,8 @@ void OptionsDialog::add()
             amount_->setText(QString());
             // "Trừ bớt" belongs to the option just added; the next one starts as an addition.
             minus_->setChecked(false);
+            // The next option is typed at once.
+            name_->edit()->setFocus();
         },
         [this](std::exception_ptr error) { name_->setError(menuFailureText(error)); });
 }

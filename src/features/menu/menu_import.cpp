@@ -12,7 +12,6 @@
 #include "ui/wrapped_label.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -105,15 +104,6 @@ QStringList PreviewDialog::texts() const
             out.append(box->text());
     }
     return out;
-}
-
-void PreviewDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
-        return;
-    }
-    AppDialog::keyPressEvent(event);
 }
 
 std::optional<ImportChoice> askImportChoice(

@@ -36,9 +36,6 @@ public:
     // Every text of the dialog's body, in order, for checking what it says.
     QStringList texts() const;
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     QCheckBox *hide_;
 };

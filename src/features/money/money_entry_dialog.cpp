@@ -124,9 +124,6 @@ MoneyEntryDialog::MoneyEntryDialog(QWidget *parent, const Jobs &jobs, MoneyKind 
         &QDialog::reject);
     save_ = addButton(QStringLiteral("Lưu phiếu"), ButtonVariant::filled);
     connect(save_, &QPushButton::clicked, this, &MoneyEntryDialog::submit);
-    // Enter in a field saves, as in every form of the program.
-    for (QLineEdit *edit : {amount_->lineEdit(), counterparty_->edit(), note_->edit()})
-        connect(edit, &QLineEdit::returnPressed, this, &MoneyEntryDialog::submit);
 
     setDate(today);
     showImages();

@@ -49,7 +49,6 @@ RevenueBookDialog::RevenueBookDialog(
     cancel_ = addButton(u"Hủy"_s, ButtonVariant::text);
     export_ = addButton(u"Xuất sổ"_s, ButtonVariant::filled);
     export_->setEnabled(false);
-    export_->setDefault(true); // Enter exports once the box is ticked
     connect(acknowledge_, &QCheckBox::toggled, export_, &QPushButton::setEnabled);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(export_, &QPushButton::clicked, this, [this] {

@@ -3,7 +3,6 @@
 #include "domain/money.h"
 #include "features/auth/approval.h"
 #include "features/settings/limited_text_field.h"
-#include "ui/digits_only_validator.h"
 #include "ui/flow_layout.h"
 #include "ui/money_field.h"
 
@@ -17,6 +16,10 @@
 namespace {
 
 constexpr int kNoteLimit = 100;
+// Room for a mistyped percent to be seen whole in the refusal ("12,5%"), not cut to fit.
+constexpr int kPercentMaxLength = 8;
+const QString kPercentNotWhole
+    = QStringLiteral("Giảm % phải là số nguyên từ 0 đến 100, chỉ gồm chữ số.");
 
 QPushButton *chip(const QString &text, QWidget *parent)
 {
@@ -85,7 +88,6 @@ NoteDialog::NoteDialog(
         });
     }
     body()->addWidget(chips);
-    connect(field_->edit(), &QLineEdit::returnPressed, this, &NoteDialog::submit);
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
     connect(addButton(QStringLiteral("Lưu"), ButtonVariant::filled), &QPushButton::clicked, this,
@@ -135,8 +137,9 @@ DiscountDialog::DiscountDialog(qint64 percent, qint64 fixed, const QString &reas
 {
     auto *percentCaption = new QLabel(QStringLiteral("Giảm theo %"), this);
     setTextRole(percentCaption, TextRole::caption);
-    // Digits only: a decimal point would otherwise vanish from "7.5" and give 75 %.
-    percent_->setValidator(new DigitsOnlyValidator(3, percent_));
+    // Taken as typed and judged on "Áp dụng": a filter dropping what is not a digit would turn
+    // "7.5" into 75 %.
+    percent_->setMaxLength(kPercentMaxLength);
     percent_->setInputMethodHints(Qt::ImhDigitsOnly);
     percent_->setMinimumHeight(44);
     if (percent != 0)
@@ -171,21 +174,30 @@ DiscountDialog::DiscountDialog(qint64 percent, qint64 fixed, const QString &reas
         &QDialog::reject);
     connect(addButton(QStringLiteral("Áp dụng"), ButtonVariant::filled), &QPushButton::clicked,
         this, &DiscountDialog::submit);
-    for (QLineEdit *edit : {percent_, amount_->lineEdit(), reason_->edit()})
-        connect(edit, &QLineEdit::returnPressed, this, &DiscountDialog::submit);
     setInitialFocus(percent_);
+}
+
+std::optional<qint64> DiscountDialog::wholePercent(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    return text.toLongLong();
 }
 
 void DiscountDialog::submit()
 {
-    const qint64 percent = Money::tryParse(percent_->text()).value_or(Money(0)).amount();
+    const std::optional<qint64> percent = wholePercent(percent_->text());
     const qint64 fixed = Money::tryParse(amount_->text()).value_or(Money(0)).amount();
-    if (percent > 100) {
-        error_->setText(QStringLiteral("Giảm % phải từ 0 đến 100"));
+    if (!percent || *percent > 100) {
+        error_->setText(percent ? QStringLiteral("Giảm % phải từ 0 đến 100") : kPercentNotWhole);
         error_->setVisible(true);
         return;
     }
-    result_ = DiscountInput {fixed, percent, reason_->text()};
+    result_ = DiscountInput {fixed, *percent, reason_->text()};
     if (!save_ || !staff_) {
         accept();
         return;

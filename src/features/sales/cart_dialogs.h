@@ -86,9 +86,10 @@ struct DiscountInput
     QString reason;
 };
 
-// "Giảm giá": a percent (digits only, up to three), an amount and a reason. "Áp dụng" returns
-// them (empty fields read 0) unless the percent is above 100, which shows "Giảm % phải từ 0 đến
-// 100" and keeps the dialog open. With `save`, "Áp dụng" first runs it with them as
+// "Giảm giá": a percent, an amount and a reason. "Áp dụng" returns them (empty fields read 0)
+// unless the percent is not a whole number of digits alone ("7.5", "12,5", " 7", "7%"), which
+// shows "Giảm % phải là số nguyên từ 0 đến 100, chỉ gồm chữ số.", or is above 100, which shows
+// "Giảm % phải từ 0 đến 100"; either keeps the dialog open with what was typed. With `save`, "Áp dụng" first runs it with them as
 // runWithApproval runs an action (a manager's approval asked over the dialog when the store
 // wants one) and closes once it succeeded; a refusal of the store shows in the dialog, which
 // keeps what was typed, and an approval not given leaves it open as it was.
@@ -110,6 +111,8 @@ public:
     QLabel *errorLabel() const { return error_; }
     // What "Áp dụng" does.
     void submit();
+    // The percent `text` stands for: empty is 0; none unless it is digits alone.
+    static std::optional<qint64> wholePercent(const QString &text);
 
 private:
     QLineEdit *percent_;

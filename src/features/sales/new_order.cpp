@@ -66,7 +66,6 @@ DeliveryAppDialog::DeliveryAppDialog(QWidget *parent, Create create, std::option
     }
     body()->addWidget(chips);
     body()->addWidget(field_);
-    connect(field_->edit(), &QLineEdit::returnPressed, this, &DeliveryAppDialog::submit);
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
     connect(addButton(QStringLiteral("Tạo đơn"), ButtonVariant::filled), &QPushButton::clicked,

@@ -118,8 +118,6 @@ PaymentDialog::PaymentDialog(
         &QDialog::reject);
     confirm_ = addButton(QStringLiteral("Xác nhận thanh toán"), ButtonVariant::filled);
     connect(confirm_, &QPushButton::clicked, this, &PaymentDialog::submit);
-    connect(cash_->lineEdit(), &QLineEdit::returnPressed, confirm_, &QPushButton::click);
-    connect(wallet_->edit(), &QLineEdit::returnPressed, confirm_, &QPushButton::click);
     setInitialFocus(cash_->lineEdit());
     choose(PaymentMethod::cash);
 }

@@ -51,8 +51,6 @@ ShiftCloseDialog::ShiftCloseDialog(
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &ShiftCloseDialog::submit);
     connect(counted_, &MoneyField::textEdited, this, &ShiftCloseDialog::countedEdited);
-    for (QLineEdit *field : {counted_->lineEdit(), handover_->lineEdit(), note_->edit()})
-        connect(field, &QLineEdit::returnPressed, this, &ShiftCloseDialog::submit);
     setInitialFocus(counted_->lineEdit());
 }
 

@@ -59,7 +59,6 @@ AddStaffDialog::AddStaffDialog(QWidget *parent, std::optional<Jobs> jobs, Save s
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
     QPushButton *add = addButton(QStringLiteral("Thêm"), ButtonVariant::filled);
-    makeDefault(add);
     connect(add, &QPushButton::clicked, this, &AddStaffDialog::submit);
 }
 
@@ -148,7 +147,6 @@ ResetPinDialog::ResetPinDialog(
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
     QPushButton *reset = addButton(QStringLiteral("Đặt lại"), ButtonVariant::filled);
-    makeDefault(reset);
     connect(reset, &QPushButton::clicked, this, &ResetPinDialog::submit);
 }
 

@@ -137,6 +137,40 @@ TEST_F(Approval, DismissingTheChooserOrCancellingThePadRunsNothingAgain)
     }
 }
 
+// A PIN someone else set for a person proves nothing about who approves: until that person
+// signed in and chose their own, the pad refuses it, and the log shows no approval by them.
+TEST_F(Approval, ATemporaryPinCannotApprove)
+{
+    const StaffUser owner = makeOwner();
+    session.signIn(owner);
+    const qint64 managerId = store->create(
+        QStringLiteral("Anh Minh"), kManagerPin, StaffRole::manager, /*mustChangePin=*/true);
+    session.lock();
+    GuardedAction guarded;
+    QString answer;
+    whenModalOpens([&answer](QDialog *chooser) {
+        whenDialogOpens(QStringLiteral("pinDialog"), [&answer](QDialog *pad) {
+            answer = enterPin(pad, kManagerPin);
+            EXPECT_TRUE(pad->isVisible());
+            findButton(pad, QStringLiteral("Hủy"))->click();
+        });
+        findButton(chooser, QStringLiteral("Anh Minh · Quản lý"))->click();
+    });
+    EXPECT_EQ(run(guarded.action()), false);
+    EXPECT_EQ(answer,
+        QStringLiteral("Người này đang dùng PIN tạm thời: hãy đăng nhập và đổi PIN trước khi duyệt."));
+    EXPECT_EQ(guarded.runs->size(), 1);
+
+    session.signIn(owner);
+    const QList<AuditLogData> rows
+        = audit.list(std::nullopt, std::nullopt, clock.now().addDays(-1), clock.now().addDays(1));
+    for (const AuditLogData &row : rows)
+        EXPECT_FALSE(row.action == QStringLiteral("approval_granted") && row.actorId == managerId)
+            << row.detail.value_or(QString()).toStdString();
+    // Not a wrong PIN: nothing counts against the manager's own sign-in.
+    EXPECT_EQ(store->byId(managerId)->failedAttempts, 0);
+}
+
 // The answers of the pad, and the lock the approver's wrong PINs put on their own sign-in.
 TEST_F(Approval, WrongPinsAreAnsweredInThePadAndLockTheApproversOwnSignIn)
 {

@@ -4,11 +4,14 @@
 #include "inventory/inventory_ui_fixture.h"
 #include "ui/money_field.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -127,4 +130,42 @@ TEST_F(StockCountPageTest, ARefusedCountKeepsEverythingTyped)
     EXPECT_EQ(page.noteField()->text(), u("giữ lại"));
     EXPECT_FALSE(page.isBusy());
     EXPECT_TRUE(page.confirmButton()->isEnabled());
+}
+
+// Counts are typed one after another: Enter moves on to the next count, then to the note and
+// the button; it never asks to confirm the whole count.
+TEST_F(StockCountPageTest, EnterMovesToTheNextCountAndNeverConfirms)
+{
+    StockCountPage page(services(), router);
+    show(page);
+    ASSERT_TRUE(waitFor([&] {
+        return page.countField(beans) && page.countField(milk) && page.countField(sugar);
+    }));
+    QList<QLineEdit *> fields;
+    for (const qint64 id : {beans, milk, sugar})
+        fields << page.countField(id)->lineEdit();
+    std::sort(fields.begin(), fields.end(), [&page](QWidget *a, QWidget *b) {
+        return a->mapTo(&page, QPoint()).y() < b->mapTo(&page, QPoint()).y();
+    });
+    int questions = 0;
+    whenModalOpens([&questions](QDialog *question) {
+        ++questions;
+        question->reject();
+    });
+    QList<QWidget *> next {fields[1], fields[2], page.noteField()->edit(), page.confirmButton()};
+    fields[0]->setFocus();
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClicks(fields[i], QStringLiteral("10"));
+        QTest::keyClick(fields[i], Qt::Key_Return);
+        EXPECT_EQ(page.focusWidget(), next[i]) << i;
+    }
+    QTest::keyClick(page.noteField()->edit(), Qt::Key_Return);
+    EXPECT_EQ(page.focusWidget(), page.confirmButton());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(questions, 0);
+    // The hook set above was not used: a dialog of our own takes it, so no later test meets it.
+    QDialog spare(&page);
+    spare.setModal(true);
+    spare.show();
+    waitFor([&] { return !spare.isVisible(); });
 }

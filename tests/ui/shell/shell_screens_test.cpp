@@ -47,6 +47,24 @@ TEST(DisclaimerPage, ContinueNeedsTheTickAndMovesOnOnceStored)
     EXPECT_TRUE(next->isEnabled());
 }
 
+// Space ticks the box; Enter on it goes on, as "Tiếp tục" does, and never unticks it.
+TEST(DisclaimerPage, EnterOnTheTickedBoxContinues)
+{
+    ensureThemed(); // the program's keyboard rules
+    ShellFixture shell;
+    shell.startReady();
+    DisclaimerPage page(shell.services());
+    page.show();
+    auto *agree = page.findChild<QCheckBox *>();
+    ASSERT_NE(agree, nullptr);
+    agree->setFocus();
+    QTest::keyClick(agree, Qt::Key_Space);
+    ASSERT_TRUE(agree->isChecked());
+    QTest::keyClick(agree, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return shell.services().disclaimerAccepted() == true; }));
+    EXPECT_TRUE(agree->isChecked());
+}
+
 TEST(DisclaimerPage, QuitEndsTheProgramWithoutStoringAnything)
 {
     ShellFixture shell;
