@@ -29,6 +29,16 @@ QWindow *activeWindowHandle()
     QWidget *active = QApplication::activeModalWidget();
     if (!active)
         active = QApplication::activeWindow();
+    // A person's first key goes to the program's window even when nothing activated it yet.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (active)
+            break;
+        if (top->isVisible() && top->inherits("QMainWindow")) {
+            top->activateWindow();
+            if (QTest::qWaitForWindowActive(top))
+                active = top;
+        }
+    }
     return active ? active->windowHandle() : nullptr;
 }
 
