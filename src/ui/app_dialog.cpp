@@ -44,6 +44,9 @@ public:
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setFixedWidth(width);
+        // Not a stop of its own: the dialog opens on its first field, and the area scrolls to
+        // whichever of its controls has the focus.
+        setFocusPolicy(Qt::NoFocus);
     }
 
     QSize sizeHint() const override

@@ -2,6 +2,7 @@
 
 #include "ui/app_icons.h"
 #include "ui/back_navigation.h"
+#include "ui/first_focus.h"
 #include "ui/theme.h"
 #include "ui/style_roles.h"
 
@@ -29,6 +30,7 @@ PageScaffold::PageScaffold(const QString &title, BackNavigation *navigation, QWi
     , title_(new QLabel(title))
     , actions_(new QHBoxLayout)
     , layout_(new QVBoxLayout(this))
+    , firstFocus_(new FirstFocus(this, [this] { return body_; }))
 {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
@@ -93,10 +95,16 @@ void PageScaffold::setBody(QWidget *body)
     body_ = body;
 }
 
+void PageScaffold::setFirstFocus(QWidget *control)
+{
+    firstFocus_->setControl(control);
+}
+
 void PageScaffold::showEvent(QShowEvent *event)
 {
     back_->setVisible(!backDisabled_ && navigation_ && navigation_->canGoBack());
     QWidget::showEvent(event);
+    firstFocus_->screenShown();
 }
 
 QWidget *centredColumn(int maxWidth, int margin, QVBoxLayout **column)
@@ -104,6 +112,8 @@ QWidget *centredColumn(int maxWidth, int margin, QVBoxLayout **column)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No Tab stop that shows nothing: the column's controls take the focus, the area follows.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *canvas = new QWidget;
     auto *outer = new QHBoxLayout(canvas);
     outer->setContentsMargins(margin, margin, margin, margin);

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class FirstFocus;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -11,7 +12,9 @@ class QVBoxLayout;
 class BackNavigation;
 
 // The frame of a routed screen: an app bar (a back arrow while there is a screen to return
-// to, the title, actions at the end) above the screen's body.
+// to, the title, actions at the end) above the screen's body. Each time the screen is shown,
+// the keyboard focus goes to its first control (FirstFocus): the one named with
+// setFirstFocus, else the first of the body that Tab reaches; never one of the app bar.
 class PageScaffold : public QWidget
 {
     Q_OBJECT
@@ -34,6 +37,9 @@ public:
     // The body below the app bar; the scaffold takes it over.
     void setBody(QWidget *body);
     QWidget *body() const { return body_; }
+    // The control that takes the keyboard focus when the screen opens (none: the body's first);
+    // it may be outside the scaffold, and may come later, once the screen's data is read.
+    void setFirstFocus(QWidget *control);
 
     QToolButton *backButton() const { return back_; }
 
@@ -47,6 +53,7 @@ private:
     QHBoxLayout *actions_;
     QVBoxLayout *layout_;
     QWidget *body_ = nullptr;
+    FirstFocus *firstFocus_;
     bool backDisabled_ = false;
 };
 

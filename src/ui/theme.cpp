@@ -104,8 +104,10 @@ QPushButton {
 QPushButton:hover { background: @primary/8; }
 QPushButton:pressed { background: @primary/12; }
 QPushButton:disabled { color: @onSurface/38; border-color: @onSurface/12; }
-QToolButton { min-height: 44px; min-width: 44px; padding: 0; border: none; border-radius: 22px;
-    background: transparent; color: @onSurfaceVariant; }
+/* The border is there, transparent, in every state: the focus ring only colours it, so an
+   icon or a text does not move when the focus arrives. */
+QToolButton { min-height: 44px; min-width: 44px; padding: 0; border: 2px solid transparent;
+    border-radius: 22px; background: transparent; color: @onSurfaceVariant; }
 QToolButton:hover { background: @onSurface/8; }
 QToolButton:pressed, QToolButton:checked { background: @onSurface/12; }
 QPushButton[variant="filled"] { background: @primary; color: @onPrimary; border: none; }
@@ -123,9 +125,6 @@ QPushButton[variant="chip"] {
 QPushButton[variant="chip"]:checked {
     background: @secondaryContainer; color: @onSecondaryContainer; border-color: @secondaryContainer;
 }
-QPushButton:focus { outline: none; border: 2px solid @primary; }
-QPushButton[variant="filled"]:focus, QPushButton[variant="tonal"]:focus { border: 2px solid @onSurface; }
-QPushButton[variant="text"]:focus { border: 2px solid @primary; }
 QPushButton[pinKey="true"] { min-height: 48px; border-radius: 12px; font-size: 20px; padding: 0; }
 
 QLineEdit, QComboBox, QSpinBox, QDateEdit, QPlainTextEdit, QTextEdit {
@@ -228,6 +227,20 @@ QToolButton#removeEvidence {
 }
 QLabel[countDifference="over"] { color: #ef6c00; }
 QLabel[countDifference="under"] { color: @error; }
+
+/* The focus ring. It comes last and each rule is at least as specific as the look it must show
+   through, so the place of the keyboard stays visible on a card, a checked chip, the floating
+   button or a control under the pointer alike: 2 px of the primary colour, or of the text
+   colour on a surface filled with a strong colour. */
+QPushButton:focus, QPushButton:hover:focus, QPushButton[variant="text"]:focus,
+QPushButton[variant="chip"]:focus, QPushButton[surface="pressableCard"]:focus {
+    outline: none; border: 2px solid @primary; }
+QPushButton[variant="chip"]:focus { padding: 0 15px; }
+QPushButton[variant="filled"]:focus, QPushButton[variant="tonal"]:focus,
+QPushButton[variant="danger"]:focus { border: 2px solid @onSurface; }
+QPushButton#addStaffButton:focus { border: 2px solid @primary; }
+QToolButton:focus, QToolButton:hover:focus, QToolButton:checked:focus { border-color: @primary; }
+QToolButton#removeEvidence:focus { border: 2px solid @surfaceContainerLowest; }
 )css";
 
 } // namespace

@@ -49,7 +49,7 @@ ChangePinPage::ChangePinPage(
         const StaffRole role = user->role;
         pinFields_ = new NewPinFields([role] { return role; }, QStringLiteral("PIN mới"));
         column->addWidget(pinFields_);
-        pinFields_->pinEdit()->setFocus();
+        setFirstFocus(pinFields_->pinEdit());
         connect(pinFields_, &NewPinFields::submitRequested, this, &ChangePinPage::save);
     }
 

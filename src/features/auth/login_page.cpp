@@ -155,6 +155,7 @@ void LoginPage::setStaffList(const std::optional<QList<StaffUser>> &staff)
         cardButtons_ << card;
     }
     static_cast<CardWrap *>(cards_)->setCards(cardButtons_);
+    setFirstFocus(cardButtons_.value(0));
 }
 
 void LoginPage::setShopName(const std::optional<QString> &name)

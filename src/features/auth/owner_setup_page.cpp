@@ -59,6 +59,7 @@ OwnerSetupPage::OwnerSetupPage(StaffAccess staff, SessionController &session,
 
     form_->lineEdit()->setObjectName(QStringLiteral("ownerName"));
     form_->lineEdit()->setMaxLength(kMaxNameLength);
+    setFirstFocus(form_->lineEdit());
     column->addWidget(form_);
     column->addWidget(wrappedLabel(
         QStringLiteral("PIN chỉ ngăn người khác dùng nhầm quyền trên màn hình ứng dụng; không mã "
@@ -90,15 +91,6 @@ OwnerSetupPage::~OwnerSetupPage()
 void OwnerSetupPage::setShopName(const std::optional<QString> &name)
 {
     shopName_ = name;
-}
-
-void OwnerSetupPage::showEvent(QShowEvent *event)
-{
-    PageScaffold::showEvent(event);
-    if (!focused_) {
-        focused_ = true;
-        form_->lineEdit()->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void OwnerSetupPage::submit()

@@ -33,10 +33,6 @@ public:
 
     bool isRunning() const { return running_; }
 
-protected:
-    // The name field has the keyboard the first time the screen shows.
-    void showEvent(QShowEvent *event) override;
-
 private:
     struct Created;
 
@@ -55,5 +51,4 @@ private:
     QPushButton *createButton_;
     bool running_ = false;
     bool holding_ = false;
-    bool focused_ = false;
 };

@@ -22,6 +22,8 @@ namespace {
 constexpr QSize kTileSize(180, 140);
 constexpr QSize kLargestTile(288, 224);
 constexpr int kTileSpacing = 16;
+// The path a tile opens, kept on the tile.
+constexpr char kPathProperty[] = "path";
 
 } // namespace
 
@@ -104,10 +106,13 @@ void HomePage::rebuild()
     warnings_ = homeWarningsFor(
         {state.role, services_.autoBackupStatus(), reminderDue, lowStock_, labels});
     tiles_ = homeTilesFor(state.role, labels);
+    // The body is made anew: the tile the keyboard is on keeps it in the new one.
+    const QString focusedPath = focusedTilePath();
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *canvas = new QWidget;
     auto *column = new QVBoxLayout(canvas);
     column->setContentsMargins(24, 24, 24, 24);
@@ -117,11 +122,30 @@ void HomePage::rebuild()
     auto *tiles = new QWidget;
     tiles->setObjectName(QStringLiteral("homeTiles"));
     auto *grid = new TileGridLayout(tiles, kTileSize, kLargestTile, kTileSpacing);
-    for (const HomeTile &entry : tiles_)
-        grid->addWidget(tile(entry));
+    QWidget *first = nullptr;
+    QWidget *focused = nullptr;
+    for (const HomeTile &entry : tiles_) {
+        QWidget *button = tile(entry);
+        grid->addWidget(button);
+        if (!first)
+            first = button;
+        if (entry.path == focusedPath)
+            focused = button;
+    }
     column->addWidget(tiles, 1);
     scroll->setWidget(canvas);
     scaffold_->setBody(scroll);
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
+    scaffold_->setFirstFocus(first);
+}
+
+QString HomePage::focusedTilePath() const
+{
+    const QWidget *focus = window()->focusWidget();
+    if (!focus || focus->objectName() != QStringLiteral("homeTile") || !isAncestorOf(focus))
+        return {};
+    return focus->property(kPathProperty).toString();
 }
 
 QWidget *HomePage::warningCard(const HomeWarning &warning)
@@ -185,6 +209,7 @@ QWidget *HomePage::tile(const HomeTile &entry)
     layout->addWidget(caption);
     layout->addStretch(1);
     const QString path = entry.path;
+    button->setProperty(kPathProperty, path);
     connect(button, &QPushButton::clicked, this, [this, path] { router_.push(path); });
     return button;
 }

@@ -137,10 +137,9 @@ QWidget *CartPane::buildContent()
 
     linesStack_ = new QStackedWidget(content);
     model_ = new CartItemsModel(this);
-    lines_ = new QListView(linesStack_);
+    lines_ = new CartLinesView(linesStack_);
     lines_->setModel(model_);
-    auto *delegate = new CartLineDelegate(lines_);
-    lines_->setItemDelegate(delegate);
+    CartLineDelegate *delegate = lines_->lineDelegate();
     lines_->setFrameShape(QFrame::NoFrame);
     lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lines_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

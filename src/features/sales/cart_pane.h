@@ -3,6 +3,7 @@
 #include "data/db/live_query.h"
 #include "data/db/tables/table_classes.h"
 #include "domain/order_calculator.h"
+#include "features/sales/cart_lines_view.h"
 #include "features/sales/sales_models.h"
 
 #include <QHash>
@@ -48,7 +49,7 @@ public:
     QLabel *placeholder() const { return placeholder_; }
     QLabel *header() const { return header_; }
     CartItemsModel *model() const { return model_; }
-    QListView *lines() const { return lines_; }
+    CartLinesView *lines() const { return lines_; }
     QLabel *emptyLines() const { return emptyLines_; }
     // The label and the amount of each totals row shown, top to bottom.
     QList<std::pair<QString, QString>> totalsRows() const;
@@ -95,7 +96,7 @@ private:
     AsyncBody *body_ = nullptr;
     QLabel *header_ = nullptr;
     CartItemsModel *model_ = nullptr;
-    QListView *lines_ = nullptr;
+    CartLinesView *lines_ = nullptr;
     QLabel *emptyLines_ = nullptr;
     QStackedWidget *linesStack_ = nullptr;
     QWidget *totals_ = nullptr;

@@ -371,6 +371,12 @@ void CartLineDelegate::paint(
     painter->drawText(QRect(decrease.right() + 1, decrease.top(), kQuantityWidth, kControl),
         Qt::AlignCenter, QString::number(index.data(CartItemsModel::quantityRole).toLongLong()));
     iconAt(controlRect(rect, Control::remove), AppIcon::trash, QColor(scheme::error));
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(QColor(scheme::primary), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(controlRect(rect, focusedControl_)).adjusted(1, 1, -1, -1),
+            kControl / 2.0 - 1, kControl / 2.0 - 1);
+    }
     painter->restore();
 }
 

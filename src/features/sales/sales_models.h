@@ -112,7 +112,8 @@ public:
 
 // Paints a cart line (name, the price line, the note in italics) with its controls at the end:
 // the note button, "Giảm", the quantity, "Tăng", "Xóa dòng". A click on a control, or its key on
-// the current line (N, -, +, Delete), reports the line and the control.
+// the current line (N, -, +, Delete), reports the line and the control. On the line with the
+// keyboard focus, the control that has it (setFocusedControl) is drawn with a focus ring.
 class CartLineDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -121,6 +122,10 @@ public:
     enum class Control { note, decrease, increase, remove };
 
     using QStyledItemDelegate::QStyledItemDelegate;
+    // The control of the focused line that has the keyboard focus (its view keeps it).
+    void setFocusedControl(Control control) { focusedControl_ = control; }
+    // Reports `control` of line `itemId` pressed, as a click on it does.
+    void activate(qint64 itemId, Control control) { emit controlClicked(itemId, control); }
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -134,4 +139,7 @@ public:
 
 signals:
     void controlClicked(qint64 itemId, CartLineDelegate::Control control);
+
+private:
+    Control focusedControl_ = Control::note;
 };

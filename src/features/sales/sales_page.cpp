@@ -14,6 +14,7 @@
 #include "features/sales/new_order.h"
 #include "ui/app_icons.h"
 #include "ui/async_body.h"
+#include "ui/first_focus.h"
 #include "ui/flow_layout.h"
 #include "ui/page_scaffold.h"
 #include "ui/jobs.h"
@@ -92,6 +93,7 @@ SalesPage::SalesPage(AppServices &services, Router &router, QWidget *parent)
 
     scroll_ = new QScrollArea;
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -329,6 +331,12 @@ void SalesPage::showCategories()
             connect(chip, &QPushButton::clicked, this, [this, id] { chooseCategory(id); });
         }
         chipCategories_ = list;
+        // Made after the rest of the screen, the chips would come last in the Tab order: they
+        // follow the open orders, as the eye reads the screen, and the products follow them.
+        QList<QWidget *> chain {ordersView_};
+        for (QAbstractButton *chip : chipGroup_->buttons())
+            chain << chip;
+        setTabChain(chain);
     }
 
     // The shown category: the chosen one while it is listed, else the first.

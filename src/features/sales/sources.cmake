@@ -3,6 +3,8 @@
 target_sources(korvane_features PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cart_dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cart_dialogs.h
+  ${CMAKE_CURRENT_LIST_DIR}/cart_lines_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cart_lines_view.h
   ${CMAKE_CURRENT_LIST_DIR}/cart_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cart_pane.h
   ${CMAKE_CURRENT_LIST_DIR}/new_order.cpp

@@ -64,6 +64,7 @@ StaffPage::StaffPage(AppServices &services, Router &router, QWidget *parent)
     add_->setObjectName(QStringLiteral("addStaffButton"));
     add_->setIcon(appIcon(AppIcon::personAdd, QColor(scheme::onPrimaryContainer)));
     add_->setAutoDefault(false);
+    scaffold->setFirstFocus(add_);
     connect(add_, &QPushButton::clicked, this, &StaffPage::addStaff);
 
     connect(&services_, &AppServices::sharedValuesRebuilt, this, &StaffPage::follow);

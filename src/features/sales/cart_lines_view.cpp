@@ -1,0 +1,179 @@
+#include "features/sales/cart_lines_view.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using Control = CartLineDelegate::Control;
+
+// A line's actions in reading order, as Tab goes through them.
+constexpr std::array kActions {Control::note, Control::decrease, Control::increase, Control::remove};
+
+int actionIndex(Control control)
+{
+    return int(std::find(kActions.begin(), kActions.end(), control) - kActions.begin());
+}
+
+} // namespace
+
+CartLinesView::CartLinesView(QWidget *parent)
+    : QListView(parent)
+    , delegate_(new CartLineDelegate(this))
+{
+    setItemDelegate(delegate_);
+}
+
+void CartLinesView::setModel(QAbstractItemModel *model)
+{
+    QListView::setModel(model);
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::modelReset, this, &CartLinesView::keepPlace,
+        Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &CartLinesView::keepPlace,
+        Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &CartLinesView::keepPlace,
+        Qt::UniqueConnection);
+}
+
+int CartLinesView::rowCount() const
+{
+    return model() ? model()->rowCount() : 0;
+}
+
+int CartLinesView::focusedRow() const
+{
+    const int rows = rowCount();
+    if (rows == 0)
+        return -1;
+    if (itemId_)
+        for (int row = 0; row < rows; ++row)
+            if (model()->index(row, 0).data(CartItemsModel::idRole).toLongLong() == *itemId_)
+                return row;
+    return std::clamp(row_, 0, rows - 1);
+}
+
+std::optional<std::pair<qint64, CartLineDelegate::Control>> CartLinesView::focusedAction() const
+{
+    const int row = focusedRow();
+    if (row < 0)
+        return std::nullopt;
+    return std::pair(model()->index(row, 0).data(CartItemsModel::idRole).toLongLong(), control_);
+}
+
+void CartLinesView::place(int row, CartLineDelegate::Control control)
+{
+    const QModelIndex index = model()->index(row, 0);
+    itemId_ = index.data(CartItemsModel::idRole).toLongLong();
+    row_ = row;
+    control_ = control;
+    delegate_->setFocusedControl(control);
+    if (currentIndex() != index)
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    if (hasFocus())
+        scrollTo(index);
+    viewport()->update();
+}
+
+void CartLinesView::keepPlace()
+{
+    const int row = focusedRow();
+    if (row < 0) {
+        itemId_.reset();
+        return;
+    }
+    const bool sameLine
+        = itemId_ && model()->index(row, 0).data(CartItemsModel::idRole).toLongLong() == *itemId_;
+    place(row, sameLine ? control_ : Control::note);
+}
+
+bool CartLinesView::focusNextPrevChild(bool next)
+{
+    const int rows = rowCount();
+    if (hasFocus() && isVisible() && rows > 0) {
+        const int row = focusedRow();
+        const int action = actionIndex(control_) + (next ? 1 : -1);
+        if (action >= 0 && action < int(kActions.size())) {
+            place(row, kActions[action]);
+            return true;
+        }
+        const int line = row + (next ? 1 : -1);
+        if (line >= 0 && line < rows) {
+            place(line, next ? kActions.front() : kActions.back());
+            return true;
+        }
+    }
+    return QListView::focusNextPrevChild(next);
+}
+
+void CartLinesView::focusInEvent(QFocusEvent *event)
+{
+    const int rows = rowCount();
+    if (rows > 0) {
+        if (event->reason() == Qt::TabFocusReason)
+            place(0, kActions.front());
+        else if (event->reason() == Qt::BacktabFocusReason)
+            place(rows - 1, kActions.back());
+        else
+            place(focusedRow(), control_);
+    }
+    QListView::focusInEvent(event);
+}
+
+void CartLinesView::keyPressEvent(QKeyEvent *event)
+{
+    if (rowCount() == 0 || event->modifiers() & ~Qt::KeypadModifier) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int action = actionIndex(control_) + (event->key() == Qt::Key_Right ? 1 : -1);
+        if (action >= 0 && action < int(kActions.size()))
+            place(focusedRow(), kActions[action]);
+        event->accept();
+        return;
+    }
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A key held down presses once, as a button does.
+        if (const auto action = focusedAction(); action && !event->isAutoRepeat())
+            delegate_->activate(action->first, action->second);
+        event->accept();
+        return;
+    default:
+        QListView::keyPressEvent(event);
+    }
+}
+
+void CartLinesView::mousePressEvent(QMouseEvent *event)
+{
+    // A tapped action keeps the focus, so the keyboard goes on from there.
+    const QPoint at = event->position().toPoint();
+    if (const QModelIndex index = indexAt(at); index.isValid()) {
+        for (Control control : kActions) {
+            if (CartLineDelegate::controlRect(visualRect(index), control).contains(at)) {
+                control_ = control;
+                delegate_->setFocusedControl(control);
+            }
+        }
+    }
+    QListView::mousePressEvent(event);
+}
+
+void CartLinesView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    if (!current.isValid())
+        return;
+    itemId_ = current.data(CartItemsModel::idRole).toLongLong();
+    row_ = current.row();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <string>
+
+class QWidget;
+
+// Presses `key` on the keyboard as a person does: the window system hands it to the active
+// window, which gives it to the widget with the focus (or acts on it itself).
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Types `text` (plain ASCII: digits, letters) on the keyboard, one key at a time, wherever the
+// focus is.
+void typeOnKeyboard(const QString &text);
+
+// What taking the keyboard focus changes in the picture of a widget: the pixels that turn
+// visibly different and the area they spread over.
+struct FocusChange
+{
+    int pixels = 0;
+    QRect spread;
+    QSize size;
+
+    // A ring: the change runs round the widget (it spans nearly its whole width and height) and
+    // is as long as at least half its outline, not a shade or a text moved somewhere in it.
+    bool isRing() const;
+    std::string describe() const;
+};
+
+// The pixels that differ visibly between `before` and `after` (pictures of the same size).
+FocusChange changeBetween(const QImage &before, const QImage &after);
+
+// Grabs `widget` where it stands in its shown, active window, first with the focus elsewhere,
+// then with the focus on it as Tab gives it, and returns what changed.
+FocusChange focusChangeOf(QWidget *widget);
+
+// The picture of `widget` as it is drawn now, on white where it draws nothing.
+QImage pictureOf(QWidget *widget);
+
+// Keeps a picture of `window` as it stands, named `name`, in KORVANE_SCREENSHOT_DIR when that is
+// set (for a person to look at where the focus shows); does nothing otherwise.
+void keepPicture(QWidget *window, const QString &name);

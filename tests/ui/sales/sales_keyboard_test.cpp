@@ -1,0 +1,297 @@
+// The sales screen worked by keyboard only, as a grocery owner works the till: the program's
+// real main window at a till's size, the screen opened from its home tile with Enter, then only
+// Tab, Shift+Tab, the arrows, Space and Enter. The Tab order must read the screen as the eye
+// does (open orders, category chips, products, cart), every action of a cart line must be a Tab
+// stop a key presses, and each must show where the keyboard is.
+
+#include "app/korvane_app.h"
+#include "app/stack_router.h"
+#include "services/paths.h"
+#include "services/store_graph.h"
+#include "data/repositories/order_repository.h"
+#include "features/sales/cart_pane.h"
+#include "features/sales/sales_page.h"
+#include "keyboard_support.h"
+#include "shell/shell_fixture.h"
+#include "widget_test_support.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Control = CartLineDelegate::Control;
+
+QString actionName(Control control)
+{
+    switch (control) {
+    case Control::note:
+        return QStringLiteral("note");
+    case Control::decrease:
+        return QStringLiteral("−");
+    case Control::increase:
+        return QStringLiteral("+");
+    case Control::remove:
+        return QStringLiteral("delete");
+    }
+    return {};
+}
+
+class SalesKeyboardTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<KorvaneApp>(shell.services());
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->resize(1024, 600);
+        shell.startReady();
+        shell.signedInAs(StaffRole::cashier);
+        ASSERT_TRUE(waitFor([this] { return window->router().location() == paths::home; }));
+
+        // An open order of two lines from the menu a new shop starts with, selected.
+        const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
+        AppDatabase &db = *shell.services().database();
+        const qint64 order = shell.onWorker([&db, orders] {
+            const qint64 id = orders->createOrder();
+            const auto &p = db.products();
+            const QList<Product> products = p.select().get();
+            orders->addItem(id, products.at(0), std::nullopt);
+            orders->addItem(id, products.at(1), std::nullopt);
+            return id;
+        });
+        shell.services().selectedOrder().set(order);
+    }
+
+    void TearDown() override
+    {
+        while (QWidget *modal = QApplication::activeModalWidget()) {
+            modal->close();
+            QCoreApplication::processEvents();
+        }
+        window.reset();
+    }
+
+    // Opens the sales screen with Enter on its home tile, where the focus stands as home opens.
+    SalesPage &openSales()
+    {
+        window->router().push(paths::sales);
+        EXPECT_TRUE(waitFor([this] { return window->router().location() == paths::sales; }));
+        auto *page = qobject_cast<SalesPage *>(window->router().currentScreen());
+        if (!page)
+            throw std::runtime_error("no sales screen");
+        EXPECT_TRUE(waitFor([page] {
+            return page->isSettled() && page->cart()->model()->rowCount() == 2
+                && page->productModel()->rowCount() > 0;
+        }));
+        settleLayout(*window);
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        page->newOrderButton()->setFocus(Qt::TabFocusReason);
+        return *page;
+    }
+
+    // Where the focus is, as a person would name it.
+    static QString focusOf(SalesPage &page)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return QStringLiteral("nothing");
+        if (focus == page.openOrdersView())
+            return QStringLiteral("open orders");
+        if (focus == page.productGrid())
+            return QStringLiteral("products");
+        if (focus == page.cart()->lines()) {
+            const auto action = page.cart()->lines()->focusedAction();
+            if (!action)
+                return QStringLiteral("cart lines");
+            int row = 0;
+            while (page.cart()->model()->rows().at(row).id != action->first)
+                ++row;
+            return QStringLiteral("line %1 %2").arg(row + 1).arg(actionName(action->second));
+        }
+        if (page.categoryChips().contains(qobject_cast<QAbstractButton *>(focus)))
+            return QStringLiteral("chip ") + static_cast<QAbstractButton *>(focus)->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(focus); button && !button->text().isEmpty())
+            return button->text();
+        return QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName();
+    }
+
+    // Presses Tab (or Shift+Tab) until the focus is on `last`, naming each stop; at most 80.
+    static QStringList tabChain(SalesPage &page, const QString &last, bool backwards = false)
+    {
+        QStringList chain {focusOf(page)};
+        for (int step = 0; step < 80 && chain.last() != last; ++step) {
+            pressKey(backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            chain << focusOf(page);
+        }
+        return chain;
+    }
+
+    qint64 quantityOfLine(SalesPage &page, int row)
+    {
+        return page.cart()->model()->rows().value(row).quantity;
+    }
+
+    ShellFixture shell;
+    std::unique_ptr<KorvaneApp> window;
+};
+
+QStringList expectedChain(SalesPage &page)
+{
+    QStringList chain {QStringLiteral("Đơn mới"), QStringLiteral("open orders")};
+    for (QAbstractButton *chip : page.categoryChips())
+        chain << QStringLiteral("chip ") + chip->text();
+    chain << QStringLiteral("products");
+    for (int line = 1; line <= 2; ++line)
+        for (Control control : {Control::note, Control::decrease, Control::increase, Control::remove})
+            chain << QStringLiteral("line %1 %2").arg(line).arg(actionName(control));
+    chain << QStringLiteral("Giảm giá") << QStringLiteral("Hủy đơn") << QStringLiteral("Thanh toán");
+    return chain;
+}
+
+TEST_F(SalesKeyboardTest, TabReadsTheScreenInOrderAndReachesEveryActionOfEveryCartLine)
+{
+    SalesPage &page = openSales();
+    ASSERT_GE(page.categoryChips().size(), 2);
+    keepPicture(window.get(), QStringLiteral("sales-keyboard-opened"));
+
+    // Qt leaves the unchecked chips of an exclusive group out of Tab going forwards (the arrows
+    // move between them): the chips are compared apart from the rest of the order.
+    const auto withoutChips = [](QStringList chain) {
+        chain.removeIf([](const QString &stop) { return stop.startsWith(QStringLiteral("chip ")); });
+        return chain;
+    };
+    const auto chipsStandBetweenOrdersAndProducts = [](const QStringList &chain) {
+        const qsizetype orders = chain.indexOf(QStringLiteral("open orders"));
+        const qsizetype products = chain.indexOf(QStringLiteral("products"));
+        const qsizetype chip = chain.indexOf(QStringLiteral("chip Cà phê"));
+        return orders >= 0 && products >= 0 && chip > std::min(orders, products)
+            && chip < std::max(orders, products);
+    };
+    const QStringList expected = expectedChain(page);
+    const QStringList forwards = tabChain(page, QStringLiteral("Thanh toán"));
+    EXPECT_EQ(withoutChips(forwards), withoutChips(expected));
+    EXPECT_TRUE(chipsStandBetweenOrdersAndProducts(forwards)) << forwards.join(u'|').toStdString();
+    keepPicture(window.get(), QStringLiteral("sales-keyboard-on-pay"));
+
+    // Shift+Tab walks the same way back.
+    QStringList back = expected;
+    std::reverse(back.begin(), back.end());
+    const QStringList backwards = tabChain(page, QStringLiteral("Đơn mới"), /*backwards=*/true);
+    EXPECT_EQ(withoutChips(backwards), withoutChips(back));
+    EXPECT_TRUE(chipsStandBetweenOrdersAndProducts(backwards)) << backwards.join(u'|').toStdString();
+}
+
+TEST_F(SalesKeyboardTest, ACartLinesActionsArePressedByKeyboardAndTheFocusStaysOnTheLine)
+{
+    SalesPage &page = openSales();
+    CartLinesView *lines = page.cart()->lines();
+    tabChain(page, QStringLiteral("line 1 +"));
+    ASSERT_EQ(focusOf(page), QStringLiteral("line 1 +"));
+
+    // Space on "+", twice: the line grows by two and the focus stays on its "+".
+    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return quantityOfLine(page, 0) == 2; }));
+    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return quantityOfLine(page, 0) == 3; }));
+    EXPECT_EQ(focusOf(page), QStringLiteral("line 1 +"));
+
+    // Left to "−" and Enter takes one off.
+    pressKey(Qt::Key_Left);
+    EXPECT_EQ(focusOf(page), QStringLiteral("line 1 −"));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return quantityOfLine(page, 0) == 2; }));
+
+    // Down keeps the action, on the next line; Right moves to its "+".
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(focusOf(page), QStringLiteral("line 2 −"));
+    pressKey(Qt::Key_Right);
+    EXPECT_EQ(focusOf(page), QStringLiteral("line 2 +"));
+    pressKey(Qt::Key_Up);
+
+    // Enter on the note opens the note of that line.
+    pressKey(Qt::Key_Left);
+    pressKey(Qt::Key_Left);
+    ASSERT_EQ(focusOf(page), QStringLiteral("line 1 note"));
+    bool noteOpened = false;
+    whenModalOpens([&](QDialog *dialog) {
+        noteOpened = dialog->findChild<QLineEdit *>() != nullptr;
+        dialog->reject();
+    });
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return noteOpened && !QApplication::activeModalWidget(); }));
+
+    // Delete by keyboard: the line goes and the focus lands on the line now first, on its
+    // note, never on the next line's delete.
+    const qint64 second = page.cart()->model()->rows().at(1).id;
+    lines->setFocus(Qt::OtherFocusReason);
+    for (int step = 0; step < 3; ++step)
+        pressKey(Qt::Key_Right);
+    ASSERT_EQ(focusOf(page), QStringLiteral("line 1 delete"));
+    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return page.cart()->model()->rowCount() == 1; }));
+    EXPECT_EQ(page.cart()->model()->rows().at(0).id, second);
+    EXPECT_EQ(focusOf(page), QStringLiteral("line 1 note"));
+}
+
+TEST_F(SalesKeyboardTest, TheFocusedCartActionIsDrawnWithARingAroundIt)
+{
+    SalesPage &page = openSales();
+    CartLinesView *lines = page.cart()->lines();
+    tabChain(page, QStringLiteral("line 1 −"));
+    const QImage onDecrease = pictureOf(lines->viewport());
+    pressKey(Qt::Key_Right);
+    ASSERT_EQ(focusOf(page), QStringLiteral("line 1 +"));
+    const QImage onIncrease = pictureOf(lines->viewport());
+    keepPicture(window.get(), QStringLiteral("sales-keyboard-on-line-increase"));
+
+    // Only the two actions' places change, each by a ring's worth of pixels.
+    const QRect line = lines->visualRect(page.cart()->model()->index(0));
+    const QRect decrease = CartLineDelegate::controlRect(line, Control::decrease);
+    const QRect increase = CartLineDelegate::controlRect(line, Control::increase);
+    const FocusChange all = changeBetween(onDecrease, onIncrease);
+    EXPECT_TRUE((decrease | increase).adjusted(-1, -1, 1, 1).contains(all.spread)) << all.describe();
+    for (const QRect &place : {decrease, increase}) {
+        const FocusChange there
+            = changeBetween(onDecrease.copy(place), onIncrease.copy(place));
+        EXPECT_TRUE(there.isRing()) << there.describe();
+    }
+}
+
+TEST_F(SalesKeyboardTest, ThePaymentDialogOpensOnTheCashFieldAndItsCheckedChipShowsTheFocus)
+{
+    SalesPage &page = openSales();
+    tabChain(page, QStringLiteral("Thanh toán"));
+    bool checked = false;
+    whenModalOpens([&](QDialog *dialog) {
+        settleLayout(*dialog);
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 2000);
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_TRUE(qobject_cast<QLineEdit *>(focus) && dialog->isAncestorOf(focus))
+            << "the dialog opens with the focus on "
+            << (focus ? focus->metaObject()->className() : "nothing");
+        QAbstractButton *cash = findButton(dialog, QStringLiteral("Tiền mặt"));
+        EXPECT_TRUE(cash && cash->isChecked());
+        if (cash) {
+            const FocusChange change = focusChangeOf(cash);
+            EXPECT_TRUE(change.isRing()) << change.describe();
+        }
+        checked = true;
+        dialog->reject();
+    });
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return checked && !QApplication::activeModalWidget(); }));
+}
+
+} // namespace
