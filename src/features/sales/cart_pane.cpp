@@ -19,6 +19,7 @@
 #include "ui/modal_windows.h"
 #include "ui/style_roles.h"
 #include "ui/theme.h"
+#include "ui/row_list.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -142,7 +143,7 @@ QWidget *CartPane::buildContent()
     auto *delegate = new CartLineDelegate(lines_);
     lines_->setItemDelegate(delegate);
     lines_->setFrameShape(QFrame::NoFrame);
-    lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    measureRowsAtViewportWidth(lines_);
     lines_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     lines_->setResizeMode(QListView::Adjust);
     lines_->setUniformItemSizes(false);
