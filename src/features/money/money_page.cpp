@@ -22,6 +22,7 @@
 #include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
+#include "ui/row_list.h"
 
 #include <QLabel>
 #include <QListView>
@@ -229,7 +230,7 @@ QWidget *MoneyPage::buildEntries()
     list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    measureRowsAtViewportWidth(list_);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setMouseTracking(true);
     list_->setCursor(Qt::PointingHandCursor);

@@ -9,6 +9,7 @@
 #include "ui/style_roles.h"
 #include "ui/theme.h"
 #include "ui/wrapped_label.h"
+#include "ui/row_list.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,7 +106,7 @@ ShiftReportView::ShiftReportView(QWidget *parent)
     orders_->setSelectionMode(QAbstractItemView::NoSelection);
     orders_->setFocusPolicy(Qt::NoFocus);
     orders_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    orders_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    measureRowsAtViewportWidth(orders_);
     orders_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     orders_->setTextElideMode(Qt::ElideRight);
     setSurfaceRole(orders_, SurfaceRole::bareList);
