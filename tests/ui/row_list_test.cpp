@@ -84,9 +84,10 @@ protected:
             EXPECT_GE(rect.height(),
                 WrappingRows::heightAt(m->index(row, 0).data().toString(), list->font(), width))
                 << when << ": row " << row << " cuts its text";
-            if (row + 1 < m->rowCount())
+            if (row + 1 < m->rowCount()) {
                 EXPECT_FALSE(rect.intersects(list->visualRect(m->index(row + 1, 0))))
                     << when << ": row " << row << " overlaps the next";
+            }
         }
     }
 

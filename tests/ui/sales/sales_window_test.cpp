@@ -505,6 +505,15 @@ TEST_P(SalesWindowTest, CategoriesTakeOneRowAndLeaveTwoRowsOfCards)
     SalesPage &page = openSales();
     for (const int count : {11, 40}) {
         addCategoriesUpTo(count, &page);
+        // The new categories may come first and are empty: the cashier taps the coffees.
+        for (QAbstractButton *chip : page.categoryChips())
+            if (chip->text() == QStringLiteral("Cà phê")) {
+                for (int step = 0; step < 40 && !wholeInView(chip); ++step)
+                    clickAt(page.categoryRow()->forwardArrow());
+                clickAt(chip);
+            }
+        ASSERT_TRUE(waitFor([&] { return page.shownCategory() == coffee && page.isSettled(); }));
+        settleLayout(*window);
         picture(QStringLiteral("%1-categories").arg(count));
         const QList<QAbstractButton *> chips = page.categoryChips();
         ASSERT_EQ(chips.size(), count);
@@ -524,8 +533,10 @@ TEST_P(SalesWindowTest, CategoriesTakeOneRowAndLeaveTwoRowsOfCards)
         EXPECT_GE(rows.size(), 2u) << count << " categories leave "
                                    << page.productGrid()->viewport()->height()
                                    << " px to the cards: " << rows.size() << " whole rows";
-        // The first chip shows whole, where a finger finds it.
-        EXPECT_TRUE(wholeInView(chips.first())) << count;
+        // The chosen chip shows whole, where a finger finds it.
+        for (QAbstractButton *chip : chips)
+            if (chip->isChecked())
+                EXPECT_TRUE(wholeInView(chip)) << count << " " << chip->text().toStdString();
     }
 }
 
@@ -628,7 +639,9 @@ TEST_P(SalesWindowTest, CartLinesNeverOverlapOnceTheListScrolls)
         }
         settleLayout(*window);
     }
-    ASSERT_TRUE(lines->verticalScrollBar()->isVisible()) << "the lines never scroll";
+    // The menu's products fill the cart's list at the till's sizes, not on a large screen.
+    if (GetParam().height() <= 768)
+        ASSERT_TRUE(lines->verticalScrollBar()->isVisible()) << "the lines never scroll";
     picture(QStringLiteral("cart-scrolls"));
 
     // Every row is measured at the width it is shown at: as tall as its texts need there, no
@@ -646,9 +659,10 @@ TEST_P(SalesWindowTest, CartLinesNeverOverlapOnceTheListScrolls)
         EXPECT_LE(shownRect.width(), width) << "line " << row << " is wider than the list";
         EXPECT_GE(shownRect.height(), lines->itemDelegate()->sizeHint(option, index).height())
             << "line " << row << " cuts its text";
-        if (row + 1 < model->rowCount())
+        if (row + 1 < model->rowCount()) {
             EXPECT_FALSE(shownRect.intersects(lines->visualRect(model->index(row + 1, 0))))
                 << "line " << row << " overlaps the next";
+        }
     }
 }
 

@@ -247,10 +247,11 @@ TEST_P(ScreenRoomTest, ReportTablesFillTheirFrames)
             columns += header->sectionSize(c);
         // The columns reach across the frame (a pixel of rounding aside), unless they need
         // more room than it has and the table scrolls sideways.
-        if (!view->horizontalScrollBar()->isVisible())
+        if (!view->horizontalScrollBar()->isVisible()) {
             EXPECT_GE(columns, view->viewport()->width() - 1)
                 << table->table().id.toStdString() << ": columns " << columns << " px in "
                 << view->viewport()->width();
+        }
         EXPECT_TRUE(view->horizontalScrollBar()->isVisible() || columns <= view->viewport()->width())
             << table->table().id.toStdString() << " scrolls sideways for nothing";
     }
