@@ -1,9 +1,12 @@
 #include "ui/row_list.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QListView>
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -40,6 +43,8 @@ public:
             if (resize->size().width() != resize->oldSize().width())
                 layOut();
         }
+        if (event->type() == QEvent::Wheel && allRows_ && watched == list_->viewport())
+            return passWheelOn(static_cast<QWheelEvent *>(event));
         return false;
     }
 
@@ -62,6 +67,27 @@ public:
     }
 
 private:
+    // A list that shows all its rows has nothing to scroll: the wheel over it scrolls the page
+    // around it instead, as it does over the rest of the page. Sent there directly, since a
+    // wheel event the list leaves unused does not always travel on to its parents.
+    bool passWheelOn(QWheelEvent *wheel)
+    {
+        QAbstractScrollArea *page = nullptr;
+        for (QWidget *parent = list_->parentWidget(); parent && !page;
+             parent = parent->parentWidget())
+            page = qobject_cast<QAbstractScrollArea *>(parent);
+        if (!page)
+            return false;
+        QWidget *target = page->viewport();
+        const QPointF at = target->mapFromGlobal(wheel->globalPosition());
+        QWheelEvent passed(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+            wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+            wheel->source(), wheel->pointingDevice());
+        QCoreApplication::sendEvent(target, &passed);
+        wheel->setAccepted(passed.isAccepted());
+        return true;
+    }
+
     QListView *list_;
     bool allRows_ = false;
 };
