@@ -45,15 +45,22 @@ namespace {
 
 // ---- What a person does, through the window
 
-// Presses `key` on the window on top, a dialog or else `window` (made active first, as a
-// person's click on it would), as the keyboard does: shortcuts included.
+// Makes `window` the active one, as a person's first click on it does (a click sent to a test
+// window does not): only then does a widget clicked in it take the keyboard's focus.
+void activate(QWidget *window)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// Presses `key` on the window on top, a dialog or else `window` (made active first), as the
+// keyboard does: shortcuts included.
 void press(QWidget *window, Qt::Key key)
 {
     QWidget *top = QApplication::activeModalWidget();
     if (!top) {
         top = window;
-        top->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        activate(top);
     }
     QTest::keyClick(top->windowHandle(), key);
 }
@@ -601,6 +608,7 @@ TEST_P(SalesWindowTest, TheCategoryRowScrollsSidewaysByArrowsWheelDragAndKeys)
 
     // The keyboard: the arrow keys walk the chips, each coming whole into view as it takes
     // the focus.
+    activate(window.get());
     clickAt(first);
     ASSERT_TRUE(first->hasFocus());
     for (int n = 1; n < chips.size(); ++n) {
@@ -610,6 +618,13 @@ TEST_P(SalesWindowTest, TheCategoryRowScrollsSidewaysByArrowsWheelDragAndKeys)
         EXPECT_TRUE(wholeInView(chips.at(n))) << "chip " << n << " has the focus out of view";
     }
     picture(QStringLiteral("last-category-by-keys"));
+    for (int n = chips.size() - 2; n >= 0; --n) {
+        press(window.get(), Qt::Key_Left);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), chips.at(n)) << "Left from chip " << n + 1;
+        EXPECT_TRUE(wholeInView(chips.at(n))) << "chip " << n << " has the focus out of view";
+    }
+    EXPECT_EQ(page.shownCategory(), shown) << "walking the chips chose a category";
 }
 
 TEST_P(SalesWindowTest, CartLinesNeverOverlapOnceTheListScrolls)
