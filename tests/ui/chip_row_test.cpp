@@ -2,6 +2,7 @@
 // scrolled sideways by the arrows, the wheel, a drag and the keyboard.
 
 #include "ui/chip_row.h"
+#include "widget_test_support.h"
 #include "window_input.h"
 
 #include <QButtonGroup>
@@ -21,9 +22,12 @@ namespace {
 class ChipRowTest : public testing::Test
 {
 protected:
-    // A window 600 wide holding a row of `count` checkable chips, one checked at a time.
+    // A window 600 wide holding a row of `count` checkable chips, one checked at a time, in the
+    // program's theme: the theme is the application's and stays once any test has set it, so
+    // every test here takes it, whatever ran before.
     void build(int count)
     {
+        ensureThemed();
         window = std::make_unique<QWidget>();
         auto *column = new QVBoxLayout(window.get());
         row = new ChipRow;
@@ -138,9 +142,13 @@ TEST_F(ChipRowTest, ADragMovesTheRowAndClicksNothingWhileATapStillChooses)
     EXPECT_FALSE(grabbed->isChecked());
     EXPECT_FALSE(grabbed->isDown());
 
-    // A plain tap on a chip still chooses it.
-    QPushButton *tapped = chips.at(5);
-    ASSERT_TRUE(wholeInView(tapped));
+    // A plain tap on a chip still chooses it: one the drag brought into view, wherever the
+    // chips' widths put it.
+    QPushButton *tapped = nullptr;
+    for (int n = chips.indexOf(grabbed) + 1; n < chips.size() && !tapped; ++n)
+        if (wholeInView(chips.at(n)))
+            tapped = chips.at(n);
+    ASSERT_NE(tapped, nullptr) << "no chip shows whole after the drag";
     clickAt(tapped);
     EXPECT_TRUE(tapped->isChecked());
 }
