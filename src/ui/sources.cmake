@@ -12,6 +12,8 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/busy_indicator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/captioned_field.h
   ${CMAKE_CURRENT_LIST_DIR}/captioned_field.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chip_row.h
+  ${CMAKE_CURRENT_LIST_DIR}/chip_row.cpp
   ${CMAKE_CURRENT_LIST_DIR}/confirm_dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/confirm_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/date_range_picker.h
@@ -51,6 +53,8 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/range_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recovery_code_dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/recovery_code_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/row_list.h
+  ${CMAKE_CURRENT_LIST_DIR}/row_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_guarded.h
   ${CMAKE_CURRENT_LIST_DIR}/run_guarded.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screenshot.h

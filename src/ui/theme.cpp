@@ -138,6 +138,8 @@ QTextEdit:focus { border: 2px solid @primary; padding: 0 11px; }
 QLineEdit[invalid="true"] { border: 2px solid @error; padding: 0 11px; }
 QLineEdit:disabled, QComboBox:disabled { color: @onSurface/38; border-color: @onSurface/12; }
 QLineEdit { lineedit-password-character: 8226; }
+/* A field's own clear button keeps its small size inside the field, not a touch button's. */
+QLineEdit QToolButton { min-height: 0; min-width: 0; padding: 0; }
 QComboBox QAbstractItemView { background: @surfaceContainer; selection-background-color: @onSurface/12; }
 QComboBox QAbstractItemView::item { min-height: 44px; padding: 0 12px; }
 

@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -98,4 +99,25 @@ TEST_F(Theme, AComboBoxShowsItsArrowInsideItsOwnOutline)
         EXPECT_TRUE(near(image.pixelColor(x, h - 3), scheme::surfaceContainerLowest, 24))
             << "bottom edge at " << x << ": " << image.pixelColor(x, h - 3).name().toStdString();
     }
+}
+
+TEST_F(Theme, AFieldsClearButtonLiesInsideTheField)
+{
+    QWidget window;
+    window.resize(400, 100);
+    auto *field = new QLineEdit(&window);
+    field->setClearButtonEnabled(true);
+    field->setGeometry(10, 10, 300, field->sizeHint().height());
+    window.show();
+    field->setText(QStringLiteral("Cà phê"));
+    settleLayout(window);
+    QToolButton *clear = nullptr;
+    for (QToolButton *button : field->findChildren<QToolButton *>())
+        if (button->isVisible())
+            clear = button;
+    ASSERT_NE(clear, nullptr);
+    EXPECT_TRUE(field->rect().contains(clear->geometry()))
+        << "the clear button lies at " << clear->x() << "," << clear->y() << " "
+        << clear->width() << "×" << clear->height() << " in a field of " << field->width()
+        << "×" << field->height();
 }

@@ -12,6 +12,7 @@
 #include "ui/flow_layout.h"
 #include "ui/range_bar.h"
 #include "ui/style_roles.h"
+#include "ui/row_list.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -106,6 +107,7 @@ QWidget *AuditPage::buildList()
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setResizeMode(QListView::Adjust);
     list_->setMouseTracking(true);
+    measureRowsAtViewportWidth(list_);
     setSurfaceRole(list_, SurfaceRole::bareList);
 
     empty_ = new QLabel(QStringLiteral("Chưa có sự kiện nào trong khoảng này."));

@@ -17,6 +17,7 @@
 #include "ui/run_guarded.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
+#include "ui/row_list.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -134,7 +135,7 @@ QWidget *HistoryPage::buildList()
     list_->setUniformItemSizes(true);
     list_->setLayoutMode(QListView::SinglePass);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    measureRowsAtViewportWidth(list_);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setMouseTracking(true);

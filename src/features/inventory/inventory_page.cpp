@@ -20,6 +20,7 @@
 #include "ui/flow_layout.h"
 #include "ui/modal_windows.h"
 #include "ui/notice_host.h"
+#include "ui/row_list.h"
 #include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -81,15 +83,25 @@ InventoryPage::InventoryPage(AppServices &services, Router &router, QWidget *par
 
 QWidget *InventoryPage::buildStockTab()
 {
+    // One scrolling column with the list as tall as its rows: the card, the buttons and the
+    // search scroll away above the ingredients, which then have the tab's whole height, even
+    // on a small till screen.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("stockTabScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *tab = new QWidget;
     auto *column = new QVBoxLayout(tab);
-    column->setContentsMargins(16, 12, 16, 0);
+    column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(12);
     column->addWidget(buildCard());
     column->addWidget(buildButtons());
     column->addWidget(buildSearch());
-    column->addWidget(buildList(), 1);
-    return tab;
+    column->addWidget(buildList());
+    column->addStretch(1);
+    scroll->setWidget(tab);
+    return scroll;
 }
 
 QWidget *InventoryPage::buildCard()
@@ -171,6 +183,7 @@ QWidget *InventoryPage::buildList()
     model_ = new IngredientListModel(this);
     list_ = makeTileList(QStringLiteral("ingredientList"));
     list_->setModel(model_);
+    showAllRows(list_);
     auto *delegate = static_cast<StockTileDelegate *>(list_->itemDelegate());
     connect(delegate, &StockTileDelegate::actionClicked, this, &InventoryPage::openRowMenu);
     connect(delegate, &StockTileDelegate::rowClicked, this, &InventoryPage::openRowMenu);
@@ -189,7 +202,7 @@ QWidget *InventoryPage::buildList()
     auto *stack = new QStackedWidget;
     stack->addWidget(list_);
     stack->addWidget(empty_);
-    column->addWidget(stack, 1);
+    column->addWidget(stack);
     body_ = new AsyncBody;
     body_->showContent(content);
     body_->showLoading();

@@ -3,6 +3,7 @@
 #include "ui/theme.h"
 #include "ui/style_roles.h"
 #include "ui/text_fitting.h"
+#include "ui/row_list.h"
 
 #include <QListView>
 #include <QMouseEvent>
@@ -166,6 +167,7 @@ QListView *makeTileList(const QString &objectName)
     list->setResizeMode(QListView::Adjust);
     list->setMouseTracking(true);
     list->setUniformItemSizes(false);
+    measureRowsAtViewportWidth(list);
     setSurfaceRole(list, SurfaceRole::bareList);
     return list;
 }

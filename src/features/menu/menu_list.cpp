@@ -5,6 +5,7 @@
 #include "ui/theme.h"
 #include "ui/style_roles.h"
 #include "ui/text_fitting.h"
+#include "ui/row_list.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -190,6 +191,7 @@ QListView *makeMenuList(const QString &objectName, MenuListModel *model,
     list->setResizeMode(QListView::Adjust);
     list->setMouseTracking(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    measureRowsAtViewportWidth(list);
     setSurfaceRole(list, SurfaceRole::bareList);
     return list;
 }

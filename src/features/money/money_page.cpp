@@ -22,6 +22,7 @@
 #include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
+#include "ui/row_list.h"
 
 #include <QLabel>
 #include <QListView>
@@ -32,25 +33,10 @@
 
 namespace {
 
-constexpr int kRowHeight = 64;
-
 QString balanceLabel(MoneySource source)
 {
     return QStringLiteral("Số dư ") + moneySourceLabel(source).toLower();
 }
-
-// A list view as tall as its rows, so the page around it does the scrolling.
-class FullHeightList : public QListView
-{
-public:
-    using QListView::QListView;
-
-    void fitRows()
-    {
-        const int rows = model() ? model()->rowCount() : 0;
-        setFixedHeight(rows * kRowHeight + 2 * frameWidth());
-    }
-};
 
 } // namespace
 
@@ -221,24 +207,21 @@ QWidget *MoneyPage::buildEntries()
     column->addWidget(empty_);
 
     model_ = new MoneyEntriesModel(this);
-    auto *list = new FullHeightList;
-    list_ = list;
+    list_ = new QListView;
     list_->setObjectName(QStringLiteral("moneyList"));
     list_->setModel(model_);
     list_->setItemDelegate(new MoneyEntryDelegate(list_));
     list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setMouseTracking(true);
     list_->setCursor(Qt::PointingHandCursor);
     setSurfaceRole(list_, SurfaceRole::bareList);
-    connect(model_, &QAbstractItemModel::modelReset, list_, [list] { list->fitRows(); });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
         open(index.data(MoneyEntriesModel::idRole).toLongLong());
     });
-    list->fitRows();
+    // As tall as its rows, so the page around it does the scrolling.
+    showAllRows(list_);
     column->addWidget(list_);
 
     auto *footer = wrappedLabel(

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -66,6 +68,12 @@ protected:
         return handled;
     }
 
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTableView::resizeEvent(event);
+        spreadColumns();
+    }
+
 private:
     // Sets each column to the width of its widest cell among the first rows (as many as Qt's
     // own fitting looks at) and the totals row, or of its header. The widest texts are found
@@ -78,6 +86,7 @@ private:
         const QAbstractItemModel *m = model();
         if (!m)
             return;
+        fittedWidths_.clear();
         QHeaderView *header = horizontalHeader();
         const int rows = m->rowCount();
         const int sample = std::min(rows, header->resizeContentsPrecision());
@@ -115,12 +124,35 @@ private:
             }
             if (showGrid())
                 ++hint;
-            header->resizeSection(c, std::clamp(std::max(hint, header->sectionSizeHint(c)),
+            fittedWidths_.append(std::clamp(std::max(hint, header->sectionSizeHint(c)),
                 header->minimumSectionSize(), header->maximumSectionSize()));
+        }
+        spreadColumns();
+    }
+
+    // Gives the columns their fitted widths, widened in proportion to them when together they
+    // are narrower than the view, so the table fills its frame on a wide screen.
+    void spreadColumns()
+    {
+        if (fittedWidths_.isEmpty())
+            return;
+        QHeaderView *header = horizontalHeader();
+        const qint64 fitted = std::accumulate(fittedWidths_.begin(), fittedWidths_.end(), qint64(0));
+        const int extra = std::max<int>(0, viewport()->width() - int(fitted));
+        int given = 0;
+        for (int c = 0; c < fittedWidths_.size(); ++c) {
+            // The last column takes what the rounding left, so the columns end at the edge.
+            const int share = c + 1 < fittedWidths_.size()
+                ? int(extra * fittedWidths_[c] / std::max<qint64>(fitted, 1))
+                : extra - given;
+            given += share;
+            header->resizeSection(c, fittedWidths_[c] + share);
         }
     }
 
     bool fitted_ = false;
+    // The width each column's contents need, once measured.
+    QList<int> fittedWidths_;
 
     int heightFor(int rows) const
     {

@@ -19,6 +19,7 @@
 #include "ui/modal_windows.h"
 #include "ui/style_roles.h"
 #include "ui/theme.h"
+#include "ui/row_list.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -141,7 +142,7 @@ QWidget *CartPane::buildContent()
     lines_->setModel(model_);
     CartLineDelegate *delegate = lines_->lineDelegate();
     lines_->setFrameShape(QFrame::NoFrame);
-    lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    measureRowsAtViewportWidth(lines_);
     lines_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     lines_->setResizeMode(QListView::Adjust);
     lines_->setUniformItemSizes(false);

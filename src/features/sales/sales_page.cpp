@@ -14,13 +14,14 @@
 #include "features/sales/new_order.h"
 #include "ui/app_icons.h"
 #include "ui/async_body.h"
+#include "ui/chip_row.h"
 #include "ui/first_focus.h"
-#include "ui/flow_layout.h"
 #include "ui/page_scaffold.h"
 #include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/text_fitting.h"
 #include "ui/theme.h"
+#include "ui/row_list.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -157,7 +158,7 @@ QWidget *SalesPage::buildOpenOrders()
     ordersView_->setModel(ordersModel_);
     ordersView_->setItemDelegate(new OpenOrderDelegate(ordersView_));
     ordersView_->setFrameShape(QFrame::NoFrame);
-    ordersView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    measureRowsAtViewportWidth(ordersView_);
     ordersView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     ordersView_->setResizeMode(QListView::Adjust);
     ordersView_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -228,11 +229,9 @@ QWidget *SalesPage::buildMenu()
     column->setContentsMargins(12, 12, 12, 0);
     column->setSpacing(12);
 
-    // The chips stand straight in the column, in no stacked page: a stack is as tall as its
-    // tallest page, and the column gives the chips the height their wrapped rows need at the
-    // width they get, measured again whenever a chip shows, hides or the width changes.
-    chips_ = new QWidget(pane);
-    new FlowLayout(chips_, 8);
+    // The chips take one row whatever their number (the rest scroll sideways into it), so
+    // the grid below keeps room for its cards.
+    chips_ = new ChipRow(pane);
     chipGroup_ = new QButtonGroup(this);
     chipGroup_->setExclusive(true);
     column->addWidget(chips_);
@@ -326,7 +325,7 @@ void SalesPage::showCategories()
             chip->setAutoDefault(false);
             setButtonVariant(chip, ButtonVariant::chip);
             chipGroup_->addButton(chip);
-            chips_->layout()->addWidget(chip);
+            chips_->chipLayout()->addWidget(chip);
             const qint64 id = category.id;
             connect(chip, &QPushButton::clicked, this, [this, id] { chooseCategory(id); });
         }

@@ -13,6 +13,7 @@
 class AppServices;
 class AsyncBody;
 class CartPane;
+class ChipRow;
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
@@ -25,8 +26,10 @@ class Router;
 // "Bán hàng": the open orders, the menu and the cart of the selected order side by side. The
 // panes are 260 and 380 wide from 960 pixels on, 200 and 300 below; under 720 the row is laid
 // out 720 wide and scrolls sideways. The row never scrolls up or down: the product grid, the
-// open orders and the cart's lines scroll each within their pane. Tapping a product adds it to
-// the selected order, opening a take-away order first when none is selected.
+// open orders and the cart's lines scroll each within their pane, and the categories stand in
+// one row that scrolls sideways, so the grid keeps its room whatever their number. Tapping a
+// product adds it to the selected order, opening a take-away order first when none is
+// selected.
 class SalesPage : public QWidget
 {
     Q_OBJECT
@@ -48,6 +51,7 @@ public:
     QLabel *openOrdersEmpty() const { return ordersEmpty_; }
     QPushButton *newOrderButton() const { return newOrder_; }
     QList<QAbstractButton *> categoryChips() const;
+    ChipRow *categoryRow() const { return chips_; }
     std::optional<qint64> shownCategory() const { return shownCategory_; }
     ProductGridModel *productModel() const { return productsModel_; }
     QListView *productGrid() const { return grid_; }
@@ -98,7 +102,7 @@ private:
     OpenOrdersModel *ordersModel_ = nullptr;
     QListView *ordersView_ = nullptr;
     QLabel *ordersEmpty_ = nullptr;
-    QWidget *chips_ = nullptr;
+    ChipRow *chips_ = nullptr;
     QButtonGroup *chipGroup_ = nullptr;
     QLabel *menuEmpty_ = nullptr;
     QLabel *categoriesError_ = nullptr;

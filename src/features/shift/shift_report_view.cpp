@@ -9,6 +9,7 @@
 #include "ui/style_roles.h"
 #include "ui/theme.h"
 #include "ui/wrapped_label.h"
+#include "ui/row_list.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,20 +32,6 @@ QString momentText(const QDateTime &at, const std::optional<QString> &by)
     return dmy(local) + QStringLiteral(" ") + hm(local) + separator
         + (by && !by->isEmpty() ? *by : QStringLiteral("—"));
 }
-
-// A list as tall as its rows: the page around it scrolls.
-class FullHeightList : public QListView
-{
-public:
-    using QListView::QListView;
-
-    void fitRows()
-    {
-        const int rows = model() ? model()->rowCount() : 0;
-        const int rowHeight = rows > 0 ? sizeHintForRow(0) : 0;
-        setFixedHeight(rows * rowHeight + 2 * frameWidth());
-    }
-};
 
 } // namespace
 
@@ -96,8 +83,7 @@ ShiftReportView::ShiftReportView(QWidget *parent)
     noOrders_ = wrappedLabel(QStringLiteral("Chưa có đơn."), TextRole::bodyMedium);
     column->addWidget(noOrders_);
     orderModel_ = new QStringListModel(this);
-    auto *list = new FullHeightList;
-    orders_ = list;
+    orders_ = new QListView;
     orders_->setObjectName(QStringLiteral("shiftOrders"));
     orders_->setModel(orderModel_);
     orders_->setUniformItemSizes(true);
@@ -105,11 +91,10 @@ ShiftReportView::ShiftReportView(QWidget *parent)
     orders_->setSelectionMode(QAbstractItemView::NoSelection);
     orders_->setFocusPolicy(Qt::NoFocus);
     orders_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    orders_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    orders_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     orders_->setTextElideMode(Qt::ElideRight);
     setSurfaceRole(orders_, SurfaceRole::bareList);
-    connect(orderModel_, &QAbstractItemModel::modelReset, orders_, [list] { list->fitRows(); });
+    // As tall as its rows: the page around it scrolls.
+    showAllRows(orders_);
     column->addWidget(orders_);
 
     openNote_ = wrappedLabel({}, TextRole::bodySmall);

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +29,7 @@ namespace {
 
 constexpr char kStaffIdProperty[] = "staffId";
 constexpr int kAddButtonMargin = 24;
+constexpr int kColumnWidth = 840;
 
 } // namespace
 
@@ -43,7 +45,8 @@ StaffPage::StaffPage(AppServices &services, Router &router, QWidget *parent)
     scaffold->setBody(body_);
 
     QVBoxLayout *column = nullptr;
-    QWidget *content = centredColumn(840, 0, &column);
+    QWidget *content = centredColumn(kColumnWidth, 0, &column);
+    canvas_ = static_cast<QScrollArea *>(content)->widget();
     auto *notice = new QLabel(QStringLiteral(
         "Ứng dụng lưu tên, vai trò và PIN (dạng băm) của nhân viên cùng nhật ký thao tác 6 tháng "
         "ngay trên máy này. Hãy thông báo cho nhân viên biết điều này."));
@@ -56,7 +59,6 @@ StaffPage::StaffPage(AppServices &services, Router &router, QWidget *parent)
     column->addLayout(rows_);
     column->addWidget(dividerLine());
     column->addWidget(security_);
-    column->addSpacing(88); // room to scroll the last row out from under the floating button
     column->addStretch(1);
     body_->showContent(content);
     body_->showLoading();
@@ -241,4 +243,11 @@ void StaffPage::placeAddButton()
     add_->move(
         width() - add_->width() - kAddButtonMargin, height() - add_->height() - kAddButtonMargin);
     add_->raise();
+    // Where the centred column would reach under the button, it stands left of the button's
+    // strip instead: no text and no row action ever lies under the button, however the page
+    // is scrolled.
+    const int centredRight = (width() + std::min(kColumnWidth, width())) / 2;
+    const int strip = width() - add_->x() + kAddButtonMargin;
+    const int gutter = centredRight > width() - strip ? strip : 0;
+    canvas_->layout()->setContentsMargins(0, 0, gutter, 0);
 }

@@ -62,5 +62,7 @@ private:
     QVBoxLayout *rows_ = nullptr;
     SecuritySection *security_;
     QPushButton *add_;
+    // What the body scrolls: its margin keeps the column clear of the button.
+    QWidget *canvas_ = nullptr;
     QList<ListTile *> shownRows_;
 };

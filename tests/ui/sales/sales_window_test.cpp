@@ -8,14 +8,18 @@
 #include "services/paths.h"
 #include "services/store_graph.h"
 #include "data/repositories/menu_repository.h"
+#include "data/repositories/order_repository.h"
 #include "domain/money.h"
 #include "features/sales/cart_dialogs.h"
 #include "features/sales/cart_pane.h"
 #include "features/sales/sales_page.h"
+#include "shell/main_window.h"
 #include "shell/shell_fixture.h"
+#include "ui/chip_row.h"
 #include "ui/page_scaffold.h"
 #include "ui/screenshot.h"
 #include "widget_test_support.h"
+#include "window_input.h"
 
 #include <QDialog>
 #include <QDir>
@@ -27,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -40,60 +45,22 @@ namespace {
 
 // ---- What a person does, through the window
 
-// Where `local` (in `widget`'s coordinates) lies in its window.
-QPoint inWindow(const QWidget *widget, QPoint local)
+// Makes `window` the active one, as a person's first click on it does (a click sent to a test
+// window does not): only then does a widget clicked in it take the keyboard's focus.
+void activate(QWidget *window)
 {
-    return widget->mapTo(widget->window(), local);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
-// Whether a pointer at `local` of `widget` lands on it: inside its window and not covered or
-// cut off by anything else there.
-bool reaches(const QWidget *widget, QPoint local)
-{
-    const QWidget *top = widget->window();
-    const QPoint at = inWindow(widget, local);
-    if (!top->rect().contains(at))
-        return false;
-    const QWidget *hit = top->childAt(at);
-    return hit == widget || (hit && widget->isAncestorOf(hit));
-}
-
-// Clicks the left button at `local` of `widget` (its centre by default) the way a mouse does: the
-// press and release go to the window, which finds the widget under the pointer.
-void clickAt(QWidget *widget, QPoint local = {})
-{
-    if (local.isNull())
-        local = widget->rect().center();
-    ASSERT_TRUE(reaches(widget, local))
-        << widget->metaObject()->className() << " " << widget->objectName().toStdString()
-        << " cannot be reached at " << local.x() << "," << local.y();
-    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, inWindow(widget, local));
-}
-
-// Turns the mouse wheel one notch down (or up) over `local` of `widget`: the wheel event goes to
-// the widget under the pointer and from there to whichever parent scrolls.
-void wheelAt(QWidget *widget, QPoint local, bool down = true)
-{
-    QWidget *top = widget->window();
-    const QPoint at = inWindow(widget, local);
-    QWidget *hit = top->childAt(at);
-    if (!hit)
-        hit = top;
-    const QPointF there = hit->mapFrom(top, at);
-    QWheelEvent wheel(there, hit->mapToGlobal(there), QPoint(), QPoint(0, down ? -120 : 120),
-        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(hit, &wheel);
-}
-
-// Presses `key` on the window on top, a dialog or else `window` (made active first, as a
-// person's click on it would), as the keyboard does: shortcuts included.
+// Presses `key` on the window on top, a dialog or else `window` (made active first), as the
+// keyboard does: shortcuts included.
 void press(QWidget *window, Qt::Key key)
 {
     QWidget *top = QApplication::activeModalWidget();
     if (!top) {
         top = window;
-        top->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        activate(top);
     }
     QTest::keyClick(top->windowHandle(), key);
 }
@@ -163,6 +130,32 @@ void tapCard(QListView *grid, const QModelIndex &index)
     clickAt(grid->viewport(), grid->visualRect(index).center());
 }
 
+
+// The rows of the grid whose cards lie whole in view, each by its top edge.
+std::set<int> wholeCardRows(const QListView *grid)
+{
+    std::set<int> tops;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const QRect card = grid->visualRect(grid->model()->index(row, 0));
+        if (grid->viewport()->rect().contains(card))
+            tops.insert(card.top());
+    }
+    return tops;
+}
+
+// Whether `chip` shows whole, where a finger can reach it.
+bool wholeInView(const QWidget *chip)
+{
+    return chip->visibleRegion().boundingRect().size() == chip->size()
+        && reaches(chip, chip->rect().center());
+}
+
+// The chips' left edge in the window: moves as the row scrolls.
+int rowPosition(const QList<QAbstractButton *> &chips)
+{
+    return inWindow(chips.first(), QPoint()).x();
+}
+
 // ---- The fixture
 
 class SalesWindowTest : public testing::TestWithParam<QSize>
@@ -170,16 +163,8 @@ class SalesWindowTest : public testing::TestWithParam<QSize>
 protected:
     void SetUp() override
     {
-        // The window comes up before the data, at its own size, and is then fitted to the
-        // screen, as a window manager maximises it.
-        window = std::make_unique<KorvaneApp>(shell.services());
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        window->resize(GetParam());
-        shell.startReady();
-        shell.signedInAs(StaffRole::manager);
-        ASSERT_TRUE(waitFor([this] { return window->router().location() == paths::home; }));
+        window = showMainWindow(shell, GetParam(), StaffRole::manager);
+        ASSERT_NE(window, nullptr);
 
         // The sample menu a new shop starts with, and more coffees than any screen shows at
         // once, one of them with options.
@@ -215,6 +200,29 @@ protected:
         while (QWidget *modal = QApplication::activeModalWidget()) {
             modal->close();
             QCoreApplication::processEvents();
+        }
+    }
+
+    // Adds categories after the sample menu's until there are `count`, with names of the
+    // lengths a real menu has, and waits until the sales screen (when open) shows their chips.
+    void addCategoriesUpTo(int count, SalesPage *page = nullptr)
+    {
+        const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
+        AppDatabase &db = *shell.services().database();
+        shell.onWorker([&db, menu, count] {
+            const QStringList names {QStringLiteral("Sinh tố"), QStringLiteral("Nước ép trái cây"),
+                QStringLiteral("Bánh ngọt"), QStringLiteral("Đồ ăn sáng"), QStringLiteral("Topping"),
+                QStringLiteral("Sữa chua"), QStringLiteral("Trà sữa đặc biệt"),
+                QStringLiteral("Đá xay")};
+            const int have = int(db.categories().select().get().size());
+            for (int n = have; n < count; ++n)
+                menu->addCategory(names.value(n - have, QStringLiteral("Nhóm hàng %1").arg(n + 1)));
+        });
+        if (page) {
+            ASSERT_TRUE(waitFor([&] {
+                return page->categoryChips().size() == count && page->isSettled();
+            }));
+            settleLayout(*window);
         }
     }
 
@@ -495,6 +503,182 @@ TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays
     expectColumnsKept("after a resize there and back");
     expectChipsWhole(page, "after a resize");
     expectEveryCardReachable(page, "after a resize");
+}
+
+TEST_P(SalesWindowTest, CategoriesTakeOneRowAndLeaveTwoRowsOfCards)
+{
+    // A month-old café's eleven categories, then a grocery's forty.
+    addCategoriesUpTo(11);
+    SalesPage &page = openSales();
+    for (const int count : {11, 40}) {
+        addCategoriesUpTo(count, &page);
+        // The new categories may come first and are empty: the cashier taps the coffees.
+        for (QAbstractButton *chip : page.categoryChips())
+            if (chip->text() == QStringLiteral("Cà phê")) {
+                for (int step = 0; step < 40 && !wholeInView(chip); ++step)
+                    clickAt(page.categoryRow()->forwardArrow());
+                clickAt(chip);
+            }
+        ASSERT_TRUE(waitFor([&] { return page.shownCategory() == coffee && page.isSettled(); }));
+        settleLayout(*window);
+        picture(QStringLiteral("%1-categories").arg(count));
+        const QList<QAbstractButton *> chips = page.categoryChips();
+        ASSERT_EQ(chips.size(), count);
+        int tallest = 0;
+        std::set<int> tops;
+        for (QAbstractButton *chip : chips) {
+            tallest = std::max(tallest, chip->height());
+            tops.insert(inWindow(chip, QPoint()).y());
+        }
+        EXPECT_EQ(tops.size(), 1u) << count << " categories wrap onto " << tops.size() << " rows";
+        // Below the one row of chips come the cards, a gap apart.
+        const int chipsBottom = *tops.begin() + tallest;
+        EXPECT_LE(inWindow(page.productGrid(), QPoint()).y() - chipsBottom, 24)
+            << count << " categories keep the grid "
+            << inWindow(page.productGrid(), QPoint()).y() - chipsBottom << " px below the chips";
+        const std::set<int> rows = wholeCardRows(page.productGrid());
+        EXPECT_GE(rows.size(), 2u) << count << " categories leave "
+                                   << page.productGrid()->viewport()->height()
+                                   << " px to the cards: " << rows.size() << " whole rows";
+        // The chosen chip shows whole, where a finger finds it.
+        for (QAbstractButton *chip : chips)
+            if (chip->isChecked())
+                EXPECT_TRUE(wholeInView(chip)) << count << " " << chip->text().toStdString();
+    }
+}
+
+TEST_P(SalesWindowTest, TheCategoryRowScrollsSidewaysByArrowsWheelDragAndKeys)
+{
+    addCategoriesUpTo(40);
+    SalesPage &page = openSales();
+    ChipRow *row = page.categoryRow();
+    const QList<QAbstractButton *> chips = page.categoryChips();
+    ASSERT_EQ(chips.size(), 40);
+    const std::optional<qint64> shown = page.shownCategory();
+    QAbstractButton *first = chips.first();
+    QAbstractButton *last = chips.last();
+
+    // More chips follow, and the row says so.
+    EXPECT_FALSE(wholeInView(last));
+    ASSERT_TRUE(row->forwardArrow()->isVisible());
+    EXPECT_TRUE(row->forwardArrow()->isEnabled());
+    EXPECT_TRUE(row->backArrow()->isVisible());
+    EXPECT_FALSE(row->backArrow()->isEnabled());
+
+    // The arrows: forward to the last chip, back to the first; neither changes the category.
+    for (int step = 0; step < 40 && !wholeInView(last); ++step)
+        clickAt(row->forwardArrow());
+    EXPECT_TRUE(wholeInView(last)) << "the forward arrow never reaches the last chip";
+    EXPECT_FALSE(row->forwardArrow()->isEnabled());
+    EXPECT_TRUE(row->backArrow()->isEnabled());
+    for (int step = 0; step < 40 && !wholeInView(first); ++step)
+        clickAt(row->backArrow());
+    EXPECT_TRUE(wholeInView(first)) << "the back arrow never reaches the first chip";
+    EXPECT_EQ(page.shownCategory(), shown);
+
+    // The wheel over the chips moves the row, and only the row.
+    const QPoint gridAt = inWindow(page.productGrid(), QPoint());
+    const int start = rowPosition(chips);
+    wheelAt(row->viewport(), row->viewport()->rect().center(), true);
+    QCoreApplication::processEvents();
+    EXPECT_LT(rowPosition(chips), start) << "a notch of the wheel does not move the row";
+    for (int notch = 0; notch < 200 && !wholeInView(last); ++notch)
+        wheelAt(row->viewport(), row->viewport()->rect().center(), true);
+    EXPECT_TRUE(wholeInView(last)) << "the wheel never reaches the last chip";
+    EXPECT_EQ(inWindow(page.productGrid(), QPoint()), gridAt);
+    for (int notch = 0; notch < 200 && !wholeInView(first); ++notch)
+        wheelAt(row->viewport(), row->viewport()->rect().center(), false);
+    ASSERT_TRUE(wholeInView(first));
+
+    // A drag that starts on a chip moves the row with the pointer and chooses nothing.
+    QAbstractButton *grabbed = chips.at(1);
+    ASSERT_TRUE(wholeInView(grabbed));
+    const QPoint from = inWindow(grabbed, grabbed->rect().center());
+    QWindow *handle = window->windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(handle, from - QPoint(20 * step, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from - QPoint(200, 0));
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(rowPosition(chips), start - 200, 2) << "the row does not follow the drag";
+    EXPECT_FALSE(grabbed->isChecked()) << "the drag chose the chip it started on";
+    EXPECT_EQ(page.shownCategory(), shown);
+    for (int step = 0; step < 40 && !wholeInView(first); ++step)
+        clickAt(row->backArrow());
+
+    // The keyboard: the arrow keys walk the chips, each coming whole into view as it takes
+    // the focus.
+    activate(window.get());
+    clickAt(first);
+    ASSERT_TRUE(first->hasFocus());
+    for (int n = 1; n < chips.size(); ++n) {
+        press(window.get(), Qt::Key_Right);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), chips.at(n)) << "Right from chip " << n - 1;
+        EXPECT_TRUE(wholeInView(chips.at(n))) << "chip " << n << " has the focus out of view";
+    }
+    picture(QStringLiteral("last-category-by-keys"));
+    for (int n = chips.size() - 2; n >= 0; --n) {
+        press(window.get(), Qt::Key_Left);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), chips.at(n)) << "Left from chip " << n + 1;
+        EXPECT_TRUE(wholeInView(chips.at(n))) << "chip " << n << " has the focus out of view";
+    }
+    EXPECT_EQ(page.shownCategory(), shown) << "walking the chips chose a category";
+}
+
+TEST_P(SalesWindowTest, CartLinesNeverOverlapOnceTheListScrolls)
+{
+    SalesPage &page = openSales();
+    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
+    const qint64 order = shell.onWorker([orders] { return orders->createOrder(); });
+    shell.services().selectedOrder().set(order);
+    const QList<Product> products = page.productModel()->rows();
+    QListView *lines = page.cart()->lines();
+
+    // The lines come in one by one as the cashier taps them, the second with a note of two
+    // lines, until the list scrolls (and at least four).
+    const QString note = QStringLiteral("Ít đá, nhiều sữa, thêm kem phô mai, mang về cho khách");
+    for (int n = 0; n < products.size() && (n < 4 || !lines->verticalScrollBar()->isVisible()); ++n) {
+        const Product product = products.at(n);
+        shell.onWorker([orders, order, product] { orders->addItem(order, product, std::nullopt); });
+        ASSERT_TRUE(waitFor([&] {
+            return page.cart()->isSettled() && page.cart()->model()->rowCount() == n + 1;
+        }));
+        if (n == 1) {
+            const qint64 item = page.cart()->model()->rows().at(1).id;
+            shell.onWorker([orders, item, note] { orders->setItemNote(item, note); });
+            ASSERT_TRUE(waitFor([&] {
+                return page.cart()->isSettled() && page.cart()->model()->rows().at(1).note == note;
+            }));
+        }
+        settleLayout(*window);
+    }
+    // The menu's products fill the cart's list at the till's sizes, not on a large screen.
+    if (GetParam().height() <= 768)
+        ASSERT_TRUE(lines->verticalScrollBar()->isVisible()) << "the lines never scroll";
+    picture(QStringLiteral("cart-scrolls"));
+
+    // Every row is measured at the width it is shown at: as tall as its texts need there, no
+    // wider than the list, and clear of the next one.
+    const int width = lines->viewport()->width();
+    QStyleOptionViewItem option;
+    option.initFrom(lines);
+    option.font = lines->font();
+    option.rect = QRect(0, 0, width, 0);
+    EXPECT_FALSE(lines->horizontalScrollBar()->isVisible());
+    const QAbstractItemModel *model = lines->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const QRect shownRect = lines->visualRect(index);
+        EXPECT_LE(shownRect.width(), width) << "line " << row << " is wider than the list";
+        EXPECT_GE(shownRect.height(), lines->itemDelegate()->sizeHint(option, index).height())
+            << "line " << row << " cuts its text";
+        if (row + 1 < model->rowCount()) {
+            EXPECT_FALSE(shownRect.intersects(lines->visualRect(model->index(row + 1, 0))))
+                << "line " << row << " overlaps the next";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TillSizes, SalesWindowTest, testing::ValuesIn(kTillSizes),

@@ -1,0 +1,222 @@
+#include "ui/chip_row.h"
+
+#include "ui/line_icon.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QChildEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// How far one notch of the wheel moves the row.
+constexpr int kWheelStep = 60;
+// The room left beside a chip brought into view, so that the next one shows it is there.
+constexpr int kPeek = 24;
+
+// A chevron pointing left (`direction` -1) or right (1).
+QIcon chevron(int direction)
+{
+    QIcon icon;
+    for (const auto &[mode, colour] : {std::pair(QIcon::Normal, QColor(scheme::onSurfaceVariant)),
+             std::pair(QIcon::Disabled, QColor(scheme::outlineVariant))}) {
+        icon.addPixmap(lineIconPixmap(24, colour, 2.0, [direction](QPainter &p) {
+            const qreal tip = direction < 0 ? 8 : 16;
+            const qreal ends = direction < 0 ? 15 : 9;
+            p.drawPolyline(QPolygonF({QPointF(ends, 5), QPointF(tip, 12), QPointF(ends, 19)}));
+        }), mode);
+    }
+    return icon;
+}
+
+QToolButton *arrowButton(int direction, const QString &tip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(chevron(direction));
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    // The keyboard moves along the chips themselves; the arrows are for the pointer.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(44, 44);
+    button->hide();
+    return button;
+}
+
+} // namespace
+
+ChipRow::ChipRow(QWidget *parent)
+    : QWidget(parent)
+    , back_(arrowButton(-1, QStringLiteral("Cuộn sang trái"), this))
+    , forward_(arrowButton(1, QStringLiteral("Cuộn sang phải"), this))
+    , area_(new QScrollArea(this))
+    , content_(new QWidget)
+    , chips_(new QHBoxLayout(content_))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    chips_->setContentsMargins(0, 0, 0, 0);
+    chips_->setSpacing(8);
+    // The chips keep their own widths: the row scrolls rather than squeezing them.
+    chips_->setSizeConstraint(QLayout::SetFixedSize);
+
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setWidgetResizable(false);
+    area_->setFocusPolicy(Qt::NoFocus);
+    area_->setWidget(content_);
+    area_->viewport()->installEventFilter(this);
+    content_->installEventFilter(this);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(back_, 0, Qt::AlignVCenter);
+    row->addWidget(area_, 1);
+    row->addWidget(forward_, 0, Qt::AlignVCenter);
+
+    connect(bar(), &QScrollBar::valueChanged, this, &ChipRow::showArrows);
+    connect(bar(), &QScrollBar::rangeChanged, this, &ChipRow::showArrows);
+    connect(back_, &QToolButton::clicked, this, [this] { scrollByPage(-1); });
+    connect(forward_, &QToolButton::clicked, this, [this] { scrollByPage(1); });
+    showArrows();
+}
+
+QLayout *ChipRow::chipLayout() const
+{
+    return chips_;
+}
+
+QWidget *ChipRow::viewport() const
+{
+    return area_->viewport();
+}
+
+QScrollBar *ChipRow::bar() const
+{
+    return area_->horizontalScrollBar();
+}
+
+bool ChipRow::hasMoreBefore() const
+{
+    return bar()->value() > bar()->minimum();
+}
+
+bool ChipRow::hasMoreAfter() const
+{
+    return bar()->value() < bar()->maximum();
+}
+
+void ChipRow::bringIntoView(QWidget *chip)
+{
+    area_->ensureWidgetVisible(chip, kPeek, 0);
+}
+
+void ChipRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showArrows();
+}
+
+void ChipRow::showArrows()
+{
+    const QSize chips = chips_->sizeHint();
+    area_->setFixedHeight(chips.height());
+    // Measured against the whole row, so that showing the arrows (which narrows the chips'
+    // room) never hides them again.
+    const bool overflows = chips.width() > width();
+    back_->setVisible(overflows);
+    forward_->setVisible(overflows);
+    back_->setEnabled(hasMoreBefore());
+    forward_->setEnabled(hasMoreAfter());
+}
+
+void ChipRow::scrollByPage(int direction)
+{
+    // A page less a chip's peek: the chip cut at the edge shows whole after the step.
+    const int page = std::max(kWheelStep, area_->viewport()->width() - 2 * kPeek);
+    bar()->setValue(bar()->value() + direction * page);
+}
+
+void ChipRow::watchChip(QObject *child)
+{
+    if (child->isWidgetType())
+        child->installEventFilter(this);
+}
+
+bool ChipRow::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == content_)
+            watchChip(static_cast<QChildEvent *>(event)->child());
+        break;
+    case QEvent::Resize:
+        if (watched == content_)
+            showArrows();
+        break;
+    case QEvent::FocusIn:
+        if (watched != content_ && watched != area_->viewport())
+            bringIntoView(static_cast<QWidget *>(watched));
+        break;
+    case QEvent::Wheel: {
+        // Over a chip or between them alike.
+        const QPoint angle = static_cast<QWheelEvent *>(event)->angleDelta();
+        const int delta = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
+        bar()->setValue(bar()->value() - delta * kWheelStep / 120);
+        // Taken here even at an end: the page around never scrolls under the chips.
+        event->accept();
+        return true;
+    }
+    default:
+        break;
+    }
+    return dragFilter(watched, event) || QWidget::eventFilter(watched, event);
+}
+
+bool ChipRow::dragFilter(QObject *watched, QEvent *event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove
+        && type != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (type == QEvent::MouseButtonPress) {
+        pressed_ = mouse->button() == Qt::LeftButton;
+        dragging_ = false;
+        pressX_ = mouse->globalPosition().x();
+        pressValue_ = bar()->value();
+        return false;
+    }
+    if (type == QEvent::MouseButtonRelease) {
+        const bool wasDragging = dragging_;
+        pressed_ = false;
+        dragging_ = false;
+        // The chip a drag began on was let go of when the drag began: the release clicks
+        // nothing.
+        return wasDragging;
+    }
+    if (!pressed_ || !(mouse->buttons() & Qt::LeftButton))
+        return false;
+    const qreal moved = mouse->globalPosition().x() - pressX_;
+    if (!dragging_ && bar()->maximum() > 0
+        && std::abs(moved) >= QApplication::startDragDistance()) {
+        dragging_ = true;
+        if (auto *chip = qobject_cast<QAbstractButton *>(watched))
+            chip->setDown(false);
+    }
+    if (!dragging_)
+        return false;
+    bar()->setValue(pressValue_ - qRound(moved));
+    return true;
+}

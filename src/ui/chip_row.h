@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QLayout;
+class QScrollArea;
+class QScrollBar;
+class QToolButton;
+
+// One row of chips that never wraps onto a second line, however many there are. When they do
+// not all fit, the row scrolls sideways: by the mouse wheel over it, by dragging it, by the
+// arrow buttons at its two ends (shown only then, each enabled while more chips lie on its side)
+// and by the keyboard (a chip that takes the focus, by Tab or the arrow keys, comes into view).
+// A drag never clicks the chip it started on. As high as its tallest chip.
+class ChipRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ChipRow(QWidget *parent = nullptr);
+
+    // The layout the chips stand in, left to right: add chips there (the row watches every
+    // widget put into it).
+    QLayout *chipLayout() const;
+
+    // Scrolls the row so that `chip`, one of its chips, lies whole in view.
+    void bringIntoView(QWidget *chip);
+
+    // Whether chips lie hidden beyond the left or the right end.
+    bool hasMoreBefore() const;
+    bool hasMoreAfter() const;
+
+    QToolButton *backArrow() const { return back_; }
+    QToolButton *forwardArrow() const { return forward_; }
+    // The part of the row the chips show through.
+    QWidget *viewport() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QScrollBar *bar() const;
+    void watchChip(QObject *child);
+    // Fits the row's height to the chips and shows the arrows where more chips lie.
+    void showArrows();
+    void scrollByPage(int direction);
+    bool dragFilter(QObject *watched, QEvent *event);
+
+    QToolButton *back_;
+    QToolButton *forward_;
+    QScrollArea *area_;
+    QWidget *content_;
+    QHBoxLayout *chips_;
+    // A drag in progress: where it started (global x) and the scroll position then.
+    bool pressed_ = false;
+    bool dragging_ = false;
+    qreal pressX_ = 0;
+    int pressValue_ = 0;
+};

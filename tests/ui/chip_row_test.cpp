@@ -1,0 +1,173 @@
+// The one-row chip strip on its own: as high as one chip whatever the number of chips, and
+// scrolled sideways by the arrows, the wheel, a drag and the keyboard.
+
+#include "ui/chip_row.h"
+#include "widget_test_support.h"
+#include "window_input.h"
+
+#include <QButtonGroup>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ChipRowTest : public testing::Test
+{
+protected:
+    // A window 600 wide holding a row of `count` checkable chips, one checked at a time, in the
+    // program's theme: the theme is the application's and stays once any test has set it, so
+    // every test here takes it, whatever ran before.
+    void build(int count)
+    {
+        ensureThemed();
+        window = std::make_unique<QWidget>();
+        auto *column = new QVBoxLayout(window.get());
+        row = new ChipRow;
+        column->addWidget(row);
+        column->addStretch(1);
+        group = new QButtonGroup(window.get());
+        for (int n = 0; n < count; ++n) {
+            auto *chip = new QPushButton(QStringLiteral("Nhóm hàng %1").arg(n + 1));
+            chip->setCheckable(true);
+            chip->setMinimumHeight(44);
+            group->addButton(chip);
+            row->chipLayout()->addWidget(chip);
+            chips.append(chip);
+        }
+        chips.first()->setChecked(true);
+        window->resize(600, 300);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
+    }
+
+    static void settle()
+    {
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QTest::qWait(5);
+        }
+    }
+
+    // Whether `chip` shows whole, where a pointer reaches it.
+    static bool wholeInView(const QWidget *chip)
+    {
+        return chip->visibleRegion().boundingRect().size() == chip->size()
+            && reaches(chip, chip->rect().center());
+    }
+
+    int position() const { return inWindow(chips.first(), QPoint()).x(); }
+
+    std::unique_ptr<QWidget> window;
+    ChipRow *row = nullptr;
+    QButtonGroup *group = nullptr;
+    QList<QPushButton *> chips;
+};
+
+TEST_F(ChipRowTest, ChipsThatFitShowWithoutArrowsAndStayPut)
+{
+    build(3);
+    EXPECT_FALSE(row->backArrow()->isVisible());
+    EXPECT_FALSE(row->forwardArrow()->isVisible());
+    for (QPushButton *chip : chips)
+        EXPECT_TRUE(wholeInView(chip));
+    const int before = position();
+    wheelAt(row->viewport(), row->viewport()->rect().center());
+    EXPECT_EQ(position(), before);
+}
+
+TEST_F(ChipRowTest, ManyChipsTakeOneRowAndTheArrowsReachBothEnds)
+{
+    build(40);
+    int tallest = 0;
+    for (QPushButton *chip : chips) {
+        tallest = std::max(tallest, chip->height());
+        EXPECT_EQ(inWindow(chip, QPoint()).y(), inWindow(chips.first(), QPoint()).y());
+    }
+    EXPECT_EQ(row->height(), tallest);
+    EXPECT_FALSE(wholeInView(chips.last()));
+    ASSERT_TRUE(row->forwardArrow()->isVisible());
+    EXPECT_TRUE(row->forwardArrow()->isEnabled());
+    EXPECT_FALSE(row->backArrow()->isEnabled());
+    EXPECT_TRUE(row->hasMoreAfter());
+    EXPECT_FALSE(row->hasMoreBefore());
+
+    for (int step = 0; step < 40 && !wholeInView(chips.last()); ++step)
+        clickAt(row->forwardArrow());
+    EXPECT_TRUE(wholeInView(chips.last()));
+    EXPECT_FALSE(row->forwardArrow()->isEnabled());
+    EXPECT_TRUE(row->backArrow()->isEnabled());
+    for (int step = 0; step < 40 && !wholeInView(chips.first()); ++step)
+        clickAt(row->backArrow());
+    EXPECT_TRUE(wholeInView(chips.first()));
+    // Scrolling chose nothing.
+    EXPECT_TRUE(chips.first()->isChecked());
+}
+
+TEST_F(ChipRowTest, TheWheelMovesTheRowBothWays)
+{
+    build(40);
+    const int start = position();
+    wheelAt(row->viewport(), row->viewport()->rect().center(), true);
+    EXPECT_LT(position(), start);
+    for (int notch = 0; notch < 200 && !wholeInView(chips.last()); ++notch)
+        wheelAt(row->viewport(), row->viewport()->rect().center(), true);
+    EXPECT_TRUE(wholeInView(chips.last()));
+    for (int notch = 0; notch < 200 && !wholeInView(chips.first()); ++notch)
+        wheelAt(row->viewport(), row->viewport()->rect().center(), false);
+    EXPECT_EQ(position(), start);
+}
+
+TEST_F(ChipRowTest, ADragMovesTheRowAndClicksNothingWhileATapStillChooses)
+{
+    build(40);
+    const int start = position();
+    QPushButton *grabbed = chips.at(1);
+    const QPoint from = inWindow(grabbed, grabbed->rect().center());
+    QWindow *handle = window->windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(handle, from - QPoint(15 * step, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from - QPoint(150, 0));
+    EXPECT_EQ(position(), start - 150);
+    EXPECT_FALSE(grabbed->isChecked());
+    EXPECT_FALSE(grabbed->isDown());
+
+    // A plain tap on a chip still chooses it: one the drag brought into view, wherever the
+    // chips' widths put it.
+    QPushButton *tapped = nullptr;
+    for (int n = chips.indexOf(grabbed) + 1; n < chips.size() && !tapped; ++n)
+        if (wholeInView(chips.at(n)))
+            tapped = chips.at(n);
+    ASSERT_NE(tapped, nullptr) << "no chip shows whole after the drag";
+    clickAt(tapped);
+    EXPECT_TRUE(tapped->isChecked());
+}
+
+TEST_F(ChipRowTest, TheFocusedChipComesIntoView)
+{
+    build(40);
+    clickAt(chips.first());
+    ASSERT_TRUE(chips.first()->hasFocus());
+    for (int n = 1; n < chips.size(); ++n) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+        ASSERT_EQ(QApplication::focusWidget(), chips.at(n));
+        EXPECT_TRUE(wholeInView(chips.at(n))) << "chip " << n;
+    }
+    for (int n = chips.size() - 2; n >= 0; --n) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Left);
+        ASSERT_EQ(QApplication::focusWidget(), chips.at(n));
+        EXPECT_TRUE(wholeInView(chips.at(n))) << "chip " << n;
+    }
+}
+
+} // namespace
