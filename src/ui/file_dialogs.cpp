@@ -96,11 +96,21 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     const QString what = QStringLiteral("Không ghi được tệp");
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: every write reaches the disk here, where its failure can be read.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw AppException(writeFailureText(what, path, file.errorString()));
-    // Flushed before the commit: a failed commit removes the temporary file and with it the
-    // system's reason (a full disk), leaving only "Unknown error".
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    // A write the disk takes only in part reports no reason; the rest is written again until
+    // the system refuses it and says why. Flushed before the commit: a failed commit removes
+    // the temporary file and with it the system's reason (a full disk), leaving only
+    // "Unknown error".
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0)
+            break;
+        written += step;
+    }
+    if (written != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw AppException(writeFailureText(what, path, reason));

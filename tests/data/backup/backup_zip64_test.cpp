@@ -16,8 +16,9 @@ namespace {
 
 constexpr qint64 k4GiB = qint64(1) << 32;
 
-// A valid "data.json" of exactly `total` bytes: one table whose rows each hold one long
-// text, the last row's text cut so that the sizes add up, written into `out` row by row.
+// A valid "data.json" of exactly `total` bytes: one table whose rows each hold one name as
+// long as a category's name may be, the last row's name cut so that the sizes add up,
+// written into `out` row by row.
 // Returns what was written: its size and CRC-32, reckoned from the pieces (a row is hashed
 // once, then combined), and its rows.
 struct BigData
@@ -36,7 +37,7 @@ BigData writeBigData(ParallelDeflate &out, qint64 total)
     const QByteArray tail = "]}}";
     const QByteArray phrase = QStringLiteral("Cà phê sữa đá – trà đào 🍑 ").toUtf8();
     const QString phraseText = QString::fromUtf8(phrase);
-    constexpr int repeats = 36000; // about 1 MiB of text per row
+    constexpr int repeats = 2; // 54 UTF-16 units: within a category name's 100
     const QByteArray fullRow = "{\"name\":\"" + phrase.repeated(repeats) + "\"},";
     const qint64 rowOverhead = qint64(QByteArray("{\"name\":\"\"}").size());
 
@@ -52,12 +53,13 @@ BigData writeBigData(ParallelDeflate &out, qint64 total)
     };
     put(head);
     qint64 remaining = total - head.size() - tail.size();
-    // Full rows while a last row (at least its frame) still fits after them.
-    const qint64 full = std::max<qint64>(0, (remaining - rowOverhead) / fullRow.size());
+    // Full rows while a last row with a name of at least one character still fits after
+    // them; that name is then at most a full row's size, under the name's limit.
+    const qint64 full = std::max<qint64>(0, (remaining - rowOverhead - 1) / fullRow.size());
     put(fullRow, full);
     remaining -= full * fullRow.size();
     const qint64 lastText = remaining - rowOverhead;
-    Q_ASSERT(lastText >= 0);
+    Q_ASSERT(lastText >= 1 && lastText <= 100);
     put("{\"name\":\"" + QByteArray(qsizetype(lastText), 'x') + "\"}");
     put(tail);
     data.crc = quint32(crc);

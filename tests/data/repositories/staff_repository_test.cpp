@@ -665,10 +665,11 @@ TEST_F(StaffRepositoryTest, EveryActionLeavesItsAuditRow)
     staff.authenticate(lanId, kWrongPin);
     staff.authenticate(lanId, kPin);
     staff.authenticateApprover(lanId, kWrongPin);
-    staff.authenticateApprover(lanId, kPin);
+    staff.authenticateApprover(lanId, kPin); // still the PIN the owner set: refused
     signInAs(lanId);
     staff.changePin(lanId, std::nullopt, kOtherPin);
     session.signOut();
+    staff.authenticateApprover(lanId, kOtherPin);
     staff.resetOwnerPinWithRecoveryCode(ownerId, code, kOtherPin);
     staff.resetOwnerPinWithRecoveryCode(ownerId, code, kOtherPin);
 
@@ -687,8 +688,9 @@ TEST_F(StaffRepositoryTest, EveryActionLeavesItsAuditRow)
         {u("login_failed"), lan, l, u("lần sai thứ 1"), failed},
         {u("login_ok"), lan, l, {}},
         {u("approval_failed"), lan, l, u("lần sai thứ 1"), failed},
-        {u("approval_granted"), lan, l, {}},
+        {u("approval_failed"), lan, l, u("PIN tạm thời chưa đổi"), failed},
         {u("staff_pin_changed"), lan, l, {}},
+        {u("approval_granted"), lan, l, {}},
         {u("recovery_used"), owner, o, {}},
         {u("recovery_used"), owner, o, {}, failed},
     };

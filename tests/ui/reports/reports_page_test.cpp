@@ -402,7 +402,7 @@ TEST_F(ReportsPageTest, aFullDiskIsNamedInVietnameseForEveryKindAndLeavesNothing
         const QString notice = noticeOf(*page);
         const QString path = folder.filePath(savedName);
         EXPECT_EQ(notice, writeFailureText(u"Không ghi được tệp"_s, path, qt_error_string(EFBIG)))
-            << action.toStdString();
+            << action.toStdString() << ": " << notice.toStdString();
         EXPECT_FALSE(notice.contains(u"Unknown error"_s)) << notice.toStdString();
         EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
             << action.toStdString();

@@ -812,13 +812,17 @@ TEST(SalesDialogs, NoteDialogReturnsTheTextAsTyped)
     EXPECT_EQ(dialog.ask(), QStringLiteral("  "));
 }
 
-TEST(SalesDialogs, DiscountPercentTakesDigitsOnlyAndStopsAbove100)
+TEST(SalesDialogs, DiscountPercentRefusesAFractionAndStopsAbove100)
 {
     ensureThemed();
     DiscountDialog dialog(0, 0, QString(), nullptr);
     EXPECT_TRUE(dialog.percentField()->text().isEmpty());
+    // A typed fraction stays as typed and is refused: it never turns into another number.
     QTest::keyClicks(dialog.percentField(), QStringLiteral("7.5"));
-    EXPECT_FALSE(dialog.percentField()->text().contains(u'.')) << "no decimal point can be typed";
+    EXPECT_EQ(dialog.percentField()->text(), QStringLiteral("7.5"));
+    dialog.submit();
+    EXPECT_TRUE(dialog.errorLabel()->isVisibleTo(&dialog));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
 
     dialog.percentField()->setText(QStringLiteral("150"));
     dialog.submit();
