@@ -93,7 +93,9 @@ TEST_F(ChipRowTest, ManyChipsTakeOneRowAndTheArrowsReachBothEnds)
         tallest = std::max(tallest, chip->height());
         EXPECT_EQ(inWindow(chip, QPoint()).y(), inWindow(chips.first(), QPoint()).y());
     }
-    EXPECT_EQ(row->height(), tallest);
+    // One row: no taller than a chip or an arrow button beside it.
+    EXPECT_LE(row->height(), std::max(tallest, row->forwardArrow()->sizeHint().height()));
+    EXPECT_LT(row->height(), 2 * tallest);
     EXPECT_FALSE(wholeInView(chips.last()));
     ASSERT_TRUE(row->forwardArrow()->isVisible());
     EXPECT_TRUE(row->forwardArrow()->isEnabled());
