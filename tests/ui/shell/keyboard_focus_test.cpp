@@ -114,6 +114,10 @@ protected:
             window->router().push(opened.path);
             EXPECT_TRUE(waitFor([&] { return window->router().location() == opened.path; }));
         }
+        // A window manager gives the window back its activation when a dialog of the sign-in
+        // closes; the offscreen platform does not.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         QWidget *screen = window->router().currentScreen();
         if (auto *sales = qobject_cast<SalesPage *>(screen)) {
             EXPECT_TRUE(waitFor([sales] { return sales->isSettled(); }));
@@ -211,7 +215,7 @@ const QList<FirstFocusCase> kFirstFocusCases {
         [](QWidget *screen) { return shown(screen, QStringLiteral("addStaffButton")); }},
 };
 
-TEST_P(KeyboardFocusTest, DISABLED_EachScreenOpensWithTheFocusOnItsFirstControl)
+TEST_P(KeyboardFocusTest, EachScreenOpensWithTheFocusOnItsFirstControl)
 {
     for (const FirstFocusCase &c : kFirstFocusCases) {
         SCOPED_TRACE(c.name);
@@ -229,7 +233,7 @@ TEST_P(KeyboardFocusTest, DISABLED_EachScreenOpensWithTheFocusOnItsFirstControl)
     }
 }
 
-TEST_P(KeyboardFocusTest, DISABLED_AScreenOpenedFromHomeGivesTheFocusBackToItsTile)
+TEST_P(KeyboardFocusTest, AScreenOpenedFromHomeGivesTheFocusBackToItsTile)
 {
     QWidget *home = open({Person::cashier, {}});
     ASSERT_NE(home, nullptr);
