@@ -26,15 +26,7 @@ class HostLimits : public ::testing::Test
 protected:
     HostLimits()
     {
-        auto staff = StaffUsersCompanion::insert({.displayName = cashier.name(),
-            .role = cashier.role(),
-            .pinHash = u"00"_s,
-            .pinSalt = u"00"_s,
-            .pinIterations = 60000,
-            .createdAt = clock.now(),
-            .updatedAt = clock.now()});
-        staff.id = cashier.id();
-        host->staffUsers().insert(staff);
+        insertStaffRow(host.db(), cashier, clock.now());
         session.signIn(cashier);
         const qint64 category
             = host->categories().insert(CategoriesCompanion::insert({.name = u"Cà phê"_s}));

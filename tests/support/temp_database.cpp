@@ -1,6 +1,7 @@
 #include "support/temp_database.h"
 
 #include "data/db/sqlite_executor.h"
+#include "data/db/tables/table_classes.h"
 
 #include <QDir>
 
@@ -49,4 +50,17 @@ SqlResult TempDatabase::hostSql(const QString &sql, const SqlArgs &args)
     if (wrappedLocal_)
         return wrappedLocal_->select(sql, args);
     return db_->select(sql, args);
+}
+
+void insertStaffRow(AppDatabase &db, const Actor &person, const QDateTime &now)
+{
+    auto row = StaffUsersCompanion::insert({.displayName = person.name(),
+        .role = person.role(),
+        .pinHash = QStringLiteral("00"),
+        .pinSalt = QStringLiteral("00"),
+        .pinIterations = 60000,
+        .createdAt = now,
+        .updatedAt = now});
+    row.id = person.id();
+    db.staffUsers().insert(row);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "data/db/app_database.h"
+#include "domain/actor.h"
+
+#include <QDateTime>
 
 #include <QString>
 #include <QTemporaryDir>
@@ -42,3 +45,6 @@ private:
     std::unique_ptr<AppDatabase> db_;
     QueryExecutor *wrappedLocal_ = nullptr; // the file's own executor, inside the wrapper
 };
+
+// The staff row of `person` (a PIN nobody types), so that stores find the person signed in.
+void insertStaffRow(AppDatabase &db, const Actor &person, const QDateTime &now);

@@ -41,15 +41,7 @@ protected:
 
     void addStaffRow(const Actor &person)
     {
-        auto row = StaffUsersCompanion::insert({.displayName = person.name(),
-            .role = person.role(),
-            .pinHash = u"00"_s,
-            .pinSalt = u"00"_s,
-            .pinIterations = 60000,
-            .createdAt = clock.now(),
-            .updatedAt = clock.now()});
-        row.id = person.id();
-        db->staffUsers().insert(row);
+        insertStaffRow(db.db(), person, clock.now());
     }
 
     qint64 addTable(const QString &label)
