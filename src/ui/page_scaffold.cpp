@@ -93,6 +93,12 @@ void PageScaffold::setBody(QWidget *body)
         layout_->addWidget(body, 1);
     }
     body_ = body;
+    // Shown now, not when the layout gets to it: a control of the new body given the focus at
+    // once must be able to hold it, also when the window comes back from a dialog meanwhile
+    // (the window hands the focus only to a shown control, else to its first one, in the app
+    // bar).
+    if (isVisible())
+        body->show();
 }
 
 void PageScaffold::setFirstFocus(QWidget *control)
