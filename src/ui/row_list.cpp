@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QListView>
 #include <QResizeEvent>
+#include <QStyleOptionViewItem>
 #include <QWheelEvent>
 
 namespace {
@@ -117,4 +118,11 @@ void showAllRows(QListView *list)
     QObject::connect(model, &QAbstractItemModel::layoutChanged, watch, layOut);
     QObject::connect(model, &QAbstractItemModel::dataChanged, watch, layOut);
     watch->layOut();
+}
+
+int shownRowWidth(const QStyleOptionViewItem &option)
+{
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        return view->viewport()->width();
+    return option.rect.width();
 }

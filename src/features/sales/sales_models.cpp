@@ -3,6 +3,7 @@
 #include "domain/money.h"
 #include "domain/order_labels.h"
 #include "ui/app_icons.h"
+#include "ui/row_list.h"
 #include "ui/theme.h"
 #include "ui/text_fitting.h"
 
@@ -247,7 +248,8 @@ void OpenOrderDelegate::paint(
 
 QSize OpenOrderDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int width = std::max(80, option.rect.width() > 0 ? option.rect.width() : 240);
+    const int shown = shownRowWidth(option);
+    const int width = std::max(80, shown > 0 ? shown : 240);
     const QFont titleFont = rowFont(option.font, 15, QFont::Bold);
     const int title = drawLines(nullptr, index.data(OpenOrdersModel::titleRole).toString(),
         titleFont, QRect(0, 0, width - 16 - 2 * kPad, 1000), 2);
@@ -382,7 +384,8 @@ void CartLineDelegate::paint(
 
 QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int width = option.rect.width() > 0 ? option.rect.width() : 360;
+    const int shown = shownRowWidth(option);
+    const int width = shown > 0 ? shown : 360;
     const int textWidth
         = std::max(60, width - kPad - 4 - (4 * kControl + kQuantityWidth + 4));
     const QRect area(0, 0, textWidth, 1000);

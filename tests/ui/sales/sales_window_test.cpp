@@ -672,11 +672,14 @@ TEST_P(SalesWindowTest, CartLinesNeverOverlapOnceTheListScrolls)
         const QModelIndex index = model->index(row, 0);
         const QRect shownRect = lines->visualRect(index);
         EXPECT_LE(shownRect.width(), width) << "line " << row << " is wider than the list";
-        EXPECT_GE(shownRect.height(), lines->itemDelegate()->sizeHint(option, index).height())
-            << "line " << row << " cuts its text";
+        const int needed = lines->itemDelegate()->sizeHint(option, index).height();
+        EXPECT_GE(shownRect.height(), needed) << "line " << row << " cuts its text";
         if (row + 1 < model->rowCount()) {
-            EXPECT_FALSE(shownRect.intersects(lines->visualRect(model->index(row + 1, 0))))
-                << "line " << row << " overlaps the next";
+            const QRect next = lines->visualRect(model->index(row + 1, 0));
+            EXPECT_FALSE(shownRect.intersects(next)) << "line " << row << " overlaps the next";
+            // Measured at another width than it is drawn at, a line keeps a gap under its text.
+            EXPECT_LE(next.top() - shownRect.top(), needed + lines->spacing())
+                << "line " << row << " leaves a gap below it";
         }
     }
 }
