@@ -49,8 +49,9 @@ void FocusKeeper::focusChanged(QWidget *old, QWidget *now)
     QWidget *area = area_();
     if (!area || !screen_->isVisible())
         return;
-    // Hidden with its page, or on its way out (deleted, the focus going nowhere).
-    if (old && area->isAncestorOf(old) && (!old->isVisible() || !now))
+    // Hidden with its page. One on its way out (deleted) leaves the focus nowhere, as a focus
+    // cleared on purpose does: the check tells them apart once the deletion is done.
+    if (old && area->isAncestorOf(old) && !old->isVisible())
         controlWent_ = true;
     // The window active again (a dialog closed) gives the focus back to where it stood, or,
     // when that control went meanwhile, to where Qt moved it unseen.
@@ -64,7 +65,8 @@ void FocusKeeper::focusChanged(QWidget *old, QWidget *now)
     }
     // Qt's stand-in for a page that took the place of the focused one shows no ring.
     const bool onBlank = now && within(area, now) && now->focusPolicy() == Qt::NoFocus;
-    if (controlWent_ || onBlank)
+    const bool toNowhere = !now && old && area->isAncestorOf(old);
+    if (controlWent_ || onBlank || toNowhere)
         queueCheck();
 }
 
@@ -78,7 +80,10 @@ void FocusKeeper::queueCheck()
 
 bool FocusKeeper::isLost(QWidget *focus, QWidget *area, bool controlWent) const
 {
-    if (!focus || focus == area)
+    // Nowhere because the control that held it went, not because it was cleared on purpose.
+    if (!focus)
+        return !takesTabFocus(last_);
+    if (focus == area)
         return true;
     if (area->isAncestorOf(focus))
         return !focus->isVisible() || focus->focusPolicy() == Qt::NoFocus;
