@@ -117,6 +117,20 @@ bool movesFocus(int key)
     }
 }
 
+// Readies a button of the dialog as it is polished: Qt would otherwise make one the default of
+// its own accord (the first after the focused field, often "Hủy"), and Enter is answered in the
+// dialog's event filter only. A chip that fills something in (not one of a choice of several)
+// takes no focus from a tap, so the field being typed in keeps it: what is typed next goes on
+// there, and Space is a space, not a second tap of the chip. Tab still reaches it.
+void settleButton(QPushButton *button)
+{
+    button->setAutoDefault(false);
+    const bool fillingChip = !button->isCheckable()
+        && button->property(kVariantProperty).toString() == buttonVariantName(ButtonVariant::chip);
+    if (fillingChip)
+        button->setFocusPolicy(Qt::TabFocus);
+}
+
 } // namespace
 
 AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
@@ -206,7 +220,7 @@ void AppDialog::setVisible(bool visible)
     if (visible) {
         // Before Qt picks a default button for the dialog as it shows (see eventFilter).
         for (QPushButton *button : findChildren<QPushButton *>())
-            button->setAutoDefault(false);
+            settleButton(button);
     }
     if (visible && initialFocus_)
         initialFocus_->setFocus(Qt::OtherFocusReason);
@@ -249,10 +263,9 @@ bool AppDialog::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress) {
         focusMovedByKeys_ = false;
     } else if (event->type() == QEvent::Polish) {
-        // Qt would otherwise make a button the default of its own accord (the first after the
-        // focused field, often "Hủy"): Enter is answered here and nowhere else.
+        // A button added after the dialog showed.
         if (auto *button = qobject_cast<QPushButton *>(widget))
-            button->setAutoDefault(false);
+            settleButton(button);
     } else if (event->type() == QEvent::KeyRelease) {
         passedOn_ = nullptr;
     } else if (event->type() == QEvent::KeyPress && event != passedOn_) {

@@ -40,7 +40,9 @@ struct SubmitAnswer
 // in a field, on a check box, or on a button that holds the focus because it was tapped (or
 // was given it as the dialog opened) presses the dialog's main action, which runs its checks (a
 // refusal shows and the dialog stays open with everything typed); with the main action disabled
-// it does nothing. So Enter never cancels by accident and a tapped chip never takes it. Enter
+// it does nothing. So Enter never cancels by accident and a tapped chip never takes it. A chip
+// that fills something in (a quick note, an amount; not a checkable one of a choice) takes no
+// focus from a tap: the field keeps it, and what is typed next goes on there. Enter
 // on a button the person reached with the keyboard (Tab, arrows) presses that button, as Space
 // does, and so does Enter on any focused button of a dialog without a main action (a choice
 // among buttons). Widgets that use Enter themselves (a list, a calendar, a text of several

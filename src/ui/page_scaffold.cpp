@@ -3,6 +3,7 @@
 #include "ui/app_icons.h"
 #include "ui/back_navigation.h"
 #include "ui/first_focus.h"
+#include "ui/focus_keeper.h"
 #include "ui/theme.h"
 #include "ui/style_roles.h"
 
@@ -34,6 +35,7 @@ PageScaffold::PageScaffold(const QString &title, BackNavigation *navigation, QWi
 {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
+    new FocusKeeper(this, [this] { return body_; });
 
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("appBar"));

@@ -14,7 +14,9 @@ class BackNavigation;
 // The frame of a routed screen: an app bar (a back arrow while there is a screen to return
 // to, the title, actions at the end) above the screen's body. Each time the screen is shown,
 // the keyboard focus goes to its first control (FirstFocus): the one named with
-// setFirstFocus, else the first of the body that Tab reaches; never one of the app bar.
+// setFirstFocus, else the first of the body that Tab reaches; never one of the app bar. When
+// the control holding the focus goes away, the focus moves on to the body's next control
+// (FocusKeeper), not to the app bar nor to a page that shows no ring.
 class PageScaffold : public QWidget
 {
     Q_OBJECT

@@ -26,6 +26,8 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/filter_chips.cpp
   ${CMAKE_CURRENT_LIST_DIR}/first_focus.h
   ${CMAKE_CURRENT_LIST_DIR}/first_focus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/focus_keeper.h
+  ${CMAKE_CURRENT_LIST_DIR}/focus_keeper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_layout.h
   ${CMAKE_CURRENT_LIST_DIR}/flow_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/item_list_layout.h

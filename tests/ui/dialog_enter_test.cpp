@@ -10,6 +10,7 @@
 #include "features/sales/payment_dialog.h"
 #include "features/settings/limited_text_field.h"
 #include "features/shift/shift_close_dialog.h"
+#include "keyboard_support.h"
 #include "menu/menu_ui_fixture.h"
 #include "ui/app_dialog.h"
 #include "ui/date_range_picker.h"
@@ -401,6 +402,24 @@ TEST_F(DialogKeys, EnterAfterTappingAQuickNoteSavesItOnce)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.field()->text(), QStringLiteral("Ít đá"));
+}
+
+// A quick note tapped while typing the note: what is typed next goes on in the field, after the
+// note, and Space is a space there, not a second tap of the same note.
+TEST_F(DialogKeys, KeysTypedAfterTappingAQuickNoteGoOnInTheField)
+{
+    NoteDialog dialog(QStringLiteral("Đen đá"), QString(), screen());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(QApplication::focusWidget(), dialog.field()->edit());
+    QTest::mouseClick(findButton(&dialog, QStringLiteral("Ít đá")), Qt::LeftButton);
+    typeOnKeyboard(QStringLiteral(" them sua"));
+    EXPECT_EQ(dialog.field()->text(), QStringLiteral("Ít đá them sua"));
+    QTest::mouseClick(findButton(&dialog, QStringLiteral("Mang đi")), Qt::LeftButton);
+    typeOnKeyboard(QStringLiteral(" 2"));
+    EXPECT_EQ(dialog.field()->text(), QStringLiteral("Ít đá them sua, Mang đi 2"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 // Dialogs that add rows one by one: Enter adds the row, the dialog stays open and the next row

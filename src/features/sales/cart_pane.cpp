@@ -484,8 +484,9 @@ void CartPane::voidOrder()
         return;
     if (services_.selectedOrder().value() == orderId)
         services_.selectedOrder().clear();
-    // The kitchen stops making what it had of the order.
-    if (*kitchenToTell && printers_ && kitchenPrintingEnabled(*printers_))
+    // The kitchen stops making what it had of the order. With no kitchen printer (any more) the
+    // printer's refusal tells the cashier that the kitchen was not told.
+    if (*kitchenToTell)
         printKitchenCancelWithFeedback(this, services_, orderId, shown->code);
 }
 

@@ -8,6 +8,8 @@
 #include "app/stack_router.h"
 #include "services/paths.h"
 #include "services/store_graph.h"
+#include "ui/first_focus.h"
+#include "ui/page_scaffold.h"
 #include "data/repositories/order_repository.h"
 #include "features/sales/cart_pane.h"
 #include "features/sales/sales_page.h"
@@ -16,6 +18,7 @@
 #include "widget_test_support.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -136,6 +139,13 @@ protected:
             chain << focusOf(page);
         }
         return chain;
+    }
+
+    // The window active again once a dialog closed, as a window manager makes it.
+    void giveBackActivation()
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
     qint64 quantityOfLine(SalesPage &page, int row)
@@ -292,6 +302,139 @@ TEST_F(SalesKeyboardTest, ThePaymentDialogOpensOnTheCashFieldAndItsCheckedChipSh
     });
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return checked && !QApplication::activeModalWidget(); }));
+}
+
+// Where the focus stands once the control that held it went away: on a control of the screen's
+// body that Tab reaches (a person sees it ringed), never on a page that draws no ring, and never
+// on the app bar, where a blind Enter leaves the screen or locks it.
+testing::AssertionResult focusRestsInBody(QWidget *screen)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return testing::AssertionFailure() << "the focus is nowhere";
+    QString name = QString::fromLatin1(focus->metaObject()->className());
+    if (auto *button = qobject_cast<QAbstractButton *>(focus))
+        name += u' ' + button->text();
+    else if (auto *label = qobject_cast<QLabel *>(focus))
+        name += u' ' + label->text();
+    const auto *scaffold = screen->findChild<PageScaffold *>();
+    if (!scaffold || !scaffold->body() || !scaffold->body()->isAncestorOf(focus))
+        return testing::AssertionFailure() << "the focus left the screen's body for "
+                                           << name.toStdString();
+    if (!takesTabFocus(focus))
+        return testing::AssertionFailure() << "the focus rests on " << name.toStdString()
+                                           << ", which Tab never reaches and no ring shows";
+    return testing::AssertionSuccess() << name.toStdString();
+}
+
+TEST_F(SalesKeyboardTest, WhenTheFocusedControlGoesTheFocusMovesOnInsideTheScreen)
+{
+    SalesPage &page = openSales();
+
+    // Both lines deleted from the keyboard: with the last one, the lines give way to "Chưa có
+    // món" and the focus goes on to the cart's next action.
+    tabChain(page, QStringLiteral("line 1 delete"));
+    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return page.cart()->model()->rowCount() == 1; }));
+    for (int step = 0; step < 3; ++step)
+        pressKey(Qt::Key_Right);
+    ASSERT_EQ(focusOf(page), QStringLiteral("line 1 delete"));
+    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return page.cart()->model()->rowCount() == 0; }));
+    waitFor([&] { return focusOf(page) == QStringLiteral("Giảm giá"); }, 2000);
+    EXPECT_TRUE(focusRestsInBody(&page));
+    EXPECT_EQ(focusOf(page), QStringLiteral("Giảm giá"));
+
+    // The empty order voided with Enter: the cart gives way to its hint.
+    pressKey(Qt::Key_Tab);
+    ASSERT_EQ(focusOf(page), QStringLiteral("Hủy đơn"));
+    whenModalOpens([](QDialog *dialog) {
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 2000);
+        typeText(QApplication::focusWidget(), QStringLiteral("Khách đổi ý"));
+        pressKey(Qt::Key_Return);
+    });
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !shell.services().selectedOrder().value(); }));
+    giveBackActivation();
+    waitFor([&] { return focusRestsInBody(&page); }, 2000);
+    EXPECT_TRUE(focusRestsInBody(&page));
+    keepPicture(window.get(), QStringLiteral("sales-keyboard-after-void"));
+
+    // An order paid with Enter all the way: the cart gives way to its hint again.
+    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
+    AppDatabase &db = *shell.services().database();
+    const qint64 next = shell.onWorker([&db, orders] {
+        const qint64 id = orders->createOrder();
+        orders->addItem(id, db.products().select().get().at(0), std::nullopt);
+        return id;
+    });
+    shell.services().selectedOrder().set(next);
+    ASSERT_TRUE(waitFor([&] { return page.cart()->model()->rowCount() == 1; }));
+    tabChain(page, QStringLiteral("Thanh toán"));
+    ASSERT_EQ(focusOf(page), QStringLiteral("Thanh toán"));
+    bool paid = false;
+    whenModalOpens([](QDialog *dialog) {
+        // The cash field left empty: the customer hands the exact amount.
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 2000);
+        pressKey(Qt::Key_Return);
+    });
+    whenModalOpens(QStringLiteral("paidDialog"), [&paid](QDialog *dialog) {
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 2000);
+        paid = true;
+        pressKey(Qt::Key_Return);
+    });
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return paid && !QApplication::activeModalWidget(); }));
+    giveBackActivation();
+    waitFor([&] { return focusRestsInBody(&page); }, 2000);
+    EXPECT_TRUE(focusRestsInBody(&page));
+    keepPicture(window.get(), QStringLiteral("sales-keyboard-after-pay"));
+}
+
+// The button of `screen` showing `text`, when a person sees it.
+QAbstractButton *shownButton(QWidget *screen, const QString &text)
+{
+    QAbstractButton *button = findButton(screen, text);
+    return button && button->isVisible() ? button : nullptr;
+}
+
+TEST_F(SalesKeyboardTest, OpeningAndClosingAShiftByEnterKeepsTheFocusOnTheScreen)
+{
+    window->router().push(paths::shift);
+    ASSERT_TRUE(waitFor([this] { return window->router().location() == paths::shift; }));
+    QWidget *screen = window->router().currentScreen();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(waitFor([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }));
+
+    // Enter in the opening cash: the opening card gives way to the shift's report.
+    typeOnKeyboard(QStringLiteral("500000"));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([screen] {
+        return shownButton(screen, QStringLiteral("Chốt ca")) && !shownButton(screen, QStringLiteral("Mở ca"));
+    }));
+    waitFor([screen] { return focusRestsInBody(screen); }, 2000);
+    EXPECT_TRUE(focusRestsInBody(screen));
+    keepPicture(window.get(), QStringLiteral("shift-keyboard-after-open"));
+
+    // Closed from the keyboard: the report gives way to the opening card.
+    QAbstractButton *close = shownButton(screen, QStringLiteral("Chốt ca"));
+    ASSERT_NE(close, nullptr);
+    close->setFocus(Qt::TabFocusReason);
+    whenModalOpens([](QDialog *dialog) {
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 2000);
+        typeOnKeyboard(QStringLiteral("500000"));
+        pressKey(Qt::Key_Return);
+    });
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([screen] {
+        return !QApplication::activeModalWidget() && shownButton(screen, QStringLiteral("Mở ca"))
+            && !shownButton(screen, QStringLiteral("Chốt ca"));
+    }));
+    giveBackActivation();
+    waitFor([screen] { return focusRestsInBody(screen); }, 2000);
+    EXPECT_TRUE(focusRestsInBody(screen));
+    keepPicture(window.get(), QStringLiteral("shift-keyboard-after-close"));
 }
 
 } // namespace

@@ -590,6 +590,12 @@ protected:
         onWorker([store, printer] { store->savePrinterSettings(printer, PrinterRole::kitchen); });
         ASSERT_TRUE(waitFor([&] { return kitchenPrintingEnabled(printerSettingsWatch(services())); }));
     }
+    void turnKitchenPrinterOff()
+    {
+        auto store = settings();
+        onWorker([store] { store->savePrinterSettings(PrinterSettings(), PrinterRole::kitchen); });
+        ASSERT_TRUE(waitFor([&] { return !kitchenPrintingEnabled(printerSettingsWatch(services())); }));
+    }
     // Records every line of the order as sent, as a ticket that the printer took does.
     void sendToKitchen(qint64 id)
     {
@@ -667,11 +673,14 @@ TEST_F(CartKitchenTest, VoidingAnOrderTellsTheKitchenToDropWhatItHad)
         const char *name;
         bool sent; // the order's lines went to the kitchen before
         bool printerTakes;
+        // The kitchen printer was set to "Không in" after the ticket went out.
+        bool printerOffSince = false;
     };
     const Case cases[] = {
         {"the printer takes the ticket", true, true},
         {"the printer refuses it: nothing counts as printed", true, false},
         {"nothing was sent: nothing to tell", false, true},
+        {"no kitchen printer any more: the cashier is told the kitchen was not", true, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -701,6 +710,8 @@ TEST_F(CartKitchenTest, VoidingAnOrderTellsTheKitchenToDropWhatItHad)
             cart().removeLine(cart().model()->rows()[1].id);
             ASSERT_TRUE(cartShows(*page, 1));
         }
+        if (c.printerOffSince)
+            turnKitchenPrinterOff();
         const qint64 code = storedOrder(id).code;
         const QDateTime from = QDateTime::currentDateTime();
         showNotice(page.get(), QString());
@@ -725,6 +736,12 @@ TEST_F(CartKitchenTest, VoidingAnOrderTellsTheKitchenToDropWhatItHad)
                 return noticeOf(*page).startsWith(QStringLiteral("Chưa báo hủy ") + order
                     + QStringLiteral(" tới bếp: "));
             })) << noticeOf(*page).toStdString();
+            if (c.printerOffSince) {
+                EXPECT_EQ(noticeOf(*page),
+                    QStringLiteral("Chưa báo hủy ") + order
+                        + QStringLiteral(" tới bếp: Chưa bật máy in bếp. Vào Cài đặt → Máy in → "
+                                         "Bếp / pha chế để cấu hình."));
+            }
             EXPECT_EQ(quantities(cancels(id)), (QList<qint64> {1, 2}));
             EXPECT_TRUE(allPrinted(cancels(id), false));
             continue;

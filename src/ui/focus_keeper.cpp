@@ -1,0 +1,139 @@
+#include "ui/focus_keeper.h"
+
+#include "ui/first_focus.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+bool within(const QWidget *area, const QWidget *widget)
+{
+    return widget && (widget == area || area->isAncestorOf(widget));
+}
+
+// The first control of `area` that Tab reaches after `from` in the window's focus chain, going
+// round the whole chain once.
+QWidget *nextTabStop(QWidget *area, QWidget *from)
+{
+    for (QWidget *widget = from->nextInFocusChain(); widget && widget != from;
+         widget = widget->nextInFocusChain()) {
+        if (area->isAncestorOf(widget) && takesTabFocus(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+bool isInput(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::MouseButtonPress
+        || type == QEvent::TouchBegin;
+}
+
+} // namespace
+
+FocusKeeper::FocusKeeper(QWidget *screen, std::function<QWidget *()> area)
+    : QObject(screen)
+    , screen_(screen)
+    , area_(std::move(area))
+{
+    connect(qApp, &QApplication::focusChanged, this, &FocusKeeper::focusChanged);
+}
+
+void FocusKeeper::focusChanged(QWidget *old, QWidget *now)
+{
+    QWidget *area = area_();
+    if (!area || !screen_->isVisible())
+        return;
+    // Hidden with its page. One on its way out (deleted) leaves the focus nowhere, as a focus
+    // cleared on purpose does: the check tells them apart once the deletion is done.
+    if (old && area->isAncestorOf(old) && !old->isVisible())
+        controlWent_ = true;
+    // The window active again (a dialog closed) gives the focus back to where it stood, or,
+    // when that control went meanwhile, to where Qt moved it unseen.
+    const bool returning = now && now->window() == screen_->window()
+        && (!old || old->window() != now->window());
+    if (returning && !within(area, now) && heldOnce_ && !takesTabFocus(last_))
+        controlWent_ = true;
+    if (now && area->isAncestorOf(now) && takesTabFocus(now)) {
+        last_ = now;
+        heldOnce_ = true;
+    }
+    // Qt's stand-in for a page that took the place of the focused one shows no ring.
+    const bool onBlank = now && within(area, now) && now->focusPolicy() == Qt::NoFocus;
+    const bool toNowhere = !now && old && area->isAncestorOf(old);
+    if (controlWent_ || onBlank || toNowhere)
+        queueCheck();
+}
+
+void FocusKeeper::queueCheck()
+{
+    if (checkQueued_)
+        return;
+    checkQueued_ = true;
+    QTimer::singleShot(0, this, [this] { keep(); });
+}
+
+bool FocusKeeper::isLost(QWidget *focus, QWidget *area, bool controlWent) const
+{
+    // Nowhere because the control that held it went, not because it was cleared on purpose.
+    if (!focus)
+        return !takesTabFocus(last_);
+    if (focus == area)
+        return true;
+    if (area->isAncestorOf(focus))
+        return !focus->isVisible() || focus->focusPolicy() == Qt::NoFocus;
+    return controlWent;
+}
+
+void FocusKeeper::keep()
+{
+    checkQueued_ = false;
+    const bool controlWent = std::exchange(controlWent_, false);
+    QWidget *area = area_();
+    if (!area || !screen_->isVisible()) {
+        setWaiting(false);
+        return;
+    }
+    if (!isLost(screen_->window()->focusWidget(), area, controlWent)) {
+        setWaiting(false);
+        return;
+    }
+    QWidget *next = last_ && area->isAncestorOf(last_) ? nextTabStop(area, last_) : nullptr;
+    if (!next)
+        next = nextTabStop(area, area);
+    if (next) {
+        next->setFocus(Qt::TabFocusReason);
+        setWaiting(false);
+        return;
+    }
+    area->setFocus(Qt::OtherFocusReason);
+    setWaiting(true);
+}
+
+void FocusKeeper::setWaiting(bool waiting)
+{
+    if (waiting == waiting_)
+        return;
+    waiting_ = waiting;
+    if (waiting)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    if (event->type() == QEvent::Show && area_() && area_()->isAncestorOf(widget))
+        queueCheck();
+    else if (isInput(event->type()) && widget->window() == screen_->window())
+        setWaiting(false);
+    return false;
+}
