@@ -376,6 +376,7 @@ void AppDatabase::deliver(const TableUpdates &widened, bool publish)
 {
     if (widened.isEmpty())
         return;
+    ++changesReported_;
     if (QThread::currentThread() == thread())
         emit tablesUpdated(widened);
     else

@@ -146,6 +146,12 @@ public:
     // wipe of the data).
     void markAllTablesUpdated();
 
+    // How many sets of changes have been reported so far (each counted as it is reported,
+    // once its rows are in the file). A reader that takes this number before its statements
+    // reads every change counted up to it; a notice handled while the number is still no
+    // larger tells that reader nothing new.
+    quint64 changesReported() const { return changesReported_.load(); }
+
     // Runs `job` on the database worker after the jobs posted before it, then calls
     // `onDone(result)` (or `onDone()` for a job without result) or `onFailed(exception_ptr)`
     // on the thread of `context`, from its event loop. Nothing is called when `context` is
@@ -227,6 +233,7 @@ private:
     std::unique_ptr<AppDatabaseTables> tables_;
     ConnectionGate gate_;
     std::atomic<QThread *> forbiddenThread_ = nullptr;
+    std::atomic<quint64> changesReported_ = 0;
 
     // Guarded by the gate: only its holder reads or writes them.
     bool closed_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 LiveQueryBase::LiveQueryBase(AppDatabase &db, const QStringList &tables, QObject *parent)
     : QObject(parent)
@@ -21,7 +22,7 @@ void LiveQueryBase::setMinimumInterval(std::chrono::milliseconds interval)
 void LiveQueryBase::refresh()
 {
     if (running_) {
-        stale_ = true;
+        rerun_ = true;
         return;
     }
     due_.stop();
@@ -61,23 +62,27 @@ void LiveQueryBase::onTablesUpdated(const TableUpdates &updates)
         [&](const TableUpdate &u) { return tables_.contains(u.table); });
     if (!touched)
         return;
+    // Taken now rather than when the change was reported: a number that is larger only
+    // costs a run, never misses one.
+    noticed_ = db_.changesReported();
     if (running_)
         stale_ = true;
-    else
+    else if (noticed_ > seen_)
         runWhenDue();
 }
 
-void LiveQueryBase::runEnded(std::exception_ptr error)
+void LiveQueryBase::runEnded(std::exception_ptr error, std::optional<quint64> seen)
 {
     loading_ = false;
     error_ = std::move(error);
     running_ = false;
     lastRunMs_ = runStarted_.elapsed();
     lastEnded_.start();
-    if (stale_) {
-        stale_ = false;
+    if (seen)
+        seen_ = *seen;
+    const bool unread = std::exchange(stale_, false) && noticed_ > seen_;
+    if (std::exchange(rerun_, false) || unread)
         runWhenDue();
-    }
     // Last: a receiver may delete this query.
     emit changed();
 }

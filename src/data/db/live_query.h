@@ -48,7 +48,9 @@ protected:
     void start();
     // Posts one run of the query to the worker; it ends with runEnded().
     virtual void postRun() = 0;
-    void runEnded(std::exception_ptr error);
+    // `seen`: the database's changesReported() taken on the worker before a successful run's
+    // statements; none for a failed run.
+    void runEnded(std::exception_ptr error, std::optional<quint64> seen);
 
     AppDatabase &db_;
 
@@ -61,7 +63,15 @@ private:
     QSet<QString> tables_;
     bool loading_ = true;
     bool running_ = false;
+    // A notice came while the run under way was posted or running.
     bool stale_ = false;
+    // refresh() was asked while a run was under way: run again whatever it read.
+    bool rerun_ = false;
+    // The changes the last successful run read, and the count when a notice last came: a
+    // notice whose changes that run already read (the worker committed them before it
+    // started) needs no run of its own.
+    quint64 seen_ = 0;
+    quint64 noticed_ = 0;
     std::exception_ptr error_;
     std::chrono::milliseconds minimumInterval_ {0};
     QTimer due_; // a run waiting for the interval to pass
@@ -73,7 +83,8 @@ private:
 // A query that screens watch: it runs on the database worker at once, and again after
 // every reported change to one of its tables (see setMinimumInterval for long ones), and
 // hands each result to the thread that owns it (the UI). Changes that arrive while a run is
-// under way cause one more run after it, however many they are. Owned by the UI thread; the
+// under way cause one more run after it, however many they are, unless that run started
+// after they were all committed and so already read them. Owned by the UI thread; the
 // database must outlive it.
 template<class T> class LiveQuery : public LiveQueryBase
 {
@@ -103,13 +114,19 @@ public:
 private:
     void postRun() override
     {
+        // Written on the worker before the result is posted back, read once it arrives.
+        const auto seen = std::make_shared<quint64>(0);
         db_.run(
-            query_, this,
-            [this](T result) {
-                value_ = std::move(result);
-                runEnded(nullptr);
+            [query = query_, seen, db = &db_] {
+                *seen = db->changesReported();
+                return query();
             },
-            [this](std::exception_ptr error) { runEnded(error); });
+            this,
+            [this, seen](T result) {
+                value_ = std::move(result);
+                runEnded(nullptr, *seen);
+            },
+            [this](std::exception_ptr error) { runEnded(error, std::nullopt); });
     }
 
     Query query_;

@@ -79,6 +79,8 @@ TEST(LiveQuery, ABurstOfChangesDuringARunCausesOneMoreRun)
                 QThread::msleep(1);
         return runs.load();
     });
+    // The burst comes once the run has begun: it did not read these changes.
+    ASSERT_TRUE(waitFor([&] { return runs == 1; }));
     for (int i = 0; i < 5; ++i)
         t->markTablesUpdated({QStringLiteral("orders")});
     release = true;
@@ -90,6 +92,34 @@ TEST(LiveQuery, ABurstOfChangesDuringARunCausesOneMoreRun)
     ASSERT_TRUE(waitFor([&] { return drained; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(runs, 2);
+}
+
+// As at the counter: a take-away order is opened and its first line added in two transactions
+// right after each other on the worker, while the open orders and the shift's takings watch.
+TEST(LiveQuery, NoticesOfChangesARunAlreadyReadCauseNoOtherRun)
+{
+    CascadeDatabase t;
+    CountingQuery orders(t, QStringLiteral("orders"));
+    ASSERT_TRUE(orders.settled(1));
+
+    // The first notice posts a run, which the worker starts once both are committed; the
+    // second notice reaches the query while that run is under way.
+    QObject context;
+    t->run(
+        [&t] {
+            t.addOrder();
+            t.addOrder();
+        },
+        &context, [] {}, [](std::exception_ptr) {});
+    ASSERT_TRUE(orders.settled(2));
+    EXPECT_EQ(orders.query.value(), 2);
+
+    // Give a wrong extra run every chance to show.
+    bool drained = false;
+    t->run([] {}, &context, [&] { drained = true; }, [](std::exception_ptr) {});
+    ASSERT_TRUE(waitFor([&] { return drained; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(orders.runs, 2);
 }
 
 TEST(LiveQuery, WithAMinimumIntervalABurstOfNoticesWaitsAndCausesOneRunThatSeesThemAll)
