@@ -198,6 +198,14 @@ const EnterCase kCases[] = {
             return DialogKeys::type(dialog->cashField()->lineEdit(), QStringLiteral("30000"));
         },
         {}},
+    {"paymentAfterTappingTheExactCashChip",
+        [](DialogKeys &t, std::unique_ptr<AppDialog> &d) {
+            auto *dialog = make<PaymentDialog>(d, 25'000, nullptr, t.screen());
+            QLineEdit *cash = DialogKeys::type(dialog->cashField()->lineEdit(), QStringLiteral("10000"));
+            QTest::mouseClick(findButton(dialog, QStringLiteral("Đủ")), Qt::LeftButton);
+            return cash;
+        },
+        {}},
     {"discountOfTenPercent",
         [](DialogKeys &t, std::unique_ptr<AppDialog> &d) {
             return discountTyped(t, d, QStringLiteral("10"));
@@ -263,9 +271,10 @@ TEST_P(DialogEnter, RunsTheMainActionWithItsChecksAndNeverCancels)
     std::unique_ptr<AppDialog> dialog;
     QLineEdit *field = c.make(*this, dialog);
     ASSERT_TRUE(dialog->isVisible());
-    field->setFocus();
     const QString typed = field->text();
-    QTest::keyClick(field, Qt::Key_Return);
+    // Enter goes where the person left the focus: the field typed in last, or a chip tapped.
+    ASSERT_NE(dialog->focusWidget(), nullptr);
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
     if (c.refusal.isNull()) {
         EXPECT_TRUE(waitFor([&] { return !dialog->isVisible(); }));
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
@@ -501,7 +510,10 @@ TEST_F(RangePickerKeys, ArrowsAndEnterPickTheRangeAndEnterOnItsEndKeepsIt)
 {
     DateRangePickerDialog picker(&screen, first, last, first.addYears(-1), QDate(2026, 3, 31));
     picker.show();
-    ASSERT_TRUE(waitFor([&] { return picker.isVisible(); }));
+    // Active, as the window system makes a dialog that opens: Qt then gives the focus to the
+    // first control on its own, so only what the keys do tells the picker apart.
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
     QWidget *days = picker.calendar()->focusProxy();
     ASSERT_EQ(picker.focusWidget(), days);
 

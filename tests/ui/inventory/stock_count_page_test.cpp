@@ -4,11 +4,13 @@
 #include "inventory/inventory_ui_fixture.h"
 #include "ui/money_field.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -147,11 +149,19 @@ TEST_F(StockCountPageTest, EnterMovesToTheNextCountAndNeverConfirms)
     std::sort(fields.begin(), fields.end(), [&page](QWidget *a, QWidget *b) {
         return a->mapTo(&page, QPoint()).y() < b->mapTo(&page, QPoint()).y();
     });
+    // Every question that opens is counted and declined, so an Enter that asks fails the test
+    // instead of leaving it waiting on the second question.
     int questions = 0;
-    whenModalOpens([&questions](QDialog *question) {
-        ++questions;
-        question->reject();
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&questions] {
+        auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (question && question->isVisible()) {
+            ++questions;
+            question->reject();
+        }
     });
+    answer.start();
     QList<QWidget *> next {fields[1], fields[2], page.noteField()->edit(), page.confirmButton()};
     fields[0]->setFocus();
     for (int i = 0; i < 3; ++i) {
@@ -163,9 +173,4 @@ TEST_F(StockCountPageTest, EnterMovesToTheNextCountAndNeverConfirms)
     EXPECT_EQ(page.focusWidget(), page.confirmButton());
     QCoreApplication::processEvents();
     EXPECT_EQ(questions, 0);
-    // The hook set above was not used: a dialog of our own takes it, so no later test meets it.
-    QDialog spare(&page);
-    spare.setModal(true);
-    spare.show();
-    waitFor([&] { return !spare.isVisible(); });
 }
