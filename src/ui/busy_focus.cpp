@@ -11,14 +11,17 @@ constexpr char kHeldFocus[] = "korvaneHeldFocus";
 
 void setEnabledKeepingFocus(QWidget *control, bool enabled)
 {
-    if (!enabled && control->isEnabled() && control->window()->focusWidget() == control) {
-        control->clearFocus();
+    QWidget *window = control->window();
+    if (!enabled && control->isEnabled() && window->focusWidget() == control) {
+        // Parked on the window itself: a window left without a focus widget would hand it to
+        // its first control as it is activated again (after a question closes).
+        window->setFocus(Qt::OtherFocusReason);
         control->setProperty(kHeldFocus, true);
     }
     control->setEnabled(enabled);
     if (enabled && control->property(kHeldFocus).toBool()) {
         control->setProperty(kHeldFocus, QVariant());
-        if (!control->window()->focusWidget())
+        if (!window->focusWidget() || window->focusWidget() == window)
             control->setFocus(Qt::OtherFocusReason);
     }
 }

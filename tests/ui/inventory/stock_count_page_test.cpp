@@ -200,6 +200,10 @@ TEST_F(StockCountPageTest, TabGoesDownTheCountsAndAConfirmedCountKeepsTheFocus)
     page.confirmButton()->setFocus(Qt::TabFocusReason);
     whenModalOpens([](QDialog *question) { question->accept(); });
     QTest::keyClick(page.confirmButton(), Qt::Key_Space);
+    // The question gone, the window manager gives the page's window its activation back while
+    // the count is saved.
+    page.window()->activateWindow();
+    QTest::qWaitForWindowActive(page.window());
     ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u("Đã xác nhận")); }));
     EXPECT_EQ(ingredient(sugar).stockQty, 250);
     EXPECT_TRUE(waitFor([&] { return page.window()->focusWidget() == page.confirmButton(); }))
