@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <QApplication>
@@ -131,6 +132,13 @@ void settleButton(QPushButton *button)
         button->setFocusPolicy(Qt::TabFocus);
 }
 
+// A sentence of the error role: what a dialog shows when it refuses.
+bool isRefusal(const QWidget *widget)
+{
+    return qobject_cast<const QLabel *>(widget)
+        && widget->property(kTextRoleProperty).toString() == textRoleName(TextRole::error);
+}
+
 } // namespace
 
 AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
@@ -162,6 +170,7 @@ AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
     bodyLayout_->setSpacing(12);
     scroll->setWidget(bodyWidget);
     layout->addWidget(scroll);
+    scroll_ = scroll;
 
     actions_->setSpacing(8);
     actions_->addStretch(1);
@@ -176,6 +185,11 @@ QPushButton *AppDialog::addButton(const QString &text, ButtonVariant variant)
     actions_->addWidget(button);
     if (variant == ButtonVariant::filled)
         mainAction_ = button;
+    // A check refused by a click shows its sentence where the body may have scrolled away from.
+    connect(button, &QPushButton::clicked, this, [this, button] {
+        if (button == mainAction_)
+            revealRefusalLater();
+    });
     return button;
 }
 
@@ -210,8 +224,10 @@ bool AppDialog::answerEnter(QWidget *focused)
         return true;
     }
     // A refusal of the main action keeps the dialog as it is; a disabled action is no answer.
-    if (action && action->isVisible() && action->isEnabled())
+    if (action && action->isVisible() && action->isEnabled()) {
         action->click();
+        revealRefusalLater();
+    }
     return true;
 }
 
@@ -224,11 +240,59 @@ void AppDialog::setVisible(bool visible)
     }
     if (visible && initialFocus_)
         initialFocus_->setFocus(Qt::OtherFocusReason);
+    else if (visible)
+        focusMainActionOfAQuestion();
     QDialog::setVisible(visible);
     // Showing a dialog sends its focus widget a focus-in as a Tab would, which selects a field's
     // whole text; the caret stays where it was instead.
     if (auto *field = qobject_cast<QLineEdit *>(initialFocus_); visible && field)
         field->deselect();
+}
+
+void AppDialog::focusMainActionOfAQuestion()
+{
+    if (!mainAction_ || !mainAction_->isVisibleTo(this) || !mainAction_->isEnabled())
+        return;
+    for (QWidget *widget = nextInFocusChain(); widget && widget != this;
+         widget = widget->nextInFocusChain()) {
+        if (!isAncestorOf(widget) || !widget->isVisibleTo(this) || !widget->isEnabled()
+            || (widget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+            continue;
+        // Qt would focus this one as the dialog shows; "Hủy" with its ring while Enter answers
+        // with the main action would tell the person the opposite of what Enter does.
+        if (actions_->indexOf(widget) >= 0)
+            mainAction_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
+void AppDialog::revealRefusalLater()
+{
+    // After the check has run and the layout has made room for its sentence.
+    QTimer::singleShot(0, this, &AppDialog::revealRefusal);
+}
+
+void AppDialog::revealRefusal()
+{
+    QWidget *content = scroll_->widget();
+    for (QLabel *label : content->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->text().isEmpty() && isRefusal(label)) {
+            if (content->layout())
+                content->layout()->activate();
+            showWhole(label);
+            return;
+        }
+    }
+}
+
+void AppDialog::showWhole(QWidget *widget)
+{
+    // The whole widget with a little room around it, not only a field's caret as
+    // ensureWidgetVisible would.
+    const QRect placed(widget->mapTo(scroll_->widget(), QPoint(0, 0)), widget->size());
+    constexpr int room = 8;
+    scroll_->ensureVisible(placed.center().x(), placed.center().y(), placed.width() / 2,
+        placed.height() / 2 + room);
 }
 
 void AppDialog::showEvent(QShowEvent *event)
@@ -262,6 +326,9 @@ bool AppDialog::eventFilter(QObject *watched, QEvent *event)
         touched_ = true;
     if (event->type() == QEvent::MouseButtonPress) {
         focusMovedByKeys_ = false;
+    } else if (event->type() == QEvent::Show && isRefusal(widget)
+        && scroll_->widget()->isAncestorOf(widget)) {
+        revealRefusalLater();
     } else if (event->type() == QEvent::Polish) {
         // A button added after the dialog showed.
         if (auto *button = qobject_cast<QPushButton *>(widget))
@@ -280,6 +347,9 @@ bool AppDialog::eventFilter(QObject *watched, QEvent *event)
         }
         if (movesFocus(key->key()))
             focusMovedByKeys_ = true;
+        else if (!enter && scroll_->widget()->isAncestorOf(widget))
+            // Typing into a field the body scrolled away from (to show a refusal) shows it again.
+            showWhole(widget);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -18,6 +18,7 @@ class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // How a save that takes more than one job answers the dialog it runs for (AppDialog::submitWith):
@@ -46,7 +47,11 @@ struct SubmitAnswer
 // on a button the person reached with the keyboard (Tab, arrows) presses that button, as Space
 // does, and so does Enter on any focused button of a dialog without a main action (a choice
 // among buttons). Widgets that use Enter themselves (a list, a calendar, a text of several
-// lines) keep it.
+// lines) keep it. A dialog whose only controls are its actions (a question) opens with the focus
+// on the main action, so the ring shows what Enter does.
+//
+// A refusal the dialog shows (a label of the error role in the body) is brought into view as it
+// appears and after each press of the main action, even when the body has scrolled away from it.
 class AppDialog : public QDialog
 {
     Q_OBJECT
@@ -125,8 +130,17 @@ private:
     // What Enter does with the focus on `focused`: true when the dialog took the key.
     bool answerEnter(QWidget *focused);
     QAbstractButton *enterActionFor(QWidget *focused) const;
+    // Without a control named for it, the focus the dialog opens with: the main action when Tab
+    // would reach the row of actions first.
+    void focusMainActionOfAQuestion();
+    // Scrolls the body to the first refusal it shows, once the layout has placed it.
+    void revealRefusalLater();
+    void revealRefusal();
+    // Scrolls the body so `widget`, a part of it, shows whole.
+    void showWhole(QWidget *widget);
 
     QVBoxLayout *bodyLayout_;
+    QScrollArea *scroll_ = nullptr;
     QHBoxLayout *actions_;
     QLabel *title_ = nullptr;
     QWidget *initialFocus_ = nullptr;

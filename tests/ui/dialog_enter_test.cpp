@@ -17,7 +17,9 @@
 #include "ui/money_field.h"
 
 #include <QCalendarWidget>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -65,6 +67,31 @@ public:
         field->setFocus();
         typeText(field, text);
         return field;
+    }
+
+    // Whether `widget` lies whole inside every scrolled view around it: a person sees it
+    // without scrolling.
+    static bool inView(const QWidget *widget)
+    {
+        for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+            if (const auto *area = qobject_cast<const QAbstractScrollArea *>(w)) {
+                const QWidget *viewport = area->viewport();
+                const QRect placed(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+                if (!viewport->rect().contains(placed))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // The visible label that shows `sentence`, or null.
+    static const QLabel *labelShowing(const QDialog *dialog, const QString &sentence)
+    {
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text().contains(sentence))
+                return label;
+        }
+        return nullptr;
     }
 
     static bool shows(const QDialog *dialog, const QString &sentence)
@@ -171,6 +198,15 @@ const EnterCase kCases[] = {
             auto *dialog = make<MoneyEntryDialog>(d, t.screen(), t.services().jobs(),
                 MoneyKind::expense, t.expenseCategories(), QDate(2026, 12, 15));
             return DialogKeys::type(dialog->counterpartyField()->edit(), QStringLiteral("Chợ"));
+        },
+        QStringLiteral("Hãy nhập số tiền lớn hơn 0.")},
+    // Enter at once in the empty amount, the first field: the sentence shows at the foot of a
+    // body that is scrolled to its top.
+    {"expenseEnterInTheEmptyAmount",
+        [](DialogKeys &t, std::unique_ptr<AppDialog> &d) {
+            auto *dialog = make<MoneyEntryDialog>(d, t.screen(), t.services().jobs(),
+                MoneyKind::expense, t.expenseCategories(), QDate(2026, 12, 15));
+            return DialogKeys::type(dialog->amountField()->lineEdit(), QString());
         },
         QStringLiteral("Hãy nhập số tiền lớn hơn 0.")},
     {"encryptionWithAShortPassword",
@@ -286,6 +322,15 @@ TEST_P(DialogEnter, RunsTheMainActionWithItsChecksAndNeverCancels)
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(field->text(), typed);
+    if (c.refusal.isEmpty())
+        return;
+    // The sentence is read where it shows, even in a body scrolled away from it (the expense's
+    // fields fill more than a small screen); typing on in the field brings the field back.
+    const QLabel *refusal = labelShowing(dialog.get(), c.refusal);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_TRUE(waitFor([&] { return inView(refusal); })) << c.refusal.toStdString();
+    QTest::keyClick(field, Qt::Key_End);
+    EXPECT_TRUE(inView(field));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogEnter, testing::ValuesIn(kCases),

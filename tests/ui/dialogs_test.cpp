@@ -1,7 +1,10 @@
 #include "ui/confirm_dialog.h"
 #include "ui/prompt_text.h"
+#include "support/wait_for.h"
 #include "widget_test_support.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -46,6 +49,21 @@ TEST_F(Dialogs, ConfirmIsTrueOnlyForTheYesButton)
             << c.name;
         EXPECT_EQ(shownText, QStringLiteral("Hủy đơn số 12?"));
     }
+}
+
+// A question has no field: the focus ring it opens with sits on the button Enter presses, never
+// on "Hủy" while Enter answers yes.
+TEST_F(Dialogs, AQuestionOpensWithItsRingOnWhatEnterDoes)
+{
+    QString focused;
+    whenModalOpens([&](QDialog *dialog) {
+        waitFor([dialog] { return QApplication::focusWidget() && dialog->isActiveWindow(); });
+        auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        focused = button ? button->text() : QStringLiteral("(none)");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(confirmDialog(&screen, QStringLiteral("Rời trang?"), QStringLiteral("Bỏ thay đổi")));
+    EXPECT_EQ(focused, QStringLiteral("Bỏ thay đổi"));
 }
 
 TEST_F(Dialogs, ConfirmYesDefaultsToDongY)

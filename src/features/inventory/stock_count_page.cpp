@@ -13,6 +13,8 @@
 #include "features/inventory/inventory_watch.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/async_body.h"
+#include "ui/busy_focus.h"
+#include "ui/first_focus.h"
 #include "ui/confirm_dialog.h"
 #include "ui/money_field.h"
 #include "ui/notice_host.h"
@@ -82,6 +84,7 @@ StockCountPage::StockCountPage(AppServices &services, Router &router, QWidget *p
 {
     setObjectName(QStringLiteral("stockCountPage"));
     auto *scaffold = PageScaffold::filling(this, QStringLiteral("Kiểm kê kho"), &router);
+    scaffold_ = scaffold;
 
     const LabelSet words = services_.labels();
     const QString word = words.ingredientLc();
@@ -252,11 +255,20 @@ void StockCountPage::showIngredients()
         delete item;
     for (Row *row : std::as_const(rows_))
         row->widget->hide();
+    // Tab goes down the counts in the order shown, then to the note and the button: rows made
+    // after them would otherwise come last.
+    QList<QWidget *> chain;
     for (const Ingredient &ingredient : std::as_const(shown_)) {
         Row &row = rowFor(ingredient);
         rowsLayout_->addWidget(row.widget);
-        row.widget->show();
+        chain << row.field->lineEdit();
     }
+    // The page opens on the first count, not on the note the rows come after.
+    if (!chain.isEmpty())
+        scaffold_->setFirstFocus(chain.first());
+    setTabChain(chain << note_->edit() << confirm_);
+    for (const Ingredient &ingredient : std::as_const(shown_))
+        rows_.value(ingredient.id)->widget->show();
     empty_->setText(QStringLiteral("Chưa có ") + services_.labels().ingredientLc()
         + QStringLiteral(" để kiểm kê."));
     empty_->setVisible(shown_.isEmpty());
@@ -333,10 +345,10 @@ void StockCountPage::confirm()
     for (const auto &[ingredient, counted] : typed)
         lines.append({ingredient.id, counted});
     busy_ = true;
-    confirm_->setEnabled(false);
+    setEnabledKeepingFocus(confirm_, false);
     const auto idle = [this] {
         busy_ = false;
-        confirm_->setEnabled(true);
+        setEnabledKeepingFocus(confirm_, true);
     };
     services_.jobs().db(
         this,

@@ -12,6 +12,7 @@ class AsyncBody;
 class InventoryWatch;
 class LimitedTextField;
 class MoneyField;
+class PageScaffold;
 class QLabel;
 class QPushButton;
 class QStandardItemModel;
@@ -75,6 +76,7 @@ private:
     QHash<qint64, Row *> rows_;
     bool busy_ = false;
 
+    PageScaffold *scaffold_ = nullptr;
     AsyncBody *countBody_;
     QVBoxLayout *rowsLayout_;
     QWidget *form_;

@@ -174,3 +174,44 @@ TEST_F(StockCountPageTest, EnterMovesToTheNextCountAndNeverConfirms)
     QCoreApplication::processEvents();
     EXPECT_EQ(questions, 0);
 }
+
+// Typed by keyboard alone: the page opens on the first count, Tab goes down the counts as they
+// show, then to the note and the button; a confirmed count leaves the focus on the button, with
+// nothing moved (not on the back arrow, where a blind Enter would leave the page).
+TEST_F(StockCountPageTest, TabGoesDownTheCountsAndAConfirmedCountKeepsTheFocus)
+{
+    StockCountPage page(services(), router);
+    show(page);
+    ASSERT_TRUE(waitFor([&] {
+        return page.countField(beans) && page.countField(milk) && page.countField(sugar);
+    }));
+    QList<QWidget *> down;
+    for (const qint64 id : {beans, milk, sugar})
+        down << page.countField(id)->lineEdit();
+    std::sort(down.begin(), down.end(), [&page](QWidget *a, QWidget *b) {
+        return a->mapTo(&page, QPoint()).y() < b->mapTo(&page, QPoint()).y();
+    });
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == down[0]; }))
+        << "the note has it: " << (QApplication::focusWidget() == page.noteField()->edit());
+    down << page.noteField()->edit() << page.confirmButton();
+    down[0]->setFocus(Qt::TabFocusReason);
+    for (qsizetype i = 1; i < down.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), down[i]) << i;
+    }
+
+    type(page.countField(sugar), u("250"));
+    page.confirmButton()->setFocus(Qt::TabFocusReason);
+    whenModalOpens([](QDialog *question) { question->accept(); });
+    QTest::keyClick(page.confirmButton(), Qt::Key_Space);
+    // The question gone, the window manager gives the page's window its activation back while
+    // the count is saved.
+    page.window()->activateWindow();
+    QTest::qWaitForWindowActive(page.window());
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u("Đã xác nhận")); }));
+    EXPECT_EQ(ingredient(sugar).stockQty, 250);
+    EXPECT_TRUE(waitFor([&] { return page.window()->focusWidget() == page.confirmButton(); }))
+        << "focus on " << (page.window()->focusWidget()
+                                 ? page.window()->focusWidget()->metaObject()->className()
+                                 : "nothing");
+}
