@@ -54,10 +54,12 @@ void FocusKeeper::focusChanged(QWidget *old, QWidget *now)
     if (old && area->isAncestorOf(old) && !old->isVisible())
         controlWent_ = true;
     // The window active again (a dialog closed) gives the focus back to where it stood, or,
-    // when that control went meanwhile, to where Qt moved it unseen.
+    // when that control went meanwhile, to where Qt moved it unseen. A control still shown but
+    // disabled is held by a running job: it parked the focus on the window and takes it back.
     const bool returning = now && now->window() == screen_->window()
         && (!old || old->window() != now->window());
-    if (returning && !within(area, now) && heldOnce_ && !takesTabFocus(last_))
+    const bool lastWent = !last_ || !last_->isVisible();
+    if (returning && !within(area, now) && heldOnce_ && lastWent)
         controlWent_ = true;
     if (now && area->isAncestorOf(now) && takesTabFocus(now)) {
         last_ = now;
