@@ -4,28 +4,67 @@
 #include <QEvent>
 #include <QWidget>
 
-namespace {
-
-// The first control of `area`'s window that Tab reaches inside `area`, in the focus chain's
-// order.
-QWidget *firstTabStopIn(QWidget *area)
+ControlWait::ControlWait(QWidget *screen, std::function<void(QWidget *)> shown)
+    : QObject(screen)
+    , screen_(screen)
+    , shown_(std::move(shown))
 {
-    if (!area)
-        return nullptr;
-    for (QWidget *widget = area->nextInFocusChain(); widget && widget != area;
-         widget = widget->nextInFocusChain()) {
-        if (area->isAncestorOf(widget) && takesTabFocus(widget))
-            return widget;
-    }
-    return nullptr;
 }
 
-} // namespace
+void ControlWait::setOn(bool on)
+{
+    if (on == on_)
+        return;
+    on_ = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool ControlWait::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+        if (screen_->isVisible())
+            shown_(widget);
+        break;
+    case QEvent::Hide:
+        if (widget == screen_)
+            setOn(false);
+        break;
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+        // The person has begun: the focus stays where they are.
+        if (widget->window() == screen_->window())
+            setOn(false);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
 
 bool takesTabFocus(const QWidget *widget)
 {
     return widget && widget->isVisible() && widget->isEnabled()
         && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+QWidget *nextTabStopIn(QWidget *area, QWidget *from)
+{
+    if (!area || !from)
+        return nullptr;
+    for (QWidget *widget = from->nextInFocusChain(); widget && widget != from;
+         widget = widget->nextInFocusChain()) {
+        if (area->isAncestorOf(widget) && takesTabFocus(widget))
+            return widget;
+    }
+    return nullptr;
 }
 
 void setTabChain(const QList<QWidget *> &widgets)
@@ -44,6 +83,10 @@ FirstFocus::FirstFocus(QWidget *screen, std::function<QWidget *()> area)
     : QObject(screen)
     , screen_(screen)
     , area_(std::move(area))
+    , wait_(new ControlWait(screen, [this](QWidget *shown) {
+        if ((screen_->isAncestorOf(shown) || shown == named_) && give())
+            wait_->setOn(false);
+    }))
 {
     connect(qApp, &QApplication::focusChanged, this,
         [this](QWidget *, QWidget *now) { noteFocus(now); });
@@ -56,8 +99,8 @@ void FirstFocus::setControl(QWidget *control)
         return;
     // Moved only while the focus is still where this put it (or nowhere, its holder deleted).
     const QWidget *focus = screen_->window()->focusWidget();
-    if ((waiting_ || focus == given_.data()) && give())
-        setWaiting(false);
+    if ((wait_->isOn() || focus == given_.data()) && give())
+        wait_->setOn(false);
 }
 
 void FirstFocus::screenShown()
@@ -65,10 +108,10 @@ void FirstFocus::screenShown()
     if (takesTabFocus(last_)) {
         last_->setFocus(Qt::OtherFocusReason);
         given_ = last_;
-        setWaiting(false);
+        wait_->setOn(false);
         return;
     }
-    setWaiting(!give());
+    wait_->setOn(!give());
 }
 
 QWidget *FirstFocus::choice() const
@@ -76,7 +119,8 @@ QWidget *FirstFocus::choice() const
     // A named control that is still to appear is waited for, not replaced.
     if (named_)
         return takesTabFocus(named_) ? named_.data() : nullptr;
-    return firstTabStopIn(area_());
+    QWidget *area = area_();
+    return nextTabStopIn(area, area);
 }
 
 bool FirstFocus::give()
@@ -89,50 +133,10 @@ bool FirstFocus::give()
     return true;
 }
 
-void FirstFocus::setWaiting(bool waiting)
-{
-    if (waiting == waiting_)
-        return;
-    waiting_ = waiting;
-    // Only between the screen showing and its content arriving: every widget shown meanwhile
-    // may be the one to focus.
-    if (waiting)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
-}
-
 void FirstFocus::noteFocus(QWidget *now)
 {
     if (now && (screen_->isAncestorOf(now) || now == named_))
         last_ = now;
     if (now != given_)
         given_ = nullptr;
-}
-
-bool FirstFocus::eventFilter(QObject *watched, QEvent *event)
-{
-    if (!watched->isWidgetType())
-        return false;
-    auto *widget = static_cast<QWidget *>(watched);
-    switch (event->type()) {
-    case QEvent::Show:
-        if (screen_->isVisible() && (screen_->isAncestorOf(widget) || widget == named_) && give())
-            setWaiting(false);
-        break;
-    case QEvent::Hide:
-        if (widget == screen_)
-            setWaiting(false);
-        break;
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::TouchBegin:
-        // The person has begun: the focus stays where they are.
-        if (widget->window() == screen_->window())
-            setWaiting(false);
-        break;
-    default:
-        break;
-    }
-    return false;
 }

@@ -3,7 +3,6 @@
 #include "ui/first_focus.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,30 +15,16 @@ bool within(const QWidget *area, const QWidget *widget)
     return widget && (widget == area || area->isAncestorOf(widget));
 }
 
-// The first control of `area` that Tab reaches after `from` in the window's focus chain, going
-// round the whole chain once.
-QWidget *nextTabStop(QWidget *area, QWidget *from)
-{
-    for (QWidget *widget = from->nextInFocusChain(); widget && widget != from;
-         widget = widget->nextInFocusChain()) {
-        if (area->isAncestorOf(widget) && takesTabFocus(widget))
-            return widget;
-    }
-    return nullptr;
-}
-
-bool isInput(QEvent::Type type)
-{
-    return type == QEvent::KeyPress || type == QEvent::MouseButtonPress
-        || type == QEvent::TouchBegin;
-}
-
 } // namespace
 
 FocusKeeper::FocusKeeper(QWidget *screen, std::function<QWidget *()> area)
     : QObject(screen)
     , screen_(screen)
     , area_(std::move(area))
+    , wait_(new ControlWait(screen, [this](QWidget *shown) {
+        if (QWidget *area = area_(); area && area->isAncestorOf(shown))
+            queueCheck();
+    }))
 {
     connect(qApp, &QApplication::focusChanged, this, &FocusKeeper::focusChanged);
 }
@@ -98,44 +83,21 @@ void FocusKeeper::keep()
     const bool controlWent = std::exchange(controlWent_, false);
     QWidget *area = area_();
     if (!area || !screen_->isVisible()) {
-        setWaiting(false);
+        wait_->setOn(false);
         return;
     }
     if (!isLost(screen_->window()->focusWidget(), area, controlWent)) {
-        setWaiting(false);
+        wait_->setOn(false);
         return;
     }
-    QWidget *next = last_ && area->isAncestorOf(last_) ? nextTabStop(area, last_) : nullptr;
+    QWidget *next = last_ && area->isAncestorOf(last_) ? nextTabStopIn(area, last_) : nullptr;
     if (!next)
-        next = nextTabStop(area, area);
+        next = nextTabStopIn(area, area);
     if (next) {
         next->setFocus(Qt::TabFocusReason);
-        setWaiting(false);
+        wait_->setOn(false);
         return;
     }
     area->setFocus(Qt::OtherFocusReason);
-    setWaiting(true);
-}
-
-void FocusKeeper::setWaiting(bool waiting)
-{
-    if (waiting == waiting_)
-        return;
-    waiting_ = waiting;
-    if (waiting)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
-}
-
-bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
-{
-    if (!watched->isWidgetType())
-        return false;
-    auto *widget = static_cast<QWidget *>(watched);
-    if (event->type() == QEvent::Show && area_() && area_()->isAncestorOf(widget))
-        queueCheck();
-    else if (isInput(event->type()) && widget->window() == screen_->window())
-        setWaiting(false);
-    return false;
+    wait_->setOn(true);
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class ControlWait;
 class QWidget;
 
 // Keeps the keyboard focus on a control of a screen's area when the control holding it goes
@@ -22,16 +23,12 @@ public:
     // Watches the controls of `area()` (the screen's body) while `screen` is shown.
     FocusKeeper(QWidget *screen, std::function<QWidget *()> area);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void focusChanged(QWidget *old, QWidget *now);
     void queueCheck();
     // Once the change that took the control away has settled: moves the focus if it is lost.
     void keep();
     bool isLost(QWidget *focus, QWidget *area, bool controlWent) const;
-    void setWaiting(bool waiting);
 
     QWidget *screen_;
     std::function<QWidget *()> area_;
@@ -42,5 +39,6 @@ private:
     // check: a focus Qt then put outside the area was not the person's choice.
     bool controlWent_ = false;
     bool checkQueued_ = false;
-    bool waiting_ = false;
+    // The area has no control yet: the first one to appear takes the focus.
+    ControlWait *wait_;
 };
