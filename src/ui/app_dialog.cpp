@@ -224,10 +224,9 @@ bool AppDialog::answerEnter(QWidget *focused)
         return true;
     }
     // A refusal of the main action keeps the dialog as it is; a disabled action is no answer.
-    if (action && action->isVisible() && action->isEnabled()) {
+    // The refusal it may show is brought into view as it appears (see eventFilter).
+    if (action && action->isVisible() && action->isEnabled())
         action->click();
-        revealRefusalLater();
-    }
     return true;
 }
 
