@@ -30,7 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -330,6 +332,45 @@ TEST(AppServices, AnAutomaticBackupTurnsOverdueOnTimeWithNothingWritten)
     EXPECT_EQ(timers.waiting(), 1);
 }
 
+// How work on a background thread ends when the program closes while it runs: the work
+// stops when asked (stoppedWhenAsked), went on to its end or refused what it read whole
+// (ranToTheEnd: `Refused` is thrown then), or failed otherwise. `workOf` makes the work from
+// the program's services before it starts.
+enum class Ending { none, stoppedWhenAsked, ranToTheEnd, otherFailure };
+
+using BackgroundWork = std::function<void(const Cancellation &closing)>;
+
+template<class Refused>
+Ending endingWhenTheProgramClosesDuring(const std::function<BackgroundWork(ShellFixture &)> &workOf)
+{
+    auto shell = std::make_unique<ShellFixture>();
+    shell->startReady();
+    const BackgroundWork work = workOf(*shell);
+    QWidget screen;
+    QSemaphore started;
+    std::atomic<Ending> ending {Ending::none};
+    const Jobs jobs = shell->services().jobs();
+    jobs.background(
+        &screen,
+        [&, closing = jobs.closing()] {
+            started.release();
+            try {
+                work(closing);
+                ending = Ending::ranToTheEnd;
+            } catch (const WorkCancelled &) {
+                ending = Ending::stoppedWhenAsked;
+            } catch (const Refused &) {
+                ending = Ending::ranToTheEnd;
+            } catch (...) {
+                ending = Ending::otherFailure;
+            }
+        },
+        [] {}, [](std::exception_ptr) {});
+    started.acquire();
+    shell.reset(); // what closing the window does last
+    return ending;
+}
+
 TEST(AppServicesClosing, LongBackgroundWorkIsAskedToStopRatherThanWaitedFor)
 {
     // A workbook whose sheets all point at one part of white space, read under limits raised so
@@ -350,31 +391,12 @@ TEST(AppServicesClosing, LongBackgroundWorkIsAskedToStopRatherThanWaitedFor)
     XlsxLimits generous;
     generous.inflatedBytes = qint64(1) << 40;
 
-    auto shell = std::make_unique<ShellFixture>();
-    shell->startReady();
-    QWidget screen;
-    QSemaphore started;
-    std::atomic<int> ending {0}; // 1: stopped when asked; 2: read to the end; 3: other failure
-    const Jobs jobs = shell->services().jobs();
-    jobs.background(
-        &screen,
-        [&, closing = jobs.closing()] {
-            started.release();
-            try {
-                parseMenuWorkbook(workbook, LabelSet::cafe(), generous, closing);
-                ending = 2;
-            } catch (const WorkCancelled &) {
-                ending = 1;
-            } catch (const MenuImportException &) {
-                ending = 2; // read through, no menu in it
-            } catch (...) {
-                ending = 3;
-            }
-        },
-        [] {}, [](std::exception_ptr) {});
-    started.acquire();
-    shell.reset(); // what closing the window does last
-    EXPECT_EQ(ending, 1);
+    EXPECT_EQ(endingWhenTheProgramClosesDuring<MenuImportException>([&](ShellFixture &) {
+        return [&](const Cancellation &closing) {
+            parseMenuWorkbook(workbook, LabelSet::cafe(), generous, closing);
+        };
+    }),
+        Ending::stoppedWhenAsked);
 }
 
 TEST(AppServicesClosing, ABackupBeingCheckedIsAskedToStopRatherThanWaitedFor)
@@ -392,31 +414,14 @@ TEST(AppServicesClosing, ABackupBeingCheckedIsAskedToStopRatherThanWaitedFor)
             put("}}");
         });
 
-    auto shell = std::make_unique<ShellFixture>();
-    shell->startReady();
-    const std::shared_ptr<BackupService> backups = shell->services().stores()->backups();
-    ASSERT_NE(backups, nullptr);
-    QWidget screen;
-    QSemaphore started;
-    std::atomic<int> ending {0}; // 1: stopped when asked; 2: checked to the end; 3: other failure
-    const Jobs jobs = shell->services().jobs();
-    jobs.background(
-        &screen,
-        [&, closing = jobs.closing()] {
-            started.release();
-            try {
-                backups->inspect(BackupContent::borrowed(file), closing);
-                ending = 2;
-            } catch (const WorkCancelled &) {
-                ending = 1;
-            } catch (const BackupException &) {
-                ending = 2; // read through and refused
-            } catch (...) {
-                ending = 3;
-            }
-        },
-        [] {}, [](std::exception_ptr) {});
-    started.acquire();
-    shell.reset(); // what closing the window does last
-    EXPECT_EQ(ending, 1);
+    EXPECT_EQ(endingWhenTheProgramClosesDuring<BackupException>([&](ShellFixture &shell) {
+        const std::shared_ptr<BackupService> backups = shell.services().stores()->backups();
+        EXPECT_NE(backups, nullptr);
+        return [backups, &file](const Cancellation &closing) {
+            if (!backups)
+                throw std::logic_error("no backup store");
+            backups->inspect(BackupContent::borrowed(file), closing);
+        };
+    }),
+        Ending::stoppedWhenAsked);
 }
