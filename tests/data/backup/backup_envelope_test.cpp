@@ -171,7 +171,10 @@ TEST(BackupEnvelope, AFlippedByteInEachRegionGivesItsMessage)
     const Case cases[] = {
         {"magic", 3, kFormat},
         {"version byte of the magic", 7, kFormat},
-        {"header length", 11, kFormat},
+        // A length past the largest header. (Off by one instead, it may take in a body byte
+        // that happens to be white space: the header still reads, the body is short, and the
+        // file is reported as incomplete, which is as true.)
+        {"header length", 9, kFormat},
         // The secret opened the data key: what fails is the file, never the password.
         {"header text inside a string", appVersionAt, incompleteBackupText()},
         {"header syntax", 12, kFormat},
