@@ -1,4 +1,4 @@
-# Errors, actor, roles and permissions, industry labels, money and dates.
+# Errors, logging categories, actor, roles and permissions, industry labels, money and dates.
 list(APPEND KORVANE_DOMAIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/actor.h
   ${CMAKE_CURRENT_LIST_DIR}/app_exception.h
@@ -16,6 +16,8 @@ list(APPEND KORVANE_DOMAIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/label_set.cpp
   ${CMAKE_CURRENT_LIST_DIR}/label_template.h
   ${CMAKE_CURRENT_LIST_DIR}/label_template.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/log_categories.h
+  ${CMAKE_CURRENT_LIST_DIR}/log_categories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/money.h
   ${CMAKE_CURRENT_LIST_DIR}/money.cpp
   ${CMAKE_CURRENT_LIST_DIR}/permission.h

@@ -1,0 +1,6 @@
+#include "domain/log_categories.h"
+
+Q_LOGGING_CATEGORY(lcLan, "korvane.lan")
+Q_LOGGING_CATEGORY(lcDatabase, "korvane.database")
+Q_LOGGING_CATEGORY(lcBackup, "korvane.backup")
+Q_LOGGING_CATEGORY(lcPrinting, "korvane.printing")
