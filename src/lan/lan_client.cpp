@@ -3,6 +3,7 @@
 #include "data/db/app_database.h"
 #include "data/device/device_store.h"
 #include "domain/app_exception.h"
+#include "domain/log_categories.h"
 #include "lan/frame_socket.h"
 #include "lan/message_codec.h"
 #include "lan/remote_client.h"
@@ -309,6 +310,8 @@ KeyIdentity LanClientManager::identity()
         } catch (const std::exception &) {
             // An unusable seed is replaced below; pairings made with it are lost.
         }
+        qCWarning(lcLan, "The stored identity of this machine was unusable and is replaced; "
+                         "the host must pair it again.");
     }
     KeyIdentity fresh = KeyIdentity::generate();
     store_->set(seedKey, QString::fromLatin1(fresh.seed().toBase64()));

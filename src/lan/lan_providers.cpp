@@ -1,6 +1,7 @@
 #include "lan/lan_providers.h"
 
 #include "data/device/device_store.h"
+#include "domain/log_categories.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -51,6 +52,8 @@ KeyIdentity lanIdentity(DeviceStore &store)
         } catch (const std::exception &) {
             // Replaced below.
         }
+        qCWarning(lcLan, "The stored identity of this host was unusable and is replaced; "
+                         "every machine must pair again.");
     }
     KeyIdentity fresh = KeyIdentity::generate();
     store.set(u"lan_identity_seed"_s, QString::fromLatin1(fresh.seed().toBase64()));

@@ -173,7 +173,7 @@ void LanServer::adoptSession(ServerSession session)
             emitChanged();
         }
     });
-    remote_->serve(channel);
+    remote_->serve(channel, deviceName(fingerprint));
     touch(fingerprint);
     emitChanged();
 }
@@ -183,6 +183,14 @@ void LanServer::closeSession(const QString &fingerprint, const QString &reason)
     const QPointer<SecureChannel> channel = sessions_.take(fingerprint);
     if (channel)
         channel->close(reason);
+}
+
+QString LanServer::deviceName(const QString &fingerprint) const
+{
+    const QList<PairedDevice> list = devices();
+    const auto it = std::find_if(list.cbegin(), list.cend(),
+        [&](const PairedDevice &d) { return d.id() == fingerprint; });
+    return it == list.cend() ? QString() : it->name;
 }
 
 void LanServer::touch(const QString &fingerprint)

@@ -111,6 +111,8 @@ private:
     void onConnection();
     void onHandshakeDone(FrameSocket *frames, ServerHandshakeOutcome outcome);
     void adoptSession(ServerSession session);
+    // The name a paired machine gave itself; empty once it is no longer paired.
+    QString deviceName(const QString &fingerprint) const;
     void touch(const QString &fingerprint);
     void closeSession(const QString &fingerprint, const QString &reason);
     void retireRemoteServer();

@@ -1,6 +1,7 @@
 #include "lan/remote_protocol.h"
 
 #include "domain/app_exception.h"
+#include "domain/log_categories.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -214,6 +215,9 @@ LanValue errorResponse(qint64 id, const std::exception_ptr &error)
     LanValue stack;
     try {
         std::rethrow_exception(error);
+    } catch (const TransactionLostException &e) {
+        text = e.message();
+        stack = u"korvane:app:lost"_s;
     } catch (const AppException &e) {
         text = e.message();
         stack = u"korvane:app"_s;
@@ -228,6 +232,7 @@ LanValue errorResponse(qint64 id, const std::exception_ptr &error)
     } catch (const std::exception &e) {
         text = QString::fromUtf8(e.what());
     } catch (...) {
+        qCWarning(lcLan, "A request failed with something other than an exception.");
         text = u"Unknown failure."_s;
     }
     return LanValue::List {qint64(failure), id, text, stack};
@@ -242,6 +247,8 @@ std::exception_ptr errorFromResponse(const LanValue::List &response)
         = response.size() > 3 && response.at(3).isText() ? response.at(3).toText() : QString();
     if (stack == u"korvane:app")
         return std::make_exception_ptr(AppException(text));
+    if (stack == u"korvane:app:lost")
+        return std::make_exception_ptr(TransactionLostException(text));
     if (stack.startsWith(u"korvane:sqlite:")) {
         const QStringList parts = stack.split(u':');
         if (parts.size() == 5)

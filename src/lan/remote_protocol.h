@@ -79,8 +79,8 @@ LanValue noticeOf(const TableUpdates &updates);
 TableUpdates updatesOfNotice(const LanValue::List &payload);
 
 // The error answer to request `id` for the exception `error`. A refusal with a sentence for
-// the user, and an SQLite error with its codes, are marked in the stack text so that the
-// client raises the same kind of failure.
+// the user (and whether it ended the transaction), and an SQLite error with its codes, are
+// marked in the stack text so that the client raises the same kind of failure.
 LanValue errorResponse(qint64 id, const std::exception_ptr &error);
 // The exception that an error answer stands for.
 std::exception_ptr errorFromResponse(const LanValue::List &response);

@@ -2,6 +2,7 @@
 
 #include "data/db/database_error.h"
 #include "domain/app_exception.h"
+#include "domain/log_categories.h"
 #include "lan/message_codec.h"
 #include "lan/remote_protocol.h"
 #include "lan/secure_channel.h"
@@ -12,13 +13,39 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-QString expiredText()
+QString idleText()
 {
     return u"Máy chủ đã hủy thao tác này vì máy này giữ dữ liệu quá lâu mà không làm tiếp. "
            u"Hãy thử lại."_s;
+}
+
+QString holdText(std::chrono::milliseconds limit)
+{
+    return u"Máy chủ đã hủy thao tác này vì máy này giữ dữ liệu liền quá %1 giây, hãy thử lại."_s
+        .arg((limit.count() + 999) / 1000);
+}
+
+// A branch that should never run says so in the log rather than passing in silence.
+void logUnexpected(const char *what, const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        qCWarning(lcLan, "%s: %s", what, e.what());
+    } catch (...) {
+        qCWarning(lcLan, "%s.", what);
+    }
+}
+
+qint64 msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 // The host database's own statements, as an executor for the statement runner. The client
@@ -72,8 +99,9 @@ struct RemoteServer::Connection
     qint64 nextId = 0;
     AppDatabase::SessionId rootSession = AppDatabase::newSession();
     bool alive = true;
-    // Executors the host rolled back for idling: named again, they answer why.
-    QSet<qint64> expired;
+    QString name; // the paired machine's, for the log
+    // Executors the host rolled back at a limit, with why: named again, they answer that.
+    QHash<qint64, QString> expired;
 };
 
 struct RemoteServer::Executor
@@ -82,9 +110,11 @@ struct RemoteServer::Executor
     std::weak_ptr<Connection> owner;
     AppDatabase::SessionId session;
     int depth; // 0 for an exclusive block
+    std::chrono::steady_clock::time_point heldSince; // its outermost level's begin
     int running = 0;
     bool abandoned = false;
     bool ending = false;
+    bool cut = false; // a limit ended it; rolled back once nothing of it runs
 };
 
 struct RemoteServer::Pending
@@ -95,15 +125,25 @@ struct RemoteServer::Pending
     std::optional<qint64> executor; // whose turn it needs; none for the root database
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     bool started = false;
+    QString cutBy; // why a limit of its transaction stopped it while it ran
 };
 
 RemoteServer::RemoteServer(AppDatabase &db, QObject *parent)
+    : RemoteServer(db, defaultLimits(), parent)
+{ }
+
+RemoteServer::RemoteServer(AppDatabase &db, const RemoteHostLimits &limits, QObject *parent)
     : QObject(parent)
     , db_(db)
+    , limits_(limits)
     , idleTimer_(new QTimer(this))
+    , holdTimer_(new QTimer(this))
 {
     idleTimer_->setSingleShot(true);
-    connect(idleTimer_, &QTimer::timeout, this, &RemoteServer::expireIdle);
+    connect(idleTimer_, &QTimer::timeout, this, &RemoteServer::onIdle);
+    holdTimer_->setSingleShot(true);
+    holdTimer_->setTimerType(Qt::PreciseTimer);
+    connect(holdTimer_, &QTimer::timeout, this, &RemoteServer::onHoldOver);
     connect(&db_, &AppDatabase::tablesUpdated, this,
         [this](const TableUpdates &updates) { relayNotice(updates, noticeFrom_); });
 }
@@ -142,7 +182,7 @@ QList<qint64> RemoteServer::activeExecutors() const
     return numbers;
 }
 
-void RemoteServer::serve(SecureChannel *channel)
+void RemoteServer::serve(SecureChannel *channel, const QString &machineName)
 {
     channel->setParent(this);
     if (stopped_) {
@@ -151,6 +191,7 @@ void RemoteServer::serve(SecureChannel *channel)
     }
     auto conn = std::make_shared<Connection>();
     conn->channel = channel;
+    conn->name = machineName;
     connections_.append(conn);
     connect(channel, &SecureChannel::messageReceived, this,
         [this, conn](const LanValue &m) { onMessage(conn, m); });
@@ -311,8 +352,8 @@ RemoteServer::Executor *RemoteServer::executorFor(const Connection &conn, std::o
 {
     if (!number)
         return nullptr;
-    if (conn.expired.contains(*number))
-        throw AppException(expiredText());
+    if (const auto why = conn.expired.constFind(*number); why != conn.expired.cend())
+        throw TransactionLostException(*why);
     for (const auto &e : executors_) {
         if (e->number == *number) {
             if (e->owner.lock().get() != &conn || e->abandoned || e->ending)
@@ -339,9 +380,14 @@ void RemoteServer::dispatch()
     while (progressed) {
         progressed = false;
         if (!executors_.isEmpty()) {
-            Executor &newest = *executors_.first();
-            if (newest.abandoned && !newest.ending && newest.running == 0) {
-                startAbandon(newest);
+            const std::shared_ptr<Executor> newest = executors_.first();
+            if (newest->abandoned && !newest->ending && newest->running == 0) {
+                startAbandon(*newest);
+                progressed = true;
+                continue;
+            }
+            if (newest->cut && !newest->ending && newest->running == 0) {
+                rollBackCut(newest);
                 progressed = true;
                 continue;
             }
@@ -357,7 +403,7 @@ void RemoteServer::dispatch()
         }
     }
     dispatching_ = false;
-    watchIdle();
+    watchTurn();
 }
 
 std::shared_ptr<RemoteServer::Pending> RemoteServer::runningRequest(
@@ -371,12 +417,20 @@ std::shared_ptr<RemoteServer::Pending> RemoteServer::runningRequest(
 }
 
 // Only the newest executor holds the turn, so only it can keep everyone else waiting: its
-// idle time is counted from the moment nothing of it runs, afresh after each request.
-void RemoteServer::watchIdle()
+// idle time is counted from the moment nothing of it runs, afresh after each request; its
+// hold from its outermost level's begin, whatever it runs.
+void RemoteServer::watchTurn()
 {
     const Executor *newest = executors_.isEmpty() ? nullptr : executors_.first().get();
-    const bool idle = newest && newest->running == 0 && !newest->ending && !newest->abandoned;
-    if (!idle) {
+    const bool holding = newest && !newest->ending && !newest->abandoned && !newest->cut;
+    if (!holding) {
+        holdTimer_->stop();
+    } else {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            newest->heldSince + limits_.hold - std::chrono::steady_clock::now());
+        holdTimer_->start(std::max(left, std::chrono::milliseconds(0)));
+    }
+    if (!holding || newest->running > 0) {
         idleExecutor_.reset();
         idleTimer_->stop();
         return;
@@ -384,41 +438,87 @@ void RemoteServer::watchIdle()
     if (idleExecutor_ == newest->number && idleTimer_->isActive())
         return;
     idleExecutor_ = newest->number;
-    idleTimer_->start(idleLimit);
+    idleTimer_->start(limits_.idle);
 }
 
-// The client that holds the turn has sent nothing for the idle limit: every level of its
-// transaction is rolled back (an exclusive block simply ends), and its later requests on
-// them are answered with why.
-void RemoteServer::expireIdle()
+// The client that holds the turn has sent nothing for the idle limit.
+void RemoteServer::onIdle()
 {
     if (executors_.isEmpty() || executors_.first()->number != idleExecutor_)
         return;
+    idleExecutor_.reset();
     const std::shared_ptr<Executor> newest = executors_.first();
-    if (newest->running > 0 || newest->ending || newest->abandoned)
+    if (newest->running > 0 || newest->ending || newest->abandoned || newest->cut)
         return;
+    cut(newest, Cut::idle);
+}
+
+// The client that holds the turn has held it for the hold limit since its begin.
+void RemoteServer::onHoldOver()
+{
+    if (executors_.isEmpty())
+        return;
+    const std::shared_ptr<Executor> newest = executors_.first();
+    if (newest->ending || newest->abandoned || newest->cut)
+        return;
+    if (std::chrono::steady_clock::now() < newest->heldSince + limits_.hold) {
+        watchTurn(); // a timer that fired early
+        return;
+    }
+    cut(newest, Cut::hold);
+}
+
+// Ends the transaction (or exclusive block) of `newest`'s session at a limit: every level of
+// it is refused from now on with why, what of it runs is stopped, and it is rolled back as
+// soon as nothing of it runs.
+void RemoteServer::cut(const std::shared_ptr<Executor> &newest, Cut why)
+{
     const auto owner = newest->owner.lock();
+    const QString sentence = why == Cut::idle ? idleText() : holdText(limits_.hold);
     QList<qint64> numbers;
     for (const auto &e : std::as_const(executors_)) {
         if (e->session == newest->session && e->owner.lock() == owner) {
-            e->ending = true;
+            e->cut = true;
             numbers.append(e->number);
             if (owner)
-                owner->expired.insert(e->number);
+                owner->expired.insert(e->number, sentence);
         }
     }
+    for (const auto &r : std::as_const(running_)) {
+        if (r->executor && numbers.contains(*r->executor)) {
+            r->cutBy = sentence;
+            r->cancelled->store(true);
+        }
+    }
+    qCWarning(lcLan).noquote() << u"Rolled back the transaction of %1 at the %2 limit of %3 ms, "
+                                  u"after it held the host's turn for %4 ms."_s
+                                      .arg(remote::machineName(owner ? owner->name : QString()),
+                                          why == Cut::idle ? u"idle"_s : u"hold"_s)
+                                      .arg((why == Cut::idle ? limits_.idle : limits_.hold).count())
+                                      .arg(msSince(newest->heldSince));
     idleExecutor_.reset();
+    dispatch();
+}
+
+// Every level of a cut transaction is rolled back, innermost first (an exclusive block simply
+// ends), and the turn goes on.
+void RemoteServer::rollBackCut(const std::shared_ptr<Executor> &newest)
+{
+    QList<qint64> numbers;
+    QList<int> depths; // newest first, so the levels come innermost first
+    for (const auto &e : std::as_const(executors_)) {
+        if (e->cut && e->session == newest->session) {
+            e->ending = true;
+            numbers.append(e->number);
+            if (e->depth > 0)
+                depths.append(e->depth);
+        }
+    }
     const auto releaseAll = [this, numbers] {
         for (const qint64 number : numbers)
             release(number);
         dispatch();
     };
-    // Newest first, so the levels come innermost first.
-    QList<int> depths;
-    for (const auto &e : std::as_const(executors_)) {
-        if (numbers.contains(e->number) && e->depth > 0)
-            depths.append(e->depth);
-    }
     if (depths.isEmpty()) {
         releaseAll();
         return;
@@ -429,7 +529,11 @@ void RemoteServer::expireIdle()
             for (const int depth : depths)
                 db->rollbackSessionTransaction(depth);
         },
-        this, releaseAll, [releaseAll](const std::exception_ptr &) { releaseAll(); });
+        this, releaseAll,
+        [releaseAll](const std::exception_ptr &error) {
+            logUnexpected("A transaction cut at a limit failed to roll back", error);
+            releaseAll();
+        });
 }
 
 void RemoteServer::start(const std::shared_ptr<Pending> &request)
@@ -465,15 +569,22 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         const qint64 control = remote::intOf(payload.at(1));
         if (control == remote::begin || control == remote::startExclusive) {
             const bool transaction = control == remote::begin;
-            // A transaction at the root is a session of its own; one inside another shares it.
+            // A transaction at the root is a session of its own; one inside another shares it,
+            // and its hold goes on from the outer one's begin.
             const AppDatabase::SessionId own = executor ? session : AppDatabase::newSession();
+            const std::optional<SteadyClock::time_point> outerBegin
+                = executor ? std::optional(executor->heldSince) : std::nullopt;
             db_.runAs(
                 own,
-                [db = &db_, transaction] { return transaction ? db->beginSessionTransaction() : 0; },
+                [db = &db_, transaction] {
+                    const int depth = transaction ? db->beginSessionTransaction() : 0;
+                    return std::pair(depth, SteadyClock::now());
+                },
                 this,
-                [this, conn, id, own, transaction, finished](int depth) {
+                [this, conn, id, own, transaction, outerBegin, finished](
+                    std::pair<int, SteadyClock::time_point> begun) {
                     auto e = std::make_shared<Executor>(Executor {nextExecutor_++, conn, own,
-                        transaction ? depth : 0, 0, false, false});
+                        transaction ? begun.first : 0, outerBegin.value_or(begun.second)});
                     executors_.prepend(e);
                     if (conn->alive)
                         answer(conn, LanValue::List {qint64(remote::success), id,
@@ -529,8 +640,9 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         return;
     }
 
-    RemoteStatementScope::Limits limits = statementLimits;
+    RemoteStatementScope::Limits limits = limits_.statement;
     limits.stop = cancelled;
+    limits.source = conn->name;
     db_.runAs(
         session,
         [db = &db_, kind, payload, id, cancelled, limits] {
@@ -543,8 +655,13 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
             });
         },
         this,
-        [this, conn, finished](const QByteArray &bytes) {
-            answerBytes(conn, bytes);
+        [this, conn, id, request, finished](const QByteArray &bytes) {
+            // Stopped because its transaction reached a limit: the client reads that limit.
+            if (!request->cutBy.isEmpty())
+                answer(conn, remote::errorResponse(id,
+                                 std::make_exception_ptr(TransactionLostException(request->cutBy))));
+            else
+                answerBytes(conn, bytes);
             finished();
         },
         [this, conn, id, finished](const std::exception_ptr &error) {
@@ -568,7 +685,8 @@ void RemoteServer::startAbandon(Executor &executor)
             release(number);
             dispatch();
         },
-        [this, number](const std::exception_ptr &) {
+        [this, number](const std::exception_ptr &error) {
+            logUnexpected("The transaction of a machine that left failed to roll back", error);
             release(number);
             dispatch();
         });

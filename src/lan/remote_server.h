@@ -29,11 +29,21 @@ class SecureChannel;
 // A client's notice goes into the host's own change notices; every change the host's database
 // reports is sent once to every live client but the one it came from.
 //
-// A client cannot hold the host: each of its requests runs within statementLimits (time,
-// value and answer size; it is interrupted when its client goes or cancels it), and a
-// transaction (or exclusive block) holding the turn with nothing running for idleLimit is
-// rolled back, whereupon the client's requests on it are answered "Máy chủ đã hủy thao tác
-// này…" (a rollback of it simply succeeds).
+// A client cannot hold the host: each of its requests runs within its statement limits (text
+// length, time from the start of its preparing, value and answer size; it is interrupted
+// when its client goes or cancels it), and a transaction (or exclusive block) is rolled back
+// when it holds the turn with nothing running for the idle limit, or holds it for the hold
+// limit in all, counted from its begin whatever it runs (a request running then is stopped).
+// The client's requests on it are then answered with why, as a TransactionLostException (a
+// rollback of it simply succeeds). Each limit enforced writes one line to the LAN log: the
+// machine by its name, the limit, how long it held.
+struct RemoteHostLimits
+{
+    RemoteStatementScope::Limits statement;
+    std::chrono::milliseconds idle;
+    std::chrono::milliseconds hold;
+};
+
 class RemoteServer : public QObject
 {
     Q_OBJECT
@@ -44,16 +54,24 @@ public:
     // A client's transaction runs its statements back to back (a sale's in tens of
     // milliseconds over Wi-Fi); three seconds with nothing sent is a hung or sleeping machine.
     static constexpr std::chrono::milliseconds idleLimit {3000};
-    // Values and answers: nothing larger could travel back in one record anyway.
+    // The longest a client's transaction keeps the host's till waiting, however busy it is:
+    // a client's longest work in one transaction (a menu import of a few hundred rows, a
+    // stock count) takes a second or two over Wi-Fi; a loop or a retry inside one never ends.
+    static constexpr std::chrono::milliseconds holdLimit {30000};
+    // Values and answers: nothing larger could travel back in one record anyway. Texts: the
+    // stores' longest are a few kilobytes.
     static inline const RemoteStatementScope::Limits statementLimits {
-        statementTimeBudget, 32 * 1024 * 1024, 32 * 1024 * 1024, nullptr};
+        statementTimeBudget, 32 * 1024 * 1024, 32 * 1024 * 1024, nullptr, 1024 * 1024, {}};
+    static RemoteHostLimits defaultLimits() { return {statementLimits, idleLimit, holdLimit}; }
 
     explicit RemoteServer(AppDatabase &db, QObject *parent = nullptr);
+    RemoteServer(AppDatabase &db, const RemoteHostLimits &limits, QObject *parent = nullptr);
     ~RemoteServer() override;
 
     // Serves one client over `channel` (taking ownership): sends the server information at
-    // once. After stop() the channel is closed instead.
-    void serve(SecureChannel *channel);
+    // once. After stop() the channel is closed instead. `machineName` is the paired
+    // machine's, for the log.
+    void serve(SecureChannel *channel, const QString &machineName = {});
     // Accepts no new connection from now on; those being served go on.
     void stop();
 
@@ -91,10 +109,16 @@ private:
     void startAbandon(Executor &executor);
     void release(qint64 number);
     std::shared_ptr<Pending> runningRequest(const Connection &conn, qint64 id) const;
-    void watchIdle();
-    void expireIdle();
+    // Which of a transaction's limits ended it.
+    enum class Cut { idle, hold };
+    void watchTurn();
+    void onIdle();
+    void onHoldOver();
+    void cut(const std::shared_ptr<Executor> &newest, Cut why);
+    void rollBackCut(const std::shared_ptr<Executor> &newest);
 
     AppDatabase &db_;
+    RemoteHostLimits limits_;
     bool stopped_ = false;
     QList<std::shared_ptr<Connection>> connections_;
     std::deque<std::shared_ptr<Pending>> waiting_;
@@ -106,4 +130,5 @@ private:
     bool dispatching_ = false;
     QTimer *idleTimer_;
     std::optional<qint64> idleExecutor_; // the newest executor while it idles
+    QTimer *holdTimer_; // runs while a transaction holds the turn
 };

@@ -10,9 +10,12 @@
 // sends reaches the connection only through these two functions.
 //
 // A request stopped by its limits throws instead of SQLite's error: AppException
-// overTimeText() for the time budget, RemoteDatabaseError tooLargeText() for a value or an
-// answer over its size, RemoteCancelled when its stop flag was set (the client went away or
-// withdrew it).
+// overTimeText() for the time budget, AppException tooLongText() for a text over its length,
+// RemoteDatabaseError tooLargeText() for a value or an answer over its size, RemoteCancelled
+// when its stop flag was set (the client went away or withdrew it). When the stop rolled back
+// the open transaction, the sentence comes as a TransactionLostException instead. Each stop
+// by a limit writes one line to the LAN log: the machine, the limit, how long it ran.
+
 namespace remote {
 
 // [3, method, sql, [arguments], executor] → null, [10, n] or rows.
@@ -24,6 +27,10 @@ LanValue runBatch(QueryExecutor &target, const LanValue::List &payload,
 
 // The sentences a client's user reads when the host stopped a request.
 QString tooLargeText();
+QString tooLongText();
 QString overTimeText(std::chrono::milliseconds budget);
+
+// A paired machine as the host's log names it.
+QString machineName(const QString &name);
 
 } // namespace remote

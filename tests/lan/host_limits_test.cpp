@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -24,7 +26,8 @@ namespace {
 class HostLimits : public ::testing::Test
 {
 protected:
-    HostLimits()
+    explicit HostLimits(const RemoteHostLimits &limits = RemoteServer::defaultLimits())
+        : server(host.db(), limits)
     {
         insertStaffRow(host.db(), cashier, clock.now());
         session.signIn(cashier);
@@ -34,7 +37,7 @@ protected:
         const qint64 id = p.insert(ProductsCompanion::insert(
             {.categoryId = category, .name = u"Latte"_s, .priceVnd = 45000}));
         latte = p.select().where(p.id.equals(id)).getSingle();
-        connection = connectTo(server);
+        connection = connectTo(server, machine);
         client = remoteDatabase(*connection);
         runOnWorker(*client, context, [this] { client->ensureOpen(); });
     }
@@ -92,13 +95,24 @@ protected:
         return outcome;
     }
 
+    // The link outlives a limit: a new transaction of the same client commits.
+    void expectTheClientGoesOn()
+    {
+        runOnWorker(*client, context, [this] {
+            client->transaction(
+                [&] { client->execute(u"INSERT INTO categories (name) VALUES ('Lần sau')"_s); });
+        });
+        EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM categories WHERE name = 'Lần sau'"_s), 1);
+    }
+
     qint64 hostCount(const QString &sql)
     {
         return std::get<qint64>(host->select(sql).rows.at(0).at(0));
     }
 
+    const QString machine = u"Máy tính bảng quầy 2"_s;
     TempDatabase host;
-    RemoteServer server {host.db()};
+    RemoteServer server;
     std::unique_ptr<RemoteClient> connection;
     std::unique_ptr<AppDatabase> client;
     QObject context;
@@ -110,6 +124,48 @@ protected:
 
 // Room for a loaded machine on top of a limit: generous, and still far below "never".
 constexpr auto margin = 10s;
+
+// Collects what the LAN category logs while it lives.
+class LanLog
+{
+public:
+    LanLog()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            lines_.clear();
+        }
+        previous_ = qInstallMessageHandler(&LanLog::handle);
+    }
+    ~LanLog() { qInstallMessageHandler(previous_); }
+    static QStringList lines()
+    {
+        const std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    // One line was logged: it holds every text of `holds` and never `secret` (a word of the
+    // statement that was stopped).
+    static void expectOneLine(const QStringList &holds, const QString &secret)
+    {
+        const QStringList logged = lines();
+        ASSERT_EQ(logged.size(), 1) << logged.join(u'\n').toStdString();
+        for (const QString &text : holds)
+            EXPECT_TRUE(logged.first().contains(text)) << logged.first().toStdString();
+        EXPECT_FALSE(logged.first().contains(secret)) << logged.first().toStdString();
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &text)
+    {
+        if (QByteArrayView(context.category) != "korvane.lan")
+            return;
+        const std::lock_guard lock(mutex_);
+        lines_.append(text);
+    }
+    static inline std::mutex mutex_;
+    static inline QStringList lines_;
+    QtMessageHandler previous_;
+};
 
 struct Runaway
 {
@@ -198,6 +254,7 @@ TEST_F(HostLimits, AStatementWhoseClientLeftStopsAtOnce)
 // host sells, and the client reads why when it goes on.
 TEST_F(HostLimits, ATransactionLeftOpenIsRolledBackAfterTheIdleLimit)
 {
+    const LanLog log;
     auto inside = std::make_shared<std::promise<void>>();
     auto release = std::make_shared<std::promise<void>>();
     const auto held = startOnClient([this, inside, release, wait = release->get_future().share()] {
@@ -225,28 +282,191 @@ TEST_F(HostLimits, ATransactionLeftOpenIsRolledBackAfterTheIdleLimit)
     EXPECT_TRUE(held->failure->startsWith(u"Máy chủ đã hủy thao tác này"_s))
         << held->failure->toStdString();
     EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM categories WHERE name = 'Của máy khách'"_s), 0);
-    // The client goes on with a new transaction.
-    runOnWorker(*client, context, [this] {
-        client->transaction(
-            [&] { client->execute(u"INSERT INTO categories (name) VALUES ('Lần sau')"_s); });
-    });
-    EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM categories WHERE name = 'Lần sau'"_s), 1);
+    LanLog::expectOneLine({machine, u"idle limit of 3000 ms"_s}, u"Của máy khách"_s);
+    expectTheClientGoesOn();
 }
 
-// A transaction that keeps working is never cut, however long it lasts in all.
-TEST_F(HostLimits, ATransactionThatKeepsSendingIsNotIdle)
+// The host's limits made short, so that each is reached in a test's time: a client
+// statement's time budget, the idle limit and the hold limit of its transaction.
+RemoteHostLimits shortLimits()
+{
+    RemoteHostLimits limits = RemoteServer::defaultLimits();
+    limits.statement.timeBudget = 400ms;
+    limits.idle = 1000ms;
+    limits.hold = 2500ms;
+    return limits;
+}
+
+class ShortHostLimits : public HostLimits
+{
+protected:
+    ShortHostLimits() : HostLimits(shortLimits()) { }
+    const RemoteHostLimits limits = shortLimits();
+};
+
+// A transaction that keeps working past the idle limit, and ends well within the hold limit,
+// is not cut.
+TEST_F(ShortHostLimits, ATransactionThatKeepsSendingIsNotIdle)
 {
     const auto start = SteadyClock::now();
     int sent = 0;
     runOnWorker(*client, context, [&] {
         client->transaction([&] {
-            while (SteadyClock::now() - start < RemoteServer::idleLimit + 1s) {
+            while (SteadyClock::now() - start < limits.idle + 500ms) {
                 client->execute(u"INSERT INTO categories (name) VALUES ('Bận')"_s);
                 ++sent;
             }
         });
     });
     EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM categories WHERE name = 'Bận'"_s), sent);
+}
+
+// A client that never lets its transaction idle (a read every little while, as a screen
+// that loops or retries inside one does) holds the host's till for the hold limit at most:
+// the host's sale goes through, the transaction's writes are gone, the client reads why on
+// its next step, and the host's log names the machine, the limit and how long it held.
+TEST_F(ShortHostLimits, ATransactionThatTricklesReadsIsCutAtTheHoldLimit)
+{
+    const LanLog log;
+    auto inside = std::make_shared<std::promise<void>>();
+    const auto started = SteadyClock::now();
+    const auto trickling = startOnClient([this, inside] {
+        client->transaction([&] {
+            client->execute(u"INSERT INTO categories (name) VALUES ('Giữ mãi')"_s);
+            inside->set_value();
+            for (;;) {
+                client->select(u"SELECT 1"_s);
+                std::this_thread::sleep_for(limits.idle / 3);
+            }
+        });
+    });
+    auto entered = inside->get_future();
+    ASSERT_TRUE(waitFor([&] { return entered.wait_for(0s) == std::future_status::ready; }));
+    const auto sale = startHostSale();
+
+    ASSERT_TRUE(waitFor([&] { return sale->took && trickling->failure; }, 60000));
+    EXPECT_EQ(sale->failure, QString());
+    EXPECT_GE(SteadyClock::now() - started, limits.hold - 100ms);
+    EXPECT_LT(*sale->took, limits.hold + margin);
+    EXPECT_TRUE(trickling->appException);
+    EXPECT_EQ(*trickling->failure,
+        u"Máy chủ đã hủy thao tác này vì máy này giữ dữ liệu liền quá 3 giây, hãy thử lại."_s);
+    EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM categories WHERE name = 'Giữ mãi'"_s), 0);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+
+    LanLog::expectOneLine({machine, u"hold limit of 2500 ms"_s}, u"SELECT"_s);
+
+    expectTheClientGoesOn();
+}
+
+// A statement that outruns its budget inside a transaction makes SQLite roll the whole
+// transaction back. The client reads the budget's sentence, marked as the end of its
+// transaction, and so does its next step there, rather than a bare refusal; its rollback
+// succeeds and a new transaction goes on.
+TEST_F(ShortHostLimits, AStatementStoppedInsideATransactionEndsItWithItsSentence)
+{
+    const LanLog log;
+    struct Steps
+    {
+        QString stopped;
+        bool stoppedLost = false;
+        QString next;
+        bool nextLost = false;
+    };
+    const Steps steps = runOnWorker(*client, context, [this] {
+        Steps seen;
+        try {
+            client->transaction([&] {
+                client->execute(u"INSERT INTO categories (name) VALUES ('Trước khi dừng')"_s);
+                try {
+                    client->execute(u"UPDATE categories SET sort_order = sort_order WHERE (WITH "
+                                    "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                                    "SELECT count(*) FROM n) > 0"_s);
+                } catch (const AppException &e) {
+                    seen.stopped = e.message();
+                    seen.stoppedLost = dynamic_cast<const TransactionLostException *>(&e);
+                }
+                client->execute(u"INSERT INTO categories (name) VALUES ('Sau khi dừng')"_s);
+            });
+        } catch (const AppException &e) {
+            seen.next = e.message();
+            seen.nextLost = dynamic_cast<const TransactionLostException *>(&e);
+        }
+        return seen;
+    });
+    const QString overTime = remote::overTimeText(limits.statement.timeBudget);
+    EXPECT_EQ(steps.stopped, overTime);
+    EXPECT_TRUE(steps.stoppedLost);
+    EXPECT_EQ(steps.next, overTime);
+    EXPECT_TRUE(steps.nextLost);
+    EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM categories WHERE name LIKE '% khi dừng'"_s), 0);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+
+    LanLog::expectOneLine({machine, u"time budget of 400 ms"_s}, u"categories"_s);
+
+    expectTheClientGoesOn();
+}
+
+// A text of n numbers "SELECT 1 WHERE 1 IN (0, 1, 2, …)": SQLite takes seconds to prepare
+// megabytes of it.
+QString longInList(int n)
+{
+    QString sql = u"SELECT 1 WHERE 1 IN (0"_s;
+    sql.reserve(n * 9);
+    for (int i = 1; i < n; ++i)
+        sql += u", "_s + QString::number(i);
+    return sql + u')';
+}
+
+// A text far past any screen's is refused before SQLite reads it: the host's sale is not
+// kept waiting, and the client reads the refusal.
+TEST_F(HostLimits, AStatementOverTheTextLimitIsRefusedBeforeItIsPrepared)
+{
+    const QString hugeList = longInList(3'000'000); // about 20 MB
+    const QString literal = u"SELECT length('"_s + QString(1024 * 1024 + 1, u'x') + u"')"_s;
+    for (const QString *sql : {&hugeList, &literal}) {
+        const auto outcome = startOnClient([this, sql] { return client->select(*sql).rows.size(); });
+        const auto sale = startHostSale();
+        ASSERT_TRUE(waitFor([&] { return sale->took && outcome->failure; }, 60000));
+        EXPECT_EQ(sale->failure, QString());
+        EXPECT_LT(*sale->took, 3s);
+        EXPECT_TRUE(outcome->appException);
+        EXPECT_EQ(*outcome->failure, remote::tooLongText());
+    }
+    // A batch's texts meet the same limit.
+    const auto batch = startOnClient([this, &literal] { client->executeBatch({literal}); });
+    ASSERT_TRUE(waitFor([&] { return batch->failure.has_value(); }, 60000));
+    EXPECT_EQ(*batch->failure, remote::tooLongText());
+}
+
+// The short limits, with the text limit raised past the slow text below.
+class RaisedTextLimit : public HostLimits
+{
+protected:
+    static RemoteHostLimits raised()
+    {
+        RemoteHostLimits limits = shortLimits();
+        limits.statement.maxSqlBytes = 64 * 1024 * 1024;
+        return limits;
+    }
+    RaisedTextLimit() : HostLimits(raised()) { }
+};
+
+// Preparing is under the statement's time budget: a text slow to prepare is interrupted
+// while SQLite reads it, and the host's sale goes through in a few seconds at most (SQLite
+// turns what it read into a program without looking at the interrupt: the text limit bounds
+// that part).
+TEST_F(RaisedTextLimit, AStatementSlowToPrepareIsStoppedWithinItsBudget)
+{
+    const QString sql = longInList(3'000'000);
+    const auto outcome = startOnClient([this, sql] { return client->select(sql).rows.size(); });
+    ASSERT_TRUE(waitFor([&] { return server.runningRequests() == 1 || outcome->failure; }, 30000));
+    const auto sale = startHostSale();
+    ASSERT_TRUE(waitFor([&] { return sale->took && outcome->failure; }, 60000));
+    EXPECT_EQ(sale->failure, QString());
+    EXPECT_LT(*sale->took, 3s);
+    EXPECT_TRUE(outcome->appException);
+    EXPECT_EQ(*outcome->failure, remote::overTimeText(shortLimits().statement.timeBudget));
 }
 
 } // namespace

@@ -23,15 +23,21 @@ inline std::pair<SecureChannel *, SecureChannel *> channelPair()
     const QByteArray keyCH(32, '1');
     const QByteArray keyHC(32, '2');
     SocketPair sockets = SocketPair::open();
-    return {new SecureChannel(new FrameSocket(sockets.client), keyCH, keyHC),
-        new SecureChannel(new FrameSocket(sockets.server), keyHC, keyCH)};
+    auto *clientFrames = new FrameSocket(sockets.client);
+    auto *hostFrames = new FrameSocket(sockets.server);
+    // As the handshake leaves them: records of up to 32 MiB.
+    clientFrames->allowLargeFrames();
+    hostFrames->allowLargeFrames();
+    return {new SecureChannel(clientFrames, keyCH, keyHC),
+        new SecureChannel(hostFrames, keyHC, keyCH)};
 }
 
 // A client that `server` serves, once the host's server information has arrived.
-inline std::unique_ptr<RemoteClient> connectTo(RemoteServer &server)
+inline std::unique_ptr<RemoteClient> connectTo(
+    RemoteServer &server, const QString &machineName = QString())
 {
     auto [clientEnd, hostEnd] = channelPair();
-    server.serve(hostEnd);
+    server.serve(hostEnd, machineName);
     auto connection = std::make_unique<RemoteClient>(clientEnd);
     QString failure = QStringLiteral("<waiting>");
     connection->waitForServerInfo(

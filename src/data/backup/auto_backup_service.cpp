@@ -8,6 +8,7 @@
 #include "data/db/app_database.h"
 #include "data/db/posted_job.h"
 #include "domain/app_exception.h"
+#include "domain/log_categories.h"
 
 #include <QFile>
 #include <QThreadPool>
@@ -132,7 +133,8 @@ QString auto_backup::writeToDestination(const QString &path, bool encrypted,
     if (!source.seek(0) || !sameContent(source, *written)) {
         try {
             destination.remove(name);
-        } catch (...) {
+        } catch (const std::exception &e) {
+            qCWarning(lcBackup, "A backup copy that differs from its source stays: %s", e.what());
         }
         throw DestinationException(
             QStringLiteral("Kiểm tra lại thất bại: tệp vừa ghi khác với bản gốc."));
@@ -144,10 +146,12 @@ QString auto_backup::writeToDestination(const QString &path, bool encrypted,
         for (const QString &old : backupsToDelete(destination.list(), now)) {
             try {
                 destination.remove(old);
-            } catch (...) {
+            } catch (const std::exception &e) {
+                qCWarning(lcBackup, "An old automatic backup could not be removed: %s", e.what());
             }
         }
-    } catch (...) {
+    } catch (const std::exception &e) {
+        qCWarning(lcBackup, "The old automatic backups could not be listed: %s", e.what());
     }
     return name;
 }

@@ -160,8 +160,7 @@ QueryExecutor &AppDatabase::usableExecutor()
     if (closed_)
         throw DatabaseError(QStringLiteral("The database is closed."));
     if (depth_ > 0 && transactionLost_)
-        throw DatabaseError(
-            QStringLiteral("The transaction was rolled back after an error and can only end now."));
+        throwTransactionLost("The transaction was rolled back after an error and can only end now.");
     executor_->ensureOpen();
     return *executor_;
 }
@@ -175,7 +174,21 @@ void AppDatabase::noteFailure(const std::exception_ptr &error)
     } catch (const SqlError &e) {
         if (e.transactionLost() && depth_ > 0)
             transactionLost_ = true;
+    } catch (const TransactionLostException &e) {
+        if (depth_ > 0) {
+            transactionLost_ = true;
+            lostReason_ = e.message();
+        }
     } catch (...) { }
+}
+
+// The person reads why the transaction ended when the stop that ended it had a sentence;
+// otherwise this is a fault of the program, which goes on after a failure it did not handle.
+void AppDatabase::throwTransactionLost(const char *what) const
+{
+    if (!lostReason_.isEmpty())
+        throw TransactionLostException(lostReason_);
+    throw DatabaseError(QString::fromUtf8(what));
 }
 
 SqlResult AppDatabase::select(const QString &sql, const SqlArgs &args)
@@ -274,7 +287,7 @@ void AppDatabase::commitTransaction(int depth)
     if (depth != depth_)
         throw DatabaseError(QStringLiteral("Transactions must end innermost first."));
     if (transactionLost_)
-        throw DatabaseError(QStringLiteral("The transaction was rolled back after an error."));
+        throwTransactionLost("The transaction was rolled back after an error.");
     try {
         executor_->commit(depth);
     } catch (...) {
@@ -306,8 +319,10 @@ void AppDatabase::rollbackTransaction(int depth) noexcept
         }
     }
     pendingUpdates_.removeLast();
-    if (--depth_ == 0)
+    if (--depth_ == 0) {
         transactionLost_ = false;
+        lostReason_.clear();
+    }
     released(gate_.leave());
 }
 

@@ -221,6 +221,7 @@ private:
     auto onExecutor(F &&statement) -> decltype(statement(std::declval<QueryExecutor &>()));
     QueryExecutor &usableExecutor();
     void noteFailure(const std::exception_ptr &error);
+    [[noreturn]] void throwTransactionLost(const char *what) const;
 
     void report(const TableUpdates &updates);
     // Emits `widened` to the watched queries; own changes are also published to the peers
@@ -239,6 +240,7 @@ private:
     bool closed_ = false;
     int depth_ = 0;
     bool transactionLost_ = false;
+    QString lostReason_; // the sentence of the stop that lost it, when it had one
     QList<TableUpdates> pendingUpdates_; // one set per open transaction level
 
     // Last, so that its thread starts once everything it may touch is in place.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/app_exception.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -35,4 +37,13 @@ private:
     int code_;
     int extendedCode_;
     bool transactionLost_;
+};
+
+// A refusal for the user (an AppException) that also ended the open transaction: a LAN host
+// stopped one of its statements, and the whole transaction went with it. Every later step
+// of that transaction is refused with the same sentence, until it is rolled back.
+class TransactionLostException : public AppException
+{
+public:
+    using AppException::AppException;
 };

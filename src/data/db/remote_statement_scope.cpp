@@ -1,5 +1,7 @@
 #include "data/db/remote_statement_scope.h"
 
+#include "data/db/database_error.h"
+
 #include <sqlite3.h>
 
 #include <QByteArray>
@@ -57,6 +59,21 @@ bool RemoteStatementScope::shouldInterrupt()
         return true;
     }
     return false;
+}
+
+std::chrono::milliseconds RemoteStatementScope::elapsed() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - (deadline_ - limits_.timeBudget));
+}
+
+void RemoteStatementScope::checkTextLength(qint64 utf8Bytes)
+{
+    if (utf8Bytes <= limits_.maxSqlBytes)
+        return;
+    stopReason_ = StopReason::textLength;
+    throw SqlError(QStringLiteral("The statement text is over the remote limit."), SQLITE_TOOBIG,
+        SQLITE_TOOBIG);
 }
 
 bool RemoteStatementScope::acceptRow(qint64 valueBytes, int valueCount)

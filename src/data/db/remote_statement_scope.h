@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QSet>
+#include <QString>
 #include <QStringList>
 
 #include <atomic>
@@ -20,13 +21,14 @@
 // SQLite refuses does.
 //
 // Besides, the statements of a scope are bounded, so that a client cannot hold the one
-// connection the host's own till sells on: together they run for at most `timeBudget`
-// (counted from the scope's start), stop as soon as `stop` is set (their client went away or
-// withdrew the request), build no value longer than `maxValueBytes` and collect rows worth
-// at most `maxResultBytes` (each value counted as its bytes plus a fixed overhead, about what
-// it takes on the wire, so the rows are measured while they are read rather than after). A
-// statement stopped so throws SqlError (SQLITE_INTERRUPT, or SQLITE_TOOBIG for a size) and
-// the scope tells why (stopReason).
+// connection the host's own till sells on: a text longer than `maxSqlBytes` (in UTF-8) is
+// refused before SQLite reads it; together they run for at most `timeBudget` (counted from
+// the scope's start, preparing included), stop as soon as `stop` is set (their client went
+// away or withdrew the request), build no value longer than `maxValueBytes` and collect rows
+// worth at most `maxResultBytes` (each value counted as its bytes plus a fixed overhead,
+// about what it takes on the wire, so the rows are measured while they are read rather than
+// after). A statement stopped so throws SqlError (SQLITE_INTERRUPT, or SQLITE_TOOBIG for a
+// size) and the scope tells why (stopReason).
 //
 // The mark is per thread: the host's own statements, on the same connection and worker,
 // are never limited by it. Scopes nest; the innermost one's limits apply.
@@ -36,13 +38,18 @@ struct RemoteStatementLimits
     qint64 maxValueBytes = 32 * 1024 * 1024;
     qint64 maxResultBytes = 32 * 1024 * 1024;
     std::shared_ptr<const std::atomic<bool>> stop;
+    // The stores' longest statements are a few kilobytes; SQLite reads a text of megabytes
+    // for seconds, partly where nothing can interrupt it.
+    qint64 maxSqlBytes = 1024 * 1024;
+    // The machine that sent the statements, as the host's log names it.
+    QString source;
 };
 
 class RemoteStatementScope
 {
 public:
     using Limits = RemoteStatementLimits;
-    enum class StopReason { none, timeBudget, stopped, valueSize, resultSize };
+    enum class StopReason { none, timeBudget, stopped, valueSize, resultSize, textLength };
 
     explicit RemoteStatementScope(Limits limits = {});
     ~RemoteStatementScope();
@@ -57,6 +64,9 @@ public:
     const Limits &limits() const { return limits_; }
     // Why a statement of this scope was stopped; none while none was.
     StopReason stopReason() const { return stopReason_; }
+    // When its time budget ends, and how long it has run.
+    std::chrono::steady_clock::time_point deadline() const { return deadline_; }
+    std::chrono::milliseconds elapsed() const;
 
     // For the connection, while it runs a statement of this scope: whether to interrupt it
     // now (time spent or stop set), noting why.
@@ -66,6 +76,9 @@ public:
     bool acceptRow(qint64 valueBytes, int valueCount);
     // Notes that SQLite refused a value over maxValueBytes.
     void noteValueTooLarge() { stopReason_ = StopReason::valueSize; }
+    // Refuses a text over maxSqlBytes before it is prepared: throws SqlError (SQLITE_TOOBIG),
+    // noting why.
+    void checkTextLength(qint64 utf8Bytes);
 
 private:
     Limits limits_;

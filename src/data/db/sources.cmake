@@ -7,6 +7,10 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/query_executor.h
   ${CMAKE_CURRENT_LIST_DIR}/remote_statement_scope.h
   ${CMAKE_CURRENT_LIST_DIR}/remote_statement_scope.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/statement_cache.h
+  ${CMAKE_CURRENT_LIST_DIR}/statement_cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interrupt_watch.h
+  ${CMAKE_CURRENT_LIST_DIR}/interrupt_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sqlite_connection.h
   ${CMAKE_CURRENT_LIST_DIR}/sqlite_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/schema_plan.h

@@ -12,10 +12,6 @@
 
 namespace {
 
-// Statements are cached by text; a program uses a bounded set of texts, so the cache is
-// simply emptied when it grows past this.
-constexpr qsizetype maxCachedStatements = 256;
-
 // How long a statement waits for another process's lock before failing as busy.
 constexpr int busyTimeoutMs = 5000;
 
@@ -301,24 +297,37 @@ SqliteConnection::Outcome SqliteConnection::runPrepared(
 
 SqliteConnection::Prepared &SqliteConnection::prepared(const QString &sql)
 {
-    const bool remote = RemoteStatementScope::active();
-    const auto cached = statements_.find(sql);
-    if (cached != statements_.end()) {
-        if (!remote || cached->remoteChecked)
-            return *cached;
-        // Prepared for the host's own use, so never judged by the remote rules: it is
-        // prepared again under them (SQLite checks a statement only as it prepares it).
-        sqlite3_finalize(cached->stmt);
-        statements_.erase(cached);
+    RemoteStatementScope *const remote = RemoteStatementScope::current();
+    StatementCache &cache = remote ? remoteStatements_ : ownStatements_;
+    if (Prepared *cached = cache.find(sql))
+        return *cached;
+    return cache.add(sql, prepareOne(sql, remote));
+}
+
+// Prepares the one statement `sql` holds. A remote scope's text is measured first, and its
+// preparing is interrupted when the scope's time is spent or its stop is set.
+sqlite3_stmt *SqliteConnection::prepareOne(const QString &sql, RemoteStatementScope *remote)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    std::unique_ptr<InterruptWatch::Watching> watching;
+    const auto failed = [&](int rc, const QString &message) {
+        if (remote && (rc & 0xff) == SQLITE_INTERRUPT)
+            remote->shouldInterrupt(); // notes why: the time spent or the stop
+        return SqlError(message, rc & 0xff, rc);
+    };
+    if (remote) {
+        remote->checkTextLength(utf8.size());
+        if (remote->shouldInterrupt())
+            throw failed(SQLITE_INTERRUPT, QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)));
+        watching = interruptWatch_.watch(db_, remote->deadline(), remote->limits().stop);
     }
 
-    const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, &tail);
     if (rc != SQLITE_OK) {
-        throw SqlError(QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(": ") + sql,
-            rc & 0xff, sqlite3_extended_errcode(db_));
+        throw failed(sqlite3_extended_errcode(db_),
+            QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(": ") + sql);
     }
     if (!stmt)
         throw DatabaseError(QStringLiteral("The text holds no statement: ") + sql);
@@ -330,17 +339,16 @@ SqliteConnection::Prepared &SqliteConnection::prepared(const QString &sql)
     if (extra || tailRc != SQLITE_OK) {
         sqlite3_finalize(extra);
         sqlite3_finalize(stmt);
+        if ((tailRc & 0xff) == SQLITE_INTERRUPT)
+            throw failed(tailRc, QString::fromUtf8(sqlite3_errstr(tailRc)));
         throw DatabaseError(QStringLiteral("The text holds more than one statement: ") + sql);
     }
-
-    if (statements_.size() >= maxCachedStatements)
-        finalizeAll();
-    return *statements_.insert(sql, Prepared {stmt, {}, false, remote});
+    ++statementsPrepared_;
+    return stmt;
 }
 
 void SqliteConnection::finalizeAll()
 {
-    for (const Prepared &statement : std::as_const(statements_))
-        sqlite3_finalize(statement.stmt);
-    statements_.clear();
+    ownStatements_.clear();
+    remoteStatements_.clear();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/db/interrupt_watch.h"
 #include "data/db/sql_value.h"
+#include "data/db/statement_cache.h"
 
 #include <QHash>
 #include <QString>
@@ -10,6 +12,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class RemoteStatementScope;
 
 // One SQLite connection to a file: prepares, binds and steps single statements. It knows
 // nothing of schemas or transactions; the caller serialises its use.
@@ -47,20 +50,23 @@ public:
     // True while a transaction is open on the connection.
     bool inTransaction() const;
 
+    // How many texts the connection prepared since it was made (each kept until it is
+    // evicted or the connection closes).
+    quint64 statementsPrepared() const { return statementsPrepared_; }
+
     // Called with the text of every statement as it starts, including those of the opening.
     void setTraceHook(std::function<void(const QString &sql)> hook);
 
+    // How many texts each of the two statement caches keeps (the host's own, and those of
+    // other machines).
+    static constexpr qsizetype cachedStatements = 256;
+
 private:
     // A statement prepared once per text and kept, with its result-column names read once.
-    struct Prepared
-    {
-        sqlite3_stmt *stmt = nullptr;
-        QStringList columns;
-        bool columnsRead = false;
-        bool remoteChecked = false; // prepared inside a RemoteStatementScope
-    };
+    using Prepared = StatementCache::Entry;
 
     Prepared &prepared(const QString &sql);
+    sqlite3_stmt *prepareOne(const QString &sql, RemoteStatementScope *remote);
     Outcome runPrepared(Prepared &statement, const QString &sql, const SqlArgs &args, SqlResult *rows);
     void finalizeAll();
     static int authorize(void *, int action, const char *arg1, const char *arg2, const char *,
@@ -69,6 +75,13 @@ private:
 
     QString path_;
     sqlite3 *db_ = nullptr;
-    QHash<QString, Prepared> statements_;
+    // Another machine's texts are kept apart from the program's own, so that however many
+    // distinct texts it sends, the host's own statements stay prepared; and a text is judged
+    // by the remote rules only as SQLite prepares it, which a statement prepared for the
+    // program's own use never was.
+    StatementCache ownStatements_ {cachedStatements};
+    StatementCache remoteStatements_ {cachedStatements};
+    InterruptWatch interruptWatch_;
+    quint64 statementsPrepared_ = 0;
     std::function<void(const QString &)> traceHook_;
 };

@@ -17,7 +17,9 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     // Commits. Throws when the commit fails, or when SQLite already rolled the whole
-    // transaction back after an error; the guard then rolls back when it ends.
+    // transaction back after an error; the guard then rolls back when it ends. When what
+    // ended it was a stop with a sentence for the user (a LAN host's limit), that is a
+    // TransactionLostException with the same sentence, as is every statement of it after.
     void commit();
 
 private:

@@ -1,4 +1,5 @@
 #include "data/db/database_error.h"
+#include "data/db/remote_statement_scope.h"
 #include "data/db/sqlite_connection.h"
 
 #include <QDir>
@@ -98,6 +99,25 @@ TEST_F(SqliteConnectionTest, AnSqliteRefusalCarriesItsCodeAndLeavesTheStatementR
         EXPECT_FALSE(e.transactionLost());
     }
     EXPECT_NO_THROW(connection_.run(insert, {QStringLiteral("y")}));
+}
+
+// Another machine's statements have a cache of their own: however many distinct texts it
+// sends, the program's own statements stay prepared, and its own cache stays bounded.
+TEST_F(SqliteConnectionTest, AnotherMachinesTextsNeverEvictTheProgramsOwnStatements)
+{
+    const QString own = QStringLiteral("SELECT v FROM t WHERE id = ?1");
+    connection_.run(own, {qint64(1)});
+    const quint64 before = connection_.statementsPrepared();
+    constexpr int flood = 1000;
+    {
+        const RemoteStatementScope scope;
+        for (int i = 0; i < flood; ++i)
+            connection_.run(QStringLiteral("SELECT %1").arg(i));
+        // The oldest of the flood went to make room for the newer ones.
+        connection_.run(QStringLiteral("SELECT 0"));
+    }
+    connection_.run(own, {qint64(1)});
+    EXPECT_EQ(connection_.statementsPrepared(), before + flood + 1);
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3_stmt;
+
+// Statements prepared once per text and kept, up to `capacity`; past it, the one used
+// longest ago is finalized to make room. The entries stay where they are while no other
+// text is added, so a found entry may be used until the next add.
+class StatementCache
+{
+public:
+    struct Entry
+    {
+        sqlite3_stmt *stmt = nullptr;
+        QStringList columns;
+        bool columnsRead = false;
+        quint64 lastUse = 0;
+    };
+
+    explicit StatementCache(qsizetype capacity);
+    ~StatementCache();
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
+
+    // The entry of `sql`, marked as used now; null when none was kept.
+    Entry *find(const QString &sql);
+    // Keeps `stmt` (taking it) for `sql`, finalizing the least recently used entry when full.
+    Entry &add(const QString &sql, sqlite3_stmt *stmt);
+    // Finalizes the statement of `sql`, if kept.
+    void remove(const QString &sql);
+    // Finalizes every statement.
+    void clear();
+
+    qsizetype size() const { return entries_.size(); }
+    qsizetype capacity() const { return capacity_; }
+
+private:
+    void evictOldest();
+
+    qsizetype capacity_;
+    QHash<QString, Entry> entries_;
+    quint64 uses_ = 0;
+};
