@@ -77,7 +77,7 @@ public:
         return indexDefinitions().at(9);
     }
 
-    // The 23 tables followed by the 10 indexes, in creation order (a fresh list each call).
+    // The 23 tables followed by the 12 indexes, in creation order (a fresh list each call).
     QList<SchemaEntity> allSchemaEntities() const;
     // The 23 table descriptors in creation order.
     QList<const TableDescriptor *> allTables() const;

@@ -24,31 +24,6 @@ Shift readShift(AppDatabase &db, qint64 shiftId)
     return s.select().where(s.id.equals(shiftId)).getSingle();
 }
 
-// How far a payment's time may stray outside its shift: the machines of one shop may keep
-// clocks that differ a little, and a clock may be set back.
-constexpr qint64 paymentClockSlackSeconds = 86'400;
-// The end of the time range of a shift that is still open.
-constexpr qint64 lastSecondOfYear9999 = 253'402'300'799;
-
-// The orders that may carry one of the shifts open between `from` and `to` (none: still
-// open). Nothing indexes shift_id, so the rows are found through the indexes that do exist:
-// a payment records the shift open at that moment, so a paid order's payment time lies within
-// its shift (the paid_at index); a voided order keeps the shift of its payment or takes the one
-// open when it was voided, whenever it was paid, so every voided order is looked at (the status
-// index; they are few), and so is every order without a payment time (the paid_at index's
-// NULL end: the open orders and those voided before payment). The caller still matches
-// shift_id itself.
-template<class PaidAt, class Status>
-Expression mayCarryShifts(const PaidAt &paidAt, const Status &status, const QDateTime &from,
-    const std::optional<QDateTime> &to)
-{
-    // Both ends bound: with an open end SQLite expects too many rows and scans the table.
-    const QDateTime high = to ? to->addSecs(paymentClockSlackSeconds)
-                              : QDateTime::fromSecsSinceEpoch(lastSecondOfYear9999);
-    return paidAt.isBetween(from.addSecs(-paymentClockSlackSeconds), high) || paidAt.isNull()
-        || status.equals(OrderStatus::voided);
-}
-
 // A shift is open until it has a closing time.
 Expression isOpen(const ShiftsTable &s)
 {
@@ -189,19 +164,13 @@ QList<ShiftSummary> ShiftRepository::list(const QString &fromYmd, const QString 
     // open orders created since the earliest of them; each summary takes its share.
     QList<qint64> ids;
     QDateTime earliest = shifts.first().openedAt;
-    std::optional<QDateTime> latest = shifts.first().closedAt;
     for (const Shift &shift : shifts) {
         ids.append(shift.id);
         earliest = std::min(earliest, shift.openedAt);
-        latest = latest && shift.closedAt ? std::optional(std::max(*latest, *shift.closedAt))
-                                          : std::nullopt;
     }
     const auto &o = ctx_.db().orders();
     const QList<CafeOrder> ofShifts
-        = o.select()
-              .where(o.shiftId.isIn(ids) && mayCarryShifts(o.paidAt, o.status, earliest, latest))
-              .orderBy({o.id.asc()})
-              .get();
+        = o.select().where(o.shiftId.isIn(ids)).orderBy({o.id.asc()}).get();
     QHash<qint64, QList<CafeOrder>> byShift;
     for (const CafeOrder &order : ofShifts)
         byShift[*order.shiftId].append(order);
@@ -246,12 +215,21 @@ ShiftSummary ShiftRepository::summaryOf(
 ShiftSummary ShiftRepository::buildSummary(qint64 shiftId) const
 {
     const Shift shift = readShift(ctx_.db(), shiftId);
+    // One statement, through indexes, for the orders the till waits for after every sale:
+    // those carrying the shift and those still open that were created while it was open
+    // (they carry no shift yet).
     const auto &o = ctx_.db().orders();
-    const QList<CafeOrder> ofShift
-        = o.select()
-              .where(o.shiftId.equals(shiftId)
-                  && mayCarryShifts(o.paidAt, o.status, shift.openedAt, shift.closedAt))
-              .orderBy({o.id.asc()})
-              .get();
-    return summaryOf(shift, ofShift, openOrdersSince(shift.openedAt));
+    Expression createdWithin = o.createdAt.isBiggerOrEqual(shift.openedAt);
+    if (shift.closedAt)
+        createdWithin = createdWithin && o.createdAt.isSmallerOrEqual(*shift.closedAt);
+    const QList<CafeOrder> rows = o.select()
+                                      .where(o.shiftId.equals(shiftId)
+                                          || (o.status.equals(OrderStatus::open) && createdWithin))
+                                      .orderBy({o.id.asc()})
+                                      .get();
+    QList<CafeOrder> ofShift;
+    QList<CafeOrder> open;
+    for (const CafeOrder &order : rows)
+        (order.status == OrderStatus::open ? open : ofShift).append(order);
+    return summaryOf(shift, ofShift, open);
 }

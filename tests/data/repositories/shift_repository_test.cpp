@@ -1,6 +1,7 @@
 #include "data/repositories/shift_repository.h"
 
 #include "data/db/app_database.h"
+#include "data/db/sqlite_executor.h"
 #include "data/db/tables/data_errors.h"
 #include "data/repositories/audit_repository.h"
 #include "domain/app_exception.h"
@@ -312,8 +313,7 @@ TEST_F(ShiftStoreTest, ListTakesTheShiftsOpenedOnTheDaysNewestFirst)
         u"Bạn không có quyền thực hiện thao tác này."_s);
 }
 
-// A shift's orders are found through the payment-time and status indexes: every order that
-// carries the shift counts, whenever it was paid, and no other does.
+// Every order that carries the shift counts, whenever it was paid, and no other does.
 TEST_F(ShiftStoreTest, EveryOrderCarryingTheShiftCountsWhateverItsPaymentTime)
 {
     const QDateTime opening(QDate(2026, 12, 14), QTime(6, 0));
@@ -338,11 +338,13 @@ TEST_F(ShiftStoreTest, EveryOrderCarryingTheShiftCountsWhateverItsPaymentTime)
     // Paid long ago while no shift was open, voided in this one.
     const qint64 voidedOld = order(OrderStatus::voided, opening.addDays(-30), shift.id);
     const qint64 voidedUnpaid = order(OrderStatus::voided, std::nullopt, shift.id);
+    // Paid on a machine whose clock was a month behind.
+    const qint64 paidFarOff = order(OrderStatus::paid, opening.addDays(-30), shift.id);
     order(OrderStatus::paid, opening.addSecs(3600), std::nullopt);
     order(OrderStatus::paid, opening.addDays(-30), shift.id + 1);
 
     const ShiftSummary open = shifts.summary(shift.id);
-    EXPECT_EQ(idsOf(open.paidOrders), (QList<qint64> {paidInIt, paidSlow}));
+    EXPECT_EQ(idsOf(open.paidOrders), (QList<qint64> {paidInIt, paidSlow, paidFarOff}));
     EXPECT_EQ(idsOf(open.voidedOrders), (QList<qint64> {voidedOld, voidedUnpaid}));
 
     clock.advanceSeconds(8 * 3600);
@@ -353,6 +355,41 @@ TEST_F(ShiftStoreTest, EveryOrderCarryingTheShiftCountsWhateverItsPaymentTime)
     const QList<ShiftSummary> listed = shifts.list(u"2026-12-14"_s, u"2026-12-14"_s);
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.first(), shifts.summary(shift.id));
+}
+
+// The summary the till reads after every sale takes the shift's orders and its open orders in
+// one statement through indexes, not by looking at every voided order of the year.
+TEST(ShiftSummaryReads, OneStatementThroughTheShiftAndCreationIndexes)
+{
+    QTemporaryDir dir;
+    auto executor = std::make_unique<SqliteExecutor>(dir.filePath(AppDatabase::fileName()));
+    QStringList statements;
+    executor->setTraceHook([&](const QString &sql) { statements.append(sql); });
+    AppDatabase db(std::move(executor));
+    FakeClock clock;
+    ShiftRepository store(StoreContext::internal(db, clock.clock()));
+    const Shift shift = store.open(0);
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed shift" : "open shift");
+        if (closed) {
+            clock.advanceSeconds(3600);
+            store.close(shift.id, 0, 0, {});
+        }
+        statements.clear();
+        store.summary(shift.id);
+        QStringList ofOrders;
+        for (const QString &sql : std::as_const(statements))
+            if (sql.contains(u"FROM \"orders\""_s) || sql.contains(u"FROM orders"_s))
+                ofOrders.append(sql);
+        ASSERT_EQ(ofOrders.size(), 1) << statements.join(u'\n').toStdString();
+        // The plan does not depend on the values: each parameter is bound to 0.
+        const SqlArgs zeros(ofOrders.first().count(u'?'), SqlValue(qint64(0)));
+        QString plan;
+        for (const auto &row : db.select(u"EXPLAIN QUERY PLAN "_s + ofOrders.first(), zeros).rows)
+            plan += std::get<QString>(row.last()) + u'\n';
+        EXPECT_TRUE(plan.contains(u"idx_orders_shift"_s)) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(u"SCAN"_s)) << plan.toStdString();
+    }
 }
 
 TEST_F(ShiftStoreTest, PermissionsAndTheBareStore)

@@ -209,6 +209,10 @@ const QList<IndexDefinition> &indexDefinitions()
             QStringLiteral("CREATE INDEX idx_stock_mov_by_hand ON stock_movements (id) WHERE ")
                 + enteredByHandCondition(),
             7},
+        // The orders of one shift, for the summary the till shows after every sale. Files
+        // made before it existed get it at opening.
+        {QStringLiteral("idx_orders_shift"), QStringLiteral("orders"),
+            QStringLiteral("CREATE INDEX idx_orders_shift ON orders (shift_id)"), 7},
     };
     return indexes;
 }

@@ -40,7 +40,7 @@ const QList<IndexDefinition> &indexDefinitions();
 QString enteredByHandCondition();
 
 // The create step of a file without schema: the 23 CREATE TABLE statements in creation order,
-// the 11 CREATE INDEX statements, then the insert of the default shop profile row.
+// the 12 CREATE INDEX statements, then the insert of the default shop profile row.
 QStringList createSchemaStatements();
 
 // The upgrade step of a file at `fromVersion` (1 to 6): the statements of every upgrade block
