@@ -96,7 +96,7 @@ ParallelDeflate::ParallelDeflate(const QString &path, int level, int threads)
     maxInFlight_ = size_t(count) * 2 + 2;
     pending_.reserve(kChunk);
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw backupWriteError(QStringLiteral("Không ghi được tệp"), path_);
+        throw workFileError(path_, file_->errorString());
     makePrivate(path_);
     auto guarded = [this](void (ParallelDeflate::*loop)()) {
         return [this, loop] {
@@ -226,7 +226,7 @@ void ParallelDeflate::writeLoop()
         }
         hash.add(chunk->input.data(), qsizetype(chunk->input.size()));
         if (file.write(chunk->output.data(), qint64(chunk->outputSize)) != qint64(chunk->outputSize))
-            throw backupWriteError(QStringLiteral("Không ghi được tệp"), path_);
+            throw workFileError(path_, file.errorString());
         crc = crc32_combine(crc, chunk->crc, z_off_t(chunk->input.size()));
         result_.size += qint64(chunk->input.size());
         result_.compressedSize += qint64(chunk->outputSize);
@@ -242,7 +242,7 @@ void ParallelDeflate::writeLoop()
             break;
     }
     if (!file.flush())
-        throw backupWriteError(QStringLiteral("Không ghi được tệp"), path_);
+        throw workFileError(path_, file.errorString());
     file.close();
     {
         std::lock_guard lock(mutex_);
