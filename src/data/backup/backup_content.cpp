@@ -54,7 +54,7 @@ qint64 copyInPieces(QIODevice &from, QIODevice &to, const Cancellation &cancel, 
             return -1;
         if (n == 0)
             break;
-        if (to.write(buffer.constData(), n) != n)
+        if (!writeCompletely(to, QByteArrayView(buffer.constData(), n)))
             return -1;
         copied += n;
     }

@@ -1,6 +1,7 @@
 #include "data/backup/parallel_deflate.h"
 
 #include "data/backup/backup_io.h"
+#include "data/files/atomic_file_writer.h"
 
 #include <QFile>
 
@@ -225,7 +226,7 @@ void ParallelDeflate::writeLoop()
             chunk = order_.front();
         }
         hash.add(chunk->input.data(), qsizetype(chunk->input.size()));
-        if (file.write(chunk->output.data(), qint64(chunk->outputSize)) != qint64(chunk->outputSize))
+        if (!writeCompletely(file, QByteArrayView(chunk->output.data(), qsizetype(chunk->outputSize))))
             throw workFileError(path_, file.errorString());
         crc = crc32_combine(crc, chunk->crc, z_off_t(chunk->input.size()));
         result_.size += qint64(chunk->input.size());
