@@ -7,6 +7,7 @@
 #include "data/backup/backup_work_files.h"
 #include "data/db/app_database.h"
 #include "data/device/device_store.h"
+#include "data/export/xlsx_book.h"
 #include "lan/lan_providers.h"
 #include "platform/desktop_platform_services.h"
 #include "ui/file_dialogs.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
     // could start a backup.
     backup_work::removeLeftovers(backup_work::folderFor(AppDatabase::defaultFolder()));
     backup_work::removeOldRestoreCopies(QDir::tempPath());
+    XlsxBook::removeLeftovers(QDir::tempPath());
 
     DesktopPlatformServices platform([](const QByteArray &bytes, const QStringList &extensions,
                                          const QString &suggestedName, const QString &typeLabel) {

@@ -1,11 +1,8 @@
 #include "ui/file_dialogs.h"
 
-#include "domain/app_exception.h"
-#include "domain/write_failure.h"
 #include "ui/modal_windows.h"
 
 #include <QFileDialog>
-#include <QSaveFile>
 
 
 namespace {
@@ -90,31 +87,4 @@ QString fileTypeFilter(const QString &typeLabel, const QStringList &extensions)
     for (const QString &extension : extensions)
         patterns << QStringLiteral("*.") + extension;
     return typeLabel + QStringLiteral(" (") + patterns.join(u' ') + QStringLiteral(")");
-}
-
-void writeFileAtomically(const QString &path, const QByteArray &bytes)
-{
-    const QString what = QStringLiteral("Không ghi được tệp");
-    QSaveFile file(path);
-    // Unbuffered: every write reaches the disk here, where its failure can be read.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw AppException(writeFailureText(what, path, file.errorString()));
-    // A write the disk takes only in part reports no reason; the rest is written again until
-    // the system refuses it and says why. Flushed before the commit: a failed commit removes
-    // the temporary file and with it the system's reason (a full disk), leaving only
-    // "Unknown error".
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
-        if (step <= 0)
-            break;
-        written += step;
-    }
-    if (written != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw AppException(writeFailureText(what, path, reason));
-    }
-    if (!file.commit())
-        throw AppException(writeFailureText(what, path, file.errorString()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/files/atomic_file_writer.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -46,8 +48,3 @@ void setFileDialogs(FileDialogs dialogs);
 
 // The file-type filter of one group: "Sổ Excel (*.xlsx *.xls)".
 QString fileTypeFilter(const QString &typeLabel, const QStringList &extensions);
-
-// Writes `bytes` as the whole content of `path` through a sibling temporary file, then moves it
-// into place. Throws AppException naming the file and saying why in Vietnamese (a full disk,
-// no right to write) on failure; nothing of the file is left then.
-void writeFileAtomically(const QString &path, const QByteArray &bytes);

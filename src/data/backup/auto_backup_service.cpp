@@ -50,30 +50,6 @@ bool failsOften(int n)
     return n == 3 || n % 24 == 0;
 }
 
-// Whether the two devices hold the same bytes from their positions on, compared in pieces.
-bool sameContent(QIODevice &a, QIODevice &b)
-{
-    constexpr qint64 kPiece = 1 << 20;
-    QByteArray left(kPiece, Qt::Uninitialized);
-    QByteArray right(kPiece, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = a.read(left.data(), kPiece);
-        if (n < 0)
-            return false;
-        qint64 m = 0;
-        while (m < n) { // a device may hand over less than it holds
-            const qint64 got = b.read(right.data() + m, n - m);
-            if (got <= 0)
-                return false;
-            m += got;
-        }
-        if (std::memcmp(left.constData(), right.constData(), size_t(n)) != 0)
-            return false;
-        if (n == 0)
-            return b.read(right.data(), 1) == 0;
-    }
-}
-
 } // namespace
 
 // ---- The synchronous steps

@@ -1,10 +1,10 @@
 #include "data/backup/backup_file.h"
 
 #include "data/backup/backup_io.h"
+#include "data/files/atomic_file_writer.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 std::shared_ptr<const BackupContent> BackupContent::temporary(const QString &path)
 {
@@ -32,27 +32,13 @@ QByteArray BackupContent::readAll() const
 
 void BackupContent::copyTo(const QString &target, const Cancellation &cancel) const
 {
-    const QString what = QStringLiteral("Không ghi được tệp");
     QFile source(path_);
     if (!source.open(QIODevice::ReadOnly))
         throw backupFileError(QStringLiteral("Không đọc được tệp"), path_, source.errorString());
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        throw backupWriteError(what, target, file.errorString());
-    // Private before the first byte lands, whatever the umask: set on the open temporary file.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // The reason is read before the write is given up: cancelling puts its own in its place.
-    if (copyInPieces(source, file, cancel) < 0 || !file.flush()) {
-        const bool writeFailed = file.error() != QFileDevice::NoError;
-        const QString reason = writeFailed ? file.errorString() : source.errorString();
-        file.cancelWriting();
-        cancel.check();
-        if (!writeFailed)
-            throw backupFileError(QStringLiteral("Không đọc được tệp"), path_, reason);
-        throw backupWriteError(what, target, reason);
-    }
-    if (!file.commit())
-        throw backupWriteError(what, target, file.errorString());
+    AtomicFileWriter file(target, AtomicFileWriter::Access::ownerOnly);
+    if (!file.copyFrom(source, cancel))
+        throw backupFileError(QStringLiteral("Không đọc được tệp"), path_, source.errorString());
+    file.commit();
 }
 
 qint64 copyInPieces(QIODevice &from, QIODevice &to, const Cancellation &cancel, qint64 maxBytes)
@@ -68,7 +54,7 @@ qint64 copyInPieces(QIODevice &from, QIODevice &to, const Cancellation &cancel, 
             return -1;
         if (n == 0)
             break;
-        if (to.write(buffer.constData(), n) != n)
+        if (!writeCompletely(to, QByteArrayView(buffer.constData(), n)))
             return -1;
         copied += n;
     }

@@ -1,6 +1,7 @@
 #include "data/backup/backup_destination.h"
 
 #include "data/backup/backup_io.h"
+#include "data/files/atomic_file_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ bool copyAll(QIODevice &from, QIODevice &to)
         const qint64 n = from.read(piece.get(), kPiece);
         if (n <= 0)
             return n == 0;
-        if (to.write(piece.get(), n) != n)
+        if (!writeCompletely(to, QByteArrayView(piece.get(), n)))
             return false;
     }
 }
@@ -295,12 +296,16 @@ void FolderDestination::put(const QString &name, QIODevice &content)
         createFresh(tmp, prefix);
         created = true;
         reached(PutStage::tmpOpened);
-        // A full drive: the system's reason would be English, or "Unknown error".
+        // The failure names the file the backup was to become: the work file beside it
+        // means nothing to the person.
         if (!copyAll(content, tmp))
-            throw DestinationException(writeFailureText(prefix, tmpPath));
+            throw DestinationException(writeFailureText(prefix, target, tmp.errorString()));
         reached(PutStage::tmpWritten);
-        if (!syncToDevice(tmp))
-            throw DestinationException(writeFailureText(prefix, tmpPath));
+        if (!syncToDevice(tmp)) {
+            const QString reason = tmp.error() != QFileDevice::NoError ? tmp.errorString()
+                                                                       : qt_error_string(errno);
+            throw DestinationException(writeFailureText(prefix, target, reason));
+        }
         tmp.close();
         reached(PutStage::tmpFlushed);
         // Only the file written above is renamed, never a link put in its place meanwhile.

@@ -6,6 +6,7 @@
 #include "data/backup/backup_json.h"
 #include "data/backup/backup_labels.h"
 #include "data/backup/backup_limits.h"
+#include "data/files/atomic_file_writer.h"
 #include "domain/app_exception.h"
 #include "domain/pin.h"
 
@@ -197,7 +198,7 @@ private:
 
 void writeAll(QIODevice &out, const QByteArray &bytes)
 {
-    if (!bytes.isEmpty() && out.write(bytes) != bytes.size())
+    if (!writeCompletely(out, bytes))
         throw AppException(
             QStringLiteral("Không ghi được bản sao lưu mã hóa. Hãy kiểm tra quyền ghi và dung lượng ổ đĩa."));
 }

@@ -1,7 +1,9 @@
 #include "data/backup/backup_io.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QtEndian>
 
@@ -9,6 +11,7 @@
 #include <zip.h>
 
 #include <array>
+#include <cstring>
 #include <stdexcept>
 
 Sha256::Sha256() : ctx_(EVP_MD_CTX_new())
@@ -37,11 +40,20 @@ QString Sha256::hex()
 
 namespace {
 
-[[noreturn]] void zipFailed(zip_t *archive, const QString &path)
+// The system's reason behind a libzip failure, when the failure was the system's.
+QString systemReasonOf(zip_error_t *error)
 {
+    if (!error || zip_error_system_type(error) != ZIP_ET_SYS)
+        return {};
+    return qt_error_string(zip_error_code_system(error));
+}
+
+[[noreturn]] void zipFailed(zip_t *archive, const QString &path, const QString &reason = {})
+{
+    const QString why = archive ? systemReasonOf(zip_get_error(archive)) : reason;
     if (archive)
         zip_discard(archive);
-    throw backupWriteError(QStringLiteral("Không ghi được tệp sao lưu"), path);
+    throw workFileError(path, why);
 }
 
 } // namespace
@@ -268,8 +280,13 @@ void writeBackupZip(const QString &zipPath, const QByteArray &manifest,
     int error = 0;
     const QByteArray path = QFile::encodeName(zipPath);
     zip_t *archive = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive)
-        zipFailed(nullptr, zipPath);
+    if (!archive) {
+        zip_error_t reason;
+        zip_error_init_with_code(&reason, error);
+        const QString why = systemReasonOf(&reason);
+        zip_error_fini(&reason);
+        zipFailed(nullptr, zipPath, why);
+    }
     // libzip reads the buffer when the archive is closed: keep it alive until then.
     const QByteArray manifestCopy = manifest;
     zip_source_t *manifestSource
@@ -313,10 +330,33 @@ void writeBackupZip(const QString &zipPath, const QByteArray &manifest,
         try {
             repairZip64(zipPath, "data.json", data, repair);
         } catch (const std::runtime_error &) {
-            throw backupWriteError(QStringLiteral("Không ghi được tệp sao lưu"), zipPath);
+            throw workFileError(zipPath);
         }
     }
     makePrivate(zipPath);
+}
+
+bool sameContent(QIODevice &a, QIODevice &b)
+{
+    constexpr qint64 kPiece = 1 << 20;
+    QByteArray left(kPiece, Qt::Uninitialized);
+    QByteArray right(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = a.read(left.data(), kPiece);
+        if (n < 0)
+            return false;
+        qint64 m = 0;
+        while (m < n) { // a device may hand over less than it holds
+            const qint64 got = b.read(right.data() + m, n - m);
+            if (got <= 0)
+                return false;
+            m += got;
+        }
+        if (std::memcmp(left.constData(), right.constData(), size_t(n)) != 0)
+            return false;
+        if (n == 0)
+            return b.read(right.data(), 1) == 0;
+    }
 }
 
 void backupLibraryFailed(const char *step)
@@ -333,6 +373,13 @@ void makePrivate(const QString &path)
 AppException backupWriteError(const QString &what, const QString &path, const QString &systemReason)
 {
     return AppException(writeFailureText(what, path, systemReason));
+}
+
+AppException workFileError(const QString &workFile, const QString &systemReason)
+{
+    return backupWriteError(QStringLiteral("Không ghi được dữ liệu sao lưu tạm vào thư mục"),
+                            QDir::toNativeSeparators(QFileInfo(workFile).absolutePath()),
+                            systemReason);
 }
 
 AppException backupFileError(const QString &what, const QString &path, const QString &reason)

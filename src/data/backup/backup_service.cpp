@@ -483,7 +483,8 @@ QString BackupService::newWorkFile(const QString &pattern) const
     QTemporaryFile file(QDir(workFolder_).filePath(pattern));
     file.setAutoRemove(false);
     if (!file.open())
-        throw backupWriteError(QStringLiteral("Không tạo được tệp trong thư mục"), workFolder_);
+        throw backupWriteError(QStringLiteral("Không tạo được tệp trong thư mục"), workFolder_,
+                               file.errorString());
     return file.fileName(); // QTemporaryFile makes it 0600
 }
 
@@ -503,8 +504,9 @@ std::shared_ptr<const BackupContent> BackupService::privateCopy(const QString &p
         : -1;
     if (copied < 0 || !target.flush()) {
         cancel.check();
-        throw backupFileError(QStringLiteral("Không chép được bản sao lưu đã chọn vào tệp"),
-                              copy->path(), target.errorString());
+        if (target.error() == QFileDevice::NoError)
+            throw backupFileError(QStringLiteral("Không đọc được tệp"), path, source.errorString());
+        throw workFileError(copy->path(), target.errorString());
     }
     if (copied > backup_limits::kEnvelopeFile) // it grew since it was measured
         throw tooLarge();
@@ -670,19 +672,20 @@ BackupFile BackupService::encryptFor(const BackupFile &file,
     {
         QFile in(file.path());
         QFile out(path);
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw backupWriteError(QStringLiteral("Không mã hóa được tệp sao lưu"), path);
-        const QString failed = QStringLiteral("Không ghi được bản sao lưu mã hóa");
+        if (!in.open(QIODevice::ReadOnly))
+            throw backupFileError(QStringLiteral("Không đọc được tệp"), file.path(), in.errorString());
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw workFileError(path, out.errorString());
         try {
             encryptBackup(in, out, recipients, file.manifest.appVersion, file.manifest.createdAt,
                           file.manifest.schemaVersion);
         } catch (const AppException &) {
             if (out.error() != QFileDevice::NoError)
-                throw backupWriteError(failed, path);
+                throw workFileError(path, out.errorString());
             throw;
         }
         if (!out.flush())
-            throw backupWriteError(failed, path);
+            throw workFileError(path, out.errorString());
     }
     BackupFile encrypted = file;
     encrypted.encrypted = true;
@@ -723,9 +726,8 @@ std::shared_ptr<const BackupContent> BackupService::decrypt(
     // Unverified plaintext goes only to a private file that is removed unless the tag holds.
     auto content = BackupContent::temporary(newWorkFile(backup_work::kOpenedPattern));
     QFile out(content->path());
-    const QString failed = QStringLiteral("Không ghi được bản sao lưu đã mở");
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw backupWriteError(failed, content->path());
+        throw workFileError(content->path(), out.errorString());
     try {
         if (withPassword)
             decryptBackupWithPassword(in, out, *password);
@@ -733,11 +735,11 @@ std::shared_ptr<const BackupContent> BackupService::decrypt(
             decryptBackupWithRecoveryCode(in, out, *recoveryCode);
     } catch (const AppException &) {
         if (out.error() != QFileDevice::NoError)
-            throw backupWriteError(failed, content->path());
+            throw workFileError(content->path(), out.errorString());
         throw;
     }
     if (!out.flush())
-        throw backupWriteError(failed, content->path());
+        throw workFileError(content->path(), out.errorString());
     return content;
 }
 
@@ -746,8 +748,12 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
     ctx_.require(Permission::restore);
     if (!preview.source) // a preview that no inspect made
         throw BackupException(kInvalid);
-    if (safetyWriter)
-        safetyWriter(maybeEncrypt(build()));
+    if (safetyWriter) {
+        // The plain copy of the data is gone before the safety copy is written when it is
+        // encrypted: only the encrypted file waits on the disk.
+        const BackupFile safetyCopy = maybeEncrypt(build());
+        safetyWriter(safetyCopy);
+    }
 
     const int shopProfile = int(backupTableNames().indexOf(QStringLiteral("shop_profile")));
     const int appSettings = int(backupTableNames().indexOf(QStringLiteral("app_settings")));

@@ -45,9 +45,12 @@ QString folderFor(const QString &dataFolder)
 
 int removeLeftovers(const QString &workFolder)
 {
-    const QStringList globs {globOf(kDataPattern), globOf(kPlainPattern),
-                             globOf(kEncryptedPattern), globOf(kOpenedPattern),
-                             globOf(kRestorePattern)};
+    // libzip writes an archive as "<name>.XXXXXX" beside it and renames it only at the end:
+    // a run killed meanwhile leaves that one, the whole plain backup, under the longer name.
+    QStringList globs;
+    for (const QString &pattern :
+         {kDataPattern, kPlainPattern, kEncryptedPattern, kOpenedPattern, kRestorePattern})
+        globs << globOf(pattern) << globOf(pattern) + QStringLiteral(".?*");
     return removeMatching(workFolder, globs, [](const struct stat &info) {
         return S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
     });

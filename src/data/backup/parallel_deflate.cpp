@@ -1,6 +1,7 @@
 #include "data/backup/parallel_deflate.h"
 
 #include "data/backup/backup_io.h"
+#include "data/files/atomic_file_writer.h"
 
 #include <QFile>
 
@@ -96,7 +97,7 @@ ParallelDeflate::ParallelDeflate(const QString &path, int level, int threads)
     maxInFlight_ = size_t(count) * 2 + 2;
     pending_.reserve(kChunk);
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw backupWriteError(QStringLiteral("Không ghi được tệp"), path_);
+        throw workFileError(path_, file_->errorString());
     makePrivate(path_);
     auto guarded = [this](void (ParallelDeflate::*loop)()) {
         return [this, loop] {
@@ -225,8 +226,8 @@ void ParallelDeflate::writeLoop()
             chunk = order_.front();
         }
         hash.add(chunk->input.data(), qsizetype(chunk->input.size()));
-        if (file.write(chunk->output.data(), qint64(chunk->outputSize)) != qint64(chunk->outputSize))
-            throw backupWriteError(QStringLiteral("Không ghi được tệp"), path_);
+        if (!writeCompletely(file, QByteArrayView(chunk->output.data(), qsizetype(chunk->outputSize))))
+            throw workFileError(path_, file.errorString());
         crc = crc32_combine(crc, chunk->crc, z_off_t(chunk->input.size()));
         result_.size += qint64(chunk->input.size());
         result_.compressedSize += qint64(chunk->outputSize);
@@ -242,7 +243,7 @@ void ParallelDeflate::writeLoop()
             break;
     }
     if (!file.flush())
-        throw backupWriteError(QStringLiteral("Không ghi được tệp"), path_);
+        throw workFileError(path_, file.errorString());
     file.close();
     {
         std::lock_guard lock(mutex_);

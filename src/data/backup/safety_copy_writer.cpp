@@ -1,13 +1,17 @@
 #include "data/backup/safety_copy_writer.h"
 
+#include "data/backup/backup_envelope.h"
+#include "data/backup/backup_exception.h"
 #include "data/backup/backup_file.h"
+#include "data/backup/backup_io.h"
+#include "data/backup/backup_reader.h"
+#include "data/files/atomic_file_writer.h"
 #include "domain/app_exception.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <functional>
@@ -20,6 +24,26 @@ const QString prefix = QStringLiteral("truoc_khoi_phuc_");
 [[noreturn]] void fail(const QString &what, const QString &path)
 {
     throw AppException(what.arg(QDir::toNativeSeparators(path)));
+}
+
+// Whether the file at `path` passes the checks a backup of its kind can pass without its key:
+// every check of a plain backup, the envelope's layout (its declared length included) for an
+// encrypted one.
+bool readsAsBackup(const QString &path, bool encrypted)
+{
+    try {
+        if (!encrypted) {
+            checkBackupFile(path);
+            return true;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        readBackupHeader(file);
+        return true;
+    } catch (const BackupException &) {
+        return false;
+    }
 }
 
 // The name without the "_N" that freePath added, and N (0 for none), so that "_10" sorts
@@ -53,8 +77,12 @@ QString freePath(const QDir &folder, const QString &name)
     return folder.filePath(QStringLiteral("%1_%2%3").arg(stem).arg(highest + 1).arg(suffix));
 }
 
+// Writes the copy whole through `writeBody`, then reads it back: `readsBack` says whether
+// the file on disk is the copy that was meant. One that is not is removed, so the retention
+// never keeps it in place of a good one, and the restore is refused.
 QString writeCopy(const QString &supportFolder, const QString &backupFileName,
-                  const std::function<bool(QSaveFile &)> &writeBody)
+                  const std::function<void(AtomicFileWriter &)> &writeBody,
+                  const std::function<bool(const QString &)> &readsBack)
 {
     const QDir folder(QDir(supportFolder).filePath(QStringLiteral("backups")));
     if (!folder.mkpath(QStringLiteral(".")))
@@ -64,17 +92,18 @@ QString writeCopy(const QString &supportFolder, const QString &backupFileName,
 
     // Only the name part: a name carrying folders must not write outside "backups".
     const QString path = freePath(folder, prefix + QFileInfo(backupFileName).fileName());
-    // A crash mid-write must not leave a truncated newest copy that the retention below
-    // would then keep in place of a good one.
-    QSaveFile file(path);
-    // Private before its first byte, whatever the umask: the mode of the open temporary file
-    // is the one the copy keeps.
-    if (!file.open(QIODevice::WriteOnly)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || !writeBody(file) || !file.commit())
-        fail(QStringLiteral("Không ghi được bản sao an toàn %1. Hãy kiểm tra quyền ghi và dung "
-                            "lượng ổ đĩa."),
+    {
+        AtomicFileWriter file(path, AtomicFileWriter::Access::ownerOnly,
+                              QStringLiteral("Không ghi được bản sao an toàn"));
+        writeBody(file);
+        file.commit();
+    }
+    if (!readsBack(path)) {
+        QFile::remove(path);
+        fail(QStringLiteral("Bản sao an toàn %1 đọc lại không trọn vẹn nên chưa khôi phục, dữ "
+                            "liệu hiện tại được giữ nguyên."),
             path);
+    }
 
     QStringList copies;
     for (const QFileInfo &entry : folder.entryInfoList({prefix + QStringLiteral("*")}, QDir::Files))
@@ -93,22 +122,33 @@ QString writeCopy(const QString &supportFolder, const QString &backupFileName,
 QString writeSafetyCopy(const QString &supportFolder, const QString &backupFileName,
                         const QByteArray &bytes)
 {
-    return writeCopy(supportFolder, backupFileName,
-                     [&](QSaveFile &file) { return file.write(bytes) == bytes.size(); });
+    return writeCopy(
+        supportFolder, backupFileName, [&](AtomicFileWriter &file) { file.write(bytes); },
+        [&](const QString &path) {
+            QFile written(path);
+            return written.open(QIODevice::ReadOnly) && written.readAll() == bytes;
+        });
 }
 
 QString writeSafetyCopy(const QString &supportFolder, const BackupFile &backup)
 {
-    return writeCopy(supportFolder, backup.fileName, [&](QSaveFile &file) {
-        QFile source(backup.path());
-        if (!source.open(QIODevice::ReadOnly))
-            return false;
-        for (;;) {
-            const QByteArray chunk = source.read(1 << 20);
-            if (chunk.isEmpty())
-                return source.atEnd();
-            if (file.write(chunk) != chunk.size())
+    const auto cannotRead = [&] {
+        return backupFileError(QStringLiteral("Không đọc được tệp"), backup.path());
+    };
+    return writeCopy(
+        supportFolder, backup.fileName,
+        [&](AtomicFileWriter &file) {
+            QFile source(backup.path());
+            if (!source.open(QIODevice::ReadOnly) || !file.copyFrom(source))
+                throw cannotRead();
+        },
+        [&](const QString &path) {
+            QFile source(backup.path());
+            QFile written(path);
+            if (!source.open(QIODevice::ReadOnly))
+                throw cannotRead();
+            if (!written.open(QIODevice::ReadOnly) || !sameContent(source, written))
                 return false;
-        }
-    });
+            return readsAsBackup(path, backup.encrypted);
+        });
 }

@@ -1,6 +1,8 @@
 #include "data/db/app_database.h"
 
 #include "data/db/database_error.h"
+#include "data/files/atomic_file_writer.h"
+#include "domain/app_exception.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,13 +28,24 @@ void removeIfPresent(const QString &path)
         fail(QStringLiteral("Không xóa được tệp"), path, file.errorString());
 }
 
-// Copies `from` to `to`, replacing a file already there.
+// Copies `from` to `to` whole, replacing a file already there; `to` is private to the user.
 void copyReplacing(const QString &from, const QString &to)
 {
-    removeIfPresent(to);
     QFile source(from);
-    if (!source.copy(to))
-        fail(QStringLiteral("Không sao chép được tệp"), from, source.errorString());
+    if (!source.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Không đọc được tệp"), from, source.errorString());
+    bool read = false;
+    try {
+        AtomicFileWriter copy(to, AtomicFileWriter::Access::ownerOnly,
+                              QStringLiteral("Không sao chép được vào tệp"));
+        read = copy.copyFrom(source);
+        if (read)
+            copy.commit();
+    } catch (const AppException &failure) {
+        throw DatabaseError(failure.message());
+    }
+    if (!read)
+        fail(QStringLiteral("Không đọc được tệp"), from, source.errorString());
 }
 
 void makeFolder(const QString &path)

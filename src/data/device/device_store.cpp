@@ -1,5 +1,6 @@
 #include "data/device/device_store.h"
 
+#include "data/files/atomic_file_writer.h"
 #include "domain/app_exception.h"
 
 #include <QDir>
@@ -10,9 +11,11 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QPromise>
-#include <QSaveFile>
+#include <QLoggingCategory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(deviceStoreLog, "korvane.device")
 
 // `text` as a JSON string literal, quotes included.
 QByteArray jsonString(const QString &text)
@@ -53,6 +56,8 @@ QStringList memberOrder(const QByteArray &text)
     return keys;
 }
 
+// Replaces the file in one step (see AtomicFileWriter): a failure keeps the old file whole
+// and throws AppException saying why.
 void writeWholeFile(const QString &path, const QByteArray &text)
 {
     const QFileInfo info(path);
@@ -62,18 +67,8 @@ void writeWholeFile(const QString &path, const QByteArray &text)
         QFile::setPermissions(folder.path(),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    // The new version goes to a temporary file beside the old one and replaces it by a
-    // rename, so the file is never half-written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return;
-    }
-    if (file.commit())
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeFileAtomically(path, text, AtomicFileWriter::Access::ownerOnly,
+                        QStringLiteral("Không lưu được cài đặt của máy này vào tệp"));
 }
 
 } // namespace
@@ -155,7 +150,13 @@ QFuture<void> DeviceStore::queueWrite()
         return done;
     }
     writer_.start([path = path_, text = encode(values_), promise] {
-        writeWholeFile(path, text);
+        try {
+            writeWholeFile(path, text);
+        } catch (const AppException &failure) {
+            // The value stands for this run; callers go on as after a write, and the reason
+            // is kept in the log for whoever looks after the machine.
+            qCWarning(deviceStoreLog).noquote() << failure.message();
+        }
         promise->finish();
     });
     return done;

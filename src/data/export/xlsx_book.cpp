@@ -7,15 +7,19 @@
 
 #include <xlsxwriter.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 
 using namespace Qt::StringLiterals;
 
 namespace {
 const QString kExcelFailed = u"Không ghi được tệp Excel: "_s;
+const QString kFolderPattern = u"korvane-xlsx-XXXXXX"_s;
 } // namespace
 
 XlsxBook::XlsxBook(bool streaming)
-    : dir_(QDir::tempPath() + u"/korvane-xlsx-XXXXXX"_s)
+    : dir_(QDir::tempPath() + u"/"_s + kFolderPattern)
 {
     if (!dir_.isValid())
         throw AppException(u"Không tạo được thư mục tạm để ghi tệp Excel."_s);
@@ -37,6 +41,26 @@ XlsxBook::~XlsxBook()
     // with the folder.
     if (workbook_)
         workbook_close(workbook_);
+}
+
+int XlsxBook::removeLeftovers(const QString &tempFolder)
+{
+    // A folder every user shares: only this user's own folders, never a link someone left.
+    const uid_t me = ::geteuid();
+    QString glob = kFolderPattern;
+    glob.replace(u"XXXXXX"_s, u"?*"_s);
+    int removed = 0;
+    const QDir dir(tempFolder);
+    for (const QString &name : dir.entryList({glob}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString path = dir.filePath(name);
+        const QByteArray native = QFile::encodeName(path);
+        struct stat info;
+        if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != me)
+            continue;
+        if (QDir(path).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 lxw_worksheet *XlsxBook::addSheet(const QString &name)

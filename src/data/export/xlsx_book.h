@@ -35,6 +35,12 @@ public:
     // kiểm tra quyền ghi và dung lượng ổ đĩa."
     QByteArray bytes();
 
+    // Removes from `tempFolder` the work folders of books that a killed or crashed run left
+    // (the writer's parts of the sheets, the shop's figures in the clear): only folders of this
+    // user, never a link. Only for when no book can be open: at start, with the single-instance
+    // lock held. Returns how many it removed.
+    static int removeLeftovers(const QString &tempFolder);
+
     // The file the book is written to when it is closed.
     const QString &path() const { return path_; }
 

@@ -1,4 +1,5 @@
 #include "data/backup/backup_destination.h"
+#include "domain/write_failure.h"
 #include "support/file_size_limit.h"
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -459,8 +461,7 @@ TEST_F(FolderDestinationTest, AFullDriveIsSaidInVietnameseNamingTheFile)
         const FileSizeLimit limit(16 * 1024);
         message = destinationError([&] { putBytes(destination, name, QByteArray(64 * 1024, 'b')); });
     }
-    EXPECT_EQ(message, vn("Không ghi được tệp sao lưu ") + file(name + vn(".tmp"))
-                           + vn(". Hãy kiểm tra quyền ghi và dung lượng ổ đĩa."));
+    EXPECT_EQ(message, writeFailureText(vn("Không ghi được tệp sao lưu"), file(name), qt_error_string(EFBIG)));
     EXPECT_TRUE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 

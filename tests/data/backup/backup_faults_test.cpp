@@ -6,17 +6,23 @@
 
 #include "data/backup/backup_envelope.h"
 #include "data/backup/backup_limits.h"
+#include "data/backup/safety_copy_writer.h"
 #include "domain/write_failure.h"
 #include "support/crafted_backup.h"
 #include "support/file_size_limit.h"
 #include "support/refusal.h"
+#include "support/small_disk.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -253,7 +259,9 @@ TEST_F(BackupFaultsTest, RestoringHundredsOfPicturesHoldsAFewPiecesAtATime)
     });
     const BackupPreview preview = service.inspect(file);
     ASSERT_EQ(preview.count(vn("money_attachments")), kPictures);
-    ASSERT_TRUE(PeakMemory::reset()) << "the kernel lets a process reset its peak";
+    if (!PeakMemory::reset())
+        GTEST_SKIP() << "this kernel does not let a process reset its peak memory "
+                        "(/proc/self/clear_refs), so what a restore holds cannot be measured";
 
     const qint64 before = PeakMemory::resident();
     service.restore(preview);
@@ -262,7 +270,7 @@ TEST_F(BackupFaultsTest, RestoringHundredsOfPicturesHoldsAFewPiecesAtATime)
     EXPECT_LT(restoring, kCeiling) << restoring / 1048576 << " MB";
 
     // Again over those pictures, with the safety copy of them made first.
-    ASSERT_TRUE(PeakMemory::reset());
+    ASSERT_TRUE(PeakMemory::reset()) << "the peak could be reset a moment ago";
     const qint64 again = PeakMemory::resident();
     int safetyCopies = 0;
     service.restore(preview, [&](const BackupFile &) { ++safetyCopies; });
@@ -273,10 +281,98 @@ TEST_F(BackupFaultsTest, RestoringHundredsOfPicturesHoldsAFewPiecesAtATime)
 
 TEST_F(BackupFaultsTest, ACheckAskedToStopStopsWithoutCallingTheFileDamaged)
 {
-    seedManyOrders();
-    const QString file = writeFile(vn("whole.korvane"), service.build().content->readAll());
+    // Enough data that a whole check takes a while: the stop must cut it short, not be
+    // noticed only once every row was read.
+    const QString file = path(vn("pictures.korvane"));
+    crafted_backup::write(file, path(vn("pictures.deflate")), [](const crafted_backup::Put &put) {
+        crafted_backup::vouchersWithPictures(put, 60, crafted_backup::kLargestPictureText);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(service.inspect(file).count(vn("money_attachments")), 60);
+    const qint64 wholeCheck = clock.elapsed();
+
     Cancellation closing;
-    closing.cancel();
+    std::atomic<bool> began = false;
+    std::thread stopper([&] {
+        while (!began)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(wholeCheck / 10));
+        closing.cancel();
+    });
+    clock.restart();
+    began = true;
     EXPECT_THROW(service.inspect(BackupContent::borrowed(file), closing), WorkCancelled);
-    EXPECT_EQ(service.inspect(file).count(vn("orders")), 400);
+    const qint64 stopped = clock.elapsed();
+    stopper.join();
+    EXPECT_LT(stopped, wholeCheck / 2) << "a whole check took " << wholeCheck << " ms";
+    // The file was never called damaged: it checks whole again.
+    EXPECT_EQ(service.inspect(file).count(vn("money_attachments")), 60);
+}
+
+TEST_F(BackupFaultsTest, ARestoreWhoseSafetyCopyDoesNotFitReplacesNothing)
+{
+    seedManyOrders();
+    const QString chosen = writeFile(vn("chosen.korvane"), service.build().content->readAll());
+    const BackupPreview preview = service.inspect(chosen);
+    sql("DELETE FROM orders WHERE id > 12");
+    for (const bool encrypted : {false, true}) {
+        if (encrypted)
+            keys.setup(kPassword);
+        const QString before = dump();
+        SmallDisk disk(1 << 20);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.skipReason();
+        ASSERT_TRUE(QDir().mkpath(disk.filePath(vn("backups"))));
+        disk.fill();
+        const QString refusal = refusalOf(
+            [&] { service.restore(preview, [&](const BackupFile &f) { writeSafetyCopy(disk.path(), f); }); });
+        EXPECT_TRUE(refusal.contains(diskFullAdvice())) << encrypted << ": " << refusal.toStdString();
+        EXPECT_EQ(dump(), before) << encrypted;
+        EXPECT_EQ(QDir(disk.filePath(vn("backups"))).entryList(QDir::Files | QDir::Hidden), QStringList())
+            << encrypted;
+    }
+}
+
+TEST_F(BackupFaultsTest, ABackupOnAFullDiskNamesItsFolderAndSaysTheDiskIsFull)
+{
+    seedManyOrders();
+    // Notes that do not compress: each work file then takes several pages.
+    for (int i = 401; i <= 700; ++i)
+        sql("INSERT INTO orders (id, business_date, code, status, created_at, note) VALUES "
+            "(?1, '2026-12-14', ?1, 1, 1781422200, ?2)",
+            {qint64(i), QString::fromLatin1(QCryptographicHash::hash(QByteArray::number(i),
+                                                QCryptographicHash::Sha256).toHex())});
+    keys.setup(kPassword);
+    // The sizes of the three work files of an encrypted backup of this data, in whole pages.
+    const auto pages = [](qint64 bytes) { return (bytes + 4095) / 4096 * 4096; };
+    const BackupDraft draft = service.draft();
+    ASSERT_GT(draft.deflated.compressedSize, 8192) << "each step must need more than a page";
+    const qint64 deflated = pages(draft.deflated.compressedSize);
+    const qint64 zipped = pages(draft.deflated.compressedSize + 1024);
+    struct Case
+    {
+        const char *step;
+        qint64 room;
+    };
+    const QList<Case> cases {
+        {"compressing the data", 0},
+        {"writing the archive", deflated + 4096},
+        {"encrypting it", deflated + zipped},
+    };
+    for (const Case &c : cases) {
+        SmallDisk disk(4 << 20);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.skipReason();
+        const QString folder = disk.filePath(vn("backups"));
+        BackupService onDisk {ctx, &keys, vn("1.1.0"), folder};
+        ASSERT_TRUE(QDir().mkpath(folder));
+        disk.fill(c.room);
+        const QString refusal = refusalOf([&] { onDisk.createBackup(); });
+        EXPECT_TRUE(refusal.contains(diskFullAdvice())) << c.step << ": " << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QDir::toNativeSeparators(folder) + vn(". ")))
+            << c.step << ": " << refusal.toStdString();
+        EXPECT_FALSE(refusal.contains(vn("/."))) << c.step << ": " << refusal.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.step;
+    }
 }

@@ -2,9 +2,12 @@
 
 #include "data/backup/backup_envelope.h"
 #include "data/backup/backup_limits.h"
+#include "domain/write_failure.h"
 #include "support/file_size_limit.h"
 
 #include <QRandomGenerator>
+
+#include <cerrno>
 #include <QRegularExpression>
 
 
@@ -162,13 +165,11 @@ TEST_F(BackupFileTest, AFailedWriteIsSaidInVietnameseNamingTheFile)
         message = backupMessageOf([&] { service.build(); });
     }
 
+    // The work file is hidden and means nothing to the person: its folder is named.
     const QString folder = work.filePath(vn("backups"));
-    const QRegularExpression expected(
-        QRegularExpression::anchoredPattern(vn("AppException: Không ghi được tệp ")
-                                            + QRegularExpression::escape(folder)
-                                            + vn("/\\.data_\\w+\\.deflate\\. Hãy kiểm tra quyền ghi và dung "
-                                                 "lượng ổ đĩa\\.")));
-    EXPECT_TRUE(expected.match(message).hasMatch()) << message.toStdString();
+    EXPECT_EQ(message, vn("AppException: ")
+                           + writeFailureText(vn("Không ghi được dữ liệu sao lưu tạm vào thư mục"),
+                                              folder, qt_error_string(EFBIG)));
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

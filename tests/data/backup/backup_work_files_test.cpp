@@ -1,10 +1,17 @@
 #include "backup_fixture.h"
 
+#include "data/backup/backup_io.h"
 #include "data/backup/backup_work_files.h"
+#include "data/export/xlsx_book.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -80,4 +87,79 @@ TEST(BackupWorkFiles, OldRestoreCopiesGoFromTheTemporaryFolder)
     left.sort();
     EXPECT_EQ(left, (QStringList {vn(".korvane_restore_"), vn(".korvane_restore_link01"),
                                   vn("korvane_restore_aB3dE9"), vn("other")}));
+}
+
+// libzip writes an archive under a name of its own beside it and renames it only at the end:
+// a kill meanwhile leaves the whole plain backup under that name. The archive here waits on
+// its data (a pipe) while that file exists, as it would be found after a kill.
+TEST_F(BackupTest, TheArchiveLibzipIsWritingIsAWorkFileToo)
+{
+    const QString folder = backup_work::folderFor(work.path());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pipe = QDir(folder).filePath(vn(".data_Pipe01.deflate"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zip = QDir(folder).filePath(vn(".backup_Zip001.zip"));
+    plant(zip, {});
+    DeflatedData data;
+    data.size = 4;
+    data.compressedSize = 4;
+    std::thread writer([&] {
+        try {
+            writeBackupZip(zip, "{}", pipe, data);
+        } catch (const AppException &) {
+        }
+    });
+    QStringList libraryFiles;
+    for (int i = 0; i < 1000 && libraryFiles.isEmpty(); ++i) {
+        libraryFiles = QDir(folder).entryList({vn(".backup_Zip001.zip.*")}, QDir::Files | QDir::Hidden);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(libraryFiles.size(), 1);
+
+    EXPECT_EQ(backup_work::removeLeftovers(folder), 2);
+    EXPECT_EQ(entries(folder), QStringList {vn(".data_Pipe01.deflate")}) << "the pipe is no file";
+    QFile feed(pipe);
+    ASSERT_TRUE(feed.open(QIODevice::WriteOnly));
+    feed.write("abcd");
+    feed.close();
+    writer.join();
+}
+
+// With encryption on, the plain backup of the current data is gone before its encrypted
+// safety copy is written: nothing readable waits on the disk meanwhile.
+TEST_F(BackupTest, WithEncryptionOnOnlyTheEncryptedSafetyCopyWaitsOnTheDisk)
+{
+    seedShop();
+    const QString chosen = work.filePath(vn("chosen.korvane"));
+    plant(chosen, service.build().content->readAll());
+    const BackupPreview preview = service.inspect(chosen);
+    keys.setup(vn("mật khẩu sao lưu 1"));
+    QStringList during;
+    service.restore(preview, [&](const BackupFile &file) {
+        EXPECT_TRUE(file.encrypted);
+        during = entries(backup_work::folderFor(work.path()));
+    });
+    ASSERT_EQ(during.size(), 1) << during.join(u' ').toStdString();
+    EXPECT_TRUE(during.at(0).startsWith(vn(".backup_")) && during.at(0).endsWith(vn(".enc")))
+        << during.at(0).toStdString();
+}
+
+// The writer of workbooks works in folders of its own in the shared temporary folder: those a
+// killed export left go at start, only this user's, never through a link.
+TEST(BackupWorkFiles, WorkbookFoldersOfKilledExportsGo)
+{
+    QTemporaryDir temp;
+    for (const char *name : {"korvane-xlsx-aB3dE9", "korvane-xlsx-Qq0000"}) {
+        ASSERT_TRUE(QDir(temp.path()).mkdir(vn(name)));
+        plant(QDir(temp.filePath(vn(name))).filePath(vn("book.xlsx")), "sales");
+    }
+    ASSERT_TRUE(QDir(temp.path()).mkdir(vn("other")));
+    plant(temp.filePath(vn("other/book.xlsx")), "kept");
+    plant(temp.filePath(vn("korvane-xlsx-file00")), "a file");
+    QFile::link(temp.filePath(vn("other")), temp.filePath(vn("korvane-xlsx-link01")));
+
+    EXPECT_EQ(XlsxBook::removeLeftovers(temp.path()), 2);
+    EXPECT_EQ(entries(temp.path()),
+        (QStringList {vn("korvane-xlsx-file00"), vn("korvane-xlsx-link01"), vn("other")}));
+    EXPECT_TRUE(QFile::exists(temp.filePath(vn("other/book.xlsx"))));
 }

@@ -1,5 +1,7 @@
 #include "data/backup/safety_copy_writer.h"
 
+#include "data/backup/backup_file.h"
+
 #include "domain/app_exception.h"
 
 #include <QDir>
@@ -97,5 +99,40 @@ TEST(SafetyCopyWriter, AFolderThatCannotBeMadeIsAVietnameseErrorNamingIt)
     } catch (const AppException &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Không tạo được thư mục ")));
         EXPECT_TRUE(e.message().contains(support.filePath(QStringLiteral("backups"))));
+    }
+}
+
+TEST(SafetyCopyWriter, ACopyThatDoesNotReadBackAsABackupIsRemovedAndRefused)
+{
+    QTemporaryDir support;
+    const QString made = support.filePath(QStringLiteral("made.korvane"));
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        bool encrypted;
+    };
+    const QList<Case> cases {
+        {"nothing", {}, false},
+        {"a plain file cut short", QByteArray("PK\x03\x04", 4) + QByteArray(100, 'z'), false},
+        {"an envelope cut short", QByteArray("DRAVELO\x02\x00\x00\x00\x10", 12) + "{}", true},
+    };
+    for (const Case &c : cases) {
+        QFile file(made);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        BackupFile backup;
+        backup.encrypted = c.encrypted;
+        backup.fileName = QStringLiteral("korvane_backup_20261214_0930.korvane");
+        backup.content = BackupContent::borrowed(made);
+        QString refusal;
+        try {
+            writeSafetyCopy(support.path(), backup);
+        } catch (const AppException &e) {
+            refusal = e.message();
+        }
+        EXPECT_TRUE(refusal.contains(QStringLiteral("đọc lại không trọn vẹn"))) << c.what << ": " << refusal.toStdString();
+        EXPECT_TRUE(filesIn(support.filePath(QStringLiteral("backups"))).isEmpty()) << c.what;
     }
 }

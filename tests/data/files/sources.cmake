@@ -1,0 +1,3 @@
+list(APPEND KORVANE_DATA_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/full_disk_writers_test.cpp
+)
