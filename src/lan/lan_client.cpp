@@ -483,6 +483,7 @@ void LanClientManager::pair(const QString &deviceName, const QString &host, int 
             store_->set(serverKeyKey, QString::fromLatin1(connection->serverKey().toBase64()));
             store_->set(serverNameKey, connection->shopName());
             store_->set(deviceNameKey, name);
+            emit pairingChanged();
             adopt(connection);
             finish(nullptr);
         });
@@ -505,6 +506,7 @@ void LanClientManager::forget()
     looping_ = false;
     completeWaiters(nullptr, std::make_exception_ptr(LanException(u"Đã bỏ ghép nối."_s)));
     setState({LanClientPhase::unpaired, {}, {}, {}, {}});
+    emit pairingChanged();
 }
 
 void LanClientManager::dispose()

@@ -188,6 +188,9 @@ public:
 signals:
     // Every new state.
     void stateChanged(const LanClientState &state);
+    // A new pairing was stored or the pairing was forgotten: the data this machine works on
+    // belongs to another shop's list of staff from now on.
+    void pairingChanged();
 
 private:
     void setState(LanClientState state);

@@ -103,6 +103,37 @@ void addLeftRight(BandStack &stack, const QString &left, const QString &right, q
         });
 }
 
+void addCentredWords(
+    BandStack &stack, const QStringList &texts, qreal size, bool bold, qreal width, qreal gap)
+{
+    struct Line
+    {
+        QList<LaidText> words;
+        qreal width = 0;
+        qreal height = 0;
+    };
+    QList<Line> lines;
+    for (const QString &text : texts) {
+        const LaidText word(text, size, bold, width);
+        const qreal needed = word.naturalWidth();
+        if (lines.isEmpty() || lines.last().width + gap + needed > width)
+            lines.append(Line {});
+        Line &line = lines.last();
+        line.width += (line.words.isEmpty() ? 0 : gap) + needed;
+        line.height = std::max(line.height, word.height());
+        line.words.append(word);
+    }
+    for (const Line &line : lines) {
+        stack.add(line.height, [line, width, gap](QPainter &p, qreal top) {
+            qreal x = std::max<qreal>((width - line.width) / 2, 0);
+            for (const LaidText &word : line.words) {
+                word.draw(p, x, top);
+                x += word.naturalWidth() + gap;
+            }
+        });
+    }
+}
+
 namespace {
 
 struct PlacedNumber

@@ -73,6 +73,12 @@ private:
 void addLeftRight(BandStack &stack, const QString &left, const QString &right, qreal size,
     bool bold, qreal width, qreal gap);
 
+// Adds short texts that read as separate words (a ticket's number, a time, a date) centred side
+// by side, `gap` apart, as many on a line as fit whole; the others go on the next lines, each
+// centred. The gap is drawn, not a space of the face, so the texts never read as one word.
+void addCentredWords(
+    BandStack &stack, const QStringList &texts, qreal size, bool bold, qreal width, qreal gap);
+
 // The look of an item row: its size and weight, the smallest size a number shrinks to, and the
 // gap kept between numbers on a line of their own.
 struct ItemRowStyle

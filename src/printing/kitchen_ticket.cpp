@@ -75,6 +75,11 @@ QString KitchenTicket::dateText() const
     return hm(time) + QStringLiteral(" ") + dmy(time);
 }
 
+QStringList KitchenTicket::headerWords() const
+{
+    return {code, hm(time), dmy(time)};
+}
+
 qint64 KitchenTicket::totalQuantity() const
 {
     qint64 total = 0;

@@ -53,5 +53,7 @@ struct KitchenTicket
     QString title() const;
     QString docName() const;
     QString dateText() const; // "09:05 13/12/2026"
+    // The header's number, time and date, each read as a word of its own.
+    QStringList headerWords() const; // {"#20261213-007", "09:05", "13/12/2026"}
     qint64 totalQuantity() const; // units of the lines that are not cancelled
 };

@@ -127,6 +127,16 @@ PrintOutcome PrintService::printOrder(qint64 orderId)
 
 PrintOutcome PrintService::printKitchen(qint64 orderId, bool all)
 {
+    return printKitchenScope(orderId, all ? KitchenScope::wholeOrder : KitchenScope::whatIsNew);
+}
+
+PrintOutcome PrintService::printKitchenCancels(qint64 orderId)
+{
+    return printKitchenScope(orderId, KitchenScope::takeBacks);
+}
+
+PrintOutcome PrintService::printKitchenScope(qint64 orderId, KitchenScope scope)
+{
     const PrinterSettings settings = requireConfigured(PrinterRole::kitchen);
     const OrderTurn turn(*this, orderId);
 
@@ -136,9 +146,11 @@ PrintOutcome PrintService::printKitchen(qint64 orderId, bool all)
     onDatabase([&] {
         const OrderWithItems order = orders_.getOrder(orderId);
         const LabelSet labels = settings_.labels();
-        const KitchenDelta delta = orders_.kitchenDelta(orderId);
+        KitchenDelta delta = orders_.kitchenDelta(orderId);
+        const bool all = scope == KitchenScope::wholeOrder;
         // Cancellations still to print are something to print, even with no line left.
-        const bool nothing = order.items.isEmpty() && (all || delta.cancels.isEmpty());
+        const bool nothing = scope != KitchenScope::takeBacks && order.items.isEmpty()
+            && (all || delta.cancels.isEmpty());
         if (nothing)
             throw AppException(QStringLiteral("Đơn chưa có ") + labels.lc(LabelKey::product)
                 + QStringLiteral(" nào để in ") + labels.of(LabelKey::ticket) + QStringLiteral("."));
@@ -150,13 +162,15 @@ PrintOutcome PrintService::printKitchen(qint64 orderId, bool all)
             ticket = KitchenTicket::fromOrder(order, tables, program_.now(), labels);
             carried = KitchenSent::ofWholeOrder(order.items, delta);
             jobName = first + (delta.sentBefore ? QStringLiteral(" (in lại)") : QString()) + code;
-        } else {
-            if (delta.isEmpty())
-                throw NothingNewForKitchen(labels);
-            ticket = KitchenTicket::fromDelta(order, delta, tables, program_.now(), labels);
-            carried = KitchenSent::of(delta);
-            jobName = (delta.sentBefore ? ticketWord + QStringLiteral(" bổ sung") : first) + code;
+            return;
         }
+        if (scope == KitchenScope::takeBacks)
+            delta.lines.clear();
+        if (delta.isEmpty())
+            throw NothingNewForKitchen(labels);
+        ticket = KitchenTicket::fromDelta(order, delta, tables, program_.now(), labels);
+        carried = KitchenSent::of(delta);
+        jobName = (delta.sentBefore ? ticketWord + QStringLiteral(" bổ sung") : first) + code;
     });
 
     const PrintOutcome outcome = printTicket(*ticket, settings, jobName);

@@ -31,6 +31,7 @@ public:
     virtual ~ReceiptPrinter() = default;
     virtual PrintOutcome printOrder(qint64 orderId) = 0;
     virtual PrintOutcome printKitchen(qint64 orderId, bool all) = 0;
+    virtual PrintOutcome printKitchenCancels(qint64 orderId) = 0;
     virtual PrintOutcome printTest(PrinterRole role) = 0;
 };
 
@@ -82,6 +83,11 @@ public:
     // records nothing. Requests for the same order run one after the other.
     PrintOutcome printKitchen(qint64 orderId, bool all) override;
 
+    // A kitchen ticket of the order's take-backs not printed yet, and nothing else: lines not
+    // sent yet stay pending, whatever the order's status. Throws NothingNewForKitchen when no
+    // take-back waits; records them as printed only once the printer took the ticket.
+    PrintOutcome printKitchenCancels(qint64 orderId) override;
+
     // The sample receipt or ticket on the printer of `role`.
     PrintOutcome printTest(PrinterRole role) override;
 
@@ -97,6 +103,9 @@ private:
     PrintOutcome printTicket(const KitchenTicket &ticket, const PrinterSettings &settings,
         const QString &jobName) const;
     std::unique_ptr<PrinterTransport> rawTransport(const PrinterSettings &settings) const;
+    // What a kitchen ticket carries: what is new, the whole order again, or the take-backs.
+    enum class KitchenScope { whatIsNew, wholeOrder, takeBacks };
+    PrintOutcome printKitchenScope(qint64 orderId, KitchenScope scope);
     void onDatabase(const std::function<void()> &step) const;
 
     // Holds one order's kitchen requests apart for as long as it lives.

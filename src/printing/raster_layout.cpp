@@ -189,7 +189,7 @@ QList<RasterBand> kitchenBands(const KitchenTicket &ticket)
     QList<RasterBand> bands;
     bands << rule(Kind::ticketHeavy) << text(ticket.title(), 28, true, Align::center)
           << text(ticket.place, 40, true, Align::center)
-          << text(ticket.code + QStringLiteral("   ") + ticket.dateText(), 20, false, Align::center);
+          << RasterBand {.kind = Kind::centredWords, .texts = ticket.headerWords(), .size = 20};
     if (!ticket.staff.isEmpty())
         bands << text(QStringLiteral("Nhân viên: ") + ticket.staff, 20, false, Align::center);
     bands << rule(Kind::ticketHeavy);
@@ -280,6 +280,9 @@ BandStack stackRasterBands(const QList<RasterBand> &bands, int widthDots, const 
             break;
         case Kind::kitchenItem:
             addKitchenItem(stack, band, w);
+            break;
+        case Kind::centredWords:
+            addCentredWords(stack, band.texts, band.size, band.bold, w, 0.75 * band.size);
             break;
         case Kind::qr:
             if (!qr.isNull())

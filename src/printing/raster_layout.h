@@ -25,6 +25,7 @@ struct RasterBand
         ticketHeavy, // kitchen: double rule of stroke 3, 12 dots
         ticketLight, // kitchen: dashed rule, 12 dots
         kitchenItem, // texts[0] the quantity label, texts[1] the name
+        centredWords, // texts side by side, centred, apart by 3/4 of the size (addCentredWords)
         qr, // the receipt's QR picture
         blank,
     };

@@ -230,7 +230,7 @@ RollPage buildKitchenPage(const KitchenTicket &ticket, int paperMm)
     page.solidRule(1);
     page.center(ticket.title(), 12, true);
     page.center(ticket.place, 18, true);
-    page.center(ticket.code + QStringLiteral("   ") + ticket.dateText(), 8);
+    addCentredWords(page.stack(), ticket.headerWords(), 8, false, page.width(), 6);
     if (!ticket.staff.isEmpty())
         page.center(QStringLiteral("Nhân viên: ") + ticket.staff, 8);
     page.solidRule(1);

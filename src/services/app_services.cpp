@@ -154,6 +154,9 @@ void AppServices::wireLan()
     // A change of role, and each reconnection of a client, rebuilds everything on the data.
     connect(&lan_->epoch(), &LanEpoch::changed, this, [this] { connection_.reopen(); });
     LanClientManager &client = lan_->clientManager();
+    // Whoever was signed in belongs to the staff of the data left behind: the next person signs
+    // in on the list of the data now used.
+    connect(&client, &LanClientManager::pairingChanged, this, [this] { session_.lock(); });
     connection_.setLanClientSource([&client](QObject *context, auto ready) {
         client.ensureConnected(context, [ready](LanConnection *connection, std::exception_ptr error) {
             ready(connection ? connection->database() : nullptr, error);
@@ -348,7 +351,8 @@ void AppServices::reloadLabels()
 std::unique_ptr<LiveQuery<bool>> AppServices::watchBackupReminder() const
 {
     const std::shared_ptr<StoreGraph> current = graph();
-    if (!current)
+    // A client's data lives on its host, whose backups are the host's to make.
+    if (!current || connection_.isLanClient())
         return nullptr;
     return std::make_unique<LiveQuery<bool>>(current->database(),
         QStringList {QStringLiteral("orders"), QStringLiteral("app_settings")},

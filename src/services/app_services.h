@@ -159,7 +159,7 @@ public:
     // A watch of the backup reminder, owned by the caller: true when orders exist and no
     // manual backup was recorded in the last 7 days (a time that cannot be read counts as
     // none). It follows every change of the orders and of the settings; null while the data
-    // is not ready.
+    // is not ready, and on a LAN client.
     std::unique_ptr<LiveQuery<bool>> watchBackupReminder() const;
 
     // The names of the ingredients running out, emptiest first; read on the database worker.

@@ -260,6 +260,42 @@ TEST_F(PrintServiceTest, OrdersWithoutLines)
         u"Đơn chưa có món nào để in order."_s);
 }
 
+// A ticket of take-backs carries them alone, whatever the order's status: units never sent stay
+// pending, and a failed print leaves the take-backs unprinted.
+TEST_F(PrintServiceTest, TakeBackTicketsCarryOnlyTheTakeBacks)
+{
+    lanPrinter(PrinterRole::kitchen);
+    const qint64 id = sampleOrder();
+    const auto expectNothingNew = [&] {
+        try {
+            service.printKitchenCancels(id);
+            ADD_FAILURE() << "printed with no take-back waiting";
+        } catch (const NothingNewForKitchen &) {
+        }
+    };
+    expectNothingNew();
+    service.printKitchen(id, false);
+    const QList<OrderItem> sent = lines(id);
+    orders.setItemQuantity(sent[0].id, 1); // one latte taken back
+    orders.setItemQuantity(sent[1].id, 3); // two more breads, not sent
+    orders.pay(id, PaymentMethod::cash, 500000);
+
+    log->failWith = u"Máy in printer-1:9100 không phản hồi (quá thời gian chờ)."_s;
+    EXPECT_EQ(refusalOf([&] { service.printKitchenCancels(id); }), *log->failWith);
+    log->failWith.reset();
+    EXPECT_EQ(orders.kitchenDelta(id).cancels.size(), 1);
+
+    EXPECT_EQ(service.printKitchenCancels(id), PrintOutcome::printed);
+    ASSERT_EQ(tickets.last().items.size(), 1);
+    EXPECT_TRUE(tickets.last().items[0].cancelled);
+    EXPECT_EQ(tickets.last().items[0].qty, 1);
+    EXPECT_TRUE(tickets.last().supplement);
+    EXPECT_EQ(decodeRasterJob(log->jobs.last()), renderKitchenBitmap(tickets.last(), 384));
+    EXPECT_EQ(sentCounts(id), (QList<qint64> {1, 1}));
+    EXPECT_TRUE(orders.kitchenDelta(id).cancels.isEmpty());
+    expectNothingNew();
+}
+
 TEST_F(PrintServiceTest, KitchenRequestsForOneOrderRunOneAfterTheOther)
 {
     lanPrinter(PrinterRole::kitchen);

@@ -348,6 +348,12 @@ TEST(RasterPreview, WritesPicturesToLookAt)
     QFile kitchenPdf(folder + u"/kitchen-58.pdf"_s);
     ASSERT_TRUE(kitchenPdf.open(QIODevice::WriteOnly));
     kitchenPdf.write(buildKitchenPdf(ticket, 58));
+    // A long ticket number late in the evening: the header's widest case.
+    ticket.code = u"#20261215-1234"_s;
+    ticket.time = QDateTime(QDate(2026, 12, 15), QTime(22, 1));
+    QFile longNumber(folder + u"/kitchen-384-long-number.png"_s);
+    ASSERT_TRUE(longNumber.open(QIODevice::WriteOnly));
+    longNumber.write(monoBitmapToPng(renderKitchenBitmap(ticket, 384)));
     for (int paper : {58, 80}) {
         QFile pdf(folder + u"/receipt-%1.pdf"_s.arg(paper));
         ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));

@@ -332,6 +332,37 @@ TEST(ReceiptPdfText, LigatureLettersReadBack)
 
 // ---- Kitchen tickets: the code and date line and the item rows keep their words whole.
 
+// The header's number, time and date read as three words, apart by more than a letter's gap,
+// however long the number: side by side where they fit, else on the next line.
+TEST(KitchenReading, HeaderNumberTimeAndDateReadApart)
+{
+    KitchenTicket ticket = KitchenTicket::sample(QDateTime(QDate(2026, 12, 15), QTime(22, 1)), LabelSet::cafe());
+    for (const QString &code : {u"#20261215-007"_s, u"#20261215-1234"_s, u"#20261215-123456"_s}) {
+        ticket.code = code;
+        const QList<RasterBand> bands = kitchenBands(ticket);
+        const auto header = std::find_if(bands.cbegin(), bands.cend(),
+            [&](const RasterBand &b) { return b.texts.join(u' ').contains(code); });
+        ASSERT_NE(header, bands.cend());
+        for (int width : {384, 576}) {
+            const MonoBitmap printed = rasterOf({*header}, width);
+            const QList<InkRun> lines = textLines(printed);
+            qsizetype words = 0;
+            std::string runs;
+            for (const InkRun &line : lines) {
+                words += wordsIn(printed, line, 10).size();
+                runs += describe(wordsIn(printed, line, 10)) + "| ";
+            }
+            EXPECT_EQ(words, 3) << code.toStdString() << " at " << width << ": " << runs;
+            EXPECT_LE(lines.size(), 2) << code.toStdString() << " at " << width;
+        }
+        for (int paper : {58, 80}) {
+            const QStringList words = wordsOf(pdfText(buildKitchenPdf(ticket, paper)));
+            EXPECT_TRUE(hasRun(words, {code, u"22:01"_s, u"15/12/2026"_s}))
+                << code.toStdString() << " on " << paper << " mm: " << words.join(u' ').toStdString();
+        }
+    }
+}
+
 TEST(KitchenReading, CodeDateAndNamesStayWhole)
 {
     KitchenTicket ticket = KitchenTicket::sample(QDateTime(QDate(2026, 12, 12), QTime(7, 38)), LabelSet::cafe());

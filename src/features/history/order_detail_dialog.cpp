@@ -59,6 +59,9 @@ OrderDetailDialog::OrderDetailDialog(
     reprint_ = addButton(QStringLiteral("In lại"), ButtonVariant::text);
     reprint_->setIcon(appIcon(AppIcon::printer, QColor(scheme::primary), 20));
     connect(reprint_, &QPushButton::clicked, this, &OrderDetailDialog::reprint);
+    takeBacksSend_ = addButton(QString(), ButtonVariant::text);
+    takeBacksSend_->setIcon(appIcon(AppIcon::longReceipt, QColor(scheme::primary), 20));
+    connect(takeBacksSend_, &QPushButton::clicked, this, &OrderDetailDialog::sendTakeBacks);
     void_ = addButton(QStringLiteral("Hủy đơn đã thanh toán"), ButtonVariant::text);
     void_->setIcon(appIcon(AppIcon::cancelCircle, QColor(scheme::error), 20));
     connect(void_, &QPushButton::clicked, this, &OrderDetailDialog::voidPaid);
@@ -72,6 +75,11 @@ OrderDetailDialog::OrderDetailDialog(
             &OrderDetailDialog::updateButtons);
     } catch (const AppException &) {
         // No data open: nothing to print from.
+    }
+    // The send goes once a ticket carried the take-backs, from here or from anywhere else.
+    if (store_) {
+        takeBacks_ = store_->watchUnprintedCancels(orderId_);
+        connect(takeBacks_.get(), &LiveQueryBase::changed, this, &OrderDetailDialog::updateButtons);
     }
     updateButtons();
     reload();
@@ -99,6 +107,11 @@ QPushButton *OrderDetailDialog::reprintButton() const
 QPushButton *OrderDetailDialog::voidButton() const
 {
     return void_->isVisibleTo(this) ? void_ : nullptr;
+}
+
+QPushButton *OrderDetailDialog::takeBacksButton() const
+{
+    return takeBacksSend_->isVisibleTo(this) ? takeBacksSend_ : nullptr;
 }
 
 void OrderDetailDialog::reload()
@@ -214,11 +227,27 @@ void OrderDetailDialog::updateButtons()
     const bool mayVoidPaid = user && roleCan(user->role, Permission::voidPaidOrder);
     reprint_->setVisible(order_ && printers_ && printingEnabled(*printers_));
     void_->setVisible(order_ && order_->order.status == OrderStatus::paid && mayVoidPaid);
+    const bool takeBacksWait = takeBacks_ && !takeBacks_->error() && takeBacks_->value()
+        && !takeBacks_->value()->isEmpty();
+    const LabelSet labels = services_.labels();
+    takeBacksSend_->setText(QStringLiteral("Báo hủy ") + labels.lc(LabelKey::product)
+        + QStringLiteral(" tới ") + labels.of(LabelKey::kitchenShort));
+    takeBacksSend_->setVisible(
+        order_ && takeBacksWait && printers_ && kitchenPrintingEnabled(*printers_));
 }
 
 void OrderDetailDialog::reprint()
 {
     printOrderWithFeedback(this, services_, orderId_);
+}
+
+void OrderDetailDialog::sendTakeBacks()
+{
+    if (!order_)
+        return;
+    const CafeOrder &order = order_->order;
+    sendTakeBacksWithFeedback(
+        this, services_, {order.id, order.code, order.status == OrderStatus::voided});
 }
 
 std::optional<StockOnVoid> OrderDetailDialog::chooseStock(QWidget *parent, const LabelSet &labels)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class AppServices;
@@ -17,8 +18,8 @@ class QLabel;
 class QPushButton;
 
 // "Chi tiết đơn": one order of the history in full (lines, totals, payment, void reason), with
-// "In lại" while the cashier printer is on and, for a person who may void paid orders, "Hủy đơn
-// đã thanh toán" on a paid order. The order is read when the dialog opens and again after its
+// "In lại" while the cashier printer is on, the send of take-backs the kitchen has not been told
+// of and, for a person who may void paid orders, "Hủy đơn đã thanh toán" on a paid order. The order is read when the dialog opens and again after its
 // own void; the buttons act on the order loaded last, also while it reads again or after a
 // failed read.
 class OrderDetailDialog : public AppDialog
@@ -41,6 +42,9 @@ public:
     // Null when the button is not offered.
     QPushButton *reprintButton() const;
     QPushButton *voidButton() const;
+    // "Báo hủy món tới bếp": while the kitchen printer is on and the order has take-backs the
+    // kitchen has not been told of, whatever its status.
+    QPushButton *takeBacksButton() const;
     QPushButton *closeButton() const { return close_; }
     // True while a read runs.
     bool isLoading() const { return loading_; }
@@ -61,6 +65,7 @@ private:
     void showOrder(const OrderWithItems &detail);
     void updateButtons();
     void reprint();
+    void sendTakeBacks();
 
     AppServices &services_;
     const qint64 orderId_;
@@ -69,11 +74,13 @@ private:
     std::optional<OrderWithItems> order_;
     bool loading_ = false;
     QPointer<PrinterSettingsWatch> printers_;
+    std::unique_ptr<LiveQuery<QList<KitchenCancel>>> takeBacks_;
 
     AsyncBody *body_;
     QHash<QString, QLabel *> values_;
     QList<QLabel *> lines_;
     QPushButton *reprint_;
     QPushButton *void_;
+    QPushButton *takeBacksSend_;
     QPushButton *close_;
 };

@@ -16,10 +16,11 @@ QString codeText(const QString &code)
 QString addressLines(const QStringList &addresses, int port)
 {
     if (addresses.isEmpty()) {
-        // The server still listens on every address of the machine: its port is worth knowing.
+        // No address to offer (the listening one, 0.0.0.0, is none a client can reach); the port
+        // is still worth knowing for an address found on the machine's own network settings.
         return QStringLiteral(
             "Không đọc được địa chỉ IP. Kiểm tra máy đã nối mạng.\n"
-            "Máy chủ đang nghe trên mọi địa chỉ của máy này (0.0.0.0)   (cổng %1)")
+            "Máy chủ đang nghe ở cổng %1.")
             .arg(port);
     }
     QStringList lines;

@@ -17,7 +17,7 @@ namespace lan_ui {
 QString codeText(const QString &code);
 
 // One line per address "<ip>   (cổng <port>)"; when there is none, the no-address line and
-// then the address the server listens on, with the port.
+// then the port the server listens on.
 QString addressLines(const QStringList &addresses, int port);
 
 // "Đang kết nối" or "Ngoại tuyến", then " · lần cuối " with the last-seen date and time when

@@ -48,6 +48,10 @@ public:
     {
         return service_.printKitchen(orderId, all);
     }
+    PrintOutcome printKitchenCancels(qint64 orderId) override
+    {
+        return service_.printKitchenCancels(orderId);
+    }
     PrintOutcome printTest(PrinterRole role) override { return service_.printTest(role); }
 
 private:
@@ -131,6 +135,13 @@ public:
 
     void choose(std::shared_ptr<ReceiptPrinter> printer) { chosen_ = std::move(printer); }
 
+    TakeBackAlerts &alerts()
+    {
+        if (!alerts_)
+            alerts_ = new TakeBackAlerts(services_, this);
+        return *alerts_;
+    }
+
 private:
     void followDatabase()
     {
@@ -141,6 +152,7 @@ private:
             return;
         db_ = current;
         delete watch_;
+        delete alerts_;
         program_.reset();
         chosen_.reset();
     }
@@ -148,6 +160,7 @@ private:
     AppServices &services_;
     std::weak_ptr<AppDatabase> db_;
     QPointer<PrinterSettingsWatch> watch_;
+    QPointer<TakeBackAlerts> alerts_;
     std::shared_ptr<ReceiptPrinter> program_;
     std::shared_ptr<ReceiptPrinter> chosen_;
 };
@@ -260,6 +273,11 @@ std::shared_ptr<ReceiptPrinter> receiptPrinter(AppServices &services)
 void setReceiptPrinter(AppServices &services, std::shared_ptr<ReceiptPrinter> printer)
 {
     PrintingState::of(services).choose(std::move(printer));
+}
+
+TakeBackAlerts &takeBackAlerts(AppServices &services)
+{
+    return PrintingState::of(services).alerts();
 }
 
 // ---- The questions
@@ -389,41 +407,73 @@ void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 or
         });
 }
 
-void printKitchenCancelWithFeedback(QWidget *context, AppServices &services, qint64 orderId,
-    qint64 code, std::function<void()> finished)
+void sendTakeBacksWithFeedback(QWidget *context, AppServices &services,
+    const KitchenTakeBack &takeBack, std::function<void()> finished)
 {
     const LabelSet labels = services.labels();
     const std::optional<PrintStart> start = startPrinting(context, services, std::move(finished));
     if (!start)
         return;
-    const QString order = QStringLiteral("đơn #") + QString::number(code);
+    const QString subject = takeBack.subject(labels);
     tell(start->messenger,
-        QStringLiteral("Đang báo hủy ") + order + QStringLiteral(" tới ")
+        QStringLiteral("Đang báo hủy ") + subject + QStringLiteral(" tới ")
             + labels.of(LabelKey::kitchenShort) + QStringLiteral("…"));
+    // The alerts of the data the send began on; none when that data has gone meanwhile.
+    const QPointer<TakeBackAlerts> alerts = &takeBackAlerts(services);
+    const qint64 orderId = takeBack.orderId;
     services.jobs().background(
         start->messenger.data(),
-        [printer = start->printer, orderId] { return printer->printKitchen(orderId, false); },
-        [s = *start, labels, order](PrintOutcome outcome) {
+        [printer = start->printer, orderId] { return printer->printKitchenCancels(orderId); },
+        [s = *start, labels, subject, alerts, orderId](PrintOutcome outcome) {
+            if (outcome == PrintOutcome::printed && alerts)
+                alerts->dismiss(orderId);
             tell(s.messenger,
                 outcome == PrintOutcome::cancelled
                     ? PrintService::cancelledNotice()
-                    : QStringLiteral("Đã báo hủy ") + order + QStringLiteral(" tới ")
+                    : QStringLiteral("Đã báo hủy ") + subject + QStringLiteral(" tới ")
                         + labels.lc(LabelKey::kitchen) + QStringLiteral("."));
             s.end();
         },
-        [s = *start, labels, order](std::exception_ptr error) {
+        [s = *start, labels, takeBack, alerts](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
             } catch (const NothingNewForKitchen &) {
                 if (s.messenger)
                     s.messenger->hideNotice();
+                if (alerts)
+                    alerts->dismiss(takeBack.orderId);
             } catch (...) {
-                tell(s.messenger,
-                    QStringLiteral("Chưa báo hủy ") + order + QStringLiteral(" tới ")
-                        + labels.of(LabelKey::kitchenShort) + QStringLiteral(": ")
-                        + errorTextOf(std::current_exception()));
+                const TakeBackAlert alert {takeBack, errorTextOf(std::current_exception())};
+                tell(s.messenger, alert.text(labels));
+                if (alerts)
+                    alerts->report(alert);
             }
             s.end();
+        });
+}
+
+void sendTakeBacksAfterPayment(QWidget *context, AppServices &services, const KitchenTakeBack &takeBack)
+{
+    const PrinterSettingsWatch *watch = nullptr;
+    std::shared_ptr<StoreGraph> stores;
+    try {
+        watch = &printerSettingsWatch(services);
+        stores = services.stores();
+    } catch (const AppException &) {
+        return; // the data went: nothing to send from
+    }
+    if (!kitchenPrintingEnabled(*watch))
+        return;
+    const QPointer<QWidget> screen(context);
+    AppServices *owner = &services;
+    services.jobs().db(
+        context,
+        [orders = stores->orders(), orderId = takeBack.orderId] {
+            return !orders->kitchenDelta(orderId).cancels.isEmpty();
+        },
+        [screen, owner, takeBack](bool waiting) {
+            if (waiting && screen)
+                sendTakeBacksWithFeedback(screen, *owner, takeBack);
         });
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/db/live_query.h"
 #include "data/printer_settings/printer_settings.h"
+#include "features/printing/take_back_alerts.h"
 
 #include <QLabel>
 #include <QMargins>
@@ -97,14 +98,24 @@ void printOrderWithFeedback(QWidget *context, AppServices &services, qint64 orde
 void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 orderId,
     bool all = false, std::function<void()> finished = {});
 
-// Tells the kitchen that order `orderId` (number `code`), just voided, is off: prints the ticket
-// of its cancellations not printed yet, with the notices "Đang báo hủy đơn #7 tới bếp…" and
-// "Đã báo hủy đơn #7 tới bếp / pha chế." (in the shop's words), or, when the printer did not
-// take it, "Chưa báo hủy đơn #7 tới bếp: " and the failure's own text. The cancellations count
-// as printed only once the printer took the ticket. Nothing is said when nothing is left to
-// print (a ticket printed meanwhile carried it).
-void printKitchenCancelWithFeedback(QWidget *context, AppServices &services, qint64 orderId,
-    qint64 code, std::function<void()> finished = {});
+// Tells the kitchen of the take-backs of `takeBack` not printed yet, and of nothing else: prints
+// their ticket with the notices "Đang báo hủy đơn #7 tới bếp…" and "Đã báo hủy đơn #7 tới bếp /
+// pha chế." (a voided order; otherwise "hủy món của đơn #7"), in the shop's words. When the
+// printer did not take it, says "Chưa báo hủy … tới bếp: " and the failure's own text, and keeps
+// that failure on the sales screen (TakeBackAlerts) until a ticket carries them or a person
+// dismisses it. The take-backs count as printed only once the printer took the ticket. Nothing
+// is said when nothing is left to print (a ticket printed meanwhile carried it).
+void sendTakeBacksWithFeedback(QWidget *context, AppServices &services,
+    const KitchenTakeBack &takeBack, std::function<void()> finished = {});
+
+// After a payment: sends the order's take-backs as sendTakeBacksWithFeedback does, only when the
+// kitchen printer is on and some wait (read on the database worker). The payment stands either
+// way.
+void sendTakeBacksAfterPayment(QWidget *context, AppServices &services, const KitchenTakeBack &takeBack);
+
+// The failed take-back sends of the data open in `services`, made on first use and made again
+// when the data is replaced. Throws AppException when the data is not ready.
+TakeBackAlerts &takeBackAlerts(AppServices &services);
 
 // The receipt's notice line on a screen, in small body text with `insets` around it; it takes
 // no space while the line loads, when reading it failed or when the line is empty.

@@ -277,7 +277,8 @@ QList<std::pair<QString, QString>> CartPane::totalsRows() const
     return rows;
 }
 
-QString CartPane::kitchenText(const QString &kitchenWord, const QList<OrderItem> &items)
+QString CartPane::kitchenText(
+    const QString &kitchenWord, const QList<OrderItem> &items, const QList<KitchenCancel> &cancels)
 {
     qint64 unsent = 0;
     bool sentBefore = false;
@@ -287,9 +288,17 @@ QString CartPane::kitchenText(const QString &kitchenWord, const QList<OrderItem>
         if (item.kitchenSentQty > 0)
             sentBefore = true;
     }
+    qint64 takenBack = 0;
+    for (const KitchenCancel &cancel : cancels)
+        takenBack += cancel.qty;
+    QStringList waiting;
     if (unsent > 0 && sentBefore)
-        return kitchenWord + QStringLiteral(" (+") + QString::number(unsent) + QStringLiteral(")");
-    return kitchenWord;
+        waiting << QStringLiteral("+") + QString::number(unsent);
+    if (takenBack > 0)
+        waiting << QStringLiteral("-") + QString::number(takenBack);
+    if (waiting.isEmpty())
+        return kitchenWord;
+    return kitchenWord + QStringLiteral(" (") + waiting.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
 void CartPane::refresh()
@@ -357,7 +366,7 @@ void CartPane::refresh()
     printRow_->setVisible(showReceipt || showKitchen);
     print_->setVisible(showReceipt);
     kitchen_->setVisible(showKitchen);
-    kitchen_->setText(kitchenText(labels.of(LabelKey::kitchenTicket), items));
+    kitchen_->setText(kitchenText(labels.of(LabelKey::kitchenTicket), items, unprintedCancels()));
     pay_->setEnabled(!items.isEmpty());
     emit refreshed();
 }
@@ -369,7 +378,14 @@ std::shared_ptr<OrderRepository> CartPane::store()
 
 bool CartPane::hasUnprintedCancels() const
 {
-    return cancels_ && !cancels_->error() && cancels_->value() && !cancels_->value()->isEmpty();
+    return !unprintedCancels().isEmpty();
+}
+
+QList<KitchenCancel> CartPane::unprintedCancels() const
+{
+    if (!cancels_ || cancels_->error() || !cancels_->value())
+        return {};
+    return *cancels_->value();
 }
 
 void CartPane::changeQuantity(qint64 itemId, qint64 delta)
@@ -428,6 +444,8 @@ void CartPane::pay()
     // The selection clears before anything is printed: the next customer can start.
     if (services_.selectedOrder().value() == orderId)
         services_.selectedOrder().clear();
+    // The kitchen stops making what was taken back before the receipt prints.
+    sendTakeBacksAfterPayment(this, services_, {orderId, shown->code, false});
     if (printers_ && autoPrintOn(*printers_)) {
         printOrderWithFeedback(this, services_, orderId, [self, orderId, change] {
             if (self)
@@ -487,7 +505,7 @@ void CartPane::voidOrder()
     // The kitchen stops making what it had of the order. With no kitchen printer (any more) the
     // printer's refusal tells the cashier that the kitchen was not told.
     if (*kitchenToTell)
-        printKitchenCancelWithFeedback(this, services_, orderId, shown->code);
+        sendTakeBacksWithFeedback(this, services_, {orderId, shown->code, true});
 }
 
 void CartPane::discount()

@@ -64,9 +64,11 @@ public:
     // True once the selected order and its lines are on screen (or there is no selection).
     bool isSettled() const;
 
-    // The kitchen button's text: the kitchen word, and " (+N)" when N units wait and something
-    // was sent before.
-    static QString kitchenText(const QString &kitchenWord, const QList<OrderItem> &items);
+    // The kitchen button's text: the kitchen word, then what waits for the kitchen in brackets:
+    // "+N" when N units wait and something was sent before, "-M" when M units taken back wait,
+    // both as "(+N, -M)".
+    static QString kitchenText(const QString &kitchenWord, const QList<OrderItem> &items,
+        const QList<KitchenCancel> &cancels = {});
 
 signals:
     // The order, its lines or the selection changed on screen.
@@ -78,6 +80,8 @@ private:
     void showPaid(qint64 orderId, qint64 change);
     // Whether the kitchen still has to be told of units taken back from the order.
     bool hasUnprintedCancels() const;
+    // The kitchen cancellations of the order still to be printed; none while they load.
+    QList<KitchenCancel> unprintedCancels() const;
     std::shared_ptr<OrderRepository> store();
     QWidget *buildContent();
 

@@ -10,6 +10,7 @@
 #include "features/auth/lock_button.h"
 #include "features/auth/session_actions.h"
 #include "features/sales/cart_dialogs.h"
+#include "features/printing/take_back_alerts.h"
 #include "features/sales/cart_pane.h"
 #include "features/sales/new_order.h"
 #include "ui/app_icons.h"
@@ -111,7 +112,15 @@ SalesPage::SalesPage(AppServices &services, Router &router, QWidget *parent)
     rowLayout->addWidget(cart_);
     scroll_->setWidget(row_);
     scroll_->viewport()->installEventFilter(this);
-    scaffold->setBody(scroll_);
+    // Take-backs the kitchen printer did not take stay above the panes until sent or dismissed.
+    auto *body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    takeBackAlerts_ = new TakeBackAlertBar(services, body);
+    bodyLayout->addWidget(takeBackAlerts_);
+    bodyLayout->addWidget(scroll_, 1);
+    scaffold->setBody(body);
     layoutPanes(QSize(1024, 0));
 
     const std::shared_ptr<StoreGraph> stores = services.stores();

@@ -22,6 +22,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class Router;
+class TakeBackAlertBar;
 
 // "Bán hàng": the open orders, the menu and the cart of the selected order side by side. The
 // panes are 260 and 380 wide from 960 pixels on, 200 and 300 below; under 720 the row is laid
@@ -59,6 +60,7 @@ public:
     QLabel *productsEmpty() const { return productsEmpty_; }
     CartPane *cart() const { return cart_; }
     QScrollArea *rowScroll() const { return scroll_; }
+    TakeBackAlertBar *takeBackAlerts() const { return takeBackAlerts_; }
     QWidget *openOrdersPane() const { return ordersPane_; }
     QWidget *cartPane() const;
     // True once the open orders, the categories and the shown products are on screen.
@@ -94,6 +96,7 @@ private:
     std::shared_ptr<std::optional<qint64>> opening_;
 
     QScrollArea *scroll_ = nullptr;
+    TakeBackAlertBar *takeBackAlerts_ = nullptr;
     QWidget *row_ = nullptr;
     QWidget *ordersPane_ = nullptr;
     QPushButton *newOrder_ = nullptr;

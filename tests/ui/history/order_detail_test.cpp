@@ -5,11 +5,15 @@
 #include "features/history/history_page.h"
 #include "features/history/order_detail_dialog.h"
 #include "features/printing/print_actions.h"
+#include "printing/loopback_printer.h"
 #include "printing/print_service.h"
+#include "printing/raster_layout.h"
+#include "support/raster_jobs.h"
 #include "ui/async_body.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -23,6 +27,7 @@ public:
         return PrintOutcome::printed;
     }
     PrintOutcome printKitchen(qint64, bool) override { return PrintOutcome::printed; }
+    PrintOutcome printKitchenCancels(qint64) override { return PrintOutcome::printed; }
     PrintOutcome printTest(PrinterRole) override { return PrintOutcome::printed; }
 
     QList<qint64> printed; // written on the background lane, read after the notice
@@ -291,6 +296,75 @@ TEST_F(OrderDetailTest, InLaiShowsWhileTheCashierPrinterIsOnAndReprintsWhateverT
     gone->reprintButton()->click();
     ASSERT_TRUE(waitFor([&] { return noticeOf(*gone) == QStringLiteral("Đã gửi lệnh in."); }));
     EXPECT_EQ(printer->printed, (QList<qint64> {open, voided}));
+}
+
+// Take-backs the kitchen was never told of are sent from the order's detail whatever its status:
+// they alone go (the unit added after the ticket stays unsent), and the send goes once a ticket
+// carried them.
+TEST_F(OrderDetailTest, TakeBacksNotPrintedAreSentFromTheDetailOfAnyOrder)
+{
+    signInAs(StaffRole::manager);
+    const Product coffee = product(QStringLiteral("Cà phê"), 40'000);
+    LoopbackPrinter printer;
+    auto settingsStore = settings();
+    PrinterSettings kitchen;
+    kitchen.mode = PrintMode::lan;
+    kitchen.host = QStringLiteral("127.0.0.1");
+    kitchen.port = printer.port();
+    onWorker([settingsStore, kitchen] { settingsStore->savePrinterSettings(kitchen, PrinterRole::kitchen); });
+    ASSERT_TRUE(waitFor([&] { return kitchenPrintingEnabled(printerSettingsWatch(services())); }));
+
+    const struct
+    {
+        const char *name;
+        OrderStatus status;
+    } cases[] = {{"open", OrderStatus::open}, {"paid", OrderStatus::paid}, {"voided", OrderStatus::voided}};
+    int tickets = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = orders();
+        // Three sent, two taken back, one more added and not sent.
+        const qint64 id = onWorker([store, coffee] {
+            const qint64 order = store->createOrder();
+            for (int i = 0; i < 3; ++i)
+                store->addItem(order, coffee, std::nullopt);
+            store->markKitchenSent(order, KitchenSent::of(store->kitchenDelta(order)));
+            store->setItemQuantity(store->getOrder(order).items.first().id, 1);
+            store->addItem(order, coffee, std::nullopt);
+            return order;
+        });
+        if (c.status == OrderStatus::paid)
+            pay(id, PaymentMethod::transfer);
+        if (c.status == OrderStatus::voided)
+            voidOrder(id, QStringLiteral("Khách đi"));
+        const OrderWithItems before = onWorker([store, id] { return store->getOrder(id); });
+        KitchenDelta told;
+        told.cancels = onWorker([store, id] { return store->kitchenDelta(id).cancels; });
+        told.sentBefore = true;
+        ASSERT_FALSE(told.cancels.isEmpty());
+
+        auto dialog = detail(id);
+        ASSERT_TRUE(waitFor([&] { return dialog->takeBacksButton() != nullptr; }));
+        EXPECT_EQ(dialog->takeBacksButton()->text(), QStringLiteral("Báo hủy món tới bếp"));
+        const QDateTime from = QDateTime::currentDateTime();
+        const qsizetype earlier = printer.received().size();
+        QTest::mouseClick(dialog->takeBacksButton(), Qt::LeftButton);
+        ++tickets;
+        ASSERT_TRUE(waitFor([&] { return printer.closed() == tickets; }));
+        ASSERT_TRUE(waitFor([&] { return dialog->takeBacksButton() == nullptr; }));
+        const MonoBitmap printed = decodeRasterJob(printer.received().mid(earlier));
+        bool matches = false;
+        for (const QDateTime &at : {from, QDateTime::currentDateTime()})
+            matches = matches
+                || printed
+                    == renderKitchenBitmap(KitchenTicket::fromDelta(before, told, {}, at, services().labels()),
+                        PrintService::widthDotsFor(58));
+        EXPECT_TRUE(matches);
+        const OrderWithItems after = onWorker([store, id] { return store->getOrder(id); });
+        for (qsizetype i = 0; i < after.items.size(); ++i)
+            EXPECT_EQ(after.items[i].kitchenSentQty, before.items[i].kitchenSentQty);
+        EXPECT_TRUE(onWorker([store, id] { return store->kitchenDelta(id).cancels; }).isEmpty());
+    }
 }
 
 TEST_F(OrderDetailTest, AnOrderThatCannotBeReadShowsTheError)

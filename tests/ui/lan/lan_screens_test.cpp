@@ -6,6 +6,7 @@
 #include "features/sales/cart_pane.h"
 #include "features/sales/sales_models.h"
 #include "features/sales/sales_page.h"
+#include "features/home/home_page.h"
 #include "features/lan/lan_connect_view.h"
 #include "features/lan/lan_gate.h"
 #include "features/lan/lan_settings_page.h"
@@ -124,6 +125,33 @@ protected:
                 QDateTime::currentDateTime(), std::nullopt}});
     }
 
+    // Pairs this machine, a client shown the first pairing on `gate`, with `host` as a person
+    // does: the address and port typed, Enter, and the host's owner approving; then waits for
+    // the host's data.
+    void pairThroughTheGate(LanGate &gate, TestHost &host)
+    {
+        ASSERT_TRUE(waitFor([&] { return gate.shown() == LanGate::Shown::firstPair; }));
+        auto *view = only<LanConnectView>(gate.cover());
+        ASSERT_NE(view, nullptr);
+        host.server.openPairing();
+        view->hostField()->setText(u"127.0.0.1"_s);
+        view->portField()->setText(QString::number(host.server.snapshot().port));
+        QTest::keyClick(view->portField(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return host.server.snapshot().pending.has_value(); }));
+        approvePairing(gate, host);
+    }
+    // The host's owner approves the pairing asked for: the cover goes and the host's data opens
+    // over the link.
+    void approvePairing(LanGate &gate, TestHost &host)
+    {
+        host.server.decidePairing(true);
+        ASSERT_TRUE(waitFor([&] { return gate.shown() == LanGate::Shown::application; }));
+        ASSERT_TRUE(waitFor([&] {
+            return services().dataState() == DatabaseConnection::State::ready
+                && services().needsOwnerSetup().has_value();
+        }, 20000)) << services().dataError().toStdString();
+    }
+
     ShellFixture shell;
     QTemporaryDir shots;
 };
@@ -175,16 +203,65 @@ TEST_F(LanScreens, UnpairedClientPairsFromTheGateAndWorksOnTheHostsData)
     EXPECT_TRUE(view->secondaryButton()->isEnabled());
     capture(gate, shotFolder(shots), u"lan_first_pair_code"_s);
 
-    host.server.decidePairing(true);
-    ASSERT_TRUE(waitFor([&] { return gate.shown() == LanGate::Shown::application; }));
     // The data now opens over the link, on the host's file.
-    ASSERT_TRUE(waitFor([&] {
-        return services().dataState() == DatabaseConnection::State::ready
-            && services().needsOwnerSetup().has_value();
-    }, 20000)) << services().dataError().toStdString();
+    approvePairing(gate, host);
     EXPECT_EQ(store().get(u"lan_device_name"_s), u"Quầy 2"_s);
     shell.signedInAs(StaffRole::owner);
     EXPECT_EQ(std::get<qint64>(host.db->select(u"SELECT COUNT(*) FROM staff_users"_s).rows.at(0).at(0)), 1);
+}
+
+// Whoever was signed in belongs to the staff of the data left behind: after forgetting the host
+// and pairing again, nobody is signed in and the next person signs in with a PIN.
+TEST_F(LanScreens, PairingAgainEndsTheSession)
+{
+    TestHost host;
+    host.server.start(0);
+    store().set(u"lan_mode"_s, u"client"_s);
+    services().start();
+    LanGate gate(services(), new QWidget);
+    pairThroughTheGate(gate, host);
+    shell.signedInAs(StaffRole::owner);
+    ASSERT_TRUE(services().session().user().has_value());
+
+    // Forgetting the host ends the session at once.
+    services().lan().setLanClientMode(false);
+    ASSERT_TRUE(waitFor([&] { return store().get(u"lan_mode"_s) == u"standalone"_s; }));
+    ASSERT_TRUE(waitFor([&] { return !services().lan().clientManager().hasPairing(); }));
+    EXPECT_FALSE(services().session().user().has_value());
+
+    // Signed in again on this machine's own data, then a client again: the new pairing ends it.
+    ASSERT_TRUE(waitFor([&] { return services().dataState() == DatabaseConnection::State::ready; }));
+    shell.signedInAs(StaffRole::owner);
+    ASSERT_TRUE(services().session().user().has_value());
+    services().lan().setLanClientMode(true);
+    pairThroughTheGate(gate, host);
+    EXPECT_FALSE(services().session().user().has_value());
+    EXPECT_FALSE(services().redirectState().role.has_value());
+}
+
+// A client's data lives on its host, whose backups are the host's: its home asks nobody to back
+// up, although the host has orders and no backup.
+TEST_F(LanScreens, AClientsHomeShowsNoBackupReminder)
+{
+    TestHost host;
+    host.db->customInsert(u"INSERT INTO orders (business_date, code, created_at) VALUES ('2026-01-01', 1, 0)"_s,
+        {}, {u"orders"_s});
+    host.server.start(0);
+    store().set(u"lan_mode"_s, u"client"_s);
+    services().start();
+    LanGate gate(services(), new QWidget);
+    pairThroughTheGate(gate, host);
+    shell.signedInAs(StaffRole::owner);
+    StackRouter router([this] { return services().redirectState(); });
+    HomePage home(services(), router);
+    const auto reminded = [&] {
+        for (const HomeWarning &warning : home.warnings())
+            if (warning.kind == HomeWarning::Kind::backupReminder)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(home.watchesReminder());
+    EXPECT_FALSE(waitFor(reminded, 1500));
 }
 
 TEST_F(LanScreens, StandaloneChoiceOnTheGateReturnsToTheOwnData)
@@ -487,15 +564,16 @@ TEST_F(LanSettingsScreen, BecomingAClientCoversTheAppAndKeepsSharingSetting)
     EXPECT_EQ(page.sharingSwitch(), nullptr);
 }
 
-// The port a client must type is shown whatever addresses the machine has: with none that
-// can be read, the server's own listening address stands in for them.
+// The port a client must type is shown whatever addresses the machine has; with none that can
+// be read, no address is offered: the listening one, 0.0.0.0, is none a client can reach.
 TEST(LanAddressLines, ThePortIsShownWithOrWithoutAPrivateAddress)
 {
     EXPECT_EQ(lan_ui::addressLines({u"192.168.1.20"_s, u"10.0.0.5"_s}, 47601),
         u"192.168.1.20   (cổng 47601)\n10.0.0.5   (cổng 47601)"_s);
-    EXPECT_EQ(lan_ui::addressLines({}, 47602),
-        u"Không đọc được địa chỉ IP. Kiểm tra máy đã nối mạng.\n"
-        u"Máy chủ đang nghe trên mọi địa chỉ của máy này (0.0.0.0)   (cổng 47602)"_s);
+    const QString none = lan_ui::addressLines({}, 47602);
+    EXPECT_EQ(none,
+        u"Không đọc được địa chỉ IP. Kiểm tra máy đã nối mạng.\nMáy chủ đang nghe ở cổng 47602."_s);
+    EXPECT_FALSE(none.contains(u"0.0.0.0"_s));
 }
 
 } // namespace

@@ -361,6 +361,7 @@ class CancelledDialogPrinter : public ReceiptPrinter
 public:
     PrintOutcome printOrder(qint64) override { return PrintOutcome::cancelled; }
     PrintOutcome printKitchen(qint64, bool) override { return PrintOutcome::cancelled; }
+    PrintOutcome printKitchenCancels(qint64) override { return PrintOutcome::cancelled; }
     PrintOutcome printTest(PrinterRole role) override
     {
         if (role == PrinterRole::kitchen)

@@ -29,6 +29,7 @@ public:
 
     PrintOutcome printOrder(qint64 orderId) override { return call(orderId, false, false); }
     PrintOutcome printKitchen(qint64 orderId, bool all) override { return call(orderId, all, true); }
+    PrintOutcome printKitchenCancels(qint64 orderId) override { return call(orderId, false, true); }
     PrintOutcome printTest(PrinterRole) override { return PrintOutcome::printed; }
 
     std::atomic<int> calls = 0;

@@ -2,6 +2,7 @@
 
 #include "domain/money.h"
 #include "features/printing/print_actions.h"
+#include "features/printing/take_back_alerts.h"
 #include "features/sales/cart_dialogs.h"
 #include "features/sales/new_order.h"
 #include "features/sales/payment_dialog.h"
@@ -484,6 +485,7 @@ TEST_F(CartTest, AutomaticPrintRunsAfterTheSelectionClearedAndBeforeTheDialog)
             return PrintOutcome::printed;
         }
         PrintOutcome printKitchen(qint64, bool) override { return PrintOutcome::printed; }
+        PrintOutcome printKitchenCancels(qint64) override { return PrintOutcome::printed; }
         PrintOutcome printTest(PrinterRole) override { return PrintOutcome::printed; }
         std::atomic<int> receipts = 0;
         std::optional<qint64> *seen_;
@@ -759,6 +761,137 @@ TEST_F(CartKitchenTest, VoidingAnOrderTellsTheKitchenToDropWhatItHad)
             row.printed = false;
         EXPECT_TRUE(isCancelTicket(printer.received(), id, asPending, from, QDateTime::currentDateTime()));
     }
+}
+
+// A "−" after the kitchen had the order leaves a take-back waiting: the kitchen button counts it
+// beside the units to send, and paying the order sends it, alone, before anything else prints.
+TEST_F(CartKitchenTest, ATakeBackLeftUnprintedIsCountedAndGoesOutWithThePayment)
+{
+    LoopbackPrinter printer;
+    useKitchenPrinter(printer.port());
+    sendToKitchen(orderId);
+    ASSERT_TRUE(waitFor([&] { return cart().model()->rows().value(0).kitchenSentQty == 2; }));
+    const OrderItem black = cart().model()->rows()[0];
+    const OrderItem milk = cart().model()->rows()[1];
+    const auto control = [&](int row, CartLineDelegate::Control which) {
+        const QRect line = cart().lines()->visualRect(cart().model()->index(row));
+        return CartLineDelegate::controlRect(line, which).center();
+    };
+    const QString word = services().labels().kitchenTicket();
+    QTest::mouseClick(cart().lines()->viewport(), Qt::LeftButton, {},
+        control(0, CartLineDelegate::Control::decrease));
+    ASSERT_TRUE(waitFor([&] { return cart().kitchenButton()->text() == word + QStringLiteral(" (-1)"); }))
+        << cart().kitchenButton()->text().toStdString();
+    QTest::mouseClick(cart().lines()->viewport(), Qt::LeftButton, {},
+        control(1, CartLineDelegate::Control::increase));
+    ASSERT_TRUE(waitFor([&] { return cart().kitchenButton()->text() == word + QStringLiteral(" (+1, -1)"); }))
+        << cart().kitchenButton()->text().toStdString();
+
+    const QList<KitchenCancel> pending = cancels(orderId);
+    ASSERT_EQ(quantities(pending), (QList<qint64> {1}));
+    const QDateTime from = QDateTime::currentDateTime();
+    bool paid = false;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *payment = qobject_cast<PaymentDialog *>(dialog);
+        ASSERT_NE(payment, nullptr);
+        whenModalOpens(QStringLiteral("paidDialog"), [&](QDialog *done) {
+            paid = true;
+            findButton(done, QStringLiteral("Xong"))->click();
+        });
+        QTest::mouseClick(findButton(payment, QStringLiteral("Đủ")), Qt::LeftButton);
+        QTest::mouseClick(payment->confirmButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(cart().payButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return paid; }));
+    EXPECT_EQ(storedOrder(orderId).status, OrderStatus::paid);
+    ASSERT_TRUE(waitFor([&] { return printer.closed() == 1; }));
+    EXPECT_TRUE(isCancelTicket(printer.received(), orderId, pending, from, QDateTime::currentDateTime()));
+    ASSERT_TRUE(waitFor([&] { return allPrinted(cancels(orderId), true); }));
+    // The milk coffee added before paying was never asked of the kitchen: it stays unsent.
+    for (const OrderItem &line : lines(orderId))
+        EXPECT_EQ(line.kitchenSentQty, line.id == milk.id ? 1 : black.kitchenSentQty - 1) << line.id;
+    drainLanes();
+    EXPECT_EQ(printer.connections(), 1);
+}
+
+// A void while the kitchen printer refuses connections: the failure stays above the sales screen
+// after its notice went, until "Gửi lại" prints the take-backs once the printer is back, a
+// person dismisses it, or a ticket sent from elsewhere carries them.
+TEST_F(CartKitchenTest, AFailedTakeBackStaysOnTheSalesScreenUntilSentOrDismissed)
+{
+    int refusing = 0;
+    {
+        QTcpServer gone;
+        gone.listen(QHostAddress::LocalHost, 0);
+        refusing = gone.serverPort();
+    }
+    useKitchenPrinter(refusing);
+    TakeBackAlertBar *bar = page->takeBackAlerts();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisibleTo(page.get()));
+    const auto voidSent = [&](qint64 id) {
+        services().selectedOrder().set(id);
+        EXPECT_TRUE(waitFor([&] { return cart().order() && cart().order()->id == id; }));
+        sendToKitchen(id);
+        whenModalOpens([](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>()->setText(QStringLiteral("Khách đổi ý"));
+            findButton(dialog, QStringLiteral("Lưu"))->click();
+        });
+        QTest::mouseClick(cart().voidButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return storedOrder(id).status == OrderStatus::voided; }));
+    };
+    const auto failureOf = [&](qint64 id) {
+        return QStringLiteral("Chưa báo hủy đơn #%1 tới bếp: ").arg(storedOrder(id).code);
+    };
+    const auto shows = [&](const QStringList &starts) {
+        const QStringList texts = bar->texts();
+        if (texts.size() != starts.size() || !bar->isVisibleTo(page.get()))
+            return false;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            if (!texts[i].startsWith(starts[i]))
+                return false;
+        return true;
+    };
+
+    voidSent(orderId);
+    ASSERT_TRUE(waitFor([&] { return shows({failureOf(orderId)}); })) << bar->texts().join(QStringLiteral("|")).toStdString();
+    showNotice(page.get(), QString()); // the notice went; the failure stays
+    EXPECT_TRUE(shows({failureOf(orderId)}));
+    EXPECT_TRUE(allPrinted(cancels(orderId), false));
+
+    // The printer is back: "Gửi lại" sends the black and milk coffees the kitchen had.
+    LoopbackPrinter printer;
+    useKitchenPrinter(printer.port());
+    QList<KitchenCancel> pending = cancels(orderId);
+    QDateTime from = QDateTime::currentDateTime();
+    QTest::mouseClick(findButton(bar, QStringLiteral("Gửi lại")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return printer.closed() == 1; }));
+    EXPECT_TRUE(isCancelTicket(printer.received(), orderId, pending, from, QDateTime::currentDateTime()));
+    ASSERT_TRUE(waitFor([&] { return !bar->isVisibleTo(page.get()); }));
+    EXPECT_TRUE(allPrinted(cancels(orderId), true));
+
+    // Two more failures: one dismissed, one carried by a ticket sent from elsewhere.
+    useKitchenPrinter(refusing);
+    auto store = orders();
+    const Product black = blackCoffee;
+    const auto newOrder = [&] {
+        return onWorker([store, black] {
+            const qint64 id = store->createOrder();
+            store->addItem(id, black, std::nullopt);
+            return id;
+        });
+    };
+    const qint64 dismissed = newOrder();
+    const qint64 sentElsewhere = newOrder();
+    voidSent(dismissed);
+    voidSent(sentElsewhere);
+    ASSERT_TRUE(waitFor([&] { return shows({failureOf(dismissed), failureOf(sentElsewhere)}); }))
+        << bar->texts().join(QStringLiteral("|")).toStdString();
+    QTest::mouseClick(findButton(bar, QStringLiteral("Bỏ qua")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shows({failureOf(sentElsewhere)}); }));
+    EXPECT_TRUE(allPrinted(cancels(dismissed), false)) << "dismissing prints nothing";
+    sendToKitchen(sentElsewhere);
+    ASSERT_TRUE(waitFor([&] { return !bar->isVisibleTo(page.get()); }));
 }
 
 TEST_F(CartTest, DiscountAboveTheThresholdAsksForApprovalOfACashier)
