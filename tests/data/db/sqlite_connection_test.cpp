@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -118,6 +122,50 @@ TEST_F(SqliteConnectionTest, AnotherMachinesTextsNeverEvictTheProgramsOwnStateme
     }
     connection_.run(own, {qint64(1)});
     EXPECT_EQ(connection_.statementsPrepared(), before + flood + 1);
+}
+
+// A remote statement's text is refused past its length before SQLite reads it, and its
+// preparing stops when its stop is set, long before SQLite would have finished it.
+TEST_F(SqliteConnectionTest, ARemoteTextIsMeasuredAndItsPreparingInterrupted)
+{
+    // "SELECT 1 WHERE 1 IN (0, 1, 2, …)", about 25 MB: seconds to prepare.
+    QString slow = QStringLiteral("SELECT 1 WHERE 1 IN (0");
+    slow.reserve(26'000'000);
+    for (int i = 1; i < 3'000'000; ++i)
+        slow += QStringLiteral(", ") + QString::number(i);
+    slow += u')';
+
+    {
+        const RemoteStatementScope scope;
+        try {
+            connection_.run(slow);
+            FAIL() << "a text over the length limit ran";
+        } catch (const SqlError &e) {
+            EXPECT_EQ(e.code(), SQLITE_TOOBIG);
+        }
+        EXPECT_EQ(scope.stopReason(), RemoteStatementScope::StopReason::textLength);
+    }
+
+    RemoteStatementScope::Limits limits;
+    limits.timeBudget = std::chrono::minutes(1);
+    limits.maxSqlBytes = 64 * 1024 * 1024;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    limits.stop = stop;
+    const RemoteStatementScope scope(limits);
+    std::thread stopper([stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        stop->store(true);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        connection_.run(slow);
+        ADD_FAILURE() << "the stopped text ran";
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.code(), SQLITE_INTERRUPT);
+    }
+    stopper.join();
+    EXPECT_EQ(scope.stopReason(), RemoteStatementScope::StopReason::stopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
 }
 
 } // namespace
