@@ -143,10 +143,9 @@ void sumSaleMovements(AppDatabase &db, const QString &from, const QString &to, I
         for (const auto &row : page.rows)
             folder.add(row);
         if (page.rows.size() < pageRows)
-            break;
+            return;
         after = integerAt(page.rows.last(), 6);
     }
-    inv.saleCosts.squeeze();
 }
 
 } // namespace

@@ -111,6 +111,17 @@ RangeOrders ordersOfRange(AppDatabase &db, const QString &from, const QString &t
         return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
     };
     RangeOrders orders;
+    // Made once at their size: a year's lists are large, and a list grown by doubling keeps
+    // up to as much room again unused.
+    static const QString counted
+        = u"SELECT +status, COUNT(*) FROM orders WHERE +status IN "
+          u"(?1, ?2) AND business_date BETWEEN ?3 AND ?4 GROUP BY +status"_s;
+    for (const auto &row :
+        db.select(counted,
+              {storedEnumIndex(OrderStatus::paid), storedEnumIndex(OrderStatus::voided), from, to})
+            .rows)
+        (orderStatusAt(row, 0) == OrderStatus::paid ? orders.paid : orders.voided)
+            .reserve(integerAt(row, 1));
     TextPool pool;
     bool inOrder = true;
     for (const auto &[first, last] : dateWindows(from, to)) {
@@ -145,8 +156,6 @@ RangeOrders ordersOfRange(AppDatabase &db, const QString &from, const QString &t
         std::stable_sort(orders.paid.begin(), orders.paid.end(), byCreation);
         std::stable_sort(orders.voided.begin(), orders.voided.end(), byCreation);
     }
-    orders.paid.squeeze();
-    orders.voided.squeeze();
     return orders;
 }
 
@@ -175,10 +184,8 @@ QList<SoldItem> soldItems(AppDatabase &db, const QString &from, const QString &t
     }
     // Each window is in line order; lines are numbered as they are written, so the windows
     // normally follow one another too.
-    if (std::is_sorted(lineIds.cbegin(), lineIds.cend())) {
-        items.squeeze();
+    if (std::is_sorted(lineIds.cbegin(), lineIds.cend()))
         return items;
-    }
     std::vector<qsizetype> byLine(lineIds.size());
     std::iota(byLine.begin(), byLine.end(), qsizetype(0));
     std::sort(byLine.begin(), byLine.end(),
