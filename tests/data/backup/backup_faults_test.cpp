@@ -285,11 +285,11 @@ TEST_F(BackupFaultsTest, ACheckAskedToStopStopsWithoutCallingTheFileDamaged)
     // noticed only once every row was read.
     const QString file = path(vn("pictures.korvane"));
     crafted_backup::write(file, path(vn("pictures.deflate")), [](const crafted_backup::Put &put) {
-        crafted_backup::vouchersWithPictures(put, 60, crafted_backup::kLargestPictureText);
+        crafted_backup::vouchersWithPictures(put, 150, crafted_backup::kLargestPictureText);
     });
     QElapsedTimer clock;
     clock.start();
-    ASSERT_EQ(service.inspect(file).count(vn("money_attachments")), 60);
+    ASSERT_EQ(service.inspect(file).count(vn("money_attachments")), 150);
     const qint64 wholeCheck = clock.elapsed();
 
     Cancellation closing;
@@ -307,7 +307,7 @@ TEST_F(BackupFaultsTest, ACheckAskedToStopStopsWithoutCallingTheFileDamaged)
     stopper.join();
     EXPECT_LT(stopped, wholeCheck / 2) << "a whole check took " << wholeCheck << " ms";
     // The file was never called damaged: it checks whole again.
-    EXPECT_EQ(service.inspect(file).count(vn("money_attachments")), 60);
+    EXPECT_EQ(service.inspect(file).count(vn("money_attachments")), 150);
 }
 
 TEST_F(BackupFaultsTest, ARestoreWhoseSafetyCopyDoesNotFitReplacesNothing)
