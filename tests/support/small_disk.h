@@ -24,7 +24,7 @@ public:
         const QByteArray target = QFile::encodeName(folder_.path());
         const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
         mounted_ = ::mount("tmpfs", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                           options.constData())
+                       options.constData())
             == 0;
         if (!mounted_)
             refusal_ = qt_error_string(errno);
@@ -61,8 +61,7 @@ public:
         if (!filler.open(QIODevice::Append | QIODevice::Unbuffered))
             return;
         const QByteArray page(4096, 'f');
-        while (free() > leave && filler.write(page) == page.size()) {
-        }
+        while (free() > leave && filler.write(page) == page.size()) { }
     }
 
 private:

@@ -302,8 +302,8 @@ void FolderDestination::put(const QString &name, QIODevice &content)
             throw DestinationException(writeFailureText(prefix, target, tmp.errorString()));
         reached(PutStage::tmpWritten);
         if (!syncToDevice(tmp)) {
-            const QString reason = tmp.error() != QFileDevice::NoError ? tmp.errorString()
-                                                                       : qt_error_string(errno);
+            const QString reason
+                = tmp.error() != QFileDevice::NoError ? tmp.errorString() : qt_error_string(errno);
             throw DestinationException(writeFailureText(prefix, target, reason));
         }
         tmp.close();

@@ -378,8 +378,7 @@ AppException backupWriteError(const QString &what, const QString &path, const QS
 AppException workFileError(const QString &workFile, const QString &systemReason)
 {
     return backupWriteError(QStringLiteral("Không ghi được dữ liệu sao lưu tạm vào thư mục"),
-                            QDir::toNativeSeparators(QFileInfo(workFile).absolutePath()),
-                            systemReason);
+        QDir::toNativeSeparators(QFileInfo(workFile).absolutePath()), systemReason);
 }
 
 AppException backupFileError(const QString &what, const QString &path, const QString &reason)

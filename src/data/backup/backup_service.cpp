@@ -483,8 +483,8 @@ QString BackupService::newWorkFile(const QString &pattern) const
     QTemporaryFile file(QDir(workFolder_).filePath(pattern));
     file.setAutoRemove(false);
     if (!file.open())
-        throw backupWriteError(QStringLiteral("Không tạo được tệp trong thư mục"), workFolder_,
-                               file.errorString());
+        throw backupWriteError(
+            QStringLiteral("Không tạo được tệp trong thư mục"), workFolder_, file.errorString());
     return file.fileName(); // QTemporaryFile makes it 0600
 }
 
@@ -673,7 +673,8 @@ BackupFile BackupService::encryptFor(const BackupFile &file,
         QFile in(file.path());
         QFile out(path);
         if (!in.open(QIODevice::ReadOnly))
-            throw backupFileError(QStringLiteral("Không đọc được tệp"), file.path(), in.errorString());
+            throw backupFileError(
+                QStringLiteral("Không đọc được tệp"), file.path(), in.errorString());
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw workFileError(path, out.errorString());
         try {

@@ -22,9 +22,10 @@ inline const QString kRestorePattern = QStringLiteral(".restore_XXXXXX");
 QString folderFor(const QString &dataFolder);
 
 // Removes from `workFolder` every file (or link) whose name follows one of the patterns
-// above, alone or followed by the ".XXXXXX" of the library's own temporary file. Nothing else there is touched: the safety copies, sub-folders and whatever the
-// person put in the folder stay. Only for when nothing can be using them: at start, with the
-// single-instance lock held. Returns how many it removed.
+// above, alone or followed by the ".XXXXXX" of the library's own temporary file. Nothing else
+// there is touched: the safety copies, sub-folders and whatever the person put in the folder
+// stay. Only for when nothing can be using them: at start, with the single-instance lock held.
+// Returns how many it removed.
 int removeLeftovers(const QString &workFolder);
 
 // Removes from `tempFolder` the copies of files chosen for restoring that earlier versions

@@ -226,7 +226,8 @@ void ParallelDeflate::writeLoop()
             chunk = order_.front();
         }
         hash.add(chunk->input.data(), qsizetype(chunk->input.size()));
-        if (!writeCompletely(file, QByteArrayView(chunk->output.data(), qsizetype(chunk->outputSize))))
+        if (!writeCompletely(
+                file, QByteArrayView(chunk->output.data(), qsizetype(chunk->outputSize))))
             throw workFileError(path_, file.errorString());
         crc = crc32_combine(crc, chunk->crc, z_off_t(chunk->input.size()));
         result_.size += qint64(chunk->input.size());

@@ -81,8 +81,8 @@ QString freePath(const QDir &folder, const QString &name)
 // the file on disk is the copy that was meant. One that is not is removed, so the retention
 // never keeps it in place of a good one, and the restore is refused.
 QString writeCopy(const QString &supportFolder, const QString &backupFileName,
-                  const std::function<void(AtomicFileWriter &)> &writeBody,
-                  const std::function<bool(const QString &)> &readsBack)
+    const std::function<void(AtomicFileWriter &)> &writeBody,
+    const std::function<bool(const QString &)> &readsBack)
 {
     const QDir folder(QDir(supportFolder).filePath(QStringLiteral("backups")));
     if (!folder.mkpath(QStringLiteral(".")))
@@ -94,7 +94,7 @@ QString writeCopy(const QString &supportFolder, const QString &backupFileName,
     const QString path = freePath(folder, prefix + QFileInfo(backupFileName).fileName());
     {
         AtomicFileWriter file(path, AtomicFileWriter::Access::ownerOnly,
-                              QStringLiteral("Không ghi được bản sao an toàn"));
+            QStringLiteral("Không ghi được bản sao an toàn"));
         writeBody(file);
         file.commit();
     }
@@ -132,9 +132,8 @@ QString writeSafetyCopy(const QString &supportFolder, const QString &backupFileN
 
 QString writeSafetyCopy(const QString &supportFolder, const BackupFile &backup)
 {
-    const auto cannotRead = [&] {
-        return backupFileError(QStringLiteral("Không đọc được tệp"), backup.path());
-    };
+    const auto cannotRead
+        = [&] { return backupFileError(QStringLiteral("Không đọc được tệp"), backup.path()); };
     return writeCopy(
         supportFolder, backup.fileName,
         [&](AtomicFileWriter &file) {

@@ -36,8 +36,8 @@ void copyReplacing(const QString &from, const QString &to)
         fail(QStringLiteral("Không đọc được tệp"), from, source.errorString());
     bool read = false;
     try {
-        AtomicFileWriter copy(to, AtomicFileWriter::Access::ownerOnly,
-                              QStringLiteral("Không sao chép được vào tệp"));
+        AtomicFileWriter copy(
+            to, AtomicFileWriter::Access::ownerOnly, QStringLiteral("Không sao chép được vào tệp"));
         read = copy.copyFrom(source);
         if (read)
             copy.commit();

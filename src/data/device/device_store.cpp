@@ -9,9 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QPromise>
-#include <QLoggingCategory>
 
 namespace {
 
@@ -68,7 +68,7 @@ void writeWholeFile(const QString &path, const QByteArray &text)
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     writeFileAtomically(path, text, AtomicFileWriter::Access::ownerOnly,
-                        QStringLiteral("Không lưu được cài đặt của máy này vào tệp"));
+        QStringLiteral("Không lưu được cài đặt của máy này vào tệp"));
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -51,7 +50,8 @@ int XlsxBook::removeLeftovers(const QString &tempFolder)
     glob.replace(u"XXXXXX"_s, u"?*"_s);
     int removed = 0;
     const QDir dir(tempFolder);
-    for (const QString &name : dir.entryList({glob}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QString &name :
+        dir.entryList({glob}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString path = dir.filePath(name);
         const QByteArray native = QFile::encodeName(path);
         struct stat info;

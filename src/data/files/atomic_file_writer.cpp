@@ -88,7 +88,7 @@ bool writeCompletely(QIODevice &to, QByteArrayView bytes)
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes,
-                         AtomicFileWriter::Access access, const QString &failure)
+    AtomicFileWriter::Access access, const QString &failure)
 {
     AtomicFileWriter file(path, access, failure);
     file.write(bytes);

@@ -24,8 +24,8 @@ public:
 
     // Opens the temporary file for `path`. `failure` begins the sentence of every failure:
     // "<failure> <path>. <why>". Throws AppException when the file cannot be created.
-    explicit AtomicFileWriter(QString path, Access access = Access::kept,
-                              QString failure = defaultFailure());
+    explicit AtomicFileWriter(
+        QString path, Access access = Access::kept, QString failure = defaultFailure());
     // Without commit() the target is left untouched and the temporary file removed.
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter &) = delete;
@@ -61,5 +61,5 @@ bool writeCompletely(QIODevice &to, QByteArrayView bytes);
 
 // Writes `bytes` as the whole content of `path` through an AtomicFileWriter.
 void writeFileAtomically(const QString &path, const QByteArray &bytes,
-                         AtomicFileWriter::Access access = AtomicFileWriter::Access::kept,
-                         const QString &failure = AtomicFileWriter::defaultFailure());
+    AtomicFileWriter::Access access = AtomicFileWriter::Access::kept,
+    const QString &failure = AtomicFileWriter::defaultFailure());

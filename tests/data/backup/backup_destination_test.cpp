@@ -461,7 +461,8 @@ TEST_F(FolderDestinationTest, AFullDriveIsSaidInVietnameseNamingTheFile)
         const FileSizeLimit limit(16 * 1024);
         message = destinationError([&] { putBytes(destination, name, QByteArray(64 * 1024, 'b')); });
     }
-    EXPECT_EQ(message, writeFailureText(vn("Không ghi được tệp sao lưu"), file(name), qt_error_string(EFBIG)));
+    EXPECT_EQ(message,
+        writeFailureText(vn("Không ghi được tệp sao lưu"), file(name), qt_error_string(EFBIG)));
     EXPECT_TRUE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 

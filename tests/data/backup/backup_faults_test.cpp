@@ -285,11 +285,11 @@ TEST_F(BackupFaultsTest, ACheckAskedToStopStopsWithoutCallingTheFileDamaged)
     // noticed only once every row was read.
     const QString file = path(vn("pictures.korvane"));
     crafted_backup::write(file, path(vn("pictures.deflate")), [](const crafted_backup::Put &put) {
-        crafted_backup::vouchersWithPictures(put, 60, crafted_backup::kLargestPictureText);
+        crafted_backup::vouchersWithPictures(put, 150, crafted_backup::kLargestPictureText);
     });
     QElapsedTimer clock;
     clock.start();
-    ASSERT_EQ(service.inspect(file).count(vn("money_attachments")), 60);
+    ASSERT_EQ(service.inspect(file).count(vn("money_attachments")), 150);
     const qint64 wholeCheck = clock.elapsed();
 
     Cancellation closing;
@@ -307,7 +307,7 @@ TEST_F(BackupFaultsTest, ACheckAskedToStopStopsWithoutCallingTheFileDamaged)
     stopper.join();
     EXPECT_LT(stopped, wholeCheck / 2) << "a whole check took " << wholeCheck << " ms";
     // The file was never called damaged: it checks whole again.
-    EXPECT_EQ(service.inspect(file).count(vn("money_attachments")), 60);
+    EXPECT_EQ(service.inspect(file).count(vn("money_attachments")), 150);
 }
 
 TEST_F(BackupFaultsTest, ARestoreWhoseSafetyCopyDoesNotFitReplacesNothing)
@@ -325,11 +325,14 @@ TEST_F(BackupFaultsTest, ARestoreWhoseSafetyCopyDoesNotFitReplacesNothing)
             GTEST_SKIP() << disk.skipReason();
         ASSERT_TRUE(QDir().mkpath(disk.filePath(vn("backups"))));
         disk.fill();
-        const QString refusal = refusalOf(
-            [&] { service.restore(preview, [&](const BackupFile &f) { writeSafetyCopy(disk.path(), f); }); });
-        EXPECT_TRUE(refusal.contains(diskFullAdvice())) << encrypted << ": " << refusal.toStdString();
+        const QString refusal = refusalOf([&] {
+            service.restore(preview, [&](const BackupFile &f) { writeSafetyCopy(disk.path(), f); });
+        });
+        EXPECT_TRUE(refusal.contains(diskFullAdvice()))
+            << encrypted << ": " << refusal.toStdString();
         EXPECT_EQ(dump(), before) << encrypted;
-        EXPECT_EQ(QDir(disk.filePath(vn("backups"))).entryList(QDir::Files | QDir::Hidden), QStringList())
+        EXPECT_EQ(
+            QDir(disk.filePath(vn("backups"))).entryList(QDir::Files | QDir::Hidden), QStringList())
             << encrypted;
     }
 }
@@ -341,8 +344,10 @@ TEST_F(BackupFaultsTest, ABackupOnAFullDiskNamesItsFolderAndSaysTheDiskIsFull)
     for (int i = 401; i <= 700; ++i)
         sql("INSERT INTO orders (id, business_date, code, status, created_at, note) VALUES "
             "(?1, '2026-12-14', ?1, 1, 1781422200, ?2)",
-            {qint64(i), QString::fromLatin1(QCryptographicHash::hash(QByteArray::number(i),
-                                                QCryptographicHash::Sha256).toHex())});
+            {qint64(i),
+                QString::fromLatin1(
+                    QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256)
+                        .toHex())});
     keys.setup(kPassword);
     // The sizes of the three work files of an encrypted backup of this data, in whole pages.
     const auto pages = [](qint64 bytes) { return (bytes + 4095) / 4096 * 4096; };

@@ -7,9 +7,8 @@
 
 #include <QRandomGenerator>
 
-#include <cerrno>
 #include <QRegularExpression>
-
+#include <cerrno>
 
 #include <rapidjson/document.h>
 
@@ -167,9 +166,10 @@ TEST_F(BackupFileTest, AFailedWriteIsSaidInVietnameseNamingTheFile)
 
     // The work file is hidden and means nothing to the person: its folder is named.
     const QString folder = work.filePath(vn("backups"));
-    EXPECT_EQ(message, vn("AppException: ")
-                           + writeFailureText(vn("Không ghi được dữ liệu sao lưu tạm vào thư mục"),
-                                              folder, qt_error_string(EFBIG)));
+    EXPECT_EQ(message,
+        vn("AppException: ")
+            + writeFailureText(vn("Không ghi được dữ liệu sao lưu tạm vào thư mục"), folder,
+                qt_error_string(EFBIG)));
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

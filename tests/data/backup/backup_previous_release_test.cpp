@@ -27,12 +27,13 @@ TEST_F(BackupTest, BackupsOfThePreviousReleaseOpenAndRestoreTheSameData)
 {
     seedShop();
     const QStringList tables {vn("categories"), vn("products"), vn("dining_tables"), vn("orders"),
-                              vn("order_items"), vn("kitchen_cancels"), vn("shop_profile")};
+        vn("order_items"), vn("kitchen_cancels"), vn("shop_profile")};
     // Settings are keyed rows: a restore keeps this machine's own where they were, so they
     // are compared by key.
     const auto data = [&] {
         QString settings;
-        for (const auto &row : db->select(vn("SELECT key, value FROM app_settings ORDER BY key")).rows)
+        for (const auto &row :
+            db->select(vn("SELECT key, value FROM app_settings ORDER BY key")).rows)
             settings += std::get<QString>(row.at(0)) + u'=' + std::get<QString>(row.at(1)) + u';';
         return (dump(tables) + settings).toStdString();
     };
@@ -64,9 +65,8 @@ TEST_F(BackupTest, BackupsOfThePreviousReleaseOpenAndRestoreTheSameData)
         ASSERT_NE(data(), shop);
         const BackupPreview preview = service.inspect(c.open());
         EXPECT_EQ(preview.count(vn("products")), 2) << c.what;
-        service.restore(preview, [&](const BackupFile &file) {
-            writeSafetyCopy(work.filePath(vn("support")), file);
-        });
+        service.restore(preview,
+            [&](const BackupFile &file) { writeSafetyCopy(work.filePath(vn("support")), file); });
         EXPECT_EQ(data(), shop) << c.what;
     }
 }

@@ -106,12 +106,12 @@ TEST_F(BackupTest, TheArchiveLibzipIsWritingIsAWorkFileToo)
     std::thread writer([&] {
         try {
             writeBackupZip(zip, "{}", pipe, data);
-        } catch (const AppException &) {
-        }
+        } catch (const AppException &) { }
     });
     QStringList libraryFiles;
     for (int i = 0; i < 1000 && libraryFiles.isEmpty(); ++i) {
-        libraryFiles = QDir(folder).entryList({vn(".backup_Zip001.zip.*")}, QDir::Files | QDir::Hidden);
+        libraryFiles
+            = QDir(folder).entryList({vn(".backup_Zip001.zip.*")}, QDir::Files | QDir::Hidden);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(libraryFiles.size(), 1);

@@ -132,7 +132,8 @@ TEST(SafetyCopyWriter, ACopyThatDoesNotReadBackAsABackupIsRemovedAndRefused)
         } catch (const AppException &e) {
             refusal = e.message();
         }
-        EXPECT_TRUE(refusal.contains(QStringLiteral("đọc lại không trọn vẹn"))) << c.what << ": " << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("đọc lại không trọn vẹn")))
+            << c.what << ": " << refusal.toStdString();
         EXPECT_TRUE(filesIn(support.filePath(QStringLiteral("backups"))).isEmpty()) << c.what;
     }
 }

@@ -21,7 +21,10 @@
 
 namespace {
 
-QString vn(const char *text) { return QString::fromUtf8(text); }
+QString vn(const char *text)
+{
+    return QString::fromUtf8(text);
+}
 
 QByteArray contentOf(const QString &path)
 {
@@ -81,14 +84,16 @@ TEST(FullDiskWriters, EveryWriterKeepsTheOldFileAndSaysTheDiskIsFull)
         {"a backup copied to the chosen place", vn("sao_luu.korvane"), vn("sao_luu.korvane"),
             [](const Target &t) {
                 return refusalOf([&] {
-                    BackupContent::borrowed(t.source)->copyTo(QDir(t.folder).filePath(vn("sao_luu.korvane")));
+                    BackupContent::borrowed(t.source)->copyTo(
+                        QDir(t.folder).filePath(vn("sao_luu.korvane")));
                 });
             }},
         {"the device settings", vn("device_settings.json"), vn("device_settings.json"),
             [](const Target &t) {
                 const auto store = DeviceStore::open(t.folder);
                 return warningsDuring([&] {
-                    QFuture<void> written = store->set(vn("lan_device_name"), QString::fromUtf8(t.content));
+                    QFuture<void> written
+                        = store->set(vn("lan_device_name"), QString::fromUtf8(t.content));
                     written.waitForFinished();
                     // The value stands for this run.
                     EXPECT_EQ(store->get(vn("lan_device_name")), QString::fromUtf8(t.content));
@@ -129,14 +134,16 @@ TEST(FullDiskWriters, EveryWriterKeepsTheOldFileAndSaysTheDiskIsFull)
                 GTEST_SKIP() << disk.skipReason();
             const QString old = disk.filePath(c.oldName);
             ASSERT_TRUE(QDir().mkpath(QFileInfo(old).path()));
-            const QByteArray before = "{\"lan_device_name\":\"Máy thu ngân cũ\",\"lan_role\":\"host\"}";
+            const QByteArray before
+                = "{\"lan_device_name\":\"Máy thu ngân cũ\",\"lan_role\":\"host\"}";
             put(old, before);
             Target target {disk.path(), scratch.filePath(vn("new")), QByteArray(size, 'n')};
             put(target.source, target.content);
             // Room for about half the new content: the write is cut partway.
             disk.fill(size / 2);
-            const QStringList entriesBefore = QDir(QFileInfo(old).path()).entryList(
-                QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            const QStringList entriesBefore
+                = QDir(QFileInfo(old).path())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
             const QString refusal = c.write(target);
             EXPECT_TRUE(refusal.contains(diskFullAdvice()))
@@ -144,8 +151,8 @@ TEST(FullDiskWriters, EveryWriterKeepsTheOldFileAndSaysTheDiskIsFull)
             EXPECT_TRUE(refusal.contains(QDir::toNativeSeparators(disk.filePath(c.named))))
                 << c.writer << ' ' << size << ": " << refusal.toStdString();
             EXPECT_EQ(contentOf(old), before) << c.writer << ' ' << size;
-            EXPECT_EQ(QDir(QFileInfo(old).path()).entryList(
-                          QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            EXPECT_EQ(QDir(QFileInfo(old).path())
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                 entriesBefore)
                 << c.writer << ' ' << size;
         }
@@ -157,8 +164,9 @@ TEST(FullDiskWriters, AWholeWriteReplacesTheFileWithTheRequestedMode)
     QTemporaryDir folder;
     const QString path = folder.filePath(vn("device_settings.json"));
     put(path, "old");
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(path,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::ReadOther);
     writeFileAtomically(path, "new content", AtomicFileWriter::Access::ownerOnly);
     EXPECT_EQ(contentOf(path), "new content");
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
