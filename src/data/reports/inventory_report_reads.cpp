@@ -1,6 +1,7 @@
 #include "data/reports/inventory_report_reads.h"
 
 #include "data/db/app_database.h"
+#include "data/db/tables/schema.h"
 #include "data/reports/report_texts.h"
 #include "data/reports/row_values.h"
 
@@ -105,6 +106,11 @@ InventoryInput loadInventory(AppDatabase &db, const QString &from, const QString
     inv.ingredients = db.ingredients().select().get();
 
     readMovements(db, from, to, inv.movements);
+    // Only reversals reverse what a person entered, and their own index holds them.
+    static const QString reversed = u"SELECT reverses_id FROM stock_movements WHERE "_s
+        + enteredByHandCondition() + u" AND reverses_id IS NOT NULL"_s;
+    for (const auto &row : db.select(reversed).rows)
+        inv.reversedIds.insert(integerAt(row, 0));
 
     // Summed from the (ingredient, date, quantity, value) index alone: one range of it per
     // ingredient, already in ingredient order, so neither the table nor a sort is touched.

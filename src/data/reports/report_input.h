@@ -63,6 +63,7 @@ struct InventoryInput
     // The range's movements, by id; created_by, reverses_id and count_id are not read, nor
     // the texts of sale movements.
     QList<StockMovement> movements;
+    QSet<qint64> reversedIds; // ids of the movements a person entered that were reversed
     QHash<qint64, qint64> qtyBefore; // ingredient id → quantity before `from`
     QHash<qint64, qint64> valueBefore; // ingredient id → value before `from`
     QList<CountRow> counts;
