@@ -45,11 +45,11 @@ std::optional<QString> pickSavePathWithDialog(QWidget *parent, const QStringList
     dialog->setNameFilter(fileTypeFilter(typeLabel, extensions));
     if (!extensions.isEmpty())
         dialog->setDefaultSuffix(extensions.first());
-    openInLastFolder(*dialog);
+    openInLastFolder(*dialog.get());
     dialog->selectFile(suggestedName);
     if (!dialog.exec())
         return std::nullopt;
-    return chosenIn(*dialog, false);
+    return chosenIn(*dialog.get(), false);
 }
 
 std::optional<QString> saveWithDialog(QWidget *parent, const QByteArray &bytes,
@@ -70,10 +70,10 @@ std::optional<QString> pickWithDialog(
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(fileTypeFilter(typeLabel, extensions));
-    openInLastFolder(*dialog);
+    openInLastFolder(*dialog.get());
     if (!dialog.exec())
         return std::nullopt;
-    return chosenIn(*dialog, false);
+    return chosenIn(*dialog.get(), false);
 }
 
 std::optional<QString> pickDirectoryWithDialog(QWidget *parent)
@@ -83,10 +83,10 @@ std::optional<QString> pickDirectoryWithDialog(QWidget *parent)
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Chọn thư mục này"));
-    openInLastFolder(*dialog);
+    openInLastFolder(*dialog.get());
     if (!dialog.exec())
         return std::nullopt;
-    return chosenIn(*dialog, true);
+    return chosenIn(*dialog.get(), true);
 }
 
 FileDialogs &current()
