@@ -9,4 +9,6 @@ list(APPEND KORVANE_DOMAIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/stock_level.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stock_texts.h
   ${CMAKE_CURRENT_LIST_DIR}/stock_texts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/natural_order.h
+  ${CMAKE_CURRENT_LIST_DIR}/natural_order.cpp
 )

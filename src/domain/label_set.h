@@ -44,6 +44,9 @@ public:
 
     // Always one of the five template ids.
     const QString &templateId() const { return templateId_; }
+    // Whether these are a café's words, whose examples ("Cà phê hạt", "Pha hỏng") fit no other
+    // industry.
+    bool isCafe() const { return templateId_ == QStringView(u"cafe"); }
     const LabelOverrides &overrides() const { return overrides_; }
 
     // The word in force for `key`; never empty.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QHashFunctions>
+#include <QStringList>
 
 namespace {
 
@@ -33,7 +34,7 @@ QString Money::format() const
 
 std::optional<Money> Money::tryParse(QStringView text)
 {
-    const QString digits = amountDigits(text);
+    const QString digits = amountDigits(text).digits;
     if (digits.isEmpty() || digits.size() > maxDigits)
         return std::nullopt;
     return Money(digits.toLongLong());
@@ -49,16 +50,70 @@ size_t qHash(Money money, size_t seed)
     return qHash(money.amount(), seed);
 }
 
-QString amountDigits(QStringView text)
+namespace {
+
+bool isSeparator(QChar c)
 {
-    QString digits;
+    return c == u'.' || c == u',';
+}
+
+bool isThousands(QChar c)
+{
+    return c == u'k' || c == u'K';
+}
+
+} // namespace
+
+AmountDigits amountDigits(QStringView text)
+{
+    // The digit runs between separators, and whether a "k" ended the number.
+    QStringList runs;
+    bool separatorOpen = false;
+    bool thousands = false;
     for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-        else if ((c == u'k' || c == u'K') && !digits.isEmpty())
-            digits += QStringView(u"000");
+        if (c >= u'0' && c <= u'9') {
+            if (thousands)
+                return {{}, true};
+            if (runs.isEmpty() || separatorOpen)
+                runs.append(QString());
+            runs.last() += c;
+            separatorOpen = false;
+        } else if (isSeparator(c)) {
+            if (separatorOpen || thousands)
+                return {{}, true};
+            if (!runs.isEmpty())
+                separatorOpen = true;
+            else
+                return {{}, true};
+        } else if (isThousands(c) && !runs.isEmpty()) {
+            if (thousands || separatorOpen)
+                return {{}, true};
+            thousands = true;
+        }
     }
-    return digits;
+    if (separatorOpen)
+        return {{}, true};
+    if (runs.isEmpty())
+        return {};
+
+    QString fraction;
+    if (thousands && runs.size() > 1 && runs.last().size() <= 2)
+        fraction = runs.takeLast();
+    if (runs.size() > 1 && runs.first().size() > 3)
+        return {{}, true};
+    for (qsizetype i = 1; i < runs.size(); ++i)
+        if (runs.at(i).size() != 3)
+            return {{}, true};
+    QString digits = runs.join(QString());
+    if (thousands)
+        digits += (fraction + QStringLiteral("000")).left(3);
+    return {digits, false};
+}
+
+QString unclearAmountMessage()
+{
+    return QStringLiteral("Số tiền này đọc được nhiều cách, hãy viết đủ các chữ số (8.500) "
+                          "hoặc dùng k với tối đa hai chữ số lẻ (8,5k).");
 }
 
 QString money(qint64 dong)

@@ -25,8 +25,8 @@ public:
     QString format() const;
 
     // The amount typed in `text`, read as amountDigits reads it ("25.000 ₫" and "25k" are both
-    // 25000). None when no digit or more than 12 digits remain, so the result is never
-    // negative and at most 999.999.999.999.
+    // 25000). None when the text is unclear, has no digit or more than 12 digits, so the
+    // result is never negative and at most 999.999.999.999.
     static std::optional<Money> tryParse(QStringView text);
 
     // "Money(25000)", for test output and debugging.
@@ -57,12 +57,24 @@ qint64 checkedAdd(qint64 a, qint64 b);
 qint64 checkedMul(qint64 a, qint64 b);
 qint64 checkedNegate(qint64 a);
 
-// The digits an amount written by a person stands for, the one reading of every amount field
-// and of the menu workbook's price texts: the ASCII digits as they are, a "k" or "K" after a
-// digit as three zeros (the usual short form of thousands: "25k" is 25000), every other
-// character dropped (grouping dots, spaces, "₫", a minus sign). A dot or comma is never a
-// decimal point: "8.5" stands for 85.
-QString amountDigits(QStringView text);
+// How a person's writing of an amount was read: the digits it stands for, or `unclear` when
+// it could be read as more than one amount.
+struct AmountDigits
+{
+    QString digits; // empty when unclear or when no digit was written
+    bool unclear = false;
+};
+
+// The one reading of every amount field and of the menu workbook's price texts. ASCII digits
+// count; spaces, "₫", a minus sign and other characters are dropped. A dot or comma followed
+// by three digits groups thousands ("1.250.000", "25,000"). A "k" or "K" at the end multiplies
+// by a thousand, and there a dot or comma followed by one or two digits is a decimal point:
+// "8,5k" is 8500, "2,25k" is 2250, "1.500k" is 1500000. Anything else with a dot or comma
+// ("8,5", "25.000,00", "1.5.0") and digits after a "k" are unclear, never another amount.
+AmountDigits amountDigits(QStringView text);
+
+// The sentence shown when a written amount is unclear.
+QString unclearAmountMessage();
 
 // The same text as Money(dong).format().
 QString money(qint64 dong);

@@ -3,9 +3,34 @@
 #include "ui/modal_windows.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 
 namespace {
+
+// The folder the person last chose a file or a folder in, where the next dialog opens: saving
+// the month's reports one after another should not mean walking to that folder each time.
+QString &lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+void openInLastFolder(QFileDialog &dialog)
+{
+    if (!lastFolder().isEmpty() && QFileInfo(lastFolder()).isDir())
+        dialog.setDirectory(lastFolder());
+}
+
+// The dialog's answer, its folder remembered for the next dialog.
+std::optional<QString> chosenIn(QFileDialog &dialog, bool isFolder)
+{
+    if (dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString chosen = dialog.selectedFiles().first();
+    lastFolder() = isFolder ? chosen : QFileInfo(chosen).absolutePath();
+    return chosen;
+}
 
 std::optional<QString> pickSavePathWithDialog(QWidget *parent, const QStringList &extensions,
     const QString &suggestedName, const QString &typeLabel)
@@ -17,10 +42,11 @@ std::optional<QString> pickSavePathWithDialog(QWidget *parent, const QStringList
     dialog->setNameFilter(fileTypeFilter(typeLabel, extensions));
     if (!extensions.isEmpty())
         dialog->setDefaultSuffix(extensions.first());
+    openInLastFolder(*dialog.get());
     dialog->selectFile(suggestedName);
-    if (!dialog.exec() || dialog->selectedFiles().isEmpty())
+    if (!dialog.exec())
         return std::nullopt;
-    return dialog->selectedFiles().first();
+    return chosenIn(*dialog.get(), false);
 }
 
 std::optional<QString> saveWithDialog(QWidget *parent, const QByteArray &bytes,
@@ -41,9 +67,10 @@ std::optional<QString> pickWithDialog(
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(fileTypeFilter(typeLabel, extensions));
-    if (!dialog.exec() || dialog->selectedFiles().isEmpty())
+    openInLastFolder(*dialog.get());
+    if (!dialog.exec())
         return std::nullopt;
-    return dialog->selectedFiles().first();
+    return chosenIn(*dialog.get(), false);
 }
 
 std::optional<QString> pickDirectoryWithDialog(QWidget *parent)
@@ -53,9 +80,10 @@ std::optional<QString> pickDirectoryWithDialog(QWidget *parent)
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Chọn thư mục này"));
-    if (!dialog.exec() || dialog->selectedFiles().isEmpty())
+    openInLastFolder(*dialog.get());
+    if (!dialog.exec())
         return std::nullopt;
-    return dialog->selectedFiles().first();
+    return chosenIn(*dialog.get(), true);
 }
 
 FileDialogs &current()

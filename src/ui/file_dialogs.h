@@ -13,7 +13,7 @@ class QWidget;
 
 // The three file dialogs that screens use to reach the file system, gathered in one place so
 // that every screen asks the same way. A cancelled dialog is never an error: it gives false
-// or none.
+// or none. Each dialog opens in the folder where the person last chose a file or a folder.
 struct FileDialogs
 {
     // Asks where to save a file of one type (`typeLabel` and its `extensions`, without dots)

@@ -1,9 +1,11 @@
 #include "ui/money_field.h"
 
+#include "domain/money.h"
 #include "ui/style_roles.h"
 #include "ui/thousands_input_formatter.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -19,6 +21,7 @@ MoneyField::MoneyField(const QString &caption, const QString &suffix, QWidget *p
     , caption_(new QLabel(caption, this))
     , edit_(new QLineEdit(this))
     , suffix_(new QLabel(suffix, edit_))
+    , note_(new QLabel(unclearAmountMessage(), this))
     , formatter_(new ThousandsInputFormatter(false, this))
 {
     setTextRole(caption_, TextRole::caption);
@@ -33,12 +36,33 @@ MoneyField::MoneyField(const QString &caption, const QString &suffix, QWidget *p
     edit_->installEventFilter(this);
     setFocusProxy(edit_);
     connect(edit_, &QLineEdit::textEdited, this, &MoneyField::textEdited);
+    connect(edit_, &QLineEdit::textChanged, note_, [this] {
+        if (!isUnclear())
+            note_->hide();
+    });
+    setTextRole(note_, TextRole::error);
+    note_->setObjectName(QStringLiteral("unclearAmountNote"));
+    note_->setWordWrap(true);
+    note_->hide();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(caption_);
     layout->addWidget(edit_);
+    layout->addWidget(note_);
+}
+
+bool MoneyField::isUnclear() const
+{
+    return amountDigits(edit_->text()).unclear;
+}
+
+bool MoneyField::explainIfUnclear()
+{
+    const bool unclear = isUnclear();
+    note_->setVisible(unclear);
+    return unclear;
 }
 
 QString MoneyField::text() const
@@ -87,6 +111,13 @@ bool MoneyField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edit_ && (event->type() == QEvent::Resize || event->type() == QEvent::Polish))
         placeSuffix();
+    if (watched == edit_ && event->type() == QEvent::FocusOut)
+        explainIfUnclear();
+    if (watched == edit_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            explainIfUnclear();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -8,7 +8,9 @@ class ThousandsInputFormatter;
 
 // The field for a whole amount or quantity: a caption, one line of grouped digits under the
 // `ThousandsInputFormatter` rule and a suffix after the value ("₫" for amounts, the unit for
-// quantities). Read the amount back with Money::tryParse(text()).
+// quantities). Read the amount back with Money::tryParse(text()). A text that could be read as
+// more than one amount ("8,5" without its "k") reads as none, and the field says so under
+// itself once the person leaves it.
 class MoneyField : public QWidget
 {
     Q_OBJECT
@@ -34,6 +36,13 @@ public:
     void setFocusOnOpen(bool focus) { focusOnOpen_ = focus; }
 
     QLineEdit *lineEdit() const { return edit_; }
+    // Whether the text could be read as more than one amount.
+    bool isUnclear() const;
+    // The same, also showing the sentence under the field when it is: for a form's main action,
+    // which must refuse such a text rather than read it as another amount.
+    bool explainIfUnclear();
+    // The sentence under the field, shown while it is unclear and the person has left it.
+    QLabel *noteLabel() const { return note_; }
 
 signals:
     // The field's text after each edit by the person that the rule accepted.
@@ -49,6 +58,7 @@ private:
     QLabel *caption_;
     QLineEdit *edit_;
     QLabel *suffix_;
+    QLabel *note_;
     ThousandsInputFormatter *formatter_;
     bool focusOnOpen_ = false;
     bool opened_ = false;

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -36,6 +37,7 @@ QString breakableText(const QString &text)
 NoticeHost::NoticeHost(QWidget *window)
     : QFrame(window)
     , label_(new QLabel(this))
+    , close_(new QToolButton(this))
 {
     setObjectName(QStringLiteral("noticeHost"));
     setTextRole(this, TextRole::notice);
@@ -44,7 +46,15 @@ NoticeHost::NoticeHost(QWidget *window)
     label_->setTextFormat(Qt::PlainText);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
-    layout->addWidget(label_);
+    layout->addWidget(label_, 1);
+    close_->setObjectName(QStringLiteral("noticeClose"));
+    close_->setText(QStringLiteral("Đóng"));
+    close_->setAccessibleName(QStringLiteral("Đóng"));
+    close_->setCursor(Qt::PointingHandCursor);
+    close_->setMinimumSize(44, 44);
+    close_->hide();
+    connect(close_, &QToolButton::clicked, this, &NoticeHost::hideNotice);
+    layout->addWidget(close_, 0, Qt::AlignVCenter);
 
     hideTimer_.setSingleShot(true);
     hideTimer_.setInterval(kDisplayMs);
@@ -68,15 +78,22 @@ NoticeHost *NoticeHost::findForWindow(const QWidget *widget)
         QStringLiteral("noticeHost"), Qt::FindDirectChildrenOnly);
 }
 
-void NoticeHost::showNotice(const QString &text)
+void NoticeHost::showNotice(const QString &text, NoticeKind kind)
 {
     hideNotice();
     text_ = text;
     label_->setText(breakableText(text));
+    close_->setVisible(kind == NoticeKind::error);
     placeAtBottom();
     show();
     raise();
-    hideTimer_.start();
+    if (kind == NoticeKind::news)
+        hideTimer_.start();
+}
+
+void NoticeHost::showNotice(const QString &text)
+{
+    showNotice(text, NoticeKind::news);
 }
 
 void NoticeHost::hideNotice()
@@ -141,8 +158,18 @@ void NoticeHost::placeAtBottom()
     setGeometry(best);
 }
 
-void showNotice(QWidget *from, const QString &text)
+void showNotice(QWidget *from, const QString &text, NoticeKind kind)
 {
     if (from)
-        NoticeHost::forWindow(from)->showNotice(text);
+        NoticeHost::forWindow(from)->showNotice(text, kind);
+}
+
+void showNotice(QWidget *from, const QString &text)
+{
+    showNotice(from, text, NoticeKind::news);
+}
+
+void showErrorNotice(QWidget *from, const QString &text)
+{
+    showNotice(from, text, NoticeKind::error);
 }

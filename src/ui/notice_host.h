@@ -4,10 +4,15 @@
 #include <QTimer>
 
 class QLabel;
+class QToolButton;
+
+// What a notice tells: news goes by itself, a failure waits until the person closes it.
+enum class NoticeKind { news, error };
 
 // The floating notice of one window: a dark bar 420 pixels wide (less on a narrower window),
-// that shows one message for 4 seconds, at the bottom centre unless a button shows there, then
-// where it covers no button (a bottom corner, the top), or the least of them. A new message replaces the one
+// that shows one message for 4 seconds (an error until its "Đóng" button is pressed), at the
+// bottom centre unless a button shows there, then where it covers no button (a bottom corner,
+// the top), or the least of them. A new message replaces the one
 // shown instead of queueing behind it. Long words (a file's name or path) wrap inside, after
 // "_", "/", "." or "-", so the whole message stays on screen.
 class NoticeHost : public QFrame
@@ -23,12 +28,16 @@ public:
     // The host of `widget`'s window if one was made, else none.
     static NoticeHost *findForWindow(const QWidget *widget);
 
-    // Hides the message shown, if any, and shows `text` for the full display time.
+    // Hides the message shown, if any, and shows `text`: news for the full display time, an
+    // error until the person closes it (or another message replaces it).
+    void showNotice(const QString &text, NoticeKind kind);
     void showNotice(const QString &text);
     void hideNotice();
 
     // The message on screen, or the empty text when none is shown.
     QString currentText() const;
+    // The button that closes an error; hidden for news.
+    QToolButton *closeButton() const { return close_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -38,9 +47,13 @@ private:
     void placeAtBottom();
 
     QLabel *label_;
+    QToolButton *close_;
     QString text_;
     QTimer hideTimer_;
 };
 
 // Shows `text` in the floating notice of `from`'s window. Does nothing when `from` is null.
+void showNotice(QWidget *from, const QString &text, NoticeKind kind);
 void showNotice(QWidget *from, const QString &text);
+// The same for a failure: it stays until the person closes it.
+void showErrorNotice(QWidget *from, const QString &text);

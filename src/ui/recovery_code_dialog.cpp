@@ -132,10 +132,10 @@ void RecoveryCodeDialog::print()
     } catch (const AppException &failure) {
         // The printing side says what failed (no printer installed, the page refused).
         if (self)
-            showNotice(this, failure.message());
+            showErrorNotice(this, failure.message());
     } catch (...) {
         if (self)
-            showNotice(this, kPrintFailedText);
+            showErrorNotice(this, kPrintFailedText);
     }
 }
 

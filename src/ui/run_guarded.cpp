@@ -45,7 +45,7 @@ void reportFailure(QWidget *context, std::exception_ptr error)
 {
     const QString text = noticeTextFor(error);
     if (context) {
-        showNotice(context, text);
+        showErrorNotice(context, text);
         return;
     }
     try {

@@ -182,6 +182,7 @@ QFrame[surface="urgentWarning"] { background: @errorContainer; border-radius: 12
 QFrame[surface="urgentWarning"] QLabel { color: @onErrorContainer; background: transparent; }
 QFrame[textRole="notice"] { background: @inverseSurface; border-radius: 4px; }
 QFrame[textRole="notice"] QLabel { color: @inverseOnSurface; font-size: 14px; }
+QFrame[textRole="notice"] QToolButton { color: @inverseOnSurface; background: transparent; border: none; font-size: 14px; font-weight: 600; }
 
 QMenu { background: @surfaceContainer; padding: 8px 0; border: 1px solid @outlineVariant; }
 QMenu::item { padding: 10px 24px; min-height: 24px; color: @onSurface; }

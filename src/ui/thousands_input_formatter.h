@@ -4,10 +4,11 @@
 
 #include <optional>
 
-// The input rule of amount fields: keeps the digits of amountDigits (a "k" typed after digits
-// is three zeros: 32k is 32.000) and, when allowed, one leading minus sign; drops leading
-// zeros, groups the digits by "." in threes as they are typed and refuses an edit that would
-// leave more than 12 digits. The caret stays after the same digit.
+// The input rule of amount fields: shows the amount amountDigits reads (32k is 32.000, 8,5k is
+// 8.500) and, when allowed, one leading minus sign; drops leading zeros, groups the digits by
+// "." in threes as they are typed and refuses an edit that would leave more than 12 digits.
+// A dot or comma followed by at most two digits at the end stays as typed, so a decimal part
+// can be written before its "k". The caret stays after the same digit.
 class ThousandsInputFormatter : public QValidator
 {
     Q_OBJECT

@@ -122,12 +122,10 @@ TEST(Money, TryParseReadsDigitsAndThousands)
         {QStringLiteral("0000000000001"), std::nullopt},
         {QStringLiteral("000000000001"), 1},
         // "k" after a digit is thousands, as the amount fields read it; before any digit it
-        // is dropped, and a dot or comma is never a decimal point.
+        // is dropped.
         {QStringLiteral("25k"), 25000},
         {QStringLiteral("15K ₫"), 15000},
         {QStringLiteral("k5"), 5},
-        {QStringLiteral("8.5"), 85},
-        {QStringLiteral("1,5k"), 15000},
         {QStringLiteral("999999999k"), 999999999000},
         {QStringLiteral("9999999999k"), std::nullopt},
         // Digits of other scripts are not amounts.
@@ -141,6 +139,57 @@ TEST(Money, TryParseReadsDigitsAndThousands)
             EXPECT_EQ(parsed->amount(), *c.amount) << c.text.toStdString();
         }
     }
+}
+
+// Before a "k" a dot or comma with one or two digits after it is a decimal point; with three
+// it groups thousands; anything else with a separator is unclear and reads as no amount.
+TEST(Money, AmountDigitsReadsSeparatorsOneWayOrCallsThemUnclear)
+{
+    struct Case
+    {
+        const char *text;
+        const char *digits; // nullptr: unclear
+    };
+    const Case cases[] = {
+        {"8,5k", "8500"},
+        {"1.5k", "1500"},
+        {"17.5k", "17500"},
+        {"2,25k", "2250"},
+        {"2,05K", "2050"},
+        {"1.500k", "1500000"},
+        {"1.234,5k", "1234500"},
+        {"0,5k", "0500"},
+        {"25.000", "25000"},
+        {"25,000", "25000"},
+        {"1.250.000 ₫", "1250000"},
+        {"1,250,000", "1250000"},
+        {"25 000", "25000"},
+        {"-1.234", "1234"},
+        {"", ""},
+        {"₫", ""},
+        {"8,5", nullptr},
+        {"8.5", nullptr},
+        {"8,50", nullptr},
+        {"25.000,00", nullptr},
+        {"2,255k", "2255000"},
+        {"2,2555k", nullptr},
+        {"1.5.0", nullptr},
+        {"1234.567", nullptr},
+        {"8,,5k", nullptr},
+        {"8,k", nullptr},
+        {"8,", nullptr},
+        {",5k", nullptr},
+        {"5k9", nullptr},
+        {"5kk", nullptr},
+        {"1.5k.2", nullptr},
+    };
+    for (const Case &c : cases) {
+        const AmountDigits read = amountDigits(QString::fromUtf8(c.text));
+        EXPECT_EQ(read.unclear, c.digits == nullptr) << c.text;
+        EXPECT_EQ(read.digits, QString::fromLatin1(c.digits ? c.digits : "")) << c.text;
+    }
+    EXPECT_EQ(Money::tryParse(u"8,5k"), Money(8500));
+    EXPECT_EQ(Money::tryParse(u"8,5"), std::nullopt);
 }
 
 TEST(Money, ShortMoneyForChartAxes)

@@ -124,3 +124,42 @@ TEST(FileTypeFilter, ListsEveryExtensionOfTheGroup)
     EXPECT_EQ(fileTypeFilter(QStringLiteral("Ảnh"), {QStringLiteral("png"), QStringLiteral("jpg")}),
         QStringLiteral("Ảnh (*.png *.jpg)"));
 }
+
+// The second report of the month is saved where the first went, without walking back there.
+TEST_F(FileDialogsTest, EachDialogOpensWhereThePersonLastChose)
+{
+    const FileDialogs dialogs = FileDialogs::system();
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString first = path(QStringLiteral("thang_11.xlsx"));
+    whenModalOpens([&](QDialog *dialog) {
+        qobject_cast<QFileDialog *>(dialog)->selectFile(first);
+        dialog->accept();
+    });
+    ASSERT_EQ(dialogs.saveFile(&screen, "xlsx", {QStringLiteral("xlsx")},
+                  QStringLiteral("goi_y.xlsx"), QStringLiteral("Sổ Excel")),
+        first);
+
+    QString openedIn;
+    const auto note = [&](QDialog *dialog) {
+        openedIn = QDir(qobject_cast<QFileDialog *>(dialog)->directory()).canonicalPath();
+        dialog->reject();
+    };
+    whenModalOpens(note);
+    dialogs.pickSavePath(&screen, {QStringLiteral("xlsx")}, QStringLiteral("thang_12.xlsx"),
+        QStringLiteral("Sổ Excel"));
+    EXPECT_EQ(openedIn, QDir(folder.path()).canonicalPath());
+    whenModalOpens(note);
+    dialogs.pickFile(&screen, {QStringLiteral("xlsx")}, QStringLiteral("Sổ Excel"));
+    EXPECT_EQ(openedIn, QDir(folder.path()).canonicalPath());
+
+    // A folder chosen is where the next dialog opens.
+    whenModalOpens([&](QDialog *dialog) {
+        qobject_cast<QFileDialog *>(dialog)->selectFile(other.path());
+        dialog->accept();
+    });
+    ASSERT_TRUE(dialogs.pickDirectory(&screen).has_value());
+    whenModalOpens(note);
+    dialogs.pickFile(&screen, {QStringLiteral("xlsx")}, QStringLiteral("Sổ Excel"));
+    EXPECT_EQ(openedIn, QDir(other.path()).canonicalPath());
+}

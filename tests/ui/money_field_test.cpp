@@ -4,6 +4,7 @@
 #include "widget_test_support.h"
 
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,7 +37,18 @@ TEST(ThousandsInputFormatter, GroupsDigitsAndKeepsTheCaretAfterTheSameDigit)
         {"lone zero stays", false, QStringLiteral("0|"), QStringLiteral("0|")},
         {"leading zeros go", false, QStringLiteral("005|"), QStringLiteral("5|")},
         {"pasted with spaces", false, QStringLiteral("1 234 567|"), QStringLiteral("1.234.567|")},
-        {"letters and comma dropped", false, QStringLiteral("1a2,3|"), QStringLiteral("123|")},
+        {"letters dropped", false, QStringLiteral("1a2,345|"), QStringLiteral("12.345|")},
+        {"a comma being typed stays", false, QStringLiteral("8,|"), QStringLiteral("8,|")},
+        {"its decimal stays", false, QStringLiteral("1a2,3|"), QStringLiteral("12,3|")},
+        {"a dot being typed stays", false, QStringLiteral("12345.|"), QStringLiteral("12.345.|")},
+        {"decimal then k", false, QStringLiteral("8,5k|"), QStringLiteral("8.500|")},
+        {"two decimals then k", false, QStringLiteral("2,25k|"), QStringLiteral("2.250|")},
+        {"grouped then decimal then k", false, QStringLiteral("1.234,5k|"),
+            QStringLiteral("1.234.500|")},
+        {"third digit groups", false, QStringLiteral("8,500|"), QStringLiteral("8.500|")},
+        {"caret inside the decimal", false, QStringLiteral("12,|5"), QStringLiteral("12,|5")},
+        {"digit typed before the decimal", false, QStringLiteral("12|34,5"),
+            QStringLiteral("1.2|34,5")},
         {"typed in the middle", false, QStringLiteral("19|.234"), QStringLiteral("19|.234")},
         {"middle regroups", false, QStringLiteral("1.2394|56"), QStringLiteral("1.239.4|56")},
         {"deleting a dot's digit", false, QStringLiteral("1|.234"), QStringLiteral("1|.234")},
@@ -113,6 +125,51 @@ TEST_F(MoneyFieldTest, TypedDigitsAreGroupedAndAThirteenthIsRefused)
     QTest::keyClicks(edit, QStringLiteral("9"));
     EXPECT_EQ(field.text(), QStringLiteral("123.456.789.012"));
     EXPECT_EQ(edit->cursorPosition(), 4);
+}
+
+// What a cashier types as "eight and a half thousand" is 8.500, never 85.000; a decimal part
+// left without its "k" is no amount, and the field says so once the person leaves it.
+TEST_F(MoneyFieldTest, ThousandsWithADecimalPartAreReadAsMeant)
+{
+    const struct
+    {
+        const char *typed;
+        const char *shown;
+        qint64 amount;
+    } cases[] = {
+        {"8,5k", "8.500", 8500},
+        {"1.5k", "1.500", 1500},
+        {"17.5k", "17.500", 17500},
+        {"2,25k", "2.250", 2250},
+        {"1.500k", "1.500.000", 1500000},
+    };
+    for (const auto &c : cases) {
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(field.text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(Money::tryParse(field.text()), Money(c.amount)) << c.typed;
+        EXPECT_FALSE(field.isUnclear()) << c.typed;
+    }
+
+    QLineEdit other;
+    other.show();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("8,5"));
+    EXPECT_EQ(field.text(), QStringLiteral("8,5"));
+    EXPECT_TRUE(field.noteLabel()->isHidden()) << "no word while the person is still typing";
+    QTest::keyClick(edit, Qt::Key_Tab);
+    other.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->hasFocus(); }));
+    EXPECT_TRUE(field.isUnclear());
+    EXPECT_EQ(Money::tryParse(field.text()), std::nullopt);
+    EXPECT_FALSE(field.noteLabel()->isHidden());
+    EXPECT_EQ(field.noteLabel()->text(), unclearAmountMessage());
+
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, QStringLiteral("k"));
+    EXPECT_EQ(field.text(), QStringLiteral("8.500"));
+    EXPECT_TRUE(field.noteLabel()->isHidden());
 }
 
 TEST_F(MoneyFieldTest, MinusOnlyWhenAllowed)

@@ -2,6 +2,8 @@
 #include "widget_test_support.h"
 
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -76,4 +78,30 @@ TEST_F(Notices, MoveAsideFromTheButtonsAtTheBottomOfTheScreen)
     EXPECT_FALSE(host->geometry().intersects(save->geometry()));
     EXPECT_FALSE(host->geometry().intersects(next->geometry()));
     EXPECT_TRUE(window.rect().contains(host->geometry()));
+}
+
+// A success goes by itself; a failure stays until the person has read it and closes it.
+TEST_F(Notices, AnErrorStaysUntilItIsClosed)
+{
+    QWidget other;
+    other.resize(600, 400);
+    other.show();
+    showNotice(&other, QStringLiteral("Đã lưu."));
+    showErrorNotice(button, QStringLiteral("Ổ đĩa đã đầy."));
+    NoticeHost *error = NoticeHost::findForWindow(&window);
+    NoticeHost *news = NoticeHost::findForWindow(&other);
+    EXPECT_TRUE(error->closeButton()->isVisible());
+    EXPECT_FALSE(news->closeButton()->isVisible());
+
+    QTest::qWait(NoticeHost::kDisplayMs + 400);
+    EXPECT_EQ(news->currentText(), QString());
+    EXPECT_EQ(error->currentText(), QStringLiteral("Ổ đĩa đã đầy."));
+
+    QTest::mouseClick(error->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(error->currentText(), QString());
+    EXPECT_TRUE(error->isHidden());
+
+    // News after an error goes by itself again, without the close button.
+    showNotice(button, QStringLiteral("Đã lưu."));
+    EXPECT_FALSE(error->closeButton()->isVisible());
 }

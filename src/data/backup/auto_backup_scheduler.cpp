@@ -1,6 +1,7 @@
 #include "data/backup/auto_backup_scheduler.h"
 
 #include "data/backup/auto_backup_service.h"
+#include "data/backup/backup_tables.h"
 #include "data/db/app_database.h"
 
 #include <QPointer>
@@ -41,11 +42,10 @@ TimerFactory qtTimerFactory()
 
 bool AutoBackupScheduler::isWatchedTable(const QString &table)
 {
-    static const QStringList watched {QStringLiteral("categories"), QStringLiteral("products"),
-        QStringLiteral("product_options"), QStringLiteral("dining_tables"),
-        QStringLiteral("orders"), QStringLiteral("order_items"), QStringLiteral("shop_profile"),
-        QStringLiteral("app_settings")};
-    return watched.contains(table);
+    // The audit log is left out: the automatic backup writes its own failures there, so
+    // watching it would let a failed run re-arm itself in place of its growing pauses.
+    // Every change a person makes to the shop's data reaches one of the other tables.
+    return restoredTableNames().contains(table);
 }
 
 AutoBackupScheduler::AutoBackupScheduler(

@@ -27,7 +27,7 @@ using TimerFactory = std::function<std::unique_ptr<OneShotTimer>(qint64 ms, std:
 TimerFactory qtTimerFactory();
 
 // Decides when automatic backups run by themselves: at start-up when one is due, 15 minutes
-// after the last change of the menu, tables, orders, shop profile or settings (but never
+// after the last change of any of the shop's data a backup holds (but never
 // more than an hour after the first change no run has covered), again after failures with
 // growing pauses (10, 20, 40, then every 60 minutes), and once more when the application
 // closes. Lives on the UI thread; a LAN client has none (its data is the host's).
@@ -40,8 +40,8 @@ public:
     static constexpr qint64 kMaxWaitSeconds = 3600;
     static constexpr qint64 kExitWaitMs = 20000;
 
-    // The tables whose changes call for a backup; other tables (money book, stock, shifts,
-    // staff, audit log, secrets) do not, though the backup holds them.
+    // The tables whose changes call for a backup: every table a backup restores. Staff
+    // accounts and secrets never travel in a backup, and the audit log is not watched.
     static bool isWatchedTable(const QString &table);
 
     AutoBackupScheduler(AutoBackupService &service, AppDatabase &db, Clock clock = systemClock,

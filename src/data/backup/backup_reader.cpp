@@ -312,6 +312,7 @@ public:
     std::optional<QString> unknownTable;
     std::array<std::optional<QString>, kBackupTableCount> tableFault {};
     std::array<qint64, kBackupTableCount> counts {};
+    std::array<qint64, kBackupTableCount> hidden {}; // rows whose is_active is 0
     QList<int> fileOrder;
 
     bool anyFault() const
@@ -452,6 +453,7 @@ private:
             }
             row_.values.resize(0); // keeps the capacity for the next row
             seenColumns_ = 0;
+            rowHidden_ = false;
             rowFaulted_ = tableFault[size_t(table_)].has_value();
             break;
         case 4:
@@ -555,6 +557,9 @@ private:
         if (kind == Kind::text && !withinBounds(*column_, text_))
             return fault(table_, QStringLiteral("Bảng %1, cột %2 có giá trị dài hoặc ngắn quá mức cho phép.")
                                      .arg(quoted(tableName()), quoted(column_->name)));
+        if (const auto *flag = std::get_if<qint64>(&v);
+            flag && *flag == 0 && column_->name == QStringView(u"is_active"))
+            rowHidden_ = true;
         if (keepingValues())
             row_.values.append({column_->name, std::move(v)});
         return true;
@@ -566,6 +571,8 @@ private:
     bool rowDone()
     {
         ++counts[size_t(table_)];
+        if (rowHidden_)
+            ++hidden[size_t(table_)];
         if (!rowFaulted_ && sink_ && (!only_ || *only_ == table_))
             (*sink_)(table_, row_);
         return true;
@@ -630,6 +637,7 @@ private:
     std::string_view text_; // the text value being handled, during String()
     BackupRow row_;
     bool rowFaulted_ = false;
+    bool rowHidden_ = false;
 };
 
 // One pass over "data.json": parse, then inflate the rest so that size and checksum cover
@@ -762,6 +770,8 @@ CheckedBackup checkBackupFile(const QString &path, const Cancellation &cancel)
     checked.dataSha256 = pass.sha256;
     for (const qint64 count : handler.counts)
         checked.counts.append(count);
+    for (const qint64 count : handler.hidden)
+        checked.hiddenCounts.append(count);
     checked.fileOrder = handler.fileOrder;
     return checked;
 }

@@ -26,6 +26,7 @@ struct CheckedBackup
     BackupManifest manifest;
     QString dataSha256;
     QList<qint64> counts; // rows per table of the backup list, in list order
+    QList<qint64> hiddenCounts; // of those, the rows whose is_active is 0, in the same order
     // The tables of the backup list in the order the file holds them.
     QList<int> fileOrder;
 };

@@ -443,6 +443,12 @@ qint64 BackupPreview::count(const QString &table) const
     return i < 0 || i >= counts.size() ? 0 : counts.at(i);
 }
 
+qint64 BackupPreview::shownCount(const QString &table) const
+{
+    const qsizetype i = backupTableNames().indexOf(table);
+    return count(table) - (i < 0 || i >= hiddenCounts.size() ? 0 : hiddenCounts.at(i));
+}
+
 QList<BackupRow> BackupPreview::rows(const QString &table) const
 {
     QList<BackupRow> out;
@@ -706,6 +712,7 @@ BackupPreview BackupService::inspect(std::shared_ptr<const BackupContent> conten
     BackupPreview preview;
     preview.manifest = checked.manifest;
     preview.counts = checked.counts;
+    preview.hiddenCounts = checked.hiddenCounts;
     preview.source = std::move(content);
     preview.dataSha256 = checked.dataSha256;
     preview.fileOrder = checked.fileOrder;

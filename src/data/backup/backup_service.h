@@ -39,10 +39,13 @@ struct BackupPreview
 {
     BackupManifest manifest;
     QList<qint64> counts; // per table of the backup list, in list order
+    QList<qint64> hiddenCounts; // of those, the rows hidden from the screens
 
     // The number of rows of `table` in the file; 0 for a table the file lacks or that is not
     // one of the backup's tables.
     qint64 count(const QString &table) const;
+    // The same without the rows hidden from the screens (is_active 0): what the shop sees.
+    qint64 shownCount(const QString &table) const;
     // The rows of one table in file order, read from the file now. For small files: screens
     // show counts, tests look at rows.
     QList<BackupRow> rows(const QString &table) const;

@@ -19,8 +19,8 @@ QByteArray buildReportsXlsx(const QList<ReportTable> &tables, const ReportHeader
 
 // A legal sheet name from `title`, unique ignoring case among `used` (lower-cased names
 // already given out), to which it is added: the characters []:*?/\ become spaces, white
-// space is collapsed, at most 31 characters, no apostrophe at either end, "Báo cáo" when
-// nothing is left, " (2)", " (3)"… on a clash.
+// space is collapsed, at most 31 characters cut before a word, no apostrophe at either end, "Báo
+// cáo" when nothing is left, " (2)", " (3)"… on a clash.
 QString sheetName(const QString &title, QSet<QString> &used);
 
 // An A4 PDF of the tables flowing over as many pages as they need, each page with the shop

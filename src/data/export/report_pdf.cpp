@@ -56,6 +56,9 @@ struct TableLayout
     QList<qreal> widths;
     bool wraps = false; // columns were narrowed below their content
     qsizetype headerItem = -1;
+    // Its title again, marked as continued, above the header on every page the table runs
+    // onto; outside the flow.
+    qsizetype continuedTitleItem = -1;
 };
 
 struct Placed
@@ -89,6 +92,13 @@ public:
         layoutHeaderAndFooter();
         for (int t = 0; t < tables_.size(); ++t)
             layoutTable(t);
+        flowCount_ = items_.size();
+        for (int t = 0; t < tables_.size(); ++t) {
+            if (layouts_.at(t).headerItem < 0)
+                continue;
+            addText(tables_.at(t).title + u" (tiếp theo)"_s, reportFont(11, true));
+            layouts_[t].continuedTitleItem = items_.size() - 1;
+        }
         paginate();
         paint();
     }
@@ -175,17 +185,19 @@ private:
     qreal keptHeight(qsizetype i) const
     {
         qreal h = items_.at(i).height;
-        while (items_.at(i).keepWithNext && i + 1 < items_.size())
+        while (items_.at(i).keepWithNext && i + 1 < flowCount_)
             h += items_.at(++i).height;
         return h;
     }
 
-    // A body or total row that opens a page is preceded by its table's header again.
+    // A body or total row that opens a page is preceded by its table's title, marked as
+    // continued, and its header again.
     qreal repeatedHeadHeight(const Item &item) const
     {
         if (item.kind != Item::body && item.kind != Item::sum)
             return 0;
-        return items_.at(layouts_.at(item.table).headerItem).height;
+        const TableLayout &layout = layouts_.at(item.table);
+        return items_.at(layout.continuedTitleItem).height + items_.at(layout.headerItem).height;
     }
 
     void sizeColumns(const ReportTable &table, TableLayout &layout) const
@@ -258,7 +270,7 @@ private:
         pages_.append(QList<Placed>());
         qreal y = headerHeight_;
         const qreal pageBody = bodyBottom_ - headerHeight_;
-        for (qsizetype i = 0; i < items_.size(); ++i) {
+        for (qsizetype i = 0; i < flowCount_; ++i) {
             const Item &item = items_.at(i);
             // An item that begins a run kept together needs room for the whole run, unless the
             // run is taller than a page: then it breaks as single items do.
@@ -275,9 +287,12 @@ private:
                 if (item.kind == Item::gap)
                     continue; // no space at the top of a page
                 if (item.kind == Item::body || item.kind == Item::sum) {
-                    const qsizetype head = layouts_.at(item.table).headerItem;
-                    pages_.last().append(Placed {head, y});
-                    y += items_.at(head).height;
+                    const TableLayout &layout = layouts_.at(item.table);
+                    for (const qsizetype repeated :
+                        {layout.continuedTitleItem, layout.headerItem}) {
+                        pages_.last().append(Placed {repeated, y});
+                        y += items_.at(repeated).height;
+                    }
                 }
             }
             pages_.last().append(Placed {i, y});
@@ -384,6 +399,7 @@ private:
     qreal height_ = 0;
     QFont shopFont_, subFont_, closingFont_, pageFont_;
     qreal headerHeight_ = 0;
+    qsizetype flowCount_ = 0; // the items laid out in order; those after it are repeated ones
     qreal footerHeight_ = 0;
     qreal bodyBottom_ = 0;
     QList<Item> items_;

@@ -36,6 +36,18 @@ QString trimName(QString name)
     }
 }
 
+// The start of `name` that fits `max` characters, cut before a word rather than inside one
+// (a single word longer than `max` is cut where it must be).
+QString cutAtWord(const QString &name, qsizetype max)
+{
+    if (name.size() <= max)
+        return name;
+    if (name.at(max).isSpace())
+        return trimName(name.left(max));
+    const qsizetype space = name.left(max).lastIndexOf(u' ');
+    return trimName(name.left(space > 0 ? space : max));
+}
+
 } // namespace
 
 QString sheetName(const QString &title, QSet<QString> &used)
@@ -43,8 +55,7 @@ QString sheetName(const QString &title, QSet<QString> &used)
     static const QRegularExpression forbidden(u"[\\[\\]:*?/\\\\]"_s);
     static const QRegularExpression spaces(u"\\s+"_s);
     QString base = trimName(QString(title).replace(forbidden, u" "_s).replace(spaces, u" "_s));
-    if (base.size() > maxSheetName)
-        base = trimName(base.left(maxSheetName));
+    base = cutAtWord(base, maxSheetName);
     if (base.isEmpty())
         base = u"Báo cáo"_s;
     QString candidate = base;
@@ -52,7 +63,7 @@ QString sheetName(const QString &title, QSet<QString> &used)
         const QString suffix = u" (%1)"_s.arg(n);
         candidate = base.size() + suffix.size() <= maxSheetName
             ? base + suffix
-            : base.left(maxSheetName - suffix.size()) + suffix;
+            : cutAtWord(base, maxSheetName - suffix.size()) + suffix;
     }
     used.insert(candidate.toLower());
     return candidate;
@@ -84,6 +95,9 @@ public:
             percent_[bold] = font(book, 11, bold, false);
             format_set_align(percent_[bold], LXW_ALIGN_RIGHT);
             format_set_num_format(percent_[bold], "0.0\"%\"");
+            hundredths_[bold] = font(book, 11, bold, false);
+            format_set_align(hundredths_[bold], LXW_ALIGN_RIGHT);
+            format_set_num_format(hundredths_[bold], "#,##0.00");
         }
     }
 
@@ -93,6 +107,8 @@ public:
             return text_[bold];
         return kind == ColKind::percent ? percent_[bold] : whole_[bold];
     }
+    // A money amount per unit that carries hundredths of a đồng.
+    lxw_format *hundredths(bool bold) const { return hundredths_[bold]; }
 
     lxw_format *heading = nullptr;
     lxw_format *period = nullptr;
@@ -114,6 +130,7 @@ private:
     lxw_format *text_[2] {};
     lxw_format *whole_[2] {};
     lxw_format *percent_[2] {};
+    lxw_format *hundredths_[2] {};
 };
 
 // A real number as the nearest one-decimal number, as printed with one decimal and read back.
@@ -134,6 +151,11 @@ void putRow(lxw_worksheet *sheet, qint64 r, const ReportTable &table, const Repo
         } else if (const auto *whole = std::get_if<qint64>(&value)) {
             xlsx::number(sheet, r, col, double(*whole), formats.cell(kind, false, bold));
         } else if (const auto *real = std::get_if<double>(&value)) {
+            if (kind == ColKind::unitCost) {
+                const double hundredths = double(roundHalfAway(*real * 100));
+                xlsx::number(sheet, r, col, hundredths / 100, formats.hundredths(bold));
+                continue;
+            }
             const double written
                 = kind == ColKind::percent ? oneDecimal(*real) : double(roundHalfAway(*real));
             xlsx::number(sheet, r, col, written, formats.cell(kind, false, bold));

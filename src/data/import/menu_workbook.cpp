@@ -84,6 +84,13 @@ std::optional<qint64> priceOf(const XlsxCell &cell)
     return typed ? std::optional<qint64>(typed->amount()) : std::nullopt;
 }
 
+// Whether a price written as text could be read as more than one amount ("8,5", "25.000,00").
+bool isUnclearText(const XlsxCell &cell)
+{
+    return (cell.kind == XlsxCellKind::text || cell.kind == XlsxCellKind::other)
+        && amountDigits(cell.text).unclear;
+}
+
 // The longest text the menu's tables hold in `column` of `table`, as their schema declares it.
 int storedLength(QStringView table, QStringView column)
 {
@@ -185,6 +192,12 @@ private:
             return;
         }
         const std::optional<qint64> price = priceOf(priceCell);
+        if (!price && isUnclearText(priceCell)) {
+            plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(" (") + name
+                + QStringLiteral("): giá \"") + shortened(priceCell.text.trimmed())
+                + QStringLiteral("\" đọc được nhiều cách, đã bỏ qua."));
+            return;
+        }
         if (!price) {
             plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(" (") + name
                 + QStringLiteral("): giá không hợp lệ, đã bỏ qua."));

@@ -68,7 +68,8 @@ public:
 // header row (within its first 30 rows: cells holding "nhóm", "tên" and "giá", any case)
 // is read; every row below it becomes a product price or a warning. A number cell is its
 // value rounded to whole đồng; a text cell is read as the amount fields read what is typed
-// (Money::tryParse: "25.000 ₫" and "25k" are both 25000). A row whose group, name or
+// (Money::tryParse: "25.000 ₫" and "25k" are both 25000, "8,5k" is 8500); a text that could
+// be read as more than one amount ("8,5") skips its row with a warning. A row whose group, name or
 // size is longer than the menu's tables hold is skipped with a warning. Touches no database.
 //
 // Refuses with MenuImportException: "Không đọc được tệp. Hãy chọn tệp Excel .xlsx hợp lệ."

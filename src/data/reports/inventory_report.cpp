@@ -153,13 +153,13 @@ QList<Sold> costedNames(const ReportInput &input)
 
 } // namespace
 
-QString reportUnitCostText(qint64 milli)
+ReportCell reportUnitCostCell(qint64 milli)
 {
     if (milli == 0)
-        return {};
+        return QString();
     if (milli % 1000 == 0)
-        return formatCell(milli / 1000, ColKind::money);
-    return QString::number(double(milli) / 1000.0, 'f', 2).replace(u'.', u',') + u" đ"_s;
+        return milli / 1000;
+    return double(milli) / 1000.0;
 }
 
 ReportTable inventoryStock(const ReportInput &input)
@@ -172,7 +172,7 @@ ReportTable inventoryStock(const ReportInput &input)
     t.title = u"Tồn kho hiện tại"_s;
     t.columns = {{input.labels.of(LabelKey::ingredient), ColKind::text},
         {u"Đơn vị"_s, ColKind::text}, {u"Tồn"_s, ColKind::count},
-        {u"Ngưỡng tối thiểu"_s, ColKind::count}, {u"Giá vốn/đv"_s, ColKind::text},
+        {u"Ngưỡng tối thiểu"_s, ColKind::count}, {u"Giá vốn/đv"_s, ColKind::unitCost},
         {u"Giá trị tồn"_s, ColKind::money}, {u"Trạng thái"_s, ColKind::text}};
     qint64 value = 0;
     for (const Ingredient &i : sorted) {
@@ -183,8 +183,8 @@ ReportTable inventoryStock(const ReportInput &input)
             status = u"Hết"_s;
         else if (i.minStock >= 1 && i.stockQty <= i.minStock)
             status = u"Sắp hết"_s;
-        t.rows.append({i.isActive ? i.name : i.name + u" (đã ẩn)"_s, i.unit, i.stockQty,
-            i.minStock, reportUnitCostText(i.avgCostMilli), i.stockValueVnd, status});
+        t.rows.append({i.isActive ? i.name : i.name + u" (đã ẩn)"_s, i.unit, i.stockQty, i.minStock,
+            reportUnitCostCell(i.avgCostMilli), i.stockValueVnd, status});
         if (i.isActive)
             value += i.stockValueVnd;
     }
@@ -411,16 +411,22 @@ ReportTable inventoryReceipts(const ReportInput &input)
     t.columns = {{u"Ngày"_s, ColKind::text}, {u"Nhà cung cấp"_s, ColKind::text},
         {input.labels.of(LabelKey::ingredient), ColKind::text}, {u"Quy cách"_s, ColKind::text},
         {u"Số lượng"_s, ColKind::count}, {u"Đơn vị"_s, ColKind::text},
-        {u"Tổng tiền"_s, ColKind::money}, {u"Đơn giá/đv"_s, ColKind::text},
+        {u"Tổng tiền"_s, ColKind::money}, {u"Đơn giá/đv"_s, ColKind::unitCost},
         {u"Người nhập"_s, ColKind::text}};
     qint64 value = 0;
     for (const StockMovement &mv : receipts) {
         const auto milli = receiptUnitCostMilli(mv.valueVnd, mv.qty);
-        t.rows.append({reports::dmyOf(mv.businessDate), mv.supplier.value_or(QString()),
+        // A reversed receipt stays listed, marked as the stock history marks it, but buys
+        // nothing: its reversal nets it out of the stock, and of the total here.
+        const bool reversed = input.inventory.reversedIds.contains(mv.id);
+        const QString date = reports::dmyOf(mv.businessDate);
+        t.rows.append({reversed ? date + u" · ĐÃ ĐẢO"_s : date, mv.supplier.value_or(QString()),
             nameOf(map, mv.ingredientId), mv.packName.value_or(QString()), mv.qty,
-            unitOf(map, mv.ingredientId), mv.valueVnd, milli ? reportUnitCostText(*milli) : QString(),
+            unitOf(map, mv.ingredientId), mv.valueVnd,
+            milli ? reportUnitCostCell(*milli) : ReportCell(QString()),
             reports::orDash(mv.createdByName)});
-        value += mv.valueVnd;
+        if (!reversed)
+            value += mv.valueVnd;
     }
     if (!t.rows.isEmpty())
         t.total = ReportRow {u"Tổng"_s, u""_s, u""_s, u""_s, u""_s, u""_s, value, u""_s, u""_s};

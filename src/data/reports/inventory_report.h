@@ -17,7 +17,6 @@ ReportTable inventoryCogs(const ReportInput &input);
 ReportTable inventoryMissing(const ReportInput &input);
 ReportTable inventoryReceipts(const ReportInput &input);
 
-// A cost in thousandths of a đồng per unit: "" for 0; money text when it is whole đồng;
-// else two decimals with a decimal comma and " đ" ("12,50 đ").
-QString reportUnitCostText(qint64 milli);
-
+// The cell of a cost in thousandths of a đồng per unit, for a ColKind::unitCost column: ""
+// for 0, whole đồng as a whole number, else a real number of đồng (shown "12,50 ₫").
+ReportCell reportUnitCostCell(qint64 milli);

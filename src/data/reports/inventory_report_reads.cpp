@@ -159,6 +159,11 @@ InventoryInput loadInventory(AppDatabase &db, const QString &from, const QString
 
     readEnteredMovements(db, from, to, inv.movements);
     sumSaleMovements(db, from, to, inv);
+    // Only reversals reverse what a person entered, and their own index holds them.
+    static const QString reversed = u"SELECT reverses_id FROM stock_movements WHERE "_s
+        + enteredByHandCondition() + u" AND reverses_id IS NOT NULL"_s;
+    for (const auto &row : db.select(reversed).rows)
+        inv.reversedIds.insert(integerAt(row, 0));
 
     // Summed from the (ingredient, date, quantity, value) index alone: one range of it per
     // ingredient, already in ingredient order, so neither the table nor a sort is touched.

@@ -85,6 +85,7 @@ struct InventoryInput
     // other kinds only.
     QList<SaleFlow> saleFlows; // by ingredient and kind
     QList<SaleCost> saleCosts; // the sales (not returns) that carry an order and a product
+    QSet<qint64> reversedIds; // ids of the movements a person entered that were reversed
     QHash<qint64, qint64> qtyBefore; // ingredient id → quantity before `from`
     QHash<qint64, qint64> valueBefore; // ingredient id → value before `from`
     QList<CountRow> counts;

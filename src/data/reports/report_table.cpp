@@ -122,6 +122,16 @@ QString formatMinutes(double value)
     return QString::number(h) + u" giờ "_s + QString::number(r) + u" phút"_s;
 }
 
+QString formatUnitCost(double dong)
+{
+    const qint64 hundredths = roundHalfAway(dong * 100);
+    if (hundredths % 100 == 0)
+        return money(hundredths / 100);
+    const qint64 magnitude = hundredths < 0 ? -hundredths : hundredths;
+    return (hundredths < 0 ? u"-"_s : QString()) + moneyText(magnitude / 100) + u','
+        + two(magnitude % 100) + u"\u00A0₫"_s;
+}
+
 QString formatCell(const ReportCell &value, ColKind kind)
 {
     if (std::holds_alternative<std::monostate>(value))
@@ -139,6 +149,8 @@ QString formatCell(const ReportCell &value, ColKind kind)
         return formatPercent(realNumber(value));
     case ColKind::minutes:
         return formatMinutes(realNumber(value));
+    case ColKind::unitCost:
+        return formatUnitCost(realNumber(value));
     }
     return {};
 }

@@ -7,8 +7,9 @@
 #include <variant>
 
 // The kind of a report column: what its numeric cells mean and how they are written.
-// Every kind but `text` is numeric and shown right-aligned.
-enum class ColKind { text, count, money, percent, minutes };
+// Every kind but `text` is numeric and shown right-aligned. `unitCost` is money per unit,
+// which may carry hundredths of a đồng.
+enum class ColKind { text, count, money, percent, minutes, unitCost };
 
 // One cell: none, a text, a whole number or a real number. A text is shown as it is in any
 // column, so a builder may put "" or a word into a numeric column.
@@ -70,12 +71,16 @@ struct ReportHeader
 // The one rule that turns a cell into text, for every screen and file: none gives "", a
 // text stays unchanged whatever the kind; a number is written by the column's kind (plain
 // shortest decimal for text, rounded plain digits for counts, money text for money,
-// formatPercent, formatMinutes). Rounding is half away from zero.
+// formatPercent, formatMinutes, formatUnitCost). Rounding is half away from zero.
 QString formatCell(const ReportCell &value, ColKind kind);
 
 // One decimal with "," as the decimal mark, a trailing ",0" dropped, then "%":
 // 12.345 → "12,3%", 100 → "100%", -3.2 → "-3,2%". Never "-0%".
 QString formatPercent(double value);
+
+// Money per unit: the money text when it rounds to whole đồng, else two decimals after a
+// decimal comma: 12.5 → "12,50 ₫", 3333.333 → "3.333,33 ₫".
+QString formatUnitCost(double dong);
 
 // Rounded minutes: below 60 "45 phút", else "1 giờ", "2 giờ 15 phút"; hours are not capped.
 QString formatMinutes(double value);

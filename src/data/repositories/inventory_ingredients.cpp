@@ -4,6 +4,7 @@
 
 #include "data/db/app_database.h"
 #include "domain/app_exception.h"
+#include "domain/natural_order.h"
 
 #include <algorithm>
 
@@ -16,7 +17,10 @@ QList<Ingredient> InventoryRepository::ingredients(bool includeInactive) const
     auto query = t.select().orderBy({t.name.asc()});
     if (!includeInactive)
         query.where(t.isActive.equals(true));
-    return query.get();
+    QList<Ingredient> rows = query.get();
+    std::stable_sort(rows.begin(), rows.end(),
+        [](const Ingredient &a, const Ingredient &b) { return naturalLess(a.name, b.name); });
+    return rows;
 }
 
 bool InventoryRepository::nameTaken(const QString &name, std::optional<qint64> exceptId) const

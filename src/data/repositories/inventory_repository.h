@@ -102,8 +102,8 @@ public:
 
     // ---- Ingredients and purchase packs (each needs manageInventory)
 
-    // The active ingredients, or all of them with `includeInactive`, by name in the
-    // database's plain text order.
+    // The active ingredients, or all of them with `includeInactive`, by name with the numbers
+    // in names compared as numbers ("số 3" before "số 27", naturalLess).
     QList<Ingredient> ingredients(bool includeInactive = false) const;
 
     // Creates an active ingredient with no stock; returns its id. The name (1..80 after

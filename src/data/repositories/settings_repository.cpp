@@ -210,8 +210,26 @@ void SettingsRepository::saveLabels(const LabelSet &labels) const
     }
     ctx_.db().transaction([&] {
         set(kLabelsJson, labels.toJson());
+        followIndustryInShopName(labels);
         audit(AuditAction::labelsChanged, actor, labelsDetail(labels));
     });
+}
+
+void SettingsRepository::followIndustryInShopName(const LabelSet &labels) const
+{
+    // A shop still called by an industry's name (a new shop's is the café's) never named
+    // itself: it takes the name of the industry chosen now. A name of its own stays.
+    QStringList industryNames;
+    for (const LabelTemplate &industry : LabelTemplate::all())
+        industryNames.append(industry.name());
+    const auto &shop = ctx_.db().shopProfile();
+    const std::optional<ShopProfileData> row
+        = shop.select().where(shop.id.equals(1)).getSingleOrNull();
+    if (!row || !industryNames.contains(row->name))
+        return;
+    const QString name = LabelTemplate::byId(labels.templateId()).name();
+    if (row->name != name)
+        shop.update(ShopProfileCompanion {.name = name}, shop.id.equals(1));
 }
 
 // Security thresholds ----------------------------------------------------------------------

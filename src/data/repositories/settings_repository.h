@@ -54,7 +54,9 @@ public:
 
     // The stored set; the café set when there is none or it is unreadable.
     LabelSet labels() const;
-    // Needs manageLabels. Audits labels_changed ("Mẫu: Nhà hàng (chỉnh tay 2 nhãn)").
+    // Needs manageLabels. Audits labels_changed ("Mẫu: Nhà hàng (chỉnh tay 2 nhãn)"). A shop
+    // whose name is still an industry's name ("Quán cà phê" when new) takes the name of the
+    // chosen industry ("Cửa hàng tạp hóa").
     void saveLabels(const LabelSet &labels) const;
 
     // Minutes without input before the machine locks; 0 = never. Missing, not a number or
@@ -124,6 +126,7 @@ private:
 
     std::optional<QString> get(const QString &key) const;
     void set(const QString &key, const QString &value) const;
+    void followIndustryInShopName(const LabelSet &labels) const;
     // Writes the pairs in order, in one transaction unless all of them are device keys.
     void setAll(const KeyValues &values) const;
     bool isDeviceKey(const QString &key) const;

@@ -114,7 +114,7 @@ void askApproval(QWidget *context, const StaffAccess &staff, const QString &reas
                 done(approver);
         },
         [screen, done](std::exception_ptr error) {
-            showNotice(screen, noticeTextFor(error));
+            showErrorNotice(screen, noticeTextFor(error));
             done(std::nullopt);
         });
 }
@@ -173,7 +173,7 @@ void runWithApproval(QWidget *context, const StaffAccess &staff, ApprovableActio
     approveAndRun(
         context, staff, std::move(action), [finish] { finish(true); }, [finish] { finish(false); },
         [screen, finish](std::exception_ptr error) {
-            showNotice(screen, noticeTextFor(error));
+            showErrorNotice(screen, noticeTextFor(error));
             finish(false);
         });
 }

@@ -100,7 +100,7 @@ void ChangePinPage::save()
             [this](bool) { finishSaveAfterRefresh(); },
             [this](std::exception_ptr error) {
                 setSaving(false);
-                showNotice(this, noticeTextFor(error));
+                showErrorNotice(this, noticeTextFor(error));
             });
         return;
     }
@@ -121,7 +121,7 @@ void ChangePinPage::save()
     }
     setSaving(false);
     if (outcome->refusal)
-        showNotice(this, *outcome->refusal);
+        showErrorNotice(this, *outcome->refusal);
 }
 
 void ChangePinPage::finishSaveAfterRefresh()

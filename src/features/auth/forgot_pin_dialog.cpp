@@ -123,7 +123,7 @@ void ForgotPinDialog::submit()
             accept();
         },
         [this](std::exception_ptr failure) {
-            showNotice(this, noticeTextFor(failure));
+            showErrorNotice(this, noticeTextFor(failure));
             setRunning(false);
             setError(kWrongCode);
         });

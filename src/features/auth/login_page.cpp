@@ -219,7 +219,7 @@ void LoginPage::recoverOwnerPin()
             if (!next.isEmpty())
                 showNextCode(next);
         },
-        [this](std::exception_ptr error) { showNotice(this, noticeTextFor(error)); });
+        [this](std::exception_ptr error) { showErrorNotice(this, noticeTextFor(error)); });
 }
 
 void LoginPage::showNextCode(const QString &code)

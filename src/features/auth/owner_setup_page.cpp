@@ -107,7 +107,7 @@ void OwnerSetupPage::submit()
         [this](std::exception_ptr error) {
             hold(false);
             setRunning(false);
-            showNotice(this, noticeTextFor(error));
+            showErrorNotice(this, noticeTextFor(error));
         });
     if (!started)
         return;

@@ -163,7 +163,7 @@ void AutoBackupSection::enableFlow()
             },
             [self](std::exception_ptr error) {
                 if (self)
-                    showNotice(self, backupErrorText(error));
+                    showErrorNotice(self, backupErrorText(error));
             });
     });
 }
@@ -180,13 +180,16 @@ void AutoBackupSection::runNow()
         [self](const AutoBackupResult &result) {
             if (!self)
                 return;
-            showNotice(self, result.ok
-                    ? QStringLiteral("Đã sao lưu: ") + result.fileName.value_or(QString())
-                    : result.message.value_or(QStringLiteral("Không sao lưu được.")));
+            if (result.ok)
+                showNotice(
+                    self, QStringLiteral("Đã sao lưu: ") + result.fileName.value_or(QString()));
+            else
+                showErrorNotice(
+                    self, result.message.value_or(QStringLiteral("Không sao lưu được.")));
         },
         [self](std::exception_ptr error) {
             if (self)
-                showNotice(self, backupErrorText(error));
+                showErrorNotice(self, backupErrorText(error));
         });
 }
 
@@ -204,6 +207,6 @@ void AutoBackupSection::disableFlow()
     service->disable([] {},
         [self](std::exception_ptr error) {
             if (self)
-                showNotice(self, backupErrorText(error));
+                showErrorNotice(self, backupErrorText(error));
         });
 }

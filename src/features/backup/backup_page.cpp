@@ -232,6 +232,11 @@ void BackupPage::say(const QString &text)
     showNotice(this, text);
 }
 
+void BackupPage::sayError(const QString &text)
+{
+    showErrorNotice(this, text);
+}
+
 void BackupPage::backup()
 {
     if (busy_)
@@ -257,7 +262,7 @@ void BackupPage::backup()
             if (!self)
                 return;
             self->setBusy(false);
-            self->say(backupErrorText(error));
+            self->sayError(backupErrorText(error));
         };
         // The data is read on the database worker, packed and encrypted in the background;
         // the audit row is written once the person has placed the file.
@@ -282,7 +287,7 @@ void BackupPage::saveBackup(std::shared_ptr<const BackupService> service, const 
         target = fileDialogs().pickSavePath(
             this, {QStringLiteral("korvane")}, made.fileName, kTypeLabel);
     } catch (...) {
-        say(backupErrorText(std::current_exception()));
+        sayError(backupErrorText(std::current_exception()));
         return;
     }
     if (!target)
@@ -298,7 +303,7 @@ void BackupPage::saveBackup(std::shared_ptr<const BackupService> service, const 
         if (!self)
             return;
         self->setBusy(false);
-        self->say(backupErrorText(error));
+        self->sayError(backupErrorText(error));
     };
     // The file may be as large as a backup gets: copied in pieces, off the UI thread.
     jobs.background(this,
@@ -328,7 +333,7 @@ void BackupPage::restore()
         path = fileDialogs().pickFile(this,
             {QStringLiteral("korvane"), QStringLiteral("dravelo"), QStringLiteral("zip")}, kTypeLabel);
     } catch (...) {
-        say(backupErrorText(std::current_exception()));
+        sayError(backupErrorText(std::current_exception()));
         return;
     }
     if (!path)
@@ -344,7 +349,7 @@ void BackupPage::restore()
         if (!self)
             return;
         self->setBusy(false);
-        self->say(backupErrorText(error));
+        self->sayError(backupErrorText(error));
     };
     // The chosen file is copied into the data folder's private work area (its size checked
     // first), so that nothing read later can change under the restore.
@@ -406,7 +411,7 @@ void BackupPage::restorePreview(
         },
         [self](std::exception_ptr error) {
             self->setBusy(false);
-            self->say(backupErrorText(error));
+            self->sayError(backupErrorText(error));
         });
 }
 
@@ -434,7 +439,7 @@ void BackupPage::wipe()
         },
         [self](std::exception_ptr error) {
             self->setBusy(false);
-            self->say(backupErrorText(error));
+            self->sayError(backupErrorText(error));
         });
 }
 
@@ -444,8 +449,9 @@ RestoreDialog::RestoreDialog(QWidget *parent, const BackupPreview &preview, cons
     : AppDialog(parent, QStringLiteral("Khôi phục dữ liệu"), 460)
 {
     setObjectName(QStringLiteral("restoreDialog"));
+    // What the shop's screens show: hidden groups, products and tables are not counted.
     const auto count = [&preview](const char *table) {
-        return QString::number(preview.count(QString::fromLatin1(table)));
+        return QString::number(preview.shownCount(QString::fromLatin1(table)));
     };
     const QDateTime created = preview.manifest.createdAt.toLocalTime();
     const QString product = labels.lc(LabelKey::product);

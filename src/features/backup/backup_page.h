@@ -47,6 +47,7 @@ private:
     void readLastBackup();
     void setBusy(bool busy);
     void say(const QString &text);
+    void sayError(const QString &text);
     // Asks where to save a backup just made and copies it there in the background.
     void saveBackup(std::shared_ptr<const BackupService> service, const BackupFile &made);
     void restorePreview(std::shared_ptr<const BackupService> service, const BackupPreview &preview);

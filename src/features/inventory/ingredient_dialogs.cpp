@@ -39,7 +39,9 @@ IngredientDialog::IngredientDialog(
                   : labels.ingredient() + QStringLiteral(" mới"),
           kDialogWidth)
     , name_(new LimitedTextField(
-          QStringLiteral("Tên ") + labels.ingredientLc() + QStringLiteral(" (vd. Cà phê hạt)"), 80,
+          QStringLiteral("Tên ") + labels.ingredientLc()
+              + (labels.isCafe() ? QStringLiteral(" (vd. Cà phê hạt)") : QString()),
+          80,
           true))
     , unit_(new LimitedTextField(QStringLiteral("Đơn vị dùng nhỏ nhất (g, ml, cái...)"), 12, false))
     , min_(new MoneyField(QStringLiteral("Ngưỡng tồn tối thiểu (để trống = không đặt)"), QString()))
@@ -85,6 +87,8 @@ IngredientInput IngredientDialog::input() const
 
 void IngredientDialog::submit()
 {
+    if (min_->explainIfUnclear())
+        return;
     if (name_->text().trimmed().isEmpty() || unit_->text().trimmed().isEmpty()) {
         error_->setText(QStringLiteral("Cần nhập tên và đơn vị dùng."));
         error_->show();
@@ -201,6 +205,8 @@ QStringList PacksDialog::shownTexts() const
 
 void PacksDialog::add()
 {
+    if (qty_->explainIfUnclear())
+        return;
     const qint64 qty = amountOf(qty_->text());
     jobs_.db(
         this,

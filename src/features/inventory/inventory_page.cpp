@@ -355,7 +355,8 @@ bool InventoryPage::ingredientListReady()
         return false;
     }
     if (ingredients.error()) {
-        showNotice(this, QStringLiteral("Không tải được ") + list + QStringLiteral(". Lỗi: ")
+        showErrorNotice(this,
+            QStringLiteral("Không tải được ") + list + QStringLiteral(". Lỗi: ")
                 + errorTextOf(ingredients.error()));
         return false;
     }

@@ -258,6 +258,8 @@ const QString &ReceiveDialog::zeroValueQuestion()
 
 void ReceiveDialog::submit()
 {
+    if (qty_->explainIfUnclear() | value_->explainIfUnclear())
+        return;
     const qint64 base = baseQty();
     if (base <= 0) {
         error_->setText(QStringLiteral("Hãy nhập số lượng lớn hơn 0."));
@@ -300,6 +302,7 @@ WriteOffDialog::WriteOffDialog(QWidget *parent, const Jobs &jobs, QList<Ingredie
     : AppDialog(parent, QStringLiteral("Hủy kho / dùng nội bộ"), kDialogWidth)
     , active_(std::move(active))
     , jobs_(jobs)
+    , brewing_(labels.isCafe())
     , store_(std::move(store))
     , stock_(wrappedLabel(QString(), TextRole::bodySmall))
     , waste_(chip(QStringLiteral("Hủy kho"), true))
@@ -362,10 +365,11 @@ void WriteOffDialog::showQuickReasons()
         chips_->layout()->removeWidget(old);
         delete old;
     }
-    const QStringList reasons = internalUse_
-        ? QStringList {QStringLiteral("Uống thử"), QStringLiteral("Tặng"), QStringLiteral("Pha thử")}
-        : QStringList {QStringLiteral("Hỏng"), QStringLiteral("Hết hạn"), QStringLiteral("Pha hỏng"),
-              QStringLiteral("Đổ vỡ")};
+    QStringList reasons = internalUse_
+        ? QStringList {QStringLiteral("Uống thử"), QStringLiteral("Tặng")}
+        : QStringList {QStringLiteral("Hỏng"), QStringLiteral("Hết hạn"), QStringLiteral("Đổ vỡ")};
+    if (brewing_)
+        reasons.insert(2, internalUse_ ? QStringLiteral("Pha thử") : QStringLiteral("Pha hỏng"));
     for (const QString &reason : reasons) {
         QPushButton *quick = chip(reason, false);
         quick->setObjectName(QStringLiteral("quickReason"));
@@ -381,6 +385,8 @@ QList<QPushButton *> WriteOffDialog::quickReasons() const
 
 void WriteOffDialog::submit()
 {
+    if (qty_->explainIfUnclear())
+        return;
     const qint64 qty = amountOf(qty_->text());
     if (qty <= 0) {
         error_->setText(QStringLiteral("Hãy nhập số lượng lớn hơn 0."));

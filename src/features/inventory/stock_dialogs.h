@@ -116,6 +116,7 @@ private:
     Jobs jobs_;
     std::shared_ptr<InventoryRepository> store_;
     bool internalUse_ = false;
+    bool brewing_ = false; // a café's reasons: what was brewed wrong or to taste
 
     QComboBox *ingredient_;
     QLabel *stock_;

@@ -237,7 +237,7 @@ void LanSettingsPage::toggleSharing(bool on)
     try {
         services_.lan().setLanServerEnabled(on);
     } catch (const AppException &e) {
-        showNotice(this, e.message());
+        showErrorNotice(this, e.message());
     }
     busy_ = false;
     rebuildServer();

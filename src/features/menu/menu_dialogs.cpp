@@ -198,7 +198,7 @@ void OptionsDialog::showOptions()
 void OptionsDialog::add()
 {
     const QString name = name_->text().trimmed();
-    if (name.isEmpty())
+    if (name.isEmpty() || amount_->explainIfUnclear())
         return;
     const std::optional<Money> typed = Money::tryParse(amount_->text());
     qint64 delta = typed ? typed->amount() : 0;
@@ -223,7 +223,7 @@ void OptionsDialog::remove(qint64 optionId)
 {
     services_.jobs().db(
         this, [store = store_, optionId] { store->deactivateOption(optionId); }, [] {},
-        [this](std::exception_ptr error) { showNotice(this, menuFailureText(error)); });
+        [this](std::exception_ptr error) { showErrorNotice(this, menuFailureText(error)); });
 }
 
 void OptionsDialog::openRecipe(qint64 optionId)

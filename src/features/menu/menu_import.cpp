@@ -4,6 +4,7 @@
 #include "services/store_graph.h"
 #include "features/menu/menu_list.h"
 #include "domain/money.h"
+#include "ui/confirm_dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/modal_windows.h"
 #include "ui/notice_host.h"
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -65,14 +67,7 @@ PreviewDialog::PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const 
         TextRole::bodyMedium));
     if (!plan.warnings.isEmpty()) {
         body()->addWidget(wrappedLabel(QStringLiteral("Lưu ý:"), TextRole::titleMedium));
-        for (const QString &warning : plan.warnings.mid(0, kShownWarnings))
-            body()->addWidget(wrappedLabel(QStringLiteral("• ") + warning, TextRole::bodyMedium));
-        if (plan.warnings.size() > kShownWarnings) {
-            body()->addWidget(wrappedLabel(QStringLiteral("… và ")
-                    + QString::number(plan.warnings.size() - kShownWarnings)
-                    + QStringLiteral(" lưu ý khác."),
-                TextRole::bodyMedium));
-        }
+        body()->addWidget(warningList(plan.warnings));
     }
     hide_->setObjectName(QStringLiteral("hideExistingBox"));
     body()->addWidget(hide_);
@@ -84,8 +79,37 @@ PreviewDialog::PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const 
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
     connect(addButton(QStringLiteral("Nạp"), ButtonVariant::filled), &QPushButton::clicked, this,
-        &QDialog::accept);
+        [this, low = plan.lowPriceCount()] {
+            if (low == 0 || confirmLowPrices(this, low))
+                accept();
+        });
     setInitialFocus(hide_);
+}
+
+QListWidget *PreviewDialog::warningList(const QStringList &warnings)
+{
+    warnings_ = new QListWidget;
+    warnings_->setObjectName(QStringLiteral("importWarnings"));
+    warnings_->setAccessibleName(QStringLiteral("Lưu ý"));
+    warnings_->setWordWrap(true);
+    warnings_->setTextElideMode(Qt::ElideNone);
+    warnings_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    warnings_->setResizeMode(QListView::Adjust);
+    warnings_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    warnings_->setSelectionMode(QAbstractItemView::NoSelection);
+    for (const QString &warning : warnings)
+        warnings_->addItem(QStringLiteral("• ") + warning);
+    warnings_->setFixedHeight(kWarningListHeight);
+    return warnings_;
+}
+
+bool PreviewDialog::confirmLowPrices(QWidget *parent, int count)
+{
+    return confirmDialog(parent,
+        QStringLiteral("Có ") + QString::number(count) + QStringLiteral(" dòng giá dưới ")
+            + money(kLowestUsualPriceVnd)
+            + QStringLiteral(" sẽ được nạp đúng như trong tệp, bạn vẫn muốn nạp?"),
+        QStringLiteral("Nạp"));
 }
 
 ImportChoice PreviewDialog::choice() const
@@ -102,6 +126,9 @@ QStringList PreviewDialog::texts() const
             out.append(label->text());
         else if (auto *box = qobject_cast<QCheckBox *>(w))
             out.append(box->text());
+        else if (auto *list = qobject_cast<QListWidget *>(w))
+            for (int row = 0; row < list->count(); ++row)
+                out.append(list->item(row)->text());
     }
     return out;
 }
@@ -162,7 +189,7 @@ void applyPlan(QWidget *context, AppServices &services, const MenuImportPlan &pl
         [guard, labels](const MenuImportSummary &summary) {
             showNotice(guard, importSummaryText(summary, labels));
         },
-        [guard](std::exception_ptr error) { showNotice(guard, menuFailureText(error)); });
+        [guard](std::exception_ptr error) { showErrorNotice(guard, menuFailureText(error)); });
 }
 
 } // namespace
@@ -176,7 +203,7 @@ void importMenuFromExcel(QWidget *context, AppServices &services)
         path = menuFilePicker()(context);
     } catch (...) {
         if (guard)
-            showNotice(guard, noticeTextFor(std::current_exception()));
+            showErrorNotice(guard, noticeTextFor(std::current_exception()));
         return;
     }
     if (!path || !guard)
@@ -199,5 +226,5 @@ void importMenuFromExcel(QWidget *context, AppServices &services)
             }
             applyPlan(guard, *servicesPtr, plan, labels);
         },
-        [guard](std::exception_ptr error) { showNotice(guard, noticeTextFor(error)); });
+        [guard](std::exception_ptr error) { showErrorNotice(guard, noticeTextFor(error)); });
 }

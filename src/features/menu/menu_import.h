@@ -12,6 +12,7 @@
 
 class AppServices;
 class QCheckBox;
+class QListWidget;
 
 // The preview's answer: whether to hide every existing category and product before loading.
 struct ImportChoice
@@ -20,24 +21,31 @@ struct ImportChoice
 };
 
 // What a menu workbook will load: the counts, the categories, the rule of sizes and
-// duplicates, the first 8 warnings, and the choice to hide the present menu first (off at
-// first). "Nạp" (or Enter) closes with the choice; "Hủy" or Escape with nothing.
+// duplicates, every warning in a list that scrolls, and the choice to hide the present menu
+// first (off at first). "Nạp" (or Enter) closes with the choice, after asking once when prices
+// under kLowestUsualPriceVnd would be loaded; "Hủy" or Escape closes with nothing.
 class PreviewDialog : public AppDialog
 {
     Q_OBJECT
 
 public:
-    static constexpr int kShownWarnings = 8;
+    static constexpr int kWarningListHeight = 200;
 
     PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const LabelSet &labels);
 
     QCheckBox *hideBox() const { return hide_; }
+    // The warnings, one item each; none when there are none.
+    QListWidget *warningsList() const { return warnings_; }
     ImportChoice choice() const;
     // Every text of the dialog's body, in order, for checking what it says.
     QStringList texts() const;
 
 private:
+    QListWidget *warningList(const QStringList &warnings);
+    static bool confirmLowPrices(QWidget *parent, int count);
+
     QCheckBox *hide_;
+    QListWidget *warnings_ = nullptr;
 };
 
 // Opens the preview and waits; none when it was cancelled.

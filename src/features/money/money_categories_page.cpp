@@ -281,6 +281,8 @@ void MoneyCategoriesPage::saveOpening()
 {
     if (!store_ || !loaded_)
         return;
+    if (cash_->explainIfUnclear() | bank_->explainIfUnclear() | ewallet_->explainIfUnclear())
+        return;
     services_.jobs().db(this,
         [store = store_, cash = fieldAmount(cash_), bank = fieldAmount(bank_),
             ewallet = fieldAmount(ewallet_),

@@ -227,6 +227,8 @@ void MoneyEntryDialog::showImages()
 
 void MoneyEntryDialog::submit()
 {
+    if (amount_->explainIfUnclear())
+        return;
     const std::optional<Money> amount = Money::tryParse(amount_->text());
     if (!amount || amount->amount() < 1) {
         setError(QStringLiteral("Hãy nhập số tiền lớn hơn 0."));

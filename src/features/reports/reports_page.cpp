@@ -634,7 +634,7 @@ void ReportsPage::runExport(std::function<PreparedExport(ExportService &)> prepa
     setExporting(true, u"Đang đọc dữ liệu…"_s);
     const auto failed = [this](std::exception_ptr error) {
         setExporting(false);
-        showNotice(this, noticeTextFor(error));
+        showErrorNotice(this, noticeTextFor(error));
     };
     services_.jobs().db(
         this, [exports, prepare] { return prepare(*exports); },
@@ -668,7 +668,7 @@ void ReportsPage::save(std::shared_ptr<ExportService> exports,
         placed = fileDialogs().saveFile(this, file.bytes, {extension}, file.fileName, typeLabel);
     } catch (...) {
         if (self)
-            showNotice(this, noticeTextFor(std::current_exception()));
+            showErrorNotice(this, noticeTextFor(std::current_exception()));
         return;
     }
     if (!placed || !self)
@@ -681,5 +681,5 @@ void ReportsPage::save(std::shared_ptr<ExportService> exports,
                 host->hideNotice();
             showNotice(this, u"Đã xuất: "_s + name);
         },
-        [this](std::exception_ptr error) { showNotice(this, noticeTextFor(error)); });
+        [this](std::exception_ptr error) { showErrorNotice(this, noticeTextFor(error)); });
 }

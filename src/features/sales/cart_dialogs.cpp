@@ -190,6 +190,8 @@ std::optional<qint64> DiscountDialog::wholePercent(const QString &text)
 
 void DiscountDialog::submit()
 {
+    if (amount_->explainIfUnclear())
+        return;
     const std::optional<qint64> percent = wholePercent(percent_->text());
     const qint64 fixed = Money::tryParse(amount_->text()).value_or(Money(0)).amount();
     if (!percent || *percent > 100) {

@@ -160,6 +160,9 @@ void PaymentDialog::setCash(qint64 amount)
 
 qint64 PaymentDialog::effectiveReceived() const
 {
+    // An empty field means the exact total; an unclear one means nothing received yet.
+    if (cash_->isUnclear())
+        return 0;
     const std::optional<Money> received = Money::tryParse(cash_->text());
     return received ? received->amount() : total_;
 }

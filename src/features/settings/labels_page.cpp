@@ -213,7 +213,7 @@ void LabelsPage::save()
         },
         [this](std::exception_ptr error) {
             setSaving(false);
-            showNotice(this, noticeTextFor(error));
+            showErrorNotice(this, noticeTextFor(error));
         });
 }
 

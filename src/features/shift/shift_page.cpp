@@ -159,7 +159,7 @@ void ShiftPage::showSummary()
 
 void ShiftPage::openShift()
 {
-    if (!store_)
+    if (!store_ || openingCash_->explainIfUnclear())
         return;
     const qint64 amount = Money::tryParse(openingCash_->text()).value_or(Money()).amount();
     const QPointer<ShiftPage> self(this);

@@ -197,7 +197,7 @@ void SecuritySection::regenerateRecoveryCode()
         return;
     regenerating_ = false;
     if (outcome->refusal)
-        showNotice(this, *outcome->refusal);
+        showErrorNotice(this, *outcome->refusal);
     if (outcome->done)
         showRecoveryCodeDialog(this, *code, RecoveryKind::owner,
             recoverySheetPrinter(

@@ -1,6 +1,8 @@
 #include "auto_backup_fixture.h"
 
 #include "data/backup/auto_backup_scheduler.h"
+#include "data/backup/auto_backup_service.h"
+#include "data/backup/backup_tables.h"
 #include "data/db/app_database.h"
 #include "support/manual_timers.h"
 
@@ -56,24 +58,45 @@ protected:
     }
 };
 
-TEST_F(AutoBackupSchedulerTest, OnlyWatchedTablesArm)
+TEST_F(AutoBackupSchedulerTest, OnlyTablesThatNeverTravelOrTheAuditLogLeaveItUnarmed)
 {
     switchOn();
     makeScheduler();
     scheduler->start();
-    for (const char *table : {"money_entries", "stock_movements", "shifts", "staff_users", "audit_log",
-             "security_secrets", "ingredients"})
+    for (const char *table : {"staff_users", "audit_log", "security_secrets"})
         change(table);
     EXPECT_EQ(timers.pending(), nullptr);
-    for (const char *table : {"categories", "products", "product_options", "dining_tables", "orders",
-             "order_items", "shop_profile", "app_settings"}) {
-        SCOPED_TRACE(table);
-        EXPECT_TRUE(AutoBackupScheduler::isWatchedTable(vn(table)));
-    }
+    EXPECT_EQ(key("ab_dirty"), std::nullopt);
     change("orders");
     ASSERT_NE(timers.pending(), nullptr);
     EXPECT_EQ(timers.pending()->ms, 900 * 1000);
     EXPECT_EQ(key("ab_dirty"), vn("1"));
+}
+
+// A day in the back office (goods received, a count, the money book, a shift) is backed up
+// like a day of sales, and so is every other table a backup restores.
+TEST_F(AutoBackupSchedulerTest, EveryTableABackupRestoresArmsIt)
+{
+    QStringList tables {vn("stock_movements"), vn("stock_counts"), vn("stock_count_lines"),
+        vn("money_entries"), vn("money_categories"), vn("money_attachments"), vn("shifts"),
+        vn("ingredients"), vn("ingredient_packs"), vn("recipe_lines"), vn("kitchen_cancels")};
+    for (const QString &table : restoredTableNames())
+        if (!tables.contains(table))
+            tables.append(table);
+    switchOn();
+    for (const QString &table : tables) {
+        SCOPED_TRACE(table.toStdString());
+        makeScheduler();
+        scheduler->start();
+        change(table.toUtf8().constData());
+        ASSERT_NE(timers.pending(), nullptr);
+        EXPECT_EQ(key("ab_dirty"), vn("1"));
+        scheduler.reset();
+        auto_backup::putState(db.db(), {{vn("ab_dirty"), std::nullopt}});
+        bool reread = false; // the service forgets that it marked the data
+        autoBackup->read([&](const AutoBackupState &) { reread = true; }, {});
+        ASSERT_TRUE(waitFor([&] { return reread; }));
+    }
 }
 
 TEST_F(AutoBackupSchedulerTest, DelayIsFifteenMinutesAfterTheLastChangeAtMostAnHourAfterTheFirst)

@@ -122,6 +122,29 @@ TEST_F(BackupFileTest, EmptyShopStillHasEveryTable)
     EXPECT_EQ(preview.count(vn("staff_users")), 0);
 }
 
+// The restore's summary counts what the shop's screens show: hidden groups, products and
+// tables travel in the file but are not counted as shown.
+TEST_F(BackupFileTest, ShownCountsLeaveHiddenRowsOut)
+{
+    seedShop();
+    sql("INSERT INTO categories (id, name, is_active) VALUES (3, 'Cũ', 0)");
+    sql("INSERT INTO products (id, category_id, name, price_vnd, is_active) VALUES "
+        "(3, 1, 'Bạc xỉu cũ', 25000, 0), (4, 3, 'Sinh tố', 40000, 0)");
+    sql("INSERT INTO dining_tables (id, label, is_active) VALUES (2, 'Bàn cũ', 0)");
+    const BackupPreview preview = service.inspect(service.build().content);
+    const struct
+    {
+        const char *table;
+        qint64 all;
+        qint64 shown;
+    } cases[] = {{"categories", 3, 2}, {"products", 4, 2}, {"dining_tables", 2, 1},
+        {"orders", 1, 1}, {"staff_users", 0, 0}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(preview.count(vn(c.table)), c.all) << c.table;
+        EXPECT_EQ(preview.shownCount(vn(c.table)), c.shown) << c.table;
+    }
+}
+
 TEST_F(BackupFileTest, PermissionComesFirstAndFailuresAreNotAudited)
 {
     const qint64 before = scalar("SELECT count(*) FROM audit_log");

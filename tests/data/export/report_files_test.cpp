@@ -74,11 +74,15 @@ TEST(SheetName, isLegalUniqueAndShort)
 
     const QString forty = u"Doanh thu theo phương thức thanh toán cả"_s; // 40 characters
     ASSERT_EQ(forty.size(), 40);
+    // Cut before a word, never inside one.
     const QString first = sheetName(forty, used);
-    EXPECT_EQ(first, forty.left(31).trimmed());
+    EXPECT_EQ(first, u"Doanh thu theo phương thức"_s);
     const QString second = sheetName(forty, used);
-    EXPECT_EQ(second, forty.left(27) + u" (2)"_s);
+    EXPECT_EQ(second, u"Doanh thu theo phương thức (2)"_s);
     EXPECT_LE(second.size(), 31);
+    EXPECT_EQ(sheetName(u"Chênh lệch kiểm kê (tồn máy so với thực tế)"_s, used),
+        u"Chênh lệch kiểm kê (tồn máy so"_s);
+    EXPECT_EQ(sheetName(QString(40, u'x'), used), QString(31, u'x'));
 
     EXPECT_EQ(sheetName(u"[]:*?/\\  "_s, used), u"Báo cáo"_s);
     EXPECT_EQ(sheetName(QString(), used), u"Báo cáo (2)"_s);
@@ -162,6 +166,32 @@ TEST(ReportsXlsx, writesEachTableAsItsOwnSheet)
     EXPECT_NEAR(width(s, u"A"_s), 10.71, 0.01); // "=SUM(A1)" + 2 is still below 10
 }
 
+// A unit cost is a number a spreadsheet can add up, with its hundredths when it has them.
+TEST(ReportsXlsx, unitCostsAreNumbersWithTheirHundredths)
+{
+    ReportTable t;
+    t.id = u"inv_stock"_s;
+    t.title = u"Tồn kho hiện tại"_s;
+    t.columns = {{u"Nguyên liệu"_s, ColKind::text}, {u"Giá vốn/đv"_s, ColKind::unitCost}};
+    t.rows = {{u"Sữa"_s, 12.5}, {u"Đường"_s, qint64(25)}, {u"Đá"_s, 3333.333}, {u"Bột"_s, u""_s}};
+    const QJsonObject s = sheetOf(xlsxDump(buildReportsXlsx({t}, header())), 0);
+    const struct
+    {
+        const char *ref;
+        double number;
+        const char *format;
+    } cases[] = {{"B6", 12.5, "#,##0.00"}, {"B7", 25, "#,##0"}, {"B8", 3333.33, "#,##0.00"}};
+    for (const auto &c : cases) {
+        const QString ref = QString::fromLatin1(c.ref);
+        EXPECT_EQ(cell(s, ref)[u"t"_s].toString(), u"n"_s) << c.ref;
+        EXPECT_DOUBLE_EQ(value(s, ref).toDouble(), c.number) << c.ref;
+        EXPECT_EQ(cell(s, ref)[u"fmt"_s].toString(), QString::fromLatin1(c.format)) << c.ref;
+    }
+    EXPECT_EQ(formatCell(12.5, ColKind::unitCost), u"12,50\u00A0₫"_s);
+    EXPECT_EQ(formatCell(3333.333, ColKind::unitCost), u"3.333,33\u00A0₫"_s);
+    EXPECT_EQ(formatCell(qint64(25), ColKind::unitCost), u"25\u00A0₫"_s);
+}
+
 TEST(ReportsXlsx, keepsSheetOrderInTheWorkbook)
 {
     const QString xml = zipEntry(
@@ -229,9 +259,13 @@ TEST(ReportsPdf, pagesCarryHeaderFooterAndRepeatedTableHeads)
         EXPECT_TRUE(page.contains(u"Xuất lúc 07/03/2025 18:30 · Trang %1/%2"_s.arg(i + 1).arg(n))) << i;
         EXPECT_TRUE(page.contains(u"không phải báo cáo thuế."_s)) << i;
     }
-    // The long table's head repeats on the page it continues on.
+    // The long table's title and head repeat on every page it continues on.
     EXPECT_TRUE(pages.at(0).contains(u"Mã đơn"_s));
-    EXPECT_TRUE(pages.at(1).contains(u"Mã đơn"_s));
+    EXPECT_FALSE(pages.at(0).contains(u"Đơn theo ca (tiếp theo)"_s));
+    for (qsizetype i = 1; i + 1 < pages.size(); ++i) {
+        EXPECT_TRUE(pages.at(i).contains(u"Đơn theo ca (tiếp theo)"_s)) << i;
+        EXPECT_TRUE(pages.at(i).contains(u"Mã đơn"_s)) << i;
+    }
     EXPECT_TRUE(pages.at(1).contains(u"Đơn 100"_s) || pages.at(1).contains(u"Đơn 90"_s));
     const QString all = pages.join(u'\n');
     EXPECT_TRUE(all.contains(u"Đơn 160"_s));

@@ -49,7 +49,7 @@ TEST(InventoryReport, StockStatusesAndHiddenIngredientsOutOfTheTotal)
     EXPECT_EQ(column(t, 0),
         (QStringList {u"Bột"_s, u"Ca cao (đã ẩn)"_s, u"Cà phê"_s, u"Sữa"_s, u"Đường"_s}));
     EXPECT_EQ(column(t, 6), (QStringList {u"Âm kho"_s, u"Đủ"_s, u"Hết"_s, u"Sắp hết"_s, u"Đủ"_s}));
-    EXPECT_EQ(column(t, 4), (QStringList {u""_s, u""_s, u""_s, u"12,50 đ"_s, money(25)}));
+    EXPECT_EQ(column(t, 4), (QStringList {u""_s, u""_s, u""_s, u"12,50\u00A0₫"_s, money(25)}));
     EXPECT_EQ(totalTexts(t),
         (QStringList {u"Tổng giá trị"_s, u""_s, u""_s, u""_s, u""_s, money(35'000), u""_s}));
 
@@ -111,7 +111,9 @@ TEST(InventoryReport, WasteCountsAndReceiptsWithTheirTotals)
 
     const ReportTable r = inventoryReceipts(in);
     // (10,000 × 2000 + 3) / 6 = 3,333,333 thousandths; 4 units give 2,500 đồng exactly.
-    EXPECT_EQ(column(r, 7), (QStringList {u"3333,33 đ"_s, money(2'500), u""_s}));
+    EXPECT_EQ(column(r, 7), (QStringList {u"3.333,33\u00A0₫"_s, money(2'500), u""_s}));
+    EXPECT_EQ(r.columns.at(7).kind, ColKind::unitCost);
+    EXPECT_TRUE(std::holds_alternative<double>(r.rows.at(0).at(7)));
     EXPECT_EQ(rowTexts(r, 0).mid(0, 4),
         (QStringList {u"01/03/2025"_s, u"Vinamilk"_s, u"Sữa"_s, u"Hộp 1L"_s}));
     EXPECT_EQ(totalTexts(r).at(6), money(20'000));

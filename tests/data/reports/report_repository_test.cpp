@@ -2,6 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/sqlite_executor.h"
+#include "data/reports/inventory_report.h"
 #include "data/reports/report_groups.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/shift_repository.h"
@@ -674,4 +675,30 @@ TEST_F(ReportStoreTest, CostOfAProductSoldUnderTwoNamesIsSplitAndSumsToTheLedger
     EXPECT_EQ(totalTexts(cogs),
         (QStringList {u"Tổng"_s, u"6"_s, money(174'000), money(54'529), money(119'471),
             u"68,7%"_s}));
+}
+
+// A mistyped receipt that was reversed is listed as reversed and buys nothing: the purchase
+// total is what was really bought, whether the reversal falls in the range or after it.
+TEST_F(ReportStoreTest, AReversedReceiptIsMarkedAndLeftOutOfThePurchaseTotal)
+{
+    setSetting(u"inventory_start"_s, u"2025-03-01"_s);
+    const InventoryRepository stock(StoreContext(*db, clock.clock(), session.actorFn()));
+    clock.set(QDateTime(QDate(2025, 3, 2), QTime(9, 0)));
+    const qint64 milk = stock.addIngredient(u"Sữa"_s, u"ml"_s, 0);
+    stock.receive(milk, 1'000, 30'000, std::nullopt, QString(), std::nullopt, u"Vinamilk"_s);
+    const qint64 wrong
+        = stock.receive(milk, 1'000, 300'000, std::nullopt, QString(), std::nullopt, u"Vinamilk"_s);
+    const qint64 late
+        = stock.receive(milk, 500, 15'000, std::nullopt, QString(), std::nullopt, QString());
+    stock.reverse(wrong, u"Nhập nhầm"_s);
+    clock.set(QDateTime(QDate(2025, 3, 5), QTime(9, 0)));
+    stock.reverse(late, u"Trả hàng"_s);
+
+    const ReportTable receipts
+        = inventoryReceipts(screen().loadInput(u"2025-03-01"_s, u"2025-03-03"_s));
+    ASSERT_EQ(receipts.rows.size(), 3);
+    EXPECT_EQ(column(receipts, 0),
+        (QStringList {u"02/03/2025"_s, u"02/03/2025 · ĐÃ ĐẢO"_s, u"02/03/2025 · ĐÃ ĐẢO"_s}));
+    EXPECT_EQ(column(receipts, 6), (QStringList {money(30'000), money(300'000), money(15'000)}));
+    EXPECT_EQ(totalTexts(receipts).at(6), money(30'000));
 }

@@ -199,3 +199,12 @@ TEST_F(IngredientsTest, OperationsNeedManageInventory)
     EXPECT_EQ(screens.packsOf(id).size(), 1);
     EXPECT_EQ(screens.ingredients(true).size(), 1);
 }
+
+// The stock list reads names as people do: "Túi số 3" before "Túi số 27".
+TEST_F(IngredientsTest, NumbersInNamesSortAsNumbers)
+{
+    for (const char *name : {"Túi số 27", "Túi số 3", "Túi số 100", "Đá", "Bột"})
+        screens.addIngredient(u(name), u("cái"), 0);
+    EXPECT_EQ(names(screens.ingredients()),
+        (QStringList {u("Bột"), u("Túi số 3"), u("Túi số 27"), u("Túi số 100"), u("Đá")}));
+}

@@ -391,6 +391,24 @@ TEST_F(SettingsRepositoryTest, SaveLabelsStoresTheSetAndNamesTheTemplate)
         }));
 }
 
+// A new shop's name is the café's; choosing the grocery words renames a shop that never
+// named itself, and leaves a name the owner gave alone.
+TEST_F(SettingsRepositoryTest, AShopStillNamedByItsIndustryFollowsTheChosenOne)
+{
+    const auto shopName = [&] { return db->shopProfile().select().getSingle().name; };
+    ASSERT_EQ(shopName(), u("Quán cà phê"));
+    settings.saveLabels(LabelSet::fromTemplate(u"retail"));
+    EXPECT_EQ(shopName(), u("Cửa hàng tạp hóa"));
+    settings.saveLabels(LabelSet::fromTemplate(u"retail", {{LabelKey::product, u("Hàng")}}));
+    EXPECT_EQ(shopName(), u("Cửa hàng tạp hóa"));
+    settings.saveLabels(LabelSet::cafe());
+    EXPECT_EQ(shopName(), u("Quán cà phê"));
+
+    settings.updateShopProfile({.name = u("Tạp hóa Cô Ba")});
+    settings.saveLabels(LabelSet::fromTemplate(u"retail"));
+    EXPECT_EQ(shopName(), u("Tạp hóa Cô Ba"));
+}
+
 TEST_F(SettingsRepositoryTest, PrinterSavePerMode)
 {
     struct Case

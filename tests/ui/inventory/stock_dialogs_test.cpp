@@ -238,6 +238,43 @@ TEST_F(StockDialogsTest, IngredientDialogKeepsTheUnitAndNeedsNameAndUnit)
     EXPECT_EQ(fresh.thresholdField()->suffix(), u("kg")); // follows the unit as it is typed
 }
 
+// A café's examples (coffee beans, a drink brewed wrong) are not offered to a grocery.
+TEST_F(StockDialogsTest, ExamplesAndQuickReasonsFollowTheChosenIndustry)
+{
+    const struct
+    {
+        LabelSet labels;
+        const char *name;
+        QStringList waste;
+        QStringList internal;
+    } cases[] = {
+        {LabelSet::cafe(), "Tên nguyên liệu (vd. Cà phê hạt)",
+            {u("Hỏng"), u("Hết hạn"), u("Pha hỏng"), u("Đổ vỡ")},
+            {u("Uống thử"), u("Tặng"), u("Pha thử")}},
+        {LabelSet::fromTemplate(u"retail"), "Tên hàng tồn", {u("Hỏng"), u("Hết hạn"), u("Đổ vỡ")},
+            {u("Uống thử"), u("Tặng")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.labels.templateId().toStdString());
+        IngredientDialog fresh(&parent, std::nullopt, c.labels);
+        EXPECT_EQ(fresh.nameField()->caption(), u(c.name));
+        auto *dialog = new WriteOffDialog(
+            &parent, services().jobs(), active(), inventory(), std::nullopt, c.labels);
+        dialog->show();
+        const auto chipTexts = [&] {
+            QStringList out;
+            for (QPushButton *chip : dialog->quickReasons())
+                out << chip->text();
+            return out;
+        };
+        EXPECT_EQ(chipTexts(), c.waste);
+        QTest::mouseClick(dialog->internalChip(), Qt::LeftButton);
+        EXPECT_EQ(chipTexts(), c.internal);
+        dialog->close();
+        delete dialog;
+    }
+}
+
 TEST_F(StockDialogsTest, PacksDialogAddsRefusesAndDeletes)
 {
     auto *dialog = new PacksDialog(&parent, services().jobs(), ingredient(milk), inventory());

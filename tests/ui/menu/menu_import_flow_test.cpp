@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -83,8 +85,7 @@ TEST_F(MenuImportFlowTest, PickReadPreviewApplyAndReport)
                              u"tùy chọn (chênh lệch giá). Món đã có cùng tên trong nhóm sẽ được bỏ qua."_s);
     EXPECT_EQ(seen.value(3), u"Lưu ý:"_s);
     EXPECT_EQ(seen.value(4), u"• Dòng 5: thiếu nhóm hoặc tên món, đã bỏ qua."_s);
-    EXPECT_EQ(seen.value(11), u"• Dòng 12: thiếu nhóm hoặc tên món, đã bỏ qua."_s);
-    EXPECT_EQ(seen.value(12), u"… và 1 lưu ý khác."_s);
+    EXPECT_EQ(seen.value(12), u"• Dòng 13: thiếu nhóm hoặc tên món, đã bỏ qua."_s);
     EXPECT_EQ(seen.value(13), u"Ẩn thực đơn hiện có trước khi nạp"_s);
     EXPECT_EQ(seen.value(14), u"Dữ liệu chỉ lưu trên máy này. Hãy chắc chắn bạn có quyền sử dụng nội dung "
                               u"trong tệp (tên món, giá)."_s);
@@ -171,32 +172,77 @@ TEST_F(MenuImportFlowTest, RefusedLoadsLeaveTheMenuAsItWas)
     EXPECT_EQ(page.menuTab()->model()->rowCount(), 2);
 }
 
-TEST_F(MenuImportFlowTest, ThousandsWithKLoadAsThousandsAndLowPricesAreNamedFirst)
+// What a grocer's workbook really holds: "k" with a decimal part, prices in thousands written
+// without them, and a price that reads two ways. Every warning can be read, and "Nạp" asks
+// once before loading prices under 1.000 ₫.
+TEST_F(MenuImportFlowTest, EveryWarningIsListedAndLowPricesAreAskedAboutOnce)
 {
-    // Eight skipped rows first: the low prices must still be seen without scrolling the
-    // warnings.
     SheetRows rows = {header};
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 20; ++i)
         rows.append({u"Trà"_s, QVariant(), QVariant(), 1000});
     rows.append({u"Trà"_s, u"Trà đá"_s, QVariant(), u"5k"_s});
-    rows.append({u"Trà"_s, u"Trà đào"_s, QVariant(), u"25K"_s});
-    rows.append({u"Trà"_s, u"Trà chanh"_s, QVariant(), 8.5});
+    rows.append({u"Trà"_s, u"Bánh quy"_s, QVariant(), u"8,5k"_s});
+    rows.append({u"Trà"_s, u"Kẹo"_s, QVariant(), u"1.5k"_s});
+    rows.append({u"Trà"_s, u"Nước tăng lực"_s, QVariant(), u"25"_s});
+    rows.append({u"Trà"_s, u"Trà chanh"_s, QVariant(), 2.5});
+    rows.append({u"Trà"_s, u"Sữa chua"_s, QVariant(), u"8,5"_s});
     pickGives(writeWorkbook({{u"Menu"_s, rows}}));
     MenuPage page(services(), router);
     show(page);
+
+    // First "Nạp" is answered "Hủy": nothing is loaded and the preview stays.
     QStringList previewTexts;
-    whenModalOpens([&](QDialog *dialog) {
-        previewTexts = qobject_cast<PreviewDialog *>(dialog)->texts();
+    QStringList listed;
+    bool scrolls = false;
+    QString question;
+    whenModalOpens(u"menuImportPreview"_s, [&](QDialog *dialog) {
+        auto *preview = qobject_cast<PreviewDialog *>(dialog);
+        previewTexts = preview->texts();
+        for (int i = 0; i < preview->warningsList()->count(); ++i)
+            listed << preview->warningsList()->item(i)->text();
+        scrolls = preview->warningsList()->verticalScrollBar()->maximum() > 0;
+        whenModalOpens(u"confirmDialog"_s, [&](QDialog *confirm) {
+            for (const QLabel *label : confirm->findChildren<QLabel *>())
+                question += label->text() + u'\n';
+            QTest::keyClick(confirm, Qt::Key_Escape);
+            whenModalOpens(u"menuImportPreview"_s,
+                [](QDialog *again) { QTest::keyClick(again, Qt::Key_Escape); });
+        });
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     page.importButton()->click();
-    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 3 món"_s); }));
-    EXPECT_EQ(previewTexts.value(0), u"1 nhóm, 3 món, 3 dòng giá."_s);
+    ASSERT_TRUE(waitFor([&] { return !question.isEmpty(); }));
+    settle();
+    EXPECT_EQ(productCount(), 0);
+    EXPECT_TRUE(question.contains(
+        u"Có 2 dòng giá dưới 1.000\u00A0₫ sẽ được nạp đúng như trong tệp, bạn vẫn muốn nạp?"_s))
+        << question.toStdString();
+    EXPECT_EQ(previewTexts.value(0), u"1 nhóm, 5 món, 5 dòng giá."_s);
     EXPECT_EQ(previewTexts.value(1),
-        u"1 dòng giá dưới 1.000\u00A0₫: hãy kiểm tra cột giá trước khi nạp (xem Lưu ý)."_s);
-    EXPECT_EQ(previewTexts.value(13), u"… và 1 lưu ý khác."_s)
-        << previewTexts.join(u'\n').toStdString();
+        u"2 dòng giá dưới 1.000\u00A0₫: hãy kiểm tra cột giá trước khi nạp (xem Lưu ý)."_s);
+    // All 23 warnings, none folded away, in a list that scrolls.
+    ASSERT_EQ(listed.size(), 23) << listed.join(u'\n').toStdString();
+    EXPECT_TRUE(scrolls);
+    EXPECT_FALSE(previewTexts.join(u'\n').contains(u"lưu ý khác"_s));
+    EXPECT_TRUE(listed.contains(
+        u"• Dòng 25 (Nước tăng lực): giá \"25\" được hiểu là 25\u00A0₫, dưới 1.000\u00A0₫."_s))
+        << listed.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        listed.contains(u"• Dòng 27 (Sữa chua): giá \"8,5\" đọc được nhiều cách, đã bỏ qua."_s))
+        << listed.join(u'\n').toStdString();
 
+    // Then "Nạp" twice: the question comes once, and the prices load as written.
+    int questions = 0;
+    whenModalOpens(u"menuImportPreview"_s, [&](QDialog *dialog) {
+        whenModalOpens(u"confirmDialog"_s, [&](QDialog *confirm) {
+            ++questions;
+            findButton(confirm, u"Nạp"_s)->click();
+        });
+        findButton(dialog, u"Nạp"_s)->click();
+    });
+    page.importButton()->click();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 5 món"_s); }));
+    EXPECT_EQ(questions, 1);
     AppDatabase &db = *services().database();
     const auto prices = onWorker([&db] {
         QHash<QString, qint64> byName;
@@ -205,8 +251,11 @@ TEST_F(MenuImportFlowTest, ThousandsWithKLoadAsThousandsAndLowPricesAreNamedFirs
         return byName;
     });
     EXPECT_EQ(prices.value(u"Trà đá"_s), 5000);
-    EXPECT_EQ(prices.value(u"Trà đào"_s), 25000);
-    EXPECT_EQ(prices.value(u"Trà chanh"_s), 9);
+    EXPECT_EQ(prices.value(u"Bánh quy"_s), 8500);
+    EXPECT_EQ(prices.value(u"Kẹo"_s), 1500);
+    EXPECT_EQ(prices.value(u"Nước tăng lực"_s), 25);
+    EXPECT_EQ(prices.value(u"Trà chanh"_s), 3);
+    EXPECT_FALSE(prices.contains(u"Sữa chua"_s));
 }
 
 TEST_F(MenuImportFlowTest, PreviewUsesTheMenuWordInLowerCase)
