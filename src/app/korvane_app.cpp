@@ -7,6 +7,9 @@
 #include "app/screen_wrapper.h"
 #include "features/auth/auth_screens.h"
 #include "features/lan/lan_gate.h"
+#include "ui/press_guard.h"
+
+#include <QApplication>
 
 #include <QShortcut>
 
@@ -17,6 +20,9 @@ KorvaneApp::KorvaneApp(AppServices &services, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Korvane"));
     setMinimumSize(800, 560);
+    // Every dialog, picker and menu the program opens over this window.
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        PressGuard::install(*app);
     registerScreens(*router_, services);
     setCentralWidget(new LanGate(services, new LanHost(new AutoBackupHost(services, router_))));
     connect(&services, &AppServices::redirectInputsChanged, router_, &StackRouter::refresh);

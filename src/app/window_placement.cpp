@@ -19,11 +19,13 @@ WindowPlacement firstPlacement(const QRect &available)
 {
     if (available.width() <= kMaximizedUpToWidth)
         return {available, true};
+    // The till fills a large screen too; the preferred size in the middle is where it goes
+    // when the person takes it out of the maximised state.
     const QSize size(std::min(kPreferredSize.width(), available.width()),
         std::min(kPreferredSize.height(), available.height()));
     QRect geometry(QPoint(), size);
     geometry.moveCenter(available.center());
-    return {geometry, false};
+    return {geometry, true};
 }
 
 void showPlacedWindow(QWidget &window, QSettings &settings)

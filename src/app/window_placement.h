@@ -5,13 +5,14 @@
 class QSettings;
 class QWidget;
 
-// Where the main window opens: within the screen's available area on every till. Small screens
-// (up to 1366 px wide, the common till sizes) get the whole screen; larger ones a 1280×800
-// window in the middle, never larger than the screen. Once the window was used, its last size,
-// position and maximised state come back.
+// Where the main window opens: maximised on every screen the first time. Its size out of the
+// maximised state is the whole available area on small screens (up to 1366 px wide, the common
+// till sizes) and 1280×800 in the middle of larger ones, never larger than the screen. Once the
+// window was used, its last size, position and maximised state come back.
 
 struct WindowPlacement
 {
+    // The window's place out of the maximised state.
     QRect geometry;
     bool maximized = false;
 };

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr int kWheelStep = 60;
 // The room left beside a chip brought into view, so that the next one shows it is there.
 constexpr int kPeek = 24;
+// How long the row stays where the person scrolled it, away from the chosen chip.
+constexpr int kReturnToChosenMs = 3000;
 
 // A chevron pointing left (`direction` -1) or right (1).
 QIcon chevron(int direction)
@@ -62,7 +65,11 @@ ChipRow::ChipRow(QWidget *parent)
     , area_(new QScrollArea(this))
     , content_(new QWidget)
     , chips_(new QHBoxLayout(content_))
+    , returnTimer_(new QTimer(this))
 {
+    returnTimer_->setSingleShot(true);
+    returnTimer_->setInterval(kReturnToChosenMs);
+    connect(returnTimer_, &QTimer::timeout, this, &ChipRow::returnToChosen);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     chips_->setContentsMargins(0, 0, 0, 0);
     chips_->setSpacing(8);
@@ -87,8 +94,14 @@ ChipRow::ChipRow(QWidget *parent)
 
     connect(bar(), &QScrollBar::valueChanged, this, &ChipRow::showArrows);
     connect(bar(), &QScrollBar::rangeChanged, this, &ChipRow::showArrows);
-    connect(back_, &QToolButton::clicked, this, [this] { scrollByPage(-1); });
-    connect(forward_, &QToolButton::clicked, this, [this] { scrollByPage(1); });
+    connect(back_, &QToolButton::clicked, this, [this] {
+        scrollByPage(-1);
+        scrolledByHand();
+    });
+    connect(forward_, &QToolButton::clicked, this, [this] {
+        scrollByPage(1);
+        scrolledByHand();
+    });
     showArrows();
 }
 
@@ -122,10 +135,42 @@ void ChipRow::bringIntoView(QWidget *chip)
     area_->ensureWidgetVisible(chip, kPeek, 0);
 }
 
+void ChipRow::bringChosenIntoView()
+{
+    for (QAbstractButton *chip : content_->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)) {
+        if (chip->isCheckable() && chip->isChecked() && !chip->isHidden()) {
+            bringIntoView(chip);
+            return;
+        }
+    }
+}
+
+void ChipRow::scrolledByHand()
+{
+    returnTimer_->start();
+}
+
+void ChipRow::returnToChosen()
+{
+    // Not while the keyboard walks the chips: the focused one stays in view.
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && content_->isAncestorOf(focused))
+        return;
+    bringChosenIntoView();
+}
+
+void ChipRow::chipToggled(bool checked)
+{
+    // A chip checked as the chips are made has no place yet: the row's layout brings it in.
+    if (auto *chip = qobject_cast<QWidget *>(sender()); checked && chip)
+        bringIntoView(chip);
+}
+
 void ChipRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     showArrows();
+    bringChosenIntoView();
 }
 
 void ChipRow::showArrows()
@@ -161,9 +206,23 @@ bool ChipRow::eventFilter(QObject *watched, QEvent *event)
         if (watched == content_)
             watchChip(static_cast<QChildEvent *>(event)->child());
         break;
+    case QEvent::ChildPolished:
+        // Whole by now, unlike when it was added.
+        if (watched == content_) {
+            if (auto *chip = qobject_cast<QAbstractButton *>(static_cast<QChildEvent *>(event)->child()))
+                connect(chip, &QAbstractButton::toggled, this, &ChipRow::chipToggled, Qt::UniqueConnection);
+        }
+        break;
     case QEvent::Resize:
-        if (watched == content_)
+        if (watched == content_) {
             showArrows();
+            bringChosenIntoView();
+        }
+        break;
+    case QEvent::LayoutRequest:
+        // Chips made anew at the same size: the row's content is laid out again.
+        if (watched == content_)
+            QMetaObject::invokeMethod(this, &ChipRow::bringChosenIntoView, Qt::QueuedConnection);
         break;
     case QEvent::FocusIn:
         if (watched != content_ && watched != area_->viewport())
@@ -174,6 +233,7 @@ bool ChipRow::eventFilter(QObject *watched, QEvent *event)
         const QPoint angle = static_cast<QWheelEvent *>(event)->angleDelta();
         const int delta = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
         bar()->setValue(bar()->value() - delta * kWheelStep / 120);
+        scrolledByHand();
         // Taken here even at an end: the page around never scrolls under the chips.
         event->accept();
         return true;
@@ -218,5 +278,6 @@ bool ChipRow::dragFilter(QObject *watched, QEvent *event)
     if (!dragging_)
         return false;
     bar()->setValue(pressValue_ - qRound(moved));
+    scrolledByHand();
     return true;
 }

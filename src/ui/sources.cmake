@@ -50,6 +50,8 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/page_scaffold.h
   ${CMAKE_CURRENT_LIST_DIR}/page_scaffold.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pin_dialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/press_guard.h
+  ${CMAKE_CURRENT_LIST_DIR}/press_guard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pin_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prompt_text.h
   ${CMAKE_CURRENT_LIST_DIR}/prompt_text.cpp

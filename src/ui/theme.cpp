@@ -142,6 +142,9 @@ QLineEdit { lineedit-password-character: 8226; }
 QLineEdit QToolButton { min-height: 0; min-width: 0; padding: 0; }
 QComboBox QAbstractItemView { background: @surfaceContainer; selection-background-color: @onSurface/12; }
 QComboBox QAbstractItemView::item { min-height: 44px; padding: 0 12px; }
+/* The drop-down's rows are a list's, which take the height above; the menu-like list the style
+   would use otherwise sizes its rows as a menu's, far below a finger's. */
+QComboBox { combobox-popup: 0; }
 
 QCheckBox, QRadioButton { spacing: 12px; min-height: 44px; }
 QCheckBox::indicator, QRadioButton::indicator { width: 20px; height: 20px; }

@@ -1,15 +1,18 @@
 #include "ui/theme.h"
 #include "ui/style_roles.h"
+#include "support/wait_for.h"
 #include "widget_test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -120,4 +123,23 @@ TEST_F(Theme, AFieldsClearButtonLiesInsideTheField)
         << "the clear button lies at " << clear->x() << "," << clear->y() << " "
         << clear->width() << "×" << clear->height() << " in a field of " << field->width()
         << "×" << field->height();
+}
+
+TEST_F(Theme, DropDownRowsAreTallEnoughForAFinger)
+{
+    QWidget window;
+    window.resize(400, 400);
+    auto *combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("Tiền mặt"), QStringLiteral("Chuyển khoản"), QStringLiteral("Thẻ")});
+    combo->setGeometry(20, 20, 240, 48);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    combo->showPopup();
+    ASSERT_TRUE(waitFor([&] { return combo->view()->isVisible(); }));
+    QCoreApplication::processEvents();
+    for (int row = 0; row < combo->count(); ++row) {
+        const QRect shown = combo->view()->visualRect(combo->model()->index(row, 0));
+        EXPECT_GE(shown.height(), 44) << combo->itemText(row).toStdString();
+    }
+    combo->hidePopup();
 }

@@ -1,6 +1,9 @@
 #include "window_input.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -43,4 +46,69 @@ void wheelAt(QWidget *widget, QPoint local, bool down)
     QWheelEvent wheel(there, hit->mapToGlobal(there), QPoint(), QPoint(0, down ? -120 : 120),
         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(hit, &wheel);
+}
+
+namespace {
+
+bool covers(const QWidget *window, QPoint global)
+{
+    return window && window->isVisible() && window->geometry().contains(global)
+        && window->windowHandle();
+}
+
+// The window a pointer at `global` meets first: an open menu or picker, a modal dialog that
+// covers the place, the window of `origin` (where the gesture began), else any other window
+// there.
+QWindow *windowAt(QPoint global, const QWidget *origin)
+{
+    for (QWidget *top : {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
+        if (covers(top, global))
+            return top->windowHandle();
+    }
+    if (origin && covers(origin->window(), global))
+        return origin->window()->windowHandle();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (covers(top, global) && !top->isModal() && top->windowType() != Qt::Popup
+            && top->windowType() != Qt::ToolTip)
+            return top->windowHandle();
+    }
+    return nullptr;
+}
+
+// One tap at `global`, pressed at `pressedAt` on the events' clock, as the window system
+// delivers it to the window found there.
+void tapAtScreen(QPoint global, const QWidget *origin, int pressedAt)
+{
+    QWindow *target = windowAt(global, origin);
+    if (!target)
+        return;
+    qt_handleMouseEvent(target, QPointF(target->mapFromGlobal(global)), QPointF(global),
+        Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier, pressedAt);
+    // The press may have closed the window it went to.
+    target = windowAt(global, origin);
+    if (!target)
+        return;
+    qt_handleMouseEvent(target, QPointF(target->mapFromGlobal(global)), QPointF(global),
+        Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier, pressedAt + 60);
+}
+
+} // namespace
+
+void doubleTapAt(QWidget *widget, QPoint local, std::function<void()> then)
+{
+    if (local.isNull())
+        local = widget->rect().center();
+    ASSERT_TRUE(reaches(widget, local))
+        << widget->metaObject()->className() << " cannot be reached for a double tap";
+    const QPointer<QWidget> origin = widget;
+    const QPoint global = widget->mapToGlobal(local);
+    // Past every event QTest made, and QTest's next ones past these.
+    const int first = QTest::lastMouseTimestamp + 1000;
+    QTest::lastMouseTimestamp = first + 1000;
+    QTimer::singleShot(160, QCoreApplication::instance(), [global, origin, first, then] {
+        tapAtScreen(global, origin, first + 160);
+        if (then)
+            then();
+    });
+    tapAtScreen(global, origin, first);
 }

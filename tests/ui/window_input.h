@@ -2,6 +2,8 @@
 
 #include <QPoint>
 
+#include <functional>
+
 class QWidget;
 
 // What a person does to the program's real window, at the places its widgets report.
@@ -20,3 +22,11 @@ void clickAt(QWidget *widget, QPoint local = {});
 // Turns the mouse wheel one notch down (or up) over `local` of `widget`: the wheel event goes to
 // the widget under the pointer and from there to whichever parent scrolls.
 void wheelAt(QWidget *widget, QPoint local, bool down = true);
+
+// A finger's double tap at `local` of `widget` (its centre by default): two taps 160 ms apart by
+// the events' own clock, the second landing on whatever window lies at that place of the screen
+// by then (a dialog or picker the first tap opened, or the screen behind one it closed), as
+// under a real pointer. The first tap is made at once; the second comes from whichever event
+// loop runs 160 ms later (the one of a dialog the first opened), and `then` runs right after
+// it. Returns after the first tap, which may have waited on a dialog it opened.
+void doubleTapAt(QWidget *widget, QPoint local = {}, std::function<void()> then = {});

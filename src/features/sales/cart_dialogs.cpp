@@ -112,6 +112,10 @@ std::optional<QString> NoteDialog::ask()
 QString NoteDialog::withQuickNote(const QString &text, const QString &chip)
 {
     const QString trimmed = text.trimmed();
+    // A note says a thing once: a second tap on the chip (a double tap) leaves it as it is.
+    for (const QString &part : trimmed.split(u','))
+        if (part.trimmed() == chip)
+            return text;
     const QString next = trimmed.isEmpty() ? chip : trimmed + QStringLiteral(", ") + chip;
     return next.size() <= kNoteLimit ? next : text;
 }

@@ -64,7 +64,8 @@ public:
     std::optional<QString> ask();
 
     // The chip's effect on the field: the chip alone on an empty (trimmed) text, else the trimmed
-    // text, ", " and the chip; the text unchanged when that would pass 100 characters.
+    // text, ", " and the chip; the text unchanged when that would pass 100 characters or when
+    // the chip's note is already one of its comma-separated parts.
     static QString withQuickNote(const QString &text, const QString &chip);
     static QStringList quickNotes();
 

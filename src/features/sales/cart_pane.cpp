@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -81,6 +82,22 @@ qint64 totalOf(const CafeOrder &order)
 {
     return calculateTotals(order.discountPercent, Money(order.discountVnd), Money(order.subtotalVnd))
         .total.amount();
+}
+
+// The line of `after` that was added or changed since `before` (the last one, when several
+// were), by its id; none when nothing was.
+std::optional<qint64> lineAddedOrChanged(const QList<OrderItem> &before, const QList<OrderItem> &after)
+{
+    QHash<qint64, const OrderItem *> old;
+    for (const OrderItem &item : before)
+        old.insert(item.id, &item);
+    for (auto line = after.rbegin(); line != after.rend(); ++line) {
+        const OrderItem *was = old.value(line->id);
+        if (!was || was->quantity != line->quantity || was->note != line->note
+            || was->optionSnapshot != line->optionSnapshot || was->unitPriceVnd != line->unitPriceVnd)
+            return line->id;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -237,6 +254,7 @@ void CartPane::follow()
     items_.reset();
     cancels_.reset();
     model_->setRows({});
+    linesRead_ = false;
     // With the data closed (the screen is about to go) nothing is read.
     if (selected && services_.database() == db_) {
         const std::shared_ptr<OrderRepository> orders = services_.stores()->orders();
@@ -246,12 +264,30 @@ void CartPane::follow()
         connect(order_.get(), &LiveQueryBase::changed, this, &CartPane::refresh);
         connect(cancels_.get(), &LiveQueryBase::changed, this, &CartPane::refresh);
         connect(items_.get(), &LiveQueryBase::changed, this, [this] {
+            const QList<OrderItem> before = model_->rows();
+            const bool readBefore = linesRead_;
             model_->setRows(items_->error() ? QList<OrderItem>()
                                             : items_->value().value_or(QList<OrderItem>()));
+            linesRead_ = true;
             refresh();
+            // The line just added or changed shows, wherever the list was scrolled; an order
+            // opened shows from its top.
+            if (const std::optional<qint64> line = lineAddedOrChanged(before, model_->rows()); readBefore && line)
+                revealLine(*line);
         });
     }
     refresh();
+}
+
+void CartPane::revealLine(qint64 itemId)
+{
+    // Once the list has placed its rows anew.
+    QTimer::singleShot(0, lines_, [this, itemId] {
+        const QList<OrderItem> &rows = model_->rows();
+        for (int row = 0; row < rows.size(); ++row)
+            if (rows[row].id == itemId)
+                lines_->scrollTo(model_->index(row, 0));
+    });
 }
 
 std::optional<CafeOrder> CartPane::order() const
@@ -360,12 +396,15 @@ void CartPane::refresh()
 
     const bool receipt = printers_ && printingEnabled(*printers_);
     const bool kitchen = printers_ && kitchenPrintingEnabled(*printers_);
-    // Cancellations still to print keep the kitchen send, also once no line is left.
-    const bool showReceipt = receipt && !items.isEmpty();
-    const bool showKitchen = kitchen && (!items.isEmpty() || hasUnprintedCancels());
-    printRow_->setVisible(showReceipt || showKitchen);
-    print_->setVisible(showReceipt);
-    kitchen_->setVisible(showKitchen);
+    // The buttons stand where the printers set them, whatever the order holds: one that came
+    // and went with the lines would move the others under the cashier's finger. With nothing
+    // to print they are greyed. Cancellations still to print keep the kitchen send, also once
+    // no line is left.
+    printRow_->setVisible(receipt || kitchen);
+    print_->setVisible(receipt);
+    kitchen_->setVisible(kitchen);
+    print_->setEnabled(!items.isEmpty());
+    kitchen_->setEnabled(!items.isEmpty() || hasUnprintedCancels());
     kitchen_->setText(kitchenText(labels.of(LabelKey::kitchenTicket), items, unprintedCancels()));
     pay_->setEnabled(!items.isEmpty());
     emit refreshed();

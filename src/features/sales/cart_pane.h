@@ -78,6 +78,8 @@ private:
     void follow();
     void refresh();
     void showPaid(qint64 orderId, qint64 change);
+    // Scrolls the lines to line `itemId`.
+    void revealLine(qint64 itemId);
     // Whether the kitchen still has to be told of units taken back from the order.
     bool hasUnprintedCancels() const;
     // The kitchen cancellations of the order still to be printed; none while they load.
@@ -89,6 +91,8 @@ private:
     QPointer<PrinterSettingsWatch> printers_;
     std::shared_ptr<AppDatabase> db_;
     std::optional<qint64> shownId_;
+    // The shown order's lines were read at least once.
+    bool linesRead_ = false;
     std::unique_ptr<LiveQuery<CafeOrder>> order_;
     std::unique_ptr<LiveQuery<QList<OrderItem>>> items_;
     std::unique_ptr<LiveQuery<QList<KitchenCancel>>> cancels_;

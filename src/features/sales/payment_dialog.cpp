@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +39,7 @@ PaymentDialog::PaymentDialog(
     , total_(total)
     , cashPart_(new QWidget(this))
     , walletPart_(new QWidget(this))
+    , methodPart_(new QStackedWidget(this))
     , cash_(new MoneyField(QStringLiteral("Tiền khách đưa (để trống = đủ)"), QStringLiteral("₫"), cashPart_))
     , wallet_(new LimitedTextField(QStringLiteral("Tên ví (tùy chọn)"), 40, true, walletPart_))
     , balance_(new QLabel(cashPart_))
@@ -80,7 +82,6 @@ PaymentDialog::PaymentDialog(
         connect(button, &QPushButton::clicked, this, [this, name] { wallet_->setText(name); });
     }
     walletLayout->addWidget(wallets);
-    body()->addWidget(walletPart_);
 
     // Cash: the amount handed over, quick amounts and the balance.
     auto *cashLayout = new QVBoxLayout(cashPart_);
@@ -100,7 +101,12 @@ PaymentDialog::PaymentDialog(
     cashLayout->addWidget(quick);
     setTextRole(balance_, TextRole::titleMedium);
     cashLayout->addWidget(balance_);
-    body()->addWidget(cashPart_);
+    // The method's own part takes the room of the tallest one whichever is chosen, so the dialog
+    // keeps its size and "Xác nhận thanh toán" its place as the method changes.
+    methodPart_->addWidget(cashPart_);
+    methodPart_->addWidget(walletPart_);
+    methodPart_->addWidget(new QWidget(methodPart_));
+    body()->addWidget(methodPart_);
     connect(cash_, &MoneyField::textEdited, this, &PaymentDialog::refresh);
 
     // A refusal of the store, under what was entered.
@@ -126,8 +132,12 @@ void PaymentDialog::choose(PaymentMethod method)
 {
     method_ = method;
     chips_.value(int(method))->setChecked(true);
-    cashPart_->setVisible(method == PaymentMethod::cash);
-    walletPart_->setVisible(method == PaymentMethod::ewallet);
+    if (method == PaymentMethod::cash)
+        methodPart_->setCurrentWidget(cashPart_);
+    else if (method == PaymentMethod::ewallet)
+        methodPart_->setCurrentWidget(walletPart_);
+    else
+        methodPart_->setCurrentIndex(2);
     if (method == PaymentMethod::cash && isVisible())
         cash_->lineEdit()->setFocus();
     refresh();

@@ -18,6 +18,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QWidget;
 
 // What the payment dialog returns: cash carries the amount handed over (the total when the
@@ -79,6 +80,7 @@ private:
     QHash<int, QAbstractButton *> chips_;
     QWidget *cashPart_;
     QWidget *walletPart_;
+    QStackedWidget *methodPart_;
     MoneyField *cash_;
     LimitedTextField *wallet_;
     QLabel *balance_;

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -41,6 +42,16 @@ LimitedTextField::LimitedTextField(
     layout->addLayout(bottom);
 
     connect(edit_, &QLineEdit::textChanged, this, &LimitedTextField::showCounter);
+    // A one-line field keeps a pasted line break invisibly, and what is printed from it runs the
+    // lines together.
+    connect(edit_, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const QString joined = joinedLines(text);
+        if (joined == text)
+            return;
+        const int caret = joinedLines(text.left(edit_->cursorPosition())).size();
+        edit_->setText(joined);
+        edit_->setCursorPosition(caret);
+    });
     this->showCounter();
     showBottomLine();
 }
@@ -78,6 +89,21 @@ QString LimitedTextField::errorText() const
 QString LimitedTextField::counterText() const
 {
     return counter_->isHidden() ? QString() : counter_->text();
+}
+
+QString LimitedTextField::joinedLines(const QString &text)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("[ \\t]*[\\r\\n\\x{2028}\\x{2029}]+[ \\t]*"));
+    QStringList lines = text.split(lineBreaks);
+    QString joined = lines.takeFirst();
+    for (const QString &line : lines) {
+        if (line.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += QStringView(u",;.").contains(joined.back()) ? QStringLiteral(" ") : QStringLiteral(", ");
+        joined += line;
+    }
+    return joined;
 }
 
 void LimitedTextField::showCounter()

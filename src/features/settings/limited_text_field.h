@@ -8,7 +8,7 @@ class QLabel;
 class QLineEdit;
 
 // A captioned one-line text field that takes at most `maxLength` UTF-16 units (typing and
-// pasting stop there) with, under it, a helper line or the error of its rule on the left and,
+// pasting stop there; pasted lines are joined, see joinedLines) with, under it, a helper line or the error of its rule on the left and,
 // when shown, the counter "n/max" on the right.
 class LimitedTextField : public QWidget
 {
@@ -32,6 +32,10 @@ public:
     void setError(const std::optional<QString> &error);
     QString errorText() const;
     QString counterText() const;
+
+    // `text` on one line: each line break (with the spaces around it) becomes ", ", or a space
+    // after a line that already ends in a comma, semicolon or full stop; empty lines go.
+    static QString joinedLines(const QString &text);
 
 private:
     void showCounter();

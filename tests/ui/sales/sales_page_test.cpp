@@ -16,7 +16,9 @@
 #include "ui/async_body.h"
 #include "ui/money_field.h"
 #include "ui/theme.h"
+#include "window_input.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -407,18 +409,21 @@ TEST_F(CartTest, ButtonsFollowLinesAndPrinters)
     });
     ASSERT_TRUE(waitFor([&] { return cart().kitchenButton()->text() == kitchenWord + QStringLiteral(" (+2)"); }));
 
-    // Without lines: no payment, but discount and void stay; the kitchen send stays while the
-    // kitchen has units of the removed lines to drop, and goes once it was told.
+    // Without lines: no payment, but discount and void stay; the kitchen send stays usable while
+    // the kitchen has units of the removed lines to drop, and greys once it was told, in its
+    // place.
     for (const OrderItem &line : cart().model()->rows())
         cart().removeLine(line.id);
     ASSERT_TRUE(waitFor([&] { return cart().emptyLines()->isVisibleTo(page.get()); }));
     EXPECT_EQ(cart().emptyLines()->text(), QStringLiteral("Chưa có món"));
     EXPECT_TRUE(cart().kitchenButton()->isVisibleTo(page.get()));
+    EXPECT_TRUE(cart().kitchenButton()->isEnabled());
     EXPECT_FALSE(cart().printButton()->isVisibleTo(page.get()));
     onWorker([orderStore, id] {
         orderStore->markKitchenSent(id, KitchenSent::of(orderStore->kitchenDelta(id)));
     });
-    ASSERT_TRUE(waitFor([&] { return !cart().printRow()->isVisibleTo(page.get()); }));
+    ASSERT_TRUE(waitFor([&] { return !cart().kitchenButton()->isEnabled(); }));
+    EXPECT_TRUE(cart().kitchenButton()->isVisibleTo(page.get()));
     EXPECT_FALSE(cart().payButton()->isEnabled());
     EXPECT_TRUE(cart().discountButton()->isEnabled());
     EXPECT_TRUE(cart().voidButton()->isEnabled());
@@ -665,7 +670,8 @@ TEST_F(CartKitchenTest, AnOrderEmptiedAfterATicketStillSendsItsCancellations)
     ASSERT_TRUE(waitFor([&] { return printer.closed() == 1; }));
     EXPECT_TRUE(isCancelTicket(printer.received(), orderId, pending, from, QDateTime::currentDateTime()));
     EXPECT_TRUE(allPrinted(cancels(orderId), true));
-    ASSERT_TRUE(waitFor([&] { return !cart().printRow()->isVisibleTo(page.get()); }));
+    ASSERT_TRUE(waitFor([&] { return !cart().kitchenButton()->isEnabled(); }));
+    EXPECT_TRUE(cart().kitchenButton()->isVisibleTo(page.get())) << "the kitchen send left its place";
 }
 
 TEST_F(CartKitchenTest, VoidingAnOrderTellsTheKitchenToDropWhatItHad)
@@ -946,6 +952,54 @@ TEST(SalesDialogs, QuickNotesAppendWhileTheResultFits)
     EXPECT_EQ(NoteDialog::withQuickNote(ninetyFive, QStringLiteral("Ít đá")), ninetyFive)
         << "102 characters would not fit";
     EXPECT_EQ(NoteDialog::withQuickNote(QString(93, u'x'), QStringLiteral("Ít đá")).size(), 100);
+}
+
+TEST(SalesDialogs, ANoteOfSeveralLinesIsPastedOntoOneLine)
+{
+    const struct
+    {
+        const char16_t *pasted;
+        const char16_t *kept;
+    } cases[] = {
+        {u"Ít đá\nnhiều sữa", u"Ít đá, nhiều sữa"},
+        {u"Ít đá\r\nnhiều sữa\r\n", u"Ít đá, nhiều sữa"},
+        {u"Ít đá,\n  nhiều sữa", u"Ít đá, nhiều sữa"},
+        {u"Ít đá\n\n\nnhiều sữa \nmang về", u"Ít đá, nhiều sữa, mang về"},
+        {u"\nÍt đá", u"Ít đá"},
+    };
+    ensureThemed();
+    for (const auto &c : cases) {
+        const QString pasted = QString::fromUtf16(c.pasted);
+        NoteDialog dialog(QStringLiteral("Trà đào"), QString(), nullptr);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QLineEdit *field = dialog.field()->edit();
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), QString::fromUtf16(c.kept)) << pasted.toStdString();
+        EXPECT_EQ(field->cursorPosition(), field->text().size()) << pasted.toStdString();
+        // What is typed next goes on after the pasted text.
+        QTest::keyClicks(field, QStringLiteral("!"));
+        EXPECT_TRUE(field->text().endsWith(u'!')) << pasted.toStdString();
+    }
+}
+
+TEST(SalesDialogs, AQuickNoteDoubleTappedIsAddedOnce)
+{
+    ensureThemed();
+    NoteDialog dialog(QStringLiteral("Trà đào"), QStringLiteral("Nhiều đá"), nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    settleLayout(dialog);
+    bool tapped = false;
+    doubleTapAt(findButton(&dialog, QStringLiteral("Ít ngọt")), {}, [&] { tapped = true; });
+    ASSERT_TRUE(waitFor([&] { return tapped; }));
+    EXPECT_EQ(dialog.field()->text(), QStringLiteral("Nhiều đá, Ít ngọt"));
+    // Another chip still adds its own note; one already written out is not written again.
+    clickAt(findButton(&dialog, QStringLiteral("Ít đá")));
+    EXPECT_EQ(dialog.field()->text(), QStringLiteral("Nhiều đá, Ít ngọt, Ít đá"));
+    clickAt(findButton(&dialog, QStringLiteral("Nhiều đá")));
+    EXPECT_EQ(dialog.field()->text(), QStringLiteral("Nhiều đá, Ít ngọt, Ít đá"));
 }
 
 TEST(SalesDialogs, NoteDialogReturnsTheTextAsTyped)

@@ -16,10 +16,10 @@ TEST(WindowPlacement, FirstOpensWithinTheScreen)
         // Till screens: the whole available area.
         {QRect(0, 0, 1024, 600), {QRect(0, 0, 1024, 600), true}},
         {QRect(0, 0, 1366, 728), {QRect(0, 0, 1366, 728), true}},
-        // Larger screens: 1280×800 in the middle.
-        {QRect(0, 0, 1920, 1040), {QRect(320, 120, 1280, 800), false}},
+        // Larger screens: filled too, 1280×800 in the middle out of the maximised state.
+        {QRect(0, 0, 1920, 1040), {QRect(320, 120, 1280, 800), true}},
         // A wide but short screen: never taller than it.
-        {QRect(0, 30, 1600, 700), {QRect(160, 30, 1280, 700), false}},
+        {QRect(0, 30, 1600, 700), {QRect(160, 30, 1280, 700), true}},
     };
     for (const auto &c : cases) {
         const WindowPlacement got = firstPlacement(c.available);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+class QApplication;
+
+// Keeps a press aimed at what was on the screen from landing on what replaced it. A dialog,
+// picker or menu that opens or closes under a finger changes what lies under it between two
+// quick taps: the second tap of a double tap would then choose a row of the picker that just
+// opened, or act on the screen behind a dialog that just closed. So a press that comes within
+// the double-click interval of the previous one, after a dialog, picker or menu opened or
+// closed in between, acts on nothing (nor do its double click, drag and release), and neither
+// does the release of a press that began before such a window opened, when it lands in another
+// window. A quick second tap with nothing opened or closed in between is a second tap.
+//
+// The times compared are the events' own, so taps queued while the program was busy are judged
+// by when the person made them.
+class PressGuard : public QObject
+{
+public:
+    // Installs the one guard on the application; later calls do nothing.
+    static void install(QApplication &app);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit PressGuard(QObject *parent);
+
+    // Counts the dialog, picker or menu `watched` shows or hides as a change under the pointer.
+    void noteWindowChange(QObject *watched);
+    // True when the mouse event to the window `window` is to act on nothing.
+    bool swallows(QWindow *window, QEvent *event);
+    bool swallowsPress(QWindow *window, ulong timestamp);
+
+    // How many dialogs, pickers and menus opened or closed so far.
+    quint64 windowChanges_ = 0;
+    // The last press taken (or the one before the presses dropped after it) and the time of the
+    // last press of all: a quick run of taps is judged from its first one.
+    bool pressedBefore_ = false;
+    quint64 changesAtPress_ = 0;
+    ulong lastPressTime_ = 0;
+    QPointer<QWindow> pressWindow_;
+    // The press held now acts on nothing, until every button is up.
+    bool dropping_ = false;
+};
