@@ -857,21 +857,13 @@ std::size_t floorShiftList(RawConnection &c, qint64 start, qint64 end)
     shifts.bind(1, start).bind(2, end);
     std::vector<PlainShift> shiftRows;
     readPlainShifts(shifts, shiftRows);
-    // As the store finds them: through the paid_at and status indexes (see mayCarryShifts).
-    qint64 earliest = shiftRows.front().openedAt;
-    std::optional<qint64> latest = shiftRows.front().closedAt;
-    for (const PlainShift &shift : shiftRows) {
-        earliest = std::min(earliest, shift.openedAt);
-        latest = latest && shift.closedAt ? std::optional(std::max(*latest, *shift.closedAt))
-                                          : std::nullopt;
-    }
+    // As the store finds them: through the shift index.
     Statement orders(c.handle(),
         (std::string(kOrderColumns)
             + "WHERE shift_id IN (SELECT id FROM shifts WHERE opened_at >= ?1 AND opened_at < "
-              "?2) AND (paid_at BETWEEN ?3 AND ?4 OR paid_at IS NULL OR status = 2) ORDER BY id")
+              "?2) ORDER BY id")
             .c_str());
-    orders.bind(1, start).bind(2, end).bind(3, earliest - 86'400);
-    orders.bind(4, latest ? *latest + 86'400 : std::numeric_limits<qint64>::max());
+    orders.bind(1, start).bind(2, end);
     std::vector<PlainOrder> orderRows;
     readPlainOrders(orders, orderRows);
     Statement open(c.handle(),
@@ -887,14 +879,9 @@ std::size_t floorShiftSummary(RawConnection &c, qint64 shiftId)
     shift.bind(1, shiftId);
     std::vector<PlainShift> shiftRows;
     readPlainShifts(shift, shiftRows);
-    const PlainShift &row = shiftRows.front();
-    Statement orders(c.handle(),
-        (std::string(kOrderColumns)
-            + "WHERE shift_id = ?1 AND (paid_at BETWEEN ?2 AND ?3 OR paid_at IS NULL OR "
-              "status = 2) ORDER BY id")
-            .c_str());
-    orders.bind(1, shiftId).bind(2, row.openedAt - 86'400);
-    orders.bind(3, row.closedAt ? *row.closedAt + 86'400 : std::numeric_limits<qint64>::max());
+    Statement orders(
+        c.handle(), (std::string(kOrderColumns) + "WHERE shift_id = ?1 ORDER BY id").c_str());
+    orders.bind(1, shiftId);
     std::vector<PlainOrder> orderRows;
     readPlainOrders(orders, orderRows);
     Statement open(c.handle(),

@@ -171,8 +171,17 @@ QList<SoldItem> soldItems(AppDatabase &db, const QString &from, const QString &t
                                u"LEFT JOIN categories c ON c.id = p.category_id "
                                u"WHERE +o.status = ?1 AND o.business_date BETWEEN ?2 AND ?3 "
                                u"ORDER BY i.id"_s;
+    // Made once at its size, as the orders are.
+    static const QString counted = u"SELECT COUNT(*) FROM order_items i JOIN orders o "
+                                   u"ON o.id = i.order_id WHERE +o.status = ?1 "
+                                   u"AND o.business_date BETWEEN ?2 AND ?3"_s;
+    const SqlResult count = db.select(counted, {storedEnumIndex(OrderStatus::paid), from, to});
     QList<SoldItem> items;
     std::vector<qint64> lineIds;
+    if (!count.rows.isEmpty()) {
+        items.reserve(integerAt(count.rows.first(), 0));
+        lineIds.reserve(std::size_t(items.capacity()));
+    }
     TextPool pool;
     for (const auto &[first, last] : dateWindows(from, to)) {
         const SqlResult result = db.select(sql, {storedEnumIndex(OrderStatus::paid), first, last});
