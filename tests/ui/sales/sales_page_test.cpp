@@ -654,7 +654,8 @@ TEST_F(CartKitchenTest, AnOrderEmptiedAfterATicketStillSendsItsCancellations)
         cart().removeLine(line.id);
     ASSERT_TRUE(waitFor([&] { return cart().emptyLines()->isVisibleTo(page.get()); }));
     ASSERT_TRUE(waitFor([&] { return cart().kitchenButton()->isVisibleTo(page.get()); }));
-    EXPECT_EQ(cart().kitchenButton()->text(), services().labels().kitchenTicket());
+    // The three units taken back wait for the kitchen, counted as additions are.
+    EXPECT_EQ(cart().kitchenButton()->text(), services().labels().kitchenTicket() + QStringLiteral(" (-3)"));
 
     const QList<KitchenCancel> pending = cancels(orderId);
     EXPECT_EQ(quantities(pending), (QList<qint64> {2, 1}));
