@@ -270,8 +270,7 @@ TEST_F(PrintServiceTest, TakeBackTicketsCarryOnlyTheTakeBacks)
         try {
             service.printKitchenCancels(id);
             ADD_FAILURE() << "printed with no take-back waiting";
-        } catch (const NothingNewForKitchen &) {
-        }
+        } catch (const NothingNewForKitchen &) { }
     };
     expectNothingNew();
     service.printKitchen(id, false);

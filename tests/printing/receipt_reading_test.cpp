@@ -336,7 +336,8 @@ TEST(ReceiptPdfText, LigatureLettersReadBack)
 // however long the number: side by side where they fit, else on the next line.
 TEST(KitchenReading, HeaderNumberTimeAndDateReadApart)
 {
-    KitchenTicket ticket = KitchenTicket::sample(QDateTime(QDate(2026, 12, 15), QTime(22, 1)), LabelSet::cafe());
+    KitchenTicket ticket
+        = KitchenTicket::sample(QDateTime(QDate(2026, 12, 15), QTime(22, 1)), LabelSet::cafe());
     for (const QString &code : {u"#20261215-007"_s, u"#20261215-1234"_s, u"#20261215-123456"_s}) {
         ticket.code = code;
         const QList<RasterBand> bands = kitchenBands(ticket);
@@ -358,7 +359,8 @@ TEST(KitchenReading, HeaderNumberTimeAndDateReadApart)
         for (int paper : {58, 80}) {
             const QStringList words = wordsOf(pdfText(buildKitchenPdf(ticket, paper)));
             EXPECT_TRUE(hasRun(words, {code, u"22:01"_s, u"15/12/2026"_s}))
-                << code.toStdString() << " on " << paper << " mm: " << words.join(u' ').toStdString();
+                << code.toStdString() << " on " << paper
+                << " mm: " << words.join(u' ').toStdString();
         }
     }
 }

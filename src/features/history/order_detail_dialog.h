@@ -19,9 +19,9 @@ class QPushButton;
 
 // "Chi tiết đơn": one order of the history in full (lines, totals, payment, void reason), with
 // "In lại" while the cashier printer is on, the send of take-backs the kitchen has not been told
-// of and, for a person who may void paid orders, "Hủy đơn đã thanh toán" on a paid order. The order is read when the dialog opens and again after its
-// own void; the buttons act on the order loaded last, also while it reads again or after a
-// failed read.
+// of and, for a person who may void paid orders, "Hủy đơn đã thanh toán" on a paid order. The order
+// is read when the dialog opens and again after its own void; the buttons act on the order loaded
+// last, also while it reads again or after a failed read.
 class OrderDetailDialog : public AppDialog
 {
     Q_OBJECT

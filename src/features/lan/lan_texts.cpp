@@ -18,9 +18,8 @@ QString addressLines(const QStringList &addresses, int port)
     if (addresses.isEmpty()) {
         // No address to offer (the listening one, 0.0.0.0, is none a client can reach); the port
         // is still worth knowing for an address found on the machine's own network settings.
-        return QStringLiteral(
-            "Không đọc được địa chỉ IP. Kiểm tra máy đã nối mạng.\n"
-            "Máy chủ đang nghe ở cổng %1.")
+        return QStringLiteral("Không đọc được địa chỉ IP. Kiểm tra máy đã nối mạng.\n"
+                              "Máy chủ đang nghe ở cổng %1.")
             .arg(port);
     }
     QStringList lines;

@@ -452,7 +452,8 @@ void sendTakeBacksWithFeedback(QWidget *context, AppServices &services,
         });
 }
 
-void sendTakeBacksAfterPayment(QWidget *context, AppServices &services, const KitchenTakeBack &takeBack)
+void sendTakeBacksAfterPayment(
+    QWidget *context, AppServices &services, const KitchenTakeBack &takeBack)
 {
     const PrinterSettingsWatch *watch = nullptr;
     std::shared_ptr<StoreGraph> stores;

@@ -111,7 +111,8 @@ void sendTakeBacksWithFeedback(QWidget *context, AppServices &services,
 // After a payment: sends the order's take-backs as sendTakeBacksWithFeedback does, only when the
 // kitchen printer is on and some wait (read on the database worker). The payment stands either
 // way.
-void sendTakeBacksAfterPayment(QWidget *context, AppServices &services, const KitchenTakeBack &takeBack);
+void sendTakeBacksAfterPayment(
+    QWidget *context, AppServices &services, const KitchenTakeBack &takeBack);
 
 // The failed take-back sends of the data open in `services`, made on first use and made again
 // when the data is replaced. Throws AppException when the data is not ready.

@@ -1,11 +1,11 @@
 #include "features/printing/take_back_alerts.h"
 
-#include "services/app_services.h"
-#include "services/store_graph.h"
 #include "data/repositories/order_repository.h"
 #include "domain/app_exception.h"
 #include "domain/label_set.h"
 #include "features/printing/print_actions.h"
+#include "services/app_services.h"
+#include "services/store_graph.h"
 #include "ui/style_roles.h"
 
 #include <QFrame>

@@ -334,7 +334,8 @@ QString CartPane::kitchenText(
         waiting << QStringLiteral("-") + QString::number(takenBack);
     if (waiting.isEmpty())
         return kitchenWord;
-    return kitchenWord + QStringLiteral(" (") + waiting.join(QStringLiteral(", ")) + QStringLiteral(")");
+    return kitchenWord + QStringLiteral(" (") + waiting.join(QStringLiteral(", "))
+        + QStringLiteral(")");
 }
 
 void CartPane::refresh()

@@ -311,14 +311,17 @@ TEST_F(OrderDetailTest, TakeBacksNotPrintedAreSentFromTheDetailOfAnyOrder)
     kitchen.mode = PrintMode::lan;
     kitchen.host = QStringLiteral("127.0.0.1");
     kitchen.port = printer.port();
-    onWorker([settingsStore, kitchen] { settingsStore->savePrinterSettings(kitchen, PrinterRole::kitchen); });
+    onWorker([settingsStore, kitchen] {
+        settingsStore->savePrinterSettings(kitchen, PrinterRole::kitchen);
+    });
     ASSERT_TRUE(waitFor([&] { return kitchenPrintingEnabled(printerSettingsWatch(services())); }));
 
     const struct
     {
         const char *name;
         OrderStatus status;
-    } cases[] = {{"open", OrderStatus::open}, {"paid", OrderStatus::paid}, {"voided", OrderStatus::voided}};
+    } cases[] = {
+        {"open", OrderStatus::open}, {"paid", OrderStatus::paid}, {"voided", OrderStatus::voided}};
     int tickets = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,7 +360,8 @@ TEST_F(OrderDetailTest, TakeBacksNotPrintedAreSentFromTheDetailOfAnyOrder)
         for (const QDateTime &at : {from, QDateTime::currentDateTime()})
             matches = matches
                 || printed
-                    == renderKitchenBitmap(KitchenTicket::fromDelta(before, told, {}, at, services().labels()),
+                    == renderKitchenBitmap(
+                        KitchenTicket::fromDelta(before, told, {}, at, services().labels()),
                         PrintService::widthDotsFor(58));
         EXPECT_TRUE(matches);
         const OrderWithItems after = onWorker([store, id] { return store->getOrder(id); });

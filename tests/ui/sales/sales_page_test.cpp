@@ -659,7 +659,9 @@ TEST_F(CartKitchenTest, AnOrderEmptiedAfterATicketStillSendsItsCancellations)
         cart().removeLine(line.id);
     ASSERT_TRUE(waitFor([&] { return cart().emptyLines()->isVisibleTo(page.get()); }));
     ASSERT_TRUE(waitFor([&] { return cart().kitchenButton()->isVisibleTo(page.get()); }));
-    EXPECT_EQ(cart().kitchenButton()->text(), services().labels().kitchenTicket());
+    // The three units taken back wait for the kitchen, counted as additions are.
+    EXPECT_EQ(cart().kitchenButton()->text(),
+        services().labels().kitchenTicket() + QStringLiteral(" (-3)"));
 
     const QList<KitchenCancel> pending = cancels(orderId);
     EXPECT_EQ(quantities(pending), (QList<qint64> {2, 1}));
@@ -786,12 +788,14 @@ TEST_F(CartKitchenTest, ATakeBackLeftUnprintedIsCountedAndGoesOutWithThePayment)
     const QString word = services().labels().kitchenTicket();
     QTest::mouseClick(cart().lines()->viewport(), Qt::LeftButton, {},
         control(0, CartLineDelegate::Control::decrease));
-    ASSERT_TRUE(waitFor([&] { return cart().kitchenButton()->text() == word + QStringLiteral(" (-1)"); }))
-        << cart().kitchenButton()->text().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return cart().kitchenButton()->text() == word + QStringLiteral(" (-1)");
+    })) << cart().kitchenButton()->text().toStdString();
     QTest::mouseClick(cart().lines()->viewport(), Qt::LeftButton, {},
         control(1, CartLineDelegate::Control::increase));
-    ASSERT_TRUE(waitFor([&] { return cart().kitchenButton()->text() == word + QStringLiteral(" (+1, -1)"); }))
-        << cart().kitchenButton()->text().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return cart().kitchenButton()->text() == word + QStringLiteral(" (+1, -1)");
+    })) << cart().kitchenButton()->text().toStdString();
 
     const QList<KitchenCancel> pending = cancels(orderId);
     ASSERT_EQ(quantities(pending), (QList<qint64> {1}));
@@ -811,11 +815,13 @@ TEST_F(CartKitchenTest, ATakeBackLeftUnprintedIsCountedAndGoesOutWithThePayment)
     ASSERT_TRUE(waitFor([&] { return paid; }));
     EXPECT_EQ(storedOrder(orderId).status, OrderStatus::paid);
     ASSERT_TRUE(waitFor([&] { return printer.closed() == 1; }));
-    EXPECT_TRUE(isCancelTicket(printer.received(), orderId, pending, from, QDateTime::currentDateTime()));
+    EXPECT_TRUE(
+        isCancelTicket(printer.received(), orderId, pending, from, QDateTime::currentDateTime()));
     ASSERT_TRUE(waitFor([&] { return allPrinted(cancels(orderId), true); }));
     // The milk coffee added before paying was never asked of the kitchen: it stays unsent.
     for (const OrderItem &line : lines(orderId))
-        EXPECT_EQ(line.kitchenSentQty, line.id == milk.id ? 1 : black.kitchenSentQty - 1) << line.id;
+        EXPECT_EQ(line.kitchenSentQty, line.id == milk.id ? 1 : black.kitchenSentQty - 1)
+            << line.id;
     drainLanes();
     EXPECT_EQ(printer.connections(), 1);
 }
@@ -860,7 +866,8 @@ TEST_F(CartKitchenTest, AFailedTakeBackStaysOnTheSalesScreenUntilSentOrDismissed
     };
 
     voidSent(orderId);
-    ASSERT_TRUE(waitFor([&] { return shows({failureOf(orderId)}); })) << bar->texts().join(QStringLiteral("|")).toStdString();
+    ASSERT_TRUE(waitFor([&] { return shows({failureOf(orderId)}); }))
+        << bar->texts().join(QStringLiteral("|")).toStdString();
     showNotice(page.get(), QString()); // the notice went; the failure stays
     EXPECT_TRUE(shows({failureOf(orderId)}));
     EXPECT_TRUE(allPrinted(cancels(orderId), false));
@@ -872,7 +879,8 @@ TEST_F(CartKitchenTest, AFailedTakeBackStaysOnTheSalesScreenUntilSentOrDismissed
     QDateTime from = QDateTime::currentDateTime();
     QTest::mouseClick(findButton(bar, QStringLiteral("Gửi lại")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return printer.closed() == 1; }));
-    EXPECT_TRUE(isCancelTicket(printer.received(), orderId, pending, from, QDateTime::currentDateTime()));
+    EXPECT_TRUE(
+        isCancelTicket(printer.received(), orderId, pending, from, QDateTime::currentDateTime()));
     ASSERT_TRUE(waitFor([&] { return !bar->isVisibleTo(page.get()); }));
     EXPECT_TRUE(allPrinted(cancels(orderId), true));
 
@@ -891,8 +899,9 @@ TEST_F(CartKitchenTest, AFailedTakeBackStaysOnTheSalesScreenUntilSentOrDismissed
     const qint64 sentElsewhere = newOrder();
     voidSent(dismissed);
     voidSent(sentElsewhere);
-    ASSERT_TRUE(waitFor([&] { return shows({failureOf(dismissed), failureOf(sentElsewhere)}); }))
-        << bar->texts().join(QStringLiteral("|")).toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return shows({failureOf(dismissed), failureOf(sentElsewhere)});
+    })) << bar->texts().join(QStringLiteral("|")).toStdString();
     QTest::mouseClick(findButton(bar, QStringLiteral("Bỏ qua")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return shows({failureOf(sentElsewhere)}); }));
     EXPECT_TRUE(allPrinted(cancels(dismissed), false)) << "dismissing prints nothing";
