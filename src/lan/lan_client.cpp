@@ -6,6 +6,7 @@
 #include "domain/log_categories.h"
 #include "lan/frame_socket.h"
 #include "lan/message_codec.h"
+#include "lan/relinkable_transport.h"
 #include "lan/remote_client.h"
 #include "lan/secure_channel.h"
 
@@ -65,26 +66,19 @@ LanConnection::LanConnection(RemoteClient *client, SecureChannel *channel, QByte
     , host_(std::move(host))
 {
     client_->setParent(this);
-    database_ = remoteDatabase(*client_);
-    database_->forbidStatementsOn(thread());
     connect(client_, &RemoteClient::closed, this, &LanConnection::lost);
 }
 
 LanConnection::~LanConnection()
 {
-    // The link goes first: a statement the worker is waiting on fails at once as a closed
-    // connection, so letting go of the database never waits on this thread's event loop. The
-    // database may outlive this object (screens still hold it); its statements then fail.
+    // A statement the worker is waiting on fails at once as a closed connection.
     disconnect(client_, nullptr, this, nullptr);
     delete client_;
-    // Closed here, on this thread: jobs still posted end first (their statements fail at
-    // once), and no job can then be the last to let go of the database on its own worker.
-    try {
-        database_->close();
-    } catch (const std::exception &) {
-        // Already closed, or refused; nothing is left to send anyway.
-    }
-    database_.reset();
+}
+
+std::shared_ptr<RemoteTransport> LanConnection::transport() const
+{
+    return client_->transport();
 }
 
 bool LanConnection::isClosed() const
@@ -414,22 +408,66 @@ void LanClientManager::retryNow()
 
 void LanClientManager::adopt(LanConnection *connection)
 {
-    if (conn_ && conn_ != connection)
-        release(conn_, u"Đã đóng kết nối."_s);
+    LanConnection *previous = conn_ != connection ? conn_.data() : nullptr;
+    if (previous)
+        release(previous, u"Đã đóng kết nối."_s);
     connection->setParent(this);
     conn_ = connection;
+    const bool newDatabase = linkDatabase(connection, previous);
     setState({LanClientPhase::connected, {}, {}, connection->shopName(), connection->host()});
     QPointer<LanConnection> adopted(connection);
     connect(connection, &LanConnection::lost, this, [this, adopted](const QString &reason) {
         if (disposed_ || !adopted || adopted != conn_)
             return;
+        if (transport_)
+            transport_->unlink();
         setState({LanClientPhase::lost, reason, {}, {}, adopted->host()});
         retryLoop();
     });
     if (!waiters_.isEmpty())
         completeWaiters(connection, nullptr);
-    else if (onReconnected_)
+    else if (newDatabase && onReconnected_)
         onReconnected_();
+}
+
+bool LanClientManager::linkDatabase(LanConnection *connection, LanConnection *previous)
+{
+    const bool sameHost = database_ && databaseKey_ == connection->serverKey();
+    if (!sameHost) {
+        closeDatabase(previous);
+        transport_ = std::make_shared<RelinkableTransport>();
+        database_ = std::make_shared<AppDatabase>(std::make_unique<RemoteExecutor>(transport_));
+        database_->forbidStatementsOn(thread());
+        databaseKey_ = connection->serverKey();
+    }
+    transport_->link(connection->transport());
+    return !sameHost;
+}
+
+void LanClientManager::closeDatabase(LanConnection *going)
+{
+    if (transport_)
+        transport_->unlink();
+    transport_.reset();
+    databaseKey_.clear();
+    const std::shared_ptr<AppDatabase> database = std::exchange(database_, nullptr);
+    if (!database)
+        return;
+    // Closed on this thread: jobs still posted end first (their statements fail at once
+    // without a link), and no job can then be the last to let go of the database on its own
+    // worker. Holders keep a closed object whose statements throw. A statement still waiting
+    // on `going` fails only once that connection is gone, so the closing waits for that.
+    auto close = [database] {
+        try {
+            database->close();
+        } catch (const std::exception &) {
+            // Already closed, or refused; nothing is left to send anyway.
+        }
+    };
+    if (going)
+        connect(going, &QObject::destroyed, close);
+    else
+        close();
 }
 
 void LanClientManager::release(LanConnection *connection, const QString &reason)
@@ -491,10 +529,11 @@ void LanClientManager::pair(const QString &deviceName, const QString &host, int 
 
 void LanClientManager::forget()
 {
-    if (LanConnection *connection = conn_.data()) {
-        conn_ = nullptr;
+    LanConnection *connection = conn_.data();
+    conn_ = nullptr;
+    closeDatabase(connection);
+    if (connection)
         release(connection, u"Máy khách đã bỏ ghép nối."_s);
-    }
     for (const QString &key : {hostKey, portKey, serverKeyKey, serverNameKey})
         store_->remove(key);
     // An attempt under way would otherwise store a pairing on a machine that left it.
@@ -519,8 +558,10 @@ void LanClientManager::dispose()
         pairAttempt_->abort(u"Máy khách đã đóng."_s);
     if (loopAttempt_)
         loopAttempt_->abort(u"Máy khách đã đóng."_s);
-    if (LanConnection *connection = conn_.data()) {
-        conn_ = nullptr;
+    LanConnection *connection = conn_.data();
+    conn_ = nullptr;
+    closeDatabase(connection);
+    if (connection) {
         connection->setParent(nullptr);
         release(connection, u"Máy khách đã đóng."_s);
     }

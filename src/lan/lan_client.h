@@ -18,11 +18,13 @@ class AppDatabase;
 class DeviceStore;
 class FrameSocket;
 class QTcpSocket;
+class RelinkableTransport;
 class RemoteClient;
+class RemoteTransport;
 class SecureChannel;
 
-// One live connection of a LAN client to its host: the database whose every statement runs
-// on the host, the host's identity key and shop name, and the address it was made to.
+// One live connection of a LAN client to its host: the transport that runs statements on
+// the host, the host's identity key and shop name, and the address it was made to.
 class LanConnection : public QObject
 {
     Q_OBJECT
@@ -31,7 +33,8 @@ public:
         QString shopName, QString host, QObject *parent = nullptr);
     ~LanConnection() override;
 
-    const std::shared_ptr<AppDatabase> &database() const { return database_; }
+    // Carries requests to the host while this connection lives.
+    std::shared_ptr<RemoteTransport> transport() const;
     const QByteArray &serverKey() const { return serverKey_; }
     const QString &shopName() const { return shopName_; }
     const QString &host() const { return host_; }
@@ -51,7 +54,6 @@ signals:
 private:
     RemoteClient *client_; // owned; owns the channel
     QPointer<SecureChannel> channel_;
-    std::shared_ptr<AppDatabase> database_;
     QByteArray serverKey_;
     QString shopName_;
     QString host_;
@@ -143,13 +145,19 @@ private:
 // device store, reconnects in the background (every 3 s, with the pinned host key) and hands
 // the live connection to whoever waits for it.
 //
+// The data of a paired host is one database (database()) that outlives lost links: each new
+// connection to the same host carries its statements, and every table counts as changed so
+// that what is watched is read again. Screens and dialogs built on it stay as they were
+// through a reconnection; only a connection to another host gives a new database.
+//
 // Everything runs on the thread that owns it (the UI thread); connection attempts never
 // block it.
 class LanClientManager : public QObject
 {
     Q_OBJECT
 public:
-    // `onReconnected` runs when a connection is adopted that nobody was waiting for.
+    // `onReconnected` runs when a connection is adopted that nobody was waiting for and that
+    // brought another database (a first pairing, or a host with another key).
     LanClientManager(QString appVersion, std::function<void()> onReconnected,
         std::shared_ptr<DeviceStore> store, QObject *parent = nullptr);
     ~LanClientManager() override;
@@ -161,6 +169,10 @@ public:
     int serverPort() const;
     // The live connection, if any.
     LanConnection *connection() const;
+    // The database of the paired host, once connected to it: it stays the same through lost
+    // links and reconnections to that host. Null before the first connection and after the
+    // pairing was forgotten.
+    std::shared_ptr<AppDatabase> database() const { return database_; }
 
     using Ready = std::function<void(LanConnection *connection, std::exception_ptr error)>;
     // Hands the live connection to `ready` at once; when there is none, as soon as the retry
@@ -202,6 +214,12 @@ private:
     void wake();
     void adopt(LanConnection *connection);
     void release(LanConnection *connection, const QString &reason);
+    // Links `connection` to the database of its host, made anew for another host (the one of
+    // `previous` closing with it); returns whether the database is new.
+    bool linkDatabase(LanConnection *connection, LanConnection *previous);
+    // Drops the database; it closes at once, or once `going`, a connection that may still
+    // carry a statement, is gone.
+    void closeDatabase(LanConnection *going = nullptr);
     void completeWaiters(LanConnection *connection, std::exception_ptr error);
 
     QString appVersion_;
@@ -209,6 +227,9 @@ private:
     std::shared_ptr<DeviceStore> store_;
     LanClientState state_;
     QPointer<LanConnection> conn_;
+    std::shared_ptr<AppDatabase> database_;
+    std::shared_ptr<RelinkableTransport> transport_;
+    QByteArray databaseKey_; // the host key database_ belongs to
     struct Waiter
     {
         QPointer<QObject> context;

@@ -7,9 +7,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace remote {
 
-DatabaseError connectionClosed()
+LinkLost connectionClosed()
 {
-    return DatabaseError(u"Mất kết nối máy chủ."_s);
+    return LinkLost(u"Mất kết nối máy chủ."_s);
 }
 
 const LanValue::List &listOf(const LanValue &value, qsizetype minSize)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/db/database_error.h"
+#include "data/db/link_lost.h"
 #include "data/db/sql_value.h"
 #include "data/db/table_update.h"
 #include "lan/lan_value.h"
@@ -56,7 +56,7 @@ public:
 };
 
 // The connection ended before the answer came.
-DatabaseError connectionClosed();
+LinkLost connectionClosed();
 
 // A statement value on the wire and back. Blobs travel as bytes; on receipt a list that is
 // ["bigint", decimal text] is an integer and any other list of bytes values is a blob.

@@ -27,6 +27,8 @@ list(APPEND KORVANE_LAN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/loopback_executor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/remote_client.h
   ${CMAKE_CURRENT_LIST_DIR}/remote_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/relinkable_transport.h
+  ${CMAKE_CURRENT_LIST_DIR}/relinkable_transport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/remote_server.h
   ${CMAKE_CURRENT_LIST_DIR}/remote_server.cpp
 )

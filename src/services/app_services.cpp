@@ -151,16 +151,18 @@ void AppServices::replaceData(QWidget *context, std::function<void()> replace,
 
 void AppServices::wireLan()
 {
-    // A change of role, and each reconnection of a client, rebuilds everything on the data.
+    // A change of role, and a client's connection to another host, rebuilds everything on the
+    // data. A reconnection to the same host keeps the database: the screens stay as they were.
     connect(&lan_->epoch(), &LanEpoch::changed, this, [this] { connection_.reopen(); });
     LanClientManager &client = lan_->clientManager();
     // Whoever was signed in belongs to the staff of the data left behind: the next person signs
     // in on the list of the data now used.
     connect(&client, &LanClientManager::pairingChanged, this, [this] { session_.lock(); });
     connection_.setLanClientSource([&client](QObject *context, auto ready) {
-        client.ensureConnected(context, [ready](LanConnection *connection, std::exception_ptr error) {
-            ready(connection ? connection->database() : nullptr, error);
-        });
+        client.ensureConnected(
+            context, [ready, &client](LanConnection *connection, std::exception_ptr error) {
+                ready(connection ? client.database() : nullptr, error);
+            });
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/app_dialog.h"
 
 #include "ui/jobs.h"
+#include "ui/waiting_line.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -171,6 +172,9 @@ AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
     scroll->setWidget(bodyWidget);
     layout->addWidget(scroll);
     scroll_ = scroll;
+    auto *waiting = new WaitingLine(QStringLiteral("Đang lưu, vui lòng chờ trong giây lát."), this);
+    waiting->setFixedWidth(bodyWidth);
+    layout->addWidget(waiting);
 
     actions_->setSpacing(8);
     actions_->addStretch(1);
@@ -452,6 +456,12 @@ void AppDialog::reject()
 void AppDialog::setSubmitting(bool submitting)
 {
     submitting_ = submitting;
+    if (WaitingLine *waiting = waitingLineOf(this)) {
+        if (submitting)
+            waiting->start();
+        else
+            waiting->stop();
+    }
     for (int i = 0; i < actions_->count(); ++i) {
         if (QWidget *action = actions_->itemAt(i)->widget())
             action->setEnabled(!submitting);

@@ -10,6 +10,8 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/async_body.cpp
   ${CMAKE_CURRENT_LIST_DIR}/busy_indicator.h
   ${CMAKE_CURRENT_LIST_DIR}/busy_indicator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/waiting_line.h
+  ${CMAKE_CURRENT_LIST_DIR}/waiting_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/busy_focus.h
   ${CMAKE_CURRENT_LIST_DIR}/busy_focus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/captioned_field.h

@@ -106,7 +106,7 @@ struct Client
     // Runs `job` on the connection's database and waits for it.
     void run(std::function<void(AppDatabase &)> job, std::exception_ptr *failure = nullptr)
     {
-        std::shared_ptr<AppDatabase> db = manager.connection()->database();
+        std::shared_ptr<AppDatabase> db = manager.database();
         bool done = false;
         db->run([db, job] { job(*db); }, &context, [&] { done = true; },
             [&](std::exception_ptr e) {
@@ -520,7 +520,7 @@ TEST(LanSharing, DisconnectingClientsRollsBackTheirOpenTransactions)
     auto releaseFuture = release.get_future().share();
     std::exception_ptr failure;
     bool done = false;
-    std::shared_ptr<AppDatabase> db = client.manager.connection()->database();
+    std::shared_ptr<AppDatabase> db = client.manager.database();
     db->run(
         [db, &inside, releaseFuture] {
             db->transaction([&] {

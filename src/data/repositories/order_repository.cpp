@@ -8,6 +8,7 @@
 #include "data/repositories/shift_repository.h"
 #include "domain/app_exception.h"
 #include "domain/date_texts.h"
+#include "domain/money.h"
 #include "domain/order_calculator.h"
 
 #include <algorithm>
@@ -468,8 +469,16 @@ void OrderRepository::logKitchenCancel(const OrderItem &line, qint64 qty)
 
 // --- Payment and voiding ------------------------------------------------------------------
 
+OrderTotalChanged::OrderTotalChanged(qint64 totalVnd)
+    : AppException(QStringLiteral("Tổng cộng của đơn vừa đổi thành ") + money(totalVnd)
+          + QStringLiteral(", hãy xem lại rồi xác nhận thanh toán."))
+    , totalVnd_(totalVnd)
+{
+}
+
 qint64 OrderRepository::pay(qint64 orderId, PaymentMethod method,
-    std::optional<qint64> cashReceivedVnd, const std::optional<QString> &detail)
+    std::optional<qint64> cashReceivedVnd, const std::optional<QString> &detail,
+    std::optional<qint64> shownTotalVnd)
 {
     return ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::sell);
@@ -479,6 +488,8 @@ qint64 OrderRepository::pay(qint64 orderId, PaymentMethod method,
         if (!view.hasLines)
             throw AppException(QStringLiteral("Đơn chưa có ") + labels().lc(LabelKey::product)
                 + QStringLiteral(" nào."));
+        if (shownTotalVnd && *shownTotalVnd != order.totalVnd)
+            throw OrderTotalChanged(order.totalVnd);
         const bool cash = method == PaymentMethod::cash;
         const qint64 received = cashReceivedVnd.value_or(order.totalVnd);
         if (cash && received < order.totalVnd)

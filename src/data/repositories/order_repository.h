@@ -5,6 +5,7 @@
 #include "data/repositories/kitchen_delta.h"
 #include "data/repositories/store_context.h"
 #include "data/repositories/order_with_items.h"
+#include "domain/app_exception.h"
 #include "domain/permission.h"
 
 #include <QList>
@@ -20,6 +21,18 @@ struct NewOrder
     std::optional<SalesChannel> channel {};
     std::optional<QString> deliveryApp {};
     std::optional<qint64> tableId {};
+};
+
+// A payment refused because the order's total is no longer the one the cashier confirmed:
+// `totalVnd` is the total the order has now, for the payment to be asked for again.
+class OrderTotalChanged : public AppException
+{
+public:
+    explicit OrderTotalChanged(qint64 totalVnd);
+    qint64 totalVnd() const { return totalVnd_; }
+
+private:
+    qint64 totalVnd_;
 };
 
 // What becomes of the stock of a paid order when it is voided: the ingredients go back into
@@ -86,8 +99,10 @@ public:
 
     // Records the payment of an open order; returns the change in đồng (received − total for
     // cash, else 0), which is not stored. Needs sell. Refuses, in this order: an order not
-    // open, an order without lines, cash below the total, and a detail over 40 units after
-    // cleaning (for every method, though only card, e-wallet and other store it). Cash stores
+    // open, an order without lines, a total other than `shownTotalVnd` when one is given
+    // (OrderTotalChanged: the order changed after the cashier saw it), cash below the total,
+    // and a detail over 40 units after cleaning (for every method, though only card, e-wallet
+    // and other store it). Cash stores
     // the amount received, the total when none is given; transfer stores neither amount nor
     // detail. Ties the order to the open shift, if any. No audit row.
     //
@@ -97,7 +112,8 @@ public:
     // paid.
     qint64 pay(qint64 orderId, PaymentMethod method,
         std::optional<qint64> cashReceivedVnd = std::nullopt,
-        const std::optional<QString> &detail = std::nullopt);
+        const std::optional<QString> &detail = std::nullopt,
+        std::optional<qint64> shownTotalVnd = std::nullopt);
 
     // Voids an open or paid order with `reason` (trimmed; required, of any length). Needs
     // voidUnpaidOrder. Refuses, in this order: an empty reason, an order already voided, and

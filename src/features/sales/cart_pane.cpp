@@ -17,6 +17,7 @@
 #include "ui/prompt_text.h"
 #include "ui/jobs.h"
 #include "ui/modal_windows.h"
+#include "ui/notice_host.h"
 #include "ui/style_roles.h"
 #include "ui/theme.h"
 #include "ui/row_list.h"
@@ -76,12 +77,6 @@ QList<std::pair<QString, QString>> totalsOf(const CafeOrder &order)
         rows.append({QStringLiteral("Giảm giá"), QStringLiteral("-") + totals.fixedDiscount.format()});
     rows.append({QStringLiteral("Tổng cộng"), totals.total.format()});
     return rows;
-}
-
-qint64 totalOf(const CafeOrder &order)
-{
-    return calculateTotals(order.discountPercent, Money(order.discountVnd), Money(order.subtotalVnd))
-        .total.amount();
 }
 
 // The line of `after` that was added or changed since `before` (the last one, when several
@@ -359,6 +354,8 @@ void CartPane::refresh()
         emit refreshed();
         return;
     }
+    if (dropIfNotOpen())
+        return;
     if (body_->state() != AsyncBody::State::content)
         body_->showContent(body_->content());
     const CafeOrder &order = *order_->value();
@@ -414,6 +411,19 @@ void CartPane::refresh()
 std::shared_ptr<OrderRepository> CartPane::store()
 {
     return reachStore(this, [this] { return services_.stores()->orders(); });
+}
+
+bool CartPane::dropIfNotOpen()
+{
+    const std::optional<CafeOrder> shown = order();
+    if (paying_ || !shown || shown->status == OrderStatus::open
+        || services_.selectedOrder().value() != shown->id)
+        return false;
+    QString sentence = orderStateSentence(*shown);
+    sentence.chop(1);
+    services_.selectedOrder().clear();
+    showNotice(this, sentence + QStringLiteral(" nên không còn được chọn."));
+    return true;
 }
 
 bool CartPane::hasUnprintedCancels() const
@@ -472,14 +482,27 @@ void CartPane::pay()
         return;
     const qint64 orderId = shown->id;
     const QPointer<CartPane> self(this);
-    // The dialog closes only once the payment is stored; a refusal keeps what was entered.
-    ScopedDialog<PaymentDialog> dialog(totalOf(*shown), &services_, this,
+    // The dialog closes only once the payment is stored; a refusal keeps what was entered. It
+    // follows the order, and the store takes the payment only for the total it showed last.
+    ScopedDialog<PaymentDialog> dialog(shown->totalVnd, &services_, this,
         [orders, orderId](const PaymentInput &payment) {
-            return orders->pay(orderId, payment.method, payment.cashReceivedVnd, payment.detail);
+            return orders->pay(orderId, payment.method, payment.cashReceivedVnd, payment.detail,
+                payment.shownTotalVnd);
         },
         services_.jobs());
-    if (!dialog.exec() || !self)
+    dialog->follow(orders->watchOrder(orderId));
+    paying_ = true;
+    const bool paid = dialog.exec();
+    if (!self)
         return;
+    paying_ = false;
+    if (!paid) {
+        // Closed because the order was paid or voided meanwhile: the cart lets go of it.
+        dropIfNotOpen();
+        return;
+    }
+    if (!dialog->outcome().isEmpty())
+        showNotice(this, dialog->outcome());
     const qint64 change = dialog->change().value_or(0);
     // The selection clears before anything is printed: the next customer can start.
     if (services_.selectedOrder().value() == orderId)

@@ -80,6 +80,9 @@ private:
     void showPaid(qint64 orderId, qint64 change);
     // Scrolls the lines to line `itemId`.
     void revealLine(qint64 itemId);
+    // Lets go of the selected order once it is no longer open (paid or voided on another till,
+    // or by a payment whose answer was lost) and says why; true when it did.
+    bool dropIfNotOpen();
     // Whether the kitchen still has to be told of units taken back from the order.
     bool hasUnprintedCancels() const;
     // The kitchen cancellations of the order still to be printed; none while they load.
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<LiveQuery<QList<KitchenCancel>>> cancels_;
     std::unique_ptr<LiveQuery<QList<DiningTable>>> tables_;
     QHash<qint64, QString> tableNames_;
+    bool paying_ = false; // the payment dialog of this cart is open and decides
 
     QStackedWidget *stack_ = nullptr;
     QLabel *placeholder_ = nullptr;

@@ -1,11 +1,15 @@
 #include "features/sales/payment_dialog.h"
 
+#include "data/db/link_lost.h"
+#include "data/repositories/order_repository.h"
 #include "domain/money.h"
 #include "domain/order_labels.h"
 #include "features/printing/print_actions.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/flow_layout.h"
 #include "ui/money_field.h"
+#include "ui/run_guarded.h"
+#include "ui/waiting_line.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -27,6 +31,20 @@ QPushButton *chip(const QString &text, QWidget *parent, bool checkable = false)
 
 } // namespace
 
+QString orderStateSentence(const CafeOrder &order)
+{
+    const QString name = QStringLiteral("Đơn #") + QString::number(order.code);
+    switch (order.status) {
+    case OrderStatus::paid:
+        return name + QStringLiteral(" đã được thanh toán.");
+    case OrderStatus::voided:
+        return name + QStringLiteral(" đã bị hủy.");
+    case OrderStatus::open:
+        break;
+    }
+    return name + QStringLiteral(" chưa được thanh toán, có thể thanh toán lại.");
+}
+
 QList<PaymentMethod> PaymentDialog::methodOrder()
 {
     return {PaymentMethod::cash, PaymentMethod::transfer, PaymentMethod::card,
@@ -37,6 +55,8 @@ PaymentDialog::PaymentDialog(
     qint64 total, AppServices *services, QWidget *parent, Save save, std::optional<Jobs> jobs)
     : AppDialog(parent, QStringLiteral("Thanh toán"), 420)
     , total_(total)
+    , totalValue_(new QLabel(money(total), this))
+    , totalChanged_(new QLabel(QStringLiteral("Tổng cộng vừa thay đổi theo đơn, hãy xem lại số tiền."), this))
     , cashPart_(new QWidget(this))
     , walletPart_(new QWidget(this))
     , methodPart_(new QStackedWidget(this))
@@ -50,10 +70,19 @@ PaymentDialog::PaymentDialog(
 {
     auto *totalCaption = new QLabel(QStringLiteral("Tổng cộng"), this);
     setTextRole(totalCaption, TextRole::caption);
-    auto *totalValue = new QLabel(money(total), this);
-    setTextRole(totalValue, TextRole::code);
+    setTextRole(totalValue_, TextRole::code);
+    totalValue_->setObjectName(QStringLiteral("paymentTotal"));
     body()->addWidget(totalCaption);
-    body()->addWidget(totalValue);
+    body()->addWidget(totalValue_);
+    totalChanged_->setObjectName(QStringLiteral("paymentTotalChanged"));
+    totalChanged_->setWordWrap(true);
+    setTextRole(totalChanged_, TextRole::titleMedium);
+    // Its place is kept: the line appearing moves no control under the finger.
+    QSizePolicy keepPlace = totalChanged_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    totalChanged_->setSizePolicy(keepPlace);
+    totalChanged_->hide();
+    body()->addWidget(totalChanged_);
 
     auto *methods = new QWidget(this);
     auto *methodFlow = new FlowLayout(methods, 8);
@@ -123,9 +152,67 @@ PaymentDialog::PaymentDialog(
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
     confirm_ = addButton(QStringLiteral("Xác nhận thanh toán"), ButtonVariant::filled);
+    waitingLineOf(this)->setText(QStringLiteral("Đang chờ ghi nhận thanh toán, vui lòng đợi."));
     connect(confirm_, &QPushButton::clicked, this, &PaymentDialog::submit);
     setInitialFocus(cash_->lineEdit());
     choose(PaymentMethod::cash);
+}
+
+void PaymentDialog::follow(std::unique_ptr<LiveQuery<CafeOrder>> order)
+{
+    order_ = std::move(order);
+    connect(order_.get(), &LiveQueryBase::changed, this, &PaymentDialog::onOrderChanged);
+    onOrderChanged();
+}
+
+void PaymentDialog::onOrderChanged()
+{
+    if (!order_ || order_->isLoading() || order_->error() || !order_->value())
+        return;
+    const CafeOrder &order = *order_->value();
+    if (answerLost_) {
+        settleLostAnswer(order);
+        return;
+    }
+    if (order.status != OrderStatus::open) {
+        // Paid or voided elsewhere: nothing is left to pay. While this dialog's own payment
+        // runs, its answer decides.
+        if (!isSubmitting())
+            reject();
+        return;
+    }
+    setTotal(order.totalVnd);
+}
+
+void PaymentDialog::settleLostAnswer(const CafeOrder &order)
+{
+    answerLost_ = false;
+    waitingLineOf(this)->stop();
+    outcome_ = orderStateSentence(order);
+    if (order.status == OrderStatus::paid) {
+        // The payment went through before its answer was lost: what the host recorded counts.
+        *change_ = order.cashReceivedVnd ? *order.cashReceivedVnd - order.totalVnd : 0;
+        accept();
+        return;
+    }
+    if (order.status == OrderStatus::voided) {
+        reject();
+        return;
+    }
+    setTotal(order.totalVnd);
+    error_->setText(outcome_);
+    error_->show();
+    refresh();
+}
+
+void PaymentDialog::setTotal(qint64 total)
+{
+    if (total == total_)
+        return;
+    total_ = total;
+    totalValue_->setText(money(total));
+    totalChanged_->show();
+    refresh();
 }
 
 void PaymentDialog::choose(PaymentMethod method)
@@ -152,14 +239,37 @@ void PaymentDialog::submit()
         return;
     }
     error_->hide();
-    submitThrough(*jobs_,
-        [save = save_, input = input(), change = change_] { *change = save(input); },
+    outcome_.clear();
+    submitThrough(
+        *jobs_, [save = save_, input = input(), change = change_] { *change = save(input); },
         [this](const QString &sentence) {
+            if (answerLost_)
+                waitingLineOf(this)->start(0);
             error_->setText(sentence);
             error_->show();
             // The amount may have been changed while the store answered.
             confirm_->setEnabled(canPay());
-        });
+        },
+        [this](std::exception_ptr failure) { return describeRefusal(failure); });
+}
+
+QString PaymentDialog::describeRefusal(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OrderTotalChanged &changed) {
+        setTotal(changed.totalVnd());
+    } catch (const LinkLost &) {
+        // Whether the host recorded the payment is not known: nothing is offered until the
+        // order, read again once the link is back, tells.
+        if (order_) {
+            answerLost_ = true;
+            return QStringLiteral("Mất kết nối khi đang thanh toán, máy sẽ hỏi lại máy chủ "
+                                  "xem đơn đã được thanh toán chưa khi nối lại.");
+        }
+    } catch (...) {
+    }
+    return noticeTextFor(failure);
 }
 
 void PaymentDialog::setCash(qint64 amount)
@@ -179,6 +289,8 @@ qint64 PaymentDialog::effectiveReceived() const
 
 bool PaymentDialog::canPay() const
 {
+    if (answerLost_)
+        return false;
     return method_ != PaymentMethod::cash || effectiveReceived() >= total_;
 }
 
@@ -195,6 +307,7 @@ PaymentInput PaymentDialog::input() const
 {
     PaymentInput result;
     result.method = method_;
+    result.shownTotalVnd = total_;
     if (method_ == PaymentMethod::cash)
         result.cashReceivedVnd = effectiveReceived();
     else if (method_ == PaymentMethod::ewallet)

@@ -1,6 +1,11 @@
 #include "order_sale_fixture.h"
 #include "support/case_names.h"
 
+#include "domain/money.h"
+
+#include <functional>
+#include <vector>
+
 namespace {
 
 const QString detail41 = QString(41, u'x');
@@ -136,6 +141,41 @@ INSTANTIATE_TEST_SUITE_P(Orders, PayStores,
         PayCase {"other at the 40-unit limit", PaymentMethod::other, std::nullopt, detail40, 0,
             std::nullopt, detail40}),
     PrintedCaseName());
+
+// The total the cashier confirmed travels with the payment: an order changed after it was
+// shown (a line added on another till, a discount) refuses it and names the total it has now;
+// confirming that total pays.
+TEST_F(OrderSaleTest, APaymentForATotalTheOrderNoLongerHasIsRefusedWithTheNewTotal)
+{
+    const std::vector<std::pair<const char *, std::function<void(qint64)>>> changes {
+        {"a line added", [&](qint64 id) { orders.addItem(id, latte, std::nullopt); }},
+        {"a discount", [&](qint64 id) { internal.setDiscount(id, std::nullopt, 5'000, 0, {}); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        const qint64 id = openOrderOf85k();
+        change(id);
+        const CafeOrder before = order(id);
+        const auto movementsBefore = movements().size();
+        ASSERT_NE(before.totalVnd, 85'000);
+
+        std::optional<qint64> reportedTotal;
+        try {
+            orders.pay(id, PaymentMethod::cash, 200'000, std::nullopt, 85'000);
+        } catch (const OrderTotalChanged &refusal) {
+            reportedTotal = refusal.totalVnd();
+            EXPECT_EQ(refusal.message(), u"Tổng cộng của đơn vừa đổi thành "_s
+                    + money(before.totalVnd) + u", hãy xem lại rồi xác nhận thanh toán."_s);
+        }
+        EXPECT_EQ(reportedTotal, before.totalVnd);
+        EXPECT_EQ(order(id), before) << "nothing is paid for the old total";
+        EXPECT_EQ(movements().size(), movementsBefore);
+
+        EXPECT_EQ(orders.pay(id, PaymentMethod::cash, 200'000, std::nullopt, before.totalVnd),
+            200'000 - before.totalVnd);
+        EXPECT_EQ(order(id).status, OrderStatus::paid);
+    }
+}
 
 TEST_F(OrderSaleTest, AFullyDiscountedOrderPaysInCashWithNoChange)
 {

@@ -468,6 +468,85 @@ TEST_F(CartTest, PaymentClearsTheSelectionThenShowsTheChange)
     ASSERT_TRUE(waitFor([&] { return page->openOrdersEmpty()->isVisibleTo(page.get()); }));
 }
 
+// What the cashier confirms is what is recorded. While the dialog is open it shows the order's
+// total as it changes; and "+" taps still on their way to the store when "Thanh toán" opened
+// (a slow link or disk) make the first confirmation, made on the old total, a refusal that
+// puts the new total in place, after which the payment is for what the order holds.
+TEST_F(CartTest, ThePaymentDialogFollowsTheOrderAndRefusesATotalItNoLongerShows)
+{
+    QPushButton *pay = cart().payButton();
+    auto store = orders();
+    const qint64 id = orderId;
+    const Product black = blackCoffee;
+
+    // Another till adds a coffee while the dialog is open.
+    QString totalBefore;
+    QString totalAfter;
+    bool changeSaid = false;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *payment = qobject_cast<PaymentDialog *>(dialog);
+        totalBefore = payment->totalLabel()->text();
+        EXPECT_FALSE(payment->totalChangedLabel()->isVisible());
+        onWorker([store, id, black] { store->addItem(id, black, std::nullopt); });
+        waitFor([&] { return payment->totalLabel()->text() == money(85000); });
+        totalAfter = payment->totalLabel()->text();
+        changeSaid = payment->totalChangedLabel()->isVisible();
+        EXPECT_EQ(payment->balanceLabel()->text(), QStringLiteral("Tiền thối: ") + money(0));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::mouseClick(pay, Qt::LeftButton);
+    EXPECT_EQ(totalBefore, money(65000));
+    EXPECT_EQ(totalAfter, money(85000));
+    EXPECT_TRUE(changeSaid);
+    EXPECT_EQ(storedOrder(orderId).status, OrderStatus::open);
+    ASSERT_TRUE(waitFor([&] { return cart().totalsRows().last().second == money(85000); }));
+
+    // Two "+" taps wait behind a slow store when "Thanh toán" is pressed.
+    const QRect line = cart().lines()->visualRect(cart().model()->index(0));
+    const QPoint plus = CartLineDelegate::controlRect(line, CartLineDelegate::Control::increase).center();
+    std::optional<WorkerHold> slowStore(std::in_place, *services().database());
+    quickTaps(cart().lines()->viewport(), plus, 2);
+    QString shown;
+    QString refusal;
+    QString refusedTotal;
+    QString balance;
+    OrderStatus afterRefusal = OrderStatus::paid;
+    QString paidText;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *payment = qobject_cast<PaymentDialog *>(dialog);
+        shown = payment->totalLabel()->text();
+        typeText(payment->cashField()->lineEdit(), QStringLiteral("100000"));
+        QTest::keyClick(payment->cashField()->lineEdit(), Qt::Key_Return);
+        slowStore->open();
+        waitFor([&] { return payment->errorLabel()->isVisible() && !payment->isSubmitting(); });
+        refusal = payment->errorLabel()->text();
+        refusedTotal = payment->totalLabel()->text();
+        balance = payment->balanceLabel()->text();
+        afterRefusal = storedOrder(id).status;
+        // The cashier takes the new total in: the exact amount, then Enter.
+        findButton(dialog, QStringLiteral("Đủ"))->click();
+        whenModalOpens(QStringLiteral("paidDialog"), [&](QDialog *done) {
+            paidText = done->findChild<QLabel *>(QStringLiteral("paidText"))->text();
+            findButton(done, QStringLiteral("Xong"))->click();
+        });
+        QTest::keyClick(payment->cashField()->lineEdit(), Qt::Key_Return);
+    });
+    QTest::mouseClick(pay, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !paidText.isEmpty(); }));
+    EXPECT_EQ(shown, money(85000)) << "the taps had not reached the store";
+    EXPECT_EQ(refusal,
+        QStringLiteral("Tổng cộng của đơn vừa đổi thành ") + money(125000)
+            + QStringLiteral(", hãy xem lại rồi xác nhận thanh toán."));
+    EXPECT_EQ(refusedTotal, money(125000));
+    EXPECT_EQ(balance, QStringLiteral("Còn thiếu: ") + money(25000));
+    EXPECT_EQ(afterRefusal, OrderStatus::open) << "nothing was paid for the old total";
+    EXPECT_EQ(paidText, QStringLiteral("Thanh toán thành công."));
+    const CafeOrder paid = storedOrder(orderId);
+    EXPECT_EQ(paid.status, OrderStatus::paid);
+    EXPECT_EQ(paid.totalVnd, 125000);
+    EXPECT_EQ(paid.cashReceivedVnd, 125000);
+}
+
 TEST_F(CartTest, AutomaticPrintRunsAfterTheSelectionClearedAndBeforeTheDialog)
 {
     auto store = settings();
@@ -524,11 +603,13 @@ TEST_F(CartTest, AutomaticPrintRunsAfterTheSelectionClearedAndBeforeTheDialog)
 
 TEST_F(CartTest, ARefusedActionKeepsTheSelection)
 {
-    // Paid meanwhile on another machine.
-    auto store = orders();
+    // Paid meanwhile on another machine, whose change this screen has not heard of yet.
     const qint64 id = orderId;
-    onWorker([store, id] { store->pay(id, PaymentMethod::transfer); });
-    ASSERT_TRUE(waitFor([&] { return cart().order() && cart().order()->status == OrderStatus::paid; }));
+    const std::shared_ptr<AppDatabase> db = services().database();
+    onWorker([db, id] {
+        db->customStatement(QStringLiteral("UPDATE orders SET status = ? WHERE id = ?"),
+            {storedEnumIndex(OrderStatus::paid), id});
+    });
 
     const OrderItem line = cart().model()->rows()[0];
     cart().changeQuantity(line.id, 1);
@@ -568,6 +649,51 @@ TEST_F(CartTest, ARefusedActionKeepsTheSelection)
     EXPECT_EQ(refusal, QStringLiteral("Đơn không còn ở trạng thái mở."));
     EXPECT_EQ(storedOrder(orderId).status, OrderStatus::paid);
     EXPECT_EQ(selected(), orderId);
+}
+
+// An order paid or voided on another till (or by a payment whose answer was lost) is let go as
+// soon as the cart hears of it, with the reason; the next tap on a product starts a new order.
+TEST_F(CartTest, AnOrderClosedElsewhereLeavesTheCartWithItsReason)
+{
+    struct Case
+    {
+        const char *name;
+        OrderStatus status;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"paid", OrderStatus::paid, QStringLiteral(" đã được thanh toán nên không còn được chọn.")},
+        {"voided", OrderStatus::voided, QStringLiteral(" đã bị hủy nên không còn được chọn.")},
+    };
+    auto store = orders();
+    const Product black = blackCoffee;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = onWorker([store, black] {
+            const qint64 created = store->createOrder();
+            store->addItem(created, black, std::nullopt);
+            return created;
+        });
+        services().selectedOrder().set(id);
+        ASSERT_TRUE(cartShows(*page, 1));
+        const OrderStatus status = c.status;
+        onWorker([store, id, status] {
+            if (status == OrderStatus::paid)
+                store->pay(id, PaymentMethod::transfer);
+            else
+                store->voidOrder(id, QStringLiteral("Khách đi"));
+        });
+        ASSERT_TRUE(waitFor([&] { return !selected().has_value(); }));
+        EXPECT_EQ(noticeOf(*page),
+            QStringLiteral("Đơn #") + QString::number(storedOrder(id).code) + c.reason);
+        EXPECT_EQ(storedOrder(id).status, c.status);
+
+        const QList<CafeOrder> before = openOrders();
+        page->addProduct(blackCoffee);
+        ASSERT_TRUE(waitFor([&] { return selected().has_value(); }));
+        EXPECT_NE(*selected(), id);
+        EXPECT_EQ(openOrders().size(), before.size() + 1);
+    }
 }
 
 TEST_F(CartTest, VoidWithAReasonClearsTheSelection)

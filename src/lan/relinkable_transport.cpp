@@ -1,0 +1,84 @@
+#include "lan/relinkable_transport.h"
+
+#include "data/db/tables/schema.h"
+#include "lan/remote_protocol.h"
+
+void RelinkableTransport::link(std::shared_ptr<RemoteTransport> transport)
+{
+    std::function<void(const TableUpdates &)> sink;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) {
+            transport->close();
+            return;
+        }
+        link_ = transport;
+        sink = sink_;
+    }
+    if (!sink)
+        return;
+    transport->setNoticeSink(sink);
+    TableUpdates everything;
+    for (const QString &table : tableNames())
+        everything.insert(TableUpdate {table, std::nullopt});
+    sink(everything);
+}
+
+void RelinkableTransport::unlink()
+{
+    std::lock_guard lock(mutex_);
+    link_.reset();
+}
+
+std::shared_ptr<RemoteTransport> RelinkableTransport::current() const
+{
+    std::lock_guard lock(mutex_);
+    if (!link_)
+        throw remote::connectionClosed();
+    return link_;
+}
+
+LanValue RelinkableTransport::request(const LanValue &payload)
+{
+    return current()->request(payload);
+}
+
+RemoteTransport::Pending RelinkableTransport::send(const LanValue &payload)
+{
+    return current()->send(payload);
+}
+
+void RelinkableTransport::notify(const LanValue &payload)
+{
+    std::shared_ptr<RemoteTransport> transport;
+    {
+        std::lock_guard lock(mutex_);
+        transport = link_;
+    }
+    if (transport)
+        transport->notify(payload);
+}
+
+void RelinkableTransport::setNoticeSink(std::function<void(const TableUpdates &)> sink)
+{
+    std::shared_ptr<RemoteTransport> transport;
+    {
+        std::lock_guard lock(mutex_);
+        sink_ = sink;
+        transport = link_;
+    }
+    if (transport)
+        transport->setNoticeSink(std::move(sink));
+}
+
+void RelinkableTransport::close()
+{
+    std::shared_ptr<RemoteTransport> transport;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        transport = std::exchange(link_, nullptr);
+    }
+    if (transport)
+        transport->close();
+}
