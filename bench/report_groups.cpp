@@ -13,7 +13,7 @@
 // whole year. Floor, measured in the same run on the same file: plain prepared SQLite
 // statements reading the same rows (orders, lines, shifts with their orders, vouchers,
 // movements of the range) into plain structs. Reports each time, its floor and the ratio,
-// and the peak resident memory of the reports' runs (and, apart, of the floor's).
+// and the peak resident memory.
 
 #include "busy_year.h"
 #include "bench_support.h"
@@ -26,11 +26,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -167,30 +165,6 @@ double peakRssMiB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-// The floor's rows of a year take hundreds of MiB of their own, so each part's peak is read
-// alone: the kernel's high-water mark of resident memory is reset before it (where the
-// kernel lets a process do so; else the mark is the process's whole peak).
-void resetPeakRss()
-{
-    malloc_trim(0); // what earlier parts freed leaves the resident set first
-    QFile marks(u"/proc/self/clear_refs"_s);
-    if (marks.open(QIODevice::WriteOnly))
-        marks.write("5");
-}
-
-// The high-water mark of resident memory since resetPeakRss(), in MiB.
-double peakSinceResetMiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return peakRssMiB();
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return peakRssMiB();
-}
-
 void BM_ReportGroups(benchmark::State &state)
 {
     const std::unique_ptr<QCoreApplication> app = applicationIfNone();
@@ -249,12 +223,10 @@ void BM_ReportGroups(benchmark::State &state)
         state.SkipWithError("statement trace only");
         return;
     }
-    double reportsPeak = 0, floorPeak = 0;
     for (auto _ : state) {
         double total = 0;
         for (const Range &r : ranges) {
             qsizetype tables = 0;
-            resetPeakRss();
             const double groups = best(r.runs, [&] {
                 tables = 0;
                 for (const ReportGroup &g : reports.groups(r.from, r.to))
@@ -272,14 +244,11 @@ void BM_ReportGroups(benchmark::State &state)
             }
             state.counters[std::string(r.name) + "_load_ms"] = load * 1e3;
             state.counters[std::string(r.name) + "_build_ms"] = build * 1e3;
-            reportsPeak = std::max(reportsPeak, peakSinceResetMiB());
             std::size_t floorRows = 0;
-            resetPeakRss();
             const double floor = best(r.runs, [&] {
                 const FloorRows rows = readFloor(raw, r.from, r.to);
                 floorRows = rows.orders.size() + rows.lines.size() + rows.movements.size();
             });
-            floorPeak = std::max(floorPeak, peakSinceResetMiB());
             total += groups;
             state.counters[std::string(r.name) + "_groups_ms"] = groups * 1e3;
             state.counters[std::string(r.name) + "_floor_ms"] = floor * 1e3;
@@ -295,11 +264,10 @@ void BM_ReportGroups(benchmark::State &state)
     state.counters["generated_s"] = generated;
     state.counters["lines"] = double(year.lines);
     state.counters["movements"] = double(year.movements);
-    state.counters["peak_rss_mib"] = reportsPeak;
-    std::fprintf(stderr,
-        "generated in %.1f s: %lld lines, %lld movements; peak RSS %.0f MiB "
-        "(%.0f MiB before the reports; the floor's rows %.0f MiB)\n",
-        generated, qint64(year.lines), qint64(year.movements), reportsPeak, rssBefore, floorPeak);
+    state.counters["peak_rss_mib"] = peakRssMiB();
+    std::fprintf(stderr, "generated in %.1f s: %lld lines, %lld movements; peak RSS %.0f MiB "
+                         "(%.0f MiB before the reports)\n",
+        generated, qint64(year.lines), qint64(year.movements), peakRssMiB(), rssBefore);
 }
 
 } // namespace

@@ -109,23 +109,18 @@ QList<Sold> costedNames(const ReportInput &input)
     };
     using Key = std::pair<qint64, qint64>; // order, product
     QHash<Key, Share> shares; // of the products sold under several names only
-    const auto addCost = [&](qint64 orderId, qint64 productId, qint64 valueVnd) {
-        if (!tracked.contains(orderId))
-            return;
-        const auto product = products.find(productId);
-        if (product == products.end())
-            return;
-        if (product->manyNames)
-            shares[Key(orderId, productId)].cost -= valueVnd;
-        else
-            product->cost -= valueVnd;
-    };
     for (const StockMovement &mv : input.inventory.movements) {
-        if (mv.kind == StockKind::sale && mv.productId && mv.orderId)
-            addCost(*mv.orderId, *mv.productId, mv.valueVnd);
+        if (mv.kind != StockKind::sale || !mv.productId || !mv.orderId
+            || !tracked.contains(*mv.orderId))
+            continue;
+        const auto product = products.find(*mv.productId);
+        if (product == products.end())
+            continue;
+        if (product->manyNames)
+            shares[Key(*mv.orderId, *mv.productId)].cost -= mv.valueVnd;
+        else
+            product->cost -= mv.valueVnd;
     }
-    for (const SaleCost &sale : input.inventory.saleCosts)
-        addCost(sale.orderId, sale.productId, sale.valueVnd);
     for (const Product &product : std::as_const(products)) {
         if (!product.manyNames)
             rows[product.row].cost += product.cost;
@@ -204,34 +199,30 @@ ReportTable inventoryFlow(const ReportInput &input)
         qint64 in = 0, sold = 0, waste = 0, internal = 0, adjust = 0, value = 0;
     };
     QHash<qint64, Flow> flows;
-    const auto add = [&](qint64 ingredientId, StockKind kind, qint64 qty, qint64 valueVnd) {
-        Flow &f = flows[ingredientId];
-        switch (kind) {
+    for (const StockMovement &mv : input.inventory.movements) {
+        Flow &f = flows[mv.ingredientId];
+        switch (mv.kind) {
         case StockKind::opening:
         case StockKind::receive:
-            f.in += qty;
+            f.in += mv.qty;
             break;
         case StockKind::sale:
         case StockKind::saleReturn:
-            f.sold += qty;
+            f.sold += mv.qty;
             break;
         case StockKind::waste:
-            f.waste += qty;
+            f.waste += mv.qty;
             break;
         case StockKind::internalUse:
-            f.internal += qty;
+            f.internal += mv.qty;
             break;
         case StockKind::countAdjust:
         case StockKind::reversal:
-            f.adjust += qty;
+            f.adjust += mv.qty;
             break;
         }
-        f.value += valueVnd;
-    };
-    for (const StockMovement &mv : input.inventory.movements)
-        add(mv.ingredientId, mv.kind, mv.qty, mv.valueVnd);
-    for (const SaleFlow &sale : input.inventory.saleFlows)
-        add(sale.ingredientId, sale.kind, sale.qty, sale.valueVnd);
+        f.value += mv.valueVnd;
+    }
     QList<const Ingredient *> listed;
     for (const Ingredient &i : input.inventory.ingredients) {
         if (flows.contains(i.id) || input.inventory.qtyBefore.contains(i.id))

@@ -5,8 +5,6 @@
 #include "data/reports/report_texts.h"
 #include "data/reports/row_values.h"
 
-#include <QHash>
-
 using namespace Qt::StringLiterals;
 
 namespace reports {
@@ -32,79 +30,33 @@ StockMovement movementOf(const QList<SqlValue> &row)
     return m;
 }
 
-// The columns movementOf reads: what the inventory tables show of the movements a person
-// entered.
+// The columns movementOf reads: what the inventory tables show. A sale movement (nearly all
+// of a year's) is never listed with its texts, so they are left out of its row.
 QString movementColumns()
 {
-    return u"SELECT id, ingredient_id, kind, qty, value_vnd, business_date, created_at, "
-           u"created_by_name, supplier, pack_name, note, order_id, product_id "
-           u"FROM stock_movements "_s;
+    const QString sale = QString::number(storedEnumIndex(StockKind::sale));
+    const auto text = [&](const QString &column) {
+        return u"CASE WHEN kind = "_s + sale + u" THEN NULL ELSE "_s + column + u" END"_s;
+    };
+    return u"SELECT id, ingredient_id, kind, qty, value_vnd, business_date, created_at, "_s
+        + text(u"created_by_name"_s) + u", "_s + text(u"supplier"_s) + u", "_s
+        + text(u"pack_name"_s) + u", "_s + text(u"note"_s)
+        + u", order_id, product_id FROM stock_movements "_s;
 }
 
-// The movements a person entered (every kind but sales and their returns) of [from, to], by
-// id, through the partial index that holds them alone: a few thousand among a year's
-// million sale movements.
-void readEnteredMovements(
+// The movements of [from, to] by id, with what the inventory tables use of them. They are
+// counted first through the (ingredient, date) index, which a count reads alone, together
+// with the lowest and highest id among them: every movement of the range lies between the
+// two. Movements are written in date order, so that span is normally the range's rows alone;
+// it is then read in id order, in pages of rowids so that the rows in transit stay small.
+// When the span holds far more rows than the range (movements dated out of order), the range
+// is read through the index instead, one range per ingredient. Either way the list is made
+// once at its size: growing it by doubling would move a year's million movements several
+// times over.
+void readMovements(
     AppDatabase &db, const QString &from, const QString &to, QList<StockMovement> &out)
 {
-    static const QString sql = movementColumns() + u"WHERE "_s + enteredByHandCondition()
-        + u" AND business_date BETWEEN ?1 AND ?2 ORDER BY id"_s;
-    for (const auto &row : db.select(sql, {from, to}).rows)
-        out.append(movementOf(row));
-}
-
-// Sums sale movements, handed over as rows (ingredient_id, kind, qty, value_vnd, order_id,
-// product_id) in id order, into `inv`: by ingredient and kind, and by order and product. The
-// movements of one order are written together, so its costs are summed while they follow
-// one another.
-class SaleFolder
-{
-public:
-    explicit SaleFolder(InventoryInput &inv)
-        : inv_(inv)
-    { }
-
-    void add(const QList<SqlValue> &row)
-    {
-        const qint64 ingredient = integerAt(row, 0);
-        const StockKind kind
-            = storedEnumFromIndex<StockKind>(integerAt(row, 1)).value_or(StockKind::countAdjust);
-        const qint64 qty = integerAt(row, 2);
-        const qint64 value = integerAt(row, 3);
-        const auto at = flowAt_.constFind({ingredient, int(kind)});
-        if (at == flowAt_.constEnd()) {
-            flowAt_.insert({ingredient, int(kind)}, inv_.saleFlows.size());
-            inv_.saleFlows.append({ingredient, kind, qty, value});
-        } else {
-            SaleFlow &flow = inv_.saleFlows[*at];
-            flow.qty += qty;
-            flow.valueVnd += value;
-        }
-        const auto order = optionalIntegerAt(row, 4);
-        const auto product = optionalIntegerAt(row, 5);
-        if (kind != StockKind::sale || !order || !product)
-            return;
-        if (!inv_.saleCosts.isEmpty() && inv_.saleCosts.last().orderId == *order
-            && inv_.saleCosts.last().productId == *product)
-            inv_.saleCosts.last().valueVnd += value;
-        else
-            inv_.saleCosts.append({*order, *product, value});
-    }
-
-private:
-    InventoryInput &inv_;
-    QHash<std::pair<qint64, int>, qsizetype> flowAt_;
-};
-
-// The sale movements of [from, to], summed into `inv`. They are counted first through the
-// (ingredient, date) index, which a count reads alone, together with the lowest and highest
-// id among them: every movement of the range lies between the two. Movements are written in
-// date order, so that span is normally the range's rows alone; it is then read in id order,
-// in pages of rowids so that the rows in transit stay small, and only the numbers the sums
-// need. When the span holds far more rows than the range (movements dated out of order),
-// the range is read through the index instead.
-void sumSaleMovements(AppDatabase &db, const QString &from, const QString &to, InventoryInput &inv)
-{
+    static const QString columns = movementColumns();
     static const QString counted
         = u"SELECT COUNT(*), COALESCE(MIN(id), 0), COALESCE(MAX(id), -1) FROM stock_movements "
           u"WHERE ingredient_id IN (SELECT id FROM ingredients) AND business_date BETWEEN ?1 "
@@ -115,36 +67,32 @@ void sumSaleMovements(AppDatabase &db, const QString &from, const QString &to, I
     const qint64 inRange = integerAt(count.rows.first(), 0);
     const qint64 firstId = integerAt(count.rows.first(), 1);
     const qint64 lastId = integerAt(count.rows.first(), 2);
-    static const QString columns
-        = u"SELECT ingredient_id, kind, qty, value_vnd, order_id, product_id, id "
-          u"FROM stock_movements WHERE kind IN ("_s
-        + QString::number(storedEnumIndex(StockKind::sale)) + u", "_s
-        + QString::number(storedEnumIndex(StockKind::saleReturn)) + u") "_s;
-    SaleFolder folder(inv);
+    out.reserve(out.size() + inRange);
     // Each row found through the index is a lookup in the table; measured on a year of a
     // busy café, one pass over the whole table costs as much as looking up about a twenty-
     // fifth of it.
     constexpr qint64 indexShare = 25;
     if (inRange * indexShare < lastId - firstId + 1) {
         static const QString indexed = columns
-            + u"AND ingredient_id IN (SELECT id FROM ingredients) "
+            + u"WHERE ingredient_id IN (SELECT id FROM ingredients) "
               u"AND business_date BETWEEN ?1 AND ?2 ORDER BY id"_s;
-        for (const auto &row : db.select(indexed, {from, to}).rows)
-            folder.add(row);
+        const SqlResult result = db.select(indexed, {from, to});
+        for (const auto &row : result.rows)
+            out.append(movementOf(row));
         return;
     }
     static const QString paged = columns
-        + u"AND id > ?3 AND id <= ?5 AND +business_date BETWEEN ?1 AND ?2 ORDER BY id "
+        + u"WHERE id > ?3 AND id <= ?5 AND +business_date BETWEEN ?1 AND ?2 ORDER BY id "
           u"LIMIT ?4"_s;
-    constexpr qint64 pageRows = 25'000;
+    constexpr qint64 pageRows = 100'000;
     qint64 after = firstId - 1;
     for (;;) {
         const SqlResult page = db.select(paged, {from, to, after, pageRows, lastId});
         for (const auto &row : page.rows)
-            folder.add(row);
+            out.append(movementOf(row));
         if (page.rows.size() < pageRows)
             return;
-        after = integerAt(page.rows.last(), 6);
+        after = out.last().id;
     }
 }
 
@@ -157,8 +105,7 @@ InventoryInput loadInventory(AppDatabase &db, const QString &from, const QString
     inv.inventoryStart = std::move(inventoryStart);
     inv.ingredients = db.ingredients().select().get();
 
-    readEnteredMovements(db, from, to, inv.movements);
-    sumSaleMovements(db, from, to, inv);
+    readMovements(db, from, to, inv.movements);
     // Only reversals reverse what a person entered, and their own index holds them.
     static const QString reversed = u"SELECT reverses_id FROM stock_movements WHERE "_s
         + enteredByHandCondition() + u" AND reverses_id IS NOT NULL"_s;

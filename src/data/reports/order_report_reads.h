@@ -5,12 +5,11 @@
 class AppDatabase;
 
 // The reads of the orders side of a report request: orders, their lines, the menu, the
-// dining tables and the shifts. Each is a fixed number of statements, whatever the number of
-// rows; the orders and their lines take one statement per month of the range.
+// dining tables and the shifts. Each is a fixed number of statements, whatever the range.
 namespace reports {
 
 // The paid and the voided orders whose business date lies in [from, to], each list by
-// created_at then id.
+// created_at then id; one statement.
 struct RangeOrders
 {
     QList<CafeOrder> paid;

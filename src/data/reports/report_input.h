@@ -56,35 +56,13 @@ struct CountRow
     StockCountLine line;
 };
 
-// Sale movements (and their returns) of one ingredient and kind, summed.
-struct SaleFlow
-{
-    qint64 ingredientId = 0;
-    StockKind kind = StockKind::sale;
-    qint64 qty = 0;
-    qint64 valueVnd = 0;
-};
-
-// Sale movements of one order and product, their values summed.
-struct SaleCost
-{
-    qint64 orderId = 0;
-    qint64 productId = 0;
-    qint64 valueVnd = 0;
-};
-
 struct InventoryInput
 {
     std::optional<QString> inventoryStart; // yyyy-MM-dd from which payments deduct stock
     QList<Ingredient> ingredients; // every ingredient, hidden ones included
-    // Movements of the range, by id; created_by, reverses_id and count_id are not read.
+    // The range's movements, by id; created_by, reverses_id and count_id are not read, nor
+    // the texts of sale movements.
     QList<StockMovement> movements;
-    // The range's sale movements and their returns, summed as they are read: a busy year
-    // holds about a million of them and no table lists one. Every builder counts them
-    // exactly as it would count the same movements in `movements`, which then holds the
-    // other kinds only.
-    QList<SaleFlow> saleFlows; // by ingredient and kind
-    QList<SaleCost> saleCosts; // the sales (not returns) that carry an order and a product
     QSet<qint64> reversedIds; // ids of the movements a person entered that were reversed
     QHash<qint64, qint64> qtyBefore; // ingredient id → quantity before `from`
     QHash<qint64, qint64> valueBefore; // ingredient id → value before `from`

@@ -505,9 +505,8 @@ TEST_F(ReportStoreTest, LedgerClosingBalanceEqualsTheBookBalanceUpToToday)
     }
 }
 
-// The opening stock is summed from the stock index, the movements a person entered are read
-// through their partial index and the sales are summed as they are read; each must give
-// exactly what a plain pass over every movement gives.
+// The opening stock is summed from the stock index and the range's movements are found
+// through their ids; both must give exactly what a plain pass over every movement gives.
 // The ledger here holds every kind of movement the store writes (opening, receipts, sales and
 // their return, waste, internal use, count adjustments, reversals) before, inside and after
 // the ranges, some of them stock-outs past zero, and receipts dated back so that their ids
@@ -590,38 +589,14 @@ TEST_F(ReportStoreTest, OpeningStockAndRangeMovementsEqualAPlainPassOverTheLedge
                    "NOT INDEXED WHERE business_date < '"_s
                 + from + u"' GROUP BY ingredient_id ORDER BY ingredient_id"_s))
             << r.from;
-        const QString inRange = u" business_date BETWEEN '"_s + from + u"' AND '"_s + to + u"'"_s;
         QList<QStringList> movements;
         for (const StockMovement &m : inv.movements)
             movements.append({QString::number(m.id), QString::number(m.qty),
                 QString::number(m.valueVnd), m.businessDate});
         EXPECT_EQ(movements,
             oracle(u"SELECT id, qty, value_vnd, business_date FROM stock_movements NOT INDEXED "
-                   "WHERE kind NOT IN (2, 3) AND"_s
-                + inRange + u" ORDER BY id"_s))
-            << r.from;
-        // The sales and their returns, summed as the tables count them.
-        QList<QStringList> flows;
-        for (const SaleFlow &f : inv.saleFlows)
-            flows.append({QString::number(f.ingredientId), QString::number(storedEnumIndex(f.kind)),
-                QString::number(f.qty), QString::number(f.valueVnd)});
-        std::sort(flows.begin(), flows.end());
-        EXPECT_EQ(flows,
-            oracle(u"SELECT ingredient_id, kind, SUM(qty), SUM(value_vnd) FROM stock_movements "
-                   "NOT INDEXED WHERE kind IN (2, 3) AND"_s
-                + inRange + u" GROUP BY ingredient_id, kind ORDER BY ingredient_id || '', kind"_s))
-            << r.from;
-        QMap<std::pair<qint64, qint64>, qint64> costs;
-        for (const SaleCost &c : inv.saleCosts)
-            costs[{c.orderId, c.productId}] += c.valueVnd;
-        QList<QStringList> costTexts;
-        for (auto it = costs.constBegin(); it != costs.constEnd(); ++it)
-            costTexts.append({QString::number(it.key().first), QString::number(it.key().second),
-                QString::number(it.value())});
-        EXPECT_EQ(costTexts,
-            oracle(u"SELECT order_id, product_id, SUM(value_vnd) FROM stock_movements NOT INDEXED "
-                   "WHERE kind = 2 AND order_id IS NOT NULL AND product_id IS NOT NULL AND"_s
-                + inRange + u" GROUP BY order_id, product_id ORDER BY order_id, product_id"_s))
+                   "WHERE business_date BETWEEN '"_s
+                + from + u"' AND '"_s + to + u"' ORDER BY id"_s))
             << r.from;
     }
 }
