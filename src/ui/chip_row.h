@@ -11,7 +11,8 @@ class QToolButton;
 // One row of chips that never wraps onto a second line, however many there are. When they do
 // not all fit, the row scrolls sideways: by the mouse wheel over it, by dragging it, by the
 // arrow buttons at its two ends (shown only then, each enabled while more chips lie on its side)
-// and by the keyboard (a chip that takes the focus, by Tab or the arrow keys, comes into view).
+// and by the keyboard (a chip that takes the focus, by Tab or the arrow keys, comes into view;
+// Home and End go to the first and the last chip).
 // A drag never clicks the chip it started on. As high as its tallest chip.
 class ChipRow : public QWidget
 {
@@ -47,6 +48,8 @@ private:
     void showArrows();
     void scrollByPage(int direction);
     bool dragFilter(QObject *watched, QEvent *event);
+    // Home and End on a chip go to the first and the last chip.
+    bool goToEnd(QWidget *from, int key);
 
     QToolButton *back_;
     QToolButton *forward_;
