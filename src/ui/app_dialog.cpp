@@ -2,6 +2,8 @@
 
 #include "ui/jobs.h"
 #include "ui/waiting_line.h"
+#include "ui/keyboard_behaviour.h"
+#include "ui/tab_order.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -9,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -102,35 +105,43 @@ bool isInput(QEvent::Type type)
     }
 }
 
-// A key that moves the focus from one control to the next (a Tab, or an arrow between the
-// buttons of a group).
-bool movesFocus(int key)
-{
-    switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Readies a button of the dialog as it is polished: Qt would otherwise make one the default of
-// its own accord (the first after the focused field, often "Hủy"), and Enter is answered in the
-// dialog's event filter only. A chip that fills something in (not one of a choice of several)
-// takes no focus from a tap, so the field being typed in keeps it: what is typed next goes on
-// there, and Space is a space, not a second tap of the chip. Tab still reaches it.
+// its own accord (the first after the focused field, often "Hủy"), where Enter is the
+// program's Enter policy's to answer.
 void settleButton(QPushButton *button)
 {
     button->setAutoDefault(false);
-    const bool fillingChip = !button->isCheckable()
-        && button->property(kVariantProperty).toString() == buttonVariantName(ButtonVariant::chip);
-    if (fillingChip)
-        button->setFocusPolicy(Qt::TabFocus);
+}
+
+void addInLayoutOrder(QLayout *layout, QList<QWidget *> &controls);
+
+// The controls of `widget` as they stand in its layout: a control itself, or those inside it.
+void addInLayoutOrder(QWidget *widget, QList<QWidget *> &controls)
+{
+    if (QWidget *proxy = widget->focusProxy())
+        widget = proxy;
+    if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+        if (!controls.contains(widget))
+            controls.append(widget);
+        return;
+    }
+    if (QLayout *layout = widget->layout()) {
+        addInLayoutOrder(layout, controls);
+        return;
+    }
+    for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        addInLayoutOrder(child, controls);
+}
+
+void addInLayoutOrder(QLayout *layout, QList<QWidget *> &controls)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget())
+            addInLayoutOrder(widget, controls);
+        else if (QLayout *inner = item->layout())
+            addInLayoutOrder(inner, controls);
+    }
 }
 
 // A sentence of the error role: what a dialog shows when it refuses.
@@ -149,6 +160,7 @@ AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
 {
     setModal(true);
     setWindowTitle(headline);
+    installKeyboardBehaviour(*qApp);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -197,30 +209,15 @@ QPushButton *AppDialog::addButton(const QString &text, ButtonVariant variant)
     return button;
 }
 
-void AppDialog::setEnterAction(QWidget *area, QAbstractButton *button)
+bool AppDialog::answerEnter(QWidget *focused, QAbstractButton *areaAction)
 {
-    enterActions_.append({area, button});
-}
-
-QAbstractButton *AppDialog::enterActionFor(QWidget *focused) const
-{
-    for (const auto &[area, button] : enterActions_) {
-        if (area && button && (area == focused || area->isAncestorOf(focused)))
-            return button;
-    }
-    return mainAction_;
-}
-
-bool AppDialog::answerEnter(QWidget *focused)
-{
-    // A list (a choice, a calendar) and a text of several lines use Enter themselves.
-    if (qobject_cast<QAbstractItemView *>(focused) || qobject_cast<QPlainTextEdit *>(focused)
-        || qobject_cast<QTextEdit *>(focused))
-        return false;
-    QAbstractButton *action = enterActionFor(focused);
+    QAbstractButton *action = areaAction ? areaAction : mainAction_.data();
     auto *button = qobject_cast<QAbstractButton *>(focused);
-    const bool isCheck = qobject_cast<QCheckBox *>(focused) || qobject_cast<QRadioButton *>(focused);
-    if (button && !isCheck && (focusMovedByKeys_ || !action)) {
+    // A box, or a chip of a choice (a payment method) in a dialog with an action: Space
+    // chooses it, Enter goes on.
+    const bool isCheck = qobject_cast<QCheckBox *>(focused) || qobject_cast<QRadioButton *>(focused)
+        || (button && button->isCheckable() && action);
+    if (button && !isCheck && (chosenByKeys(button) || !action)) {
         // A button the person reached with the keyboard answers Enter as it answers Space; so
         // does any focused one in a dialog without a main action (a choice among buttons).
         if (button->isEnabled())
@@ -228,7 +225,7 @@ bool AppDialog::answerEnter(QWidget *focused)
         return true;
     }
     // A refusal of the main action keeps the dialog as it is; a disabled action is no answer.
-    // The refusal it may show is brought into view as it appears (see eventFilter).
+    // The refusal it may show is brought into view as it appears (see noteEvent).
     if (action && action->isVisible() && action->isEnabled())
         action->click();
     return true;
@@ -237,9 +234,15 @@ bool AppDialog::answerEnter(QWidget *focused)
 void AppDialog::setVisible(bool visible)
 {
     if (visible) {
-        // Before Qt picks a default button for the dialog as it shows (see eventFilter).
+        // Before Qt picks a default button for the dialog as it shows.
         for (QPushButton *button : findChildren<QPushButton *>())
             settleButton(button);
+        // Tab follows the dialog as it reads, top to bottom, whatever order its parts were
+        // made in (a part made before the fields above it, a row of chips filled in later).
+        QList<QWidget *> controls;
+        addInLayoutOrder(bodyLayout_, controls);
+        addInLayoutOrder(actions_, controls);
+        setTabChain(controls);
     }
     if (visible && initialFocus_)
         initialFocus_->setFocus(Qt::OtherFocusReason);
@@ -302,15 +305,7 @@ void AppDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     touched_ = false;
-    focusMovedByKeys_ = false;
-    qApp->installEventFilter(this);
     keepOnScreen();
-}
-
-void AppDialog::hideEvent(QHideEvent *event)
-{
-    qApp->removeEventFilter(this);
-    QDialog::hideEvent(event);
 }
 
 void AppDialog::resizeEvent(QResizeEvent *event)
@@ -320,41 +315,26 @@ void AppDialog::resizeEvent(QResizeEvent *event)
         keepOnScreen();
 }
 
-bool AppDialog::eventFilter(QObject *watched, QEvent *event)
+void AppDialog::noteEvent(QWidget *widget, QEvent *event)
 {
-    if (!watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this)
-        return QDialog::eventFilter(watched, event);
-    auto *widget = static_cast<QWidget *>(watched);
     if (!touched_ && isInput(event->type()))
         touched_ = true;
-    if (event->type() == QEvent::MouseButtonPress) {
-        focusMovedByKeys_ = false;
-    } else if (event->type() == QEvent::Show && isRefusal(widget)
+    if (event->type() == QEvent::Show && isRefusal(widget)
         && scroll_->widget()->isAncestorOf(widget)) {
         revealRefusalLater();
     } else if (event->type() == QEvent::Polish) {
         // A button added after the dialog showed.
         if (auto *button = qobject_cast<QPushButton *>(widget))
             settleButton(button);
-    } else if (event->type() == QEvent::KeyRelease) {
-        passedOn_ = nullptr;
-    } else if (event->type() == QEvent::KeyPress && event != passedOn_) {
-        // The widget the key was sent to (a key the widget leaves goes on to its parents, and
-        // comes by here again: that one is passed on).
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && !(key->modifiers() & ~Qt::KeypadModifier)) {
-            if (answerEnter(widget))
-                return true;
-            passedOn_ = event;
-        }
-        if (movesFocus(key->key()))
-            focusMovedByKeys_ = true;
-        else if (!enter && scroll_->widget()->isAncestorOf(widget))
-            // Typing into a field the body scrolled away from (to show a refusal) shows it again.
+    } else if (event->type() == QEvent::KeyPress && widget == QApplication::focusWidget()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool movesOrEnters = key == Qt::Key_Return || key == Qt::Key_Enter
+            || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Left
+            || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+        // Typing into a field the body scrolled away from (to show a refusal) shows it again.
+        if (!movesOrEnters && scroll_->widget()->isAncestorOf(widget))
             showWhole(widget);
     }
-    return QDialog::eventFilter(watched, event);
 }
 
 QRect AppDialog::screenRoom() const

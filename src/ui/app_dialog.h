@@ -3,6 +3,7 @@
 #include "ui/style_roles.h"
 
 #include "ui/jobs.h"
+#include "ui/keyboard_behaviour.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -37,7 +38,8 @@ struct SubmitAnswer
 // person first touches it, it stays centred over its window as content arrives; afterwards
 // it keeps its top edge and moves up only as far as its bottom edge needs.
 //
-// The dialog owns what Enter does, so no dialog sets it up on its own: Enter (or the keypad's)
+// The dialog says what Enter does (the program's one Enter policy, keyboard_behaviour, asks
+// it), so no dialog sets it up on its own: Enter (or the keypad's)
 // in a field, on a check box, or on a button that holds the focus because it was tapped (or
 // was given it as the dialog opened) presses the dialog's main action, which runs its checks (a
 // refusal shows and the dialog stays open with everything typed); with the main action disabled
@@ -69,7 +71,7 @@ public:
     // Enter with the focus in `area` (a field, or a part of the dialog holding several) presses
     // `button` instead of the main action: a section that adds rows one by one adds the row and
     // the dialog stays open for the next.
-    void setEnterAction(QWidget *area, QAbstractButton *button);
+    void setEnterAction(QWidget *area, QAbstractButton *button) { ::setEnterAction(area, button); }
     // The widget that has the keyboard focus when the dialog opens, with the caret where it was
     // (a field's text is not selected).
     void setInitialFocus(QWidget *widget) { initialFocus_ = widget; }
@@ -114,11 +116,18 @@ public:
     void setVisible(bool visible) override;
     void reject() override;
 
+    // What Enter does with the focus on `focused`, a control of the dialog, when `areaAction`
+    // is the action named for its area (none: the main action): true when the dialog took the
+    // key. Asked by the program's Enter policy only.
+    bool answerEnter(QWidget *focused, QAbstractButton *areaAction);
+    // An event on its way to `widget`, a part of the dialog (the program's input watch hands
+    // it over): notes that the person touched the dialog, readies a button added late, brings
+    // a refusal or a field being typed in into view.
+    void noteEvent(QWidget *widget, QEvent *event);
+
 protected:
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setSubmitting(bool submitting);
@@ -127,9 +136,6 @@ private:
     // The most height the body may take: the screen's room less everything else of the dialog.
     int bodyRoom() const;
     void keepOnScreen();
-    // What Enter does with the focus on `focused`: true when the dialog took the key.
-    bool answerEnter(QWidget *focused);
-    QAbstractButton *enterActionFor(QWidget *focused) const;
     // Without a control named for it, the focus the dialog opens with: the main action when Tab
     // would reach the row of actions first.
     void focusMainActionOfAQuestion();
@@ -145,12 +151,6 @@ private:
     QLabel *title_ = nullptr;
     QWidget *initialFocus_ = nullptr;
     QPointer<QAbstractButton> mainAction_;
-    QList<std::pair<QPointer<QWidget>, QPointer<QAbstractButton>>> enterActions_;
-    // The person moved the focus with the keyboard (Tab, arrows) since they last used the mouse:
-    // a button holding the focus was then chosen, not merely left focused by a tap or by Qt.
-    bool focusMovedByKeys_ = false;
-    // The Enter press left to the widget it was sent to, on its way to the parents.
-    const QEvent *passedOn_ = nullptr;
     // The person has pressed a key, a button or the wheel in the dialog since it was shown.
     bool touched_ = false;
     bool submitting_ = false;

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QKeyEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -193,6 +194,29 @@ void ChipRow::scrollByPage(int direction)
     bar()->setValue(bar()->value() + direction * page);
 }
 
+bool ChipRow::goToEnd(QWidget *from, int key)
+{
+    if (key != Qt::Key_Home && key != Qt::Key_End)
+        return false;
+    QList<QWidget *> chips;
+    for (int i = 0; i < chips_->count(); ++i) {
+        if (QWidget *chip = chips_->itemAt(i)->widget(); chip && chip->isVisible() && chip->isEnabled()
+            && chip->focusPolicy() != Qt::NoFocus)
+            chips.append(chip);
+    }
+    if (chips.isEmpty())
+        return false;
+    auto *target = key == Qt::Key_Home ? chips.first() : chips.last();
+    target->setFocus(key == Qt::Key_Home ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    // As the arrows do in a group of choices: the checked chip's choice moves with the focus.
+    auto *chosen = qobject_cast<QAbstractButton *>(from);
+    auto *next = qobject_cast<QAbstractButton *>(target);
+    if (chosen && next && next != chosen && chosen->isChecked() && next->isCheckable()
+        && (chosen->group() || chosen->autoExclusive()))
+        next->click();
+    return true;
+}
+
 void ChipRow::watchChip(QObject *child)
 {
     if (child->isWidgetType())
@@ -228,7 +252,15 @@ bool ChipRow::eventFilter(QObject *watched, QEvent *event)
         if (watched != content_ && watched != area_->viewport())
             bringIntoView(static_cast<QWidget *>(watched));
         break;
+    case QEvent::KeyPress:
+        if (watched != content_ && watched != area_->viewport()
+            && goToEnd(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event)->key()))
+            return true;
+        break;
     case QEvent::Wheel: {
+        // A row that holds all its chips has nothing to scroll: the page around it scrolls.
+        if (bar()->maximum() == 0)
+            break;
         // Over a chip or between them alike.
         const QPoint angle = static_cast<QWheelEvent *>(event)->angleDelta();
         const int delta = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();

@@ -12,7 +12,8 @@ class QToolButton;
 // One row of chips that never wraps onto a second line, however many there are. When they do
 // not all fit, the row scrolls sideways: by the mouse wheel over it, by dragging it, by the
 // arrow buttons at its two ends (shown only then, each enabled while more chips lie on its side)
-// and by the keyboard (a chip that takes the focus, by Tab or the arrow keys, comes into view).
+// and by the keyboard (a chip that takes the focus, by Tab or the arrow keys, comes into view;
+// Home and End go to the first and the last chip).
 // A drag never clicks the chip it started on. As high as its tallest chip. The chosen chip (a
 // checkable one that is checked) is brought into view when it is chosen and whenever the row
 // is laid out again (chips made anew, the row resized); when the person scrolled it out of view
@@ -55,6 +56,8 @@ private:
     void showArrows();
     void scrollByPage(int direction);
     bool dragFilter(QObject *watched, QEvent *event);
+    // Home and End on a chip go to the first and the last chip.
+    bool goToEnd(QWidget *from, int key);
 
     // Scrolled by the person: brings the chosen chip back once the row was left alone.
     void scrolledByHand();

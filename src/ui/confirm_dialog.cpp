@@ -31,6 +31,23 @@ bool confirmDialog(QWidget *parent, const QString &text, const QString &yes)
     return ask(dialog, text, yes);
 }
 
+bool confirmDiscardDialog(QWidget *parent, const QString &text, const QString &discard)
+{
+    ScopedDialog<AppDialog> dialog(parent);
+    dialog->setObjectName(QStringLiteral("confirmDialog"));
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    dialog->body()->addWidget(label);
+    QPushButton *keep = dialog->addButton(QStringLiteral("Hủy"), ButtonVariant::tonal);
+    QObject::connect(keep, &QPushButton::clicked, dialog.get(), &QDialog::reject);
+    QObject::connect(dialog->addButton(discard, ButtonVariant::danger), &QPushButton::clicked,
+        dialog.get(), &QDialog::accept);
+    dialog->setMainAction(keep);
+    dialog->setInitialFocus(keep);
+    return dialog.exec();
+}
+
 bool titledConfirmDialog(
     QWidget *parent, const QString &title, const QString &text, const QString &yes, int width)
 {

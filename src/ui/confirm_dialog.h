@@ -10,6 +10,11 @@ class QWidget;
 bool confirmDialog(
     QWidget *parent, const QString &text, const QString &yes = QStringLiteral("Đồng ý"));
 
+// A question whose `discard` throws work away (edits not saved): it opens on "Hủy", the choice
+// that keeps the work, and Enter presses that; `discard` takes a click or a deliberate Tab.
+// True only when `discard` was pressed.
+bool confirmDiscardDialog(QWidget *parent, const QString &text, const QString &discard);
+
 // The same question under the headline `title`, in a dialog `width` pixels wide.
 bool titledConfirmDialog(QWidget *parent, const QString &title, const QString &text,
     const QString &yes, int width = 440);

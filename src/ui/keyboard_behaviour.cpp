@@ -1,60 +1,190 @@
 #include "ui/keyboard_behaviour.h"
 
+#include "ui/app_dialog.h"
+#include "ui/focus_owner.h"
+
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
-#include <QVariant>
+#include <QTextEdit>
+
+#include <utility>
 
 namespace {
 
-// The button that Enter presses in place of the one that holds the focus (pressOnEnter).
-constexpr char kEnterTarget[] = "korvaneEnterTarget";
+bool isEnter(const QKeyEvent *key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && !(key->modifiers() & ~Qt::KeypadModifier);
+}
 
-class EnterPressesFocusedButton : public QObject
+// A list (a choice, a calendar, the cart's lines) and a text of several lines use Enter
+// themselves.
+bool keepsEnter(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractItemView *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QTextEdit *>(widget);
+}
+
+class KeyboardFilter : public QObject
 {
 public:
     using QObject::QObject;
 
+    static KeyboardFilter *instance;
+
+    QList<std::pair<QPointer<QWidget>, QPointer<QAbstractButton>>> enterActions;
+    // The control the person last moved the focus to with the keyboard.
+    QPointer<QWidget> keyChosen;
+    // A key that moves the focus (Tab, an arrow) was pressed on `keyMovedFrom`: in a window that
+    // is not active, Qt moves the focus without a focus event, so where it went is read later.
+    QPointer<QWidget> keyMovedFrom;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress)
+        if (!watched->isWidgetType())
             return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-            || key->modifiers() & ~Qt::KeypadModifier)
+        auto *widget = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+            FocusOwner::personActed(widget->window());
+            if (event->type() != QEvent::KeyPress) {
+                keyChosen = nullptr;
+                keyMovedFrom = nullptr;
+            } else if (movesFocus(static_cast<QKeyEvent *>(event)->key())
+                && widget == widget->window()->focusWidget()) {
+                keyMovedFrom = widget;
+            }
+            break;
+        case QEvent::FocusIn:
+            noteFocusIn(widget, static_cast<QFocusEvent *>(event)->reason());
+            break;
+        case QEvent::Show:
+            FocusOwner::widgetShown(widget);
+            break;
+        default:
+            break;
+        }
+        if (auto *dialog = qobject_cast<AppDialog *>(widget->window()))
+            dialog->noteEvent(widget, event);
+        if (event->type() != QEvent::KeyPress || !isEnter(static_cast<QKeyEvent *>(event)))
             return false;
-        auto *button = qobject_cast<QAbstractButton *>(watched);
-        // Key presses reach a button only while it holds the keyboard focus.
-        if (!button || !button->isEnabled())
+        // A key a control leaves goes on to its parents, and passes here again on each: only
+        // the control it was sent to is asked.
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus && focus != widget && widget->isAncestorOf(focus))
             return false;
-        if (const QVariant target = button->property(kEnterTarget); target.isValid()) {
-            if (auto *action = qobject_cast<QAbstractButton *>(target.value<QObject *>());
-                action && action->isEnabled())
-                action->animateClick();
+        return answerEnter(widget);
+    }
+
+private:
+    static bool movesFocus(int key)
+    {
+        return key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Left
+            || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    }
+
+    void noteFocusIn(QWidget *widget, Qt::FocusReason reason)
+    {
+        keyMovedFrom = nullptr;
+        switch (reason) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+            keyChosen = widget;
+            break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            // The window back from a dialog or a menu: the focus returns where it was.
+            if (keyChosen != widget)
+                keyChosen = nullptr;
+            break;
+        default:
+            keyChosen = nullptr;
+            break;
+        }
+    }
+
+    static bool answerEnter(QWidget *target)
+    {
+        if (keepsEnter(target))
+            return false;
+        QAbstractButton *action = enterActionFor(target);
+        if (auto *dialog = qobject_cast<AppDialog *>(target->window()))
+            return dialog->answerEnter(target, action);
+        if (action) {
+            if (action->isEnabled())
+                action->click();
             return true;
         }
-        // A dialog's own buttons already answer Enter themselves.
+        auto *button = qobject_cast<QAbstractButton *>(target);
+        if (!button || !button->isEnabled())
+            return false;
+        // The buttons of the toolkit's own dialogs (a message box) answer Enter themselves.
         if (const auto *push = qobject_cast<QPushButton *>(button); push && push->autoDefault())
             return false;
-        button->animateClick();
+        button->click();
         return true;
     }
 };
 
-} // namespace
+KeyboardFilter *KeyboardFilter::instance = nullptr;
 
-void installKeyboardBehaviour(QApplication &app)
+KeyboardFilter &filter()
 {
-    static EnterPressesFocusedButton *filter = nullptr;
-    if (filter)
-        return;
-    filter = new EnterPressesFocusedButton(&app);
-    app.installEventFilter(filter);
+    if (!KeyboardFilter::instance) {
+        KeyboardFilter::instance = new KeyboardFilter(qApp);
+        qApp->installEventFilter(KeyboardFilter::instance);
+    }
+    return *KeyboardFilter::instance;
 }
 
-void pressOnEnter(QAbstractButton *focused, QAbstractButton *action)
+} // namespace
+
+void installKeyboardBehaviour(QApplication &)
 {
-    focused->setProperty(kEnterTarget, QVariant::fromValue<QObject *>(action));
+    filter();
+}
+
+void setEnterAction(QWidget *area, QAbstractButton *action)
+{
+    auto &actions = filter().enterActions;
+    actions.removeIf([area](const auto &entry) { return !entry.first || entry.first == area; });
+    actions.append({area, action});
+}
+
+QAbstractButton *enterActionFor(const QWidget *focused)
+{
+    const auto &actions = filter().enterActions;
+    // The nearest area holding the control names the action.
+    for (const QWidget *widget = focused; widget; widget = widget->parentWidget()) {
+        for (const auto &[area, action] : actions) {
+            if (area == widget)
+                return action;
+        }
+        if (widget->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+bool chosenByKeys(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    const KeyboardFilter &keys = filter();
+    if (keys.keyChosen == widget)
+        return true;
+    // Moved there by a key in a window that got no focus event for it.
+    const QWidget *from = keys.keyMovedFrom;
+    return from && from != widget && from->window() == widget->window()
+        && widget->window()->focusWidget() == widget;
 }

@@ -2,11 +2,12 @@
 
 #include "ui/app_icons.h"
 #include "ui/back_navigation.h"
-#include "ui/first_focus.h"
-#include "ui/focus_keeper.h"
+#include "ui/focus_owner.h"
+#include "ui/keyboard_behaviour.h"
 #include "ui/theme.h"
 #include "ui/style_roles.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,11 +32,11 @@ PageScaffold::PageScaffold(const QString &title, BackNavigation *navigation, QWi
     , title_(new QLabel(title))
     , actions_(new QHBoxLayout)
     , layout_(new QVBoxLayout(this))
-    , firstFocus_(new FirstFocus(this, [this] { return body_; }))
+    , focusOwner_(new FocusOwner(this, [this] { return body_; }))
 {
+    installKeyboardBehaviour(*qApp);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-    new FocusKeeper(this, [this] { return body_; });
 
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("appBar"));
@@ -87,6 +88,7 @@ void PageScaffold::disableBack()
 
 void PageScaffold::setBody(QWidget *body)
 {
+    QWidget *old = body_;
     if (body_) {
         layout_->replaceWidget(body_, body);
         body_->deleteLater();
@@ -101,18 +103,20 @@ void PageScaffold::setBody(QWidget *body)
     // bar).
     if (isVisible())
         body->show();
+    if (old)
+        focusOwner_->bodyReplaced(old);
 }
 
 void PageScaffold::setFirstFocus(QWidget *control)
 {
-    firstFocus_->setControl(control);
+    focusOwner_->setControl(control);
 }
 
 void PageScaffold::showEvent(QShowEvent *event)
 {
     back_->setVisible(!backDisabled_ && navigation_ && navigation_->canGoBack());
     QWidget::showEvent(event);
-    firstFocus_->screenShown();
+    focusOwner_->screenShown();
 }
 
 QWidget *centredColumn(int maxWidth, int margin, QVBoxLayout **column)

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class FirstFocus;
+class FocusOwner;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -12,11 +12,11 @@ class QVBoxLayout;
 class BackNavigation;
 
 // The frame of a routed screen: an app bar (a back arrow while there is a screen to return
-// to, the title, actions at the end) above the screen's body. Each time the screen is shown,
-// the keyboard focus goes to its first control (FirstFocus): the one named with
-// setFirstFocus, else the first of the body that Tab reaches; never one of the app bar. When
-// the control holding the focus goes away, the focus moves on to the body's next control
-// (FocusKeeper), not to the app bar nor to a page that shows no ring.
+// to, the title, actions at the end) above the screen's body. The screen's keyboard focus has
+// one owner (FocusOwner): each time the screen is shown, and when its body is made anew, the
+// focus goes to its first control (the one named with setFirstFocus, else the first of the body
+// that Tab reaches; never one of the app bar); when the control holding it goes away, it moves
+// on to the body's next control; while that control is disabled by its own job, it is held.
 class PageScaffold : public QWidget
 {
     Q_OBJECT
@@ -55,7 +55,7 @@ private:
     QHBoxLayout *actions_;
     QVBoxLayout *layout_;
     QWidget *body_ = nullptr;
-    FirstFocus *firstFocus_;
+    FocusOwner *focusOwner_;
     bool backDisabled_ = false;
 };
 

@@ -1,12 +1,19 @@
 #include "ui/row_list.h"
 
+#include "ui/theme.h"
+
 #include <QAbstractItemModel>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPen>
+#include <QStyle>
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QListView>
 #include <QResizeEvent>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -101,23 +108,43 @@ void measureRowsAtViewportWidth(QListView *list)
     RowWidthWatch::of(list);
 }
 
-void showAllRows(QListView *list)
+FullHeightList::FullHeightList(QWidget *parent)
+    : QListView(parent)
 {
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RowWidthWatch *watch = RowWidthWatch::of(list);
-    watch->showAllRows();
-    QAbstractItemModel *model = list->model();
-    if (!model)
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RowWidthWatch::of(this)->showAllRows();
+}
+
+void FullHeightList::setModel(QAbstractItemModel *model)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(modelConnections_))
+        disconnect(connection);
+    modelConnections_.clear();
+    QListView::setModel(model);
+    if (model) {
+        // After the view's own handling of each change, which only schedules a later layout.
+        const auto later = [this] { layOutLater(); };
+        modelConnections_ = {
+            connect(model, &QAbstractItemModel::modelReset, this, later),
+            connect(model, &QAbstractItemModel::rowsInserted, this, later),
+            connect(model, &QAbstractItemModel::rowsRemoved, this, later),
+            connect(model, &QAbstractItemModel::layoutChanged, this, later),
+            connect(model, &QAbstractItemModel::dataChanged, this, later),
+        };
+    }
+    layOutLater();
+}
+
+void FullHeightList::layOutLater()
+{
+    if (layoutQueued_)
         return;
-    // After the view's own handling of each change, which only schedules a later layout.
-    const auto layOut = [watch] { watch->layOut(); };
-    QObject::connect(model, &QAbstractItemModel::modelReset, watch, layOut);
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, watch, layOut);
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, watch, layOut);
-    QObject::connect(model, &QAbstractItemModel::layoutChanged, watch, layOut);
-    QObject::connect(model, &QAbstractItemModel::dataChanged, watch, layOut);
-    watch->layOut();
+    layoutQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        layoutQueued_ = false;
+        RowWidthWatch::of(this)->layOut();
+    });
 }
 
 int shownRowWidth(const QStyleOptionViewItem &option)
@@ -125,4 +152,73 @@ int shownRowWidth(const QStyleOptionViewItem &option)
     if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
         return view->viewport()->width();
     return option.rect.width();
+}
+
+void paintRowFocus(QPainter *painter, const QStyleOptionViewItem &option)
+{
+    if (!(option.state & QStyle::State_HasFocus) || !option.widget || !option.widget->hasFocus())
+        return;
+    painter->save();
+    painter->setPen(QPen(QColor(scheme::primary), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+    painter->restore();
+}
+
+namespace {
+
+class RowKeys : public QObject
+{
+public:
+    RowKeys(QAbstractItemView *view, std::function<void(const QModelIndex &)> open,
+        std::function<void(const QModelIndex &)> menu)
+        : QObject(view)
+        , view_(view)
+        , open_(std::move(open))
+        , menu_(std::move(menu))
+    {
+        view->setFocusPolicy(Qt::StrongFocus);
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            // A ring on a row from the first Tab on, not only after an arrow key.
+            const QAbstractItemModel *model = view_->model();
+            if (!view_->currentIndex().isValid() && model && model->rowCount(view_->rootIndex()) > 0)
+                view_->setCurrentIndex(model->index(0, 0, view_->rootIndex()));
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex row = view_->currentIndex();
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & ~Qt::KeypadModifier);
+        const bool menuKey = key->key() == Qt::Key_Menu
+            || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        if (!row.isValid() || !(enter || menuKey))
+            return false;
+        view_->scrollTo(row);
+        if (menuKey && menu_)
+            menu_(row);
+        else
+            open_(row);
+        return true;
+    }
+
+private:
+    QAbstractItemView *view_;
+    std::function<void(const QModelIndex &)> open_;
+    std::function<void(const QModelIndex &)> menu_;
+};
+
+} // namespace
+
+void openRowsByKeyboard(QAbstractItemView *view, std::function<void(const QModelIndex &)> open,
+    std::function<void(const QModelIndex &)> menu)
+{
+    new RowKeys(view, std::move(open), std::move(menu));
 }

@@ -1,6 +1,14 @@
 #pragma once
 
-class QListView;
+#include <QList>
+#include <QListView>
+#include <QMetaObject>
+
+#include <functional>
+
+class QAbstractItemView;
+class QModelIndex;
+class QPainter;
 class QStyleOptionViewItem;
 
 // Keeps the rows of `list` (a list of rows one above the other, each as wide as the list)
@@ -11,11 +19,24 @@ class QStyleOptionViewItem;
 // therefore never scrolls sideways.
 void measureRowsAtViewportWidth(QListView *list);
 
-// Measures the rows of `list` as measureRowsAtViewportWidth does and keeps the list exactly as
-// tall as all of them, after every change of its model or width, so that the page around it
-// scrolls instead of the list: for a list under other content in one scrolling column. Call it
-// once the list has its model and delegate.
-void showAllRows(QListView *list);
+// A list exactly as tall as all its rows, measured as measureRowsAtViewportWidth does, after
+// every change of its model (whichever model it is given, at any time) or of its width, so that
+// the page around it scrolls instead of the list: for a list under other content in one
+// scrolling column. The wheel over it scrolls that page. Changes that come together (a model
+// reset, then its rows' data) are laid out once, when the event loop next turns.
+class FullHeightList : public QListView
+{
+public:
+    explicit FullHeightList(QWidget *parent = nullptr);
+
+    void setModel(QAbstractItemModel *model) override;
+
+private:
+    void layOutLater();
+
+    QList<QMetaObject::Connection> modelConnections_;
+    bool layoutQueued_ = false;
+};
 
 // The width a list's rows are shown at: the viewport's width of the view that asks (every row
 // of a one-column list takes it whole). A delegate measures a row's height at this width, not
@@ -23,3 +44,13 @@ void showAllRows(QListView *list);
 // a scroll bar of the style's default width, so a row measured there would be taller than it
 // is drawn and leave a gap below it.
 int shownRowWidth(const QStyleOptionViewItem &option);
+
+// Draws the ring of the row the keyboard is on (the current row of a list that has the focus),
+// over what the delegate drew: every list shows where the keyboard is.
+void paintRowFocus(QPainter *painter, const QStyleOptionViewItem &option);
+
+// A list's rows open by keyboard as by a click: arrows move the current row (the first as the
+// list takes the focus), Enter opens it with `open`, and the menu key or Shift+F10 opens its
+// menu with `menu` (when given; else `open`, for a row whose click opens its menu).
+void openRowsByKeyboard(QAbstractItemView *view, std::function<void(const QModelIndex &)> open,
+    std::function<void(const QModelIndex &)> menu = {});

@@ -12,10 +12,10 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/busy_indicator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/waiting_line.h
   ${CMAKE_CURRENT_LIST_DIR}/waiting_line.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/busy_focus.h
-  ${CMAKE_CURRENT_LIST_DIR}/busy_focus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/captioned_field.h
   ${CMAKE_CURRENT_LIST_DIR}/captioned_field.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chip.h
+  ${CMAKE_CURRENT_LIST_DIR}/chip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chip_row.h
   ${CMAKE_CURRENT_LIST_DIR}/chip_row.cpp
   ${CMAKE_CURRENT_LIST_DIR}/confirm_dialog.h
@@ -28,12 +28,12 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/file_dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filter_chips.h
   ${CMAKE_CURRENT_LIST_DIR}/filter_chips.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/first_focus.h
-  ${CMAKE_CURRENT_LIST_DIR}/first_focus.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/focus_keeper.h
-  ${CMAKE_CURRENT_LIST_DIR}/focus_keeper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/focus_owner.h
+  ${CMAKE_CURRENT_LIST_DIR}/focus_owner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_layout.h
   ${CMAKE_CURRENT_LIST_DIR}/flow_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grid_keys.h
+  ${CMAKE_CURRENT_LIST_DIR}/grid_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/item_list_layout.h
   ${CMAKE_CURRENT_LIST_DIR}/item_list_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jobs.h
@@ -67,6 +67,8 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/run_guarded.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screenshot.h
   ${CMAKE_CURRENT_LIST_DIR}/screenshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tab_order.h
+  ${CMAKE_CURRENT_LIST_DIR}/tab_order.cpp
   ${CMAKE_CURRENT_LIST_DIR}/style_roles.h
   ${CMAKE_CURRENT_LIST_DIR}/style_roles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/theme.h

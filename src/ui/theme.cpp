@@ -146,7 +146,9 @@ QComboBox QAbstractItemView::item { min-height: 44px; padding: 0 12px; }
    would use otherwise sizes its rows as a menu's, far below a finger's. */
 QComboBox { combobox-popup: 0; }
 
-QCheckBox, QRadioButton { spacing: 12px; min-height: 44px; }
+/* A box's border is there, transparent, in every state: the focus ring only colours it. */
+QCheckBox, QRadioButton { spacing: 12px; min-height: 44px; border: 2px solid transparent;
+    border-radius: 8px; padding: 0 4px; }
 QCheckBox::indicator, QRadioButton::indicator { width: 20px; height: 20px; }
 
 QLabel[textRole="title"] { font-size: 22px; color: @onSurface; }
@@ -243,7 +245,9 @@ QPushButton[variant="chip"]:focus, QPushButton[surface="pressableCard"]:focus {
     outline: none; border: 2px solid @primary; }
 QPushButton[variant="chip"]:focus { padding: 0 15px; }
 QPushButton[variant="filled"]:focus, QPushButton[variant="tonal"]:focus,
-QPushButton[variant="danger"]:focus { border: 2px solid @onSurface; }
+QPushButton[variant="danger"]:focus { border: 3px solid @onSurface; padding: 0 17px; }
+QPushButton[variant="danger"]:focus { padding: 0 21px; }
+QCheckBox:focus, QRadioButton:focus { border-color: @primary; }
 QPushButton#addStaffButton:focus { border: 2px solid @primary; }
 QToolButton:focus, QToolButton:hover:focus, QToolButton:checked:focus { border-color: @primary; }
 QToolButton#removeEvidence:focus { border: 2px solid @surfaceContainerLowest; }

@@ -173,3 +173,25 @@ TEST_F(ChipRowTest, TheFocusedChipComesIntoView)
 }
 
 } // namespace
+
+namespace {
+
+// Home and End go to the first and the last of forty groups at once, choosing it as the arrow
+// keys do, and bring it into view.
+TEST_F(ChipRowTest, HomeAndEndGoToTheFirstAndTheLastChip)
+{
+    build(40);
+    chips.first()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->windowHandle(), Qt::Key_End);
+    EXPECT_EQ(QApplication::focusWidget(), chips.last());
+    EXPECT_TRUE(chips.last()->isChecked());
+    settle();
+    EXPECT_TRUE(wholeInView(chips.last()));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Home);
+    EXPECT_EQ(QApplication::focusWidget(), chips.first());
+    EXPECT_TRUE(chips.first()->isChecked());
+    settle();
+    EXPECT_TRUE(wholeInView(chips.first()));
+}
+
+} // namespace

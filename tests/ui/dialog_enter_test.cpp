@@ -443,6 +443,59 @@ TEST_F(DialogBaseEnter, AnAreaCanSendEnterToItsOwnButton)
     EXPECT_EQ(mainPresses, 1);
 }
 
+// The controls of `dialog` in the order Tab visits them, from its first.
+QList<QWidget *> tabOrderOf(QDialog *dialog)
+{
+    QList<QWidget *> order;
+    QWidget *widget = dialog;
+    do {
+        widget = widget->nextInFocusChain();
+        if (widget != dialog && dialog->isAncestorOf(widget) && widget->isVisible()
+            && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            order << widget;
+    } while (widget != dialog);
+    return order;
+}
+
+// Tab goes down the payment as it reads: the methods, the cash given and its quick amounts,
+// then the actions; a method chosen by keyboard takes Space, and Enter on it pays.
+TEST_F(DialogKeys, ThePaymentReadsInTabOrderAndEnterOnAMethodPays)
+{
+    auto *dialog = new PaymentDialog(25'000, nullptr, screen());
+    std::unique_ptr<AppDialog> holder(dialog);
+    dialog->show();
+    ASSERT_TRUE(waitFor([dialog] { return dialog->isVisible(); }));
+    const QList<QWidget *> order = tabOrderOf(dialog);
+    const qsizetype transfer = order.indexOf(dialog->methodChip(PaymentMethod::transfer));
+    const qsizetype cash = order.indexOf(dialog->cashField()->lineEdit());
+    const qsizetype exact = order.indexOf(findButton(dialog, QStringLiteral("Đủ")));
+    const qsizetype pay = order.indexOf(dialog->confirmButton());
+    EXPECT_TRUE(transfer >= 0 && transfer < cash && cash < exact && exact < pay)
+        << transfer << " " << cash << " " << exact << " " << pay;
+
+    QAbstractButton *chip = dialog->methodChip(PaymentMethod::transfer);
+    chip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip, Qt::Key_Space);
+    ASSERT_EQ(dialog->method(), PaymentMethod::transfer);
+    QTest::keyClick(chip, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([dialog] { return !dialog->isVisible(); }));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(dialog->method(), PaymentMethod::transfer);
+}
+
+// The expense's "Thêm ảnh" comes before its actions, as it reads.
+TEST_F(DialogKeys, TheExpensesPictureButtonComesBeforeItsActions)
+{
+    std::unique_ptr<AppDialog> holder;
+    auto *dialog = make<MoneyEntryDialog>(holder, screen(), services().jobs(), MoneyKind::expense,
+        expenseCategories(), QDate(2026, 12, 15));
+    const QList<QWidget *> order = tabOrderOf(dialog);
+    const qsizetype picture = order.indexOf(findButton(dialog, QStringLiteral("Thêm ảnh")));
+    const qsizetype save = order.indexOf(findButton(dialog, QStringLiteral("Lưu phiếu")));
+    ASSERT_GE(picture, 0);
+    EXPECT_TRUE(save > picture) << picture << " " << save;
+}
+
 // What the note dialog's quick notes do with Enter: the tapped note is in the field once, and
 // Enter saves it.
 TEST_F(DialogKeys, EnterAfterTappingAQuickNoteSavesItOnce)

@@ -53,9 +53,9 @@ const QString kLongLine = QStringLiteral(
 class RowListTest : public testing::Test
 {
 protected:
-    QListView *makeList(QWidget *parent)
+    template<class View = QListView> View *makeList(QWidget *parent)
     {
-        auto *list = new QListView(parent);
+        auto *list = new View(parent);
         list->setModel(&model);
         list->setItemDelegate(new WrappingRows(list));
         list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -129,8 +129,7 @@ TEST_F(RowListTest, AListShowingAllRowsIsAsTallAsTheyAreAtItsWidth)
     page.setWidgetResizable(true);
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
-    QListView *list = makeList(content);
-    showAllRows(list);
+    QListView *list = makeList<FullHeightList>(content);
     layout->addWidget(list);
     layout->addStretch(1);
     page.setWidget(content);
@@ -164,6 +163,40 @@ TEST_F(RowListTest, AListShowingAllRowsIsAsTallAsTheyAreAtItsWidth)
     expectWhole("fewer rows");
     model.setStringList({});
     expectWhole("no rows");
+}
+
+} // namespace
+
+namespace {
+
+// The list follows the model it has now: one given later, or given again, is watched once, and
+// the one it had before no longer moves it.
+TEST_F(RowListTest, AListShowingAllRowsFollowsTheModelItHasNow)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *list = new FullHeightList;
+    list->setItemDelegate(new WrappingRows(list));
+    layout->addWidget(list);
+    layout->addStretch(1);
+    window.resize(320, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QStringListModel first;
+    QStringListModel second;
+    list->setModel(&first);
+    list->setModel(&second);
+    list->setModel(&second);
+    second.setStringList({QStringLiteral("Một"), QStringLiteral("Hai"), QStringLiteral("Ba")});
+    settle();
+    const int threeRows = list->height();
+    EXPECT_GT(threeRows, 2 * list->frameWidth());
+    first.setStringList(QStringList(20, QStringLiteral("Không thuộc danh sách")));
+    settle();
+    EXPECT_EQ(list->height(), threeRows);
+    second.setStringList({QStringLiteral("Một")});
+    settle();
+    EXPECT_LT(list->height(), threeRows);
 }
 
 } // namespace

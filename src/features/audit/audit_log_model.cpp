@@ -5,6 +5,7 @@
 #include "domain/date_texts.h"
 #include "ui/app_icons.h"
 #include "ui/text_fitting.h"
+#include "ui/row_list.h"
 
 #include <QListView>
 #include <QPainter>
@@ -79,7 +80,6 @@ struct AuditRowDelegate::Layout
 
 AuditRowDelegate::AuditRowDelegate(QListView *view)
     : QStyledItemDelegate(view)
-    , view_(view)
 { }
 
 AuditRowDelegate::Layout AuditRowDelegate::layoutFor(
@@ -114,7 +114,7 @@ QSize AuditRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     // nothing: a list of one column gives each row the viewport's whole width anyway, and a row
     // measured before the vertical scroll bar appeared must not keep the list wider than its
     // viewport (a stray sideways scroll bar).
-    const int width = view_->viewport()->width();
+    const int width = shownRowWidth(option);
     return {1, layoutFor(option, index, width).height};
 }
 

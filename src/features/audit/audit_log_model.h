@@ -56,6 +56,4 @@ public:
 private:
     struct Layout;
     Layout layoutFor(const QStyleOptionViewItem &option, const QModelIndex &index, int width) const;
-
-    QListView *view_;
 };

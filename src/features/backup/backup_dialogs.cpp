@@ -10,6 +10,7 @@
 #include "data/db/tables/table_classes.h"
 #include "domain/app_exception.h"
 #include "features/auth/recovery_print.h"
+#include "ui/chip.h"
 #include "ui/modal_windows.h"
 #include "ui/recovery_code_dialog.h"
 #include "ui/jobs.h"
@@ -243,9 +244,7 @@ UnlockBackupDialog::UnlockBackupDialog(QWidget *parent, const Jobs &jobs,
     modes->setSpacing(8);
     auto *group = new QButtonGroup(this);
     auto makeMode = [&](const QString &text) {
-        auto *button = new QPushButton(text);
-        button->setCheckable(true);
-        setButtonVariant(button, ButtonVariant::chip);
+        auto *button = new Chip(text, Chip::Kind::choice);
         group->addButton(button);
         modes->addWidget(button);
         return button;

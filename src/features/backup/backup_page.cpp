@@ -14,7 +14,6 @@
 #include "features/backup/backup_card.h"
 #include "features/backup/backup_dialogs.h"
 #include "services/router.h"
-#include "ui/busy_focus.h"
 #include "ui/confirm_dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/modal_windows.h"
@@ -224,7 +223,7 @@ void BackupPage::setBusy(bool busy)
 {
     busy_ = busy;
     for (QPushButton *button : actionButtons_)
-        setEnabledKeepingFocus(button, !busy);
+        button->setEnabled(!busy);
 }
 
 void BackupPage::say(const QString &text)

@@ -98,7 +98,7 @@ DisclaimerPage::DisclaimerPage(AppServices &services, std::function<void()> quit
     connect(quitButton, &QPushButton::clicked, this, [this] { quit_(); });
     connect(agreed_, &QCheckBox::toggled, this, &DisclaimerPage::updateContinue);
     connect(continue_, &QPushButton::clicked, this, &DisclaimerPage::accept);
-    pressOnEnter(agreed_, continue_);
+    setEnterAction(agreed_, continue_);
     updateContinue();
 }
 

@@ -6,6 +6,7 @@
 #include "ui/app_icons.h"
 #include "ui/theme.h"
 #include "ui/amount_row.h"
+#include "ui/row_list.h"
 
 #include <QListView>
 #include <QPainter>
@@ -164,12 +165,11 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
 
 HistoryDelegate::HistoryDelegate(QListView *view)
     : QStyledItemDelegate(view)
-    , view_(view)
 { }
 
-QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return {view_->viewport()->width(), kRowHeight};
+    return {shownRowWidth(option), kRowHeight};
 }
 
 void HistoryDelegate::paint(

@@ -4,6 +4,7 @@
 #include "services/router.h"
 #include "data/db/tables/table_classes.h"
 #include "features/home/tile_grid_layout.h"
+#include "ui/grid_keys.h"
 #include "ui/page_scaffold.h"
 #include "ui/jobs.h"
 #include "ui/style_roles.h"
@@ -122,11 +123,13 @@ void HomePage::rebuild()
     auto *tiles = new QWidget;
     tiles->setObjectName(QStringLiteral("homeTiles"));
     auto *grid = new TileGridLayout(tiles, kTileSize, kLargestTile, kTileSpacing);
+    auto *keys = new GridKeys(tiles);
     QWidget *first = nullptr;
     QWidget *focused = nullptr;
     for (const HomeTile &entry : tiles_) {
         QWidget *button = tile(entry);
         grid->addWidget(button);
+        keys->watch(button);
         if (!first)
             first = button;
         if (entry.path == focusedPath)

@@ -181,12 +181,13 @@ QWidget *InventoryPage::buildSearch()
 QWidget *InventoryPage::buildList()
 {
     model_ = new IngredientListModel(this);
-    list_ = makeTileList(QStringLiteral("ingredientList"));
+    list_ = new FullHeightList;
+    setUpTileList(list_, QStringLiteral("ingredientList"));
     list_->setModel(model_);
-    showAllRows(list_);
     auto *delegate = static_cast<StockTileDelegate *>(list_->itemDelegate());
     connect(delegate, &StockTileDelegate::actionClicked, this, &InventoryPage::openRowMenu);
     connect(delegate, &StockTileDelegate::rowClicked, this, &InventoryPage::openRowMenu);
+    openRowsByKeyboard(list_, [this](const QModelIndex &index) { openRowMenu(index); });
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);

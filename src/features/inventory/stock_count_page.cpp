@@ -13,8 +13,7 @@
 #include "features/inventory/inventory_watch.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/async_body.h"
-#include "ui/busy_focus.h"
-#include "ui/first_focus.h"
+#include "ui/tab_order.h"
 #include "ui/confirm_dialog.h"
 #include "ui/money_field.h"
 #include "ui/notice_host.h"
@@ -28,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -253,8 +253,15 @@ void StockCountPage::showIngredients()
     // The rows keep what was typed; only their order and stock texts follow the list.
     while (QLayoutItem *item = rowsLayout_->takeAt(0))
         delete item;
-    for (Row *row : std::as_const(rows_))
-        row->widget->hide();
+    // Only the rows no longer listed are hidden: hiding the one being typed in would throw
+    // the cursor out of it.
+    QSet<qint64> listed;
+    for (const Ingredient &ingredient : std::as_const(shown_))
+        listed.insert(ingredient.id);
+    for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) {
+        if (!listed.contains(it.key()))
+            it.value()->widget->hide();
+    }
     // Tab goes down the counts in the order shown, then to the note and the button: rows made
     // after them would otherwise come last.
     QList<QWidget *> chain;
@@ -345,10 +352,10 @@ void StockCountPage::confirm()
     for (const auto &[ingredient, counted] : typed)
         lines.append({ingredient.id, counted});
     busy_ = true;
-    setEnabledKeepingFocus(confirm_, false);
+    confirm_->setEnabled(false);
     const auto idle = [this] {
         busy_ = false;
-        setEnabledKeepingFocus(confirm_, true);
+        confirm_->setEnabled(true);
     };
     services_.jobs().db(
         this,

@@ -1,5 +1,6 @@
 #include "features/inventory/stock_dialogs.h"
 
+#include "ui/chip.h"
 #include "ui/theme.h"
 #include "data/repositories/inventory_repository.h"
 #include "domain/date_texts.h"
@@ -64,11 +65,7 @@ QWidget *captioned(const QString &caption, QWidget *field)
 
 QPushButton *chip(const QString &text, bool checkable)
 {
-    auto *button = new QPushButton(text);
-    button->setCheckable(checkable);
-    button->setAutoDefault(false);
-    setButtonVariant(button, ButtonVariant::chip);
-    return button;
+    return new Chip(text, checkable ? Chip::Kind::choice : Chip::Kind::filling);
 }
 
 } // namespace
@@ -340,6 +337,10 @@ WriteOffDialog::WriteOffDialog(QWidget *parent, const Jobs &jobs, QList<Ingredie
     };
     showIngredient(chosen);
     connect(ingredient_, &QComboBox::activated, this, showIngredient);
+    // A refusal answers what was typed: once the person changes it (a reason chip fills the
+    // reason), the refusal goes; pressing again checks anew.
+    connect(qty_, &MoneyField::textEdited, error_, &QWidget::hide);
+    connect(reason_->edit(), &QLineEdit::textChanged, error_, &QWidget::hide);
     connect(waste_, &QPushButton::clicked, this, [this] { setInternalUse(false); });
     connect(internal_, &QPushButton::clicked, this, [this] { setInternalUse(true); });
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,

@@ -5,6 +5,7 @@
 #include "features/inventory/inventory_models.h"
 #include "features/inventory/inventory_watch.h"
 #include "features/inventory/stock_tile_delegate.h"
+#include "ui/row_list.h"
 #include "ui/async_body.h"
 #include "ui/filter_chips.h"
 #include "ui/style_roles.h"
@@ -34,6 +35,11 @@ StockHistoryTab::StockHistoryTab(InventoryWatch &watch, AppServices &services, Q
     auto *delegate = static_cast<StockTileDelegate *>(list_->itemDelegate());
     connect(delegate, &StockTileDelegate::actionClicked, this, [this](const QModelIndex &index) {
         if (index.row() < model_->movements().size())
+            reverse(model_->movements().at(index.row()));
+    });
+    // By keyboard, the row's one action (its reversal, on the rows that offer it).
+    openRowsByKeyboard(list_, [this](const QModelIndex &index) {
+        if (!index.data(tile_roles::action).isNull() && index.row() < model_->movements().size())
             reverse(model_->movements().at(index.row()));
     });
     empty_->setAlignment(Qt::AlignCenter);

@@ -35,7 +35,6 @@ struct StockTileDelegate::Layout
 
 StockTileDelegate::StockTileDelegate(QListView *view)
     : QStyledItemDelegate(view)
-    , view_(view)
 { }
 
 QRect StockTileDelegate::actionRect(const QRect &rowRect)
@@ -90,7 +89,7 @@ StockTileDelegate::Layout StockTileDelegate::layoutFor(
 
 QSize StockTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int width = view_->viewport()->width();
+    const int width = shownRowWidth(option);
     return {width, layoutFor(option, index, width).height};
 }
 
@@ -137,6 +136,7 @@ void StockTileDelegate::paint(
         painter->drawLine(0, layout.height - 1, option.rect.width(), layout.height - 1);
     }
     painter->restore();
+    paintRowFocus(painter, option);
 }
 
 bool StockTileDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
@@ -159,6 +159,12 @@ bool StockTileDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
 QListView *makeTileList(const QString &objectName)
 {
     auto *list = new QListView;
+    setUpTileList(list, objectName);
+    return list;
+}
+
+void setUpTileList(QListView *list, const QString &objectName)
+{
     list->setObjectName(objectName);
     list->setItemDelegate(new StockTileDelegate(list));
     list->setFrameShape(QFrame::NoFrame);
@@ -169,5 +175,4 @@ QListView *makeTileList(const QString &objectName)
     list->setUniformItemSizes(false);
     measureRowsAtViewportWidth(list);
     setSurfaceRole(list, SurfaceRole::bareList);
-    return list;
 }

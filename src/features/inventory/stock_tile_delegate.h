@@ -47,9 +47,9 @@ protected:
 private:
     struct Layout;
     Layout layoutFor(const QStyleOptionViewItem &option, const QModelIndex &index, int width) const;
-
-    QListView *view_;
 };
 
 // A list view set up for stock tiles: no frame, no selection, smooth scrolling.
 QListView *makeTileList(const QString &objectName);
+// Sets `list` up as makeTileList does.
+void setUpTileList(QListView *list, const QString &objectName);

@@ -67,7 +67,6 @@ QVariant MenuListModel::data(const QModelIndex &index, int role) const
 MenuRowDelegate::MenuRowDelegate(QList<RowButton> buttons, QListView *view)
     : QStyledItemDelegate(view)
     , buttons_(std::move(buttons))
-    , view_(view)
 { }
 
 QRect MenuRowDelegate::buttonRect(const QRect &rowRect, int button) const
@@ -96,7 +95,7 @@ int MenuRowDelegate::rowHeight(const QFont &font, bool twoLines)
 QSize MenuRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool twoLines = !index.data(MenuListModel::subtitleRole).toString().isEmpty();
-    return {view_->viewport()->width(), rowHeight(option.font, twoLines)};
+    return {shownRowWidth(option), rowHeight(option.font, twoLines)};
 }
 
 void MenuRowDelegate::paint(
@@ -108,10 +107,7 @@ void MenuRowDelegate::paint(
         painter->fillRect(r, QColor(scheme::primaryContainer));
     else if (option.state & QStyle::State_MouseOver)
         painter->fillRect(r, QColor(0, 0, 0, 8));
-    if (option.state & QStyle::State_HasFocus && view_->hasFocus()) {
-        painter->setPen(QPen(QColor(scheme::primary), 2));
-        painter->drawRect(r.adjusted(1, 1, -1, -1));
-    }
+    paintRowFocus(painter, option);
 
     const int textRight = buttonRect(r, 0).left() - 8;
     const QRect textRect(r.left() + kPadX, r.top(), std::max(40, textRight - r.left() - kPadX), r.height());

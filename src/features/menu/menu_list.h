@@ -84,7 +84,6 @@ private:
     int buttonAt(const QRect &rowRect, const QPoint &point) const;
 
     QList<RowButton> buttons_;
-    QListView *view_;
 };
 
 // A list view of menu rows with `buttons` on each row. With `selectable`, one row at a time is

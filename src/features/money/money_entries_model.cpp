@@ -5,6 +5,7 @@
 #include "domain/date_texts.h"
 #include "features/money/money_icons.h"
 #include "features/money/money_texts.h"
+#include "ui/row_list.h"
 
 #include <QDate>
 #include <QListView>
@@ -112,12 +113,11 @@ QVariant MoneyEntriesModel::data(const QModelIndex &index, int role) const
 
 MoneyEntryDelegate::MoneyEntryDelegate(QListView *view)
     : QStyledItemDelegate(view)
-    , view_(view)
 { }
 
-QSize MoneyEntryDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize MoneyEntryDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return {view_->viewport()->width(), kRowHeight};
+    return {shownRowWidth(option), kRowHeight};
 }
 
 void MoneyEntryDelegate::paint(
@@ -138,4 +138,5 @@ void MoneyEntryDelegate::paint(
     row.titleStruck = voided;
     row.dividerUnderText = true;
     paintAmountRow(painter, option, row, index.row() + 1 >= index.model()->rowCount());
+    paintRowFocus(painter, option);
 }

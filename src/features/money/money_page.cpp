@@ -207,7 +207,8 @@ QWidget *MoneyPage::buildEntries()
     column->addWidget(empty_);
 
     model_ = new MoneyEntriesModel(this);
-    list_ = new QListView;
+    // As tall as its rows, so the page around it does the scrolling.
+    list_ = new FullHeightList;
     list_->setObjectName(QStringLiteral("moneyList"));
     list_->setModel(model_);
     list_->setItemDelegate(new MoneyEntryDelegate(list_));
@@ -220,8 +221,9 @@ QWidget *MoneyPage::buildEntries()
     connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
         open(index.data(MoneyEntriesModel::idRole).toLongLong());
     });
-    // As tall as its rows, so the page around it does the scrolling.
-    showAllRows(list_);
+    openRowsByKeyboard(list_, [this](const QModelIndex &index) {
+        open(index.data(MoneyEntriesModel::idRole).toLongLong());
+    });
     column->addWidget(list_);
 
     auto *footer = wrappedLabel(

@@ -13,6 +13,7 @@
 #include "features/reports/report_table_view.h"
 #include "features/reports/revenue_book_dialog.h"
 #include "features/reports/revenue_chart.h"
+#include "ui/chip.h"
 #include "ui/app_icons.h"
 #include "ui/async_body.h"
 #include "ui/busy_indicator.h"
@@ -107,10 +108,8 @@ QString periodLabel(Granularity g)
 
 QAbstractButton *chip(const QString &text, const QString &name)
 {
-    auto *button = new QPushButton(text);
+    auto *button = new Chip(text, Chip::Kind::choice);
     button->setObjectName(name);
-    button->setCheckable(true);
-    setButtonVariant(button, ButtonVariant::chip);
     return button;
 }
 

@@ -3,6 +3,7 @@
 #include "domain/money.h"
 #include "features/auth/approval.h"
 #include "features/settings/limited_text_field.h"
+#include "ui/chip.h"
 #include "ui/flow_layout.h"
 #include "ui/money_field.h"
 
@@ -23,10 +24,7 @@ const QString kPercentNotWhole
 
 QPushButton *chip(const QString &text, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    setButtonVariant(button, ButtonVariant::chip);
-    return button;
+    return new Chip(text, Chip::Kind::filling, parent);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "services/store_graph.h"
 #include "data/repositories/order_repository.h"
 #include "features/settings/limited_text_field.h"
+#include "ui/chip.h"
 #include "ui/flow_layout.h"
 #include "ui/jobs.h"
 #include "ui/modal_windows.h"
@@ -58,9 +59,7 @@ DeliveryAppDialog::DeliveryAppDialog(QWidget *parent, Create create, std::option
     auto *chips = new QWidget(this);
     auto *flow = new FlowLayout(chips, 8);
     for (const QString &app : apps()) {
-        auto *button = new QPushButton(app, chips);
-        button->setAutoDefault(false);
-        setButtonVariant(button, ButtonVariant::chip);
+        auto *button = new Chip(app, Chip::Kind::filling, chips);
         flow->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, app] { finish(app); });
     }

@@ -6,6 +6,7 @@
 #include "domain/order_labels.h"
 #include "features/printing/print_actions.h"
 #include "features/settings/limited_text_field.h"
+#include "ui/chip.h"
 #include "ui/flow_layout.h"
 #include "ui/money_field.h"
 #include "ui/run_guarded.h"
@@ -22,11 +23,7 @@ namespace {
 
 QPushButton *chip(const QString &text, QWidget *parent, bool checkable = false)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    button->setCheckable(checkable);
-    setButtonVariant(button, ButtonVariant::chip);
-    return button;
+    return new Chip(text, checkable ? Chip::Kind::choice : Chip::Kind::filling, parent);
 }
 
 } // namespace

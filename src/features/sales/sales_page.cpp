@@ -16,7 +16,7 @@
 #include "ui/app_icons.h"
 #include "ui/async_body.h"
 #include "ui/chip_row.h"
-#include "ui/first_focus.h"
+#include "ui/tab_order.h"
 #include "ui/page_scaffold.h"
 #include "ui/jobs.h"
 #include "ui/style_roles.h"

@@ -83,7 +83,7 @@ ShiftReportView::ShiftReportView(QWidget *parent)
     noOrders_ = wrappedLabel(QStringLiteral("Chưa có đơn."), TextRole::bodyMedium);
     column->addWidget(noOrders_);
     orderModel_ = new QStringListModel(this);
-    orders_ = new QListView;
+    orders_ = new FullHeightList;
     orders_->setObjectName(QStringLiteral("shiftOrders"));
     orders_->setModel(orderModel_);
     orders_->setUniformItemSizes(true);
@@ -93,8 +93,6 @@ ShiftReportView::ShiftReportView(QWidget *parent)
     orders_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     orders_->setTextElideMode(Qt::ElideRight);
     setSurfaceRole(orders_, SurfaceRole::bareList);
-    // As tall as its rows: the page around it scrolls.
-    showAllRows(orders_);
     column->addWidget(orders_);
 
     openNote_ = wrappedLabel({}, TextRole::bodySmall);

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -378,4 +379,37 @@ TEST_F(InventoryPageTest, SaleMovementShowsItsOrderAndNoReverseButton)
     EXPECT_FALSE(model.offersReverse(sale));
     model.setContent({sale}, {}, {9}, LabelSet::cafe());
     EXPECT_EQ(model.subtitleOf(sale), u("14/12/2026 · đơn #57 · ĐÃ ĐẢO"));
+}
+
+// By keyboard alone: the ingredient list takes the focus on a row, the arrows move it, and Enter
+// or the menu key opens that row's menu, whose items the arrows and Enter then choose.
+TEST_F(InventoryPageTest, TheRowMenuOpensByKeyboard)
+{
+    addIngredient(u("Đường"));
+    addIngredient(u("Sữa"), u("ml"));
+    InventoryPage page(services(), router);
+    page.resize(1100, 800);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(waitFor([&] { return page.model()->rowCount() == 2 && settled(page); }));
+    QListView *list = page.findChild<QListView *>(QStringLiteral("ingredientList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->currentIndex().isValid());
+    QTest::keyClick(page.windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Menu}) {
+        SCOPED_TRACE(int(key));
+        QTest::keyClick(page.windowHandle(), key);
+        ASSERT_TRUE(waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QStringList items;
+        for (const QAction *action : menu->actions())
+            items << action->text();
+        EXPECT_TRUE(items.contains(u("Sửa tên / ngưỡng tồn"))) << items.join(u'|').toStdString();
+        menu->close();
+        ASSERT_TRUE(waitFor([] { return !QApplication::activePopupWidget(); }));
+    }
 }

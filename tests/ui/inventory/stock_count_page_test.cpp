@@ -2,6 +2,8 @@
 #include "features/inventory/stock_count_page.h"
 #include "features/settings/limited_text_field.h"
 #include "inventory/inventory_ui_fixture.h"
+#include "keyboard_support.h"
+#include "support/held_lanes.h"
 #include "ui/money_field.h"
 
 #include <QApplication>
@@ -203,15 +205,46 @@ TEST_F(StockCountPageTest, TabGoesDownTheCountsAndAConfirmedCountKeepsTheFocus)
     type(page.countField(sugar), u("250"));
     page.confirmButton()->setFocus(Qt::TabFocusReason);
     whenModalOpens([](QDialog *question) { question->accept(); });
+    // The save is held until the window is active again, so it ends after that, whatever the
+    // scheduler does.
+    WorkerHold worker(*services().database());
     QTest::keyClick(page.confirmButton(), Qt::Key_Space);
     // The question gone, the window manager gives the page's window its activation back while
     // the count is saved.
     page.window()->activateWindow();
-    QTest::qWaitForWindowActive(page.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.window()));
+    EXPECT_FALSE(page.confirmButton()->isEnabled()) << "the count is not being saved";
+    worker.open();
     ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u("Đã xác nhận")); }));
     EXPECT_EQ(ingredient(sugar).stockQty, 250);
     EXPECT_TRUE(waitFor([&] { return page.window()->focusWidget() == page.confirmButton(); }))
         << "focus on " << (page.window()->focusWidget()
                                  ? page.window()->focusWidget()->metaObject()->className()
                                  : "nothing");
+}
+
+// A list read again (an ingredient added on another machine) never moves the cursor out of the
+// count being typed, even when a new first row comes before it.
+TEST_F(StockCountPageTest, AListReadAgainLeavesTheCursorInTheCountBeingTyped)
+{
+    StockCountPage page(services(), router);
+    show(page);
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(waitFor([&] { return page.countField(beans) && page.countField(sugar); }));
+    QWidget *first = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        first = QApplication::focusWidget();
+        return qobject_cast<QLineEdit *>(first) != nullptr;
+    }));
+    typeOnKeyboard(u("12"));
+    ASSERT_EQ(static_cast<QLineEdit *>(first)->text(), u("12"));
+
+    const qint64 butter = addIngredient(u("Bơ"));
+    ASSERT_TRUE(waitFor([&] { return page.countField(butter) != nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    typeOnKeyboard(u("3"));
+    EXPECT_EQ(static_cast<QLineEdit *>(first)->text(), u("123"));
+    EXPECT_TRUE(page.countField(butter)->lineEdit()->text().isEmpty());
 }

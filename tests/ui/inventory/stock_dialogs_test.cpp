@@ -214,6 +214,24 @@ TEST_F(StockDialogsTest, WriteOffChipsAndQuickReasons)
     EXPECT_EQ(m.note, u("Uống thử"));
 }
 
+// The refusal of an empty reason goes as soon as a reason chip fills the reason in.
+TEST_F(StockDialogsTest, WriteOffsMissingReasonRefusalGoesOnceAChipFillsIt)
+{
+    receive(beans, 100, 5'000);
+    auto *dialog = new WriteOffDialog(
+        &parent, services().jobs(), active(), inventory(), std::nullopt, LabelSet::cafe());
+    dialog->show();
+    type(dialog->qtyField(), u("30"));
+    dialog->submit();
+    ASSERT_TRUE(waitFor([&] { return !dialog->errorLabel()->isHidden(); }));
+    ASSERT_EQ(dialog->errorLabel()->text(), u("Cần nhập lý do."));
+
+    QTest::mouseClick(dialog->quickReasons().at(0), Qt::LeftButton);
+    EXPECT_EQ(dialog->reasonField()->text(), u("Hỏng"));
+    EXPECT_TRUE(dialog->errorLabel()->isHidden());
+    dialog->reject();
+}
+
 TEST_F(StockDialogsTest, IngredientDialogKeepsTheUnitAndNeedsNameAndUnit)
 {
     auto store = inventory();

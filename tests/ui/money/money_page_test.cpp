@@ -5,6 +5,7 @@
 #include "features/money/money_cards.h"
 #include "features/money/money_entries_model.h"
 #include "features/money/money_entry_dialog.h"
+#include "features/money/money_entry_detail.h"
 #include "features/money/money_page.h"
 #include "features/money/money_texts.h"
 #include "features/settings/limited_text_field.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -198,3 +200,26 @@ TEST_F(MoneyPageTest, TheRangeDecidesWhichVouchersAreListed)
 }
 
 } // namespace
+
+// By keyboard alone: the list of vouchers takes the focus, shows which row it is on, and Enter
+// opens that voucher's detail (where it can be voided).
+TEST_F(MoneyPageTest, AVoucherOpensByKeyboard)
+{
+    addEntry(MoneyKind::income, 1'000);
+    addEntry(MoneyKind::expense, 2'000);
+    auto page = open();
+    ASSERT_TRUE(waitFor([&] { return page->model()->rowCount() == 2; }));
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->list()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(page->list()->currentIndex().isValid()) << "no row shows where the keyboard is";
+    QTest::keyClick(page->window()->windowHandle(), Qt::Key_Down);
+    ASSERT_EQ(page->list()->currentIndex().row(), 1);
+    bool opened = false;
+    whenModalOpens([&](QDialog *dialog) {
+        opened = dynamic_cast<MoneyEntryDetail *>(dialog) != nullptr;
+        dialog->reject();
+    });
+    QTest::keyClick(page->window()->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(opened);
+}

@@ -8,7 +8,7 @@
 #include "app/stack_router.h"
 #include "services/paths.h"
 #include "services/store_graph.h"
-#include "ui/first_focus.h"
+#include "ui/tab_order.h"
 #include "ui/page_scaffold.h"
 #include "data/repositories/order_repository.h"
 #include "features/sales/cart_pane.h"

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,36 @@ TEST_F(HomeScreen, TilesGrowWithTheWindowAndStayCentred)
             EXPECT_GT(grid.top(), 200) << "and sit in the middle, not in the top corner";
         }
     }
+}
+
+// Down and Up on a tile go to the tile below and above it, in the same column; Right goes on
+// along the row.
+TEST_F(HomeScreen, ArrowsMoveOverTheTilesByRowAndColumn)
+{
+    ensureThemed();
+    shell.signedInAs(StaffRole::owner);
+    HomePage home(shell.services(), router);
+    home.resize(1024, 600);
+    home.show();
+    home.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&home));
+    // The tiles are made anew as the shop's name and the reminders are read.
+    ASSERT_TRUE(waitFor([&] { return home.title() != QStringLiteral("Korvane"); }));
+    QTest::qWait(200);
+    settleLayout(home);
+    const QList<QPushButton *> tiles = home.findChildren<QPushButton *>(QStringLiteral("homeTile"));
+    ASSERT_EQ(tiles.size(), 8);
+    // Four tiles a row at this size: the sixth is under the second.
+    ASSERT_EQ(tiles.at(5)->mapTo(&home, QPoint()).x(), tiles.at(1)->mapTo(&home, QPoint()).x());
+    tiles.at(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(home.windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), tiles.at(5));
+    QTest::keyClick(home.windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), tiles.at(5)) << "there is no row below";
+    QTest::keyClick(home.windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), tiles.at(6));
+    QTest::keyClick(home.windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), tiles.at(2));
 }
 
 TEST_F(HomeScreen, FollowsTheSession)

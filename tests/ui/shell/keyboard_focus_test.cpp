@@ -12,7 +12,9 @@
 #include "features/sales/sales_page.h"
 #include "keyboard_support.h"
 #include "shell_fixture.h"
+#include "support/held_lanes.h"
 #include "ui/new_pin_fields.h"
+#include "ui/page_scaffold.h"
 #include "widget_test_support.h"
 
 #include <QAbstractButton>
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -271,6 +274,77 @@ TEST_P(KeyboardFocusTest, TheForcedPinChangeTakesTypedDigitsAtOnce)
     const auto *fields = page->findChild<NewPinFields *>();
     ASSERT_NE(fields, nullptr);
     EXPECT_EQ(fields->pinEdit()->text(), QStringLiteral("2468"));
+}
+
+struct BusyButtonCase
+{
+    const char *name;
+    QString path;
+    QString button;
+    // Fills in what the save needs to pass its checks.
+    std::function<void(QWidget *body)> prepare;
+};
+
+const QList<BusyButtonCase> kBusyButtonCases {
+    {"shop profile", paths::shopProfile, QStringLiteral("Lưu"),
+        [](QWidget *body) {
+            auto *name = body->findChild<QLineEdit *>();
+            if (name && name->text().trimmed().isEmpty())
+                name->setText(QStringLiteral("Quán Gió"));
+        }},
+    {"labels", paths::labels, QStringLiteral("Lưu tên gọi"), {}},
+    {"receipt template", paths::receipt, QStringLiteral("Lưu"), {}},
+};
+
+// A button that its own job disables while it runs (a save): Enter on it keeps the focus in
+// the screen's body while it runs, a second Enter from a person who saw nothing happen does
+// nothing, and the button has the focus again once the job ended.
+TEST_P(KeyboardFocusTest, EnterOnAButtonItsOwnJobDisablesKeepsTheFocusInTheScreen)
+{
+    for (const BusyButtonCase &c : kBusyButtonCases) {
+        SCOPED_TRACE(c.name);
+        start();
+        QWidget *screen = open({Person::owner, c.path});
+        ASSERT_NE(screen, nullptr);
+        auto *scaffold = screen->findChild<PageScaffold *>();
+        if (!scaffold)
+            scaffold = qobject_cast<PageScaffold *>(screen);
+        ASSERT_NE(scaffold, nullptr);
+        QWidget *body = scaffold->body();
+        QAbstractButton *button = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            button = findButton(body, c.button);
+            return button && button->isVisible() && button->isEnabled();
+        }));
+        // What the screen reads in the background has come in (its save needs it).
+        for (int round = 0; round < 3; ++round) {
+            shell->onWorker([] { return 0; });
+            QCoreApplication::processEvents();
+        }
+        if (c.prepare)
+            c.prepare(body);
+        const auto inBody = [body] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && (body->isAncestorOf(focus) || focus == body->window());
+        };
+        button->setFocus(Qt::TabFocusReason);
+        WorkerHold worker(*shell->services().database());
+        pressKey(Qt::Key_Return);
+        ASSERT_FALSE(button->isEnabled()) << "the save did not start";
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inBody()) << "the focus left the body while the save ran";
+        pressKey(Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->router().location(), c.path);
+        worker.open();
+        ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }));
+        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == button; }, 2000));
+        // Once more, the job ended: the same again.
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }));
+        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == button; }, 2000));
+        EXPECT_EQ(window->router().location(), c.path);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TillSizes, KeyboardFocusTest,

@@ -209,6 +209,24 @@ TEST(KorvaneApp, EscapeLeavesEveryPushedScreenWithTheFocusInside)
     }
 }
 
+// "Tên gọi theo ngành" opened from home, with "Hang" typed over the product's word and not
+// saved.
+void openLabelsWithAWordTyped(ShellFixture &shell, KorvaneApp &window, QLineEdit **edit)
+{
+    window.resize(1024, 600);
+    ASSERT_NO_FATAL_FAILURE(showSignedIn(shell, window));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.router().push(paths::labels);
+    auto *page = qobject_cast<LabelsPage *>(window.router().currentScreen());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([&] { return page->isLoaded(); }));
+    *edit = page->field(LabelKey::product)->edit();
+    (*edit)->setFocus();
+    (*edit)->selectAll();
+    QTest::keyClicks(*edit, QStringLiteral("Hang"));
+}
+
 // "Tên gọi theo ngành" with words typed and not saved: Escape and the back arrow ask before
 // throwing them away; "Hủy" stays with the words, "Bỏ thay đổi" leaves. Without changes the
 // screen leaves at once.
@@ -266,6 +284,31 @@ TEST(KorvaneApp, LeavingTheLabelsEditorWithUnsavedWordsAsksFirst)
     QApplication::setActiveWindow(&window); // the closed question took it
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_EQ(window.router().location(), paths::home);
+}
+
+// The question that would throw the typed words away opens on the choice that keeps them: a
+// blind Enter stays on the screen with every word.
+TEST(KorvaneApp, EnterOnTheLabelsEditorsLeaveQuestionKeepsTheWords)
+{
+    ShellFixture shell;
+    KorvaneApp window(shell.services());
+    QLineEdit *edit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openLabelsWithAWordTyped(shell, window, &edit));
+
+    QString focused;
+    whenModalOpens([&](QDialog *dialog) {
+        if (auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
+            focused = button->text();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
+            Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(focused, QStringLiteral("Hủy"));
+    EXPECT_EQ(window.router().location(), paths::labels);
+    EXPECT_EQ(edit->text(), QStringLiteral("Hang"));
 }
 
 } // namespace
