@@ -19,6 +19,7 @@
 #include "features/sales/cart_dialogs.h"
 #include "features/sales/cart_pane.h"
 #include "features/sales/new_order.h"
+#include "domain/money.h"
 #include "features/sales/payment_dialog.h"
 #include "features/sales/sales_page.h"
 #include "data/repositories/order_repository.h"
@@ -345,12 +346,18 @@ const KeptCase kCases[] = {
         [](KeptDialogs &t, QDialog *d) {
             QLineEdit *cash = KeptDialogs::typeInto(
                 qobject_cast<PaymentDialog *>(d)->cashField()->lineEdit(), QStringLiteral("30000"));
-            // Another till added a second one meanwhile: 30 000 no longer pays the order.
-            auto store = t.orders();
-            t.onWorker([store, id = t.orderId, sold = t.product] { store->addItem(id, sold, std::nullopt); });
+            // Another till added a second one meanwhile, not yet heard of here: the total the
+            // dialog shows is no longer the order's.
+            const std::shared_ptr<AppDatabase> db = t.services().database();
+            t.onWorker([db, id = t.orderId] {
+                db->customStatement(
+                    QStringLiteral("UPDATE orders SET subtotal_vnd = 50000, total_vnd = 50000 WHERE id = ?"),
+                    {id});
+            });
             return cash;
         },
-        QStringLiteral("Tiền khách đưa chưa đủ.")},
+        QStringLiteral("Tổng cộng của đơn vừa đổi thành ") + money(50'000)
+            + QStringLiteral(", hãy xem lại rồi xác nhận thanh toán.")},
     {"deliveryOrderAfterTheTillLocked",
         [](KeptDialogs &t) {
             QWidget screen;
