@@ -50,12 +50,14 @@ DateRangePickerDialog::DateRangePickerDialog(
         &QDialog::reject);
     save_ = addButton(QStringLiteral("Lưu"), ButtonVariant::filled);
     connect(save_, &QPushButton::clicked, this, &QDialog::accept);
+    // Enter on the calendar's days is the picker's own (see eventFilter).
+    if (QWidget *days = calendar_->focusProxy())
+        days->installEventFilter(this);
     showRange();
 }
 
 bool DateRangePickerDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    // The dialog watches every event of its widgets while it shows (AppDialog).
     if (watched == calendar_->focusProxy() && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

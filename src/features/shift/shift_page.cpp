@@ -121,11 +121,6 @@ void ShiftPage::showCurrent()
         return;
     }
     const bool anyOpen = current_->value() && current_->value()->has_value();
-    if (anyOpen && openCard_->isVisible() && openCard_->isAncestorOf(window()->focusWidget())) {
-        // The shift just opened: the report below ends with "Chốt ca", where a second Enter
-        // would start closing it. The focus waits on the window, where Enter does nothing.
-        window()->setFocus(Qt::OtherFocusReason);
-    }
     openCard_->setVisible(!anyOpen);
     body_->showContent(body_->content());
     watchShown();

@@ -6,7 +6,6 @@
 #include "features/shift/shift_page.h"
 #include "features/shift/shift_report_view.h"
 #include "ui/async_body.h"
-#include "keyboard_support.h"
 #include "ui/money_field.h"
 
 #include <QFrame>
@@ -14,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -284,38 +282,4 @@ TEST_F(ShiftPageTest, AShiftOpenedElsewhereShowsWithoutTheOpeningCard)
     ASSERT_TRUE(waitFor([&] {
         return noticeOf(*page) == QStringLiteral("Đã có ca đang mở. Hãy chốt ca hiện tại trước.");
     }));
-}
-
-// By keyboard: Enter in the opening field opens the shift; the focus then lands nowhere a second
-// Enter would start closing the shift just opened.
-TEST_F(ShiftPageTest, ASecondEnterAfterOpeningDoesNotStartClosing)
-{
-    auto page = open();
-    page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    ASSERT_TRUE(page->openCard()->isVisible());
-    QLineEdit *cash = page->findChild<MoneyField *>()->lineEdit();
-    cash->setFocus(Qt::TabFocusReason);
-    typeOnKeyboard(QStringLiteral("50000"));
-    pressKey(Qt::Key_Return);
-    ASSERT_TRUE(reportReads(*page, QStringLiteral("Ca #1 đang mở")));
-    ASSERT_TRUE(waitFor([&] { return page->report() && page->report()->closeButton(); }));
-    QCoreApplication::processEvents();
-    EXPECT_NE(QApplication::focusWidget(), page->report()->closeButton());
-
-    // A question that opens is counted and declined, so the test never waits on it.
-    bool asked = false;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&asked] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            dialog && dialog->isVisible()) {
-            asked = true;
-            dialog->reject();
-        }
-    });
-    answer.start();
-    pressKey(Qt::Key_Return);
-    QTest::qWait(50);
-    EXPECT_FALSE(asked) << "a second Enter started closing the shift";
 }
