@@ -3,11 +3,13 @@
 #include "ui/thousands_input_formatter.h"
 #include "widget_test_support.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -151,25 +153,33 @@ TEST_F(MoneyFieldTest, ThousandsWithADecimalPartAreReadAsMeant)
         EXPECT_FALSE(field.isUnclear()) << c.typed;
     }
 
-    QLineEdit other;
-    other.show();
-    edit->clear();
-    QTest::keyClicks(edit, QStringLiteral("8,5"));
-    EXPECT_EQ(field.text(), QStringLiteral("8,5"));
-    EXPECT_TRUE(field.noteLabel()->isHidden()) << "no word while the person is still typing";
-    QTest::keyClick(edit, Qt::Key_Tab);
-    other.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->hasFocus(); }));
-    EXPECT_TRUE(field.isUnclear());
-    EXPECT_EQ(Money::tryParse(field.text()), std::nullopt);
-    EXPECT_FALSE(field.noteLabel()->isHidden());
-    EXPECT_EQ(field.noteLabel()->text(), unclearAmountMessage());
+    // The person leaves the field by Tab for the next field of the same form.
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *amount = new MoneyField(QStringLiteral("Tiền khách đưa"));
+    auto *next = new QLineEdit;
+    layout->addWidget(amount);
+    layout->addWidget(next);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QLineEdit *amountEdit = amount->lineEdit();
+    amountEdit->setFocus();
+    QTest::keyClicks(amountEdit, QStringLiteral("8,5"));
+    EXPECT_EQ(amount->text(), QStringLiteral("8,5"));
+    EXPECT_TRUE(amount->noteLabel()->isHidden()) << "no word while the person is still typing";
+    QTest::keyClick(amountEdit, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next->hasFocus(); }));
+    EXPECT_TRUE(amount->isUnclear());
+    EXPECT_EQ(Money::tryParse(amount->text()), std::nullopt);
+    EXPECT_FALSE(amount->noteLabel()->isHidden());
+    EXPECT_EQ(amount->noteLabel()->text(), unclearAmountMessage());
 
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_End);
-    QTest::keyClicks(edit, QStringLiteral("k"));
-    EXPECT_EQ(field.text(), QStringLiteral("8.500"));
-    EXPECT_TRUE(field.noteLabel()->isHidden());
+    amountEdit->setFocus();
+    QTest::keyClick(amountEdit, Qt::Key_End);
+    QTest::keyClicks(amountEdit, QStringLiteral("k"));
+    EXPECT_EQ(amount->text(), QStringLiteral("8.500"));
+    EXPECT_TRUE(amount->noteLabel()->isHidden());
 }
 
 TEST_F(MoneyFieldTest, MinusOnlyWhenAllowed)
