@@ -123,7 +123,7 @@ struct LanClientState
     std::optional<QString> host;
 };
 
-// Announces a change of the LAN situation (a role switch, a reconnection): what was built on
+// Announces a change of the LAN situation (a role switch, another host): what was built on
 // the old database is rebuilt.
 class LanEpoch : public QObject
 {

@@ -26,7 +26,7 @@ int lanServerPort(const DeviceStore &store);
 KeyIdentity lanIdentity(DeviceStore &store);
 
 // The LAN role of this machine and the objects that serve it, for the whole run: the device
-// store, the epoch that announces a change of role or a reconnection, the client connection
+// store, the epoch that announces a change of role or of host, the client connection
 // manager and, on a machine that is not a client, the host's server once its database is
 // open. Everything here belongs to the UI thread.
 class LanProviders : public QObject
