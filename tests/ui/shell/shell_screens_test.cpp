@@ -297,6 +297,10 @@ TEST(KorvaneApp, EnterOnTheLabelsEditorsLeaveQuestionKeepsTheWords)
 
     QString focused;
     whenModalOpens([&](QDialog *dialog) {
+        // The question is shown a moment before it is activated and given its focus.
+        QTest::qWaitFor([dialog] {
+            return dialog->isActiveWindow() && dialog->isAncestorOf(QApplication::focusWidget());
+        });
         if (auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
             focused = button->text();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
