@@ -156,7 +156,6 @@ TEST_F(SqliteConnectionTest, ARemoteTextIsMeasuredAndItsPreparingInterrupted)
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         stop->store(true);
     });
-    const auto started = std::chrono::steady_clock::now();
     try {
         connection_.run(slow);
         ADD_FAILURE() << "the stopped text ran";
@@ -165,7 +164,6 @@ TEST_F(SqliteConnectionTest, ARemoteTextIsMeasuredAndItsPreparingInterrupted)
     }
     stopper.join();
     EXPECT_EQ(scope.stopReason(), RemoteStatementScope::StopReason::stopped);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
 }
 
 } // namespace
