@@ -87,9 +87,12 @@ void BM_HostSaleWhileAClientFloodsTexts(benchmark::State &state)
     const auto sell = [&] {
         const auto start = SteadyClock::now();
         const qint64 id = orders.createOrder();
-        for (const Product &product : shop.products)
+        qint64 total = 0;
+        for (const Product &product : shop.products) {
             orders.addItem(id, product, std::nullopt);
-        orders.pay(id, PaymentMethod::cash);
+            total += product.priceVnd;
+        }
+        orders.pay(id, total, PaymentMethod::cash);
         return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
     };
     int flood = 0;

@@ -238,9 +238,13 @@ std::vector<Product> menuOf(AppDatabase &db)
 void sell(OrderRepository &orders, const std::vector<Product> &menu, int n)
 {
     const qint64 id = orders.createOrder();
-    for (int k = 0; k < 3; ++k)
-        orders.addItem(id, menu[std::size_t((n * 3 + k) % menu.size())], std::nullopt);
-    orders.pay(id, PaymentMethod::cash);
+    qint64 total = 0;
+    for (int k = 0; k < 3; ++k) {
+        const Product &product = menu[std::size_t((n * 3 + k) % menu.size())];
+        orders.addItem(id, product, std::nullopt);
+        total += product.priceVnd;
+    }
+    orders.pay(id, total, PaymentMethod::cash);
 }
 
 // ---- The two machines

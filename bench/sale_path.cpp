@@ -311,9 +311,12 @@ public:
     void sell(int n)
     {
         const qint64 id = orders_.createOrder();
-        for (const int p : productsOfSale(n))
+        qint64 total = 0;
+        for (const int p : productsOfSale(n)) {
             orders_.addItem(id, products_[std::size_t(p)], std::nullopt);
-        orders_.pay(id, PaymentMethod::cash);
+            total += products_[std::size_t(p)].priceVnd;
+        }
+        orders_.pay(id, total, PaymentMethod::cash);
     }
 
 private:

@@ -57,7 +57,7 @@ protected:
                 OrderRepository orders(StoreContext(host.db(), clock.clock(), session.actorFn()));
                 const qint64 id = orders.createOrder();
                 orders.addItem(id, latte, std::nullopt);
-                return orders.pay(id, PaymentMethod::cash, 50'000);
+                return orders.pay(id, latte.priceVnd, PaymentMethod::cash, 50'000);
             },
             &context, [sale](qint64) { sale->took = SteadyClock::now() - sale->posted; },
             [sale](const std::exception_ptr &e) {

@@ -102,7 +102,7 @@ TEST_F(OrderRoundTrips, TheSalePathWaitsForOneReadPerCallBesidesItsTransaction)
         });
     }) - 2;
     qint64 change = -1;
-    EXPECT_EQ(roundTripsOf([&] { change = orders.pay(id, PaymentMethod::cash, 200'000); }),
+    EXPECT_EQ(roundTripsOf([&] { change = orders.pay(id, 100'000, PaymentMethod::cash, 200'000); }),
         3 + stockStep);
 
     EXPECT_EQ(change, 200'000 - 100'000);
@@ -139,7 +139,7 @@ TEST_F(OrderRoundTrips, AWriteSentWithoutWaitingThatFailsUndoesItsWholeCall)
         {"the totals", u"UPDATE OF subtotal_vnd ON orders"_s,
             [&] { orders.addItem(id, latte, std::nullopt); }},
         {"the payment", u"UPDATE OF status ON orders"_s,
-            [&] { orders.pay(id, PaymentMethod::cash); }},
+            [&] { orders.pay(id, before.totalVnd, PaymentMethod::cash); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +152,7 @@ TEST_F(OrderRoundTrips, AWriteSentWithoutWaitingThatFailsUndoesItsWholeCall)
         EXPECT_EQ(i.select().where(i.orderId.equals(id)).get().size(), 1);
         EXPECT_TRUE(server.activeExecutors().isEmpty());
     }
-    EXPECT_EQ(run([&] { return orders.pay(id, PaymentMethod::cash); }), 0);
+    EXPECT_EQ(run([&] { return orders.pay(id, before.totalVnd, PaymentMethod::cash); }), 0);
     EXPECT_EQ(hostOrder(id).status, OrderStatus::paid);
 }
 

@@ -41,7 +41,7 @@ TEST_F(ContentTest, ReceiptOfAnOpenAndAPaidOrder)
     EXPECT_EQ(open.paymentLabel(), QString());
 
     clock.advanceSeconds(600);
-    orders.pay(id, PaymentMethod::transfer, std::nullopt, u"  "_s);
+    orders.pay(id, open.total, PaymentMethod::transfer, std::nullopt, u"  "_s);
     const ReceiptData paid = receiptOf(id);
     EXPECT_EQ(paid.time, clock.now());
     EXPECT_EQ(paid.method, PaymentMethod::transfer);

@@ -134,7 +134,7 @@ TEST_F(PrintServiceTest, ReceiptJobsNamesAndWidths)
     updateOrder(id, {.code = qint64(12)});
     systemPrinter(PrinterRole::cashier, u"Máy in quầy"_s);
     EXPECT_EQ(service.printOrder(id), PrintOutcome::printed);
-    orders.pay(id, PaymentMethod::cash, 200000);
+    orders.pay(id, orders.getOrder(id).order.totalVnd, PaymentMethod::cash, 200000);
     service.printOrder(id);
     ASSERT_EQ(systemJobs.size(), 2);
     EXPECT_EQ(systemJobs[0].jobName, u"Phiếu tạm tính #12"_s);
@@ -277,7 +277,7 @@ TEST_F(PrintServiceTest, TakeBackTicketsCarryOnlyTheTakeBacks)
     const QList<OrderItem> sent = lines(id);
     orders.setItemQuantity(sent[0].id, 1); // one latte taken back
     orders.setItemQuantity(sent[1].id, 3); // two more breads, not sent
-    orders.pay(id, PaymentMethod::cash, 500000);
+    orders.pay(id, orders.getOrder(id).order.totalVnd, PaymentMethod::cash, 500000);
 
     log->failWith = u"Máy in printer-1:9100 không phản hồi (quá thời gian chờ)."_s;
     EXPECT_EQ(refusalOf([&] { service.printKitchenCancels(id); }), *log->failWith);

@@ -316,7 +316,7 @@ const KeptCase kCases[] = {
         [](KeptDialogs &t) {
             t.openAnOrder(25'000);
             auto store = t.orders();
-            t.onWorker([store, id = t.orderId] { store->pay(id, PaymentMethod::cash); });
+            t.onWorker([store, id = t.orderId] { store->pay(id, 25'000, PaymentMethod::cash); });
             OrderDetailDialog detail(nullptr, t.services(), t.orderId, QStringLiteral("Mang đi"));
             detail.show();
             ASSERT_TRUE(waitFor([&] { return !detail.isLoading() && detail.voidButton(); }));
@@ -334,7 +334,8 @@ const KeptCase kCases[] = {
                 qobject_cast<DiscountDialog *>(d)->percentField(), QStringLiteral("10"));
             // Another till took the payment while the dialog was open.
             auto store = t.orders();
-            t.onWorker([store, id = t.orderId] { store->pay(id, PaymentMethod::transfer); });
+            t.onWorker(
+                [store, id = t.orderId] { store->pay(id, 25'000, PaymentMethod::transfer); });
             return percent;
         },
         QStringLiteral("Đơn không còn ở trạng thái mở.")},

@@ -476,9 +476,8 @@ OrderTotalChanged::OrderTotalChanged(qint64 totalVnd)
 {
 }
 
-qint64 OrderRepository::pay(qint64 orderId, PaymentMethod method,
-    std::optional<qint64> cashReceivedVnd, const std::optional<QString> &detail,
-    std::optional<qint64> shownTotalVnd)
+qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod method,
+    std::optional<qint64> cashReceivedVnd, const std::optional<QString> &detail)
 {
     return ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::sell);
@@ -488,7 +487,7 @@ qint64 OrderRepository::pay(qint64 orderId, PaymentMethod method,
         if (!view.hasLines)
             throw AppException(QStringLiteral("Đơn chưa có ") + labels().lc(LabelKey::product)
                 + QStringLiteral(" nào."));
-        if (shownTotalVnd && *shownTotalVnd != order.totalVnd)
+        if (shownTotalVnd != order.totalVnd)
             throw OrderTotalChanged(order.totalVnd);
         const bool cash = method == PaymentMethod::cash;
         const qint64 received = cashReceivedVnd.value_or(order.totalVnd);

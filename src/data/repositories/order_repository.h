@@ -99,8 +99,8 @@ public:
 
     // Records the payment of an open order; returns the change in đồng (received − total for
     // cash, else 0), which is not stored. Needs sell. Refuses, in this order: an order not
-    // open, an order without lines, a total other than `shownTotalVnd` when one is given
-    // (OrderTotalChanged: the order changed after the cashier saw it), cash below the total,
+    // open, an order without lines, a total other than `shownTotalVnd`, the total the cashier
+    // was shown (OrderTotalChanged: the order changed since), cash below the total,
     // and a detail over 40 units after cleaning (for every method, though only card, e-wallet
     // and other store it). Cash stores
     // the amount received, the total when none is given; transfer stores neither amount nor
@@ -110,10 +110,9 @@ public:
     // deduction that fails leaves none of its movements and the payment stands; but when the
     // failure took the database's whole transaction with it, the call throws and nothing is
     // paid.
-    qint64 pay(qint64 orderId, PaymentMethod method,
+    qint64 pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod method,
         std::optional<qint64> cashReceivedVnd = std::nullopt,
-        const std::optional<QString> &detail = std::nullopt,
-        std::optional<qint64> shownTotalVnd = std::nullopt);
+        const std::optional<QString> &detail = std::nullopt);
 
     // Voids an open or paid order with `reason` (trimmed; required, of any length). Needs
     // voidUnpaidOrder. Refuses, in this order: an empty reason, an order already voided, and

@@ -486,8 +486,8 @@ void CartPane::pay()
     // follows the order, and the store takes the payment only for the total it showed last.
     ScopedDialog<PaymentDialog> dialog(shown->totalVnd, &services_, this,
         [orders, orderId](const PaymentInput &payment) {
-            return orders->pay(orderId, payment.method, payment.cashReceivedVnd, payment.detail,
-                payment.shownTotalVnd);
+            return orders->pay(orderId, payment.shownTotalVnd, payment.method,
+                payment.cashReceivedVnd, payment.detail);
         },
         services_.jobs());
     dialog->follow(orders->watchOrder(orderId));

@@ -201,7 +201,7 @@ TEST_F(OrderKitchenTest, VoidingAnOpenOrderTakesBackWhatTheKitchenHad)
     const qint64 paid = orders.createOrder();
     orders.addItem(paid, latte, std::nullopt);
     internal.markKitchenSent(paid, KitchenSent::of(internal.kitchenDelta(paid)));
-    orders.pay(paid, PaymentMethod::cash);
+    orders.pay(paid, latte.priceVnd, PaymentMethod::cash);
     session.signIn(manager);
     orders.voidOrder(paid, u"trả lại"_s);
     EXPECT_TRUE(cancels(paid).isEmpty());

@@ -21,6 +21,7 @@ struct PayRefusalCase
     const char *name;
     bool signedIn;
     Given order;
+    qint64 shownTotal; // the order's is 85.000 đ
     PaymentMethod method;
     std::optional<qint64> cash;
     QString detail;
@@ -48,27 +49,31 @@ TEST_P(PayRefusal, RefusesInOrderAndWritesNothing)
     if (!c.signedIn)
         session.signOut();
 
-    EXPECT_EQ(refusalOf([&] { orders.pay(id, c.method, c.cash, c.detail); }), c.message);
+    EXPECT_EQ(
+        refusalOf([&] { orders.pay(id, c.shownTotal, c.method, c.cash, c.detail); }), c.message);
     EXPECT_EQ(order(id), before);
     EXPECT_TRUE(movements().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, PayRefusal,
-    ::testing::Values(PayRefusalCase {"signed out", false, Given::paid, PaymentMethod::cash, 1,
+    ::testing::Values(PayRefusalCase {"signed out", false, Given::paid, 1, PaymentMethod::cash, 1,
                           detail41, u"Vui lòng đăng nhập."_s},
-        PayRefusalCase {"paid already", true, Given::paid, PaymentMethod::cash, 1, detail41,
+        PayRefusalCase {"paid already", true, Given::paid, 1, PaymentMethod::cash, 1, detail41,
             u"Đơn không còn ở trạng thái mở."_s},
-        PayRefusalCase {"voided", true, Given::voided, PaymentMethod::cash, 1, detail41,
+        PayRefusalCase {"voided", true, Given::voided, 1, PaymentMethod::cash, 1, detail41,
             u"Đơn không còn ở trạng thái mở."_s},
-        PayRefusalCase {"no line", true, Given::openEmpty, PaymentMethod::cash, -1, detail41,
+        PayRefusalCase {"no line", true, Given::openEmpty, 1, PaymentMethod::cash, -1, detail41,
             u"Đơn chưa có món nào."_s},
-        PayRefusalCase {"cash short", true, Given::openWithLines, PaymentMethod::cash, 84'999,
-            detail41, u"Tiền khách đưa chưa đủ."_s},
-        PayRefusalCase {"detail long", true, Given::openWithLines, PaymentMethod::cash,
+        PayRefusalCase {"another total shown", true, Given::openWithLines, 84'000,
+            PaymentMethod::cash, 84'999, detail41,
+            u"Tổng cộng của đơn vừa đổi thành 85.000 ₫, hãy xem lại rồi xác nhận thanh toán."_s},
+        PayRefusalCase {"cash short", true, Given::openWithLines, 85'000, PaymentMethod::cash,
+            84'999, detail41, u"Tiền khách đưa chưa đủ."_s},
+        PayRefusalCase {"detail long", true, Given::openWithLines, 85'000, PaymentMethod::cash,
             std::nullopt, detail41, u"Chi tiết thanh toán tối đa 40 ký tự."_s},
-        PayRefusalCase {"transfer detail long", true, Given::openWithLines, PaymentMethod::transfer,
-            0, detail41, u"Chi tiết thanh toán tối đa 40 ký tự."_s},
-        PayRefusalCase {"card detail long after cleaning", true, Given::openWithLines,
+        PayRefusalCase {"transfer detail long", true, Given::openWithLines, 85'000,
+            PaymentMethod::transfer, 0, detail41, u"Chi tiết thanh toán tối đa 40 ký tự."_s},
+        PayRefusalCase {"card detail long after cleaning", true, Given::openWithLines, 85'000,
             PaymentMethod::card, 0, u"  "_s + detail40 + u" y  "_s,
             u"Chi tiết thanh toán tối đa 40 ký tự."_s}),
     PrintedCaseName());
@@ -80,7 +85,7 @@ TEST_F(OrderSaleTest, NoLineRefusalUsesTheShopsWordForProduct)
         StoreContext(db.db(), clock.clock(), session.actorFn(), [words] { return words; }));
     const qint64 id = shop.createOrder();
     EXPECT_EQ(
-        refusalOf([&] { shop.pay(id, PaymentMethod::cash); }), u"Đơn chưa có sản phẩm nào."_s);
+        refusalOf([&] { shop.pay(id, 0, PaymentMethod::cash); }), u"Đơn chưa có sản phẩm nào."_s);
 }
 
 // ---- What each method stores
@@ -112,7 +117,7 @@ TEST_P(PayStores, TheMethodsColumnsAndReturnsTheChange)
     const CafeOrder before = order(id);
     clock.advanceSeconds(600);
 
-    EXPECT_EQ(orders.pay(id, c.method, c.cash, c.detail), c.change);
+    EXPECT_EQ(orders.pay(id, 85'000, c.method, c.cash, c.detail), c.change);
 
     CafeOrder expected = before;
     expected.status = OrderStatus::paid;
@@ -161,7 +166,7 @@ TEST_F(OrderSaleTest, APaymentForATotalTheOrderNoLongerHasIsRefusedWithTheNewTot
 
         std::optional<qint64> reportedTotal;
         try {
-            orders.pay(id, PaymentMethod::cash, 200'000, std::nullopt, 85'000);
+            orders.pay(id, 85'000, PaymentMethod::cash, 200'000);
         } catch (const OrderTotalChanged &refusal) {
             reportedTotal = refusal.totalVnd();
             EXPECT_EQ(refusal.message(), u"Tổng cộng của đơn vừa đổi thành "_s
@@ -171,7 +176,7 @@ TEST_F(OrderSaleTest, APaymentForATotalTheOrderNoLongerHasIsRefusedWithTheNewTot
         EXPECT_EQ(order(id), before) << "nothing is paid for the old total";
         EXPECT_EQ(movements().size(), movementsBefore);
 
-        EXPECT_EQ(orders.pay(id, PaymentMethod::cash, 200'000, std::nullopt, before.totalVnd),
+        EXPECT_EQ(orders.pay(id, before.totalVnd, PaymentMethod::cash, 200'000),
             200'000 - before.totalVnd);
         EXPECT_EQ(order(id).status, OrderStatus::paid);
     }
@@ -181,7 +186,7 @@ TEST_F(OrderSaleTest, AFullyDiscountedOrderPaysInCashWithNoChange)
 {
     const qint64 id = openOrderOf85k();
     internal.setDiscount(id, std::nullopt, 0, 100, {});
-    EXPECT_EQ(orders.pay(id, PaymentMethod::cash), 0);
+    EXPECT_EQ(orders.pay(id, 0, PaymentMethod::cash), 0);
     EXPECT_EQ(order(id).cashReceivedVnd, 0);
     EXPECT_EQ(order(id).totalVnd, 0);
 }
@@ -191,7 +196,7 @@ TEST_F(OrderSaleTest, TheInternalStorePaysWithoutAPerson)
     session.signOut();
     const qint64 id = internal.createOrder();
     internal.addItem(id, water, std::nullopt);
-    EXPECT_EQ(internal.pay(id, PaymentMethod::transfer), 0);
+    EXPECT_EQ(internal.pay(id, water.priceVnd, PaymentMethod::transfer), 0);
     EXPECT_EQ(order(id).status, OrderStatus::paid);
     EXPECT_EQ(order(id).paidBy, std::nullopt);
     EXPECT_EQ(order(id).paidByName, std::nullopt);
@@ -200,14 +205,14 @@ TEST_F(OrderSaleTest, TheInternalStorePaysWithoutAPerson)
 TEST_F(OrderSaleTest, PaymentIsTiedToTheOpenShiftWithTheHighestId)
 {
     const qint64 unshifted = openOrderOf85k();
-    orders.pay(unshifted, PaymentMethod::cash);
+    orders.pay(unshifted, 85'000, PaymentMethod::cash);
     EXPECT_EQ(order(unshifted).shiftId, std::nullopt);
 
     addShift(true);
     const qint64 latest = addShift(true);
     addShift(false);
     const qint64 shifted = openOrderOf85k();
-    orders.pay(shifted, PaymentMethod::cash);
+    orders.pay(shifted, 85'000, PaymentMethod::cash);
     EXPECT_EQ(order(shifted).shiftId, latest);
 }
 
@@ -263,7 +268,7 @@ TEST_F(OrderSaleTest, DeductionCommitsOrRollsBackWithThePayment)
 {
     const qint64 id = openOrderOf85k();
     EXPECT_THROW(db->transaction([&] {
-        orders.pay(id, PaymentMethod::cash);
+        orders.pay(id, 85'000, PaymentMethod::cash);
         throw std::runtime_error("the enclosing work failed");
     }),
         std::runtime_error);
@@ -279,7 +284,7 @@ TEST_F(OrderSaleTest, AFailingDeductionStillPaysAndLeavesNoStockRows)
     failStockMovements(u"ABORT"_s, u"NEW.ingredient_id = %1"_s.arg(milk));
     const qint64 id = openOrderOf85k();
 
-    EXPECT_EQ(orders.pay(id, PaymentMethod::cash, 100'000), 15'000);
+    EXPECT_EQ(orders.pay(id, 85'000, PaymentMethod::cash, 100'000), 15'000);
 
     EXPECT_EQ(order(id).status, OrderStatus::paid);
     EXPECT_EQ(order(id).cashReceivedVnd, 100'000);
@@ -296,14 +301,14 @@ TEST_F(OrderSaleTest, APaymentWhoseOrderWriteFailsLeavesNothingPaid)
     const CafeOrder before = order(id);
     failWrites(u"UPDATE OF status ON orders"_s);
 
-    EXPECT_THROW(orders.pay(id, PaymentMethod::cash, 100'000), SqlError);
+    EXPECT_THROW(orders.pay(id, 85'000, PaymentMethod::cash, 100'000), SqlError);
 
     EXPECT_EQ(order(id), before);
     EXPECT_TRUE(movements().isEmpty());
     EXPECT_EQ(balance(coffee), coffeeAtStart);
     EXPECT_EQ(balance(milk), milkAtStart);
     stopFailingWrites();
-    EXPECT_EQ(orders.pay(id, PaymentMethod::cash, 100'000), 15'000);
+    EXPECT_EQ(orders.pay(id, 85'000, PaymentMethod::cash, 100'000), 15'000);
     EXPECT_EQ(movements().size(), 4);
 }
 
@@ -316,7 +321,7 @@ TEST_F(OrderSaleTest, APaymentWhoseTransactionWasLostFails)
     const CafeOrder before = order(id);
 
     try {
-        orders.pay(id, PaymentMethod::cash, 100'000);
+        orders.pay(id, 85'000, PaymentMethod::cash, 100'000);
         ADD_FAILURE() << "the payment claimed success";
     } catch (const SqlError &e) {
         EXPECT_TRUE(e.transactionLost());
@@ -327,7 +332,7 @@ TEST_F(OrderSaleTest, APaymentWhoseTransactionWasLostFails)
 
     // The connection is whole again afterwards.
     stopFailingStockMovements();
-    EXPECT_EQ(orders.pay(id, PaymentMethod::cash, 100'000), 15'000);
+    EXPECT_EQ(orders.pay(id, 85'000, PaymentMethod::cash, 100'000), 15'000);
     EXPECT_EQ(movements().size(), 4);
 }
 

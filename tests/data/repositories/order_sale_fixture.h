@@ -43,7 +43,7 @@ protected:
     qint64 paidOrderOf85k()
     {
         const qint64 id = openOrderOf85k();
-        orders.pay(id, PaymentMethod::cash, 100'000);
+        orders.pay(id, 85'000, PaymentMethod::cash, 100'000);
         return id;
     }
 

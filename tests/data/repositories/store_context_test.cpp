@@ -128,7 +128,7 @@ const GuardedCall kGuardedCalls[] = {
     {"orders.removeItem", [](Stores &s) { s.orders.removeItem(1); }, Permission::sell},
     {"orders.setItemNote", [](Stores &s) { s.orders.setItemNote(1, u"ít đá"_s); },
         Permission::sell},
-    {"orders.pay", [](Stores &s) { s.orders.pay(1, PaymentMethod::cash); }, Permission::sell},
+    {"orders.pay", [](Stores &s) { s.orders.pay(1, 0, PaymentMethod::cash); }, Permission::sell},
     {"orders.voidOrder", [](Stores &s) { s.orders.voidOrder(1, u"nhầm"_s); },
         Permission::voidUnpaidOrder},
     {"orders.voidOpenOrder", [](Stores &s) { s.orders.voidOpenOrder(1, u"nhầm"_s); },

@@ -74,8 +74,10 @@ protected:
         const std::optional<QString> &detail = std::nullopt)
     {
         auto store = orders();
-        return onWorker(
-            [store, orderId, method, cash, detail] { return store->pay(orderId, method, cash, detail); });
+        return onWorker([store, orderId, method, cash, detail] {
+            return store->pay(
+                orderId, store->getOrder(orderId).order.totalVnd, method, cash, detail);
+        });
     }
     void voidOrder(qint64 orderId, const QString &reason)
     {

@@ -677,9 +677,9 @@ TEST_F(CartTest, AnOrderClosedElsewhereLeavesTheCartWithItsReason)
         services().selectedOrder().set(id);
         ASSERT_TRUE(cartShows(*page, 1));
         const OrderStatus status = c.status;
-        onWorker([store, id, status] {
+        onWorker([store, id, status, black] {
             if (status == OrderStatus::paid)
-                store->pay(id, PaymentMethod::transfer);
+                store->pay(id, black.priceVnd, PaymentMethod::transfer);
             else
                 store->voidOrder(id, QStringLiteral("Khách đi"));
         });

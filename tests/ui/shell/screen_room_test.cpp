@@ -227,7 +227,7 @@ TEST_P(ScreenRoomTest, ReportTablesFillTheirFrames)
         for (int n = 0; n < 3; ++n) {
             const qint64 order = orders->createOrder();
             orders->addItem(order, products.at(n), std::nullopt);
-            orders->pay(order, PaymentMethod::cash, 1'000'000);
+            orders->pay(order, products.at(n).priceVnd, PaymentMethod::cash, 1'000'000);
         }
     });
     auto &page = open<ReportsPage>(paths::reports);
