@@ -33,8 +33,9 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTcpServer>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,13 @@ template<class T> T *only(const QWidget *parent)
     const QList<T *> found = parent->findChildren<T *>();
     return found.size() == 1 ? found.first() : nullptr;
 }
+
+// How the link of a tablet paying fails once the host has recorded the payment, its answer still
+// on the way.
+enum class LinkFault {
+    reset, // a TCP reset reaches the tablet
+    silent, // nothing more arrives, not even a close: only the keep-alive can tell
+};
 
 class LanScreens : public testing::Test
 {
@@ -191,6 +199,9 @@ protected:
                 && services().needsOwnerSetup().has_value();
         }, 20000)) << services().dataError().toStdString();
     }
+
+    // A sale paid through a relay whose link fails by `fault` once the host has recorded it.
+    void payWithTheAnswerLost(LinkFault fault);
 
     ShellFixture shell;
     QTemporaryDir shots;
@@ -405,12 +416,12 @@ TEST_F(LanScreens, QuickTapsOnAClientEachCountOnTheHost)
     EXPECT_EQ(quantityOnHost(), 5);
 }
 
-// A tablet pays through a poor link: the host records the payment, its answer is held on the
-// way and the link is reset. While it waits the dialog says so; once connected again the tablet
-// asks the host, says the order was paid, lets go of it, and the next tap sells a new order. The
-// screen and its data stay through the reconnection. Disabled: the tablet does not yet see the
-// relay's reset within the wait, so the lost answer is never settled; left to be finished.
-TEST_F(LanScreens, DISABLED_ATabletWhosePaymentAnswerWasLostSaysTheOrderWasPaidAndSellsOn)
+// A tablet pays through a poor link and the host records the payment, but its answer is lost
+// with the link. While it waits the dialog says so; the waiting request fails as a lost link
+// (at once on a reset, at the keep-alive's limit on a silent link); once connected again the
+// tablet asks the host, says the order was paid, lets go of it, and the next tap sells a new
+// order. The screen and its data stay through the reconnection.
+void LanScreens::payWithTheAnswerLost(LinkFault fault)
 {
     TestHost host;
     const int hostPort = freePort();
@@ -441,17 +452,28 @@ TEST_F(LanScreens, DISABLED_ATabletWhosePaymentAnswerWasLostSaysTheOrderWasPaidA
         return value.value_or(SqlValue());
     };
 
-    // The payment's commit on the host is followed by its notice: the answer still on its way
-    // is held from then on.
-    bool confirmed = false;
+    // Once the host has committed the payment, its answer, on its way to the tablet for a while,
+    // is held: the host's file is asked again and again from the confirmation on.
     bool committed = false;
-    QObject::connect(&host.db.db(), &AppDatabase::tablesUpdated, &page, [&](const TableUpdates &updates) {
-        for (const TableUpdate &update : updates)
-            if (confirmed && update.table == u"orders"_s) {
-                relay.holdAnswers();
-                committed = true;
-            }
-    });
+    QObject polls;
+    std::function<void()> watchForThePayment = [&] {
+        host.db->run(
+            [&db = host.db.db(), orderId] {
+                return db.select(u"SELECT status FROM orders WHERE id = ?"_s, {orderId})
+                    .rows.value(0)
+                    .value(0);
+            },
+            &polls,
+            [&](const SqlValue &status) {
+                if (status == SqlValue(qint64(1))) {
+                    relay.holdAnswers();
+                    committed = true;
+                } else {
+                    QTimer::singleShot(5, &polls, watchForThePayment);
+                }
+            },
+            [](std::exception_ptr) {});
+    };
     bool waitingShown = false;
     QString lostSentence;
     QString noticeWhenPaidShown;
@@ -465,12 +487,17 @@ TEST_F(LanScreens, DISABLED_ATabletWhosePaymentAnswerWasLostSaysTheOrderWasPaidA
                 noticeWhenPaidShown = notice->currentText();
             findButton(done, u"Xong"_s)->click();
         });
-        confirmed = true;
+        relay.setDelayToClient(std::chrono::milliseconds(600));
+        watchForThePayment();
         QTest::keyClick(payment->cashField()->lineEdit(), Qt::Key_Return);
         waitingShown = waitFor([&] { return waitingLineOf(payment)->isVisible(); }, 5000);
         ASSERT_TRUE(waitFor([&] { return committed; }, 20000));
-        relay.resetLinks();
-        waitFor([&] { return payment->errorLabel()->isVisible() || paidShown; }, 20000);
+        relay.setDelayToClient(std::chrono::milliseconds(150));
+        if (fault == LinkFault::reset)
+            relay.resetLinks();
+        // A silent link is given up between 14 and 18 s after the last record came.
+        waitFor([&] { return payment->errorLabel()->isVisible() || paidShown; },
+            fault == LinkFault::reset ? 5000 : 30000);
         lostSentence = payment->errorLabel()->text();
     });
     QTest::mouseClick(page.cart()->payButton(), Qt::LeftButton);
@@ -494,6 +521,16 @@ TEST_F(LanScreens, DISABLED_ATabletWhosePaymentAnswerWasLostSaysTheOrderWasPaidA
     EXPECT_NE(*services().selectedOrder().value(), orderId);
     EXPECT_EQ(onHost(u"SELECT COUNT(*) FROM orders WHERE status = 1"_s), SqlValue(qint64(1)));
     EXPECT_EQ(onHost(u"SELECT COUNT(*) FROM orders WHERE status = 0"_s), SqlValue(qint64(1)));
+}
+
+TEST_F(LanScreens, ATabletWhosePaymentAnswerWasLostSaysTheOrderWasPaidAndSellsOn)
+{
+    payWithTheAnswerLost(LinkFault::reset);
+}
+
+TEST_F(LanScreens, ATabletWhosePaymentAnswerWentSilentSaysTheOrderWasPaidAndSellsOn)
+{
+    payWithTheAnswerLost(LinkFault::silent);
 }
 
 class LanSettingsScreen : public LanScreens

@@ -3,12 +3,30 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
+namespace {
+
+// Closes `socket` with a reset rather than an orderly close: nothing queued is sent and the
+// peer's next read fails.
+void abortWithReset(QTcpSocket *socket)
+{
+    if (socket->socketDescriptor() >= 0) {
+        const linger now {1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    }
+    socket->abort();
+}
+
+} // namespace
+
 struct LinkRelay::Link
 {
     QTcpSocket *client = nullptr;
     QTcpSocket *host = nullptr;
     QByteArray toHostBeforeConnected;
     bool open = true;
+    bool held = false; // what the host sends is kept back
 };
 
 LinkRelay::LinkRelay(quint16 targetPort, QObject *parent)
@@ -53,9 +71,13 @@ void LinkRelay::accept()
             if (l && l->open)
                 toClient(l, l->host->readAll());
         });
-        // One end closing closes the other, as the network would.
+        // One end closing closes the other, as the network would, unless the link went silent.
         connect(client, &QTcpSocket::disconnected, link->host, &QTcpSocket::disconnectFromHost);
-        connect(link->host, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        connect(link->host, &QTcpSocket::disconnected, this, [weak] {
+            const auto l = weak.lock();
+            if (l && l->open && !l->held)
+                l->client->disconnectFromHost();
+        });
         link->host->connectToHost(QHostAddress::LocalHost, targetPort_);
     }
 }
@@ -66,19 +88,24 @@ void LinkRelay::toClient(const std::shared_ptr<Link> &link, const QByteArray &by
     // Equal delays keep the order in which the bytes came.
     QTimer::singleShot(delay_, this, [this, weak, bytes] {
         const auto l = weak.lock();
-        if (l && l->open && !holding_)
+        if (l && l->open && !l->held)
             l->client->write(bytes);
     });
+}
+
+void LinkRelay::holdAnswers()
+{
+    for (const std::shared_ptr<Link> &link : links_)
+        link->held = true;
 }
 
 void LinkRelay::resetLinks()
 {
     for (const std::shared_ptr<Link> &link : std::exchange(links_, {})) {
         link->open = false;
-        link->client->abort();
-        link->host->abort();
+        abortWithReset(link->client);
+        abortWithReset(link->host);
         link->client->deleteLater();
         link->host->deleteLater();
     }
-    holding_ = false;
 }

@@ -12,8 +12,9 @@ class QTcpSocket;
 
 // A stand-in for a poor network between a tablet and its host, on 127.0.0.1: it listens on a
 // port the system chose and passes every connection on to `targetPort`, both ways, as the
-// bytes come. It can delay what the host sends, hold it back (kept, never passed on) and reset
-// every link it carries, as a dropped Wi-Fi does; new connections are then passed on again.
+// bytes come. It can delay what the host sends, hold it back on the links it carries (never
+// passed on, nor a close: a link gone silent) and reset those links with a TCP reset, as a
+// dropped Wi-Fi does; new connections are passed on again.
 class LinkRelay : public QObject
 {
     Q_OBJECT
@@ -25,9 +26,10 @@ public:
     quint16 port() const { return server_.serverPort(); }
     // What the host sends reaches the tablet this long after it came.
     void setDelayToClient(std::chrono::milliseconds delay) { delay_ = delay; }
-    // From now on what the host sends, also what is still delayed, is held back.
-    void holdAnswers() { holding_ = true; }
-    // Aborts every link carried (both ends see a reset) and drops what was held.
+    // From now on what the host sends on the links carried now, also what is still delayed, is
+    // held back; links made later pass it on.
+    void holdAnswers();
+    // Ends every link carried with a TCP reset at both ends and drops what was held.
     void resetLinks();
     // Links carried now.
     int links() const { return int(links_.size()); }
@@ -40,6 +42,5 @@ private:
     QTcpServer server_;
     quint16 targetPort_;
     std::chrono::milliseconds delay_ {0};
-    bool holding_ = false;
     QList<std::shared_ptr<Link>> links_;
 };
