@@ -452,8 +452,10 @@ void LanScreens::payWithTheAnswerLost(LinkFault fault)
         return value.value_or(SqlValue());
     };
 
-    // Once the host has committed the payment, its answer, on its way to the tablet for a while,
-    // is held: the host's file is asked again and again from the confirmation on.
+    // Once the host has committed the payment, its answer is held before it reaches the tablet:
+    // from the confirmation on, what the host sends takes 600 ms to arrive, and the host's file
+    // is asked again and again meanwhile. (The host's own change notice comes too late for this:
+    // it follows the tablet's notice, sent once the tablet has its answer.)
     bool committed = false;
     QObject polls;
     std::function<void()> watchForThePayment = [&] {
