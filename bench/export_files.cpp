@@ -78,12 +78,37 @@ double floorOf(RawConnection &raw, const QString &folder, const QString &from, c
     return secondsSince(start);
 }
 
+// KORVANE_BENCH_SAVE names a folder that receives every file built, under its case's name,
+// so that the files of two builds can be compared byte for byte (scripts/compare_exports.sh);
+// the clock then stands still, so that nothing in them depends on the moment of the run.
+QString saveFolder()
+{
+    return qEnvironmentVariable("KORVANE_BENCH_SAVE");
+}
+
+Clock benchClock()
+{
+    if (saveFolder().isEmpty())
+        return systemClock;
+    return [] { return QDateTime(QDate(2026, 1, 2), QTime(9, 30)); };
+}
+
+void save(const char *caseName, const ExportFile &file)
+{
+    if (saveFolder().isEmpty())
+        return;
+    QString name = QString::fromLatin1(caseName).replace(u", "_s, u"-"_s).replace(u' ', u'_');
+    QFile out(saveFolder() + u'/' + name + u'.' + file.fileName.section(u'.', -1));
+    if (!out.open(QIODevice::WriteOnly) || out.write(file.bytes) != file.bytes.size())
+        std::fprintf(stderr, "could not save %s\n", caseName);
+}
+
 struct Shop
 {
     explicit Shop(const QString &path)
         : db(std::make_unique<SqliteExecutor>(path))
         , owner(Actor(1, u"Chủ"_s, StaffRole::owner))
-        , service(StoreContext(db, systemClock, [this] { return owner; }))
+        , service(StoreContext(db, benchClock(), [this] { return owner; }))
     { }
     AppDatabase db;
     std::optional<Actor> owner;
@@ -96,6 +121,7 @@ int runPdfYear(const QString &path)
     const auto start = SteadyClock::now();
     const ExportFile file
         = shop.service.reportGroups(u"2025-01-01"_s, u"2025-12-31"_s, std::nullopt, true);
+    save("all groups PDF, year", file);
     std::printf("%.3f %lld %.1f\n", secondsSince(start), qint64(file.bytes.size()), peakRssMiB());
     return 0;
 }
@@ -155,6 +181,7 @@ int main(int argc, char **argv)
         const auto start = SteadyClock::now();
         const ExportFile file = c.run();
         const double took = secondsSince(start);
+        save(c.name, file);
         const double floor = floorOf(raw, folder.path(), c.from, c.to, file.bytes.size());
         std::printf("%-24s %8.2f s  floor %6.3f s  ratio %6.1f  %8.1f MiB\n", c.name, took, floor,
             took / floor, double(file.bytes.size()) / 1048576.0);

@@ -13,7 +13,7 @@
 // whole year. Floor, measured in the same run on the same file: plain prepared SQLite
 // statements reading the same rows (orders, lines, shifts with their orders, vouchers,
 // movements of the range) into plain structs. Reports each time, its floor and the ratio,
-// and the peak resident memory.
+// and the peak resident memory of the reports' runs (and, apart, of the floor's).
 
 #include "busy_year.h"
 #include "bench_support.h"
@@ -26,9 +26,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -165,6 +167,30 @@ double peakRssMiB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+// The floor's rows of a year take hundreds of MiB of their own, so each part's peak is read
+// alone: the kernel's high-water mark of resident memory is reset before it (where the
+// kernel lets a process do so; else the mark is the process's whole peak).
+void resetPeakRss()
+{
+    malloc_trim(0); // what earlier parts freed leaves the resident set first
+    QFile marks(u"/proc/self/clear_refs"_s);
+    if (marks.open(QIODevice::WriteOnly))
+        marks.write("5");
+}
+
+// The high-water mark of resident memory since resetPeakRss(), in MiB.
+double peakSinceResetMiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return peakRssMiB();
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return peakRssMiB();
+}
+
 void BM_ReportGroups(benchmark::State &state)
 {
     const std::unique_ptr<QCoreApplication> app = applicationIfNone();
@@ -206,10 +232,10 @@ void BM_ReportGroups(benchmark::State &state)
         // untraced load of it.
         const QString which = qEnvironmentVariable("KORVANE_BENCH_TRACE");
         const Range &traced = which == u"day"_s ? ranges[0] : which == u"month"_s ? ranges[1] : ranges[2];
-        benchmark::DoNotOptimize(reports.loadInput(traced.from, traced.to));
+        benchmark::DoNotOptimize(reports.loadInput(traced.from, traced.to, InputForm::compact));
         tracing = true;
         const auto start = SteadyClock::now();
-        const ReportInput input = reports.loadInput(traced.from, traced.to);
+        const ReportInput input = reports.loadInput(traced.from, traced.to, InputForm::compact);
         const auto end = SteadyClock::now();
         tracing = false;
         for (std::size_t i = 0; i < trace.size(); ++i) {
@@ -223,21 +249,26 @@ void BM_ReportGroups(benchmark::State &state)
         state.SkipWithError("statement trace only");
         return;
     }
+    double reportsPeak = 0, readsPeak = 0, floorPeak = 0;
     for (auto _ : state) {
         double total = 0;
         for (const Range &r : ranges) {
             qsizetype tables = 0;
+            resetPeakRss();
             const double groups = best(r.runs, [&] {
                 tables = 0;
                 for (const ReportGroup &g : reports.groups(r.from, r.to))
                     tables += g.tables.size();
             });
+            reportsPeak = std::max(reportsPeak, peakSinceResetMiB());
             // The same request in its two halves: the reads, then the 36 tables.
             double load = 1e9, build = 1e9;
             for (int i = 0; i < r.runs; ++i) {
+                resetPeakRss();
                 const auto start = SteadyClock::now();
-                const ReportInput input = reports.loadInput(r.from, r.to);
+                const ReportInput input = reports.loadInput(r.from, r.to, InputForm::compact);
                 load = std::min(load, secondsSince(start));
+                readsPeak = std::max(readsPeak, peakSinceResetMiB());
                 const auto building = SteadyClock::now();
                 benchmark::DoNotOptimize(allGroups(input));
                 build = std::min(build, secondsSince(building));
@@ -245,10 +276,12 @@ void BM_ReportGroups(benchmark::State &state)
             state.counters[std::string(r.name) + "_load_ms"] = load * 1e3;
             state.counters[std::string(r.name) + "_build_ms"] = build * 1e3;
             std::size_t floorRows = 0;
+            resetPeakRss();
             const double floor = best(r.runs, [&] {
                 const FloorRows rows = readFloor(raw, r.from, r.to);
                 floorRows = rows.orders.size() + rows.lines.size() + rows.movements.size();
             });
+            floorPeak = std::max(floorPeak, peakSinceResetMiB());
             total += groups;
             state.counters[std::string(r.name) + "_groups_ms"] = groups * 1e3;
             state.counters[std::string(r.name) + "_floor_ms"] = floor * 1e3;
@@ -264,10 +297,13 @@ void BM_ReportGroups(benchmark::State &state)
     state.counters["generated_s"] = generated;
     state.counters["lines"] = double(year.lines);
     state.counters["movements"] = double(year.movements);
-    state.counters["peak_rss_mib"] = peakRssMiB();
-    std::fprintf(stderr, "generated in %.1f s: %lld lines, %lld movements; peak RSS %.0f MiB "
-                         "(%.0f MiB before the reports)\n",
-        generated, qint64(year.lines), qint64(year.movements), peakRssMiB(), rssBefore);
+    state.counters["peak_rss_mib"] = reportsPeak;
+    std::fprintf(stderr,
+        "generated in %.1f s: %lld lines, %lld movements; peak RSS %.0f MiB "
+        "(%.0f MiB before the reports, %.0f MiB at the end of their reads; the floor's rows "
+        "%.0f MiB)\n",
+        generated, qint64(year.lines), qint64(year.movements), reportsPeak, rssBefore, readsPeak,
+        floorPeak);
 }
 
 } // namespace

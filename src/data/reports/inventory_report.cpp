@@ -109,18 +109,23 @@ QList<Sold> costedNames(const ReportInput &input)
     };
     using Key = std::pair<qint64, qint64>; // order, product
     QHash<Key, Share> shares; // of the products sold under several names only
-    for (const StockMovement &mv : input.inventory.movements) {
-        if (mv.kind != StockKind::sale || !mv.productId || !mv.orderId
-            || !tracked.contains(*mv.orderId))
-            continue;
-        const auto product = products.find(*mv.productId);
+    const auto addCost = [&](qint64 orderId, qint64 productId, qint64 valueVnd) {
+        if (!tracked.contains(orderId))
+            return;
+        const auto product = products.find(productId);
         if (product == products.end())
-            continue;
+            return;
         if (product->manyNames)
-            shares[Key(*mv.orderId, *mv.productId)].cost -= mv.valueVnd;
+            shares[Key(orderId, productId)].cost -= valueVnd;
         else
-            product->cost -= mv.valueVnd;
+            product->cost -= valueVnd;
+    };
+    for (const StockMovement &mv : input.inventory.movements) {
+        if (mv.kind == StockKind::sale && mv.productId && mv.orderId)
+            addCost(*mv.orderId, *mv.productId, mv.valueVnd);
     }
+    for (const SaleCost &sale : input.inventory.saleCosts)
+        addCost(sale.orderId, sale.productId, sale.valueVnd);
     for (const Product &product : std::as_const(products)) {
         if (!product.manyNames)
             rows[product.row].cost += product.cost;
@@ -222,6 +227,11 @@ ReportTable inventoryFlow(const ReportInput &input)
             break;
         }
         f.value += mv.valueVnd;
+    }
+    for (const SaleFlow &sale : input.inventory.saleFlows) {
+        Flow &f = flows[sale.ingredientId];
+        f.sold += sale.qty;
+        f.value += sale.valueVnd;
     }
     QList<const Ingredient *> listed;
     for (const Ingredient &i : input.inventory.ingredients) {

@@ -44,35 +44,54 @@ QString movementColumns()
         + u", order_id, product_id FROM stock_movements "_s;
 }
 
-// The movements of [from, to] by id, with what the inventory tables use of them. They are
-// counted first through the (ingredient, date) index, which a count reads alone, together
-// with the lowest and highest id among them: every movement of the range lies between the
-// two. Movements are written in date order, so that span is normally the range's rows alone;
-// it is then read in id order, in pages of rowids so that the rows in transit stay small.
-// When the span holds far more rows than the range (movements dated out of order), the range
-// is read through the index instead, one range per ingredient. Either way the list is made
-// once at its size: growing it by doubling would move a year's million movements several
-// times over.
-void readMovements(
-    AppDatabase &db, const QString &from, const QString &to, QList<StockMovement> &out)
+// The movements of [from, to]: how many, and the lowest and highest id among them, counted
+// through the (ingredient, date) index, which a count reads alone. Every movement of the
+// range lies between the two ids. Movements are written in date order, so that span is
+// normally the range's rows alone, and is best read in id order; when it holds far more
+// rows than the range (movements dated out of order), the range is best read through the
+// index instead, one range per ingredient.
+struct RangeSpan
 {
-    static const QString columns = movementColumns();
+    qint64 count = 0;
+    qint64 firstId = 0;
+    qint64 lastId = -1;
+
+    bool readThroughIndex() const
+    {
+        // Each row found through the index is a lookup in the table; measured on a year of
+        // a busy café, one pass over the whole table costs as much as looking up about a
+        // twenty-fifth of it.
+        constexpr qint64 indexShare = 25;
+        return count * indexShare < lastId - firstId + 1;
+    }
+};
+
+RangeSpan spanOf(AppDatabase &db, const QString &from, const QString &to)
+{
     static const QString counted
         = u"SELECT COUNT(*), COALESCE(MIN(id), 0), COALESCE(MAX(id), -1) FROM stock_movements "
           u"WHERE ingredient_id IN (SELECT id FROM ingredients) AND business_date BETWEEN ?1 "
           u"AND ?2"_s;
     const SqlResult count = db.select(counted, {from, to});
-    if (count.rows.isEmpty() || integerAt(count.rows.first(), 0) == 0)
+    if (count.rows.isEmpty())
+        return {};
+    const auto &row = count.rows.first();
+    return {integerAt(row, 0), integerAt(row, 1), integerAt(row, 2)};
+}
+
+// The movements of [from, to] by id, with what the inventory tables use of them: the span
+// of their ids in pages of rowids, so that the rows in transit stay small, or the index.
+// Either way the list is made once at its size: growing it by doubling would move a year's
+// million movements several times over.
+void readMovements(
+    AppDatabase &db, const QString &from, const QString &to, QList<StockMovement> &out)
+{
+    static const QString columns = movementColumns();
+    const RangeSpan span = spanOf(db, from, to);
+    if (span.count == 0)
         return;
-    const qint64 inRange = integerAt(count.rows.first(), 0);
-    const qint64 firstId = integerAt(count.rows.first(), 1);
-    const qint64 lastId = integerAt(count.rows.first(), 2);
-    out.reserve(out.size() + inRange);
-    // Each row found through the index is a lookup in the table; measured on a year of a
-    // busy café, one pass over the whole table costs as much as looking up about a twenty-
-    // fifth of it.
-    constexpr qint64 indexShare = 25;
-    if (inRange * indexShare < lastId - firstId + 1) {
+    out.reserve(out.size() + span.count);
+    if (span.readThroughIndex()) {
         static const QString indexed = columns
             + u"WHERE ingredient_id IN (SELECT id FROM ingredients) "
               u"AND business_date BETWEEN ?1 AND ?2 ORDER BY id"_s;
@@ -85,9 +104,9 @@ void readMovements(
         + u"WHERE id > ?3 AND id <= ?5 AND +business_date BETWEEN ?1 AND ?2 ORDER BY id "
           u"LIMIT ?4"_s;
     constexpr qint64 pageRows = 100'000;
-    qint64 after = firstId - 1;
+    qint64 after = span.firstId - 1;
     for (;;) {
-        const SqlResult page = db.select(paged, {from, to, after, pageRows, lastId});
+        const SqlResult page = db.select(paged, {from, to, after, pageRows, span.lastId});
         for (const auto &row : page.rows)
             out.append(movementOf(row));
         if (page.rows.size() < pageRows)
@@ -96,16 +115,93 @@ void readMovements(
     }
 }
 
+// The movements a person entered (every kind but sales and their returns) of [from, to], by
+// id, through the partial index that holds them alone: a few thousand among a year's
+// million sale movements.
+void readEnteredMovements(
+    AppDatabase &db, const QString &from, const QString &to, QList<StockMovement> &out)
+{
+    static const QString sql = movementColumns() + u"WHERE "_s + enteredByHandCondition()
+        + u" AND business_date BETWEEN ?1 AND ?2 ORDER BY id"_s;
+    for (const auto &row : db.select(sql, {from, to}).rows)
+        out.append(movementOf(row));
+}
+
+// The sale movements and their returns of [from, to], summed into `inv`, whose `movements`
+// already hold the range's other movements.
+//
+// By ingredient: every movement of the range is summed from the (ingredient, date, quantity,
+// value) index alone, and the movements a person entered are taken back out; what remains
+// is the sales and their returns, without a lookup in the table. The same pass gives the
+// range's span of ids. By order and product: one grouped statement over the sales, found as
+// the rows are read (by that span, or through the date index), never through the order
+// index, which holds the whole ledger.
+void sumSaleMovements(AppDatabase &db, const QString &from, const QString &to, InventoryInput &inv)
+{
+    static const QString everyKind
+        = u"SELECT ingredient_id AS i, COUNT(*) AS n, COALESCE(SUM(qty),0) AS q, "
+          u"COALESCE(SUM(value_vnd),0) AS v, MIN(id) AS first, MAX(id) AS last "
+          u"FROM stock_movements WHERE ingredient_id IN (SELECT id FROM ingredients) "
+          u"AND business_date BETWEEN ?1 AND ?2 GROUP BY ingredient_id"_s;
+    struct Sums
+    {
+        qint64 n = 0, qty = 0, value = 0;
+    };
+    QHash<qint64, Sums> entered;
+    for (const StockMovement &mv : std::as_const(inv.movements)) {
+        Sums &sums = entered[mv.ingredientId];
+        sums.n += 1;
+        sums.qty += mv.qty;
+        sums.value += mv.valueVnd;
+    }
+    RangeSpan span;
+    for (const auto &row : db.select(everyKind, {from, to}).rows) {
+        const qint64 ingredient = integerAt(row, 0);
+        const Sums byHand = entered.value(ingredient);
+        if (integerAt(row, 1) > byHand.n)
+            inv.saleFlows.append(
+                {ingredient, integerAt(row, 2) - byHand.qty, integerAt(row, 3) - byHand.value});
+        span.firstId
+            = span.count == 0 ? integerAt(row, 4) : std::min(span.firstId, integerAt(row, 4));
+        span.lastId = std::max(span.lastId, integerAt(row, 5));
+        span.count += integerAt(row, 1);
+    }
+    if (inv.saleFlows.isEmpty())
+        return;
+    static const QString sales
+        = u"SELECT order_id AS o, product_id AS p, COALESCE(SUM(value_vnd),0) AS v "
+          u"FROM stock_movements WHERE kind = "_s
+        + QString::number(storedEnumIndex(StockKind::sale))
+        + u" AND order_id IS NOT NULL AND product_id IS NOT NULL AND "_s;
+    static const QString byIds = sales
+        + u"id BETWEEN ?3 AND ?4 AND +business_date BETWEEN ?1 AND ?2 "
+          u"GROUP BY order_id, product_id"_s;
+    static const QString byDate = sales
+        + u"ingredient_id IN (SELECT id FROM ingredients) AND business_date BETWEEN ?1 AND ?2 "
+          u"GROUP BY order_id, product_id"_s;
+    const SqlResult costs = span.readThroughIndex()
+        ? db.select(byDate, {from, to})
+        : db.select(byIds, {from, to, span.firstId, span.lastId});
+    inv.saleCosts.reserve(costs.rows.size());
+    for (const auto &row : costs.rows)
+        inv.saleCosts.append({integerAt(row, 0), integerAt(row, 1), integerAt(row, 2)});
+}
+
 } // namespace
 
 InventoryInput loadInventory(AppDatabase &db, const QString &from, const QString &to,
-    std::optional<QString> inventoryStart)
+    std::optional<QString> inventoryStart, InputForm form)
 {
     InventoryInput inv;
     inv.inventoryStart = std::move(inventoryStart);
     inv.ingredients = db.ingredients().select().get();
 
-    readMovements(db, from, to, inv.movements);
+    if (form == InputForm::complete) {
+        readMovements(db, from, to, inv.movements);
+    } else {
+        readEnteredMovements(db, from, to, inv.movements);
+        sumSaleMovements(db, from, to, inv);
+    }
     // Only reversals reverse what a person entered, and their own index holds them.
     static const QString reversed = u"SELECT reverses_id FROM stock_movements WHERE "_s
         + enteredByHandCondition() + u" AND reverses_id IS NOT NULL"_s;

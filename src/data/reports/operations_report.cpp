@@ -1,6 +1,7 @@
 #include "data/reports/operations_report.h"
 
 #include "data/reports/report_texts.h"
+#include "data/reports/whole_shifts.h"
 #include "domain/date_texts.h"
 #include "domain/order_labels.h"
 
@@ -61,7 +62,9 @@ ReportTable shiftClosing(const ReportInput &input)
         {u"Đếm thực tế"_s, ColKind::money}, {u"Chênh lệch"_s, ColKind::money},
         {u"Bàn giao"_s, ColKind::money}, {u"Còn lại"_s, ColKind::money},
         {u"Doanh thu"_s, ColKind::money}, {u"Ghi chú"_s, ColKind::text}};
-    for (const ShiftSummary &s : input.shifts) {
+    const WholeShifts whole(input);
+    for (const ShiftSummary &stored : input.shifts) {
+        const ShiftSummary s = whole.of(stored);
         const Shift &shift = s.shift;
         const qint64 cashSales = s.cashSalesVnd();
         // The expected cash frozen at closing wins over today's figure.
@@ -95,7 +98,9 @@ ReportTable shiftOrders(const ReportInput &input)
         {u"Trạng thái"_s, ColKind::text}, {u"Hình thức / lý do"_s, ColKind::text},
         {u"Giá trị"_s, ColKind::money}, {u"Giờ"_s, ColKind::text}};
     const auto code = [](const CafeOrder &o) { return u"#"_s + QString::number(o.code); };
-    for (const ShiftSummary &s : input.shifts) {
+    const WholeShifts whole(input);
+    for (const ShiftSummary &stored : input.shifts) {
+        const ShiftSummary s = whole.of(stored);
         const QString name = shiftName(s.shift);
         for (const CafeOrder &o : s.paidOrders)
             t.rows.append({name, code(o), u"Đã thanh toán"_s,

@@ -20,6 +20,37 @@ qint64 localMidnight(const QString &businessDate)
     return QDateTime(QDate::fromString(businessDate, Qt::ISODate), QTime(0, 0)).toSecsSinceEpoch();
 }
 
+// How many dates one read of orders or lines covers: a long range is read a month at a time,
+// so that the rows in transit stay small whatever the range.
+constexpr qint64 windowDays = 31;
+
+// [from, to] in windows of at most windowDays dates, in date order; the range whole when
+// its ends are not dates.
+QList<std::pair<QString, QString>> dateWindows(const QString &from, const QString &to)
+{
+    const QDate first = QDate::fromString(from, Qt::ISODate);
+    const QDate last = QDate::fromString(to, Qt::ISODate);
+    if (!first.isValid() || !last.isValid() || ymd(first) != from || ymd(last) != to)
+        return {{from, to}};
+    QList<std::pair<QString, QString>> windows;
+    for (QDate start = first; start <= last; start = start.addDays(windowDays))
+        windows.append({ymd(start), ymd(std::min(start.addDays(windowDays - 1), last))});
+    return windows;
+}
+
+// The texts of an order that repeat from order to order, shared through `pool`.
+void shareTexts(CafeOrder &order, TextPool &pool)
+{
+    order.businessDate = pool(order.businessDate);
+    order.paidByName = pool(order.paidByName);
+    order.createdByName = pool(order.createdByName);
+    order.voidedByName = pool(order.voidedByName);
+    order.paymentDetail = pool(order.paymentDetail);
+    order.deliveryApp = pool(order.deliveryApp);
+    order.discountReason = pool(order.discountReason);
+    order.voidReason = pool(order.voidReason);
+}
+
 } // namespace
 
 const QString &orderColumns()
@@ -76,30 +107,54 @@ RangeOrders ordersOfRange(AppDatabase &db, const QString &from, const QString &t
     // nearly every order and would make the read a lookup per order of the whole table.
     const QString sql = u"SELECT "_s + orderColumns()
         + u" FROM orders WHERE +status IN (?1, ?2) AND business_date BETWEEN ?3 AND ?4"_s;
-    QList<CafeOrder> read;
-    {
-        const SqlResult result = db.select(sql,
-            {storedEnumIndex(OrderStatus::paid), storedEnumIndex(OrderStatus::voided), from, to});
-        read.reserve(result.rows.size());
-        for (const auto &row : result.rows)
-            read.append(orderOf(row));
-    }
-    // Sorted by position, so that each (large) order is moved once.
-    std::vector<qsizetype> byCreation(std::size_t(read.size()));
-    std::iota(byCreation.begin(), byCreation.end(), qsizetype(0));
-    std::sort(byCreation.begin(), byCreation.end(), [&read](qsizetype i, qsizetype j) {
-        const CafeOrder &a = read.at(i), &b = read.at(j);
+    const auto byCreation = [](const CafeOrder &a, const CafeOrder &b) {
         return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
-    });
+    };
     RangeOrders orders;
-    qsizetype paid = 0;
-    for (const CafeOrder &order : std::as_const(read))
-        paid += order.status == OrderStatus::paid ? 1 : 0;
-    orders.paid.reserve(paid);
-    orders.voided.reserve(read.size() - paid);
-    for (const qsizetype i : byCreation) {
-        CafeOrder &order = read[i];
-        (order.status == OrderStatus::paid ? orders.paid : orders.voided).append(std::move(order));
+    // Made once at their size: a year's lists are large, and a list grown by doubling keeps
+    // up to as much room again unused.
+    static const QString counted
+        = u"SELECT +status, COUNT(*) FROM orders WHERE +status IN "
+          u"(?1, ?2) AND business_date BETWEEN ?3 AND ?4 GROUP BY +status"_s;
+    for (const auto &row :
+        db.select(counted,
+              {storedEnumIndex(OrderStatus::paid), storedEnumIndex(OrderStatus::voided), from, to})
+            .rows)
+        (orderStatusAt(row, 0) == OrderStatus::paid ? orders.paid : orders.voided)
+            .reserve(integerAt(row, 1));
+    TextPool pool;
+    bool inOrder = true;
+    for (const auto &[first, last] : dateWindows(from, to)) {
+        QList<CafeOrder> read;
+        {
+            const SqlResult result = db.select(sql,
+                {storedEnumIndex(OrderStatus::paid), storedEnumIndex(OrderStatus::voided), first,
+                    last});
+            read.reserve(result.rows.size());
+            for (const auto &row : result.rows) {
+                read.append(orderOf(row));
+                shareTexts(read.last(), pool);
+            }
+        }
+        // Sorted by position, so that each (large) order is moved once.
+        std::vector<qsizetype> positions(std::size_t(read.size()));
+        std::iota(positions.begin(), positions.end(), qsizetype(0));
+        std::sort(positions.begin(), positions.end(),
+            [&](qsizetype i, qsizetype j) { return byCreation(read.at(i), read.at(j)); });
+        for (const qsizetype i : positions) {
+            CafeOrder &order = read[i];
+            QList<CafeOrder> &list
+                = order.status == OrderStatus::paid ? orders.paid : orders.voided;
+            if (!list.isEmpty() && byCreation(order, list.last()))
+                inOrder = false;
+            list.append(std::move(order));
+        }
+    }
+    // A month's orders are normally all created after the month before's; when a clock was
+    // set back they are not, and the whole list is sorted once more.
+    if (!inOrder) {
+        std::stable_sort(orders.paid.begin(), orders.paid.end(), byCreation);
+        std::stable_sort(orders.voided.begin(), orders.voided.end(), byCreation);
     }
     return orders;
 }
@@ -110,20 +165,45 @@ QList<SoldItem> soldItems(AppDatabase &db, const QString &from, const QString &t
     // tables) does not depend on the plan SQLite picks.
     static const QString sql = u"SELECT i.order_id AS oid, i.product_id AS pid, "
                                u"i.product_name_snapshot AS name, i.quantity AS q, "
-                               u"i.line_total_vnd AS s, c.name AS cat "
+                               u"i.line_total_vnd AS s, c.name AS cat, i.id AS line "
                                u"FROM order_items i JOIN orders o ON o.id = i.order_id "
                                u"LEFT JOIN products p ON p.id = i.product_id "
                                u"LEFT JOIN categories c ON c.id = p.category_id "
                                u"WHERE +o.status = ?1 AND o.business_date BETWEEN ?2 AND ?3 "
                                u"ORDER BY i.id"_s;
-    const SqlResult result
-        = db.select(sql, {storedEnumIndex(OrderStatus::paid), from, to});
+    // Made once at its size, as the orders are.
+    static const QString counted = u"SELECT COUNT(*) FROM order_items i JOIN orders o "
+                                   u"ON o.id = i.order_id WHERE +o.status = ?1 "
+                                   u"AND o.business_date BETWEEN ?2 AND ?3"_s;
+    const SqlResult count = db.select(counted, {storedEnumIndex(OrderStatus::paid), from, to});
     QList<SoldItem> items;
-    items.reserve(result.rows.size());
-    for (const auto &row : result.rows)
-        items.append({integerAt(row, 0), optionalIntegerAt(row, 1), textAt(row, 2),
-            optionalTextAt(row, 5), integerAt(row, 3), integerAt(row, 4)});
-    return items;
+    std::vector<qint64> lineIds;
+    if (!count.rows.isEmpty()) {
+        items.reserve(integerAt(count.rows.first(), 0));
+        lineIds.reserve(std::size_t(items.capacity()));
+    }
+    TextPool pool;
+    for (const auto &[first, last] : dateWindows(from, to)) {
+        const SqlResult result = db.select(sql, {storedEnumIndex(OrderStatus::paid), first, last});
+        for (const auto &row : result.rows) {
+            items.append({integerAt(row, 0), optionalIntegerAt(row, 1), pool(textAt(row, 2)),
+                pool(optionalTextAt(row, 5)), integerAt(row, 3), integerAt(row, 4)});
+            lineIds.push_back(integerAt(row, 6));
+        }
+    }
+    // Each window is in line order; lines are numbered as they are written, so the windows
+    // normally follow one another too.
+    if (std::is_sorted(lineIds.cbegin(), lineIds.cend()))
+        return items;
+    std::vector<qsizetype> byLine(lineIds.size());
+    std::iota(byLine.begin(), byLine.end(), qsizetype(0));
+    std::sort(byLine.begin(), byLine.end(),
+        [&lineIds](qsizetype a, qsizetype b) { return lineIds[size_t(a)] < lineIds[size_t(b)]; });
+    QList<SoldItem> sorted;
+    sorted.reserve(items.size());
+    for (const qsizetype i : byLine)
+        sorted.append(std::move(items[i]));
+    return sorted;
 }
 
 QList<ProductRef> activeProducts(AppDatabase &db)
@@ -150,8 +230,8 @@ void readTables(AppDatabase &db, QHash<qint64, QString> &labels, QList<qint64> &
     }
 }
 
-QList<ShiftSummary> shiftSummaries(
-    AppDatabase &db, const QString &from, const QString &to, const RangeOrders &known)
+QList<ShiftSummary> shiftSummaries(AppDatabase &db, const QString &from, const QString &to,
+    const RangeOrders &known, InputForm form)
 {
     const qint64 start = localMidnight(from);
     const qint64 end = localMidnight(to) + 86'400; // as the shift store counts it
@@ -173,8 +253,9 @@ QList<ShiftSummary> shiftSummaries(
     }
 
     // The paid and voided orders carrying these shifts, whatever their business date: those
-    // of the range are already read, so only their ids are asked for; the few dated outside
-    // the range are read whole.
+    // of the range are already read, so only their ids are asked for (and none in the
+    // compact form, which leaves them where they are); the few dated outside the range are
+    // read whole.
     static const QString ofShifts
         = u"SELECT id, shift_id, business_date BETWEEN ?5 AND ?6 FROM orders "
           u"WHERE +status IN (?1, ?2) AND shift_id IN "
@@ -182,34 +263,39 @@ QList<ShiftSummary> shiftSummaries(
     const QString outside = u"SELECT "_s + orderColumns()
         + u" FROM orders WHERE +status IN (?1, ?2) AND shift_id IN "
           u"(SELECT id FROM shifts WHERE opened_at >= ?3 AND opened_at < ?4) "
-          u"AND business_date NOT BETWEEN ?5 AND ?6"_s;
+          u"AND business_date NOT BETWEEN ?5 AND ?6 ORDER BY id"_s;
     const SqlArgs args {storedEnumIndex(OrderStatus::paid), storedEnumIndex(OrderStatus::voided),
         start, end, from, to};
-    QHash<qint64, const CafeOrder *> byId;
-    for (const QList<CafeOrder> *list : {&known.paid, &known.voided}) {
-        for (const CafeOrder &order : *list)
-            byId.insert(order.id, &order);
-    }
-    QHash<qint64, CafeOrder> others;
-    for (const auto &row : db.select(outside, args).rows) {
-        CafeOrder order = orderOf(row);
-        others.insert(order.id, std::move(order));
-    }
-    for (const auto &row : db.select(ofShifts, args).rows) {
-        const qint64 id = integerAt(row, 0);
-        const CafeOrder *order = integerAt(row, 2) != 0 ? byId.value(id) : nullptr;
-        if (!order) {
-            const auto it = others.constFind(id);
-            if (it == others.constEnd())
-                continue; // written between the two reads
-            order = &*it;
-        }
-        const auto at = indexOf.constFind(integerAt(row, 1));
+    const auto place = [&](qint64 shiftId, const CafeOrder &order) {
+        const auto at = indexOf.constFind(shiftId);
         if (at == indexOf.constEnd())
-            continue;
+            return;
         ShiftSummary &summary = summaries[*at];
-        (order->status == OrderStatus::paid ? summary.paidOrders : summary.voidedOrders)
-            .append(*order);
+        (order.status == OrderStatus::paid ? summary.paidOrders : summary.voidedOrders)
+            .append(order);
+    };
+    QList<CafeOrder> others;
+    for (const auto &row : db.select(outside, args).rows)
+        others.append(orderOf(row));
+    if (form == InputForm::compact) {
+        for (const CafeOrder &order : std::as_const(others))
+            place(order.shiftId.value_or(0), order);
+    } else {
+        QHash<qint64, const CafeOrder *> inRange, outsideRange;
+        for (const QList<CafeOrder> *list : {&known.paid, &known.voided}) {
+            for (const CafeOrder &order : *list)
+                inRange.insert(order.id, &order);
+        }
+        for (const CafeOrder &order : std::as_const(others))
+            outsideRange.insert(order.id, &order);
+        for (const auto &row : db.select(ofShifts, args).rows) {
+            const qint64 id = integerAt(row, 0);
+            const CafeOrder *order = integerAt(row, 2) != 0 ? inRange.value(id) : nullptr;
+            if (!order)
+                order = outsideRange.value(id);
+            if (order) // else written between the two reads
+                place(integerAt(row, 1), *order);
+        }
     }
 
     // Orders still open that were created within a shift; they carry no shift yet.

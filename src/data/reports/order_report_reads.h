@@ -33,10 +33,11 @@ QList<ProductRef> activeProducts(AppDatabase &db);
 void readTables(AppDatabase &db, QHash<qint64, QString> &labels, QList<qint64> &activeIds);
 
 // The shifts opened from local midnight of `from` to local midnight after `to`, newest
-// first, each with its paid, voided and open orders as the shift store gives them. Four
+// first, each with its paid, voided and open orders as the shift store gives them; in the
+// compact form without its orders of the range, which are in `known`. At most four
 // statements for any number of shifts; `known` (the range's orders) are not read again.
-QList<ShiftSummary> shiftSummaries(
-    AppDatabase &db, const QString &from, const QString &to, const RangeOrders &known);
+QList<ShiftSummary> shiftSummaries(AppDatabase &db, const QString &from, const QString &to,
+    const RangeOrders &known, InputForm form = InputForm::complete);
 
 // The app_settings values of `keys`; absent keys are absent.
 QHash<QString, QString> settingsOf(AppDatabase &db, const QStringList &keys);

@@ -56,6 +56,33 @@ struct CountRow
     StockCountLine line;
 };
 
+// The sale movements and their returns of one ingredient, summed.
+struct SaleFlow
+{
+    qint64 ingredientId = 0;
+    qint64 qty = 0;
+    qint64 valueVnd = 0;
+};
+
+// The sale movements (not their returns) of one order and product, their values summed.
+struct SaleCost
+{
+    qint64 orderId = 0;
+    qint64 productId = 0;
+    qint64 valueVnd = 0;
+};
+
+// How a report input holds what the tables only sum, or find again elsewhere in the input.
+enum class InputForm {
+    // Every sale movement as a row in InventoryInput::movements; each shift with all its
+    // orders.
+    complete,
+    // The sale movements summed by the database into InventoryInput::saleFlows and
+    // saleCosts; each shift with only its orders dated outside the range, those of the range
+    // being in ReportInput::paid and voided already (a year holds each order once).
+    compact,
+};
+
 struct InventoryInput
 {
     std::optional<QString> inventoryStart; // yyyy-MM-dd from which payments deduct stock
@@ -63,6 +90,12 @@ struct InventoryInput
     // The range's movements, by id; created_by, reverses_id and count_id are not read, nor
     // the texts of sale movements.
     QList<StockMovement> movements;
+    // The range's sale movements and their returns, already summed by the database, when
+    // they were not read as rows into `movements` (a busy year holds about a million of
+    // them, and no table lists one). Every builder counts a sum here exactly as it counts
+    // the movements it sums; both are empty when the sales are in `movements`.
+    QList<SaleFlow> saleFlows; // by ingredient
+    QList<SaleCost> saleCosts; // the sales that carry an order and a product
     QSet<qint64> reversedIds; // ids of the movements a person entered that were reversed
     QHash<qint64, qint64> qtyBefore; // ingredient id → quantity before `from`
     QHash<qint64, qint64> valueBefore; // ingredient id → value before `from`
@@ -83,6 +116,9 @@ struct ReportInput
     QHash<qint64, QString> tableLabels; // every dining table
     QList<qint64> activeTableIds;
     QList<ShiftSummary> shifts; // shifts opened in the range, newest first
+    // How `shifts` and `inventory` hold their rows; the tables read either form alike
+    // (see WholeShifts for the shifts).
+    InputForm form = InputForm::complete;
     MoneyInput money;
     InventoryInput inventory;
     LabelSet labels;

@@ -98,33 +98,46 @@ QMap<PaymentMethod, qint64> ReportRepository::revenueByMethod(
     return byMethod;
 }
 
-ReportInput ReportRepository::loadInput(const QString &from, const QString &to) const
+namespace {
+
+// The rows of a report request. The stock is read first: its grouped statements hand over
+// their largest results while little else is held.
+ReportInput readInput(AppDatabase &db, const QString &from, const QString &to, InputForm form)
 {
-    need();
-    AppDatabase &db = ctx_.db();
     ReportInput input;
     input.from = from;
     input.to = to;
-    reports::RangeOrders orders = reports::ordersOfRange(db, from, to);
-    input.items = reports::soldItems(db, from, to);
-    input.products = reports::activeProducts(db);
-    reports::readTables(db, input.tableLabels, input.activeTableIds);
-    input.shifts = reports::shiftSummaries(db, from, to, orders);
-    input.paid = std::move(orders.paid);
-    input.voided = std::move(orders.voided);
-
     const QString inventoryStartKey = u"inventory_start"_s;
     const QString labelsKey = u"labels_json"_s;
     const QHash<QString, QString> settings = reports::settingsOf(db,
         {reports::moneyOpenCashKey(), reports::moneyOpenBankKey(), reports::moneyOpenEwalletKey(),
             reports::moneyOpenDateKey(), inventoryStartKey, labelsKey});
+    input.inventory
+        = reports::loadInventory(db, from, to, settingOf(settings, inventoryStartKey), form);
     input.money = reports::loadMoney(db, from, to, settings);
-    input.inventory = reports::loadInventory(db, from, to, settingOf(settings, inventoryStartKey));
     input.labels = LabelSet::fromJson(settingOf(settings, labelsKey));
+
+    reports::RangeOrders orders = reports::ordersOfRange(db, from, to);
+    input.items = reports::soldItems(db, from, to);
+    input.products = reports::activeProducts(db);
+    reports::readTables(db, input.tableLabels, input.activeTableIds);
+    input.shifts = reports::shiftSummaries(db, from, to, orders, form);
+    input.form = form;
+    input.paid = std::move(orders.paid);
+    input.voided = std::move(orders.voided);
     return input;
+}
+
+} // namespace
+
+ReportInput ReportRepository::loadInput(
+    const QString &from, const QString &to, InputForm form) const
+{
+    need();
+    return readInput(ctx_.db(), from, to, form);
 }
 
 QList<ReportGroup> ReportRepository::groups(const QString &from, const QString &to) const
 {
-    return allGroups(loadInput(from, to));
+    return allGroups(loadInput(from, to, InputForm::compact));
 }

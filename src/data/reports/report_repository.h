@@ -61,9 +61,11 @@ public:
     // Paid revenue per stored payment method; methods that did not occur are absent.
     QMap<PaymentMethod, qint64> revenueByMethod(const QString &from, const QString &to) const;
 
-    // Every row the report tables read, in a fixed number of statements for any range.
-    ReportInput loadInput(const QString &from, const QString &to) const;
-    // loadInput, then allGroups: the five groups with their 36 tables.
+    // Every row the report tables read, in a fixed number of statements for any range, in
+    // the form asked for.
+    ReportInput loadInput(
+        const QString &from, const QString &to, InputForm form = InputForm::complete) const;
+    // loadInput in the compact form, then allGroups: the five groups with their 36 tables.
     QList<ReportGroup> groups(const QString &from, const QString &to) const;
 
 private:

@@ -3,6 +3,8 @@
 #include "data/db/sql_value.h"
 #include "domain/stored_enums.h"
 
+#include <QSet>
+
 #include <optional>
 
 // Typed reads of one select row by column position, for the report and export reads that
@@ -50,6 +52,28 @@ template<StoredEnumType E> std::optional<E> optionalEnumAt(const QList<SqlValue>
         return storedEnumFromIndex<E>(*index);
     return std::nullopt;
 }
+
+// One shared copy of each text a long read meets: a year of rows repeats a few hundred
+// dates, names and reasons, each of which would otherwise be held once per row.
+class TextPool
+{
+public:
+    QString operator()(const QString &text)
+    {
+        const auto it = texts_.constFind(text);
+        if (it != texts_.constEnd())
+            return *it;
+        texts_.insert(text);
+        return text;
+    }
+    std::optional<QString> operator()(const std::optional<QString> &text)
+    {
+        return text ? std::optional<QString>((*this)(*text)) : std::nullopt;
+    }
+
+private:
+    QSet<QString> texts_;
+};
 
 // An order's status; a value the program does not know reads as open, as an order nobody
 // has settled.

@@ -1,6 +1,7 @@
 #include "data/reports/sales_report.h"
 
 #include "data/reports/report_texts.h"
+#include "data/reports/whole_shifts.h"
 #include "domain/date_texts.h"
 #include "domain/order_labels.h"
 
@@ -143,7 +144,9 @@ ReportTable revenueByShift(const ReportInput &input)
 
     qint64 totalN = 0, totalRevenue = 0;
     QSet<qint64> inShifts;
-    for (const ShiftSummary &s : input.shifts) {
+    const WholeShifts whole(input);
+    for (const ShiftSummary &stored : input.shifts) {
+        const ShiftSummary s = whole.of(stored);
         qint64 revenue = 0, cash = 0;
         for (const CafeOrder &order : s.paidOrders) {
             inShifts.insert(order.id);

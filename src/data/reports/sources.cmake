@@ -15,6 +15,8 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/money_report_reads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inventory_report_reads.h
   ${CMAKE_CURRENT_LIST_DIR}/inventory_report_reads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/whole_shifts.h
+  ${CMAKE_CURRENT_LIST_DIR}/whole_shifts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_repository.h
   ${CMAKE_CURRENT_LIST_DIR}/report_repository.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sales_report.h

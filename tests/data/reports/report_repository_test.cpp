@@ -601,6 +601,114 @@ TEST_F(ReportStoreTest, OpeningStockAndRangeMovementsEqualAPlainPassOverTheLedge
     }
 }
 
+// The report groups take their input in the compact form (the sale movements summed by the
+// database, a shift's orders of the range left with the range's orders): every table must
+// come out exactly as from the complete input. The shifts have orders dated in and outside
+// the ranges, paid and voided; the ledger holds
+// sales before and after the day stock tracking started, of a product renamed mid-range and
+// sold under both names in one order, returns with and without a write-off, an ingredient
+// moved only by hand, a reversed receipt, counts and a receipt dated back.
+TEST_F(ReportStoreTest, GroupsFromTheCompactInputEqualThoseFromTheCompleteOne)
+{
+    setSetting(u"inventory_start"_s, u"2025-03-03"_s);
+    const InventoryRepository stock(StoreContext(*db, clock.clock(), session.actorFn()));
+    const InventoryRepository bare(StoreContext::internal(*db, clock.clock()));
+    const auto day
+        = [&](int d, int hour = 9) { clock.set(QDateTime(QDate(2025, 3, d), QTime(hour, 0))); };
+    day(1);
+    const qint64 milk = stock.addIngredient(u"Sữa"_s, u"ml"_s, 100);
+    const qint64 beans = stock.addIngredient(u"Cà phê hạt"_s, u"g"_s, 0);
+    const qint64 ice = stock.addIngredient(u"Đá"_s, u"g"_s, 0);
+    const qint64 cups = stock.addIngredient(u"Ly giấy"_s, u"cái"_s, 0);
+    db->execute(u"INSERT INTO recipe_lines (product_id, ingredient_id, qty) VALUES "
+                "(?1, ?2, 150), (?1, ?3, 20), (?4, ?5, 200)"_s,
+        {latte, milk, beans, peach, ice});
+    stock.addOpening(milk, 5'000, 150'000, std::nullopt, QString());
+    stock.addOpening(beans, 2'000, 400'000, std::nullopt, QString());
+    stock.addOpening(cups, 100, 50'000, std::nullopt, QString());
+    for (int d = 1; d <= 8; ++d) {
+        day(d);
+        if (d == 5)
+            db->execute(u"UPDATE products SET name = ?1 WHERE id = ?2"_s, {u"Bạc xỉu"_s, latte});
+        const QString date = ymd(QDate(2025, 3, d));
+        // A shift a day but the last: each with an order paid after midnight, dated the next
+        // day, and a voided one.
+        const auto shift = d == 8
+            ? std::nullopt
+            : std::optional(
+                db->shifts().insert(ShiftsCompanion::insert({.openedAt = at(date + u" 06:00:00"_s),
+                    .openingCashVnd = 100'000,
+                    .closedAt = at(date + u" 23:59:00"_s)})));
+        const qint64 order = addOrder(date, OrderStatus::paid, 99'000,
+            d % 2 ? PaymentMethod::cash : PaymentMethod::card, 10, shift);
+        if (shift) {
+            addOrder(ymd(QDate(2025, 3, d + 1)), OrderStatus::paid, 12'000, PaymentMethod::cash, 0,
+                shift);
+            addOrder(date, OrderStatus::voided, 7'000, std::nullopt, 11, shift);
+        }
+        addLine(order, latte, d < 5 ? u"Cà phê sữa"_s : u"Bạc xỉu"_s, 1 + d % 3, 29'000);
+        if (d == 6)
+            addLine(order, latte, u"Cà phê sữa"_s, 2, 58'000);
+        addLine(order, peach, u"Trà đào"_s, 1, 35'000);
+        addLine(order, std::nullopt, u"Bánh"_s, 1, 20'000);
+        bare.deductForOrder(order, manager);
+        if (d % 3 == 0)
+            bare.returnForOrder(order, d % 2 == 0, manager, u"Khách đổi ý"_s);
+        stock.receive(ice, 1'000, 20'000 + d, std::nullopt, QString(), std::nullopt, u"Đá Sạch"_s);
+        stock.writeOff(beans, 5 * d, u"Rơi vãi"_s, d % 2 == 0);
+        stock.writeOff(cups, 3, u"Hỏng"_s, false);
+        if (d == 4)
+            stock.confirmCount({{milk, 4'000}, {beans, 1'500}, {ice, 10}}, u"Giữa tuần"_s);
+        if (d == 5)
+            stock.reverse(
+                stock.receive(beans, 90, 9'000, std::nullopt, QString(), std::nullopt, QString()),
+                u"Nhập nhầm"_s);
+        if (d >= 3) {
+            day(d, 15);
+            stock.receive(milk, 300, 9'000, QDateTime(QDate(2025, 3, d - 2), QTime(8, 0)),
+                QString(), std::nullopt, QString());
+        }
+    }
+
+    const auto tablesOf = [](const QList<ReportGroup> &groups) {
+        QList<QStringList> out;
+        for (const ReportGroup &g : groups) {
+            for (const ReportTable &t : g.tables) {
+                out.append({t.id, t.title, t.notes.join(u'\n'), t.emptyText});
+                for (const ReportRow &row : t.rows)
+                    out.append(texts(t, row));
+                out.append(totalTexts(t));
+            }
+        }
+        return out;
+    };
+    struct Range
+    {
+        const char *from, *to;
+    };
+    for (const Range &r : {Range {"2025-02-01", "2025-02-28"}, Range {"2025-03-02", "2025-03-02"},
+             Range {"2025-03-03", "2025-03-05"}, Range {"2025-03-06", "2025-03-06"},
+             Range {"2025-03-01", "2025-03-31"}}) {
+        const QString from = QString::fromLatin1(r.from), to = QString::fromLatin1(r.to);
+        const ReportInput compact = screen().loadInput(from, to, InputForm::compact);
+        const InventoryInput &summed = compact.inventory;
+        for (const StockMovement &m : summed.movements)
+            EXPECT_TRUE(m.kind != StockKind::sale && m.kind != StockKind::saleReturn) << r.from;
+        for (const ShiftSummary &s : compact.shifts) {
+            for (const QList<CafeOrder> *orders : {&s.paidOrders, &s.voidedOrders}) {
+                for (const CafeOrder &o : *orders)
+                    EXPECT_FALSE(o.businessDate >= from && o.businessDate <= to) << r.from;
+            }
+        }
+        if (to >= u"2025-03-03"_s) { // stock is deducted from that day on
+            EXPECT_FALSE(summed.saleFlows.isEmpty() || summed.saleCosts.isEmpty()) << r.from;
+        }
+        EXPECT_EQ(tablesOf(exportReads().groups(from, to)),
+            tablesOf(allGroups(screen().loadInput(from, to))))
+            << r.from;
+    }
+}
+
 // A product renamed in the middle of the range is sold under both names, once both in one
 // order (opened before the rename, completed after it). Each name's row carries the cost of
 // its own lines, and the rows add up to the ledger's sale movements.
