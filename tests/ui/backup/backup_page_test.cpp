@@ -273,6 +273,39 @@ TEST_F(BackupPageTest, RestoreAfterPreviewAndTickDisconnectsClientsAndClearsTheO
     EXPECT_TRUE(waitFor([&] { return copies().isEmpty(); }));
 }
 
+// The box a person ticks before a restore shows where the keyboard is, ticked or not, with the
+// pointer on it or away.
+TEST_F(BackupPageTest, TheRestoreConfirmationsBoxShowsAFocusRing)
+{
+    const QString path = files.filePath(vn("plain.korvane"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(backupBytes());
+    file.close();
+    const BackupPreview preview = backups()->inspect(path);
+    RestoreDialog restore(nullptr, preview, services().labels());
+    restore.show();
+    restore.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&restore));
+    QCheckBox *box = restore.understood();
+    for (const bool ticked : {false, true}) {
+        for (const bool pointed : {false, true}) {
+            SCOPED_TRACE(std::string(ticked ? "ticked" : "not ticked")
+                + (pointed ? ", under the pointer" : ""));
+            box->setChecked(ticked);
+            const QPoint at = pointed ? box->mapTo(&restore, box->rect().center()) : QPoint(2, 2);
+            QTest::mouseMove(restore.windowHandle(), at);
+            QCoreApplication::processEvents();
+            const FocusChange change = focusChangeOf(box);
+            keepPicture(&restore,
+                QStringLiteral("restore-box-focus%1%2")
+                    .arg(ticked ? QStringLiteral("-ticked") : QString(),
+                        pointed ? QStringLiteral("-hovered") : QString()));
+            EXPECT_TRUE(change.isRing()) << change.describe();
+        }
+    }
+}
+
 TEST_F(BackupPageTest, AFileThatFailsTheCheckNeverReachesTheRestoreDialog)
 {
     pickAnswer = QByteArray("this is no backup");
