@@ -108,6 +108,12 @@ TEST_F(BackupPageTest, TabFollowsTheCardsFromTopToBottomAfterTheirButtonsAreMade
             {vn("Đổi mật khẩu"), vn("Tạo mã khôi phục mới"), vn("Sao lưu ngay"), vn("Tắt"),
                 vn("Tạo bản sao lưu"), vn("Chọn tệp để khôi phục"), vn("Xóa toàn bộ dữ liệu")}},
     };
+    // The screen opens on its first button, also when the encryption read made it anew.
+    ASSERT_TRUE(waitFor([&] { return !page->backupCard()->footer().isEmpty(); }));
+    waitFor([] { return false; }, 100);
+    const auto *first = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    EXPECT_EQ(first ? first->text() : QString(), vn("Bật mã hóa"));
+
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.change();
