@@ -248,6 +248,7 @@ QPushButton[variant="filled"]:focus, QPushButton[variant="tonal"]:focus,
 QPushButton[variant="danger"]:focus { border: 3px solid @onSurface; padding: 0 17px; }
 QPushButton[variant="danger"]:focus { padding: 0 21px; }
 QCheckBox:focus, QRadioButton:focus { border-color: @primary; }
+QFrame[surface="card"]:focus { border: 2px solid @primary; }
 QPushButton#addStaffButton:focus { border: 2px solid @primary; }
 QToolButton:focus, QToolButton:hover:focus, QToolButton:checked:focus { border-color: @primary; }
 QToolButton#removeEvidence:focus { border: 2px solid @surfaceContainerLowest; }

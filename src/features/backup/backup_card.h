@@ -7,7 +7,9 @@ class QLabel;
 class QVBoxLayout;
 
 // A card of the backup screen: a title, a text, one button or a row of buttons, and a short
-// footer in small type shown only when it is not empty.
+// footer in small type shown only when it is not empty. Buttons it is given while on screen (a
+// row made anew when a setting changes) take their place in the Tab order where the card
+// stands, not after the last control of the window.
 class BackupCard : public QFrame
 {
     Q_OBJECT
@@ -24,9 +26,15 @@ public:
     void setFooter(const QString &footer);
     QString footer() const;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    void placeControlsInTabOrder();
+
     QLabel *text_;
     QVBoxLayout *content_;
     QHBoxLayout *actions_;
     QLabel *footer_;
+    bool placementQueued_ = false;
 };

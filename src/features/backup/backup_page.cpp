@@ -176,13 +176,17 @@ void BackupPage::readEncryption()
 
 void BackupPage::showEncryption()
 {
+    const bool on = encrypted_.value_or(false);
+    if (shownEncrypted_ == on)
+        return;
+    shownEncrypted_ = on;
     QHBoxLayout *row = encryption_->actions();
     while (QLayoutItem *item = row->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
         delete item;
     }
-    if (encrypted_.value_or(false)) {
+    if (on) {
         encryption_->setText(QStringLiteral(
             "Đã bật: mọi bản sao lưu mới đều được mã hóa. Mở tệp cần mật khẩu sao lưu hoặc mã khôi "
             "phục sao lưu; máy này không lưu mật khẩu. Mất cả hai thì các bản sao không thể mở lại."));

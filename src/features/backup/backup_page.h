@@ -57,6 +57,9 @@ private:
     BackupCard *backupCard_ = nullptr;
     QList<QPushButton *> actionButtons_;
     std::optional<bool> encrypted_;
+    // The form the encryption card's buttons show (on or off), so they are made anew only
+    // when it changes: a button made anew takes the focus and the Tab place of nothing.
+    std::optional<bool> shownEncrypted_;
     bool busy_ = false;
 };
 

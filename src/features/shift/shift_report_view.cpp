@@ -40,6 +40,10 @@ ShiftReportView::ShiftReportView(QWidget *parent)
 {
     setObjectName(QStringLiteral("shiftReport"));
     styleAsCard(this);
+    // A Tab stop of its own, ringed, where Enter does nothing: the focus has a place to rest on
+    // the report of a shift just opened other than "Chốt ca", where a second Enter would start
+    // closing it.
+    setFocusPolicy(Qt::TabFocus);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(6);

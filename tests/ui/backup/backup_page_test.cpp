@@ -4,7 +4,14 @@
 #include "features/backup/backup_card.h"
 #include "features/backup/backup_dialogs.h"
 #include "features/backup/backup_page.h"
+#include "app/korvane_app.h"
 #include "app/screen_wrapper.h"
+#include "app/stack_router.h"
+#include "services/paths.h"
+#include "ui/page_scaffold.h"
+#include "keyboard_support.h"
+
+#include <QToolButton>
 #include "data/repositories/settings_repository.h"
 #include "support/held_lanes.h"
 #include "ui/recovery_code_dialog.h"
@@ -58,6 +65,85 @@ TEST_F(BackupPageTest, FiveCardsWithEncryptionOffUntilKnown)
     encrypt();
     ASSERT_TRUE(waitFor([&] { return findButton(page.encryptionCard(), vn("Đổi mật khẩu")) != nullptr; }));
     EXPECT_NE(findButton(page.encryptionCard(), vn("Tạo mã khôi phục mới")), nullptr);
+}
+
+// Tab reads the screen as the eye does, top to bottom and left to right, also after a card made
+// its buttons anew (the encryption read in the background, a setting switched): from the back
+// arrow once round the window, the body's buttons come in the order they stand.
+TEST_F(BackupPageTest, TabFollowsTheCardsFromTopToBottomAfterTheirButtonsAreMadeAnew)
+{
+    KorvaneApp window(services());
+    window.resize(1024, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(waitFor([&] { return window.router().location() == paths::home; }));
+    window.router().push(paths::backup);
+    ASSERT_TRUE(waitFor([&] { return window.router().location() == paths::backup; }));
+    auto *page = qobject_cast<BackupPage *>(window.router().currentScreen());
+    ASSERT_NE(page, nullptr);
+    const PageScaffold *scaffold = page->findChild<PageScaffold *>();
+    ASSERT_NE(scaffold, nullptr);
+    QWidget *back = scaffold->backButton();
+    ASSERT_TRUE(back && back->isVisible());
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        QStringList buttons;
+    };
+    const QDateTime now = services().clock()();
+    const QList<Case> cases {
+        {"encryption off, read in the background", [] {},
+            {vn("Bật mã hóa"), vn("Bật sao lưu tự động"), vn("Tạo bản sao lưu"),
+                vn("Chọn tệp để khôi phục"), vn("Xóa toàn bộ dữ liệu")}},
+        {"encryption and the automatic backup switched on",
+            [&] {
+                encrypt();
+                setAutoBackupKeys({{vn("ab_enabled"), vn("1")}, {vn("ab_folder"), vn("/media/usb")},
+                    {vn("ab_enabled_at"), autoBackupTimeText(now)},
+                    {vn("ab_last_ok"), autoBackupTimeText(now)}});
+            },
+            {vn("Đổi mật khẩu"), vn("Tạo mã khôi phục mới"), vn("Sao lưu ngay"), vn("Tắt"),
+                vn("Tạo bản sao lưu"), vn("Chọn tệp để khôi phục"), vn("Xóa toàn bộ dữ liệu")}},
+    };
+    // The screen opens on its first button, also when the encryption read made it anew.
+    ASSERT_TRUE(waitFor([&] { return !page->backupCard()->footer().isEmpty(); }));
+    waitFor([] { return false; }, 100);
+    const auto *first = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    EXPECT_EQ(first ? first->text() : QString(), vn("Bật mã hóa"));
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        // The last-backup line is read after the encryption, on the same worker; the rows made
+        // anew settle in the turns after.
+        ASSERT_TRUE(waitFor([&] { return !page->backupCard()->footer().isEmpty(); }));
+        ASSERT_TRUE(waitFor([&] {
+            for (const QString &text : c.buttons) {
+                QAbstractButton *button = findButton(page, text);
+                if (!button || !button->isVisible())
+                    return false;
+            }
+            return true;
+        }));
+        waitFor([] { return false; }, 100);
+
+        back->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (int step = 0; step < 30; ++step) {
+            pressKey(Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus || focus == back)
+                break;
+            auto *button = qobject_cast<QAbstractButton *>(focus);
+            if (button && scaffold->body()->isAncestorOf(button))
+                reached << button->text();
+        }
+        EXPECT_EQ(reached.join(QStringLiteral(" | ")).toStdString(),
+            c.buttons.join(QStringLiteral(" | ")).toStdString());
+    }
 }
 
 TEST_F(BackupPageTest, SavingRecordsTheTimeOnlyWhenTheFileWasSaved)
@@ -191,6 +277,39 @@ TEST_F(BackupPageTest, RestoreAfterPreviewAndTickDisconnectsClientsAndClearsTheO
     EXPECT_EQ(auditCount(vn("backup_restored")), 1);
     EXPECT_EQ(copiesWhileShown.size(), 1);
     EXPECT_TRUE(waitFor([&] { return copies().isEmpty(); }));
+}
+
+// The box a person ticks before a restore shows where the keyboard is, ticked or not, with the
+// pointer on it or away.
+TEST_F(BackupPageTest, TheRestoreConfirmationsBoxShowsAFocusRing)
+{
+    const QString path = files.filePath(vn("plain.korvane"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(backupBytes());
+    file.close();
+    const BackupPreview preview = backups()->inspect(path);
+    RestoreDialog restore(nullptr, preview, services().labels());
+    restore.show();
+    restore.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&restore));
+    QCheckBox *box = restore.understood();
+    for (const bool ticked : {false, true}) {
+        for (const bool pointed : {false, true}) {
+            SCOPED_TRACE(std::string(ticked ? "ticked" : "not ticked")
+                + (pointed ? ", under the pointer" : ""));
+            box->setChecked(ticked);
+            const QPoint at = pointed ? box->mapTo(&restore, box->rect().center()) : QPoint(2, 2);
+            QTest::mouseMove(restore.windowHandle(), at);
+            QCoreApplication::processEvents();
+            const FocusChange change = focusChangeOf(box);
+            keepPicture(&restore,
+                QStringLiteral("restore-box-focus%1%2")
+                    .arg(ticked ? QStringLiteral("-ticked") : QString(),
+                        pointed ? QStringLiteral("-hovered") : QString()));
+            EXPECT_TRUE(change.isRing()) << change.describe();
+        }
+    }
 }
 
 TEST_F(BackupPageTest, AFileThatFailsTheCheckNeverReachesTheRestoreDialog)

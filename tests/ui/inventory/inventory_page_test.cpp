@@ -7,6 +7,7 @@
 #include "features/inventory/stock_tile_delegate.h"
 #include "features/settings/limited_text_field.h"
 #include "inventory/inventory_ui_fixture.h"
+#include "keyboard_support.h"
 #include "support/held_lanes.h"
 #include "ui/async_body.h"
 #include "ui/money_field.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -411,5 +413,101 @@ TEST_F(InventoryPageTest, TheRowMenuOpensByKeyboard)
         EXPECT_TRUE(items.contains(u("Sửa tên / ngưỡng tồn"))) << items.join(u'|').toStdString();
         menu->close();
         ASSERT_TRUE(waitFor([] { return !QApplication::activePopupWidget(); }));
+    }
+}
+
+// By keyboard alone: on the stock history, the arrows reach a receipt, Enter or the menu key asks
+// for the reason of its reversal, Escape leaves it untouched, a reason typed and Enter reverse
+// it; a row that offers no reversal answers neither key. The focus stays on the list throughout.
+TEST_F(InventoryPageTest, AReceiptIsReversedFromTheHistoryByKeyboard)
+{
+    const qint64 beans = addIngredient(u("Cà phê hạt"));
+    const qint64 receipt = receive(beans, 2000, 100'000);
+    auto store = inventory();
+    onWorker([=] { store->writeOff(beans, 500, QStringLiteral("Hỏng"), false); });
+
+    InventoryPage page(services(), router);
+    page.resize(1100, 800);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.tabs()->setCurrentWidget(page.historyTab());
+    MovementListModel *model = page.historyTab()->model();
+    QListView *list = page.historyTab()->list();
+    ASSERT_TRUE(waitFor([&] {
+        return model->rowCount() == 2 && !page.watch()->ingredients().isLoading() && list->isVisible();
+    }));
+    ASSERT_EQ(model->movements().at(1).id, receipt);
+
+    // Every question that opens is counted and answered by keys, in turn, from the event loop
+    // that runs inside it.
+    QList<std::function<void()>> answers {
+        [] { pressKey(Qt::Key_Escape); },
+        [] {
+            typeOnKeyboard(QStringLiteral("nhap nham"));
+            pressKey(Qt::Key_Return);
+        },
+    };
+    int asked = 0;
+    QString title;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->property("counted").toBool())
+            return;
+        if (!dialog->isAncestorOf(QApplication::focusWidget()))
+            return;
+        dialog->setProperty("counted", true);
+        ++asked;
+        title.clear();
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            if (label->text().startsWith(u("Đảo phiếu kho")))
+                title = label->text();
+        if (!answers.isEmpty())
+            answers.takeFirst()();
+        else
+            dialog->reject();
+    });
+    watch.start();
+
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    pressKey(Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex().row(), 1);
+
+    // The menu key asks; Escape leaves the receipt as it was.
+    pressKey(Qt::Key_Menu);
+    ASSERT_TRUE(waitFor([&] { return asked == 1 && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(title, u("Đảo phiếu kho #") + QString::number(receipt));
+    // The offscreen platform does not give the activation back as a window system does.
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(model->isReversed(model->movements().at(1)));
+
+    // Enter asks again; the reason typed and Enter reverse it.
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        return asked == 2 && !QApplication::activeModalWidget() && model->rowCount() == 3
+            && model->isReversed(model->movements().at(2));
+    }));
+    EXPECT_EQ(model->titleOf(model->movements().at(0)), u("Phiếu đảo · Cà phê hạt"));
+    EXPECT_EQ(ingredient(beans).stockQty, -500);
+    // The offscreen platform does not give the activation back as a window system does.
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == list; }, 2000));
+
+    // Neither the reversal nor the reversed receipt offers a reversal: both keys do nothing.
+    for (const int row : {0, 2}) {
+        list->setCurrentIndex(model->index(row));
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Menu}) {
+            SCOPED_TRACE(std::to_string(row) + " " + std::to_string(int(key)));
+            pressKey(key);
+            waitFor([&] { return asked > 2; }, 200);
+            EXPECT_EQ(asked, 2);
+            EXPECT_EQ(QApplication::focusWidget(), list);
+        }
     }
 }

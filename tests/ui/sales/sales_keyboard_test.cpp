@@ -23,6 +23,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -416,6 +417,37 @@ TEST_F(SalesKeyboardTest, OpeningAndClosingAShiftByEnterKeepsTheFocusOnTheScreen
     waitFor([screen] { return focusRestsInBody(screen); }, 2000);
     EXPECT_TRUE(focusRestsInBody(screen));
     keepPicture(window.get(), QStringLiteral("shift-keyboard-after-open"));
+
+    // The focus never rests on the action that ends what was just done: a second Enter from a
+    // person who saw nothing happen does not start closing the shift just opened.
+    EXPECT_NE(QApplication::focusWidget(), shownButton(screen, QStringLiteral("Chốt ca")));
+    // A question that opens is counted and declined; the watch ends with this block.
+    {
+        bool asked = false;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&asked] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                dialog && dialog->isVisible()) {
+                asked = true;
+                dialog->reject();
+            }
+        });
+        answer.start();
+        pressKey(Qt::Key_Return);
+        waitFor([&asked] { return asked; }, 300);
+        EXPECT_FALSE(asked) << "a second Enter started closing the shift";
+    }
+    ASSERT_TRUE(waitFor([] { return !QApplication::activeModalWidget(); }));
+    giveBackActivation();
+    EXPECT_TRUE(focusRestsInBody(screen));
+
+    // It rests on the report itself, ringed.
+    QWidget *report = screen->findChild<QWidget *>(QStringLiteral("shiftReport"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), report);
+    const FocusChange change = focusChangeOf(report);
+    EXPECT_TRUE(change.isRing()) << change.describe();
 
     // Closed from the keyboard: the report gives way to the opening card.
     QAbstractButton *close = shownButton(screen, QStringLiteral("Chốt ca"));
