@@ -4,6 +4,7 @@
 
 #include "ui/style_roles.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,8 @@ namespace {
 constexpr int kMargin = 16;
 // Below the app bar, for a notice moved to the top.
 constexpr int kTopClearance = 72;
+// Between a dialog's content and a notice below it.
+constexpr int kGapBelowContent = 16;
 
 // The text with a break opportunity (a zero-width space) after each joining character: a
 // file name such as "korvane_bao_cao_tong_hop_2026-12-01_2026-12-15.xlsx" is one word to the
@@ -30,6 +33,27 @@ QString breakableText(const QString &text)
             out += QChar(0x200B);
     }
     return out;
+}
+
+// Gives `room` below the content that `layout` lays out within `margins`. A part whose height
+// follows the room the dialog has left (a body that scrolls beyond it) is measured again, and
+// the dialog takes its new size now, so the notice can be placed in it.
+void setRoomBelowContent(QLayout &layout, const QMargins &margins, int room)
+{
+    layout.setContentsMargins(margins + QMargins(0, 0, 0, room));
+    for (int i = 0; i < layout.count(); ++i) {
+        if (QWidget *part = layout.itemAt(i)->widget())
+            part->updateGeometry();
+    }
+    layout.activate();
+}
+
+// The height `notice` takes at `width`, its text wrapped.
+int heightAt(const QWidget &notice, int width)
+{
+    const QLayout *layout = notice.layout();
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                       : notice.sizeHint().height();
 }
 
 } // namespace
@@ -84,7 +108,7 @@ void NoticeHost::showNotice(const QString &text, NoticeKind kind)
     text_ = text;
     label_->setText(breakableText(text));
     close_->setVisible(kind == NoticeKind::error);
-    placeAtBottom();
+    place();
     show();
     raise();
     if (kind == NoticeKind::news)
@@ -100,6 +124,7 @@ void NoticeHost::hideNotice()
 {
     hideTimer_.stop();
     hide();
+    giveRoomBack();
     label_->clear();
     text_.clear();
 }
@@ -112,16 +137,48 @@ QString NoticeHost::currentText() const
 bool NoticeHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden())
-        placeAtBottom();
+        place();
     return QFrame::eventFilter(watched, event);
+}
+
+void NoticeHost::place()
+{
+    QWidget *window = parentWidget();
+    // A dialog is small and every part of it is content the person is reading: laid over it,
+    // the notice would hide the very text it is about.
+    if (QLayout *layout = window->layout(); layout && qobject_cast<QDialog *>(window))
+        placeBelowContent(window, layout);
+    else
+        placeAtBottom();
+}
+
+void NoticeHost::placeBelowContent(QWidget *dialog, QLayout *layout)
+{
+    const QMargins margins = layout->contentsMargins() - QMargins(0, 0, 0, roomBelowContent_);
+    const int width = std::max(0, dialog->width() - margins.left() - margins.right());
+    const int height = heightAt(*this, width);
+    if (const int room = height + kGapBelowContent; room != roomBelowContent_) {
+        setRoomBelowContent(*layout, margins, room);
+        roomBelowContent_ = room;
+    }
+    setGeometry(margins.left(), dialog->height() - margins.bottom() - height, width, height);
+}
+
+void NoticeHost::giveRoomBack()
+{
+    if (roomBelowContent_ == 0)
+        return;
+    if (QLayout *layout = parentWidget()->layout())
+        setRoomBelowContent(
+            *layout, layout->contentsMargins() - QMargins(0, 0, 0, roomBelowContent_), 0);
+    roomBelowContent_ = 0;
 }
 
 void NoticeHost::placeAtBottom()
 {
     const QWidget *window = parentWidget();
     const int width = std::clamp(window->width() - 2 * kMargin, 0, kWidth);
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                     : sizeHint().height();
+    const int height = heightAt(*this, width);
     // The buttons a person may want to press while the notice shows.
     QList<QRect> actions;
     for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {

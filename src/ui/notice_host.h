@@ -4,6 +4,7 @@
 #include <QTimer>
 
 class QLabel;
+class QLayout;
 class QToolButton;
 
 // What a notice tells: news goes by itself, a failure waits until the person closes it.
@@ -12,7 +13,9 @@ enum class NoticeKind { news, error };
 // The floating notice of one window: a dark bar 420 pixels wide (less on a narrower window),
 // that shows one message for 4 seconds (an error until its "Đóng" button is pressed), at the
 // bottom centre unless a button shows there, then where it covers no button (a bottom corner,
-// the top), or the least of them. A new message replaces the one
+// the top), or the least of them. In a dialog it covers nothing of it: the dialog grows by a
+// strip below its content, where the notice shows, as wide as the content, and gives the strip
+// back as the notice goes. A new message replaces the one
 // shown instead of queueing behind it. Long words (a file's name or path) wrap inside, after
 // "_", "/", "." or "-", so the whole message stays on screen.
 class NoticeHost : public QFrame
@@ -44,12 +47,18 @@ protected:
 
 private:
     explicit NoticeHost(QWidget *window);
+    void place();
     void placeAtBottom();
+    // Places the notice in a strip added below the content of `dialog`, laid out by `layout`.
+    void placeBelowContent(QWidget *dialog, QLayout *layout);
+    void giveRoomBack();
 
     QLabel *label_;
     QToolButton *close_;
     QString text_;
     QTimer hideTimer_;
+    // The height added below a dialog's content for the notice, none when it shows none.
+    int roomBelowContent_ = 0;
 };
 
 // Shows `text` in the floating notice of `from`'s window. Does nothing when `from` is null.

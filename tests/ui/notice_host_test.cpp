@@ -1,7 +1,13 @@
 #include "ui/notice_host.h"
+
+#include "domain/app_exception.h"
+#include "ui/app_dialog.h"
+#include "ui/recovery_code_dialog.h"
 #include "widget_test_support.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -104,4 +110,95 @@ TEST_F(Notices, AnErrorStaysUntilItIsClosed)
     // News after an error goes by itself again, without the close button.
     showNotice(button, QStringLiteral("Đã lưu."));
     EXPECT_FALSE(error->closeButton()->isVisible());
+}
+
+// A dialog is all content: an error shown in it takes a strip of its own below the content, the
+// dialog grows to hold it, stays on the screen, and gives the room back once it is closed.
+TEST(NoticesInDialogs, SitClearOfEveryPartOfTheDialog)
+{
+    ensureThemed();
+    QWidget screen;
+    screen.resize(1024, 600);
+    screen.show();
+    const QString longText = QStringLiteral(
+        "Không in được: chưa cài máy in nào trên máy này. Hãy cài máy in trong hệ điều hành rồi "
+        "thử lại, hoặc viết mã ra giấy.");
+    const QRect room = screen.screen()->availableGeometry();
+    struct Case
+    {
+        const char *name;
+        std::function<AppDialog *()> open;
+        // What the person does in the dialog that ends in the error notice.
+        std::function<void(AppDialog *)> fail;
+    };
+    const Case cases[] = {
+        {"the owner's recovery code, printed without a printer",
+            [&] {
+                return new RecoveryCodeDialog(&screen,
+                    QStringLiteral("ABCD-EFGH-JKLM-NPQR-STUV-WXYZ"), RecoveryKind::owner,
+                    [&longText](const QString &, RecoveryKind) { throw AppException(longText); });
+            },
+            [](AppDialog *dialog) {
+                QTest::mouseClick(findButton(dialog, QStringLiteral("In ra giấy")), Qt::LeftButton);
+            }},
+        {"a question of one sentence",
+            [&] {
+                auto *dialog = new AppDialog(&screen, QStringLiteral("Xóa món?"));
+                dialog->body()->addWidget(
+                    new QLabel(QStringLiteral("Món sẽ không còn trong thực đơn.")));
+                dialog->addButton(QStringLiteral("Hủy"), ButtonVariant::text);
+                dialog->addButton(QStringLiteral("Xóa"), ButtonVariant::filled);
+                return dialog;
+            },
+            [&longText](AppDialog *dialog) {
+                showErrorNotice(findButton(dialog, QStringLiteral("Xóa")), longText);
+            }},
+        {"a body taller than the screen, which scrolls",
+            [&] {
+                auto *dialog = new AppDialog(&screen, QStringLiteral("Nhập kho"), 560);
+                for (int line = 0; line < 40; ++line)
+                    dialog->body()->addWidget(
+                        new QLabel(QStringLiteral("Dòng %1 của phiếu").arg(line + 1)));
+                dialog->addButton(QStringLiteral("Lưu"), ButtonVariant::filled);
+                return dialog;
+            },
+            [&longText](AppDialog *dialog) {
+                showErrorNotice(findButton(dialog, QStringLiteral("Lưu")), longText);
+            }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<AppDialog> dialog(c.open());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        settleLayout(*dialog);
+        const QSize before = dialog->size();
+        c.fail(dialog.get());
+        settleLayout(*dialog);
+        NoticeHost *notice = NoticeHost::findForWindow(dialog.get());
+        ASSERT_NE(notice, nullptr);
+        ASSERT_TRUE(notice->isVisible());
+        ASSERT_TRUE(notice->closeButton()->isVisible());
+        const QRect placed = notice->geometry();
+        EXPECT_TRUE(dialog->rect().contains(placed)) << "the notice leaves the dialog";
+        for (const QWidget *part : dialog->findChildren<QWidget *>()) {
+            if (part == notice || notice->isAncestorOf(part) || !part->isVisible())
+                continue;
+            // What shows of it: a part of a body that scrolled is cut at the body's edge.
+            QRect partPlaced(part->mapTo(dialog.get(), QPoint()), part->size());
+            for (const QWidget *around = part->parentWidget(); around != dialog.get();
+                 around = around->parentWidget())
+                partPlaced &= QRect(around->mapTo(dialog.get(), QPoint()), around->size());
+            EXPECT_FALSE(partPlaced.intersects(placed))
+                << part->metaObject()->className() << " " << part->objectName().toStdString()
+                << " under the notice";
+        }
+        const QRect frame = dialog->geometry();
+        EXPECT_TRUE(room.contains(frame)) << "the dialog grew off the screen: " << frame.y() << "+"
+                                          << frame.height() << " of " << room.height();
+
+        QTest::mouseClick(notice->closeButton(), Qt::LeftButton);
+        settleLayout(*dialog);
+        EXPECT_EQ(dialog->size(), before);
+    }
 }

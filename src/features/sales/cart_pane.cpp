@@ -416,7 +416,7 @@ std::shared_ptr<OrderRepository> CartPane::store()
 bool CartPane::dropIfNotOpen()
 {
     const std::optional<CafeOrder> shown = order();
-    if (paying_ || !shown || shown->status == OrderStatus::open
+    if (ending_ || !shown || shown->status == OrderStatus::open
         || services_.selectedOrder().value() != shown->id)
         return false;
     QString sentence = orderStateSentence(*shown);
@@ -491,11 +491,11 @@ void CartPane::pay()
         },
         services_.jobs());
     dialog->follow(orders->watchOrder(orderId));
-    paying_ = true;
+    ending_ = true;
     const bool paid = dialog.exec();
     if (!self)
         return;
-    paying_ = false;
+    ending_ = false;
     if (!paid) {
         // Closed because the order was paid or voided meanwhile: the cart lets go of it.
         dropIfNotOpen();
@@ -556,13 +556,20 @@ void CartPane::voidOrder()
     // Written on the database worker before the prompt hears that the void succeeded.
     const auto kitchenToTell = std::make_shared<bool>(false);
     // The dialog closes only once the order is voided; a refusal keeps the reason typed.
+    ending_ = true;
     const std::optional<QString> reason = promptText(this, QStringLiteral("Lý do hủy (bắt buộc)"),
         QStringLiteral("Hủy đơn #") + QString::number(shown->code), QString(), services_.jobs(),
         [orders, orderId, kitchenToTell](const QString &text) {
             *kitchenToTell = orders->voidOpenOrder(orderId, text);
         });
-    if (!self || !reason)
+    if (!self)
         return;
+    ending_ = false;
+    if (!reason) {
+        // Closed without voiding: the order may have been paid or voided elsewhere meanwhile.
+        dropIfNotOpen();
+        return;
+    }
     if (services_.selectedOrder().value() == orderId)
         services_.selectedOrder().clear();
     // The kitchen stops making what it had of the order. With no kitchen printer (any more) the

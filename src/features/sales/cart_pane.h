@@ -101,7 +101,9 @@ private:
     std::unique_ptr<LiveQuery<QList<KitchenCancel>>> cancels_;
     std::unique_ptr<LiveQuery<QList<DiningTable>>> tables_;
     QHash<qint64, QString> tableNames_;
-    bool paying_ = false; // the payment dialog of this cart is open and decides
+    // The payment or void dialog of this cart is open: its answer decides what becomes of the
+    // order, and a change of the order it causes is no news to the cashier.
+    bool ending_ = false;
 
     QStackedWidget *stack_ = nullptr;
     QLabel *placeholder_ = nullptr;

@@ -173,8 +173,9 @@ void PaymentDialog::onOrderChanged()
     }
     if (order.status != OrderStatus::open) {
         // Paid or voided elsewhere: nothing is left to pay. While this dialog's own payment
-        // runs, its answer decides.
-        if (!isSubmitting())
+        // runs, its answer decides, and so it does once given: the order's news of that very
+        // payment can come in the same turn, after the dialog closed as paid.
+        if (!isSubmitting() && isVisible())
             reject();
         return;
     }

@@ -721,7 +721,11 @@ protected:
         printer.host = QStringLiteral("127.0.0.1");
         printer.port = port;
         onWorker([store, printer] { store->savePrinterSettings(printer, PrinterRole::kitchen); });
-        ASSERT_TRUE(waitFor([&] { return kitchenPrintingEnabled(printerSettingsWatch(services())); }));
+        // This printer, not only a kitchen printer: the one of a case before may still show.
+        ASSERT_TRUE(waitFor([&] {
+            const PrinterSettingsWatch &watch = printerSettingsWatch(services());
+            return kitchenPrintingEnabled(watch) && watch.kitchen()->port == port;
+        }));
     }
     void turnKitchenPrinterOff()
     {

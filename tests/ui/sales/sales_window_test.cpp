@@ -442,9 +442,12 @@ TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays
             clickAt(findButton(dialog, QStringLiteral("Áp dụng")));
         });
     clickAt(page.cart()->discountButton());
+    // The cart may show the new total before the dialog has heard that it was stored: the
+    // cashier taps on once the dialog has gone, as a tap on the window behind it does nothing.
     ASSERT_TRUE(waitFor([&] {
         return page.cart()->totalsRows().size() == 3
-            && page.cart()->totalsRows().last().second == Money(45000).format();
+            && page.cart()->totalsRows().last().second == Money(45000).format()
+            && !QApplication::activeModalWidget();
     })) << (QApplication::activeModalWidget()
                    ? visibleTexts(*QApplication::activeModalWidget()).join(QStringLiteral(" | ")).toStdString()
                    : std::string("no dialog"))
@@ -468,8 +471,12 @@ TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays
 
     // Payment: "Đủ", "Xác nhận thanh toán", then "Xong" on the change.
     bool paidShown = false;
+    bool paymentShown = false;
+    int paymentResult = -1;
     whenDialogOpens([](QDialog *d) { return showsButton(d, QStringLiteral("Xác nhận thanh toán")); },
         [&](QDialog *dialog) {
+            paymentShown = true;
+            QObject::connect(dialog, &QDialog::finished, dialog, [&](int r) { paymentResult = r; });
             clickAt(findButton(dialog, QStringLiteral("Đủ")));
             whenDialogOpens([](QDialog *d) { return showsButton(d, QStringLiteral("Xong")); },
                 [&](QDialog *paid) {
@@ -479,7 +486,12 @@ TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays
             clickAt(findButton(dialog, QStringLiteral("Xác nhận thanh toán")));
         });
     clickAt(page.cart()->payButton());
-    ASSERT_TRUE(waitFor([&] { return paidShown && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(waitFor([&] { return paidShown && !QApplication::activeModalWidget(); }))
+        << "payment shown: " << paymentShown << ", its result: " << paymentResult
+        << "; paid shown: " << paidShown << "; "
+        << (QApplication::activeModalWidget()
+                   ? visibleTexts(*QApplication::activeModalWidget()).join(QStringLiteral(" | ")).toStdString()
+                   : std::string("no dialog"));
     EXPECT_FALSE(shell.services().selectedOrder().value().has_value());
     AppDatabase &db = *shell.services().database();
     const QList<CafeOrder> paid = shell.onWorker([&db] {
