@@ -195,8 +195,8 @@ QMenu::item:selected { background: @onSurface/8; }
 QMenu::item:disabled { color: @onSurface/38; }
 QMenu::separator { height: 1px; background: @outlineVariant; margin: 8px 0; }
 
-QTabBar::tab { min-height: 44px; padding: 0 16px; color: @onSurfaceVariant; border: none;
-    border-bottom: 2px solid transparent; background: transparent; }
+QTabBar::tab { min-height: 44px; padding: 0 14px; color: @onSurfaceVariant;
+    border: 2px solid transparent; background: transparent; }
 QTabBar::tab:selected { color: @primary; border-bottom-color: @primary; }
 QHeaderView::section { background: @surfaceContainer; padding: 8px; border: none;
     border-bottom: 1px solid @outlineVariant; font-weight: 500; }
@@ -252,6 +252,7 @@ QFrame[surface="card"]:focus { border: 2px solid @primary; }
 QPushButton#addStaffButton:focus { border: 2px solid @primary; }
 QToolButton:focus, QToolButton:hover:focus, QToolButton:checked:focus { border-color: @primary; }
 QToolButton#removeEvidence:focus { border: 2px solid @surfaceContainerLowest; }
+QTabBar::tab:focus, QTabBar::tab:selected:focus { border-color: @primary; }
 )css";
 
 } // namespace

@@ -73,10 +73,19 @@ void ListTile::paintEvent(QPaintEvent *)
 {
     if (!interactive_ || !(hovered_ || isDown() || hasFocus()))
         return;
-    QColor overlay(scheme::onSurface);
-    overlay.setAlphaF(isDown() ? 0.12F : 0.08F);
     QPainter painter(this);
-    painter.fillRect(rect(), overlay);
+    if (hovered_ || isDown()) {
+        QColor overlay(scheme::onSurface);
+        overlay.setAlphaF(isDown() ? 0.12F : 0.08F);
+        painter.fillRect(rect(), overlay);
+    }
+    // A shade alone would read the same as the row under the pointer: the keyboard's row
+    // gets the ring every other control shows.
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor(scheme::primary), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void ListTile::enterEvent(QEnterEvent *event)

@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -150,6 +151,8 @@ struct RingCase
     const char *name;
     Opened opened;
     std::function<QWidget *(QWidget *screen)> find;
+    // Where the ring must go round, when the control shows it round one of its parts.
+    std::function<QRect(QWidget *control)> ringed = {};
 };
 
 const QList<RingCase> kRingCases {
@@ -172,6 +175,14 @@ const QList<RingCase> kRingCases {
         [](QWidget *screen) { return findButton(screen, QStringLiteral("Đơn mới")); }},
     {"floating button", {Person::owner, paths::staff},
         [](QWidget *screen) { return shown(screen, QStringLiteral("addStaffButton")); }},
+    {"settings row", {Person::owner, paths::settings},
+        [](QWidget *screen) { return shown(screen, QStringLiteral("settingsEntry")); }},
+    {"tab", {Person::owner, paths::inventory},
+        [](QWidget *screen) -> QWidget * { return screen->findChild<QTabBar *>(); },
+        [](QWidget *control) {
+            auto *tabs = qobject_cast<QTabBar *>(control);
+            return tabs->tabRect(tabs->currentIndex());
+        }},
 };
 
 TEST_P(KeyboardFocusTest, EveryKindOfControlShowsAFocusRingInEachOfItsLooks)
@@ -186,7 +197,9 @@ TEST_P(KeyboardFocusTest, EveryKindOfControlShowsAFocusRingInEachOfItsLooks)
         ASSERT_NE(control, nullptr) << "not on the screen";
         for (const bool hovered : {false, true}) {
             pointAt(control, hovered);
-            const FocusChange change = focusChangeOf(control);
+            FocusChange change = focusChangeOf(control);
+            if (ring.ringed)
+                change.size = ring.ringed(control).size();
             keepPicture(window.get(),
                 QStringLiteral("focus-%1x%2-%3%4")
                     .arg(GetParam().width())
