@@ -72,7 +72,8 @@ AppDatabase::~AppDatabase()
     try {
         close();
     } catch (const std::exception &e) {
-        qCritical("The database could not be closed cleanly: %s", e.what());
+        qCCritical(lcDatabase, "The database could not be closed cleanly: %s",
+            qUtf8Printable(loggedFailure(e)));
     }
 }
 

@@ -54,7 +54,7 @@ void DatabaseWorker::drain()
     try {
         job.work();
     } catch (...) {
-        qCritical("A database job let an exception escape; it was dropped.");
+        qCCritical(lcDatabase, "A database job let an exception escape; it was dropped.");
     }
     wake();
 }
