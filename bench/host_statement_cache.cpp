@@ -6,12 +6,17 @@
 // texts run on the host's connection inside a remote scope, as the host's worker runs a
 // client's requests between its own jobs.
 //
-// Floor, measured in the same run on the same file: the same sales with nothing run between
-// them. The two kinds take turns, so both meet the same file and the same load.
+// Floor, measured in the same run on the same file: the same sales, each after the same
+// 1,000 texts run the same way on a second connection to the file. Any ten milliseconds of
+// work on the thread just before a sale make it slower (a profile shows the sale's own
+// processor time up by a quarter after a plain busy loop that runs no SQL at all, as its
+// caches went cold); the floor does that work too, so the ratio shows only what the texts
+// do to the host's own connection. The three kinds take turns, so all meet the same file
+// and the same load; the sales with nothing before them are reported as well.
 //
-// Reports the median and the 90th percentile of a sale of each kind (the flood itself is not
-// timed) and their ratios. With one cache emptied whole by any machine's texts, each sale
-// after a flood prepared every one of its statements again.
+// Reports the median and the 90th percentile of a sale of each kind (the texts themselves
+// are not timed) and the ratios to the floor. With one cache emptied whole by any machine's
+// texts, each sale after them prepared every one of its statements again.
 
 #include "bench_support.h"
 #include "data/db/remote_statement_scope.h"
@@ -95,29 +100,35 @@ void BM_HostSaleWhileAClientFloodsTexts(benchmark::State &state)
         orders.pay(id, total, PaymentMethod::cash);
         return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
     };
+    const std::unique_ptr<AppDatabase> elsewhere = AppDatabase::forFile(shop.file.path);
+    elsewhere->select(u"SELECT 1"_s); // opened as the program opens it, before any remote rule
     int flood = 0;
-    const auto floodTexts = [&] {
+    const auto floodTexts = [&](AppDatabase &target) {
         const RemoteStatementScope scope;
         for (int i = 0; i < kFloodTexts; ++i)
-            db.select(u"SELECT %1 AS n"_s.arg(++flood));
+            target.select(u"SELECT %1 AS n"_s.arg(++flood));
     };
     for (int i = 0; i < 20; ++i)
         sell();
 
-    std::vector<double> quiet, flooded;
+    std::vector<double> quiet, floor, flooded;
     for (auto _ : state) {
         for (int i = 0; i < kSales; ++i) {
             quiet.push_back(sell());
-            floodTexts();
+            floodTexts(*elsewhere);
+            floor.push_back(sell());
+            floodTexts(db);
             flooded.push_back(sell());
         }
     }
-    state.counters["floor_median_ms"] = median(quiet);
-    state.counters["floor_p90_ms"] = percentile90(quiet);
+    state.counters["quiet_median_ms"] = median(quiet);
+    state.counters["floor_median_ms"] = median(floor);
+    state.counters["floor_p90_ms"] = percentile90(floor);
     state.counters["flooded_median_ms"] = median(flooded);
     state.counters["flooded_p90_ms"] = percentile90(flooded);
-    state.counters["ratio_median"] = median(flooded) / median(quiet);
-    state.counters["ratio_p90"] = percentile90(flooded) / percentile90(quiet);
+    state.counters["ratio_median"] = median(flooded) / median(floor);
+    state.counters["ratio_p90"] = percentile90(flooded) / percentile90(floor);
+    state.counters["ratio_to_quiet_median"] = median(flooded) / median(quiet);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "lan/remote_protocol.h"
 
 #include <QHash>
+#include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -196,6 +197,26 @@ LanValue batchPayload(const QList<SqlStatement> &steps, const LanValue &executor
     return payload;
 }
 
+// A batch message holds at most this many steps, and about this many bytes of texts and
+// values: each message is then a small part of what the host lets one request take (its
+// time budget, the largest message), however many rows a caller writes at once.
+constexpr qsizetype maxStepsPerMessage = 1000;
+constexpr qsizetype maxBytesPerMessage = 4 * 1024 * 1024;
+
+qsizetype roughSize(const SqlStatement &step)
+{
+    qsizetype size = 16;
+    for (const SqlValue &arg : step.args) {
+        if (const auto *text = std::get_if<QString>(&arg))
+            size += text->size() * 3;
+        else if (const auto *bytes = std::get_if<QByteArray>(&arg))
+            size += bytes->size();
+        else
+            size += 9;
+    }
+    return size;
+}
+
 } // namespace
 
 void RemoteExecutor::writeBatch(const QList<SqlStatement> &writes)
@@ -204,7 +225,26 @@ void RemoteExecutor::writeBatch(const QList<SqlStatement> &writes)
         return;
     ensureOpen();
     const LanValue executor = currentExecutor();
-    sendUnanswered(batchPayload(writes, executor));
+    // Inside a transaction the pieces all go at once, as one message would; outside one,
+    // each waits for its answer, so a failure stops the writes after it.
+    qsizetype first = 0;
+    while (first < writes.size()) {
+        qsizetype end = first;
+        qsizetype bytes = 0;
+        QSet<QString> texts;
+        while (end < writes.size() && end - first < maxStepsPerMessage
+            && (end == first || bytes < maxBytesPerMessage)) {
+            const SqlStatement &step = writes.at(end);
+            bytes += roughSize(step);
+            if (!texts.contains(step.sql)) {
+                texts.insert(step.sql);
+                bytes += step.sql.size() * 3;
+            }
+            ++end;
+        }
+        sendUnanswered(batchPayload(writes.mid(first, end - first), executor));
+        first = end;
+    }
 }
 
 void RemoteExecutor::executeBatch(const QStringList &statements)

@@ -47,8 +47,9 @@ public:
     // Inside a transaction the statement is sent at once and its answer read before the next
     // request waits for its own: the host runs the requests of one executor in the order sent.
     void writeUnanswered(const QString &sql, const SqlArgs &args) override;
-    // The writes as one batch message, each distinct text sent once; inside a transaction it
-    // is sent without waiting, as writeUnanswered sends one write.
+    // The writes as batch messages of a bounded size (as many as they need), each distinct
+    // text sent once per message; inside a transaction they are sent without waiting, as
+    // writeUnanswered sends one write.
     void writeBatch(const QList<SqlStatement> &writes) override;
     void executeBatch(const QStringList &statements) override;
     void begin(int depth) override;

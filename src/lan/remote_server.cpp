@@ -1,6 +1,7 @@
 #include "lan/remote_server.h"
 
 #include "data/db/database_error.h"
+#include "data/db/logged_failure.h"
 #include "domain/app_exception.h"
 #include "domain/log_categories.h"
 #include "lan/message_codec.h"
@@ -35,7 +36,7 @@ void logUnexpected(const char *what, const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        qCWarning(lcLan, "%s: %s", what, e.what());
+        qCWarning(lcLan, "%s: %s", what, qUtf8Printable(loggedFailure(e)));
     } catch (...) {
         qCWarning(lcLan, "%s.", what);
     }

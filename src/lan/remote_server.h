@@ -55,8 +55,9 @@ public:
     // milliseconds over Wi-Fi); three seconds with nothing sent is a hung or sleeping machine.
     static constexpr std::chrono::milliseconds idleLimit {3000};
     // The longest a client's transaction keeps the host's till waiting, however busy it is:
-    // a client's longest work in one transaction (a menu import of a few hundred rows, a
-    // stock count) takes a second or two over Wi-Fi; a loop or a retry inside one never ends.
+    // a client's longest work in one transaction (a menu import, which sends its rows in a
+    // few batches, or a stock count) takes a second or two over Wi-Fi; a loop or a retry
+    // inside one never ends.
     static constexpr std::chrono::milliseconds holdLimit {30000};
     // Values and answers: nothing larger could travel back in one record anyway. Texts: the
     // stores' longest are a few kilobytes.

@@ -1,16 +1,17 @@
 #include "services/database_connection.h"
 
 #include "data/db/app_database.h"
+#include "data/db/logged_failure.h"
 #include "data/device/device_store.h"
 #include "data/repositories/audit_repository.h"
 #include "data/seed/sample_menu_seed.h"
 #include "domain/app_exception.h"
+#include "domain/log_categories.h"
 #include "ui/run_guarded.h"
 
 #include <QFutureWatcher>
 #include <QTimer>
 #include <QtConcurrent>
-#include <QtDebug>
 
 namespace {
 
@@ -43,7 +44,8 @@ void closeQuietly(const std::shared_ptr<AppDatabase> &db)
     try {
         db->close();
     } catch (const std::exception &e) {
-        qWarning("The database could not be closed: %s", e.what());
+        qCWarning(
+            lcDatabase, "The database could not be closed: %s", qUtf8Printable(loggedFailure(e)));
     }
 }
 

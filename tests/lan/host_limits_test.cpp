@@ -362,7 +362,7 @@ TEST_F(ShortHostLimits, ATransactionThatTricklesReadsIsCutAtTheHoldLimit)
 // A statement that outruns its budget inside a transaction makes SQLite roll the whole
 // transaction back. The client reads the budget's sentence, marked as the end of its
 // transaction, and so does its next step there, rather than a bare refusal; its rollback
-// succeeds and a new transaction goes on.
+// succeeds, the host's sale that waited goes through, and a new transaction goes on.
 TEST_F(ShortHostLimits, AStatementStoppedInsideATransactionEndsItWithItsSentence)
 {
     const LanLog log;
@@ -373,8 +373,8 @@ TEST_F(ShortHostLimits, AStatementStoppedInsideATransactionEndsItWithItsSentence
         QString next;
         bool nextLost = false;
     };
-    const Steps steps = runOnWorker(*client, context, [this] {
-        Steps seen;
+    auto seen = std::make_shared<Steps>();
+    const auto outcome = startOnClient([this, seen] {
         try {
             client->transaction([&] {
                 client->execute(u"INSERT INTO categories (name) VALUES ('Trước khi dừng')"_s);
@@ -383,17 +383,25 @@ TEST_F(ShortHostLimits, AStatementStoppedInsideATransactionEndsItWithItsSentence
                                     "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
                                     "SELECT count(*) FROM n) > 0"_s);
                 } catch (const AppException &e) {
-                    seen.stopped = e.message();
-                    seen.stoppedLost = dynamic_cast<const TransactionLostException *>(&e);
+                    seen->stopped = e.message();
+                    seen->stoppedLost = dynamic_cast<const TransactionLostException *>(&e);
                 }
                 client->execute(u"INSERT INTO categories (name) VALUES ('Sau khi dừng')"_s);
             });
         } catch (const AppException &e) {
-            seen.next = e.message();
-            seen.nextLost = dynamic_cast<const TransactionLostException *>(&e);
+            seen->next = e.message();
+            seen->nextLost = dynamic_cast<const TransactionLostException *>(&e);
         }
-        return seen;
     });
+    // The host's own sale waits behind the stopped statement's transaction, and goes through.
+    ASSERT_TRUE(waitFor([&] { return server.runningRequests() == 1 || outcome->failure; }, 30000));
+    const auto sale = startHostSale();
+    ASSERT_TRUE(waitFor([&] { return sale->took && outcome->failure; }, 60000));
+    EXPECT_EQ(sale->failure, QString());
+    EXPECT_LT(*sale->took, limits.hold + margin);
+    EXPECT_EQ(outcome->failure, QString());
+
+    const Steps &steps = *seen;
     const QString overTime = remote::overTimeText(limits.statement.timeBudget);
     EXPECT_EQ(steps.stopped, overTime);
     EXPECT_TRUE(steps.stoppedLost);

@@ -18,11 +18,11 @@
 // remote tests use it; the handshake that would make the keys has tests of its own.
 
 // Both ends of one secure channel: the client's, then the host's.
-inline std::pair<SecureChannel *, SecureChannel *> channelPair()
+inline std::pair<SecureChannel *, SecureChannel *> channelPair(
+    SocketPair sockets = SocketPair::open())
 {
     const QByteArray keyCH(32, '1');
     const QByteArray keyHC(32, '2');
-    SocketPair sockets = SocketPair::open();
     auto *clientFrames = new FrameSocket(sockets.client);
     auto *hostFrames = new FrameSocket(sockets.server);
     // As the handshake leaves them: records of up to 32 MiB.
@@ -33,10 +33,10 @@ inline std::pair<SecureChannel *, SecureChannel *> channelPair()
 }
 
 // A client that `server` serves, once the host's server information has arrived.
-inline std::unique_ptr<RemoteClient> connectTo(
-    RemoteServer &server, const QString &machineName = QString())
+inline std::unique_ptr<RemoteClient> connectTo(RemoteServer &server,
+    const QString &machineName = QString(), SocketPair sockets = SocketPair::open())
 {
-    auto [clientEnd, hostEnd] = channelPair();
+    auto [clientEnd, hostEnd] = channelPair(sockets);
     server.serve(hostEnd, machineName);
     auto connection = std::make_unique<RemoteClient>(clientEnd);
     QString failure = QStringLiteral("<waiting>");
@@ -47,8 +47,11 @@ inline std::unique_ptr<RemoteClient> connectTo(
     return connection;
 }
 
-// Runs `job` on the database's worker, as a screen's job runs, and waits for it.
-template<class Job> auto runOnWorker(AppDatabase &db, QObject &context, Job job) -> decltype(job())
+// Runs `job` on the database's worker, as a screen's job runs, and waits for it (for
+// `timeoutMs` at most).
+template<class Job>
+auto runOnWorker(AppDatabase &db, QObject &context, Job job, int timeoutMs = 30000)
+    -> decltype(job())
 {
     using R = decltype(job());
     auto promise = std::make_shared<std::promise<R>>();
@@ -59,6 +62,6 @@ template<class Job> auto runOnWorker(AppDatabase &db, QObject &context, Job job)
         [promise](const std::exception_ptr &e) { promise->set_exception(e); });
     EXPECT_TRUE(waitFor(
         [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        30000));
+        timeoutMs));
     return future.get();
 }

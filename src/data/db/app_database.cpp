@@ -3,13 +3,14 @@
 #include "data/db/app_database_tables.h"
 
 #include "data/db/database_error.h"
+#include "data/db/logged_failure.h"
 #include "data/db/private_files.h"
 #include "data/db/sqlite_executor.h"
 #include "data/db/tables/schema.h"
 #include "data/db/update_rules.h"
 #include "data/db/write_batch.h"
+#include "domain/log_categories.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -71,7 +72,8 @@ AppDatabase::~AppDatabase()
     try {
         close();
     } catch (const std::exception &e) {
-        qCritical("The database could not be closed cleanly: %s", e.what());
+        qCCritical(lcDatabase, "The database could not be closed cleanly: %s",
+            qUtf8Printable(loggedFailure(e)));
     }
 }
 
@@ -315,7 +317,7 @@ void AppDatabase::rollbackTransaction(int depth) noexcept
         } catch (const std::exception &e) {
             if (depth > 1)
                 transactionLost_ = true;
-            qWarning("A rollback failed: %s", e.what());
+            qCWarning(lcDatabase, "A rollback failed: %s", qUtf8Printable(loggedFailure(e)));
         }
     }
     pendingUpdates_.removeLast();

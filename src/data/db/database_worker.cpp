@@ -1,6 +1,7 @@
 #include "data/db/database_worker.h"
 
-#include <QDebug>
+#include "domain/log_categories.h"
+
 #include <QThread>
 
 DatabaseWorker::DatabaseWorker()
@@ -53,7 +54,7 @@ void DatabaseWorker::drain()
     try {
         job.work();
     } catch (...) {
-        qCritical("A database job let an exception escape; it was dropped.");
+        qCCritical(lcDatabase, "A database job let an exception escape; it was dropped.");
     }
     wake();
 }
@@ -86,7 +87,8 @@ void DatabaseWorker::quitWhenIdle()
         dropped.swap(jobs_);
     }
     if (!dropped.empty())
-        qWarning("%d database jobs were dropped at closing while waiting for their turn.",
+        qCWarning(lcDatabase,
+            "%d database jobs were dropped at closing while waiting for their turn.",
             int(dropped.size()));
     thread_->quit();
 }

@@ -5,6 +5,8 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/database_error.h
   ${CMAKE_CURRENT_LIST_DIR}/link_lost.h
   ${CMAKE_CURRENT_LIST_DIR}/database_error.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/logged_failure.h
+  ${CMAKE_CURRENT_LIST_DIR}/logged_failure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/query_executor.h
   ${CMAKE_CURRENT_LIST_DIR}/remote_statement_scope.h
   ${CMAKE_CURRENT_LIST_DIR}/remote_statement_scope.cpp

@@ -2,6 +2,7 @@
 
 #include "data/files/atomic_file_writer.h"
 #include "domain/app_exception.h"
+#include "domain/log_categories.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,13 +10,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QPromise>
 
 namespace {
-
-Q_LOGGING_CATEGORY(deviceStoreLog, "korvane.device")
 
 // `text` as a JSON string literal, quotes included.
 QByteArray jsonString(const QString &text)
@@ -155,7 +153,7 @@ QFuture<void> DeviceStore::queueWrite()
         } catch (const AppException &failure) {
             // The value stands for this run; callers go on as after a write, and the reason
             // is kept in the log for whoever looks after the machine.
-            qCWarning(deviceStoreLog).noquote() << failure.message();
+            qCWarning(lcLan).noquote() << failure.message();
         }
         promise->finish();
     });

@@ -1,6 +1,8 @@
 #include "data/repositories/menu_repository.h"
 
 #include "data/db/app_database.h"
+#include "data/db/database_error.h"
+#include "data/db/write_batch.h"
 #include "domain/app_exception.h"
 
 #include <QSet>
@@ -178,79 +180,155 @@ void MenuRepository::deactivateTable(qint64 id)
 
 // --- Import ---------------------------------------------------------------------------------
 
+namespace {
+
+// Writes `batch`, inserts into `table` alone, and reads back the ids they were given, in
+// insert order: the table's ids only grow (AUTOINCREMENT), and the transaction is the only
+// writer, so the rows past `lastId` are these.
+template<class TableType>
+QList<qint64> writeAndReadIds(
+    AppDatabase &db, const WriteBatch &batch, const TableType &table, qint64 lastId)
+{
+    if (batch.isEmpty())
+        return {};
+    db.writeBatch(batch);
+    QList<qint64> ids;
+    for (const auto &row :
+        table.select().where(table.id.isBiggerThan(lastId)).orderBy({table.id.asc()}).get())
+        ids.append(row.id);
+    if (ids.size() != batch.size())
+        throw DatabaseError(QStringLiteral("The rows read back differ from the rows written."));
+    return ids;
+}
+
+// One option per variant of each new product with two or more, cheapest first, priced as the
+// difference to the cheapest.
+void writeOptions(AppDatabase &db, const QList<qint64> &productIds,
+    const QList<QList<ImportVariant>> &variantsOf, MenuImportSummary &summary)
+{
+    const auto &o = db.productOptions();
+    WriteBatch options;
+    for (qsizetype i = 0; i < productIds.size(); ++i) {
+        const QList<ImportVariant> &variants = variantsOf.at(i);
+        for (const ImportVariant &variant : variants) {
+            o.insertInto(options,
+                ProductOptionsCompanion::insert({
+                    .productId = productIds.at(i),
+                    .name = importedOptionName(variant.size),
+                    .priceDeltaVnd = variant.priceVnd - variants.first().priceVnd,
+                }));
+            ++summary.optionsCreated;
+        }
+    }
+    db.writeBatch(options);
+}
+
+} // namespace
+
+// The import writes its rows in batches and reads back only the ids it needs (those of the
+// new categories, then of the new products, each in one read): on a LAN client the whole
+// import is a handful of round trips to the host, however many rows the workbook holds, so it
+// stays one transaction and well within the time the host lets a client hold one.
 MenuImportSummary MenuRepository::importPlan(const MenuImportPlan &plan, bool hideExisting)
 {
     return ctx_.db().transaction([&] {
         need(Permission::importMenu);
-        const auto &c = ctx_.db().categories();
-        const auto &p = ctx_.db().products();
         if (hideExisting) {
-            c.updateAll({.isActive = false});
-            p.updateAll({.isActive = false});
-        }
-        QList<Category> active;
-        qint64 sortOrder = 0;
-        for (const Category &row : c.select().orderBy({c.id.asc()}).get()) {
-            sortOrder = std::max(sortOrder, row.sortOrder);
-            if (row.isActive)
-                active.append(row);
+            ctx_.db().categories().updateAll({.isActive = false});
+            ctx_.db().products().updateAll({.isActive = false});
         }
         MenuImportSummary summary;
-        for (const ImportCategory &planned : plan.categories) {
-            const QString key = planned.name.toLower();
-            const auto found = std::find_if(active.cbegin(), active.cend(),
-                [&](const Category &row) { return row.name.toLower() == key; });
-            qint64 categoryId = 0;
-            if (found != active.cend()) {
-                categoryId = found->id;
-            } else {
-                categoryId = c.insert(CategoriesCompanion::insert(
-                    {.name = planned.name, .sortOrder = ++sortOrder}));
-                ++summary.categoriesCreated;
-            }
-            QSet<QString> held;
-            for (const Product &row :
-                p.select().where(p.categoryId.equals(categoryId) && p.isActive.equals(true)).get())
-                held.insert(row.name.toLower());
-            qint64 position = 0;
-            for (const ImportProduct &product : planned.products) {
-                ++position; // a skipped product keeps its place
-                if (held.contains(product.name.toLower())) {
-                    ++summary.productsSkipped;
-                    continue;
-                }
-                importProduct(categoryId, product, position, summary);
-            }
-        }
+        const QList<qint64> categoryIds = importCategories(plan, summary);
+        importProducts(plan, categoryIds, summary);
         return summary;
     });
 }
 
-qint64 MenuRepository::importProduct(qint64 categoryId, const ImportProduct &product,
-    qint64 sortOrder, MenuImportSummary &summary)
+// The id of each plan category: the first active category of its name, or a new one.
+QList<qint64> MenuRepository::importCategories(
+    const MenuImportPlan &plan, MenuImportSummary &summary)
 {
-    QList<ImportVariant> variants = product.variants;
-    std::stable_sort(variants.begin(), variants.end(),
-        [](const ImportVariant &a, const ImportVariant &b) { return a.priceVnd < b.priceVnd; });
-    const qint64 base = variants.isEmpty() ? 0 : variants.first().priceVnd;
-    const qint64 id = ctx_.db().products().insert(ProductsCompanion::insert({
-        .categoryId = categoryId,
-        .name = product.name,
-        .priceVnd = base,
-        .sortOrder = sortOrder,
-    }));
-    ++summary.productsCreated;
-    if (variants.size() < 2)
-        return id;
-    for (const ImportVariant &variant : variants) {
-        ctx_.db().productOptions().insert(ProductOptionsCompanion::insert({
-            .productId = id,
-            .name = importedOptionName(variant.size),
-            .priceDeltaVnd = variant.priceVnd - base,
-        }));
-        ++summary.optionsCreated;
+    const auto &c = ctx_.db().categories();
+    QList<Category> active;
+    qint64 sortOrder = 0;
+    qint64 lastId = 0;
+    for (const Category &row : c.select().orderBy({c.id.asc()}).get()) {
+        sortOrder = std::max(sortOrder, row.sortOrder);
+        lastId = std::max(lastId, row.id);
+        if (row.isActive)
+            active.append(row);
     }
-    return id;
+    QList<qint64> ids;
+    QList<qsizetype> created; // the plan's indexes of the new categories, in insert order
+    WriteBatch batch;
+    for (const ImportCategory &planned : plan.categories) {
+        const QString key = planned.name.toLower();
+        const auto found = std::find_if(active.cbegin(), active.cend(),
+            [&](const Category &row) { return row.name.toLower() == key; });
+        if (found != active.cend()) {
+            ids.append(found->id);
+            continue;
+        }
+        created.append(ids.size());
+        ids.append(0);
+        c.insertInto(
+            batch, CategoriesCompanion::insert({.name = planned.name, .sortOrder = ++sortOrder}));
+    }
+    const QList<qint64> newIds = writeAndReadIds(ctx_.db(), batch, c, lastId);
+    for (qsizetype i = 0; i < created.size(); ++i)
+        ids[created.at(i)] = newIds.at(i);
+    summary.categoriesCreated = int(created.size());
+    return ids;
+}
+
+void MenuRepository::importProducts(
+    const MenuImportPlan &plan, const QList<qint64> &categoryIds, MenuImportSummary &summary)
+{
+    const auto &p = ctx_.db().products();
+    // The active product names of each category. Those a plan category adds count for the
+    // plan categories after it (that find the same category), not for itself.
+    QHash<qint64, QSet<QString>> held;
+    for (const Product &row : p.select().where(p.isActive.equals(true)).get())
+        held[row.categoryId].insert(row.name.toLower());
+    const std::optional<Product> last
+        = p.select().orderBy({p.id.desc()}).limit(1).getSingleOrNull();
+
+    WriteBatch batch;
+    QList<QList<ImportVariant>>
+        optionsOf; // of each new product: its variants when several, cheapest first
+    for (qsizetype i = 0; i < plan.categories.size(); ++i) {
+        const qint64 categoryId = categoryIds.at(i);
+        QSet<QString> &names = held[categoryId];
+        QSet<QString> added;
+        qint64 position = 0;
+        for (const ImportProduct &product : plan.categories.at(i).products) {
+            ++position; // a skipped product keeps its place
+            const QString key = product.name.toLower();
+            if (names.contains(key)) {
+                ++summary.productsSkipped;
+                continue;
+            }
+            added.insert(key);
+            QList<ImportVariant> variants = product.variants;
+            std::stable_sort(variants.begin(), variants.end(),
+                [](const ImportVariant &a, const ImportVariant &b) {
+                    return a.priceVnd < b.priceVnd;
+                });
+            p.insertInto(batch,
+                ProductsCompanion::insert({
+                    .categoryId = categoryId,
+                    .name = product.name,
+                    .priceVnd = variants.isEmpty() ? 0 : variants.first().priceVnd,
+                    .sortOrder = position,
+                }));
+            optionsOf.append(variants.size() < 2 ? QList<ImportVariant>() : variants);
+        }
+        names.unite(added);
+    }
+    const QList<qint64> productIds = writeAndReadIds(ctx_.db(), batch, p, last ? last->id : 0);
+    summary.productsCreated = int(productIds.size());
+
+    writeOptions(ctx_.db(), productIds, optionsOf, summary);
 }
 
 // --- Shared steps --------------------------------------------------------------------------

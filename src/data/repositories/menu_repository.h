@@ -87,8 +87,9 @@ public:
     MenuImportSummary importPlan(const MenuImportPlan &plan, bool hideExisting);
 
 private:
-    qint64 importProduct(qint64 categoryId, const ImportProduct &product, qint64 sortOrder,
-        MenuImportSummary &summary);
+    QList<qint64> importCategories(const MenuImportPlan &plan, MenuImportSummary &summary);
+    void importProducts(
+        const MenuImportPlan &plan, const QList<qint64> &categoryIds, MenuImportSummary &summary);
     void need(Permission permission) const;
     static QString requireName(const QString &text);
     static void requirePrice(qint64 priceVnd);

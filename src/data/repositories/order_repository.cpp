@@ -2,12 +2,14 @@
 
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
+#include "data/db/logged_failure.h"
 #include "data/db/tables/joined_select.h"
 #include "data/repositories/cashier_discount_threshold.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/shift_repository.h"
 #include "domain/app_exception.h"
 #include "domain/date_texts.h"
+#include "domain/log_categories.h"
 #include "domain/money.h"
 #include "domain/order_calculator.h"
 
@@ -170,9 +172,11 @@ template<class Step> void runStockStep(const char *what, Step &&step)
     } catch (const SqlError &e) {
         if (e.transactionLost())
             throw;
-        qWarning("The stock %s failed and was skipped: %s", what, e.what());
+        qCWarning(lcDatabase, "The stock %s failed and was skipped: %s", what,
+            qUtf8Printable(loggedFailure(e)));
     } catch (const std::exception &e) {
-        qWarning("The stock %s failed and was skipped: %s", what, e.what());
+        qCWarning(lcDatabase, "The stock %s failed and was skipped: %s", what,
+            qUtf8Printable(loggedFailure(e)));
     }
 }
 

@@ -1,6 +1,7 @@
 list(APPEND KORVANE_DATA_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/cascade_database.h
   ${CMAKE_CURRENT_LIST_DIR}/sqlite_connection_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/logged_failure_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/schema_opening_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/update_rules_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transaction_test.cpp
