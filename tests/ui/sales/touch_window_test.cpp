@@ -166,7 +166,7 @@ TEST_P(TouchWindowTest, ATableDoubleTappedInTheChooserOpensItsOrderAndAddsNothin
     EXPECT_TRUE(itemsOf(all.first().id).isEmpty()) << "the second tap added a product";
 }
 
-TEST_P(TouchWindowTest, DISABLED_ADeliveryAppChipDoubleTappedOpensOneEmptyOrder)
+TEST_P(TouchWindowTest, ADeliveryAppChipDoubleTappedOpensOneEmptyOrder)
 {
     SalesPage &page = openSales();
     bool tapped = false;
@@ -279,7 +279,7 @@ QRect placeOf(const QWidget *widget)
     return QRect(inWindow(widget, QPoint()), widget->size());
 }
 
-TEST_P(TouchWindowTest, DISABLED_TheCartsButtonsKeepTheirPlaceWhileTheOrderChanges)
+TEST_P(TouchWindowTest, TheCartsButtonsKeepTheirPlaceWhileTheOrderChanges)
 {
     const std::shared_ptr<SettingsRepository> settings = shell.services().stores()->settings();
     PrinterSettings printer;
@@ -313,18 +313,38 @@ TEST_P(TouchWindowTest, DISABLED_TheCartsButtonsKeepTheirPlaceWhileTheOrderChang
 
     // Lines come in one by one, past what the list shows, one of them with a long note.
     const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
-    const QList<Product> products = page.productModel()->rows();
+    const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
+    AppDatabase &db = *shell.services().database();
+    const QList<Product> products = shell.onWorker([&db, menu] {
+        const qint64 group = menu->addCategory(QStringLiteral("Món thêm"));
+        for (int n = 1; n <= 8; ++n)
+            menu->addProduct(group, QStringLiteral("Món thêm %1").arg(n), 10000 * n);
+        const auto &p = db.products();
+        return p.select().where(p.categoryId.equals(group)).get();
+    });
+    ASSERT_EQ(products.size(), 8);
     for (int n = 0; n < 8; ++n) {
-        const Product product = products.at(n % products.size());
+        const Product product = products.at(n);
         shell.onWorker([orders, order, product] { orders->addItem(order, product, std::nullopt); });
-        ASSERT_TRUE(waitFor([&] { return cart->isSettled() && cart->model()->rowCount() >= std::min(n + 2, int(products.size())); }));
+        ASSERT_TRUE(
+            waitFor([&] { return cart->isSettled() && cart->model()->rowCount() == n + 2; }));
         expectInPlace("a line added");
+        if (n != 3)
+            continue;
+        const qint64 line = cart->model()->rows().last().id;
+        shell.onWorker([orders, line] {
+            orders->setItemNote(line,
+                QStringLiteral("Ít đá, ít ngọt, thêm sữa, mang ra sau món chính, không ống hút"));
+        });
+        ASSERT_TRUE(waitFor([&] { return cart->model()->rows().last().note.has_value(); }));
+        expectInPlace("a long note");
     }
     // The kitchen had the lines; the order is emptied and the kitchen told of it.
     shell.onWorker([orders, order] {
         orders->markKitchenSent(order, KitchenSent::of(orders->kitchenDelta(order)));
     });
-    for (const OrderItem &line : cart->model()->rows())
+    const QList<OrderItem> lines = cart->model()->rows();
+    for (const OrderItem &line : lines)
         shell.onWorker([orders, id = line.id] { orders->removeItem(id); });
     ASSERT_TRUE(waitFor([&] { return cart->isSettled() && cart->model()->rowCount() == 0; }));
     expectInPlace("the order emptied");
@@ -337,7 +357,7 @@ TEST_P(TouchWindowTest, DISABLED_TheCartsButtonsKeepTheirPlaceWhileTheOrderChang
     EXPECT_FALSE(cart->payButton()->isEnabled());
 }
 
-TEST_P(TouchWindowTest, DISABLED_ThePaymentDialogKeepsItsSizeAndButtonsWhateverTheMethod)
+TEST_P(TouchWindowTest, ThePaymentDialogKeepsItsSizeAndButtonsWhateverTheMethod)
 {
     SalesPage &page = openSales();
     QListView *grid = page.productGrid();
@@ -367,7 +387,7 @@ TEST_P(TouchWindowTest, DISABLED_ThePaymentDialogKeepsItsSizeAndButtonsWhateverT
                                  << moved.join(QStringLiteral(", ")).toStdString();
 }
 
-TEST_P(TouchWindowTest, DISABLED_TheChosenGroupAndTheLineJustAddedAreInView)
+TEST_P(TouchWindowTest, TheChosenGroupAndTheLineJustAddedAreInView)
 {
     const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
     qint64 last = 0;
@@ -393,8 +413,9 @@ TEST_P(TouchWindowTest, DISABLED_TheChosenGroupAndTheLineJustAddedAreInView)
             && reaches(chip, chip->rect().center());
     };
 
-    // The last group, reached with the row's arrow: it shows whole once chosen.
-    QAbstractButton *seasonal = page.categoryChips().last();
+    // A group far along the row, reached with the row's arrow: it shows whole once chosen.
+    QAbstractButton *seasonal = findButton(&page, QStringLiteral("Món theo mùa"));
+    ASSERT_NE(seasonal, nullptr);
     for (int step = 0; step < 40 && !wholeInView(seasonal); ++step)
         clickAt(row->forwardArrow());
     clickAt(seasonal);
