@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -302,6 +303,16 @@ TEST_P(TouchWindowTest, TheCartsButtonsKeepTheirPlaceWhileTheOrderChanges)
     QList<QRect> places;
     for (QWidget *button : buttons)
         places << placeOf(button);
+    // Where the "+" of a line stands across the window (its left edge and width): the same on
+    // every line, whatever their number.
+    CartLinesView *lines = cart->lines();
+    const auto plusAcross = [&] {
+        const QModelIndex last = lines->model()->index(lines->model()->rowCount() - 1, 0);
+        const QRect plus = CartLineDelegate::controlRect(
+            lines->visualRect(last), CartLineDelegate::Control::increase);
+        return std::pair(inWindow(lines->viewport(), plus.topLeft()).x(), plus.width());
+    };
+    const std::pair<int, int> plusPlace = plusAcross();
     const auto expectInPlace = [&](const char *when) {
         settleLayout(*window);
         for (int i = 0; i < buttons.size(); ++i) {
@@ -309,6 +320,8 @@ TEST_P(TouchWindowTest, TheCartsButtonsKeepTheirPlaceWhileTheOrderChanges)
             EXPECT_EQ(placeOf(buttons[i]), places[i])
                 << when << ": " << qobject_cast<QPushButton *>(buttons[i])->text().toStdString() << " moved";
         }
+        if (lines->model()->rowCount() > 0)
+            EXPECT_EQ(plusAcross(), plusPlace) << when << ": the lines' \"+\" moved sideways";
     };
 
     // Lines come in one by one, past what the list shows, one of them with a long note.
@@ -317,13 +330,13 @@ TEST_P(TouchWindowTest, TheCartsButtonsKeepTheirPlaceWhileTheOrderChanges)
     AppDatabase &db = *shell.services().database();
     const QList<Product> products = shell.onWorker([&db, menu] {
         const qint64 group = menu->addCategory(QStringLiteral("Món thêm"));
-        for (int n = 1; n <= 8; ++n)
+        for (int n = 1; n <= 14; ++n)
             menu->addProduct(group, QStringLiteral("Món thêm %1").arg(n), 10000 * n);
         const auto &p = db.products();
         return p.select().where(p.categoryId.equals(group)).get();
     });
-    ASSERT_EQ(products.size(), 8);
-    for (int n = 0; n < 8; ++n) {
+    ASSERT_EQ(products.size(), 14);
+    for (int n = 0; n < products.size(); ++n) {
         const Product product = products.at(n);
         shell.onWorker([orders, order, product] { orders->addItem(order, product, std::nullopt); });
         ASSERT_TRUE(
@@ -339,12 +352,14 @@ TEST_P(TouchWindowTest, TheCartsButtonsKeepTheirPlaceWhileTheOrderChanges)
         ASSERT_TRUE(waitFor([&] { return cart->model()->rows().last().note.has_value(); }));
         expectInPlace("a long note");
     }
+    ASSERT_TRUE(lines->verticalScrollBar()->isVisible())
+        << "the lines never passed what the list shows";
     // The kitchen had the lines; the order is emptied and the kitchen told of it.
     shell.onWorker([orders, order] {
         orders->markKitchenSent(order, KitchenSent::of(orders->kitchenDelta(order)));
     });
-    const QList<OrderItem> lines = cart->model()->rows();
-    for (const OrderItem &line : lines)
+    const QList<OrderItem> added = cart->model()->rows();
+    for (const OrderItem &line : added)
         shell.onWorker([orders, id = line.id] { orders->removeItem(id); });
     ASSERT_TRUE(waitFor([&] { return cart->isSettled() && cart->model()->rowCount() == 0; }));
     expectInPlace("the order emptied");
