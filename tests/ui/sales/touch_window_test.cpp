@@ -274,6 +274,52 @@ TEST_P(TouchWindowTest, SaveDoubleTappedInTheNoteDialogSavesOnceAndTouchesNothin
     EXPECT_EQ(shell.services().selectedOrder().value(), order);
 }
 
+// "Đơn mới" opens its chooser centred over what the screen shows of the window, the same each
+// time: tapped once, tapped twice quickly, and once a table is busy (its row says so).
+TEST_P(TouchWindowTest, TheNewOrderChooserOpensInTheSamePlaceEachTime)
+{
+    SalesPage &page = openSales();
+    QList<QRect> places;
+    const auto openAndNote = [&](bool doubleTap, const QString &row) {
+        bool done = false;
+        bool second = !doubleTap;
+        whenModalOpens([&](QDialog *dialog) {
+            auto *chooser = qobject_cast<NewOrderChooser *>(dialog);
+            ASSERT_NE(chooser, nullptr);
+            // A row is chosen after the double tap, as a person does.
+            ASSERT_TRUE(waitFor([&] { return second; }));
+            settleLayout(*chooser);
+            places << chooser->frameGeometry();
+            const QPoint centre = chooser->frameGeometry().center();
+            // The middle of what the screen shows of the window.
+            const QPoint middle = window->frameGeometry()
+                                      .intersected(window->screen()->availableGeometry())
+                                      .center();
+            EXPECT_LE((centre - middle).manhattanLength(), 2)
+                << "the chooser stands off the window's middle at " << centre.x() << ","
+                << centre.y();
+            QListWidget *list = chooser->list();
+            clickAt(list->viewport(), rowOf(list, row).center());
+            done = true;
+        });
+        if (doubleTap) {
+            doubleTapAt(page.newOrderButton(), {}, [&] { second = true; });
+            ASSERT_TRUE(waitFor([&] { return second; }));
+        } else {
+            clickAt(page.newOrderButton());
+        }
+        ASSERT_TRUE(waitFor([&] { return done && !QApplication::activeModalWidget(); }));
+        ASSERT_TRUE(waitFor([&] { return page.isSettled() && page.cart()->isSettled(); }));
+    };
+    openAndNote(false, QStringLiteral("Bàn 2"));
+    openAndNote(true, QStringLiteral("Bàn 3"));
+    openAndNote(false, QStringLiteral("Mang đi"));
+    ASSERT_EQ(places.size(), 3);
+    EXPECT_EQ(places[1], places[0]) << "a double tap opened it elsewhere";
+    EXPECT_EQ(places[2], places[0]) << "with a busy table it opened elsewhere";
+    EXPECT_EQ(orders().size(), 3);
+}
+
 // Where `widget` stands in its window, and how large it is.
 QRect placeOf(const QWidget *widget)
 {
