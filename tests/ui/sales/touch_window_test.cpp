@@ -240,8 +240,19 @@ TEST_P(TouchWindowTest, CardsDoubleTappedCountTwiceUnlessTheFirstTapOpenedAPicke
 
 TEST_P(TouchWindowTest, SaveDoubleTappedInTheNoteDialogSavesOnceAndTouchesNothingBehind)
 {
+    // A long menu: cards lie behind wherever the dialog stands over the products.
+    const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
+    AppDatabase &db = *shell.services().database();
+    shell.onWorker([&db, menu] {
+        const auto &p = db.products();
+        const qint64 group
+            = p.select().where(p.name.equals(QStringLiteral("Cà phê đen"))).getSingle().categoryId;
+        for (int n = 1; n <= 40; ++n)
+            menu->addProduct(group, QStringLiteral("Món %1").arg(n), 10000 + 1000 * n);
+    });
     SalesPage &page = openSales();
     QListView *grid = page.productGrid();
+    grid->scrollTo(cardOf(page, QStringLiteral("Cà phê đen")));
     clickAt(grid->viewport(), grid->visualRect(cardOf(page, QStringLiteral("Cà phê đen"))).center());
     ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && page.cart()->model()->rowCount() == 1; }));
     settleLayout(*window);
