@@ -76,6 +76,23 @@ protected:
         return *page;
     }
 
+    // A long menu: cards lie behind a dialog wherever it stands over the products, so a tap
+    // that went through it would land on one.
+    void fillFirstGroup()
+    {
+        const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
+        AppDatabase &db = *shell.services().database();
+        shell.onWorker([&db, menu] {
+            const auto &p = db.products();
+            const qint64 group = p.select()
+                                     .where(p.name.equals(QStringLiteral("Cà phê đen")))
+                                     .getSingle()
+                                     .categoryId;
+            for (int n = 1; n <= 40; ++n)
+                menu->addProduct(group, QStringLiteral("Món %1").arg(n), 10000 + 1000 * n);
+        });
+    }
+
     // From now on, a dialog or menu that opens was opened by a tap that should have done
     // nothing: its title is kept and it is closed, so the test goes on to say so.
     void watchForStrayDialogs()
@@ -142,6 +159,7 @@ protected:
 
 TEST_P(TouchWindowTest, ATableDoubleTappedInTheChooserOpensItsOrderAndAddsNothing)
 {
+    fillFirstGroup();
     SalesPage &page = openSales();
     bool tapped = false;
     whenModalOpens([&](QDialog *dialog) {
@@ -169,6 +187,7 @@ TEST_P(TouchWindowTest, ATableDoubleTappedInTheChooserOpensItsOrderAndAddsNothin
 
 TEST_P(TouchWindowTest, ADeliveryAppChipDoubleTappedOpensOneEmptyOrder)
 {
+    fillFirstGroup();
     SalesPage &page = openSales();
     bool tapped = false;
     whenModalOpens([&](QDialog *chooser) {
@@ -240,16 +259,7 @@ TEST_P(TouchWindowTest, CardsDoubleTappedCountTwiceUnlessTheFirstTapOpenedAPicke
 
 TEST_P(TouchWindowTest, SaveDoubleTappedInTheNoteDialogSavesOnceAndTouchesNothingBehind)
 {
-    // A long menu: cards lie behind wherever the dialog stands over the products.
-    const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
-    AppDatabase &db = *shell.services().database();
-    shell.onWorker([&db, menu] {
-        const auto &p = db.products();
-        const qint64 group
-            = p.select().where(p.name.equals(QStringLiteral("Cà phê đen"))).getSingle().categoryId;
-        for (int n = 1; n <= 40; ++n)
-            menu->addProduct(group, QStringLiteral("Món %1").arg(n), 10000 + 1000 * n);
-    });
+    fillFirstGroup();
     SalesPage &page = openSales();
     QListView *grid = page.productGrid();
     grid->scrollTo(cardOf(page, QStringLiteral("Cà phê đen")));
