@@ -376,7 +376,10 @@ void AppDialog::keepOnScreen()
     // background arrives): it stays centred over its window as it was opened, at its final size.
     if (!touched_) {
         const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
-        const QRect around = over && over->isVisible() ? over->frameGeometry() : room;
+        // Over the part of the window the screen shows, where the person looks.
+        const QRect shown
+            = over && over->isVisible() ? over->frameGeometry().intersected(room) : QRect();
+        const QRect around = shown.isEmpty() ? room : shown;
         frame.moveCenter(around.center());
     }
     // Whatever happens, it stays inside the screen; a dialog that grows keeps its top edge where

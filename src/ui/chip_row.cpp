@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -189,9 +190,31 @@ void ChipRow::showArrows()
 
 void ChipRow::scrollByPage(int direction)
 {
-    // A page less a chip's peek: the chip cut at the edge shows whole after the step.
-    const int page = std::max(kWheelStep, area_->viewport()->width() - 2 * kPeek);
-    bar()->setValue(bar()->value() + direction * page);
+    // The chip cut at (or beyond) the edge the row moves towards comes to the other edge, whole,
+    // with a peek of the one before it: a step by a fixed page would pass over a chip that was
+    // cut at one edge and leave it cut at the other.
+    const int shown = area_->viewport()->width();
+    const int from = bar()->value();
+    std::optional<int> target;
+    for (int i = 0; i < chips_->count(); ++i) {
+        const QWidget *chip = chips_->itemAt(direction > 0 ? i : chips_->count() - 1 - i)->widget();
+        if (!chip || chip->isHidden())
+            continue;
+        const QRect place = chip->geometry();
+        if (direction > 0 && place.right() >= from + shown) {
+            target = place.left() - kPeek;
+            break;
+        }
+        if (direction < 0 && place.left() < from) {
+            target = place.right() + 1 + kPeek - shown;
+            break;
+        }
+    }
+    // A chip wider than the row, or none: a page less the peeks.
+    const int page = std::max(kWheelStep, shown - 2 * kPeek);
+    if (!target || (direction > 0 ? *target <= from : *target >= from))
+        target = from + direction * page;
+    bar()->setValue(*target);
 }
 
 bool ChipRow::goToEnd(QWidget *from, int key)

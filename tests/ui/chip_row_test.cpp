@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,7 +26,10 @@ protected:
     // A window 600 wide holding a row of `count` checkable chips, one checked at a time, in the
     // program's theme: the theme is the application's and stays once any test has set it, so
     // every test here takes it, whatever ran before.
-    void build(int count)
+    void build(int count) { build(count, {}); }
+
+    // The same with chips named `names` in turn (the count's default names after them).
+    void build(int count, const QStringList &names)
     {
         ensureThemed();
         window = std::make_unique<QWidget>();
@@ -35,7 +39,7 @@ protected:
         column->addStretch(1);
         group = new QButtonGroup(window.get());
         for (int n = 0; n < count; ++n) {
-            auto *chip = new QPushButton(QStringLiteral("Nhóm hàng %1").arg(n + 1));
+            auto *chip = new QPushButton(names.value(n, QStringLiteral("Nhóm hàng %1").arg(n + 1)));
             chip->setCheckable(true);
             chip->setMinimumHeight(44);
             group->addButton(chip);
@@ -113,6 +117,40 @@ TEST_F(ChipRowTest, ManyChipsTakeOneRowAndTheArrowsReachBothEnds)
     EXPECT_TRUE(wholeInView(chips.first()));
     // Scrolling chose nothing.
     EXPECT_TRUE(chips.first()->isChecked());
+}
+
+// Chips of every width, stepped through by the arrows both ways: each one shows whole at some
+// step, so none can be reached only by dragging. A fixed page step passes over a chip cut at
+// one edge and leaves it cut at the other.
+TEST_F(ChipRowTest, TheArrowsShowEveryChipWholeOnTheWay)
+{
+    QStringList names;
+    for (int n = 0; n < 30; ++n)
+        names << QStringLiteral("Nhóm") + QString(n % 7 * 3, u'a') + QString::number(n);
+    build(int(names.size()), names);
+    ASSERT_TRUE(row->forwardArrow()->isVisible());
+    const auto stepThrough = [&](QToolButton *arrow) {
+        QSet<QPushButton *> seen;
+        for (int step = 0; step < 60; ++step) {
+            for (QPushButton *chip : chips)
+                if (wholeInView(chip))
+                    seen.insert(chip);
+            if (!arrow->isEnabled())
+                break;
+            clickAt(arrow);
+        }
+        QStringList missed;
+        for (QPushButton *chip : chips)
+            if (!seen.contains(chip))
+                missed << chip->text();
+        return missed;
+    };
+    const QStringList forwards = stepThrough(row->forwardArrow());
+    EXPECT_TRUE(forwards.isEmpty())
+        << "passed over forwards: " << forwards.join(u',').toStdString();
+    const QStringList backwards = stepThrough(row->backArrow());
+    EXPECT_TRUE(backwards.isEmpty())
+        << "passed over backwards: " << backwards.join(u',').toStdString();
 }
 
 TEST_F(ChipRowTest, TheWheelMovesTheRowBothWays)

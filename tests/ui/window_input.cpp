@@ -1,6 +1,8 @@
 #include "window_input.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -9,6 +11,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 QPoint inWindow(const QWidget *widget, QPoint local)
 {
@@ -32,6 +36,12 @@ void clickAt(QWidget *widget, QPoint local)
     ASSERT_TRUE(reaches(widget, local))
         << widget->metaObject()->className() << " " << widget->objectName().toStdString()
         << " cannot be reached at " << local.x() << "," << local.y();
+    // A tap of its own, by the events' clock, even when made from inside the handling of the
+    // one before (in a dialog that tap opened): QTest moves its clock on only once that handling
+    // has returned, and a press a millisecond after the release that opened a dialog is the
+    // second tap of a double tap, which acts on nothing.
+    QTest::lastMouseTimestamp += std::max(
+        QTest::mouseDoubleClickInterval, QGuiApplication::styleHints()->mouseDoubleClickInterval());
     QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, inWindow(widget, local));
 }
 

@@ -16,7 +16,8 @@ QPoint inWindow(const QWidget *widget, QPoint local);
 bool reaches(const QWidget *widget, QPoint local);
 
 // Clicks the left button at `local` of `widget` (its centre by default) the way a mouse does: the
-// press and release go to the window, which finds the widget under the pointer.
+// press and release go to the window, which finds the widget under the pointer. A tap of its own:
+// never the second of a double tap, by the events' clock.
 void clickAt(QWidget *widget, QPoint local = {});
 
 // Turns the mouse wheel one notch down (or up) over `local` of `widget`: the wheel event goes to

@@ -3,6 +3,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <array>
@@ -26,6 +28,20 @@ CartLinesView::CartLinesView(QWidget *parent)
     , delegate_(new CartLineDelegate(this))
 {
     setItemDelegate(delegate_);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CartLinesView::keepBarRoom);
+    keepBarRoom();
+}
+
+void CartLinesView::keepBarRoom()
+{
+    // The bar shows once the lines pass the list's height. Its room is kept while it is hidden,
+    // so the lines keep their width and their controls their place as the order grows: a "+"
+    // aimed at would otherwise move sideways under the finger as the line that brings the bar
+    // is added.
+    const QScrollBar *bar = verticalScrollBar();
+    const bool barTakesRoom = bar->maximum() <= bar->minimum()
+        && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar);
+    setViewportMargins(0, 0, barTakesRoom ? bar->sizeHint().width() : 0, 0);
 }
 
 void CartLinesView::setModel(QAbstractItemModel *model)

@@ -44,6 +44,8 @@ private:
     void place(int row, CartLineDelegate::Control control);
     // Puts the current row back on the focused line after the lines were read again.
     void keepPlace();
+    // Keeps the room of the vertical scroll bar, shown or not.
+    void keepBarRoom();
 
     CartLineDelegate *delegate_;
     std::optional<qint64> itemId_;

@@ -19,12 +19,38 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QPushButton *chip(const QString &text, QWidget *parent, bool checkable = false)
 {
     return new Chip(text, checkable ? Chip::Kind::choice : Chip::Kind::filling, parent);
 }
+
+// Pages shown one at a time, each in the room of the tallest at the width given. A plain stack
+// measures by its shown page's kind: with a page that wraps its content (rows of chips) it asks
+// each page's height at the width, with one that does not it takes each page's preferred height,
+// and the two differ, so the dialog would change size as the page changes.
+class TallestPageStack : public QStackedWidget
+{
+public:
+    using QStackedWidget::QStackedWidget;
+
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        int tallest = minimumHeight();
+        for (int i = 0; i < count(); ++i) {
+            const QWidget *page = widget(i);
+            tallest = std::max(tallest,
+                page->hasHeightForWidth() ? page->heightForWidth(width)
+                                          : page->sizeHint().height());
+        }
+        return tallest;
+    }
+};
 
 } // namespace
 
@@ -56,7 +82,7 @@ PaymentDialog::PaymentDialog(
     , totalChanged_(new QLabel(QStringLiteral("Tổng cộng vừa thay đổi theo đơn, hãy xem lại số tiền."), this))
     , cashPart_(new QWidget(this))
     , walletPart_(new QWidget(this))
-    , methodPart_(new QStackedWidget(this))
+    , methodPart_(new TallestPageStack(this))
     , cash_(new MoneyField(QStringLiteral("Tiền khách đưa (để trống = đủ)"), QStringLiteral("₫"), cashPart_))
     , wallet_(new LimitedTextField(QStringLiteral("Tên ví (tùy chọn)"), 40, true, walletPart_))
     , balance_(new QLabel(cashPart_))

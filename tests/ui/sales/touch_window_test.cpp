@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -73,6 +74,23 @@ protected:
         EXPECT_TRUE(waitFor([page] { return page->isSettled(); }));
         settleLayout(*window);
         return *page;
+    }
+
+    // A long menu: cards lie behind a dialog wherever it stands over the products, so a tap
+    // that went through it would land on one.
+    void fillFirstGroup()
+    {
+        const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
+        AppDatabase &db = *shell.services().database();
+        shell.onWorker([&db, menu] {
+            const auto &p = db.products();
+            const qint64 group = p.select()
+                                     .where(p.name.equals(QStringLiteral("Cà phê đen")))
+                                     .getSingle()
+                                     .categoryId;
+            for (int n = 1; n <= 40; ++n)
+                menu->addProduct(group, QStringLiteral("Món %1").arg(n), 10000 + 1000 * n);
+        });
     }
 
     // From now on, a dialog or menu that opens was opened by a tap that should have done
@@ -141,6 +159,7 @@ protected:
 
 TEST_P(TouchWindowTest, ATableDoubleTappedInTheChooserOpensItsOrderAndAddsNothing)
 {
+    fillFirstGroup();
     SalesPage &page = openSales();
     bool tapped = false;
     whenModalOpens([&](QDialog *dialog) {
@@ -166,8 +185,9 @@ TEST_P(TouchWindowTest, ATableDoubleTappedInTheChooserOpensItsOrderAndAddsNothin
     EXPECT_TRUE(itemsOf(all.first().id).isEmpty()) << "the second tap added a product";
 }
 
-TEST_P(TouchWindowTest, DISABLED_ADeliveryAppChipDoubleTappedOpensOneEmptyOrder)
+TEST_P(TouchWindowTest, ADeliveryAppChipDoubleTappedOpensOneEmptyOrder)
 {
+    fillFirstGroup();
     SalesPage &page = openSales();
     bool tapped = false;
     whenModalOpens([&](QDialog *chooser) {
@@ -239,8 +259,10 @@ TEST_P(TouchWindowTest, CardsDoubleTappedCountTwiceUnlessTheFirstTapOpenedAPicke
 
 TEST_P(TouchWindowTest, SaveDoubleTappedInTheNoteDialogSavesOnceAndTouchesNothingBehind)
 {
+    fillFirstGroup();
     SalesPage &page = openSales();
     QListView *grid = page.productGrid();
+    grid->scrollTo(cardOf(page, QStringLiteral("Cà phê đen")));
     clickAt(grid->viewport(), grid->visualRect(cardOf(page, QStringLiteral("Cà phê đen"))).center());
     ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && page.cart()->model()->rowCount() == 1; }));
     settleLayout(*window);
@@ -273,13 +295,59 @@ TEST_P(TouchWindowTest, SaveDoubleTappedInTheNoteDialogSavesOnceAndTouchesNothin
     EXPECT_EQ(shell.services().selectedOrder().value(), order);
 }
 
+// "Đơn mới" opens its chooser centred over what the screen shows of the window, the same each
+// time: tapped once, tapped twice quickly, and once a table is busy (its row says so).
+TEST_P(TouchWindowTest, TheNewOrderChooserOpensInTheSamePlaceEachTime)
+{
+    SalesPage &page = openSales();
+    QList<QRect> places;
+    const auto openAndNote = [&](bool doubleTap, const QString &row) {
+        bool done = false;
+        bool second = !doubleTap;
+        whenModalOpens([&](QDialog *dialog) {
+            auto *chooser = qobject_cast<NewOrderChooser *>(dialog);
+            ASSERT_NE(chooser, nullptr);
+            // A row is chosen after the double tap, as a person does.
+            ASSERT_TRUE(waitFor([&] { return second; }));
+            settleLayout(*chooser);
+            places << chooser->frameGeometry();
+            const QPoint centre = chooser->frameGeometry().center();
+            // The middle of what the screen shows of the window.
+            const QPoint middle = window->frameGeometry()
+                                      .intersected(window->screen()->availableGeometry())
+                                      .center();
+            EXPECT_LE((centre - middle).manhattanLength(), 2)
+                << "the chooser stands off the window's middle at " << centre.x() << ","
+                << centre.y();
+            QListWidget *list = chooser->list();
+            clickAt(list->viewport(), rowOf(list, row).center());
+            done = true;
+        });
+        if (doubleTap) {
+            doubleTapAt(page.newOrderButton(), {}, [&] { second = true; });
+            ASSERT_TRUE(waitFor([&] { return second; }));
+        } else {
+            clickAt(page.newOrderButton());
+        }
+        ASSERT_TRUE(waitFor([&] { return done && !QApplication::activeModalWidget(); }));
+        ASSERT_TRUE(waitFor([&] { return page.isSettled() && page.cart()->isSettled(); }));
+    };
+    openAndNote(false, QStringLiteral("Bàn 2"));
+    openAndNote(true, QStringLiteral("Bàn 3"));
+    openAndNote(false, QStringLiteral("Mang đi"));
+    ASSERT_EQ(places.size(), 3);
+    EXPECT_EQ(places[1], places[0]) << "a double tap opened it elsewhere";
+    EXPECT_EQ(places[2], places[0]) << "with a busy table it opened elsewhere";
+    EXPECT_EQ(orders().size(), 3);
+}
+
 // Where `widget` stands in its window, and how large it is.
 QRect placeOf(const QWidget *widget)
 {
     return QRect(inWindow(widget, QPoint()), widget->size());
 }
 
-TEST_P(TouchWindowTest, DISABLED_TheCartsButtonsKeepTheirPlaceWhileTheOrderChanges)
+TEST_P(TouchWindowTest, TheCartsButtonsKeepTheirPlaceWhileTheOrderChanges)
 {
     const std::shared_ptr<SettingsRepository> settings = shell.services().stores()->settings();
     PrinterSettings printer;
@@ -302,6 +370,16 @@ TEST_P(TouchWindowTest, DISABLED_TheCartsButtonsKeepTheirPlaceWhileTheOrderChang
     QList<QRect> places;
     for (QWidget *button : buttons)
         places << placeOf(button);
+    // Where the "+" of a line stands across the window (its left edge and width): the same on
+    // every line, whatever their number.
+    CartLinesView *lines = cart->lines();
+    const auto plusAcross = [&] {
+        const QModelIndex last = lines->model()->index(lines->model()->rowCount() - 1, 0);
+        const QRect plus = CartLineDelegate::controlRect(
+            lines->visualRect(last), CartLineDelegate::Control::increase);
+        return std::pair(inWindow(lines->viewport(), plus.topLeft()).x(), plus.width());
+    };
+    const std::pair<int, int> plusPlace = plusAcross();
     const auto expectInPlace = [&](const char *when) {
         settleLayout(*window);
         for (int i = 0; i < buttons.size(); ++i) {
@@ -309,22 +387,46 @@ TEST_P(TouchWindowTest, DISABLED_TheCartsButtonsKeepTheirPlaceWhileTheOrderChang
             EXPECT_EQ(placeOf(buttons[i]), places[i])
                 << when << ": " << qobject_cast<QPushButton *>(buttons[i])->text().toStdString() << " moved";
         }
+        if (lines->model()->rowCount() > 0)
+            EXPECT_EQ(plusAcross(), plusPlace) << when << ": the lines' \"+\" moved sideways";
     };
 
     // Lines come in one by one, past what the list shows, one of them with a long note.
     const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
-    const QList<Product> products = page.productModel()->rows();
-    for (int n = 0; n < 8; ++n) {
-        const Product product = products.at(n % products.size());
+    const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
+    AppDatabase &db = *shell.services().database();
+    const QList<Product> products = shell.onWorker([&db, menu] {
+        const qint64 group = menu->addCategory(QStringLiteral("Món thêm"));
+        for (int n = 1; n <= 14; ++n)
+            menu->addProduct(group, QStringLiteral("Món thêm %1").arg(n), 10000 * n);
+        const auto &p = db.products();
+        return p.select().where(p.categoryId.equals(group)).get();
+    });
+    ASSERT_EQ(products.size(), 14);
+    for (int n = 0; n < products.size(); ++n) {
+        const Product product = products.at(n);
         shell.onWorker([orders, order, product] { orders->addItem(order, product, std::nullopt); });
-        ASSERT_TRUE(waitFor([&] { return cart->isSettled() && cart->model()->rowCount() >= std::min(n + 2, int(products.size())); }));
+        ASSERT_TRUE(
+            waitFor([&] { return cart->isSettled() && cart->model()->rowCount() == n + 2; }));
         expectInPlace("a line added");
+        if (n != 3)
+            continue;
+        const qint64 line = cart->model()->rows().last().id;
+        shell.onWorker([orders, line] {
+            orders->setItemNote(line,
+                QStringLiteral("Ít đá, ít ngọt, thêm sữa, mang ra sau món chính, không ống hút"));
+        });
+        ASSERT_TRUE(waitFor([&] { return cart->model()->rows().last().note.has_value(); }));
+        expectInPlace("a long note");
     }
+    ASSERT_TRUE(lines->verticalScrollBar()->isVisible())
+        << "the lines never passed what the list shows";
     // The kitchen had the lines; the order is emptied and the kitchen told of it.
     shell.onWorker([orders, order] {
         orders->markKitchenSent(order, KitchenSent::of(orders->kitchenDelta(order)));
     });
-    for (const OrderItem &line : cart->model()->rows())
+    const QList<OrderItem> added = cart->model()->rows();
+    for (const OrderItem &line : added)
         shell.onWorker([orders, id = line.id] { orders->removeItem(id); });
     ASSERT_TRUE(waitFor([&] { return cart->isSettled() && cart->model()->rowCount() == 0; }));
     expectInPlace("the order emptied");
@@ -337,7 +439,7 @@ TEST_P(TouchWindowTest, DISABLED_TheCartsButtonsKeepTheirPlaceWhileTheOrderChang
     EXPECT_FALSE(cart->payButton()->isEnabled());
 }
 
-TEST_P(TouchWindowTest, DISABLED_ThePaymentDialogKeepsItsSizeAndButtonsWhateverTheMethod)
+TEST_P(TouchWindowTest, ThePaymentDialogKeepsItsSizeAndButtonsWhateverTheMethod)
 {
     SalesPage &page = openSales();
     QListView *grid = page.productGrid();
@@ -367,7 +469,7 @@ TEST_P(TouchWindowTest, DISABLED_ThePaymentDialogKeepsItsSizeAndButtonsWhateverT
                                  << moved.join(QStringLiteral(", ")).toStdString();
 }
 
-TEST_P(TouchWindowTest, DISABLED_TheChosenGroupAndTheLineJustAddedAreInView)
+TEST_P(TouchWindowTest, TheChosenGroupAndTheLineJustAddedAreInView)
 {
     const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
     qint64 last = 0;
@@ -393,8 +495,9 @@ TEST_P(TouchWindowTest, DISABLED_TheChosenGroupAndTheLineJustAddedAreInView)
             && reaches(chip, chip->rect().center());
     };
 
-    // The last group, reached with the row's arrow: it shows whole once chosen.
-    QAbstractButton *seasonal = page.categoryChips().last();
+    // A group far along the row, reached with the row's arrow: it shows whole once chosen.
+    QAbstractButton *seasonal = findButton(&page, QStringLiteral("Món theo mùa"));
+    ASSERT_NE(seasonal, nullptr);
     for (int step = 0; step < 40 && !wholeInView(seasonal); ++step)
         clickAt(row->forwardArrow());
     clickAt(seasonal);
