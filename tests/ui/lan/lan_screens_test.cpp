@@ -467,7 +467,7 @@ TEST_F(LanScreens, DISABLED_ATabletWhosePaymentAnswerWasLostSaysTheOrderWasPaidA
         });
         confirmed = true;
         QTest::keyClick(payment->cashField()->lineEdit(), Qt::Key_Return);
-        waitingShown = waitFor([&] { return waitingLineOf(payment)->isVisible(); }, 5000);
+        waitingShown = waitFor([&] { return payment->waitingLine()->isVisible(); }, 5000);
         ASSERT_TRUE(waitFor([&] { return committed; }, 20000));
         relay.resetLinks();
         waitFor([&] { return payment->errorLabel()->isVisible() || paidShown; }, 20000);
