@@ -1,5 +1,6 @@
 #include "ui/app_dialog.h"
 
+#include "ui/focus_owner.h"
 #include "ui/jobs.h"
 #include "ui/waiting_line.h"
 #include "ui/keyboard_behaviour.h"
@@ -161,6 +162,9 @@ AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
     setModal(true);
     setWindowTitle(headline);
     installKeyboardBehaviour(*qApp);
+    // The focus kept as on a screen: a control that goes hands it on inside the dialog, and the
+    // button a running submission disables holds it until it is enabled again.
+    new FocusOwner(this, [this]() -> QWidget * { return this; });
 
     auto *layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -184,9 +188,9 @@ AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
     scroll->setWidget(bodyWidget);
     layout->addWidget(scroll);
     scroll_ = scroll;
-    auto *waiting = new WaitingLine(QStringLiteral("Đang lưu, vui lòng chờ trong giây lát."), this);
-    waiting->setFixedWidth(bodyWidth);
-    layout->addWidget(waiting);
+    waiting_ = new WaitingLine(QStringLiteral("Đang lưu, vui lòng chờ trong giây lát."), this);
+    waiting_->setFixedWidth(bodyWidth);
+    layout->addWidget(waiting_);
 
     actions_->setSpacing(8);
     actions_->addStretch(1);
@@ -439,12 +443,10 @@ void AppDialog::reject()
 void AppDialog::setSubmitting(bool submitting)
 {
     submitting_ = submitting;
-    if (WaitingLine *waiting = waitingLineOf(this)) {
-        if (submitting)
-            waiting->start();
-        else
-            waiting->stop();
-    }
+    if (submitting)
+        waiting_->start();
+    else
+        waiting_->stop();
     for (int i = 0; i < actions_->count(); ++i) {
         if (QWidget *action = actions_->itemAt(i)->widget())
             action->setEnabled(!submitting);

@@ -21,6 +21,7 @@ class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+class WaitingLine;
 
 // How a save that takes more than one job answers the dialog it runs for (AppDialog::submitWith):
 // exactly one of the two is called, on the UI thread. `refused` takes the sentence to show; an
@@ -51,6 +52,9 @@ struct SubmitAnswer
 // among buttons). Widgets that use Enter themselves (a list, a calendar, a text of several
 // lines) keep it. A dialog whose only controls are its actions (a question) opens with the focus
 // on the main action, so the ring shows what Enter does.
+//
+// Its keyboard focus has the owner a screen has (FocusOwner): the focused button a running
+// submission disables keeps the focus, and gets it back once enabled again.
 //
 // A refusal the dialog shows (a label of the error role in the body) is brought into view as it
 // appears and after each press of the main action, even when the body has scrolled away from it.
@@ -112,6 +116,9 @@ public:
             std::move(showRefusal), std::move(describe));
     }
     bool isSubmitting() const { return submitting_; }
+    // The line shown above the actions while a submission has waited a moment for its answer;
+    // its sentence can be made to name what is awaited.
+    WaitingLine *waitingLine() const { return waiting_; }
 
     void setVisible(bool visible) override;
     void reject() override;
@@ -149,6 +156,7 @@ private:
     QScrollArea *scroll_ = nullptr;
     QHBoxLayout *actions_;
     QLabel *title_ = nullptr;
+    WaitingLine *waiting_ = nullptr;
     QWidget *initialFocus_ = nullptr;
     QPointer<QAbstractButton> mainAction_;
     // The person has pressed a key, a button or the wheel in the dialog since it was shown.

@@ -162,7 +162,9 @@ void FocusOwner::noteFocusChange(QWidget *old, QWidget *now)
     }
     // Qt moves the focus of a control that is hidden on to the next one: not the person's move.
     noteControl(now, old && !old->isVisible());
-    if (held_ && now && now != window)
+    // The person put the focus on another control of the window: the held one does not take it
+    // back. A dialog the job opens (a question it asks) takes it only until it closes.
+    if (held_ && now && now != window && now->window() == window)
         release();
     // Hidden with its page. One on its way out (deleted) leaves the focus nowhere, as a focus
     // cleared on purpose does: the check tells them apart once the deletion is done.

@@ -8,7 +8,8 @@
 class QWidget;
 
 // The one owner of a screen's keyboard focus (PageScaffold makes it, so every screen has it
-// and none calls anything to keep its focus):
+// and none calls anything to keep its focus; AppDialog makes one for each dialog, its whole
+// self as the body, without the first focus, which a dialog names itself):
 //  - First focus: each time the screen is shown, and when its body is made anew, the focus goes
 //    to the control that last had it (the screen shows again after one opened from it closed),
 //    else to the control the screen named, else to the body's first control that Tab reaches.

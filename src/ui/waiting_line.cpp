@@ -46,8 +46,3 @@ void WaitingLine::stop()
     delay_.stop();
     hide();
 }
-
-WaitingLine *waitingLineOf(const QWidget *dialog)
-{
-    return dialog ? dialog->findChild<WaitingLine *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}

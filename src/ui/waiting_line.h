@@ -25,7 +25,3 @@ private:
     QLabel *text_;
     QTimer delay_;
 };
-
-// The line every AppDialog shows above its actions while a submission has waited a moment for
-// its answer; its sentence can be made to name what is awaited. Null for another window.
-WaitingLine *waitingLineOf(const QWidget *dialog);

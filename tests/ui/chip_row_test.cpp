@@ -5,14 +5,18 @@
 #include "widget_test_support.h"
 #include "window_input.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -26,17 +30,31 @@ protected:
     // A window 600 wide holding a row of `count` checkable chips, one checked at a time, in the
     // program's theme: the theme is the application's and stays once any test has set it, so
     // every test here takes it, whatever ran before.
-    void build(int count) { build(count, {}); }
-
-    // The same with chips named `names` in turn (the count's default names after them).
-    void build(int count, const QStringList &names)
+    // The chips are named `names` in turn (the count's default names after them). With
+    // `inPage`, the row heads a page taller than the window, which scrolls.
+    void build(int count, const QStringList &names = {}, bool inPage = false)
     {
         ensureThemed();
+        chips.clear();
+        page = nullptr;
         window = std::make_unique<QWidget>();
         auto *column = new QVBoxLayout(window.get());
         row = new ChipRow;
-        column->addWidget(row);
-        column->addStretch(1);
+        if (inPage) {
+            page = new QScrollArea;
+            page->setWidgetResizable(true);
+            auto *content = new QWidget;
+            auto *pageColumn = new QVBoxLayout(content);
+            pageColumn->addWidget(row);
+            auto *rest = new QWidget;
+            rest->setMinimumHeight(2000);
+            pageColumn->addWidget(rest);
+            page->setWidget(content);
+            column->addWidget(page);
+        } else {
+            column->addWidget(row);
+            column->addStretch(1);
+        }
         group = new QButtonGroup(window.get());
         for (int n = 0; n < count; ++n) {
             auto *chip = new QPushButton(names.value(n, QStringLiteral("Nhóm hàng %1").arg(n + 1)));
@@ -73,6 +91,7 @@ protected:
 
     std::unique_ptr<QWidget> window;
     ChipRow *row = nullptr;
+    QScrollArea *page = nullptr;
     QButtonGroup *group = nullptr;
     QList<QPushButton *> chips;
 };
@@ -165,6 +184,47 @@ TEST_F(ChipRowTest, TheWheelMovesTheRowBothWays)
     for (int notch = 0; notch < 200 && !wholeInView(chips.first()); ++notch)
         wheelAt(row->viewport(), row->viewport()->rect().center(), false);
     EXPECT_EQ(position(), start);
+}
+
+// One notch of the wheel down over the middle of `widget`, as the window system delivers it: to
+// the widget under the pointer, and on to its parents while none takes it.
+void wheelFromThePointer(QWidget *widget)
+{
+    QWidget *top = widget->window();
+    const QPoint at = inWindow(widget, widget->rect().center());
+    QWidget *hit = top->childAt(at);
+    if (!hit)
+        hit = top;
+    const QPointF there = hit->mapFrom(top, at);
+    QWheelEvent wheel(there, hit->mapToGlobal(there), QPoint(), QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(hit, &wheel);
+}
+
+// The wheel over a row moves what has something to show: the chips when they overflow the
+// row (the page stays put under them, even at the row's end), else the page that holds it.
+TEST_F(ChipRowTest, TheWheelScrollsTheChipsWhenTheyOverflowElseThePage)
+{
+    struct Case
+    {
+        int chips;
+        bool rowMoves;
+    };
+    for (const Case c : {Case {3, false}, Case {40, true}}) {
+        SCOPED_TRACE(c.chips);
+        build(c.chips, {}, /*inPage=*/true);
+        const int rowStart = position();
+        const int pageStart = page->verticalScrollBar()->value();
+        wheelFromThePointer(row->viewport());
+        if (c.rowMoves) {
+            EXPECT_LT(position(), rowStart);
+            EXPECT_EQ(page->verticalScrollBar()->value(), pageStart);
+        } else {
+            EXPECT_EQ(position(), rowStart);
+            EXPECT_GT(page->verticalScrollBar()->value(), pageStart);
+        }
+    }
 }
 
 TEST_F(ChipRowTest, ADragMovesTheRowAndClicksNothingWhileATapStillChooses)

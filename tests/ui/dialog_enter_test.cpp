@@ -16,6 +16,7 @@
 #include "ui/date_range_picker.h"
 #include "ui/money_field.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -29,6 +30,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Enter in a dialog runs its main action with its checks, as a person pressing the main button
 // would: a refusal shows in the dialog, which stays open with what was typed; valid input is
@@ -441,6 +443,51 @@ TEST_F(DialogBaseEnter, AnAreaCanSendEnterToItsOwnButton)
     EXPECT_EQ(mainPresses, 0);
     enterOn(field);
     EXPECT_EQ(mainPresses, 1);
+}
+
+// The dialog's main button, disabled by its own submission while it runs, keeps the focus in
+// the dialog as a screen's does: a key typed meanwhile lands in no field, a second Enter starts
+// nothing, and the button has the focus again once the submission has answered.
+TEST_F(DialogBaseEnter, ABusyMainActionKeepsTheFocusUntilItsSubmissionAnswers)
+{
+    std::optional<SubmitAnswer> running;
+    int starts = 0;
+    QObject::connect(main, &QPushButton::clicked, dialog, [&] {
+        dialog->submitWith(
+            [&](const SubmitAnswer &answer) {
+                ++starts;
+                running = answer;
+            },
+            [](const QString &) { });
+    });
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    field->setFocus();
+    typeOnKeyboard(QStringLiteral("7"));
+    for (int tabs = 0; tabs < 6 && QApplication::focusWidget() != main; ++tabs)
+        pressKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), main);
+
+    pressKey(Qt::Key_Return);
+    ASSERT_EQ(starts, 1);
+    ASSERT_FALSE(main->isEnabled());
+    QCoreApplication::processEvents();
+    const QWidget *focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == dialog || focus == main)
+        << "the focus went to " << (focus ? focus->metaObject()->className() : "nothing");
+    typeOnKeyboard(QStringLiteral("5"));
+    EXPECT_EQ(field->text(), QStringLiteral("7"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(dialog->isVisible());
+
+    running->refused(QStringLiteral("Không lưu được."));
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == main; }, 2000));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(starts, 2);
+    running->succeeded();
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 // The controls of `dialog` in the order Tab visits them, from its first.

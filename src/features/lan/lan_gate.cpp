@@ -6,6 +6,7 @@
 #include "features/lan/lan_texts.h"
 #include "lan/lan_providers.h"
 #include "ui/app_icons.h"
+#include "ui/focus_owner.h"
 #include "ui/style_roles.h"
 #include "ui/theme.h"
 #include "ui/wrapped_label.h"
@@ -77,6 +78,8 @@ void LanGate::showLayer(Shown what)
     QPalette palette = layer_->palette();
     palette.setColor(QPalette::Window, QColor(scheme::surface));
     layer_->setPalette(palette);
+    // The layer's focus is kept as a screen's is: the button a pairing disables holds it.
+    new FocusOwner(layer_, [layer = layer_]() -> QWidget * { return layer; });
     auto *layout = new QVBoxLayout(layer_);
     layout->setContentsMargins(0, 0, 0, 0);
     if (what == Shown::firstPair) {

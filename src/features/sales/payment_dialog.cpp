@@ -175,7 +175,7 @@ PaymentDialog::PaymentDialog(
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
     confirm_ = addButton(QStringLiteral("Xác nhận thanh toán"), ButtonVariant::filled);
-    waitingLineOf(this)->setText(QStringLiteral("Đang chờ ghi nhận thanh toán, vui lòng đợi."));
+    waitingLine()->setText(QStringLiteral("Đang chờ ghi nhận thanh toán, vui lòng đợi."));
     connect(confirm_, &QPushButton::clicked, this, &PaymentDialog::submit);
     setInitialFocus(cash_->lineEdit());
     choose(PaymentMethod::cash);
@@ -211,7 +211,7 @@ void PaymentDialog::onOrderChanged()
 void PaymentDialog::settleLostAnswer(const CafeOrder &order)
 {
     answerLost_ = false;
-    waitingLineOf(this)->stop();
+    waitingLine()->stop();
     outcome_ = orderStateSentence(order);
     if (order.status == OrderStatus::paid) {
         // The payment went through before its answer was lost: what the host recorded counts.
@@ -268,7 +268,7 @@ void PaymentDialog::submit()
         *jobs_, [save = save_, input = input(), change = change_] { *change = save(input); },
         [this](const QString &sentence) {
             if (answerLost_)
-                waitingLineOf(this)->start(0);
+                waitingLine()->start(0);
             error_->setText(sentence);
             error_->show();
             // The amount may have been changed while the store answered.

@@ -492,7 +492,7 @@ void LanScreens::payWithTheAnswerLost(LinkFault fault)
         relay.setDelayToClient(std::chrono::milliseconds(600));
         watchForThePayment();
         QTest::keyClick(payment->cashField()->lineEdit(), Qt::Key_Return);
-        waitingShown = waitFor([&] { return waitingLineOf(payment)->isVisible(); }, 5000);
+        waitingShown = waitFor([&] { return payment->waitingLine()->isVisible(); }, 5000);
         ASSERT_TRUE(waitFor([&] { return committed; }, 20000));
         relay.setDelayToClient(std::chrono::milliseconds(150));
         if (fault == LinkFault::reset)

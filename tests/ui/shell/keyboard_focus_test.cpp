@@ -9,6 +9,7 @@
 #include "app/stack_router.h"
 #include "services/paths.h"
 #include "features/auth/change_pin_page.h"
+#include "features/lan/lan_connect_view.h"
 #include "features/sales/sales_page.h"
 #include "keyboard_support.h"
 #include "shell_fixture.h"
@@ -18,10 +19,17 @@
 #include "widget_test_support.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -29,11 +37,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
-// Who is at the program: nobody signed in (the sign-in screen), or a person of a role.
-enum class Person { nobody, cashier, manager, owner };
+// Who is at the program: no owner made yet (the first start's owner setup), nobody signed in
+// (the sign-in screen), or a person of a role.
+// A machine set as a LAN client and not yet paired shows the pairing form over everything.
+enum class Person { lanClient, firstStart, nobody, cashier, manager, owner };
 
 struct Opened
 {
@@ -82,6 +93,20 @@ protected:
         shell->startReady();
     }
 
+    // A program of its own, set as a LAN client before its data starts.
+    void startAsClient()
+    {
+        stop();
+        shell = std::make_unique<ShellFixture>();
+        shell->deviceStore().set(QStringLiteral("lan_mode"), QStringLiteral("client"));
+        window = std::make_unique<KorvaneApp>(shell->services());
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->resize(GetParam());
+        shell->services().start();
+    }
+
     void stop()
     {
         while (QWidget *modal = QApplication::activeModalWidget()) {
@@ -95,11 +120,30 @@ protected:
     // Brings the program to `opened` and returns the screen on top, once its data came in.
     QWidget *open(const Opened &opened)
     {
+        if (opened.person == Person::lanClient) {
+            LanConnectView *view = nullptr;
+            EXPECT_TRUE(waitFor([&] {
+                view = window->findChild<LanConnectView *>();
+                return view && view->isVisible();
+            }));
+            settleLayout(*window);
+            return view;
+        }
         shell->acceptDisclaimer();
+        if (opened.person == Person::firstStart) {
+            EXPECT_TRUE(
+                waitFor([&] { return window->router().location() == paths::setupOwner; }));
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            settleLayout(*window);
+            return window->router().currentScreen();
+        }
         const StaffUser owner = shell->addStaff(QStringLiteral("Chủ quán"), StaffRole::owner);
         const StaffUser cashier = shell->addStaff(QStringLiteral("Thu ngân"), StaffRole::cashier);
         const StaffUser manager = shell->addStaff(QStringLiteral("Quản lý"), StaffRole::manager);
         switch (opened.person) {
+        case Person::lanClient:
+        case Person::firstStart:
         case Person::nobody:
             break;
         case Person::cashier:
@@ -289,24 +333,105 @@ TEST_P(KeyboardFocusTest, TheForcedPinChangeTakesTypedDigitsAtOnce)
     EXPECT_EQ(fields->pinEdit()->text(), QStringLiteral("2468"));
 }
 
+// Types `text` into the `index`th field of `body` that shows, as a person who clicked it would.
+void typeInto(QWidget *body, int index, const QString &text)
+{
+    QList<QLineEdit *> fields;
+    for (QLineEdit *field : body->findChildren<QLineEdit *>())
+        if (field->isVisible())
+            fields << field;
+    QLineEdit *field = fields.value(index);
+    ASSERT_NE(field, nullptr) << "no field " << index;
+    field->setFocus(Qt::MouseFocusReason);
+    field->selectAll();
+    typeOnKeyboard(text);
+}
+
+// A host on 127.0.0.1 that takes connections and answers nothing until it closes them.
+class SilentHost
+{
+public:
+    bool listen()
+    {
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket *socket = server_.nextPendingConnection())
+                taken_.append(socket);
+        });
+        return server_.listen(QHostAddress::LocalHost, 0);
+    }
+    quint16 port() const { return server_.serverPort(); }
+    // Closes what it took, and takes no more: a new try is refused at once.
+    void closeAll()
+    {
+        server_.close();
+        for (QTcpSocket *socket : std::exchange(taken_, {})) {
+            if (socket)
+                socket->abort();
+        }
+    }
+
+private:
+    QTcpServer server_;
+    QList<QPointer<QTcpSocket>> taken_;
+};
+
 struct BusyButtonCase
 {
     const char *name;
-    QString path;
+    Opened opened;
     QString button;
-    // Fills in what the save needs to pass its checks.
+    // Fills in what the job needs to pass its checks.
     std::function<void(QWidget *body)> prepare;
+    // The job begins with a question (the PIN in force) and runs until it is answered, here by
+    // Escape: the question, not the held worker, keeps it running.
+    bool asks = false;
+    // After a job that went well the screen moves on home through a dialog it shows, which
+    // this answers; none: it stays, and its button can be pressed again.
+    std::function<void(QDialog *)> movesOnThrough = {};
 };
 
 const QList<BusyButtonCase> kBusyButtonCases {
-    {"shop profile", paths::shopProfile, QStringLiteral("Lưu"),
+    {"shop profile", {Person::owner, paths::shopProfile}, QStringLiteral("Lưu"),
         [](QWidget *body) {
             auto *name = body->findChild<QLineEdit *>();
             if (name && name->text().trimmed().isEmpty())
                 name->setText(QStringLiteral("Quán Gió"));
         }},
-    {"labels", paths::labels, QStringLiteral("Lưu tên gọi"), {}},
-    {"receipt template", paths::receipt, QStringLiteral("Lưu"), {}},
+    {"labels", {Person::owner, paths::labels}, QStringLiteral("Lưu tên gọi"), {}},
+    {"receipt template", {Person::owner, paths::receipt}, QStringLiteral("Lưu"), {}},
+    // A test print saves the form first, then prints to a network printer that is not there.
+    {"printer form", {Person::owner, paths::printer}, QStringLiteral("In thử"),
+        [](QWidget *body) {
+            for (QRadioButton *mode : body->findChildren<QRadioButton *>())
+                if (mode->isVisible() && mode->text().startsWith(QStringLiteral("Máy in nhiệt")))
+                    mode->click();
+            QTcpServer gone;
+            ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+            const quint16 port = gone.serverPort();
+            gone.close();
+            typeInto(body, 0, QStringLiteral("127.0.0.1"));
+            typeInto(body, 1, QString::number(port));
+        }},
+    {"change PIN", {Person::owner, paths::changePin}, QStringLiteral("Lưu PIN"),
+        [](QWidget *body) {
+            typeInto(body, 0, QStringLiteral("135790"));
+            typeInto(body, 1, QStringLiteral("135790"));
+        },
+        true},
+    {"LAN connect view", {Person::lanClient, {}}, QStringLiteral("Kết nối và ghép nối"), {}},
+    {"owner setup", {Person::firstStart, {}}, QStringLiteral("Tạo tài khoản Chủ"),
+        [](QWidget *body) {
+            typeInto(body, 0, QStringLiteral("Lan"));
+            typeInto(body, 1, QStringLiteral("135790"));
+            typeInto(body, 2, QStringLiteral("135790"));
+        },
+        false,
+        // The recovery code: tick that it was kept, then go on.
+        [](QDialog *dialog) {
+            for (QCheckBox *kept : dialog->findChildren<QCheckBox *>())
+                kept->setChecked(true);
+            pressKey(Qt::Key_Return);
+        }},
 };
 
 // A button that its own job disables while it runs (a save): Enter on it keeps the focus in
@@ -316,47 +441,112 @@ TEST_P(KeyboardFocusTest, EnterOnAButtonItsOwnJobDisablesKeepsTheFocusInTheScree
 {
     for (const BusyButtonCase &c : kBusyButtonCases) {
         SCOPED_TRACE(c.name);
-        start();
-        QWidget *screen = open({Person::owner, c.path});
+        const bool pairs = c.opened.person == Person::lanClient;
+        if (pairs)
+            startAsClient();
+        else
+            start();
+        QWidget *screen = open(c.opened);
         ASSERT_NE(screen, nullptr);
+        const QString path = window->router().location();
         auto *scaffold = screen->findChild<PageScaffold *>();
         if (!scaffold)
             scaffold = qobject_cast<PageScaffold *>(screen);
-        ASSERT_NE(scaffold, nullptr);
-        QWidget *body = scaffold->body();
+        // The pairing form covers the window in a layer of its own, not a screen.
+        QWidget *body = pairs ? screen->parentWidget() : nullptr;
+        if (!pairs) {
+            ASSERT_NE(scaffold, nullptr);
+            body = scaffold->body();
+        }
+        // The one that shows (the printer page has a form on each of its tabs).
         QAbstractButton *button = nullptr;
         ASSERT_TRUE(waitFor([&] {
-            button = findButton(body, c.button);
-            return button && button->isVisible() && button->isEnabled();
+            button = nullptr;
+            for (QAbstractButton *each : body->findChildren<QAbstractButton *>())
+                if (each->isVisible() && shownText(each->text()) == c.button)
+                    button = each;
+            return button != nullptr;
         }));
         // What the screen reads in the background has come in (its save needs it).
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 3 && !pairs; ++round) {
             shell->onWorker([] { return 0; });
             QCoreApplication::processEvents();
         }
         if (c.prepare)
             c.prepare(body);
-        const auto inBody = [body] {
-            QWidget *focus = QApplication::focusWidget();
-            return focus && (body->isAncestorOf(focus) || focus == body->window());
+        ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }));
+        // A pairing runs while a host that took the connection says nothing; it ends, refused,
+        // once the host closes it.
+        SilentHost host;
+        if (pairs) {
+            ASSERT_TRUE(host.listen());
+            auto *view = qobject_cast<LanConnectView *>(screen);
+            view->hostField()->setText(QStringLiteral("127.0.0.1"));
+            view->portField()->setText(QString::number(host.port()));
+        }
+        // In the body; or parked on the window, where keys do nothing, while the button waits.
+        const auto inBody = [&] {
+            QWidget *focus = window->focusWidget();
+            return focus && (body->isAncestorOf(focus) || focus == window.get());
+        };
+        const auto focusName = [] {
+            const QWidget *focus = QApplication::focusWidget();
+            return focus ? std::string(focus->metaObject()->className()) + " "
+                    + focus->objectName().toStdString()
+                         : std::string("nothing");
         };
         button->setFocus(Qt::TabFocusReason);
-        WorkerHold worker(*shell->services().database());
+        std::unique_ptr<WorkerHold> worker;
+        if (!pairs)
+            worker = std::make_unique<WorkerHold>(*shell->services().database());
+        const auto endJob = [&] {
+            if (worker)
+                worker->open();
+            host.closeAll();
+        };
+        bool asked = false;
+        if (c.asks) {
+            whenModalOpens([&](QDialog *) {
+                asked = true;
+                EXPECT_FALSE(button->isEnabled()) << "the job did not start";
+                EXPECT_TRUE(inBody()) << "the focus left the body while the question was open";
+                pressKey(Qt::Key_Escape);
+            });
+        }
         pressKey(Qt::Key_Return);
-        ASSERT_FALSE(button->isEnabled()) << "the save did not start";
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(inBody()) << "the focus left the body while the save ran";
-        pressKey(Qt::Key_Return);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(window->router().location(), c.path);
-        worker.open();
-        ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }));
-        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == button; }, 2000));
+        if (c.asks) {
+            EXPECT_TRUE(asked) << "no question was asked";
+            // A window manager gives the window back its activation as the question closes.
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        } else {
+            ASSERT_FALSE(button->isEnabled()) << "the job did not start";
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(inBody()) << "the focus left the body while the job ran: " << focusName();
+            pressKey(Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window->router().location(), path);
+        }
+        if (c.movesOnThrough) {
+            // The job went well: its dialog opens in the loop that waits below.
+            whenModalOpens(c.movesOnThrough);
+            endJob();
+            EXPECT_TRUE(waitFor([&] { return window->router().location() == paths::home; }))
+                << "the screen did not move on once its job ended";
+            continue;
+        }
+        endJob();
+        ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }, 20000));
+        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == button; }, 2000))
+            << "the focus is on " << focusName();
+        if (c.asks)
+            continue;
         // Once more, the job ended: the same again.
         pressKey(Qt::Key_Return);
-        ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }));
-        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == button; }, 2000));
-        EXPECT_EQ(window->router().location(), c.path);
+        ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }, 20000));
+        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == button; }, 2000))
+            << "the focus is on " << focusName();
+        EXPECT_EQ(window->router().location(), path);
     }
 }
 
