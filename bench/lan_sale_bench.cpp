@@ -462,6 +462,16 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
                         button->click();
             }
         });
+        // The cart's total follows its lines in a list of its own: the payment starts from the
+        // total of both lines, as a person reads it before pressing "Thanh toán".
+        if (!spinUntil([&] {
+                const std::optional<CafeOrder> shown = cart->order();
+                qint64 lines = 0;
+                for (const OrderItem &line : cart->model()->rows())
+                    lines += line.lineTotalVnd;
+                return shown && shown->subtotalVnd == lines;
+            }))
+            fail("the cart's total did not follow its lines");
         poll.start();
         cleared = {};
         cart->pay();
