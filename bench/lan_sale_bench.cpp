@@ -15,6 +15,11 @@
 //   the second line, and "Thanh toán" confirmed until "Đã thanh toán" shows and the cart is
 //   cleared.
 //
+// KORVANE_BENCH_DELAY_MS puts a forwarder of this benchmark's own between client and host that
+// delays every byte by that many milliseconds each way, as a shop's Wi-Fi does; the client's
+// figures then carry that link, and the round trips a person waited for per tap and per
+// payment show how many times it was crossed.
+//
 // Floor: the host's own figures of the same run. Reports median and 99th percentile of each,
 // the client's ratio to the host's, the round trips per sale against the statements the sale
 // needs plus one per transaction (counted on a local database in the same run), and the load
@@ -49,13 +54,17 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -72,6 +81,7 @@ int envInt(const char *name, int fallback)
 
 const int kSales = envInt("KORVANE_BENCH_SALES", 300);
 const int kRounds = envInt("KORVANE_BENCH_ROUNDS", 150);
+const int kDelayMs = envInt("KORVANE_BENCH_DELAY_MS", 0);
 
 // The event loop sleeps between events, as the program's does, so the machine's processors are
 // left to the two databases and the link. It runs as the program's running loop does, so
@@ -147,6 +157,115 @@ template<class Job> auto onWorker(AppServices &services, Job job) -> decltype(jo
         fail("a job on the database worker failed");
     return std::move(*result);
 }
+
+// ---- A link with delay
+
+// Passes every connection made to its port on to `targetPort` on 127.0.0.1, each chunk of
+// bytes `delay` after it came, in order, both ways. Lives on a thread of its own, so the
+// delay is the link's and not the event loop of the screens.
+class DelayForwarder : public QObject
+{
+public:
+    DelayForwarder(quint16 targetPort, std::chrono::milliseconds delay)
+        : server_(this)
+        , targetPort_(targetPort)
+        , delay_(delay)
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, &DelayForwarder::accept);
+    }
+    quint16 port() const { return server_.serverPort(); }
+
+private:
+    // One direction of a link: what came, and when each chunk may go on.
+    struct Lane
+    {
+        QTcpSocket *from = nullptr;
+        QTcpSocket *to = nullptr;
+        std::deque<std::pair<SteadyClock::time_point, QByteArray>> due;
+        QTimer timer;
+    };
+
+    void accept()
+    {
+        while (QTcpSocket *inbound = server_.nextPendingConnection()) {
+            auto *outbound = new QTcpSocket(this);
+            inbound->setParent(this);
+            for (QTcpSocket *s : {inbound, outbound})
+                s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            auto up = std::make_shared<Lane>();
+            auto down = std::make_shared<Lane>();
+            up->from = inbound;
+            up->to = outbound;
+            down->from = outbound;
+            down->to = inbound;
+            for (const auto &lane : {up, down}) {
+                lane->timer.setSingleShot(true);
+                lane->timer.setTimerType(Qt::PreciseTimer);
+                connect(&lane->timer, &QTimer::timeout, this, [this, lane] { pass(*lane); });
+                connect(lane->from, &QTcpSocket::readyRead, this, [this, lane] {
+                    lane->due.emplace_back(SteadyClock::now() + delay_, lane->from->readAll());
+                    if (!lane->timer.isActive())
+                        pass(*lane);
+                });
+                connect(lane->from, &QTcpSocket::disconnected, lane->to,
+                    [to = lane->to] { to->disconnectFromHost(); });
+            }
+            outbound->connectToHost(QHostAddress::LocalHost, targetPort_);
+        }
+    }
+
+    // Sends on every chunk that is due, then waits for the next.
+    void pass(Lane &lane)
+    {
+        const auto now = SteadyClock::now();
+        while (!lane.due.empty() && lane.due.front().first <= now) {
+            lane.to->write(lane.due.front().second);
+            lane.due.pop_front();
+        }
+        if (!lane.due.empty()) {
+            const auto wait
+                = std::chrono::ceil<std::chrono::milliseconds>(lane.due.front().first - now);
+            lane.timer.start(int(std::max<qint64>(wait.count(), 0)));
+        }
+    }
+
+    QTcpServer server_;
+    quint16 targetPort_;
+    std::chrono::milliseconds delay_;
+};
+
+// The forwarder on a thread of its own; none without a delay.
+struct DelayedLink
+{
+    QThread thread;
+    DelayForwarder *forwarder = nullptr;
+    quint16 port = 0;
+
+    DelayedLink(quint16 hostPort, int delayMs)
+    {
+        port = hostPort;
+        if (delayMs <= 0)
+            return;
+        // Made on the thread it serves, once it runs.
+        std::promise<quint16> made;
+        QObject::connect(&thread, &QThread::started, [&] {
+            forwarder = new DelayForwarder(hostPort, std::chrono::milliseconds(delayMs));
+            made.set_value(forwarder->port());
+        });
+        thread.start();
+        port = made.get_future().get();
+    }
+    ~DelayedLink()
+    {
+        if (!forwarder)
+            return;
+        QMetaObject::invokeMethod(
+            forwarder, [f = forwarder] { delete f; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+};
 
 // ---- The statements a sale needs, counted on a local database
 
@@ -272,6 +391,9 @@ struct ScreenTimes
 {
     std::vector<double> tapNew, tapMore, pay;
     std::vector<double> requestsPerRound;
+    // The round trips the person waited for: from the tap (or the confirmation) until the
+    // screen showed its outcome.
+    std::vector<double> tripsNew, tripsMore, tripsPay;
 };
 
 void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes &times,
@@ -303,16 +425,20 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
         const Product first = menu[round % menu.size()];
         const Product second = menu[(round + 1) % menu.size()];
         auto start = SteadyClock::now();
+        qint64 trips = requests();
         page->addProduct(first);
         if (!spinUntil([&] { return linesShown() == 1; }))
             fail("a tap showed no line");
         times.tapNew.push_back(ms(SteadyClock::now() - start));
+        times.tripsNew.push_back(double(requests() - trips));
 
         start = SteadyClock::now();
+        trips = requests();
         page->addProduct(second);
         if (!spinUntil([&] { return linesShown() == 2; }))
             fail("a tap on the selected order showed no second line");
         times.tapMore.push_back(ms(SteadyClock::now() - start));
+        times.tripsMore.push_back(double(requests() - trips));
 
         SteadyClock::time_point confirmed, paidAt;
         bool paidShown = false;
@@ -321,9 +447,12 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *payment = qobject_cast<PaymentDialog *>(modal)) {
-                // One click: the dialog stays up, busy, while the payment is recorded.
-                if (confirmed == SteadyClock::time_point()) {
+                // One click once it can be pressed (its order read): the dialog stays up,
+                // busy, while the payment is recorded.
+                if (confirmed == SteadyClock::time_point()
+                    && payment->confirmButton()->isEnabled()) {
                     confirmed = SteadyClock::now();
+                    trips = requests();
                     payment->confirmButton()->click();
                 }
                 return;
@@ -337,6 +466,16 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
                         button->click();
             }
         });
+        // The cart's total follows its lines in a list of its own: the payment starts from the
+        // total of both lines, as a person reads it before pressing "Thanh toán".
+        if (!spinUntil([&] {
+                const std::optional<CafeOrder> shown = cart->order();
+                qint64 lines = 0;
+                for (const OrderItem &line : cart->model()->rows())
+                    lines += line.lineTotalVnd;
+                return shown && shown->subtotalVnd == lines;
+            }))
+            fail("the cart's total did not follow its lines");
         poll.start();
         cleared = {};
         cart->pay();
@@ -344,6 +483,7 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
             fail("a payment did not clear the cart");
         poll.stop();
         times.pay.push_back(ms(std::max(cleared, paidAt) - confirmed));
+        times.tripsPay.push_back(double(requests() - trips));
         // The lists settle before the next round, so its requests are its own.
         spinUntil([&] { return page->isSettled() && !summary.isLoading(); });
         times.requestsPerRound.push_back(double(requests() - before));
@@ -363,6 +503,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     applyTheme(app);
     std::printf("Load average at the start: %s\n", qPrintable(loadAverage()));
+    std::printf("Link delay: %d ms each way\n", kDelayMs);
 
     // Identities and the pairing, as a finished pairing leaves them on both machines.
     const KeyIdentity hostKey = KeyIdentity::generate();
@@ -401,7 +542,8 @@ int main(int argc, char **argv)
     client.store->set(u"lan_identity_seed"_s, QString::fromLatin1(clientKey.seed().toBase64()));
     client.store->set(u"lan_device_name"_s, u"Tablet"_s);
     client.store->set(u"lan_server_host"_s, u"127.0.0.1"_s);
-    client.store->set(u"lan_server_port_c"_s, QString::number(port));
+    DelayedLink link(quint16(port), kDelayMs);
+    client.store->set(u"lan_server_port_c"_s, QString::number(link.port));
     client.store->set(u"lan_server_key"_s, QString::fromLatin1(hostKey.publicKey().toBase64()));
     client.start();
     LanConnection *connection = client.services->lan().clientManager().connection();
@@ -509,6 +651,27 @@ int main(int argc, char **argv)
     report("tap, new take-away order", clientScreen.tapNew, hostScreen.tapNew);
     report("tap, selected order", clientScreen.tapMore, hostScreen.tapMore);
     report("confirm → paid, cart cleared", clientScreen.pay, hostScreen.pay);
+    // The floor of a step on the client: the till's own step plus one round trip; the goal is
+    // the till's own plus three.
+    const double trip = statsOf(clientTrip).median;
+    const auto floorLine = [trip](const char *name, const std::vector<double> &client,
+                               const std::vector<double> &host) {
+        const double floor = statsOf(host).median + trip;
+        const double median = statsOf(client).median;
+        std::printf("%-30s client median %8.2f ms | floor (till + 1 round trip) %8.2f ms | ratio "
+                    "%5.2f× | goal (till + 3 round trips) %8.2f ms\n",
+            name, median, floor, median / floor, floor + 2 * trip);
+    };
+    floorLine("tap, new take-away order", clientScreen.tapNew, hostScreen.tapNew);
+    floorLine("tap, selected order", clientScreen.tapMore, hostScreen.tapMore);
+    floorLine("confirm → paid, cart cleared", clientScreen.pay, hostScreen.pay);
+    const auto tripsLine = [](const char *name, const std::vector<double> &trips) {
+        const Stats t = statsOf(trips);
+        std::printf("%-30s median %.0f, p99 %.0f\n", name, t.median, t.p99);
+    };
+    tripsLine("round trips per tap", clientScreen.tripsNew);
+    tripsLine("round trips per \"+\"", clientScreen.tripsMore);
+    tripsLine("round trips per payment", clientScreen.tripsPay);
     const Stats perRound = statsOf(clientScreen.requestsPerRound);
     std::printf("%-30s median %.0f, p99 %.0f (two taps and a payment, the live lists included)\n",
         "client requests per round", perRound.median, perRound.p99);

@@ -33,10 +33,12 @@ class NetworkTransport final : public RemoteTransport
 public:
     explicit NetworkTransport(std::shared_ptr<RemoteClientLink> link) : link_(std::move(link)) { }
 
-    LanValue request(const LanValue &payload) override
+    LanValue request(const LanValue &payload) override { return wait(send(payload)); }
+
+    LanValue wait(const Pending &answer) override
     {
         ++link_->roundTrips;
-        return send(payload)();
+        return answer();
     }
 
     Pending send(const LanValue &payload) override

@@ -30,16 +30,97 @@ RemoteTransport::Pending RemoteTransport::send(const LanValue &payload)
     }
 }
 
-LanValue RemoteExecutor::request(const LanValue &payload)
+LanValue RemoteExecutor::request(const LanValue &payload, bool keepsReadsAhead)
 {
     if (closed_)
         throw DatabaseError(u"The database is closed."_s);
     collectUnanswered();
+    if (!keepsReadsAhead)
+        readAnswers_.clear();
     try {
-        return transport_->request(payload);
+        LanValue answer = transport_->request(payload);
+        // Answers come in the order sent: those of the reads sent before are in too.
+        for (const ReadAnswer &read : std::as_const(readAnswers_))
+            *read.waited = true;
+        return answer;
     } catch (const remote::ProtocolError &) {
         throw DatabaseError(u"The host answered outside the protocol."_s);
     }
+}
+
+LanValue RemoteExecutor::requestWithReadsAhead(const LanValue &payload)
+{
+    if (closed_)
+        throw DatabaseError(u"The database is closed."_s);
+    collectUnanswered();
+    readAnswers_.clear();
+    const RemoteTransport::Pending answer = transport_->send(payload);
+    sendReadsAhead(true);
+    try {
+        return transport_->wait(answer);
+    } catch (const remote::ProtocolError &) {
+        readAnswers_.clear();
+        throw DatabaseError(u"The host answered outside the protocol."_s);
+    } catch (...) {
+        readAnswers_.clear();
+        throw;
+    }
+}
+
+void RemoteExecutor::readAhead(const QList<SqlStatement> &reads)
+{
+    toReadAhead_ += reads;
+}
+
+void RemoteExecutor::sendReadsAhead(bool riding)
+{
+    const QList<SqlStatement> reads = std::exchange(toReadAhead_, {});
+    if (reads.isEmpty())
+        return;
+    const quint64 notices = sink_->notices.load();
+    readAnswers_.removeIf([notices](const ReadAnswer &r) { return r.notices != notices; });
+    // An answer already on its way is not asked for again (each serves one select).
+    QList<bool> claimed(readAnswers_.size(), false);
+    const auto waited = std::make_shared<bool>(riding);
+    for (const SqlStatement &read : reads) {
+        bool onItsWay = false;
+        for (qsizetype i = 0; i < claimed.size() && !onItsWay; ++i) {
+            const SqlStatement &sent = readAnswers_.at(i).read;
+            if (!claimed.at(i) && sent.sql == read.sql && sent.args == read.args)
+                claimed[i] = onItsWay = true;
+        }
+        if (onItsWay)
+            continue;
+        try {
+            readAnswers_.append({read,
+                transport_->send(LanValue::List {qint64(remote::statement), qint64(remote::rows),
+                    read.sql, remote::argsToWire(read.args), LanValue()}),
+                waited, notices});
+        } catch (const std::exception &) {
+            return; // the select asks for itself
+        }
+    }
+}
+
+std::optional<LanValue> RemoteExecutor::answerReadAhead(const QString &sql, const SqlArgs &args)
+{
+    // A change that another machine made may have come after the host read them.
+    const quint64 notices = sink_->notices.load();
+    readAnswers_.removeIf([notices](const ReadAnswer &r) { return r.notices != notices; });
+    for (qsizetype i = 0; i < readAnswers_.size(); ++i) {
+        if (readAnswers_.at(i).read.sql != sql || readAnswers_.at(i).read.args != args)
+            continue;
+        const ReadAnswer read = readAnswers_.takeAt(i);
+        try {
+            if (*read.waited)
+                return read.answer();
+            *read.waited = true;
+            return transport_->wait(read.answer);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -128,8 +209,16 @@ LanValue RemoteExecutor::statement(int method, const QString &sql, const SqlArgs
 {
     ensureOpen();
     const LanValue executor = currentExecutor();
-    return request(LanValue::List {qint64(remote::statement), qint64(method), sql,
-        remote::argsToWire(args), executor});
+    const LanValue payload = LanValue::List {
+        qint64(remote::statement), qint64(method), sql, remote::argsToWire(args), executor};
+    if (!levels_.isEmpty())
+        return request(payload);
+    if (method != remote::rows)
+        return requestWithReadsAhead(payload);
+    sendReadsAhead(false);
+    if (std::optional<LanValue> answer = answerReadAhead(sql, args))
+        return *answer;
+    return request(payload, true);
 }
 
 SqlResult RemoteExecutor::select(const QString &sql, const SqlArgs &args)
@@ -155,7 +244,7 @@ void RemoteExecutor::execute(const QString &sql, const SqlArgs &args)
 void RemoteExecutor::sendUnanswered(const LanValue &payload)
 {
     if (levels_.isEmpty()) {
-        request(payload);
+        requestWithReadsAhead(payload);
         return;
     }
     unanswered_.append({transport_->send(payload), int(levels_.size())});
@@ -270,8 +359,14 @@ void RemoteExecutor::commit(int depth)
     if (depth != levels_.size())
         throw DatabaseError(u"Transactions must end innermost first."_s);
     const Level level = levels_.last();
-    if (level.executor)
-        request(LanValue::List {qint64(remote::control), qint64(remote::commit), *level.executor});
+    if (level.executor) {
+        const LanValue payload
+            = LanValue::List {qint64(remote::control), qint64(remote::commit), *level.executor};
+        if (depth == 1) // the reads its notice causes cross the link with it
+            requestWithReadsAhead(payload);
+        else
+            request(payload);
+    }
     levels_.removeLast();
 }
 
@@ -311,6 +406,8 @@ void RemoteExecutor::close()
     levels_.clear();
     unanswered_.clear();
     kept_.clear();
+    toReadAhead_.clear();
+    readAnswers_.clear();
     {
         std::lock_guard lock(sink_->mutex);
         sink_->sink = nullptr;
@@ -325,6 +422,7 @@ void RemoteExecutor::setPeerUpdateSink(std::function<void(const TableUpdates &)>
         sink_->sink = std::move(sink);
     }
     transport_->setNoticeSink([holder = sink_](const TableUpdates &updates) {
+        ++holder->notices;
         std::lock_guard lock(holder->mutex);
         if (holder->sink)
             holder->sink(updates);

@@ -3,6 +3,7 @@
 #include "data/db/query_executor.h"
 #include "lan/lan_value.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,9 @@ public:
     // returns or throws as request() does. Requests are answered in the order they are sent.
     using Pending = std::function<LanValue()>;
     virtual Pending send(const LanValue &payload);
+    // Waits for an answer of send() and returns or throws it, as request() waits for its own:
+    // a round trip its caller waited for.
+    virtual LanValue wait(const Pending &answer) { return answer(); }
     // Sends a notice payload without waiting; a closed connection is ignored.
     virtual void notify(const LanValue &payload) = 0;
     // Where the host's notices go.
@@ -58,6 +62,11 @@ public:
     void close() override;
     void setPeerUpdateSink(std::function<void(const TableUpdates &)> sink) override;
     void publishUpdates(const TableUpdates &updates) override;
+    // Sent behind the next statement outside a transaction, or the outermost commit, in the
+    // same crossing of the link; a select outside a transaction then takes an equal one's
+    // answer. A write or another machine's change notice makes the answers not yet taken
+    // worthless; so does any failure, which leaves the select to ask for itself.
+    void readAhead(const QList<SqlStatement> &reads) override;
 
     // The sentence shown when the host's schema differs from this program's.
     static QString versionMismatch(int hostVersion, int clientVersion);
@@ -65,7 +74,15 @@ public:
 private:
     LanValue statement(int method, const QString &sql, const SqlArgs &args);
     LanValue currentExecutor();
-    LanValue request(const LanValue &payload);
+    // Sends `payload` and waits for its answer; what was read ahead is worthless after it,
+    // unless it is a select outside a transaction (`keepsReadsAhead`).
+    LanValue request(const LanValue &payload, bool keepsReadsAhead = false);
+    // Sends `payload`, then the reads queued to go ahead, and waits for `payload`'s answer.
+    LanValue requestWithReadsAhead(const LanValue &payload);
+    void sendReadsAhead(bool riding);
+    // The answer of a select read ahead equal to this one; none when there is none or it
+    // failed.
+    std::optional<LanValue> answerReadAhead(const QString &sql, const SqlArgs &args);
     // Sends `payload` inside a transaction without waiting for its answer, which the next
     // request reads; outside one, sends it and waits.
     void sendUnanswered(const LanValue &payload);
@@ -85,6 +102,7 @@ private:
     {
         std::mutex mutex;
         std::function<void(const TableUpdates &)> sink;
+        std::atomic<quint64> notices = 0; // counted as each arrives, before the sink hears it
     };
 
     std::shared_ptr<RemoteTransport> transport_;
@@ -108,4 +126,17 @@ private:
         int depth;
     };
     QList<Failure> kept_;
+
+    QList<SqlStatement> toReadAhead_;
+    // Selects sent ahead whose answers no select has taken yet. Those sent in one crossing
+    // share `waited`: the first one waited for counts that round trip, unless they rode on a
+    // statement's own.
+    struct ReadAnswer
+    {
+        SqlStatement read;
+        RemoteTransport::Pending answer;
+        std::shared_ptr<bool> waited;
+        quint64 notices; // the notices that had arrived when it was sent
+    };
+    QList<ReadAnswer> readAnswers_;
 };

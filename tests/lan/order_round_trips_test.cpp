@@ -1,9 +1,12 @@
 #include "data/db/database_error.h"
+#include "data/db/live_query.h"
+#include "data/db/read_ahead.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/order_repository.h"
 #include "remote_link.h"
 #include "support/fake_clock.h"
 #include "support/temp_database.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,200 @@ TEST_F(OrderRoundTrips, TheSalePathWaitsForOneReadPerCallBesidesItsTransaction)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].quantity, 2);
     EXPECT_EQ(lines[1].quantity, 1);
+}
+
+// The lists a sales screen on the client watches while it sells: the open orders, a summary of
+// the day's orders (a query that states no select beforehand, learnt from its own runs), and,
+// once an order is chosen, the order, its lines and its take-backs not yet printed.
+struct ClientLists
+{
+    explicit ClientLists(AppDatabase &db, OrderRepository &orders)
+        : db(db)
+        , orders(orders)
+        , openOrders(orders.watchOpenOrders())
+        , summary(watchCustomSelect(db, kSummary, {}, {u"orders"_s}))
+    { }
+
+    void follow(qint64 orderId)
+    {
+        order = orders.watchOrder(orderId);
+        items = orders.watchItems(orderId);
+        cancels = orders.watchUnprintedCancels(orderId);
+    }
+
+    static inline const QString kSummary
+        = u"SELECT status, COUNT(*), SUM(total_vnd) FROM orders GROUP BY status ORDER BY status"_s;
+
+    AppDatabase &db;
+    OrderRepository &orders;
+    std::unique_ptr<LiveQuery<QList<CafeOrder>>> openOrders;
+    std::unique_ptr<LiveQuery<QList<SqlRow>>> summary;
+    std::unique_ptr<LiveQuery<CafeOrder>> order;
+    std::unique_ptr<LiveQuery<QList<OrderItem>>> items;
+    std::unique_ptr<LiveQuery<QList<KitchenCancel>>> cancels;
+};
+
+// What the host itself holds for the same lists, read on the host.
+struct HostLists
+{
+    QList<CafeOrder> openOrders;
+    QList<QList<SqlValue>> summary;
+    CafeOrder order;
+    QList<OrderItem> items;
+    QList<KitchenCancel> cancels;
+
+    static HostLists read(AppDatabase &host, qint64 orderId)
+    {
+        HostLists h;
+        const auto &o = host.orders();
+        h.openOrders = o.select()
+                           .where(o.status.equals(OrderStatus::open))
+                           .orderBy({o.createdAt.asc(), o.id.asc()})
+                           .get();
+        h.summary = host.select(ClientLists::kSummary).rows;
+        h.order = o.select().where(o.id.equals(orderId)).getSingle();
+        const auto &i = host.orderItems();
+        h.items = i.select().where(i.orderId.equals(orderId)).orderBy({i.id.asc()}).get();
+        const auto &kc = host.kitchenCancels();
+        h.cancels = kc.select()
+                        .where(kc.orderId.equals(orderId) && kc.printed.equals(false))
+                        .orderBy({kc.id.asc()})
+                        .get();
+        return h;
+    }
+
+    bool shownBy(const ClientLists &c) const
+    {
+        if (!c.order || !c.items || !c.cancels)
+            return false;
+        QList<QList<SqlValue>> shownSummary;
+        for (const SqlRow &row : c.summary->value().value_or(QList<SqlRow>()))
+            shownSummary.append(row.values());
+        return c.openOrders->value() == openOrders && shownSummary == summary
+            && c.order->value() == order && c.items->value() == items
+            && c.cancels->value() == cancels;
+    }
+};
+
+// A person on the client waits for the change and for every list to show it. Each list reads
+// the host once per change, but those reads cross the link together with the write that
+// causes them (or with one another), not one after another.
+TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirWritesAndTheListsInAFewRoundTrips)
+{
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    ClientLists lists(*db, orders);
+    ASSERT_TRUE(
+        waitFor([&] { return !lists.openOrders->isLoading() && !lists.summary->isLoading(); }));
+
+    // Jobs are done: nothing of the client holds the host's turn, so the host reads freely.
+    const auto settledTrips = [&](qint64 before, qint64 orderId) {
+        const HostLists truth = HostLists::read(host.db(), orderId);
+        EXPECT_TRUE(waitFor([&] { return truth.shownBy(lists); }, 20000));
+        return connection->requestCount() - before;
+    };
+
+    // A tap with no order chosen, as the sales screen makes it: the new order and its line are
+    // posted together, and the order's own lists are watched once its number comes back.
+    qint64 before = connection->requestCount();
+    auto opened = std::make_shared<std::optional<qint64>>();
+    int jobsDone = 0;
+    db->run(
+        [&orders, opened] {
+            *opened = orders.createOrder();
+            return **opened;
+        },
+        &context,
+        [&](qint64 id) {
+            lists.follow(id);
+            ++jobsDone;
+        },
+        [](std::exception_ptr e) { std::rethrow_exception(e); });
+    db->run([&orders, opened, this] { orders.addItem(**opened, latte, std::nullopt); }, &context,
+        [&] { ++jobsDone; }, [](std::exception_ptr e) { std::rethrow_exception(e); });
+    ASSERT_TRUE(waitFor([&] { return jobsDone == 2; }, 20000));
+    const qint64 id = **opened;
+    // The numbered insert, the line's opening, read and commit; the lists at most one more.
+    EXPECT_LE(settledTrips(before, id), 5) << "a tap on a new order";
+
+    // "+" on the chosen order: the lists' reads go with its commit.
+    before = connection->requestCount();
+    run([&] { orders.addItem(id, water, std::nullopt); });
+    EXPECT_LE(settledTrips(before, id), 3) << "a tap on the chosen order";
+
+    // A change made on the host reaches the client's lists through its notice.
+    OrderRepository hostOrders(StoreContext(host.db(), clock.clock(), session.actorFn()));
+    hostOrders.addItem(id, latte, std::nullopt);
+    settledTrips(connection->requestCount(), id);
+
+    // The payment: what it asks itself (measured as the sale path test does), and nothing for
+    // the lists.
+    before = connection->requestCount();
+    run([&] { orders.pay(id, PaymentMethod::cash, 200'000); });
+    const qint64 paymentOwn = connection->requestCount() - before;
+    EXPECT_EQ(settledTrips(before, id), paymentOwn) << "a payment";
+    EXPECT_EQ(lists.order->value()->status, OrderStatus::paid);
+    EXPECT_TRUE(lists.openOrders->value()->isEmpty());
+}
+
+// A select read ahead answers the select that asks for it only while it is still what the host
+// holds: a write of the client's own sends it again behind the write, and a change another
+// machine made (its notice) leaves the select to ask for itself.
+TEST_F(OrderRoundTrips, AReadAheadServesOnlyWhileNothingChangedSinceItWasRead)
+{
+    const SqlStatement price {u"SELECT price_vnd FROM products WHERE id = ?1"_s, {latte.id}};
+    const QString setPrice = u"UPDATE products SET price_vnd = ?1 WHERE id = ?2"_s;
+    // The notice of the products the host added for this test comes first.
+    const auto hearProducts = [&](const std::function<void()> &change) {
+        QObject receiver;
+        bool heard = false;
+        QObject::connect(
+            db.get(), &AppDatabase::tablesUpdated, &receiver, [&](const TableUpdates &updates) {
+                for (const TableUpdate &update : updates)
+                    heard = heard || update.table == u"products"_s;
+            });
+        change();
+        EXPECT_TRUE(waitFor([&] { return heard; }));
+    };
+    hearProducts([] {});
+    const int watcher = 0;
+    db->readAhead().watch(&watcher, {u"products"_s});
+    db->readAhead().expect(&watcher, {price});
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        qint64 shown;
+        qint64 roundTrips;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, 45000, 0},
+        {"a write of the client's own",
+            [&] {
+                run([&] {
+                    db->customUpdate(setPrice, {qint64(46000), latte.id}, {u"products"_s});
+                });
+            },
+            46000, 0},
+        {"a change made on the host",
+            [&] {
+                hearProducts([&] {
+                    host->customUpdate(setPrice, {qint64(47000), latte.id}, {u"products"_s});
+                });
+            },
+            47000, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db->readAhead().due(&watcher);
+        run([&] { db->select(u"SELECT 1"_s); }); // the price crosses the link with it
+        c.change();
+        const qint64 before = connection->requestCount();
+        const SqlResult read = run([&] { return db->select(price.sql, price.args); });
+        EXPECT_EQ(connection->requestCount() - before, c.roundTrips);
+        EXPECT_EQ(read.rows.value(0).value(0), SqlValue(c.shown));
+    }
+    db->readAhead().forget(&watcher);
 }
 
 // A write sent without waiting that the host refuses still fails the call it belongs to, and

@@ -5,6 +5,7 @@
 #include "data/db/database_error.h"
 #include "data/db/logged_failure.h"
 #include "data/db/private_files.h"
+#include "data/db/read_ahead.h"
 #include "data/db/sqlite_executor.h"
 #include "data/db/tables/schema.h"
 #include "data/db/update_rules.h"
@@ -62,6 +63,7 @@ AppDatabase::AppDatabase(std::unique_ptr<QueryExecutor> executor, QObject *paren
     : QObject(parent)
     , executor_(std::move(executor))
     , tables_(std::make_unique<AppDatabaseTables>(*this))
+    , readAhead_(std::make_shared<ReadAhead>())
 {
     executor_->setPeerUpdateSink(
         [this](const TableUpdates &updates) { deliver(widenUpdates(updates), false); });
@@ -193,16 +195,33 @@ void AppDatabase::throwTransactionLost(const char *what) const
     throw DatabaseError(QString::fromUtf8(what));
 }
 
+void AppDatabase::sendReadsAhead(QueryExecutor &executor, const TableUpdates &updates)
+{
+    if (!updates.isEmpty())
+        readAhead_->dueOnChange(widenUpdates(updates));
+    if (QList<SqlStatement> reads = readAhead_->take(); !reads.isEmpty())
+        executor.readAhead(reads);
+}
+
 SqlResult AppDatabase::select(const QString &sql, const SqlArgs &args)
 {
-    return onExecutor([&](QueryExecutor &executor) { return executor.select(sql, args); });
+    return onExecutor([&](QueryExecutor &executor) {
+        if (depth_ == 0) {
+            ReadRecorder::record(*this, sql, args);
+            sendReadsAhead(executor, {});
+        }
+        return executor.select(sql, args);
+    });
 }
 
 qint64 AppDatabase::insertReturningId(
     const QString &sql, const SqlArgs &args, const TableUpdates &updates)
 {
-    const qint64 id
-        = onExecutor([&](QueryExecutor &executor) { return executor.insert(sql, args); });
+    const qint64 id = onExecutor([&](QueryExecutor &executor) {
+        if (depth_ == 0)
+            sendReadsAhead(executor, updates);
+        return executor.insert(sql, args);
+    });
     report(updates);
     return id;
 }
@@ -210,8 +229,11 @@ qint64 AppDatabase::insertReturningId(
 qint64 AppDatabase::updateReturningCount(
     const QString &sql, const SqlArgs &args, const TableUpdates &updates)
 {
-    const qint64 count
-        = onExecutor([&](QueryExecutor &executor) { return executor.update(sql, args); });
+    const qint64 count = onExecutor([&](QueryExecutor &executor) {
+        if (depth_ == 0)
+            sendReadsAhead(executor, updates);
+        return executor.update(sql, args);
+    });
     report(updates);
     return count;
 }
@@ -219,7 +241,11 @@ qint64 AppDatabase::updateReturningCount(
 void AppDatabase::writeUnanswered(
     const QString &sql, const SqlArgs &args, const TableUpdates &updates)
 {
-    onExecutor([&](QueryExecutor &executor) { executor.writeUnanswered(sql, args); });
+    onExecutor([&](QueryExecutor &executor) {
+        if (depth_ == 0)
+            sendReadsAhead(executor, updates);
+        executor.writeUnanswered(sql, args);
+    });
     report(updates);
 }
 
@@ -227,7 +253,11 @@ void AppDatabase::writeBatch(const WriteBatch &batch)
 {
     if (batch.isEmpty())
         return;
-    onExecutor([&](QueryExecutor &executor) { executor.writeBatch(batch.statements()); });
+    onExecutor([&](QueryExecutor &executor) {
+        if (depth_ == 0)
+            sendReadsAhead(executor, batch.updates());
+        executor.writeBatch(batch.statements());
+    });
     report(batch.updates());
 }
 
@@ -291,6 +321,8 @@ void AppDatabase::commitTransaction(int depth)
     if (transactionLost_)
         throwTransactionLost("The transaction was rolled back after an error.");
     try {
+        if (depth == 1) // the reads its notice will cause go with it
+            sendReadsAhead(*executor_, pendingUpdates_.last());
         executor_->commit(depth);
     } catch (...) {
         noteFailure(std::current_exception());

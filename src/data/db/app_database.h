@@ -22,6 +22,7 @@
 
 class AppDatabaseTables;
 class QThread;
+class ReadAhead;
 class WriteBatch;
 
 // The shop's one database. Its statements run on one connection, one at a time; store
@@ -198,6 +199,13 @@ public:
     // UI thread, where no SQL may run.
     void forbidStatementsOn(QThread *thread);
 
+    // The selects its watched queries are expected to make. Before a select or a write outside
+    // a transaction, and before the outermost commit, the due ones go to the executor, which
+    // may send them with that statement (QueryExecutor::readAhead).
+    ReadAhead &readAhead() { return *readAhead_; }
+    // The same, for a watcher that may outlive this database.
+    std::weak_ptr<ReadAhead> readAheadShared() const { return readAhead_; }
+
 signals:
     // Every widened set of reported changes, on the thread that owns this object (the UI).
     void tablesUpdated(const TableUpdates &updates);
@@ -223,6 +231,11 @@ private:
     void noteFailure(const std::exception_ptr &error);
     [[noreturn]] void throwTransactionLost(const char *what) const;
 
+    // Hands the executor the reads of the watched queries due now, with those of the queries
+    // that `updates` (about to be written or committed) will run again. Only outside a
+    // transaction or for its outermost commit: inside one, what they read is not yet final.
+    void sendReadsAhead(QueryExecutor &executor, const TableUpdates &updates);
+
     void report(const TableUpdates &updates);
     // Emits `widened` to the watched queries; own changes are also published to the peers
     // that share the database, changes that came from them are not sent back.
@@ -232,6 +245,7 @@ private:
 
     std::unique_ptr<QueryExecutor> executor_;
     std::unique_ptr<AppDatabaseTables> tables_;
+    std::shared_ptr<ReadAhead> readAhead_;
     ConnectionGate gate_;
     std::atomic<QThread *> forbiddenThread_ = nullptr;
     std::atomic<quint64> changesReported_ = 0;

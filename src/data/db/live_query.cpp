@@ -10,13 +10,31 @@ LiveQueryBase::LiveQueryBase(AppDatabase &db, const QStringList &tables, QObject
     , tables_(tables.cbegin(), tables.cend())
 {
     connect(&db, &AppDatabase::tablesUpdated, this, &LiveQueryBase::onTablesUpdated);
+    db.readAhead().watch(this, tables_);
+    readAhead_ = db.readAheadShared();
     due_.setSingleShot(true);
     connect(&due_, &QTimer::timeout, this, &LiveQueryBase::runNow);
+}
+
+LiveQueryBase::~LiveQueryBase()
+{
+    if (const std::shared_ptr<ReadAhead> readAhead = readAhead_.lock())
+        readAhead->forget(this);
+}
+
+void LiveQueryBase::expectReads(QList<SqlStatement> reads)
+{
+    // A long query runs no sooner than its interval allows: reading it ahead of every change
+    // would run it at every change.
+    if (minimumInterval_.count() == 0)
+        db_.readAhead().expect(this, std::move(reads));
 }
 
 void LiveQueryBase::setMinimumInterval(std::chrono::milliseconds interval)
 {
     minimumInterval_ = interval;
+    if (interval.count() > 0)
+        db_.readAhead().expect(this, {});
 }
 
 void LiveQueryBase::refresh()
@@ -51,6 +69,7 @@ void LiveQueryBase::runWhenDue()
 
 void LiveQueryBase::runNow()
 {
+    db_.readAhead().due(this);
     running_ = true;
     runStarted_.start();
     postRun();
@@ -71,15 +90,18 @@ void LiveQueryBase::onTablesUpdated(const TableUpdates &updates)
         runWhenDue();
 }
 
-void LiveQueryBase::runEnded(std::exception_ptr error, std::optional<quint64> seen)
+void LiveQueryBase::runEnded(
+    std::exception_ptr error, std::optional<quint64> seen, QList<SqlStatement> reads)
 {
     loading_ = false;
     error_ = std::move(error);
     running_ = false;
     lastRunMs_ = runStarted_.elapsed();
     lastEnded_.start();
-    if (seen)
+    if (seen) {
         seen_ = *seen;
+        expectReads(std::move(reads));
+    }
     const bool unread = std::exchange(stale_, false) && noticed_ > seen_;
     if (std::exchange(rerun_, false) || unread)
         runWhenDue();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/app_database.h"
+#include "data/db/read_ahead.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -19,6 +20,8 @@ class LiveQueryBase : public QObject
 {
     Q_OBJECT
 public:
+    ~LiveQueryBase() override;
+
     // The tables whose reported changes make the query run again.
     const QSet<QString> &tables() const { return tables_; }
     // True until the first run has ended.
@@ -37,6 +40,11 @@ public:
     // tables would but without waiting for the minimum interval: a person asked for it.
     void refresh();
 
+    // The selects the next run is expected to make, before a run has shown them (a query of
+    // one known statement states it, so that even its first run can be read ahead); each
+    // run then states its own (AppDatabase::readAhead).
+    void expectReads(QList<SqlStatement> reads);
+
 signals:
     // A run ended: the value or the error changed.
     void changed();
@@ -49,8 +57,9 @@ protected:
     // Posts one run of the query to the worker; it ends with runEnded().
     virtual void postRun() = 0;
     // `seen`: the database's changesReported() taken on the worker before a successful run's
-    // statements; none for a failed run.
-    void runEnded(std::exception_ptr error, std::optional<quint64> seen);
+    // statements, and `reads` the selects it made; none for a failed run.
+    void runEnded(std::exception_ptr error, std::optional<quint64> seen,
+        QList<SqlStatement> reads = {});
 
     AppDatabase &db_;
 
@@ -61,6 +70,7 @@ private:
     void runNow();
 
     QSet<QString> tables_;
+    std::weak_ptr<ReadAhead> readAhead_; // to forget this query, should it outlive the database
     bool loading_ = true;
     bool running_ = false;
     // A notice came while the run under way was posted or running.
@@ -116,15 +126,17 @@ private:
     {
         // Written on the worker before the result is posted back, read once it arrives.
         const auto seen = std::make_shared<quint64>(0);
+        const auto reads = std::make_shared<QList<SqlStatement>>();
         db_.run(
-            [query = query_, seen, db = &db_] {
+            [query = query_, seen, reads, db = &db_] {
                 *seen = db->changesReported();
+                const ReadRecorder recorder(*db, *reads);
                 return query();
             },
             this,
-            [this, seen](T result) {
+            [this, seen, reads](T result) {
                 value_ = std::move(result);
-                runEnded(nullptr, *seen);
+                runEnded(nullptr, *seen, std::move(*reads));
             },
             [this](std::exception_ptr error) { runEnded(error, std::nullopt); });
     }
@@ -140,8 +152,10 @@ template<class Def>
 std::unique_ptr<LiveQuery<QList<typename Def::Row>>> watchRows(
     AppDatabase &db, const SimpleSelect<Def> &query)
 {
-    return std::make_unique<LiveQuery<QList<typename Def::Row>>>(
+    auto watched = std::make_unique<LiveQuery<QList<typename Def::Row>>>(
         db, query.readsTables(), [query] { return query.get(); });
+    watched->expectReads({query.statement()});
+    return watched;
 }
 
 // A custom select watched on the tables it reads.

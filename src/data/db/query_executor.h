@@ -56,6 +56,13 @@ public:
             execute(write.sql, write.args);
     }
 
+    // Selects that watched queries will soon make outside any transaction. An executor whose
+    // every answer crosses a network may send them right behind its next statement outside a
+    // transaction (or its outermost commit), without waiting, and answer the equal select()
+    // calls that follow from what they read, as long as nothing was written, and no change
+    // reported by another machine came, in between. The local executor ignores them.
+    virtual void readAhead(const QList<SqlStatement> &reads) { Q_UNUSED(reads) }
+
     // Runs statements without arguments one after another; stops at the first failure.
     virtual void executeBatch(const QStringList &statements) = 0;
 

@@ -38,6 +38,8 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/legacy_data_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/private_files.h
   ${CMAKE_CURRENT_LIST_DIR}/private_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/read_ahead.h
+  ${CMAKE_CURRENT_LIST_DIR}/read_ahead.cpp
   ${CMAKE_CURRENT_LIST_DIR}/live_query.h
   ${CMAKE_CURRENT_LIST_DIR}/live_query.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app_database_tables.h

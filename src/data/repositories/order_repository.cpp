@@ -683,8 +683,10 @@ std::unique_ptr<LiveQuery<CafeOrder>> OrderRepository::watchOrder(qint64 orderId
     const auto &o = ctx_.db().orders();
     auto query = o.select();
     query.where(o.id.equals(orderId));
-    return std::make_unique<LiveQuery<CafeOrder>>(
+    auto watched = std::make_unique<LiveQuery<CafeOrder>>(
         ctx_.db(), query.readsTables(), [query] { return query.getSingle(); });
+    watched->expectReads({query.statement()});
+    return watched;
 }
 
 std::unique_ptr<LiveQuery<QList<OrderItem>>> OrderRepository::watchItems(qint64 orderId) const

@@ -1,0 +1,86 @@
+#include "data/db/read_ahead.h"
+
+namespace {
+
+thread_local ReadRecorder *currentRecorder = nullptr;
+
+} // namespace
+
+void ReadAhead::watch(const void *watcher, const QSet<QString> &tables)
+{
+    std::lock_guard lock(mutex_);
+    watched_[watcher].tables = tables;
+}
+
+void ReadAhead::expect(const void *watcher, QList<SqlStatement> reads)
+{
+    std::lock_guard lock(mutex_);
+    const auto it = watched_.find(watcher);
+    if (it != watched_.end())
+        it->reads = std::move(reads);
+}
+
+void ReadAhead::forget(const void *watcher)
+{
+    std::lock_guard lock(mutex_);
+    watched_.remove(watcher);
+    due_.removeAll(watcher);
+}
+
+void ReadAhead::markDue(const void *watcher)
+{
+    if (!due_.contains(watcher))
+        due_.append(watcher);
+}
+
+void ReadAhead::due(const void *watcher)
+{
+    std::lock_guard lock(mutex_);
+    markDue(watcher);
+}
+
+void ReadAhead::dueOnChange(const TableUpdates &updates)
+{
+    std::lock_guard lock(mutex_);
+    for (auto it = watched_.cbegin(); it != watched_.cend(); ++it) {
+        for (const TableUpdate &update : updates) {
+            if (it->tables.contains(update.table)) {
+                markDue(it.key());
+                break;
+            }
+        }
+    }
+}
+
+QList<SqlStatement> ReadAhead::take()
+{
+    std::lock_guard lock(mutex_);
+    QList<SqlStatement> reads;
+    for (const void *watcher : std::as_const(due_))
+        reads += watched_.value(watcher).reads;
+    due_.clear();
+    return reads;
+}
+
+ReadRecorder::ReadRecorder(const AppDatabase &db, QList<SqlStatement> &into)
+    : db_(&db)
+    , into_(&into)
+    , previous_(currentRecorder)
+{
+    currentRecorder = this;
+}
+
+ReadRecorder::~ReadRecorder()
+{
+    currentRecorder = previous_;
+}
+
+void ReadRecorder::record(const AppDatabase &db, const QString &sql, const SqlArgs &args)
+{
+    for (ReadRecorder *r = currentRecorder; r; r = r->previous_) {
+        if (r->db_ == &db) {
+            r->into_->append({sql, args});
+            return;
+        }
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/db/sql_value.h"
+#include "data/db/table_update.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <mutex>
+
+class AppDatabase;
+
+// The selects that the watched queries of one database make, so that a database whose every
+// answer crosses a network can send them together, ahead of the runs that need them, instead
+// of one run after another. Each watcher (a live query) states the tables it reads and the
+// selects its latest run made; it is due when a run of it is about to start, or when a write
+// of one of its tables is about to be sent. What is read ahead is only ever a guess: a run
+// that makes other selects simply asks for them. Any thread may call it.
+class ReadAhead
+{
+public:
+    void watch(const void *watcher, const QSet<QString> &tables);
+    // The selects the watcher's next run is expected to make.
+    void expect(const void *watcher, QList<SqlStatement> reads);
+    void forget(const void *watcher);
+
+    // A run of `watcher` is about to start.
+    void due(const void *watcher);
+    // `updates` are about to be written: the watchers of those tables will run again.
+    void dueOnChange(const TableUpdates &updates);
+    // The expected selects of the due watchers, each watcher once; none is due afterwards.
+    QList<SqlStatement> take();
+
+private:
+    struct Watched
+    {
+        QSet<QString> tables;
+        QList<SqlStatement> reads;
+    };
+    void markDue(const void *watcher);
+
+    std::mutex mutex_;
+    QHash<const void *, Watched> watched_;
+    QList<const void *> due_;
+};
+
+// While it lives, the selects that the calling thread makes on `db` outside a transaction are
+// appended to `into`: a live query's run learns what to read ahead next time.
+class ReadRecorder
+{
+public:
+    ReadRecorder(const AppDatabase &db, QList<SqlStatement> &into);
+    ~ReadRecorder();
+    ReadRecorder(const ReadRecorder &) = delete;
+    ReadRecorder &operator=(const ReadRecorder &) = delete;
+
+    // Called by the database for each such select.
+    static void record(const AppDatabase &db, const QString &sql, const SqlArgs &args);
+
+private:
+    const AppDatabase *db_;
+    QList<SqlStatement> *into_;
+    ReadRecorder *previous_;
+};
