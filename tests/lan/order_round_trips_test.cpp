@@ -248,7 +248,7 @@ TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirWritesAndTheListsInAFewRoundT
     // The payment: what it asks itself (measured as the sale path test does), and nothing for
     // the lists.
     before = connection->requestCount();
-    run([&] { orders.pay(id, PaymentMethod::cash, 200'000); });
+    run([&] { orders.pay(id, lists.order->value()->totalVnd, PaymentMethod::cash, 200'000); });
     const qint64 paymentOwn = connection->requestCount() - before;
     EXPECT_EQ(settledTrips(before, id), paymentOwn) << "a payment";
     EXPECT_EQ(lists.order->value()->status, OrderStatus::paid);
