@@ -157,6 +157,7 @@ bool isRefusal(const QWidget *widget)
 AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
     : QDialog(parent)
     , bodyLayout_(new QVBoxLayout)
+    , pinnedLayout_(new QVBoxLayout)
     , actions_(new QHBoxLayout)
 {
     setModal(true);
@@ -179,6 +180,10 @@ AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
         layout->addWidget(title);
         title_ = title;
     }
+
+    pinnedLayout_->setContentsMargins(0, 0, 0, 0);
+    pinnedLayout_->setSpacing(12);
+    layout->addLayout(pinnedLayout_);
 
     auto *scroll = new FittingScrollArea(bodyWidth, [this] { return bodyRoom(); }, this);
     auto *bodyWidget = new QWidget(scroll);
@@ -364,6 +369,8 @@ int AppDialog::bodyRoom() const
     int rest = margins.top() + margins.bottom() + layout()->spacing() + actions_->sizeHint().height();
     if (title_)
         rest += title_->heightForWidth(title_->width()) + layout()->spacing();
+    if (!pinnedLayout_->isEmpty())
+        rest += pinnedLayout_->sizeHint().height() + layout()->spacing();
     // Most of a tall screen at most; on a small one, all it has beside the rest of the dialog.
     const int limit = std::min(room.height() * 7 / 10, room.height() - frameExtra() - rest - 2 * kScreenMargin);
     return std::max(limit, 120);

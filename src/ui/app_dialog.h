@@ -67,6 +67,9 @@ public:
 
     // The layout of the scrollable body, where the dialog's content goes.
     QVBoxLayout *body() const { return bodyLayout_; }
+    // The part above the body that never scrolls away, for what the person must see whatever
+    // the body shows (the amount being paid while a refusal is brought into view below).
+    QVBoxLayout *pinned() const { return pinnedLayout_; }
     // Adds a button to the action row, after the ones added before. The one added as
     // ButtonVariant::filled is the dialog's main action (see setMainAction).
     QPushButton *addButton(const QString &text, ButtonVariant variant);
@@ -153,6 +156,7 @@ private:
     void showWhole(QWidget *widget);
 
     QVBoxLayout *bodyLayout_;
+    QVBoxLayout *pinnedLayout_;
     QScrollArea *scroll_ = nullptr;
     QHBoxLayout *actions_;
     QLabel *title_ = nullptr;

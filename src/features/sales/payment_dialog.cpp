@@ -95,8 +95,8 @@ PaymentDialog::PaymentDialog(
     setTextRole(totalCaption, TextRole::caption);
     setTextRole(totalValue_, TextRole::code);
     totalValue_->setObjectName(QStringLiteral("paymentTotal"));
-    body()->addWidget(totalCaption);
-    body()->addWidget(totalValue_);
+    pinned()->addWidget(totalCaption);
+    pinned()->addWidget(totalValue_);
     totalChanged_->setObjectName(QStringLiteral("paymentTotalChanged"));
     totalChanged_->setWordWrap(true);
     setTextRole(totalChanged_, TextRole::titleMedium);
@@ -105,7 +105,7 @@ PaymentDialog::PaymentDialog(
     keepPlace.setRetainSizeWhenHidden(true);
     totalChanged_->setSizePolicy(keepPlace);
     totalChanged_->hide();
-    body()->addWidget(totalChanged_);
+    pinned()->addWidget(totalChanged_);
 
     auto *methods = new QWidget(this);
     auto *methodFlow = new FlowLayout(methods, 8);

@@ -23,10 +23,12 @@
 #include "widget_test_support.h"
 #include "window_input.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -467,6 +469,47 @@ TEST_P(TouchWindowTest, ThePaymentDialogKeepsItsSizeAndButtonsWhateverTheMethod)
     ASSERT_TRUE(waitFor([&] { return done && !QApplication::activeModalWidget(); }));
     EXPECT_TRUE(moved.isEmpty()) << "the dialog changed its size or moved its button for "
                                  << moved.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_P(TouchWindowTest, ThePaymentTotalStaysInSightBesideARefusal)
+{
+    SalesPage &page = openSales();
+    QListView *grid = page.productGrid();
+    clickAt(grid->viewport(), grid->visualRect(cardOf(page, QStringLiteral("Cà phê đen"))).center());
+    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && page.cart()->model()->rowCount() == 1; }));
+    bool done = false;
+    QStringList hidden;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *payment = qobject_cast<PaymentDialog *>(dialog);
+        ASSERT_NE(payment, nullptr);
+        QWidget *total = payment->findChild<QWidget *>(QStringLiteral("paymentTotal"));
+        auto *refusal = payment->findChild<QLabel *>(QStringLiteral("paymentError"));
+        auto *body = payment->findChild<QScrollArea *>();
+        ASSERT_TRUE(total && refusal && body);
+        for (const PaymentMethod method : {PaymentMethod::cash, PaymentMethod::transfer}) {
+            // The person scrolls back to the methods to choose another.
+            body->ensureWidgetVisible(payment->methodChip(method));
+            QCoreApplication::processEvents();
+            clickAt(payment->methodChip(method));
+            // The store's refusal, as long as the one after a lost link, shown under what was
+            // entered and scrolled into view there.
+            refusal->setText(QStringLiteral("Mất kết nối khi đang thanh toán, máy sẽ hỏi lại máy chủ xem đơn "
+                                            "đã được thanh toán chưa khi nối lại. Đơn #19 chưa được thanh "
+                                            "toán, có thể thanh toán lại."));
+            refusal->show();
+            settleLayout(*payment);
+            body->ensureWidgetVisible(refusal);
+            QCoreApplication::processEvents();
+            if (total->visibleRegion().boundingRect().size() != total->size())
+                hidden << payment->methodChip(method)->text();
+        }
+        done = true;
+        payment->reject();
+    });
+    clickAt(page.cart()->payButton());
+    ASSERT_TRUE(waitFor([&] { return done && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(hidden.isEmpty()) << "the total is out of sight beside a refusal for "
+                                  << hidden.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_P(TouchWindowTest, TheChosenGroupAndTheLineJustAddedAreInView)
