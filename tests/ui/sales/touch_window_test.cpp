@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -66,9 +67,19 @@ protected:
 
     SalesPage &openSales()
     {
-        for (QWidget *tile : window->findChildren<QWidget *>(QStringLiteral("homeTile")))
-            if (tile->accessibleName() == QStringLiteral("Bán hàng") && tile->isVisible())
-                clickAt(tile);
+        // Home lays its tiles out again when its data arrives: the tile is tapped once it shows
+        // where a finger reaches it.
+        QWidget *salesTile = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            salesTile = nullptr;
+            for (QWidget *tile : window->findChildren<QWidget *>(QStringLiteral("homeTile")))
+                if (tile->accessibleName() == QStringLiteral("Bán hàng") && tile->isVisible()
+                    && reaches(tile, tile->rect().center()))
+                    salesTile = tile;
+            return salesTile != nullptr;
+        }));
+        if (salesTile)
+            clickAt(salesTile);
         EXPECT_TRUE(waitFor([this] { return window->router().location() == paths::sales; }));
         auto *page = qobject_cast<SalesPage *>(window->router().currentScreen());
         if (!page)
@@ -97,15 +108,17 @@ protected:
 
     // From now on, a dialog or menu that opens was opened by a tap that should have done
     // nothing: its title is kept and it is closed, so the test goes on to say so.
-    void watchForStrayDialogs()
+    // `tappedIn` is the dialog the double tap was made in: it may still show while the job its
+    // first tap started runs (a slow store), which is no stray.
+    void watchForStrayDialogs(QPointer<QWidget> tappedIn)
     {
         auto *poll = new QTimer(window.get());
         poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, poll, [this] {
+        QObject::connect(poll, &QTimer::timeout, poll, [this, tappedIn] {
             QWidget *top = QApplication::activePopupWidget();
             if (!top)
                 top = QApplication::activeModalWidget();
-            if (!top)
+            if (!top || top == tappedIn)
                 return;
             strayDialogs << (top->windowTitle().isEmpty() ? QString::fromUtf8(top->metaObject()->className())
                                                           : top->windowTitle());
@@ -169,9 +182,9 @@ TEST_P(TouchWindowTest, ATableDoubleTappedInTheChooserOpensItsOrderAndAddsNothin
         ASSERT_NE(chooser, nullptr);
         settleLayout(*chooser);
         QListWidget *list = chooser->list();
-        doubleTapAt(list->viewport(), rowOf(list, QStringLiteral("Bàn 5")).center(), [&] {
+        doubleTapAt(list->viewport(), rowOf(list, QStringLiteral("Bàn 5")).center(), [&, tappedIn = QPointer<QWidget>(chooser)] {
             tapped = true;
-            watchForStrayDialogs();
+            watchForStrayDialogs(tappedIn);
         });
     });
     clickAt(page.newOrderButton());
@@ -197,9 +210,9 @@ TEST_P(TouchWindowTest, ADeliveryAppChipDoubleTappedOpensOneEmptyOrder)
         QListWidget *list = static_cast<NewOrderChooser *>(chooser)->list();
         whenModalOpens(QStringLiteral("deliveryAppDialog"), [&](QDialog *apps) {
             settleLayout(*apps);
-            doubleTapAt(findButton(apps, QStringLiteral("GrabFood")), {}, [&] {
+            doubleTapAt(findButton(apps, QStringLiteral("GrabFood")), {}, [&, tappedIn = QPointer<QWidget>(apps)] {
                 tapped = true;
-                watchForStrayDialogs();
+                watchForStrayDialogs(tappedIn);
             });
         });
         clickAt(list->viewport(), rowOf(list, QStringLiteral("Giao hàng qua app")).center());
@@ -276,9 +289,9 @@ TEST_P(TouchWindowTest, SaveDoubleTappedInTheNoteDialogSavesOnceAndTouchesNothin
         ASSERT_NE(note, nullptr);
         settleLayout(*note);
         typeText(note->findChild<QLineEdit *>(), QStringLiteral("Ít đá"));
-        doubleTapAt(findButton(note, QStringLiteral("Lưu")), {}, [&] {
+        doubleTapAt(findButton(note, QStringLiteral("Lưu")), {}, [&, tappedIn = QPointer<QWidget>(note)] {
             tapped = true;
-            watchForStrayDialogs();
+            watchForStrayDialogs(tappedIn);
         });
     });
     CartLinesView *lines = page.cart()->lines();
