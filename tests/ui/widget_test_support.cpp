@@ -190,7 +190,11 @@ int heightOnScreen(QDialog *dialog, int available)
     const QWidget *content = body->widget();
     const int natural = content->hasHeightForWidth() ? content->heightForWidth(body->width())
                                                      : content->sizeHint().height();
-    return dialog->height() - body->height() + std::min(natural, available * 7 / 10);
+    // As the dialog measures its body: most of a tall screen at most, and on a small one what
+    // the rest of the dialog (a part that never scrolls among it) leaves, with a margin.
+    const int rest = dialog->height() - body->height();
+    const int room = std::max(std::min(available * 7 / 10, available - rest - 16), 120);
+    return rest + std::min(natural, room);
 }
 
 void expectPersonSees(QWidget &screen, const QString &name, const QStringList &texts)
