@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class TouchWindowTest : public testing::TestWithParam<QSize>
@@ -87,6 +89,26 @@ protected:
         EXPECT_TRUE(waitFor([page] { return page->isSettled(); }));
         settleLayout(*window);
         return *page;
+    }
+
+    // One "Cà phê đen" in the cart, then "Thanh toán": `inDialog` looks at the payment dialog
+    // while it is open, and the dialog is cancelled after it.
+    void payForOneCard(const std::function<void(PaymentDialog &)> &inDialog)
+    {
+        SalesPage &page = openSales();
+        QListView *grid = page.productGrid();
+        clickAt(grid->viewport(), grid->visualRect(cardOf(page, QStringLiteral("Cà phê đen"))).center());
+        ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && page.cart()->model()->rowCount() == 1; }));
+        bool done = false;
+        whenModalOpens([&](QDialog *dialog) {
+            auto *payment = qobject_cast<PaymentDialog *>(dialog);
+            ASSERT_NE(payment, nullptr);
+            inDialog(*payment);
+            done = true;
+            payment->reject();
+        });
+        clickAt(page.cart()->payButton());
+        ASSERT_TRUE(waitFor([&] { return done && !QApplication::activeModalWidget(); }));
     }
 
     // A long menu: cards lie behind a dialog wherever it stands over the products, so a tap
@@ -456,71 +478,49 @@ TEST_P(TouchWindowTest, TheCartsButtonsKeepTheirPlaceWhileTheOrderChanges)
 
 TEST_P(TouchWindowTest, ThePaymentDialogKeepsItsSizeAndButtonsWhateverTheMethod)
 {
-    SalesPage &page = openSales();
-    QListView *grid = page.productGrid();
-    clickAt(grid->viewport(), grid->visualRect(cardOf(page, QStringLiteral("Cà phê đen"))).center());
-    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && page.cart()->model()->rowCount() == 1; }));
     QStringList moved;
-    bool done = false;
-    whenModalOpens([&](QDialog *dialog) {
-        auto *payment = qobject_cast<PaymentDialog *>(dialog);
-        ASSERT_NE(payment, nullptr);
-        settleLayout(*payment);
-        const QRect frame = payment->geometry();
-        const QPoint confirm = payment->confirmButton()->mapToGlobal(QPoint());
+    payForOneCard([&](PaymentDialog &payment) {
+        settleLayout(payment);
+        const QRect frame = payment.geometry();
+        const QPoint confirm = payment.confirmButton()->mapToGlobal(QPoint());
         for (const PaymentMethod method : {PaymentMethod::transfer, PaymentMethod::ewallet,
                  PaymentMethod::card, PaymentMethod::cash, PaymentMethod::ewallet, PaymentMethod::other}) {
-            clickAt(payment->methodChip(method));
-            settleLayout(*payment);
-            if (payment->geometry() != frame || payment->confirmButton()->mapToGlobal(QPoint()) != confirm)
-                moved << payment->methodChip(method)->text();
+            clickAt(payment.methodChip(method));
+            settleLayout(payment);
+            if (payment.geometry() != frame || payment.confirmButton()->mapToGlobal(QPoint()) != confirm)
+                moved << payment.methodChip(method)->text();
         }
-        done = true;
-        payment->reject();
     });
-    clickAt(page.cart()->payButton());
-    ASSERT_TRUE(waitFor([&] { return done && !QApplication::activeModalWidget(); }));
     EXPECT_TRUE(moved.isEmpty()) << "the dialog changed its size or moved its button for "
                                  << moved.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_P(TouchWindowTest, ThePaymentTotalStaysInSightBesideARefusal)
 {
-    SalesPage &page = openSales();
-    QListView *grid = page.productGrid();
-    clickAt(grid->viewport(), grid->visualRect(cardOf(page, QStringLiteral("Cà phê đen"))).center());
-    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && page.cart()->model()->rowCount() == 1; }));
-    bool done = false;
     QStringList hidden;
-    whenModalOpens([&](QDialog *dialog) {
-        auto *payment = qobject_cast<PaymentDialog *>(dialog);
-        ASSERT_NE(payment, nullptr);
-        QWidget *total = payment->findChild<QWidget *>(QStringLiteral("paymentTotal"));
-        auto *refusal = payment->findChild<QLabel *>(QStringLiteral("paymentError"));
-        auto *body = payment->findChild<QScrollArea *>();
+    payForOneCard([&](PaymentDialog &payment) {
+        QWidget *total = payment.findChild<QWidget *>(QStringLiteral("paymentTotal"));
+        auto *refusal = payment.findChild<QLabel *>(QStringLiteral("paymentError"));
+        auto *body = payment.findChild<QScrollArea *>();
         ASSERT_TRUE(total && refusal && body);
         for (const PaymentMethod method : {PaymentMethod::cash, PaymentMethod::transfer}) {
             // The person scrolls back to the methods to choose another.
-            body->ensureWidgetVisible(payment->methodChip(method));
+            body->ensureWidgetVisible(payment.methodChip(method));
             QCoreApplication::processEvents();
-            clickAt(payment->methodChip(method));
+            clickAt(payment.methodChip(method));
             // The store's refusal, as long as the one after a lost link, shown under what was
             // entered and scrolled into view there.
             refusal->setText(QStringLiteral("Mất kết nối khi đang thanh toán, máy sẽ hỏi lại máy chủ xem đơn "
                                             "đã được thanh toán chưa khi nối lại. Đơn #19 chưa được thanh "
                                             "toán, có thể thanh toán lại."));
             refusal->show();
-            settleLayout(*payment);
+            settleLayout(payment);
             body->ensureWidgetVisible(refusal);
             QCoreApplication::processEvents();
             if (total->visibleRegion().boundingRect().size() != total->size())
-                hidden << payment->methodChip(method)->text();
+                hidden << payment.methodChip(method)->text();
         }
-        done = true;
-        payment->reject();
     });
-    clickAt(page.cart()->payButton());
-    ASSERT_TRUE(waitFor([&] { return done && !QApplication::activeModalWidget(); }));
     EXPECT_TRUE(hidden.isEmpty()) << "the total is out of sight beside a refusal for "
                                   << hidden.join(QStringLiteral(", ")).toStdString();
 }
