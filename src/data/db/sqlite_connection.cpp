@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <climits>
@@ -15,7 +16,10 @@ namespace {
 // How long a statement waits for another process's lock before failing as busy.
 constexpr int busyTimeoutMs = 5000;
 
-void bindValue(sqlite3_stmt *stmt, int index, const SqlValue &value)
+// The values are bound without SQLite copying them: `args` outlives the statement's run, and
+// a text's UTF-8 form is kept in `texts` until the statement is reset. A year's restore binds
+// millions of texts, and the extra copy was a tenth of its inserting thread.
+void bindValue(sqlite3_stmt *stmt, int index, const SqlValue &value, QVarLengthArray<QByteArray, 16> &texts)
 {
     int rc = SQLITE_OK;
     if (std::holds_alternative<std::monostate>(value)) {
@@ -25,15 +29,16 @@ void bindValue(sqlite3_stmt *stmt, int index, const SqlValue &value)
     } else if (const auto *d = std::get_if<double>(&value)) {
         rc = sqlite3_bind_double(stmt, index, *d);
     } else if (const auto *text = std::get_if<QString>(&value)) {
-        const QByteArray utf8 = text->toUtf8();
+        texts.append(text->toUtf8());
+        const QByteArray &utf8 = texts.back();
         rc = sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-            SQLITE_TRANSIENT, SQLITE_UTF8);
+            SQLITE_STATIC, SQLITE_UTF8);
     } else {
         const auto &blob = std::get<QByteArray>(value);
         // An empty blob must stay a blob: binding a null pointer would store NULL.
         rc = blob.isEmpty() ? sqlite3_bind_zeroblob(stmt, index, 0)
                             : sqlite3_bind_blob64(stmt, index, blob.constData(),
-                                sqlite3_uint64(blob.size()), SQLITE_TRANSIENT);
+                                sqlite3_uint64(blob.size()), SQLITE_STATIC);
     }
     if (rc != SQLITE_OK)
         throw SqlError(QString::fromUtf8(sqlite3_errstr(rc)), rc & 0xff, rc);
@@ -231,6 +236,7 @@ SqliteConnection::Outcome SqliteConnection::runPrepared(
     Prepared &statement, const QString &sql, const SqlArgs &args, SqlResult *rows)
 {
     sqlite3_stmt *stmt = statement.stmt;
+    QVarLengthArray<QByteArray, 16> boundTexts; // outlives `reset`, which unbinds them
     StatementReset reset(stmt);
     RemoteStatementScope *const remote = RemoteStatementScope::current();
     const RemoteLimitsInForce limits(db_, remote);
@@ -242,7 +248,7 @@ SqliteConnection::Outcome SqliteConnection::runPrepared(
                                 .arg(sql));
     try {
         for (int i = 0; i < args.size(); ++i)
-            bindValue(stmt, i + 1, args.at(i));
+            bindValue(stmt, i + 1, args.at(i), boundTexts);
     } catch (const SqlError &e) {
         if (remote && e.code() == SQLITE_TOOBIG)
             remote->noteValueTooLarge();
