@@ -453,6 +453,7 @@ private:
             }
             row_.values.resize(0); // keeps the capacity for the next row
             seenColumns_ = 0;
+            nextColumn_ = 0;
             rowHidden_ = false;
             rowFaulted_ = tableFault[size_t(table_)].has_value();
             break;
@@ -522,15 +523,21 @@ private:
 
     bool columnKey(const char *name, qsizetype size)
     {
-        column_ = nullptr;
-        int index = 0;
-        for (const auto &[utf8, spec] : columnNames_[size_t(table_)]) {
-            if (utf8.size() == size && std::memcmp(utf8.constData(), name, size_t(size)) == 0) {
-                column_ = spec;
-                break;
-            }
-            ++index;
+        const auto &names = columnNames_[size_t(table_)];
+        const auto matches = [&](qsizetype at) {
+            const QByteArray &utf8 = names.at(at).first;
+            return utf8.size() == size && std::memcmp(utf8.constData(), name, size_t(size)) == 0;
+        };
+        // The program writes every row's members in the table's column order: the column
+        // after the last one is nearly always the one named.
+        qsizetype index = nextColumn_;
+        if (index >= names.size() || !matches(index)) {
+            index = 0;
+            while (index < names.size() && !matches(index))
+                ++index;
         }
+        column_ = index < names.size() ? names.at(index).second : nullptr;
+        nextColumn_ = index + 1;
         if (rowFaulted_)
             return true;
         if (!column_)
@@ -626,6 +633,7 @@ private:
     std::array<const TableSchema *, kBackupTableCount> schemas_ {};
     std::array<QList<std::pair<QByteArray, const ColumnSpec *>>, kBackupTableCount> columnNames_ {};
     quint64 seenColumns_ = 0;
+    qsizetype nextColumn_ = 0; // where the next member's column is looked for first
 
     int depth_ = 0;
     bool skipping_ = false;

@@ -161,6 +161,7 @@ QString identityPart(const SqlValue &value)
 // The audit rows of a restored file added to this machine's log: rows older than the
 // purge cutoff and rows without a time, a name or an action are dropped, texts are cut to
 // the column limits, and a row already in the log (or earlier in the file) is added once.
+// Rows added wait for flush().
 class AuditMerge
 {
 public:
@@ -193,13 +194,21 @@ public:
             textOr("outcome", 16, QStringLiteral("ok")),
         };
         loadExisting();
-        if (!remember(values))
+        if (remember(values))
+            pending_.append(values);
+    }
+
+    // Writes the rows added since the last time, in their order, through one statement.
+    void flush()
+    {
+        if (pending_.isEmpty())
             return;
-        db_.execute(QStringLiteral(
-                        "INSERT INTO \"audit_log\" (\"at\",\"actor_id\",\"actor_name\",\"action\","
-                        "\"target_type\",\"target_id\",\"detail\",\"outcome\") "
-                        "VALUES (?1,?2,?3,?4,?5,?6,?7,?8)"),
-                    values);
+        db_.executeEach(
+            QStringLiteral(
+                "INSERT INTO \"audit_log\" (\"at\",\"actor_id\",\"actor_name\",\"action\","
+                "\"target_type\",\"target_id\",\"detail\",\"outcome\") "
+                "VALUES (?1,?2,?3,?4,?5,?6,?7,?8)"),
+            std::exchange(pending_, {}));
     }
 
 private:
@@ -244,6 +253,7 @@ private:
     qint64 cutoff_;
     bool loaded_ = false;
     QSet<QString> seen_;
+    QList<SqlArgs> pending_;
 };
 
 // Whether the file holds its tables in backup-list order, so one pass inserts parents
@@ -799,6 +809,7 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
                 if (run.table == auditLog) {
                     for (qsizetype i = 0; i < run.rows.size(); ++i)
                         merge.add(run.row(i));
+                    merge.flush();
                     return;
                 }
                 if (run.table == appSettings) {
@@ -838,7 +849,8 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
             if (!haveProfile)
                 insertDefaultShopProfile();
             markSeeded();
-            if (!db().select(QStringLiteral("PRAGMA foreign_key_check")).rows.isEmpty())
+            if (!enforcesForeignKeys()
+                && !db().select(QStringLiteral("PRAGMA foreign_key_check")).rows.isEmpty())
                 throw BackupException(QStringLiteral(
                     "Dữ liệu sao lưu không nhất quán (sai liên kết giữa các bảng)."));
         });
@@ -857,6 +869,18 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
     audit(AuditAction::backupRestored,
           QStringLiteral("Bản sao lưu ngày ")
               + backup_json::isoLocal({preview.manifest.createdAt, preview.manifest.createdAtMicros}));
+}
+
+bool BackupService::enforcesForeignKeys() const
+{
+    try {
+        const SqlResult result = db().select(QStringLiteral("PRAGMA foreign_keys"));
+        return !result.rows.isEmpty() && result.rows.at(0).at(0) == SqlValue(qint64(1));
+    } catch (const SqlError &e) {
+        if (e.code() != SQLITE_AUTH)
+            throw;
+        return false; // not the client's to ask on a LAN host: the links are checked after
+    }
 }
 
 QString BackupService::machineFailureText(const SqlError &error) const

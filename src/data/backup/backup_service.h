@@ -148,6 +148,9 @@ private:
     void insertDefaultShopProfile() const;
     void markSeeded() const;
     void audit(AuditAction action, const std::optional<QString> &detail = {}) const;
+    // Whether the connection refuses each row whose parent is missing as it goes in, so that
+    // a restore that inserted every row needs no check of the links afterwards.
+    bool enforcesForeignKeys() const;
     // What a restore that the machine stopped (a full or failing disk) tells the person.
     QString machineFailureText(const SqlError &error) const;
     QString newWorkFile(const QString &pattern) const;

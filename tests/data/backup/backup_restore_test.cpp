@@ -151,6 +151,26 @@ TEST_F(BackupRestoreTest, BadFilesLeaveTheDataAndTheSafetyCopy)
     EXPECT_EQ(dump(), before);
 }
 
+// Where the connection refuses an orphan row as it goes in, the insert itself refuses the
+// file; where it does not, the links are checked once every row is in. Either way nothing
+// changes.
+TEST_F(BackupRestoreTest, AnOrphanRowIsRefusedWhetherOrNotTheConnectionChecksLinks)
+{
+    seedShop();
+    const QString before = dump();
+    const BackupPreview preview = previewOf(
+        "\"order_items\":[{\"order_id\":9,\"product_name_snapshot\":\"x\",\"unit_price_vnd\":1,"
+        "\"quantity\":1,\"line_total_vnd\":1}]");
+    EXPECT_EQ(backupMessageOf([&] { service.restore(preview); }), kInvalid);
+    EXPECT_EQ(dump(), before);
+
+    db.hostSql(vn("PRAGMA foreign_keys = OFF"));
+    EXPECT_EQ(backupMessageOf([&] { service.restore(preview); }),
+              vn("Dữ liệu sao lưu không nhất quán (sai liên kết giữa các bảng)."));
+    db.hostSql(vn("PRAGMA foreign_keys = ON"));
+    EXPECT_EQ(dump(), before);
+}
+
 TEST_F(BackupRestoreTest, PermissionAndAFailingWriterStopBeforeAnyChange)
 {
     seedShop();
