@@ -504,10 +504,10 @@ qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
         const InventoryRepository stock(ctx_.asInternal());
         std::optional<InventoryRepository::SaleDeduction> deduction;
         runStockStep("deduction", [&] { deduction = stock.prepareDeduction(orderId, actor); });
-        // Written between the stock step's read, which reads nothing of it, and its writes,
-        // without waiting for its answer, which comes back with theirs: its failure then
-        // surfaces at the latest at the commit and undoes the whole payment, where inside the
-        // step it would be dropped as the step's own.
+        // Written without waiting for its answer, after the stock step's read (which reads
+        // nothing of it) so that the read need not wait for it, and outside the step's
+        // savepoint: its failure then surfaces at the latest at the commit and undoes the whole
+        // payment, where inside the step it would be dropped as the step's own.
         const auto &o = ctx_.db().orders();
         o.updateUnanswered(
             {
