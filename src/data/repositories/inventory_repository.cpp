@@ -165,9 +165,9 @@ QString saleDeductionSql()
 {
     return QStringLiteral(
                "WITH line AS ("
-               " SELECT id, product_id, quantity,"
+               " SELECT id, product_id, quantity, CASE WHEN option_snapshot IS NOT NULL THEN"
                " (SELECT o.id FROM product_options o WHERE o.product_id = order_items.product_id"
-               " AND o.name = order_items.option_snapshot ORDER BY o.id LIMIT 1) AS option_id"
+               " AND o.name = order_items.option_snapshot ORDER BY o.id LIMIT 1) END AS option_id"
                " FROM order_items WHERE order_id = ?1 AND product_id IS NOT NULL),"
                " part AS ("
                " SELECT line.id AS line_id, line.product_id, line.quantity, 0 AS source,"
