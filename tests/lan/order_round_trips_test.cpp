@@ -3,6 +3,7 @@
 #include "data/db/read_ahead.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/order_repository.h"
+#include "domain/date_texts.h"
 #include "remote_link.h"
 #include "support/fake_clock.h"
 #include "support/temp_database.h"
@@ -351,6 +352,117 @@ TEST_F(OrderRoundTrips, AWriteSentWithoutWaitingThatFailsUndoesItsWholeCall)
     }
     EXPECT_EQ(run([&] { return orders.pay(id, before.totalVnd, PaymentMethod::cash); }), 0);
     EXPECT_EQ(hostOrder(id).status, OrderStatus::paid);
+}
+
+// The stock a client's screens may watch while it sells, beside the sales lists, and the host's
+// own reads of the same.
+struct StockLists
+{
+    static inline const QString kLevels
+        = u"SELECT id, stock_qty, stock_value_vnd, avg_cost_milli FROM ingredients ORDER BY id"_s;
+    static inline const QString kMovements
+        = u"SELECT ingredient_id, kind, qty, value_vnd, order_id, product_id FROM stock_movements "
+          u"ORDER BY id"_s;
+
+    explicit StockLists(AppDatabase &db)
+        : levels(watchCustomSelect(db, kLevels, {}, {u"ingredients"_s}))
+        , movements(watchCustomSelect(db, kMovements, {}, {u"stock_movements"_s}))
+    { }
+
+    static QList<QList<SqlValue>> shown(const LiveQuery<QList<SqlRow>> &list)
+    {
+        QList<QList<SqlValue>> rows;
+        for (const SqlRow &row : list.value().value_or(QList<SqlRow>()))
+            rows.append(row.values());
+        return rows;
+    }
+    bool showHost(AppDatabase &host) const
+    {
+        return !levels->isLoading() && !movements->isLoading()
+            && shown(*levels) == host.select(kLevels).rows
+            && shown(*movements) == host.select(kMovements).rows;
+    }
+
+    std::unique_ptr<LiveQuery<QList<SqlRow>>> levels;
+    std::unique_ptr<LiveQuery<QList<SqlRow>>> movements;
+};
+
+// A payment that deducts stock, with a line whose option changes its recipe and a line with
+// no recipe: it waits for its own read, one read of the stock step (the tracking start, the
+// open sale movements, the recipes, the option's changes and the ingredients' levels
+// together) and the ends of its transaction and of the stock step's savepoint, however many
+// lines, recipes and ingredients the order has; its writes go without waiting. Every list the
+// client watches, the stock's among them, then shows what the host holds.
+TEST_F(OrderRoundTrips, APaymentThatDeductsStockReadsItsRecipesAndLevelsTogether)
+{
+    const auto ingredient = [&](const QString &name, qint64 qty, qint64 value, qint64 avgMilli) {
+        return host->ingredients().insert(IngredientsCompanion::insert({.name = name,
+            .unit = u"g"_s,
+            .stockQty = qty,
+            .stockValueVnd = value,
+            .avgCostMilli = avgMilli,
+            .createdAt = clock.now()}));
+    };
+    const qint64 coffee = ingredient(u"Cà phê"_s, 1000, 50'000, 50'000);
+    const qint64 milk = ingredient(u"Sữa"_s, 100, 5'000, 50'000);
+    const qint64 sugar = ingredient(u"Đường"_s, 500, 10'000, 20'000);
+    const auto recipeLine = [&](qint64 ingredientId, qint64 qty) {
+        host->recipeLines().insert(RecipeLinesCompanion::insert(
+            {.productId = latte.id, .ingredientId = ingredientId, .qty = qty}));
+    };
+    recipeLine(coffee, 18);
+    recipeLine(milk, 30);
+    const auto &po = host->productOptions();
+    const qint64 lessMilkId
+        = po.insert(ProductOptionsCompanion::insert({.productId = latte.id, .name = u"Ít sữa"_s}));
+    const ProductOption lessMilk = po.select().where(po.id.equals(lessMilkId)).getSingle();
+    for (const auto &[ingredientId, delta] : {std::pair {milk, qint64(-30)}, {sugar, qint64(5)}})
+        host->optionRecipeLines().insert(OptionRecipeLinesCompanion::insert(
+            {.optionId = lessMilkId, .ingredientId = ingredientId, .qtyDelta = delta}));
+    host->appSettings().insert(AppSettingsCompanion::insert(
+        {.key = u"inventory_start"_s, .value = businessDateOf(clock.now())}));
+
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    ClientLists lists(*db, orders);
+    StockLists stock(*db);
+    const qint64 id = run([&] { return orders.createOrder(); });
+    run([&] {
+        orders.addItem(id, latte, std::nullopt);
+        orders.addItem(id, latte, std::nullopt);
+        orders.addItem(id, latte, lessMilk);
+        orders.addItem(id, water, std::nullopt);
+    });
+    lists.follow(id);
+    const auto settled = [&] {
+        const HostLists truth = HostLists::read(host.db(), id);
+        return waitFor([&] { return truth.shownBy(lists) && stock.showHost(host.db()); }, 20000);
+    };
+    ASSERT_TRUE(settled());
+
+    const qint64 before = connection->requestCount();
+    run([&] { orders.pay(id, lists.order->value()->totalVnd, PaymentMethod::cash, 200'000); });
+    const qint64 paymentOwn = connection->requestCount() - before;
+    // Its opening, its read, the stock step's read, the savepoint's opening and end, and its
+    // commit.
+    EXPECT_LE(paymentOwn, 6) << "a payment that deducts stock";
+    EXPECT_TRUE(settled());
+    EXPECT_EQ(connection->requestCount() - before, paymentOwn) << "the lists follow with it";
+
+    // Two lattes, one with less milk and a little sugar, and water with no recipe.
+    const QList<QList<SqlValue>> sales {
+        {coffee, qint64(StockKind::sale), qint64(-36), qint64(-1'800), id, latte.id},
+        {milk, qint64(StockKind::sale), qint64(-60), qint64(-3'000), id, latte.id},
+        {coffee, qint64(StockKind::sale), qint64(-18), qint64(-900), id, latte.id},
+        {sugar, qint64(StockKind::sale), qint64(-5), qint64(-100), id, latte.id},
+    };
+    EXPECT_EQ(StockLists::shown(*stock.movements), sales);
+    const QList<QList<SqlValue>> levels {
+        {coffee, qint64(946), qint64(47'300), qint64(50'000)},
+        {milk, qint64(40), qint64(2'000), qint64(50'000)},
+        {sugar, qint64(495), qint64(9'900), qint64(20'000)},
+    };
+    EXPECT_EQ(StockLists::shown(*stock.levels), levels);
+    EXPECT_EQ(lists.order->value()->status, OrderStatus::paid);
 }
 
 } // namespace

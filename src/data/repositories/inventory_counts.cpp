@@ -52,18 +52,15 @@ qint64 InventoryRepository::confirmCount(const QList<CountInput> &lines, const Q
         Postings postings(*this, ingredientIds);
         int adjusted = 0;
         for (const CountInput &line : lines) {
-            const Ingredient row = postings.row(line.ingredientId);
-            const qint64 diff = checkedAdd(line.counted, checkedNegate(row.stockQty));
+            const StockBalance row = postings.balance(line.ingredientId);
+            const qint64 diff = checkedAdd(line.counted, checkedNegate(row.qty));
             qint64 value = 0;
             if (diff > 0)
                 value = roundDivProduct(row.avgCostMilli, diff, 1000);
             else if (diff < 0)
-                value = checkedNegate(outValue({.qty = row.stockQty,
-                                                   .valueVnd = row.stockValueVnd,
-                                                   .avgCostMilli = row.avgCostMilli},
-                    checkedNegate(diff)));
+                value = checkedNegate(outValue(row, checkedNegate(diff)));
             if (diff != 0) {
-                postings.post({.ingredientId = row.id,
+                postings.post({.ingredientId = line.ingredientId,
                                   .kind = StockKind::countAdjust,
                                   .businessDate = today,
                                   .actor = actor,
@@ -74,8 +71,8 @@ qint64 InventoryRepository::confirmCount(const QList<CountInput> &lines, const Q
             }
             ctx_.db().stockCountLines().insertInto(postings.batch(),
                 StockCountLinesCompanion::insert({.countId = countId,
-                    .ingredientId = row.id,
-                    .systemQty = row.stockQty,
+                    .ingredientId = line.ingredientId,
+                    .systemQty = row.qty,
                     .countedQty = line.counted,
                     .diffQty = diff,
                     .diffValueVnd = value}));

@@ -15,13 +15,19 @@ InventoryRepository::Postings::Postings(
     const auto &ingredients = store_.ctx_.db().ingredients();
     for (const Ingredient &row :
         ingredients.select().where(ingredients.id.isIn(ingredientIds)).get())
-        rows_.insert(row.id, row);
+        balances_.insert(row.id, balanceOf(row));
 }
 
-const Ingredient &InventoryRepository::Postings::row(qint64 ingredientId) const
+InventoryRepository::Postings::Postings(
+    const InventoryRepository &store, QHash<qint64, StockBalance> balances)
+    : store_(store)
+    , balances_(std::move(balances))
+{ }
+
+const StockBalance &InventoryRepository::Postings::balance(qint64 ingredientId) const
 {
-    const auto found = rows_.constFind(ingredientId);
-    if (found == rows_.cend())
+    const auto found = balances_.constFind(ingredientId);
+    if (found == balances_.cend())
         throw SingleRowError(store_.ctx_.db().ingredients().sqlName(), 0);
     return *found;
 }
@@ -29,20 +35,17 @@ const Ingredient &InventoryRepository::Postings::row(qint64 ingredientId) const
 void InventoryRepository::Postings::post(
     const MovementInfo &info, qint64 qtyChange, qint64 valueChange)
 {
-    Ingredient &current = rows_[row(info.ingredientId).id];
-    const StockBalance after = balanceAfter(balanceOf(current), qtyChange, valueChange);
+    const StockBalance after = balanceAfter(balance(info.ingredientId), qtyChange, valueChange);
     const auto &ingredients = store_.ctx_.db().ingredients();
-    ingredients.updateInto(batch_, balanceColumns(after), ingredients.id.equals(current.id));
+    ingredients.updateInto(batch_, balanceColumns(after), ingredients.id.equals(info.ingredientId));
     store_.ctx_.db().stockMovements().insertInto(
         batch_, store_.movementRow(info, qtyChange, valueChange));
-    current.stockQty = after.qty;
-    current.stockValueVnd = after.valueVnd;
-    current.avgCostMilli = after.avgCostMilli;
+    balances_[info.ingredientId] = after;
 }
 
 qint64 InventoryRepository::Postings::postOut(const MovementInfo &info, qint64 qty)
 {
-    const qint64 value = outValue(balanceOf(row(info.ingredientId)), qty);
+    const qint64 value = outValue(balance(info.ingredientId), qty);
     post(info, checkedNegate(qty), checkedNegate(value));
     return value;
 }

@@ -2,6 +2,7 @@
 
 #include "data/db/write_batch.h"
 #include "data/repositories/inventory_repository.h"
+#include "domain/stock_costing.h"
 
 #include <QHash>
 
@@ -14,12 +15,15 @@
 class InventoryRepository::Postings
 {
 public:
-    // Reads the rows of `ingredientIds` (repeats allowed).
+    // Reads the balances of `ingredientIds` (repeats allowed).
     Postings(const InventoryRepository &store, const QList<qint64> &ingredientIds);
+    // Starts from balances its caller read in the same transaction; an ingredient missing
+    // from them has no row.
+    Postings(const InventoryRepository &store, QHash<qint64, StockBalance> balances);
 
     // The ingredient's balance as the postings so far left it. Throws SingleRowError when
     // the ingredient has no row, as reading it alone would.
-    const Ingredient &row(qint64 ingredientId) const;
+    const StockBalance &balance(qint64 ingredientId) const;
 
     // As post(): a movement of these changes, and the balance moved by them.
     void post(const MovementInfo &info, qint64 qtyChange, qint64 valueChange);
@@ -34,6 +38,6 @@ public:
 
 private:
     const InventoryRepository &store_;
-    QHash<qint64, Ingredient> rows_;
+    QHash<qint64, StockBalance> balances_;
     WriteBatch batch_;
 };

@@ -10,8 +10,6 @@
 #include "domain/date_texts.h"
 #include "domain/permission.h"
 
-#include <QSet>
-
 using inventory_detail::balanceColumns;
 using inventory_detail::balanceOf;
 using inventory_detail::quoted;
@@ -144,19 +142,77 @@ void InventoryRepository::setStartDate(const QDateTime &date) const
 
 // ---- Sale deduction and return
 
-IngredientQuantities InventoryRepository::recipeQty(
-    const QList<RecipeLine> &recipe, const QList<OptionRecipeLine> &optionLines)
+namespace {
+
+// A sale movement `s` of the order ?1 that no sale return of the order gives back; ?2 and ?3
+// are the kinds sale and saleReturn (openSaleArgs).
+const QString kOpenSaleOfOrder = QStringLiteral(
+    "s.order_id = ?1 AND s.kind = ?2 AND NOT EXISTS (SELECT 1 FROM stock_movements r"
+    " WHERE r.order_id = ?1 AND r.kind = ?3 AND r.reverses_id = s.id)");
+
+SqlArgs openSaleArgs(qint64 orderId)
 {
-    IngredientQuantities perUnit;
-    for (const RecipeLine &line : recipe)
-        perUnit.add(line.ingredientId, line.qty);
-    for (const OptionRecipeLine &line : optionLines)
-        perUnit.add(line.ingredientId, line.qtyDelta);
-    perUnit.removeIf([](qint64 qty) { return qty < 1; });
-    return perUnit;
+    return {orderId, qint64(StockKind::sale), qint64(StockKind::saleReturn)};
 }
 
-namespace {
+// What a payment's deduction needs, in one statement: every recipe part of the order's lines
+// that have a product, in line order, the product's recipe lines by id before those of the
+// line's option; the option is the product's first by id named exactly as the line's
+// snapshot, hidden ones included. Each part comes with its line's product and quantity and
+// its ingredient's balance (NULL when the ingredient has no row), and every row with the
+// tracking start and whether the order has a sale movement not given back.
+QString saleDeductionSql()
+{
+    return QStringLiteral(
+               "WITH line AS ("
+               " SELECT id, product_id, quantity, CASE WHEN option_snapshot IS NOT NULL THEN"
+               " (SELECT o.id FROM product_options o WHERE o.product_id = order_items.product_id"
+               " AND o.name = order_items.option_snapshot ORDER BY o.id LIMIT 1) END AS option_id"
+               " FROM order_items WHERE order_id = ?1 AND product_id IS NOT NULL),"
+               " part AS ("
+               " SELECT line.id AS line_id, line.product_id, line.quantity, 0 AS source,"
+               " r.id AS part_id, r.ingredient_id, r.qty"
+               " FROM line JOIN recipe_lines r ON r.product_id = line.product_id"
+               " UNION ALL"
+               " SELECT line.id, line.product_id, line.quantity, 1, d.id, d.ingredient_id,"
+               " d.qty_delta FROM line JOIN option_recipe_lines d ON d.option_id = line.option_id)"
+               " SELECT (SELECT value FROM app_settings WHERE key = ?4),"
+               " EXISTS (SELECT 1 FROM stock_movements s WHERE ")
+        + kOpenSaleOfOrder
+        + QStringLiteral("), part.line_id, part.product_id, part.quantity, part.ingredient_id,"
+                         " part.qty, i.stock_qty, i.stock_value_vnd, i.avg_cost_milli"
+                         " FROM part LEFT JOIN ingredients i ON i.id = part.ingredient_id"
+                         " ORDER BY part.line_id, part.source, part.part_id");
+}
+
+enum SaleDeductionColumn {
+    startColumn,
+    deductedColumn,
+    lineColumn,
+    productColumn,
+    quantityColumn,
+    ingredientColumn,
+    qtyColumn,
+    stockQtyColumn,
+    stockValueColumn,
+    avgCostColumn,
+};
+
+qint64 integerAt(const QList<SqlValue> &row, int column)
+{
+    if (const auto *value = std::get_if<qint64>(&row.at(column)))
+        return *value;
+    throw RowReadError(QStringLiteral("The stock deduction's read gave a value of another kind."));
+}
+
+// One order line with a product: what it takes out per unit sold (the recipe's quantities
+// with the option's changes added, every quantity below 1 dropped), and how many it sold.
+struct LineRecipe
+{
+    qint64 productId = 0;
+    qint64 quantity = 0;
+    IngredientQuantities perUnit;
+};
 
 template<class T> void appendOnce(QList<T> &list, const T &value)
 {
@@ -166,135 +222,84 @@ template<class T> void appendOnce(QList<T> &list, const T &value)
 
 } // namespace
 
-QList<InventoryRepository::LineRecipe> InventoryRepository::lineRecipes(
-    const QList<OrderItem> &items) const
-{
-    QList<qint64> products;
-    QList<qint64> productsWithOption;
-    QList<QString> optionNames;
-    for (const OrderItem &item : items) {
-        if (!item.productId)
-            continue;
-        appendOnce(products, *item.productId);
-        if (item.optionSnapshot) {
-            appendOnce(productsWithOption, *item.productId);
-            appendOnce(optionNames, *item.optionSnapshot);
-        }
-    }
-    if (products.isEmpty())
-        return {};
-
-    QHash<qint64, QList<RecipeLine>> recipes;
-    const auto &recipe = ctx_.db().recipeLines();
-    for (const RecipeLine &line : recipe.select()
-                                      .where(recipe.productId.isIn(products))
-                                      .orderBy({recipe.id.asc()})
-                                      .get())
-        recipes[line.productId].append(line);
-
-    // The first option by id of each product and exact name; the IN lists only narrow the
-    // read, the pair is matched here.
-    QHash<std::pair<qint64, QString>, qint64> optionNamed;
-    if (!productsWithOption.isEmpty()) {
-        const auto &options = ctx_.db().productOptions();
-        for (const ProductOption &option :
-            options.select()
-                .where(options.productId.isIn(productsWithOption) && options.name.isIn(optionNames))
-                .orderBy({options.id.asc()})
-                .get()) {
-            const std::pair<qint64, QString> key {option.productId, option.name};
-            if (!optionNamed.contains(key))
-                optionNamed.insert(key, option.id);
-        }
-    }
-    QHash<qint64, QList<OptionRecipeLine>> optionLines;
-    if (!optionNamed.isEmpty()) {
-        QList<qint64> optionIds;
-        for (const qint64 id : std::as_const(optionNamed))
-            appendOnce(optionIds, id);
-        const auto &deltas = ctx_.db().optionRecipeLines();
-        for (const OptionRecipeLine &line : deltas.select()
-                                                .where(deltas.optionId.isIn(optionIds))
-                                                .orderBy({deltas.id.asc()})
-                                                .get())
-            optionLines[line.optionId].append(line);
-    }
-
-    QList<LineRecipe> lines;
-    for (const OrderItem &item : items) {
-        if (!item.productId)
-            continue;
-        const qint64 productId = *item.productId;
-        const auto option = item.optionSnapshot
-            ? optionNamed.constFind({productId, *item.optionSnapshot})
-            : optionNamed.cend();
-        lines.append({item,
-            recipeQty(recipes.value(productId),
-                option == optionNamed.cend() ? QList<OptionRecipeLine>()
-                                             : optionLines.value(*option))});
-    }
-    return lines;
-}
-
-int InventoryRepository::deductForOrder(qint64 orderId, const std::optional<Actor> &actor) const
+InventoryRepository::SaleDeduction InventoryRepository::prepareDeduction(
+    qint64 orderId, const std::optional<Actor> &actor) const
 {
     // Only a payment deducts, through the program's own context: a person's call could
     // otherwise take the stock of an order twice.
     if (!ctx_.isInternal())
         throw permissionDenied();
-    if (hasOpenSaleMovements(orderId))
-        return 0;
+    SaleDeduction deduction;
+    static const QString sql = saleDeductionSql();
+    const SqlResult parts = ctx_.db().select(sql, openSaleArgs(orderId) << SqlValue(kStartKey));
+    if (parts.rows.isEmpty())
+        return deduction;
+    const QList<SqlValue> &first = parts.rows.first();
+    const auto *start = std::get_if<QString>(&first.at(startColumn));
     const QString today = businessDateOf(ctx_.now());
-    const std::optional<QString> start = storedStart();
-    if (!start || today < *start)
-        return 0;
-    Transaction tx(ctx_.db());
-    const auto &items = ctx_.db().orderItems();
-    const QList<LineRecipe> lines = lineRecipes(
-        items.select().where(items.orderId.equals(orderId)).orderBy({items.id.asc()}).get());
-    QList<qint64> ingredientIds;
-    for (const LineRecipe &line : lines) {
-        for (const IngredientQuantities::Entry &entry : line.perUnit.entries())
-            appendOnce(ingredientIds, entry.ingredientId);
+    if (integerAt(first, deductedColumn) != 0 || !start || today < *start)
+        return deduction;
+
+    QList<LineRecipe> lines;
+    qint64 lineId = 0;
+    QHash<qint64, StockBalance> balances;
+    for (const QList<SqlValue> &row : parts.rows) {
+        if (lines.isEmpty() || integerAt(row, lineColumn) != lineId) {
+            lineId = integerAt(row, lineColumn);
+            lines.append({integerAt(row, productColumn), integerAt(row, quantityColumn), {}});
+        }
+        const qint64 ingredientId = integerAt(row, ingredientColumn);
+        lines.last().perUnit.add(ingredientId, integerAt(row, qtyColumn));
+        // An ingredient without a row fails only where a posting needs it, as its read would.
+        if (!std::holds_alternative<std::monostate>(row.at(stockQtyColumn)))
+            balances.insert(ingredientId,
+                {.qty = integerAt(row, stockQtyColumn),
+                    .valueVnd = integerAt(row, stockValueColumn),
+                    .avgCostMilli = integerAt(row, avgCostColumn)});
     }
-    Postings postings(*this, ingredientIds);
-    int posted = 0;
-    for (const LineRecipe &line : lines) {
+
+    Postings postings(*this, balances);
+    for (LineRecipe &line : lines) {
+        line.perUnit.removeIf([](qint64 qty) { return qty < 1; });
         for (const IngredientQuantities::Entry &entry : line.perUnit.entries()) {
             postings.postOut({.ingredientId = entry.ingredientId,
                                  .kind = StockKind::sale,
                                  .businessDate = today,
                                  .actor = actor,
                                  .orderId = orderId,
-                                 .productId = line.item.productId},
-                checkedMul(entry.qty, line.item.quantity));
-            ++posted;
+                                 .productId = line.productId},
+                checkedMul(entry.qty, line.quantity));
+            ++deduction.movements_;
         }
     }
-    postings.write();
+    deduction.writes_ = postings.batch();
+    return deduction;
+}
+
+int InventoryRepository::writeDeduction(const SaleDeduction &deduction) const
+{
+    if (!ctx_.isInternal())
+        throw permissionDenied();
+    if (deduction.writes_.isEmpty())
+        return 0;
+    Transaction tx(ctx_.db());
+    ctx_.db().writeBatch(deduction.writes_);
     tx.commit();
-    return posted;
+    return deduction.movements_;
+}
+
+int InventoryRepository::deductForOrder(qint64 orderId, const std::optional<Actor> &actor) const
+{
+    return writeDeduction(prepareDeduction(orderId, actor));
 }
 
 QList<StockMovement> InventoryRepository::openSaleMovements(qint64 orderId) const
 {
-    const auto &movements = ctx_.db().stockMovements();
-    const auto ofOrder = [&](StockKind kind) {
-        return movements.select()
-            .where(movements.orderId.equals(orderId) && movements.kind.equals(kind))
-            .orderBy({movements.id.asc()})
-            .get();
-    };
-    QList<StockMovement> open = ofOrder(StockKind::sale);
-    if (open.isEmpty())
-        return open;
-    QSet<qint64> returned;
-    for (const StockMovement &giveBack : ofOrder(StockKind::saleReturn)) {
-        if (giveBack.reversesId)
-            returned.insert(*giveBack.reversesId);
-    }
-    open.removeIf([&](const StockMovement &sale) { return returned.contains(sale.id); });
-    return open;
+    const SqlResult open
+        = ctx_.db().select(QStringLiteral("SELECT s.* FROM stock_movements s WHERE ")
+                + kOpenSaleOfOrder + QStringLiteral(" ORDER BY s.id"),
+            openSaleArgs(orderId));
+    return ctx_.db().stockMovements().readRows(open);
 }
 
 void InventoryRepository::returnForOrder(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/tables/table_classes.h"
+#include "data/db/write_batch.h"
 #include "data/repositories/audit_repository.h"
 #include "domain/ingredient_quantities.h"
 #include "data/repositories/store_context.h"
@@ -74,6 +75,22 @@ public:
     // sale movements are already posted (and not given back) posts nothing again. Only the
     // program's own (internal) context may call it; a person's context is refused.
     int deductForOrder(qint64 orderId, const std::optional<Actor> &actor) const;
+
+    // deductForOrder in its two halves, so that a payment can send its own write between
+    // them: the movements computed from one read (the tracking start, the open sale
+    // movements, the lines' recipes and option recipes, and the ingredients' balances) and
+    // then written in a savepoint of their own, with the same rules, results and failures.
+    class SaleDeduction
+    {
+        friend class InventoryRepository;
+        WriteBatch writes_;
+        int movements_ = 0;
+    };
+    // Reads and computes; writes nothing. Refuses a person's context as deductForOrder does.
+    SaleDeduction prepareDeduction(qint64 orderId, const std::optional<Actor> &actor) const;
+    // Writes what prepareDeduction computed, in the same transaction; returns how many
+    // movements. On a failure none of them remain. Refuses a person's context too.
+    int writeDeduction(const SaleDeduction &deduction) const;
 
     // Gives back every sale movement of the order that has no return yet: a saleReturn of the
     // opposite quantity and value, dated today; with `writeOff` a waste movement of the sale's
@@ -245,21 +262,6 @@ private:
         const Ingredient &row, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const;
     Ingredient ingredientRow(qint64 id) const;
 
-    // Base units of each ingredient per unit of a product sold: its recipe lines with its
-    // option's lines (both in storage order) added, every quantity below 1 dropped.
-    static IngredientQuantities recipeQty(
-        const QList<RecipeLine> &recipe, const QList<OptionRecipeLine> &optionLines);
-    // One order line with a product, and what it takes out per unit sold.
-    struct LineRecipe
-    {
-        OrderItem item;
-        IngredientQuantities perUnit;
-    };
-    // The lines of `items` that have a product, in their order, each with recipeQty of its
-    // product and option: the option is the product's first (by id) named exactly as the
-    // line's snapshot, hidden ones included, and none when none is. Reads every recipe,
-    // option and option recipe of the lines at once.
-    QList<LineRecipe> lineRecipes(const QList<OrderItem> &items) const;
     // The order's sale movements without a return, in storage order.
     QList<StockMovement> openSaleMovements(qint64 orderId) const;
 

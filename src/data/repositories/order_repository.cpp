@@ -501,10 +501,12 @@ qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
         if (cleanedDetail.size() > maxPaymentDetailLength)
             throw AppException(QStringLiteral("Chi tiết thanh toán tối đa 40 ký tự."));
 
-        runStockStep(
-            "deduction", [&] { InventoryRepository(ctx_.asInternal()).deductForOrder(orderId, actor); });
-        // Written after the stock step, which reads nothing of it, and without waiting for its
-        // answer: its failure then surfaces at the latest at the commit and undoes the whole
+        const InventoryRepository stock(ctx_.asInternal());
+        std::optional<InventoryRepository::SaleDeduction> deduction;
+        runStockStep("deduction", [&] { deduction = stock.prepareDeduction(orderId, actor); });
+        // Written without waiting for its answer, after the stock step's read (which reads
+        // nothing of it) so that the read need not wait for it, and outside the step's
+        // savepoint: its failure then surfaces at the latest at the commit and undoes the whole
         // payment, where inside the step it would be dropped as the step's own.
         const auto &o = ctx_.db().orders();
         o.updateUnanswered(
@@ -520,6 +522,8 @@ qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
                 .shiftId = view.openShiftId,
             },
             o.id.equals(orderId));
+        if (deduction)
+            runStockStep("deduction", [&] { stock.writeDeduction(*deduction); });
         return cash ? received - order.totalVnd : qint64(0);
     });
 }

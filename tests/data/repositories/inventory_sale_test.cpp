@@ -123,6 +123,30 @@ TEST_F(InventorySaleTest, AnOrderIsDeductedOnceAndOnlyByThePayment)
     EXPECT_EQ(movements(), once);
 }
 
+// An order is deducted again only once every sale movement of it was given back: one sale
+// still open (here the second, after the first was given back alone) keeps it deducted.
+TEST_F(InventorySaleTest, AnOrderIsDeductedAgainOnlyWhenEverySaleWasGivenBack)
+{
+    addLine(order, latte, 1);
+    ASSERT_EQ(bare.deductForOrder(order, cashier), 2);
+    const StockMovement first = movements().first();
+    auto giveBack = StockMovementsCompanion::insert({.ingredientId = first.ingredientId,
+        .kind = StockKind::saleReturn,
+        .qty = -first.qty,
+        .valueVnd = -first.valueVnd,
+        .businessDate = first.businessDate,
+        .createdAt = clock.now()});
+    giveBack.orderId = order;
+    giveBack.reversesId = first.id;
+    db->stockMovements().insert(giveBack);
+    EXPECT_EQ(bare.deductForOrder(order, cashier), 0);
+
+    bare.returnForOrder(order, false, cashier, u("Nhầm"));
+    EXPECT_FALSE(bare.hasOpenSaleMovements(order));
+    EXPECT_EQ(bare.deductForOrder(order, cashier), 2);
+    EXPECT_EQ(movements().size(), 2 + 2 + 2);
+}
+
 TEST_F(InventorySaleTest, SaleIsValuedAtTheStockAndDatedTheDayOfPayment)
 {
     addLine(order, latte, 3);
