@@ -35,8 +35,13 @@ public:
     void setControl(QWidget *control);
     // The screen was shown in its window.
     void screenShown();
-    // The body was made anew (`oldBody` is on its way out): its first control takes the focus.
-    void bodyReplaced(QWidget *oldBody);
+    // The body was made anew (`oldBody` is on its way out): its first control takes the focus,
+    // or `remade`, the control of the new body made in the place of the one the focus is on
+    // (or, while the screen is hidden, the one it goes back to when the screen shows again).
+    void bodyReplaced(QWidget *oldBody, QWidget *remade = nullptr);
+    // The control of the body that has the focus, or that takes it back when the screen shows
+    // again; none when that one is outside the body.
+    QWidget *bodyControl() const;
 
     // Told by the program's one input filter (keyboard_behaviour): the person pressed a key, a
     // button or touched the screen in `window`; a widget was shown.
@@ -50,6 +55,8 @@ private:
     static void focusChanged(QWidget *old, QWidget *now);
     void noteFocusChange(QWidget *old, QWidget *now);
     void noteControl(QWidget *now, bool controlWent);
+    // `control` is the one the screen gives the focus back to when it shows again.
+    void remember(QWidget *control);
     void noteShown(QWidget *widget);
 
     // First focus.

@@ -313,6 +313,42 @@ TEST_P(KeyboardFocusTest, AScreenOpenedFromHomeGivesTheFocusBackToItsTile)
     EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == tile; }, 2000));
 }
 
+// Home is made anew while a screen opened from it is open (its backup reminder appears as the
+// first order is stored): back on home, the focus is on that screen's tile, made anew, and not
+// on the first tile.
+TEST_P(KeyboardFocusTest, HomeMadeAnewBehindAScreenGivesTheFocusBackToItsTile)
+{
+    QWidget *home = open({Person::owner, {}});
+    ASSERT_NE(home, nullptr);
+    const auto focusedTile = [] {
+        const QWidget *focus = QApplication::focusWidget();
+        return focus && focus->objectName() == QStringLiteral("homeTile") && focus->isVisible()
+            ? focus->accessibleName()
+            : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return !focusedTile().isEmpty(); }));
+    // "Cài đặt", the last tile, by Tab and Enter.
+    for (int press = 0; press < 10 && focusedTile() != QStringLiteral("Cài đặt"); ++press)
+        pressKey(Qt::Key_Tab);
+    ASSERT_EQ(focusedTile(), QStringLiteral("Cài đặt"));
+    const QPointer<QWidget> tile = QApplication::focusWidget();
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return window->router().location() == paths::settings; }));
+
+    AppDatabase &db = *shell->services().database();
+    shell->onWorker([&db] {
+        db.customInsert(QStringLiteral("INSERT INTO orders (business_date, code, created_at) "
+                                       "VALUES ('2026-01-01', 1, 0)"),
+            {}, {QStringLiteral("orders")});
+    });
+    ASSERT_TRUE(waitFor([&] { return tile.isNull(); })) << "home was not made anew";
+
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return window->router().location() == paths::home; }));
+    EXPECT_TRUE(waitFor([&] { return focusedTile() == QStringLiteral("Cài đặt"); }, 2000))
+        << "the focus is on " << focusedTile().toStdString();
+}
+
 TEST_P(KeyboardFocusTest, TheForcedPinChangeTakesTypedDigitsAtOnce)
 {
     shell->acceptDisclaimer();
