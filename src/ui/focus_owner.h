@@ -12,7 +12,8 @@ class QWidget;
 // self as the body, without the first focus, which a dialog names itself):
 //  - First focus: each time the screen is shown, and when its body is made anew, the focus goes
 //    to the control that last had it (the screen shows again after one opened from it closed),
-//    else to the control the screen named, else to the body's first control that Tab reaches.
+//    or to the one the screen made in its place with a new body (also while hidden), else to
+//    the control the screen named, else to the body's first control that Tab reaches.
 //    Content that arrives later (a list read in the background) takes it as it appears. It is
 //    given once: after the person typed, pressed or moved the focus, it is never taken back.
 //  - A control that goes (hidden or deleted) while it holds the focus hands it to the body's
