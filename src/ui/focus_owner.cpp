@@ -113,17 +113,35 @@ void FocusOwner::screenShown()
     waitingFirst_ = !giveFirst();
 }
 
-void FocusOwner::bodyReplaced(QWidget *oldBody)
+void FocusOwner::bodyReplaced(QWidget *oldBody, QWidget *remade)
 {
     if (named_ && oldBody && oldBody->isAncestorOf(named_))
         named_ = nullptr;
-    if (!screen_->isVisible())
+    if (!screen_->isVisible()) {
+        // The control the screen gives the focus back to went with the old body.
+        if (remade && oldBody && oldBody->isAncestorOf(last_))
+            remember(remade);
         return;
+    }
     // A focus the person put in the app bar stays there.
     const QWidget *focus = screen_->window()->focusWidget();
     if (focus && focus != screen_->window() && !within(oldBody, focus) && focus != given_)
         return;
+    if (remade && within(oldBody, focus)) {
+        // Still the first focus if the one it replaces was.
+        if (focus == given_)
+            given_ = remade;
+        remade->setFocus(Qt::OtherFocusReason);
+        waitingFirst_ = false;
+        return;
+    }
     waitingFirst_ = !giveFirst();
+}
+
+QWidget *FocusOwner::bodyControl() const
+{
+    QWidget *area = area_();
+    return area && last_ && area->isAncestorOf(last_) ? last_.data() : nullptr;
 }
 
 QWidget *FocusOwner::firstChoice() const
@@ -189,20 +207,24 @@ void FocusOwner::noteFocusChange(QWidget *old, QWidget *now)
 
 void FocusOwner::noteControl(QWidget *now, bool controlWent)
 {
-    if (now && (screen_->isAncestorOf(now) || now == named_) && now != last_) {
-        // Watched for being disabled while it holds the focus, also while the window is not
-        // active (a question over it), when Qt moves the focus without telling anyone.
-        if (last_ && last_ != held_)
-            last_->removeEventFilter(this);
-        last_ = now;
-        now->installEventFilter(this);
-    }
+    if (now && (screen_->isAncestorOf(now) || now == named_) && now != last_)
+        remember(now);
     if (now != given_) {
         given_ = nullptr;
         // Moved to another control (by the person, or by the screen): the first focus is taken.
         if (now && !controlWent)
             firstUntouched_ = false;
     }
+}
+
+void FocusOwner::remember(QWidget *control)
+{
+    // Watched for being disabled while it holds the focus, also while the window is not active
+    // (a question over it), when Qt moves the focus without telling anyone.
+    if (last_ && last_ != held_)
+        last_->removeEventFilter(this);
+    last_ = control;
+    control->installEventFilter(this);
 }
 
 void FocusOwner::hold(QWidget *control)

@@ -12,7 +12,8 @@ class QWidget;
 // self as the body, without the first focus, which a dialog names itself):
 //  - First focus: each time the screen is shown, and when its body is made anew, the focus goes
 //    to the control that last had it (the screen shows again after one opened from it closed),
-//    else to the control the screen named, else to the body's first control that Tab reaches.
+//    or to the one the screen made in its place with a new body (also while hidden), else to
+//    the control the screen named, else to the body's first control that Tab reaches.
 //    Content that arrives later (a list read in the background) takes it as it appears. It is
 //    given once: after the person typed, pressed or moved the focus, it is never taken back.
 //  - A control that goes (hidden or deleted) while it holds the focus hands it to the body's
@@ -35,8 +36,13 @@ public:
     void setControl(QWidget *control);
     // The screen was shown in its window.
     void screenShown();
-    // The body was made anew (`oldBody` is on its way out): its first control takes the focus.
-    void bodyReplaced(QWidget *oldBody);
+    // The body was made anew (`oldBody` is on its way out): its first control takes the focus,
+    // or `remade`, the control of the new body made in the place of the one the focus is on
+    // (or, while the screen is hidden, the one it goes back to when the screen shows again).
+    void bodyReplaced(QWidget *oldBody, QWidget *remade = nullptr);
+    // The control of the body that has the focus, or that takes it back when the screen shows
+    // again; none when that one is outside the body.
+    QWidget *bodyControl() const;
 
     // Told by the program's one input filter (keyboard_behaviour): the person pressed a key, a
     // button or touched the screen in `window`; a widget was shown.
@@ -50,6 +56,8 @@ private:
     static void focusChanged(QWidget *old, QWidget *now);
     void noteFocusChange(QWidget *old, QWidget *now);
     void noteControl(QWidget *now, bool controlWent);
+    // `control` is the one the screen gives the focus back to when it shows again.
+    void remember(QWidget *control);
     void noteShown(QWidget *widget);
 
     // First focus.

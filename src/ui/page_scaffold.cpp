@@ -86,7 +86,7 @@ void PageScaffold::disableBack()
     back_->hide();
 }
 
-void PageScaffold::setBody(QWidget *body)
+void PageScaffold::setBody(QWidget *body, QWidget *remade)
 {
     QWidget *old = body_;
     if (body_) {
@@ -104,7 +104,12 @@ void PageScaffold::setBody(QWidget *body)
     if (isVisible())
         body->show();
     if (old)
-        focusOwner_->bodyReplaced(old);
+        focusOwner_->bodyReplaced(old, remade);
+}
+
+QWidget *PageScaffold::focusedControl() const
+{
+    return focusOwner_->bodyControl();
 }
 
 void PageScaffold::setFirstFocus(QWidget *control)

@@ -36,9 +36,13 @@ public:
     void addAction(QWidget *action);
     // Hides the back arrow for good (a screen a person may not leave that way).
     void disableBack();
-    // The body below the app bar; the scaffold takes it over.
-    void setBody(QWidget *body);
+    // The body below the app bar; the scaffold takes it over. A body made anew may hold
+    // `remade`, a control made in the place of focusedControl(): the focus stays on it.
+    void setBody(QWidget *body, QWidget *remade = nullptr);
     QWidget *body() const { return body_; }
+    // The control of the body that has the keyboard focus, or that takes it back when the
+    // screen shows again (a screen opened from this one closes); none when that is elsewhere.
+    QWidget *focusedControl() const;
     // The control that takes the keyboard focus when the screen opens (none: the body's first);
     // it may be outside the scaffold, and may come later, once the screen's data is read.
     void setFirstFocus(QWidget *control);

@@ -187,7 +187,7 @@ QFrame[surface="urgentWarning"] { background: @errorContainer; border-radius: 12
 QFrame[surface="urgentWarning"] QLabel { color: @onErrorContainer; background: transparent; }
 QFrame[textRole="notice"] { background: @inverseSurface; border-radius: 4px; }
 QFrame[textRole="notice"] QLabel { color: @inverseOnSurface; font-size: 14px; }
-QFrame[textRole="notice"] QToolButton { color: @inverseOnSurface; background: transparent; border: none; font-size: 14px; font-weight: 600; }
+QFrame[textRole="notice"] QToolButton { color: @inverseOnSurface; background: transparent; border-radius: 4px; padding: 0 8px; font-size: 14px; font-weight: 600; }
 
 QMenu { background: @surfaceContainer; padding: 8px 0; border: 1px solid @outlineVariant; }
 QMenu::item { padding: 10px 24px; min-height: 24px; color: @onSurface; }
@@ -252,6 +252,7 @@ QFrame[surface="card"]:focus { border: 2px solid @primary; }
 QPushButton#addStaffButton:focus { border: 2px solid @primary; }
 QToolButton:focus, QToolButton:hover:focus, QToolButton:checked:focus { border-color: @primary; }
 QToolButton#removeEvidence:focus { border: 2px solid @surfaceContainerLowest; }
+QFrame[textRole="notice"] QToolButton:focus { border-color: @inverseOnSurface; }
 QTabBar::tab:focus, QTabBar::tab:selected:focus { border-color: @primary; }
 )css";
 

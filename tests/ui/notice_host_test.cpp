@@ -1,11 +1,14 @@
 #include "ui/notice_host.h"
 
 #include "domain/app_exception.h"
+#include "keyboard_support.h"
+#include "support/wait_for.h"
 #include "ui/app_dialog.h"
 #include "ui/recovery_code_dialog.h"
 #include "widget_test_support.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -201,4 +204,54 @@ TEST(NoticesInDialogs, SitClearOfEveryPartOfTheDialog)
         settleLayout(*dialog);
         EXPECT_EQ(dialog->size(), before);
     }
+}
+
+// An error shown in a dialog stays until its "Đóng" is pressed: a person at the keyboard reaches
+// it by Tab from the dialog's last control, sees the focus ring on it there, goes back by
+// Shift+Tab, and closes the notice by Enter, the dialog staying open.
+TEST(NoticesInDialogs, TheCloseButtonIsReachedSeenAndPressedByKeyboard)
+{
+    ensureThemed();
+    QWidget screen;
+    screen.resize(1024, 600);
+    screen.show();
+    AppDialog dialog(&screen, QStringLiteral("Nhập kho"));
+    auto *note = new QLineEdit;
+    dialog.body()->addWidget(note);
+    QPushButton *cancel = dialog.addButton(QStringLiteral("Hủy"), ButtonVariant::text);
+    QPushButton *save = dialog.addButton(QStringLiteral("Lưu"), ButtonVariant::filled);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    showErrorNotice(save, QStringLiteral("Ổ đĩa đã đầy."));
+    settleLayout(dialog);
+    NoticeHost *notice = NoticeHost::findForWindow(&dialog);
+    QToolButton *close = notice->closeButton();
+    ASSERT_TRUE(close->isVisible());
+
+    note->setFocus(Qt::OtherFocusReason);
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(dialog.windowHandle(), key);
+        return QApplication::focusWidget();
+    };
+    // What shows of the button on the notice's dark strip.
+    const auto closeAsShown = [&] {
+        QCoreApplication::processEvents();
+        return pictureOf(notice).copy(close->geometry());
+    };
+    EXPECT_EQ(press(Qt::Key_Tab), cancel);
+    EXPECT_EQ(press(Qt::Key_Tab), save);
+    const QImage unfocused = closeAsShown();
+    ASSERT_EQ(press(Qt::Key_Tab), close) << "Tab from the last action skips the notice";
+    const FocusChange ring = changeBetween(unfocused, closeAsShown());
+    EXPECT_TRUE(ring.isRing()) << "Đóng shows no focus ring: " << ring.describe();
+    EXPECT_EQ(press(Qt::Key_Tab), note) << "Tab goes round to the first control after it";
+    EXPECT_EQ(press(Qt::Key_Backtab), close);
+    EXPECT_EQ(press(Qt::Key_Backtab), save);
+    EXPECT_EQ(press(Qt::Key_Tab), close);
+
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(notice->currentText(), QString());
+    EXPECT_TRUE(dialog.isVisible()) << "Enter on Đóng closes the notice, not the dialog";
+    EXPECT_TRUE(waitFor([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }));
 }

@@ -26,6 +26,14 @@ constexpr int kTileSpacing = 16;
 // The path a tile opens, kept on the tile.
 constexpr char kPathProperty[] = "path";
 
+// The path `control` opens when it is a tile; empty otherwise.
+QString tilePath(const QWidget *control)
+{
+    if (!control || control->objectName() != QStringLiteral("homeTile"))
+        return {};
+    return control->property(kPathProperty).toString();
+}
+
 } // namespace
 
 HomePage::HomePage(
@@ -107,8 +115,9 @@ void HomePage::rebuild()
     warnings_ = homeWarningsFor(
         {state.role, services_.autoBackupStatus(), reminderDue, lowStock_, labels});
     tiles_ = homeTilesFor(state.role, labels);
-    // The body is made anew: the tile the keyboard is on keeps it in the new one.
-    const QString focusedPath = focusedTilePath();
+    // The body is made anew: the tile the keyboard is on, or goes back to as home shows again
+    // (it was made anew while another screen was open), keeps it in the new one.
+    const QString focusedPath = tilePath(scaffold_->focusedControl());
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -137,18 +146,8 @@ void HomePage::rebuild()
     }
     column->addWidget(tiles, 1);
     scroll->setWidget(canvas);
-    scaffold_->setBody(scroll);
-    if (focused)
-        focused->setFocus(Qt::OtherFocusReason);
+    scaffold_->setBody(scroll, focused);
     scaffold_->setFirstFocus(first);
-}
-
-QString HomePage::focusedTilePath() const
-{
-    const QWidget *focus = window()->focusWidget();
-    if (!focus || focus->objectName() != QStringLiteral("homeTile") || !isAncestorOf(focus))
-        return {};
-    return focus->property(kPathProperty).toString();
 }
 
 QWidget *HomePage::warningCard(const HomeWarning &warning)

@@ -41,8 +41,6 @@ private:
     void rebuild();
     QWidget *warningCard(const HomeWarning &warning);
     QWidget *tile(const HomeTile &tile);
-    // The path of the tile that has the keyboard focus; empty when none has.
-    QString focusedTilePath() const;
 
     AppServices &services_;
     Router &router_;

@@ -7,6 +7,7 @@
 
 #include "app/korvane_app.h"
 #include "app/stack_router.h"
+#include "domain/pin.h"
 #include "services/paths.h"
 #include "features/auth/change_pin_page.h"
 #include "features/lan/lan_connect_view.h"
@@ -311,6 +312,88 @@ TEST_P(KeyboardFocusTest, AScreenOpenedFromHomeGivesTheFocusBackToItsTile)
     pressKey(Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return window->router().location() == paths::home; }));
     EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == tile; }, 2000));
+}
+
+// Home is made anew while a screen opened from it is open (its backup reminder appears as the
+// first order is stored): back on home, the focus is on that screen's tile, made anew, and not
+// on the first tile.
+TEST_P(KeyboardFocusTest, HomeMadeAnewBehindAScreenGivesTheFocusBackToItsTile)
+{
+    QWidget *home = open({Person::owner, {}});
+    ASSERT_NE(home, nullptr);
+    const auto focusedTile = [] {
+        const QWidget *focus = QApplication::focusWidget();
+        return focus && focus->objectName() == QStringLiteral("homeTile") && focus->isVisible()
+            ? focus->accessibleName()
+            : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return !focusedTile().isEmpty(); }));
+    // "Cài đặt", the last tile, by Tab and Enter.
+    for (int press = 0; press < 10 && focusedTile() != QStringLiteral("Cài đặt"); ++press)
+        pressKey(Qt::Key_Tab);
+    ASSERT_EQ(focusedTile(), QStringLiteral("Cài đặt"));
+    const QPointer<QWidget> tile = QApplication::focusWidget();
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return window->router().location() == paths::settings; }));
+
+    AppDatabase &db = *shell->services().database();
+    shell->onWorker([&db] {
+        db.customInsert(QStringLiteral("INSERT INTO orders (business_date, code, created_at) "
+                                       "VALUES ('2026-01-01', 1, 0)"),
+            {}, {QStringLiteral("orders")});
+    });
+    ASSERT_TRUE(waitFor([&] { return tile.isNull(); })) << "home was not made anew";
+
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return window->router().location() == paths::home; }));
+    EXPECT_TRUE(waitFor([&] { return focusedTile() == QStringLiteral("Cài đặt"); }, 2000))
+        << "the focus is on " << focusedTile().toStdString();
+}
+
+// The sign-in as a person makes it: Enter on their card, the PIN typed, Enter. An Enter pressed
+// again while the PIN is still being checked is the PIN pad's, which ignores it as a dialog
+// ignores any second submission: it does not open a screen from the home that follows, which
+// the person has not seen yet. An Enter on home once it shows opens its first tile.
+TEST_P(KeyboardFocusTest, EnterOnHomeAfterAPinSignInOpensItsFirstTile)
+{
+    ASSERT_NE(open({Person::nobody, {}}), nullptr);
+    QWidget *card = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        card = QApplication::focusWidget();
+        return card && card->objectName() == QStringLiteral("staffCard");
+    }));
+    AppDatabase &db = *shell->services().database();
+    const pin::PinHash secret = pin::hashPin(QStringLiteral("246810"));
+    shell->onWorker([&db, &secret, id = card->property("staffId").toLongLong()] {
+        db.customUpdate(QStringLiteral("UPDATE staff_users SET pin_hash = ?1, pin_salt = ?2, "
+                                       "pin_iterations = ?3 WHERE id = ?4"),
+            {secret.hash, secret.salt, qint64(secret.iterations), id},
+            {QStringLiteral("staff_users")});
+    });
+
+    bool typed = false;
+    whenModalOpens(QStringLiteral("pinDialog"), [&](QDialog *) {
+        typeOnKeyboard(QStringLiteral("246810"));
+        WorkerHold check(db);
+        pressKey(Qt::Key_Return);
+        pressKey(Qt::Key_Return);
+        typed = true;
+    });
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(typed) << "Enter on the card opened no PIN pad";
+    ASSERT_TRUE(waitFor([&] { return window->router().location() == paths::home; }));
+    // A window manager gives the window back its activation as the PIN pad closes.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(waitFor([] {
+        const QWidget *focus = QApplication::focusWidget();
+        return focus && focus->accessibleName() == QStringLiteral("Bán hàng");
+    }));
+    QTest::qWait(50);
+    EXPECT_EQ(window->router().location(), paths::home);
+
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return window->router().location() == paths::sales; }));
 }
 
 TEST_P(KeyboardFocusTest, TheForcedPinChangeTakesTypedDigitsAtOnce)
