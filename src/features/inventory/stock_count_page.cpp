@@ -270,9 +270,6 @@ void StockCountPage::showIngredients()
         rowsLayout_->addWidget(row.widget);
         chain << row.field->lineEdit();
     }
-    // The page opens on the first count, not on the note the rows come after.
-    if (!chain.isEmpty())
-        scaffold_->setFirstFocus(chain.first());
     setTabChain(chain << note_->edit() << confirm_);
     for (const Ingredient &ingredient : std::as_const(shown_))
         rows_.value(ingredient.id)->widget->show();
@@ -281,6 +278,11 @@ void StockCountPage::showIngredients()
     empty_->setVisible(shown_.isEmpty());
     form_->setVisible(!shown_.isEmpty());
     refreshEstimate();
+    // The page opens on the first count, not on the note the rows come after. Named after the
+    // rows show: a row still hidden cannot take it, and a new first row would leave a page
+    // nobody has touched yet on the old one.
+    if (!shown_.isEmpty())
+        scaffold_->setFirstFocus(rows_.value(shown_.first().id)->field->lineEdit());
     countBody_->showContent(countBody_->content());
 }
 

@@ -1,3 +1,4 @@
+#include "data/db/sqlite_executor.h"
 #include "features/inventory/inventory_watch.h"
 #include "features/inventory/stock_count_page.h"
 #include "features/settings/limited_text_field.h"
@@ -5,9 +6,11 @@
 #include "keyboard_support.h"
 #include "support/held_lanes.h"
 #include "ui/money_field.h"
+#include "window_input.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -223,28 +226,74 @@ TEST_F(StockCountPageTest, TabGoesDownTheCountsAndAConfirmedCountKeepsTheFocus)
                                  : "nothing");
 }
 
-// A list read again (an ingredient added on another machine) never moves the cursor out of the
-// count being typed, even when a new first row comes before it.
+// A list read again (an ingredient added on another machine, which sorts first) never moves the
+// cursor out of the count being typed: not from the first count the page gave, where only the
+// typing tells that the person took over, nor from one the person went to by Tab or by a click.
 TEST_F(StockCountPageTest, AListReadAgainLeavesTheCursorInTheCountBeingTyped)
 {
-    StockCountPage page(services(), router);
-    show(page);
-    page.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    ASSERT_TRUE(waitFor([&] { return page.countField(beans) && page.countField(sugar); }));
-    QWidget *first = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        first = QApplication::focusWidget();
-        return qobject_cast<QLineEdit *>(first) != nullptr;
-    }));
-    typeOnKeyboard(u("12"));
-    ASSERT_EQ(static_cast<QLineEdit *>(first)->text(), u("12"));
+    enum class Reach { stayOnFirst, tabTwice, click };
+    const struct
+    {
+        const char *name;
+        Reach reach;
+        int row;
+        const char *added; // sorts before every name already listed
+    } cases[] = {
+        {"typed in the first count", Reach::stayOnFirst, 0, "Bột 3"},
+        {"Tab to the third count", Reach::tabTwice, 2, "Bột 2"},
+        {"click on the third count", Reach::click, 2, "Bột 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StockCountPage page(services(), router);
+        show(page);
+        page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        // The counts as the screen shows them, top to bottom.
+        const auto shownCounts = [&page] {
+            QList<QLineEdit *> fields;
+            for (QLineEdit *edit : page.findChildren<QLineEdit *>()) {
+                if (edit->isVisible() && edit != page.noteField()->edit())
+                    fields << edit;
+            }
+            std::sort(fields.begin(), fields.end(), [&page](QWidget *a, QWidget *b) {
+                return a->mapTo(&page, QPoint()).y() < b->mapTo(&page, QPoint()).y();
+            });
+            return fields;
+        };
+        ASSERT_TRUE(waitFor([&] { return shownCounts().size() >= 3; }));
+        const QList<QLineEdit *> before = shownCounts();
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == before[0]; }));
+        if (c.reach == Reach::tabTwice) {
+            pressKey(Qt::Key_Tab);
+            pressKey(Qt::Key_Tab);
+        } else if (c.reach == Reach::click) {
+            clickAt(before[c.row]);
+        }
+        QLineEdit *typing = before[c.row];
+        ASSERT_EQ(QApplication::focusWidget(), typing);
+        typeOnKeyboard(u("7.5"));
+        ASSERT_EQ(typing->text(), u("7.5"));
 
-    const qint64 butter = addIngredient(u("Bơ"));
-    ASSERT_TRUE(waitFor([&] { return page.countField(butter) != nullptr; }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), first);
-    typeOnKeyboard(u("3"));
-    EXPECT_EQ(static_cast<QLineEdit *>(first)->text(), u("123"));
-    EXPECT_TRUE(page.countField(butter)->lineEdit()->text().isEmpty());
+        // Another machine adds an ingredient: its statements reach the file on a connection of
+        // their own, and its notice the host's live lists.
+        {
+            SqliteExecutor other(QDir(shell.folder()).filePath(AppDatabase::fileName()));
+            other.insert(u("INSERT INTO ingredients (name, unit, created_at) "
+                           "SELECT ?1, unit, created_at FROM ingredients LIMIT 1"),
+                {u(c.added)});
+            other.close();
+        }
+        services().database()->markTablesUpdated({u("ingredients")});
+        ASSERT_TRUE(waitFor([&] {
+            const QList<QLineEdit *> now = shownCounts();
+            return now.size() == before.size() + 1 && now[0] != before[0];
+        })) << "the new row is not shown first";
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(QApplication::focusWidget(), typing);
+        typeOnKeyboard(u("0"));
+        EXPECT_EQ(typing->text(), u("7.50"));
+        EXPECT_TRUE(shownCounts()[0]->text().isEmpty());
+    }
 }
