@@ -17,6 +17,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/money_field.h"
 #include "ui/notice_host.h"
+#include "ui/row_list.h"
 #include "ui/style_roles.h"
 #include "ui/jobs.h"
 #include "ui/wrapped_label.h"
@@ -29,6 +30,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -53,6 +55,31 @@ QString signedMoney(qint64 value)
     // Taken from the magnitude, which cannot overflow for amounts the store accepts.
     return (value < 0 ? QStringLiteral("-") : QStringLiteral("+")) + Money(value < 0 ? -value : value).format();
 }
+
+// The rows of the confirmed counts as the style draws them, with the ring of the row the
+// keyboard is on drawn round all its columns.
+class CountRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        cell.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, cell, index);
+        const auto *view = qobject_cast<const QTreeView *>(option.widget);
+        const QModelIndex first = index.siblingAtColumn(0);
+        if (!view || index.column() != index.model()->columnCount(index.parent()) - 1
+            || view->currentIndex().siblingAtColumn(0) != first)
+            return;
+        QStyleOptionViewItem row = option;
+        row.rect = view->visualRect(first).united(option.rect);
+        row.state |= QStyle::State_HasFocus;
+        paintRowFocus(painter, row);
+    }
+};
 
 } // namespace
 
@@ -136,6 +163,12 @@ StockCountPage::StockCountPage(AppServices &services, Router &router, QWidget *p
     countsView_->setFrameShape(QFrame::NoFrame);
     countsView_->setMinimumHeight(240);
     setSurfaceRole(countsView_, SurfaceRole::bareList);
+    countsView_->setItemDelegate(new CountRowDelegate(countsView_));
+    // Enter opens a count's lines and closes them again, as the arrows do.
+    openRowsByKeyboard(countsView_, [this](const QModelIndex &row) {
+        if (!row.parent().isValid())
+            countsView_->setExpanded(row, !countsView_->isExpanded(row));
+    });
     auto *counts = new QWidget;
     auto *countsLayout = new QVBoxLayout(counts);
     countsLayout->setContentsMargins(0, 0, 0, 0);
@@ -229,13 +262,29 @@ void StockCountPage::focusAfterCount(qint64 ingredientId)
             break;
         }
     }
-    next->setFocus(Qt::TabFocusReason);
-    for (QWidget *w = next->parentWidget(); w; w = w->parentWidget()) {
+    focusOn(next, Qt::TabFocusReason);
+}
+
+void StockCountPage::focusOn(QWidget *control, Qt::FocusReason reason)
+{
+    control->setFocus(reason);
+    for (QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
         if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
-            scroll->ensureWidgetVisible(next);
+            scroll->ensureWidgetVisible(control);
             break;
         }
     }
+}
+
+MoneyField *StockCountPage::explainUnclearCounts()
+{
+    MoneyField *first = nullptr;
+    for (const Ingredient &ingredient : std::as_const(shown_)) {
+        MoneyField *field = rows_.value(ingredient.id)->field;
+        if (field->explainIfUnclear() && !first)
+            first = field;
+    }
+    return first;
 }
 
 void StockCountPage::showIngredients()
@@ -342,6 +391,12 @@ void StockCountPage::confirm()
 {
     if (busy_)
         return;
+    // A count that reads as more than one number is never left out of the count unseen (nor
+    // emptied with the others after it): it is written again first.
+    if (MoneyField *unclear = explainUnclearCounts()) {
+        focusOn(unclear->lineEdit(), Qt::OtherFocusReason);
+        return;
+    }
     const QList<std::pair<Ingredient, qint64>> typed = typedCounts();
     if (typed.isEmpty()) {
         showNotice(this, QStringLiteral("Hãy nhập số đếm cho ít nhất một ")

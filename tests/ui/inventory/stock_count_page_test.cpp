@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QTreeView>
 #include <QTest>
 
 #include <algorithm>
@@ -180,6 +181,76 @@ TEST_F(StockCountPageTest, EnterMovesToTheNextCountAndNeverConfirms)
     EXPECT_EQ(questions, 0);
 }
 
+// A count written so that it reads as more than one number ("7.5", "1,5") is never left out of
+// the count, nor emptied with the others after it: Enter on the button asks nothing and puts the
+// cursor in the first such count, which says why under itself; written again, all go in.
+TEST_F(StockCountPageTest, AnUnclearCountStopsTheConfirmationInsteadOfBeingLeftOut)
+{
+    StockCountPage page(services(), router);
+    show(page);
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(waitFor([&] {
+        return page.countField(beans) && page.countField(milk) && page.countField(sugar);
+    }));
+    QList<MoneyField *> down {page.countField(beans), page.countField(milk), page.countField(sugar)};
+    std::sort(down.begin(), down.end(), [&page](QWidget *a, QWidget *b) {
+        return a->mapTo(&page, QPoint()).y() < b->mapTo(&page, QPoint()).y();
+    });
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == down[0]->lineEdit(); }));
+    int questions = 0;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&questions] {
+        auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (question && question->isVisible()) {
+            ++questions;
+            question->reject();
+        }
+    });
+    answer.start();
+
+    typeOnKeyboard(u("500"));
+    pressKey(Qt::Key_Tab);
+    typeOnKeyboard(u("7.5"));
+    pressKey(Qt::Key_Tab);
+    typeOnKeyboard(u("1,5"));
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), page.confirmButton());
+    pressKey(Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(QApplication::focusWidget(), down[1]->lineEdit());
+    EXPECT_TRUE(down[1]->noteLabel()->isVisible());
+    EXPECT_TRUE(down[2]->noteLabel()->isVisible());
+    EXPECT_EQ(down[1]->text(), u("7.5"));
+    EXPECT_EQ(down[2]->text(), u("1,5"));
+    EXPECT_TRUE(onWorker([s = inventory()] { return s->counts(); }).isEmpty());
+    answer.stop();
+
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    typeOnKeyboard(u("8"));
+    pressKey(Qt::Key_Tab); // Tab selects the whole count, which the next key replaces
+    typeOnKeyboard(u("2"));
+    EXPECT_FALSE(down[1]->noteLabel()->isVisible());
+    EXPECT_FALSE(down[2]->noteLabel()->isVisible());
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), page.confirmButton());
+    whenModalOpens([](QDialog *question) { question->accept(); });
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u("Đã xác nhận")); }));
+    QList<qint64> stock;
+    for (const MoneyField *field : std::as_const(down)) {
+        for (const qint64 id : {beans, milk, sugar}) {
+            if (page.countField(id) == field)
+                stock << ingredient(id).stockQty;
+        }
+    }
+    EXPECT_EQ(stock, (QList<qint64> {500, 8, 2}));
+}
+
 // Typed by keyboard alone: the page opens on the first count, Tab goes down the counts as they
 // show, then to the note and the button; a confirmed count leaves the focus on the button, with
 // nothing moved (not on the back arrow, where a blind Enter would leave the page).
@@ -296,4 +367,40 @@ TEST_F(StockCountPageTest, AListReadAgainLeavesTheCursorInTheCountBeingTyped)
         EXPECT_EQ(typing->text(), u("7.50"));
         EXPECT_TRUE(shownCounts()[0]->text().isEmpty());
     }
+}
+
+// The confirmed counts are reached by Tab after the button that confirmed one: the first shows
+// the ring round its whole row at once, and Enter opens its lines and closes them again.
+TEST_F(StockCountPageTest, TheConfirmedCountsOpenByKeyboardAndShowWhereTheKeyboardIs)
+{
+    StockCountPage page(services(), router);
+    show(page);
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(waitFor([&] { return page.countField(sugar) != nullptr; }));
+    type(page.countField(sugar), u("250"));
+    page.confirmButton()->setFocus(Qt::TabFocusReason);
+    whenModalOpens([](QDialog *question) { question->accept(); });
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return page.countsModel()->rowCount() == 1; }));
+    QTreeView *counts = page.countsView();
+    // A window manager gives the window back its activation when the question closes.
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == page.confirmButton(); }));
+    pressKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), counts);
+    const QModelIndex tile = page.countsModel()->index(0, 0);
+    EXPECT_EQ(counts->currentIndex(), tile);
+    FocusChange ring = focusChangeOf(counts);
+    const QRect row = counts->visualRect(tile).united(counts->visualRect(tile.siblingAtColumn(1)));
+    ring.size = row.size();
+    EXPECT_TRUE(ring.isRing()) << ring.describe();
+    EXPECT_TRUE(row.contains(ring.spread)) << ring.describe();
+
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(counts->isExpanded(tile));
+    pressKey(Qt::Key_Return);
+    EXPECT_FALSE(counts->isExpanded(tile));
+    EXPECT_EQ(QApplication::focusWidget(), counts);
 }
