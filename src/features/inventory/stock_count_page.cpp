@@ -311,15 +311,16 @@ void StockCountPage::showIngredients()
         if (!listed.contains(it.key()))
             it.value()->widget->hide();
     }
-    // Tab goes down the counts in the order shown, then to the note and the button: rows made
-    // after them would otherwise come last.
+    // Tab goes down the counts in the order shown, then to the note, the button and the counts
+    // confirmed: rows made after them would otherwise come last, and Tab would go on from the
+    // button to the app bar.
     QList<QWidget *> chain;
     for (const Ingredient &ingredient : std::as_const(shown_)) {
         Row &row = rowFor(ingredient);
         rowsLayout_->addWidget(row.widget);
         chain << row.field->lineEdit();
     }
-    setTabChain(chain << note_->edit() << confirm_);
+    setTabChain(chain << note_->edit() << confirm_ << countsView_);
     for (const Ingredient &ingredient : std::as_const(shown_))
         rows_.value(ingredient.id)->widget->show();
     empty_->setText(QStringLiteral("Chưa có ") + services_.labels().ingredientLc()

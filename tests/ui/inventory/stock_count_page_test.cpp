@@ -1,8 +1,10 @@
+#include "app/screen_catalogue.h"
 #include "data/db/sqlite_executor.h"
 #include "features/inventory/inventory_watch.h"
 #include "features/inventory/stock_count_page.h"
 #include "features/settings/limited_text_field.h"
 #include "inventory/inventory_ui_fixture.h"
+#include "services/paths.h"
 #include "keyboard_support.h"
 #include "support/held_lanes.h"
 #include "ui/money_field.h"
@@ -369,28 +371,36 @@ TEST_F(StockCountPageTest, AListReadAgainLeavesTheCursorInTheCountBeingTyped)
     }
 }
 
-// The confirmed counts are reached by Tab after the button that confirmed one: the first shows
-// the ring round its whole row at once, and Enter opens its lines and closes them again.
+// The confirmed counts are reached by Tab after the button that confirmed one, not the app bar's
+// back arrow (opened from the stock screen, so the arrow shows): the first count shows the ring
+// round its whole row at once, and Enter opens its lines and closes them again.
 TEST_F(StockCountPageTest, TheConfirmedCountsOpenByKeyboardAndShowWhereTheKeyboardIs)
 {
-    StockCountPage page(services(), router);
-    show(page);
-    page.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    ASSERT_TRUE(waitFor([&] { return page.countField(sugar) != nullptr; }));
-    type(page.countField(sugar), u("250"));
-    page.confirmButton()->setFocus(Qt::TabFocusReason);
+    registerScreens(router, services());
+    router.go(paths::home);
+    router.push(paths::inventory);
+    router.push(paths::stockCount);
+    auto *page = qobject_cast<StockCountPage *>(router.currentScreen());
+    ASSERT_NE(page, nullptr);
+    show(router);
+    router.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&router));
+    ASSERT_TRUE(waitFor([&] { return page->countField(sugar) != nullptr; }));
+    type(page->countField(sugar), u("250"));
+    page->confirmButton()->setFocus(Qt::TabFocusReason);
     whenModalOpens([](QDialog *question) { question->accept(); });
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return page.countsModel()->rowCount() == 1; }));
-    QTreeView *counts = page.countsView();
+    ASSERT_TRUE(waitFor([&] { return page->countsModel()->rowCount() == 1; }));
+    QTreeView *counts = page->countsView();
     // A window manager gives the window back its activation when the question closes.
-    page.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == page.confirmButton(); }));
+    router.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&router));
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == page->confirmButton(); }));
     pressKey(Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), counts);
-    const QModelIndex tile = page.countsModel()->index(0, 0);
+    ASSERT_EQ(QApplication::focusWidget(), counts)
+        << "Tab went to " << QApplication::focusWidget()->metaObject()->className() << " "
+        << QApplication::focusWidget()->objectName().toStdString();
+    const QModelIndex tile = page->countsModel()->index(0, 0);
     EXPECT_EQ(counts->currentIndex(), tile);
     FocusChange ring = focusChangeOf(counts);
     const QRect row = counts->visualRect(tile).united(counts->visualRect(tile.siblingAtColumn(1)));
@@ -403,4 +413,5 @@ TEST_F(StockCountPageTest, TheConfirmedCountsOpenByKeyboardAndShowWhereTheKeyboa
     pressKey(Qt::Key_Return);
     EXPECT_FALSE(counts->isExpanded(tile));
     EXPECT_EQ(QApplication::focusWidget(), counts);
+    EXPECT_EQ(router.location(), paths::stockCount);
 }
