@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QListView>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QWheelEvent>
@@ -134,6 +135,24 @@ void FullHeightList::setModel(QAbstractItemModel *model)
         };
     }
     layOutLater();
+}
+
+void FullHeightList::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QListView::scrollTo(index, hint);
+    // Only for the keyboard's place: a row made current by the program leaves the page where
+    // the person scrolled it.
+    if (!index.isValid() || !hasFocus())
+        return;
+    for (QWidget *parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        auto *page = qobject_cast<QScrollArea *>(parent);
+        if (!page || !page->widget() || !page->widget()->isAncestorOf(this))
+            continue;
+        const QRect row = visualRect(index);
+        const QPoint centre = viewport()->mapTo(page->widget(), row.center());
+        page->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 1);
+        return;
+    }
 }
 
 void FullHeightList::layOutLater()

@@ -22,7 +22,8 @@ void measureRowsAtViewportWidth(QListView *list);
 // A list exactly as tall as all its rows, measured as measureRowsAtViewportWidth does, after
 // every change of its model (whichever model it is given, at any time) or of its width, so that
 // the page around it scrolls instead of the list: for a list under other content in one
-// scrolling column. The wheel over it scrolls that page. Changes that come together (a model
+// scrolling column. The wheel over it scrolls that page, and so does the keyboard moving its
+// current row. Changes that come together (a model
 // reset, then its rows' data) are laid out once, when the event loop next turns.
 class FullHeightList : public QListView
 {
@@ -30,6 +31,9 @@ public:
     explicit FullHeightList(QWidget *parent = nullptr);
 
     void setModel(QAbstractItemModel *model) override;
+    // The list has nothing to scroll: the page around it scrolls to the row instead, so the
+    // row the keyboard moves to stays on screen.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 private:
     void layOutLater();
