@@ -138,7 +138,7 @@ StockCountPage::StockCountPage(AppServices &services, Router &router, QWidget *p
     connect(confirm_, &QPushButton::clicked, this, &StockCountPage::confirm);
     // After the note comes the button, which Enter then presses: a deliberate second step.
     connect(note_->edit(), &QLineEdit::returnPressed, this,
-        [this] { confirm_->setFocus(Qt::TabFocusReason); });
+        [this] { focusOn(confirm_, Qt::TabFocusReason); });
     auto *confirmRow = new QHBoxLayout;
     confirmRow->addStretch(1);
     confirmRow->addWidget(confirm_);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
@@ -251,6 +252,36 @@ TEST_F(StockCountPageTest, AnUnclearCountStopsTheConfirmationInsteadOfBeingLeftO
         }
     }
     EXPECT_EQ(stock, (QList<qint64> {500, 8, 2}));
+}
+
+// On a till's small screen the counts go below the fold: Enter down the counts, to the note and
+// to the button scrolls the page along, so the cursor is never out of sight.
+TEST_F(StockCountPageTest, EnterDownTheCountsKeepsTheCursorInSightOnASmallScreen)
+{
+    for (const char *name : {"Bột cacao", "Đá viên", "Ly nhựa", "Ống hút", "Sữa đặc", "Trà đen"})
+        addIngredient(u(name));
+    StockCountPage page(services(), router);
+    page.resize(1024, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }));
+    const auto inSight = [&page] {
+        QWidget *focus = QApplication::focusWidget();
+        auto *scroll = page.findChild<QScrollArea *>();
+        const QRect shown(focus->mapTo(scroll->viewport(), QPoint()), focus->size());
+        return scroll->viewport()->rect().contains(shown);
+    };
+    ASSERT_TRUE(inSight());
+    for (int count = 0; count < 9; ++count) {
+        typeOnKeyboard(u("5"));
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(inSight()) << "after count " << count;
+    }
+    ASSERT_EQ(QApplication::focusWidget(), page.noteField()->edit());
+    pressKey(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), page.confirmButton());
+    EXPECT_TRUE(inSight()) << "the button is out of sight";
 }
 
 // Typed by keyboard alone: the page opens on the first count, Tab goes down the counts as they
