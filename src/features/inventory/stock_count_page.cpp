@@ -395,7 +395,7 @@ void StockCountPage::confirm()
     // A count that reads as more than one number is never left out of the count unseen (nor
     // emptied with the others after it): it is written again first.
     if (MoneyField *unclear = explainUnclearCounts()) {
-        focusOn(unclear->lineEdit(), Qt::OtherFocusReason);
+        focusOn(unclear, Qt::OtherFocusReason);
         return;
     }
     const QList<std::pair<Ingredient, qint64>> typed = typedCounts();
