@@ -31,8 +31,8 @@ public:
     explicit FullHeightList(QWidget *parent = nullptr);
 
     void setModel(QAbstractItemModel *model) override;
-    // The list has nothing to scroll: the page around it scrolls to the row instead, so the
-    // row the keyboard moves to stays on screen.
+    // The list has nothing to scroll: the page around it scrolls to the row (scrollPageToRow),
+    // so the row the keyboard moves to stays on screen.
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 private:
@@ -41,6 +41,11 @@ private:
     QList<QMetaObject::Connection> modelConnections_;
     bool layoutQueued_ = false;
 };
+
+// Scrolls the page around `view` (the nearest scrolling area holding it) so that the part of
+// `index`'s row the view shows is in sight, while the view has the focus: for a view inside a
+// scrolling page, whose own scrolling cannot bring a row past the page's edge.
+void scrollPageToRow(QAbstractItemView *view, const QModelIndex &index);
 
 // The width a list's rows are shown at: the viewport's width of the view that asks (every row
 // of a one-column list takes it whole). A delegate measures a row's height at this width, not

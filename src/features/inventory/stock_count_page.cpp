@@ -81,6 +81,38 @@ public:
     }
 };
 
+// The list of confirmed counts. Qt redraws only a row's first column as the keyboard's place
+// comes, goes or moves; the ring spans all of them, so the list is drawn again whole (it holds
+// few rows). It sits below the form in the scrolling page, which follows the keyboard's row.
+class CountsView : public QTreeView
+{
+public:
+    using QTreeView::QTreeView;
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
+    {
+        QTreeView::scrollTo(index, hint);
+        scrollPageToRow(this, index);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QTreeView::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QTreeView::focusOutEvent(event);
+        viewport()->update();
+    }
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
+    {
+        QTreeView::currentChanged(current, previous);
+        viewport()->update();
+    }
+};
+
 } // namespace
 
 struct StockCountPage::Row
@@ -106,7 +138,7 @@ StockCountPage::StockCountPage(AppServices &services, Router &router, QWidget *p
     , confirm_(new QPushButton(QStringLiteral("Xác nhận kiểm kê")))
     , countsBody_(new AsyncBody)
     , countsModel_(new QStandardItemModel(this))
-    , countsView_(new QTreeView)
+    , countsView_(new CountsView)
     , noCounts_(wrappedLabel(QStringLiteral("Chưa có phiên kiểm kê."), TextRole::bodyMedium))
 {
     setObjectName(QStringLiteral("stockCountPage"));

@@ -404,7 +404,8 @@ TEST_F(StockCountPageTest, AListReadAgainLeavesTheCursorInTheCountBeingTyped)
 
 // The confirmed counts are reached by Tab after the button that confirmed one, not the app bar's
 // back arrow (opened from the stock screen, so the arrow shows): the first count shows the ring
-// round its whole row at once, and Enter opens its lines and closes them again.
+// round its whole row at once, Enter opens its lines and closes them again, and on a till's
+// small screen the page follows the ring down the lines.
 TEST_F(StockCountPageTest, TheConfirmedCountsOpenByKeyboardAndShowWhereTheKeyboardIs)
 {
     registerScreens(router, services());
@@ -413,11 +414,13 @@ TEST_F(StockCountPageTest, TheConfirmedCountsOpenByKeyboardAndShowWhereTheKeyboa
     router.push(paths::stockCount);
     auto *page = qobject_cast<StockCountPage *>(router.currentScreen());
     ASSERT_NE(page, nullptr);
-    show(router);
+    router.resize(1024, 600);
+    router.show();
     router.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&router));
     ASSERT_TRUE(waitFor([&] { return page->countField(sugar) != nullptr; }));
-    type(page->countField(sugar), u("250"));
+    for (const qint64 id : {beans, milk, sugar})
+        type(page->countField(id), u("250"));
     page->confirmButton()->setFocus(Qt::TabFocusReason);
     whenModalOpens([](QDialog *question) { question->accept(); });
     pressKey(Qt::Key_Return);
@@ -440,7 +443,17 @@ TEST_F(StockCountPageTest, TheConfirmedCountsOpenByKeyboardAndShowWhereTheKeyboa
     EXPECT_TRUE(row.contains(ring.spread)) << ring.describe();
 
     pressKey(Qt::Key_Return);
-    EXPECT_TRUE(counts->isExpanded(tile));
+    ASSERT_TRUE(counts->isExpanded(tile));
+    // Down the count's lines, on a till's small screen: the page follows the ring.
+    auto *scroll = page->findChild<QScrollArea *>();
+    for (int line = 0; line < 3; ++line) {
+        pressKey(Qt::Key_Down);
+        ASSERT_EQ(counts->currentIndex(), page->countsModel()->index(line, 0, tile));
+        const QRect shown = counts->visualRect(counts->currentIndex())
+                                .translated(counts->viewport()->mapTo(scroll->viewport(), QPoint()));
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "line " << line;
+    }
+    pressKey(Qt::Key_Home);
     pressKey(Qt::Key_Return);
     EXPECT_FALSE(counts->isExpanded(tile));
     EXPECT_EQ(QApplication::focusWidget(), counts);
