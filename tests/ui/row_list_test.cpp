@@ -64,6 +64,19 @@ protected:
         return list;
     }
 
+    // A list showing all its rows at the top of `page`'s scrolling column.
+    QListView *fullHeightListOn(QScrollArea &page)
+    {
+        page.setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        QListView *list = makeList<FullHeightList>(content);
+        layout->addWidget(list);
+        layout->addStretch(1);
+        page.setWidget(content);
+        return list;
+    }
+
     static void settle()
     {
         for (int round = 0; round < 5; ++round) {
@@ -126,13 +139,7 @@ TEST_F(RowListTest, RowsAreMeasuredAgainWhenTheScrollBarTakesItsRoom)
 TEST_F(RowListTest, AListShowingAllRowsIsAsTallAsTheyAreAtItsWidth)
 {
     QScrollArea page;
-    page.setWidgetResizable(true);
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    QListView *list = makeList<FullHeightList>(content);
-    layout->addWidget(list);
-    layout->addStretch(1);
-    page.setWidget(content);
+    QListView *list = fullHeightListOn(page);
     page.resize(320, 300);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -171,13 +178,7 @@ TEST_F(RowListTest, AListShowingAllRowsIsAsTallAsTheyAreAtItsWidth)
 TEST_F(RowListTest, TheKeyboardsRowStaysInSightOnThePageAroundAListShowingAllRows)
 {
     QScrollArea page;
-    page.setWidgetResizable(true);
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    QListView *list = makeList<FullHeightList>(content);
-    layout->addWidget(list);
-    layout->addStretch(1);
-    page.setWidget(content);
+    QListView *list = fullHeightListOn(page);
     page.resize(320, 200);
     QStringList rows;
     for (int n = 0; n < 30; ++n)

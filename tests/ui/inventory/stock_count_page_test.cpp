@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -30,6 +31,30 @@ QString u(const char *text)
 {
     return QString::fromUtf8(text);
 }
+
+// Counts and declines every question that opens while it lives, so an Enter that asks fails
+// the test instead of leaving it waiting on the question.
+class QuestionsDeclined
+{
+public:
+    QuestionsDeclined()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (question && question->isVisible()) {
+                ++asked;
+                question->reject();
+            }
+        });
+        timer_.start();
+    }
+
+    int asked = 0;
+
+private:
+    QTimer timer_;
+};
 
 class StockCountPageTest : public InventoryUiFixture
 {
@@ -158,19 +183,7 @@ TEST_F(StockCountPageTest, EnterMovesToTheNextCountAndNeverConfirms)
     std::sort(fields.begin(), fields.end(), [&page](QWidget *a, QWidget *b) {
         return a->mapTo(&page, QPoint()).y() < b->mapTo(&page, QPoint()).y();
     });
-    // Every question that opens is counted and declined, so an Enter that asks fails the test
-    // instead of leaving it waiting on the second question.
-    int questions = 0;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&questions] {
-        auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (question && question->isVisible()) {
-            ++questions;
-            question->reject();
-        }
-    });
-    answer.start();
+    const QuestionsDeclined questions;
     QList<QWidget *> next {fields[1], fields[2], page.noteField()->edit(), page.confirmButton()};
     fields[0]->setFocus();
     for (int i = 0; i < 3; ++i) {
@@ -181,7 +194,7 @@ TEST_F(StockCountPageTest, EnterMovesToTheNextCountAndNeverConfirms)
     QTest::keyClick(page.noteField()->edit(), Qt::Key_Return);
     EXPECT_EQ(page.focusWidget(), page.confirmButton());
     QCoreApplication::processEvents();
-    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(questions.asked, 0);
 }
 
 // A count written so that it reads as more than one number ("7.5", "1,5") is never left out of
@@ -201,17 +214,7 @@ TEST_F(StockCountPageTest, AnUnclearCountStopsTheConfirmationInsteadOfBeingLeftO
         return a->mapTo(&page, QPoint()).y() < b->mapTo(&page, QPoint()).y();
     });
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == down[0]->lineEdit(); }));
-    int questions = 0;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&questions] {
-        auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (question && question->isVisible()) {
-            ++questions;
-            question->reject();
-        }
-    });
-    answer.start();
+    auto questions = std::make_unique<QuestionsDeclined>();
 
     typeOnKeyboard(u("500"));
     pressKey(Qt::Key_Tab);
@@ -223,14 +226,14 @@ TEST_F(StockCountPageTest, AnUnclearCountStopsTheConfirmationInsteadOfBeingLeftO
     ASSERT_EQ(QApplication::focusWidget(), page.confirmButton());
     pressKey(Qt::Key_Return);
     QTest::qWait(50);
-    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(questions->asked, 0);
     EXPECT_EQ(QApplication::focusWidget(), down[1]->lineEdit());
     EXPECT_TRUE(down[1]->noteLabel()->isVisible());
     EXPECT_TRUE(down[2]->noteLabel()->isVisible());
     EXPECT_EQ(down[1]->text(), u("7.5"));
     EXPECT_EQ(down[2]->text(), u("1,5"));
     EXPECT_TRUE(onWorker([s = inventory()] { return s->counts(); }).isEmpty());
-    answer.stop();
+    questions.reset();
 
     pressKey(Qt::Key_A, Qt::ControlModifier);
     typeOnKeyboard(u("8"));
