@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QListView>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QWheelEvent>
@@ -134,6 +135,31 @@ void FullHeightList::setModel(QAbstractItemModel *model)
         };
     }
     layOutLater();
+}
+
+void FullHeightList::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QListView::scrollTo(index, hint);
+    scrollPageToRow(this, index);
+}
+
+void scrollPageToRow(QAbstractItemView *view, const QModelIndex &index)
+{
+    // Only for the keyboard's place: a row made current by the program leaves the page where
+    // the person scrolled it.
+    if (!index.isValid() || !view->hasFocus())
+        return;
+    for (QWidget *parent = view->parentWidget(); parent; parent = parent->parentWidget()) {
+        auto *page = qobject_cast<QScrollArea *>(parent);
+        if (!page || !page->widget() || !page->widget()->isAncestorOf(view))
+            continue;
+        const QRect row = view->visualRect(index).intersected(view->viewport()->rect());
+        if (row.isEmpty())
+            return;
+        const QPoint centre = view->viewport()->mapTo(page->widget(), row.center());
+        page->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 1);
+        return;
+    }
 }
 
 void FullHeightList::layOutLater()

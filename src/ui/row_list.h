@@ -22,7 +22,8 @@ void measureRowsAtViewportWidth(QListView *list);
 // A list exactly as tall as all its rows, measured as measureRowsAtViewportWidth does, after
 // every change of its model (whichever model it is given, at any time) or of its width, so that
 // the page around it scrolls instead of the list: for a list under other content in one
-// scrolling column. The wheel over it scrolls that page. Changes that come together (a model
+// scrolling column. The wheel over it scrolls that page, and so does the keyboard moving its
+// current row. Changes that come together (a model
 // reset, then its rows' data) are laid out once, when the event loop next turns.
 class FullHeightList : public QListView
 {
@@ -30,6 +31,9 @@ public:
     explicit FullHeightList(QWidget *parent = nullptr);
 
     void setModel(QAbstractItemModel *model) override;
+    // The list has nothing to scroll: the page around it scrolls to the row (scrollPageToRow),
+    // so the row the keyboard moves to stays on screen.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 private:
     void layOutLater();
@@ -37,6 +41,11 @@ private:
     QList<QMetaObject::Connection> modelConnections_;
     bool layoutQueued_ = false;
 };
+
+// Scrolls the page around `view` (the nearest scrolling area holding it) so that the part of
+// `index`'s row the view shows is in sight, while the view has the focus: for a view inside a
+// scrolling page, whose own scrolling cannot bring a row past the page's edge.
+void scrollPageToRow(QAbstractItemView *view, const QModelIndex &index);
 
 // The width a list's rows are shown at: the viewport's width of the view that asks (every row
 // of a one-column list takes it whole). A delegate measures a row's height at this width, not

@@ -64,6 +64,19 @@ protected:
         return list;
     }
 
+    // A list showing all its rows at the top of `page`'s scrolling column.
+    QListView *fullHeightListOn(QScrollArea &page)
+    {
+        page.setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        QListView *list = makeList<FullHeightList>(content);
+        layout->addWidget(list);
+        layout->addStretch(1);
+        page.setWidget(content);
+        return list;
+    }
+
     static void settle()
     {
         for (int round = 0; round < 5; ++round) {
@@ -126,13 +139,7 @@ TEST_F(RowListTest, RowsAreMeasuredAgainWhenTheScrollBarTakesItsRoom)
 TEST_F(RowListTest, AListShowingAllRowsIsAsTallAsTheyAreAtItsWidth)
 {
     QScrollArea page;
-    page.setWidgetResizable(true);
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    QListView *list = makeList<FullHeightList>(content);
-    layout->addWidget(list);
-    layout->addStretch(1);
-    page.setWidget(content);
+    QListView *list = fullHeightListOn(page);
     page.resize(320, 300);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -165,6 +172,39 @@ TEST_F(RowListTest, AListShowingAllRowsIsAsTallAsTheyAreAtItsWidth)
     expectWhole("no rows");
 }
 
+
+// The keyboard moving down a list that shows all its rows, on a page shorter than the list: the
+// page scrolls so that the current row stays in sight, row after row.
+TEST_F(RowListTest, TheKeyboardsRowStaysInSightOnThePageAroundAListShowingAllRows)
+{
+    QScrollArea page;
+    QListView *list = fullHeightListOn(page);
+    page.resize(320, 200);
+    QStringList rows;
+    for (int n = 0; n < 30; ++n)
+        rows << QStringLiteral("Dòng %1").arg(n + 1);
+    model.setStringList(rows);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    settle();
+    ASSERT_TRUE(page.verticalScrollBar()->isVisible());
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(model.index(0, 0));
+    const auto inSight = [&] {
+        const QRect shown = list->visualRect(list->currentIndex())
+                                .translated(list->viewport()->mapTo(page.viewport(), QPoint()));
+        return page.viewport()->rect().contains(shown);
+    };
+    for (int row = 1; row < 30; ++row) {
+        QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_EQ(list->currentIndex().row(), row);
+        EXPECT_TRUE(inSight()) << "row " << row << " is out of sight";
+    }
+    QTest::keyClick(list, Qt::Key_Home);
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(inSight()) << "the first row is out of sight";
+}
 } // namespace
 
 namespace {

@@ -91,6 +91,8 @@ QWidget *InventoryPage::buildStockTab()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop that shows nothing: the tab's controls take the focus, the area follows.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *tab = new QWidget;
     auto *column = new QVBoxLayout(tab);
     column->setContentsMargins(16, 12, 16, 12);

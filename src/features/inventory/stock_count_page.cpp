@@ -17,6 +17,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/money_field.h"
 #include "ui/notice_host.h"
+#include "ui/row_list.h"
 #include "ui/style_roles.h"
 #include "ui/jobs.h"
 #include "ui/wrapped_label.h"
@@ -29,6 +30,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -53,6 +55,63 @@ QString signedMoney(qint64 value)
     // Taken from the magnitude, which cannot overflow for amounts the store accepts.
     return (value < 0 ? QStringLiteral("-") : QStringLiteral("+")) + Money(value < 0 ? -value : value).format();
 }
+
+// The rows of the confirmed counts as the style draws them, with the ring of the row the
+// keyboard is on drawn round all its columns.
+class CountRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        cell.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, cell, index);
+        const auto *view = qobject_cast<const QTreeView *>(option.widget);
+        const QModelIndex first = index.siblingAtColumn(0);
+        if (!view || index.column() != index.model()->columnCount(index.parent()) - 1
+            || view->currentIndex().siblingAtColumn(0) != first)
+            return;
+        QStyleOptionViewItem row = option;
+        row.rect = view->visualRect(first).united(option.rect);
+        row.state |= QStyle::State_HasFocus;
+        paintRowFocus(painter, row);
+    }
+};
+
+// The list of confirmed counts. Qt redraws only a row's first column as the keyboard's place
+// comes, goes or moves; the ring spans all of them, so the list is drawn again whole (it holds
+// few rows). It sits below the form in the scrolling page, which follows the keyboard's row.
+class CountsView : public QTreeView
+{
+public:
+    using QTreeView::QTreeView;
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
+    {
+        QTreeView::scrollTo(index, hint);
+        scrollPageToRow(this, index);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QTreeView::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QTreeView::focusOutEvent(event);
+        viewport()->update();
+    }
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
+    {
+        QTreeView::currentChanged(current, previous);
+        viewport()->update();
+    }
+};
 
 } // namespace
 
@@ -79,7 +138,7 @@ StockCountPage::StockCountPage(AppServices &services, Router &router, QWidget *p
     , confirm_(new QPushButton(QStringLiteral("Xác nhận kiểm kê")))
     , countsBody_(new AsyncBody)
     , countsModel_(new QStandardItemModel(this))
-    , countsView_(new QTreeView)
+    , countsView_(new CountsView)
     , noCounts_(wrappedLabel(QStringLiteral("Chưa có phiên kiểm kê."), TextRole::bodyMedium))
 {
     setObjectName(QStringLiteral("stockCountPage"));
@@ -111,7 +170,7 @@ StockCountPage::StockCountPage(AppServices &services, Router &router, QWidget *p
     connect(confirm_, &QPushButton::clicked, this, &StockCountPage::confirm);
     // After the note comes the button, which Enter then presses: a deliberate second step.
     connect(note_->edit(), &QLineEdit::returnPressed, this,
-        [this] { confirm_->setFocus(Qt::TabFocusReason); });
+        [this] { focusOn(confirm_, Qt::TabFocusReason); });
     auto *confirmRow = new QHBoxLayout;
     confirmRow->addStretch(1);
     confirmRow->addWidget(confirm_);
@@ -136,6 +195,12 @@ StockCountPage::StockCountPage(AppServices &services, Router &router, QWidget *p
     countsView_->setFrameShape(QFrame::NoFrame);
     countsView_->setMinimumHeight(240);
     setSurfaceRole(countsView_, SurfaceRole::bareList);
+    countsView_->setItemDelegate(new CountRowDelegate(countsView_));
+    // Enter opens a count's lines and closes them again, as the arrows do.
+    openRowsByKeyboard(countsView_, [this](const QModelIndex &row) {
+        if (!row.parent().isValid())
+            countsView_->setExpanded(row, !countsView_->isExpanded(row));
+    });
     auto *counts = new QWidget;
     auto *countsLayout = new QVBoxLayout(counts);
     countsLayout->setContentsMargins(0, 0, 0, 0);
@@ -229,13 +294,29 @@ void StockCountPage::focusAfterCount(qint64 ingredientId)
             break;
         }
     }
-    next->setFocus(Qt::TabFocusReason);
-    for (QWidget *w = next->parentWidget(); w; w = w->parentWidget()) {
+    focusOn(next, Qt::TabFocusReason);
+}
+
+void StockCountPage::focusOn(QWidget *control, Qt::FocusReason reason)
+{
+    control->setFocus(reason);
+    for (QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
         if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
-            scroll->ensureWidgetVisible(next);
+            scroll->ensureWidgetVisible(control);
             break;
         }
     }
+}
+
+MoneyField *StockCountPage::explainUnclearCounts()
+{
+    MoneyField *first = nullptr;
+    for (const Ingredient &ingredient : std::as_const(shown_)) {
+        MoneyField *field = rows_.value(ingredient.id)->field;
+        if (field->explainIfUnclear() && !first)
+            first = field;
+    }
+    return first;
 }
 
 void StockCountPage::showIngredients()
@@ -262,18 +343,16 @@ void StockCountPage::showIngredients()
         if (!listed.contains(it.key()))
             it.value()->widget->hide();
     }
-    // Tab goes down the counts in the order shown, then to the note and the button: rows made
-    // after them would otherwise come last.
+    // Tab goes down the counts in the order shown, then to the note, the button and the counts
+    // confirmed: rows made after them would otherwise come last, and Tab would go on from the
+    // button to the app bar.
     QList<QWidget *> chain;
     for (const Ingredient &ingredient : std::as_const(shown_)) {
         Row &row = rowFor(ingredient);
         rowsLayout_->addWidget(row.widget);
         chain << row.field->lineEdit();
     }
-    // The page opens on the first count, not on the note the rows come after.
-    if (!chain.isEmpty())
-        scaffold_->setFirstFocus(chain.first());
-    setTabChain(chain << note_->edit() << confirm_);
+    setTabChain(chain << note_->edit() << confirm_ << countsView_);
     for (const Ingredient &ingredient : std::as_const(shown_))
         rows_.value(ingredient.id)->widget->show();
     empty_->setText(QStringLiteral("Chưa có ") + services_.labels().ingredientLc()
@@ -281,6 +360,11 @@ void StockCountPage::showIngredients()
     empty_->setVisible(shown_.isEmpty());
     form_->setVisible(!shown_.isEmpty());
     refreshEstimate();
+    // The page opens on the first count, not on the note the rows come after. Named after the
+    // rows show: a row still hidden cannot take it, and a new first row would leave a page
+    // nobody has touched yet on the old one.
+    if (!shown_.isEmpty())
+        scaffold_->setFirstFocus(rows_.value(shown_.first().id)->field->lineEdit());
     countBody_->showContent(countBody_->content());
 }
 
@@ -340,6 +424,12 @@ void StockCountPage::confirm()
 {
     if (busy_)
         return;
+    // A count that reads as more than one number is never left out of the count unseen (nor
+    // emptied with the others after it): it is written again first.
+    if (MoneyField *unclear = explainUnclearCounts()) {
+        focusOn(unclear, Qt::OtherFocusReason);
+        return;
+    }
     const QList<std::pair<Ingredient, qint64>> typed = typedCounts();
     if (typed.isEmpty()) {
         showNotice(this, QStringLiteral("Hãy nhập số đếm cho ít nhất một ")

@@ -66,6 +66,11 @@ private:
     Row &rowFor(const Ingredient &ingredient);
     // Enter in a count field: the focus moves to the next count, after the last to the note.
     void focusAfterCount(qint64 ingredientId);
+    // Puts the cursor in `control` (or its focus proxy) and scrolls the page to all of it.
+    void focusOn(QWidget *control, Qt::FocusReason reason);
+    // Shows, under each shown count that reads as more than one number ("7.5"), that it does;
+    // the first of them, if any.
+    MoneyField *explainUnclearCounts();
     // The shown ingredients with a typed count, in screen order.
     QList<std::pair<Ingredient, qint64>> typedCounts() const;
 

@@ -48,6 +48,8 @@ void SettingsPage::rebuild()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No Tab stop that shows nothing: the rows take the focus, the area follows.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *canvas = new QWidget;
     auto *column = new QVBoxLayout(canvas);
     column->setContentsMargins(0, 8, 0, 8);
