@@ -98,8 +98,9 @@ void FocusOwner::setControl(QWidget *control)
         return;
     // Moved only while the focus is still where the first focus put it, untouched.
     const QWidget *focus = screen_->window()->focusWidget();
-    if ((waitingFirst_ || (given_ && focus == given_.data())) && giveFirst())
-        waitingFirst_ = false;
+    // One still to appear is waited for, as at the screen's showing.
+    if (waitingFirst_ || (given_ && focus == given_.data()))
+        waitingFirst_ = !giveFirst();
 }
 
 void FocusOwner::screenShown()

@@ -109,3 +109,18 @@ TEST_F(FirstFocusOnReturnTest, TheControlThatOpenedTheDialogGetsTheFocusBack)
 }
 
 } // namespace
+
+// A screen names its first control before that control shows (its rows come with the next
+// read). Until the person moves, the focus follows it there once it appears.
+TEST_F(FirstFocusOnReturnTest, AFirstControlNamedBeforeItShowsTakesTheFocusWhenItAppears)
+{
+    auto *later = new QPushButton(QStringLiteral("Nguyên liệu mới"));
+    later->hide();
+    screen->body()->layout()->addWidget(later);
+    screen->setFirstFocus(later);
+    EXPECT_EQ(QApplication::focusWidget(), button(screen->body(), 0));
+    later->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), later) << "the focus stayed on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
