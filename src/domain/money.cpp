@@ -116,6 +116,12 @@ QString unclearAmountMessage()
                           "hoặc dùng k với tối đa hai chữ số lẻ (8,5k).");
 }
 
+QString unclearQuantityMessage()
+{
+    return QStringLiteral("Số lượng này đọc được nhiều cách, hãy viết đủ các chữ số (1.500) "
+                          "hoặc dùng k với tối đa hai chữ số lẻ (1,5k).");
+}
+
 QString money(qint64 dong)
 {
     return Money(dong).format();

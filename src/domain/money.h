@@ -73,8 +73,9 @@ struct AmountDigits
 // ("8,5", "25.000,00", "1.5.0") and digits after a "k" are unclear, never another amount.
 AmountDigits amountDigits(QStringView text);
 
-// The sentence shown when a written amount is unclear.
+// The sentence shown when a written amount is unclear, and its twin for a quantity.
 QString unclearAmountMessage();
+QString unclearQuantityMessage();
 
 // The same text as Money(dong).format().
 QString money(qint64 dong);

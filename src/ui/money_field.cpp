@@ -21,7 +21,8 @@ MoneyField::MoneyField(const QString &caption, const QString &suffix, QWidget *p
     , caption_(new QLabel(caption, this))
     , edit_(new QLineEdit(this))
     , suffix_(new QLabel(suffix, edit_))
-    , note_(new QLabel(unclearAmountMessage(), this))
+    // A field made with another suffix than "₫" holds a quantity (the unit follows later).
+    , note_(new QLabel(suffix == QStringLiteral("₫") ? unclearAmountMessage() : unclearQuantityMessage(), this))
     , formatter_(new ThousandsInputFormatter(false, this))
 {
     setTextRole(caption_, TextRole::caption);

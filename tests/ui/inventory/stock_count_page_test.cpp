@@ -230,6 +230,8 @@ TEST_F(StockCountPageTest, AnUnclearCountStopsTheConfirmationInsteadOfBeingLeftO
     EXPECT_EQ(QApplication::focusWidget(), down[1]->lineEdit());
     EXPECT_TRUE(down[1]->noteLabel()->isVisible());
     EXPECT_TRUE(down[2]->noteLabel()->isVisible());
+    EXPECT_TRUE(down[1]->noteLabel()->text().startsWith(QStringLiteral("Số lượng này")))
+        << down[1]->noteLabel()->text().toStdString();
     EXPECT_EQ(down[1]->text(), u("7.5"));
     EXPECT_EQ(down[2]->text(), u("1,5"));
     EXPECT_TRUE(onWorker([s = inventory()] { return s->counts(); }).isEmpty());
