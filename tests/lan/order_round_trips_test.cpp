@@ -86,27 +86,28 @@ TEST_F(OrderRoundTrips, TheSalePathWaitsForOneReadPerCallBesidesItsTransaction)
     };
     const Step steps[] = {
         {"createOrder: the numbered insert alone", [&] { id = orders.createOrder(); }, 1},
-        {"addItem, a new line: opening, one read, commit",
-            [&] { orders.addItem(id, latte, std::nullopt); }, 3},
-        {"addItem, the same line again", [&] { orders.addItem(id, latte, std::nullopt); }, 3},
-        {"addItem, a second product", [&] { orders.addItem(id, water, std::nullopt); }, 3},
+        {"addItem, a new line: one read (the opening goes with it), then the writes and commit",
+            [&] { orders.addItem(id, latte, std::nullopt); }, 2},
+        {"addItem, the same line again", [&] { orders.addItem(id, latte, std::nullopt); }, 2},
+        {"addItem, a second product", [&] { orders.addItem(id, water, std::nullopt); }, 2},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
         EXPECT_EQ(roundTripsOf(step.call), step.roundTrips);
     }
 
-    // The payment: its opening, one read and its commit, besides what the stock step asks on
-    // its own (here, with stock not tracked, only its checks), measured alone in a transaction.
+    // The payment: one read (its opening goes with it) and its commit, besides what the stock step
+    // asks on its own (here, with stock not tracked, only its checks), measured alone in a
+    // transaction.
     const qint64 stockStep = roundTripsOf([&] {
         db->transaction([&] {
             InventoryRepository(StoreContext::internal(*db, clock.clock()))
                 .deductForOrder(id, cashier);
         });
-    }) - 2;
+    }) - 1;
     qint64 change = -1;
     EXPECT_EQ(roundTripsOf([&] { change = orders.pay(id, 100'000, PaymentMethod::cash, 200'000); }),
-        3 + stockStep);
+        2 + stockStep);
 
     EXPECT_EQ(change, 200'000 - 100'000);
     const CafeOrder paid = hostOrder(id);
