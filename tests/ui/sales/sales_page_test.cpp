@@ -179,6 +179,33 @@ TEST_F(SalesPageTest, TheOptionPickerDecidesWhatIsAdded)
     EXPECT_EQ(added[1].unitPriceVnd, 30000);
 }
 
+// A tap reads the product's options from the menu on screen, which follows every change, so
+// the picker opens without a trip to the store first, even while the store is busy.
+TEST_F(SalesPageTest, ATapOffersTheOptionsTheMenuOnScreenHoldsWithoutAskingTheStore)
+{
+    auto page = open();
+    addOption(milkCoffee.id, QStringLiteral("Đá riêng"), 0);
+    drainLanes();
+
+    QStringList entries;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *list = dialog->findChild<QListWidget *>();
+        for (int row = 0; row < list->count(); ++row)
+            entries << list->item(row)->text();
+        list->setCurrentRow(1);
+        emit list->itemActivated(list->currentItem());
+    });
+    WorkerHold busy(*services().database());
+    page->addProduct(milkCoffee);
+    ASSERT_TRUE(waitFor([&] { return !entries.isEmpty(); }, 2000))
+        << "the picker waited for the store";
+    EXPECT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries.last(), QStringLiteral("Đá riêng"));
+    busy.open();
+    ASSERT_TRUE(cartShows(*page, 1));
+    EXPECT_EQ(lines(*selected()).first().optionSnapshot, QStringLiteral("Size L"));
+}
+
 TEST_F(SalesPageTest, ANewOrderStaysSelectedWhenAddingFails)
 {
     auto page = open();
