@@ -68,6 +68,7 @@ public:
     // answer. A write or another machine's change notice makes the answers not yet taken
     // worthless; so does any failure, which leaves the select to ask for itself.
     void readAhead(const QList<SqlStatement> &reads) override;
+    bool readsAhead() const override { return true; }
 
     // The sentence shown when the host's schema differs from this program's.
     static QString versionMismatch(int hostVersion, int clientVersion);

@@ -132,10 +132,7 @@ protected:
         return client;
     }
 
-    qint64 hostCount()
-    {
-        return std::get<qint64>(host.db->select(u"SELECT COUNT(*) FROM notes"_s).rows.at(0).at(0));
-    }
+    qint64 hostCount() { return countOn(host.db.db(), u"SELECT COUNT(*) FROM notes"_s); }
 
     struct Host
     {
