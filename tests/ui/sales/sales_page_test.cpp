@@ -55,6 +55,18 @@ protected:
         addOption(milkCoffee.id, QStringLiteral("Ít sữa"), -2000);
     }
 
+    // Writes the rows of the next dialog's list into `entries`, then picks row `row` of it.
+    static void pickInNextList(QStringList &entries, int row)
+    {
+        whenModalOpens([&entries, row](QDialog *dialog) {
+            auto *list = dialog->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                entries << list->item(i)->text();
+            list->setCurrentRow(row);
+            emit list->itemActivated(list->currentItem());
+        });
+    }
+
     // Waits until the cart shows `count` lines of the selected order.
     static bool cartShows(SalesPage &page, int count)
     {
@@ -188,13 +200,7 @@ TEST_F(SalesPageTest, ATapOffersTheOptionsTheMenuOnScreenHoldsWithoutAskingTheSt
     drainLanes();
 
     QStringList entries;
-    whenModalOpens([&](QDialog *dialog) {
-        auto *list = dialog->findChild<QListWidget *>();
-        for (int row = 0; row < list->count(); ++row)
-            entries << list->item(row)->text();
-        list->setCurrentRow(1);
-        emit list->itemActivated(list->currentItem());
-    });
+    pickInNextList(entries, 1);
     WorkerHold busy(*services().database());
     page->addProduct(milkCoffee);
     ASSERT_TRUE(waitFor([&] { return !entries.isEmpty(); }, 2000))
@@ -1340,13 +1346,7 @@ TEST_F(SalesPageTest, ChooserOpensTablesAndReopensABusyOne)
     EXPECT_TRUE(page->openOrdersModel()->index(0).data().toString().endsWith(QStringLiteral(" · Sân 1")));
 
     QStringList entries;
-    whenModalOpens([&](QDialog *dialog) {
-        auto *list = dialog->findChild<QListWidget *>();
-        for (int row = 0; row < list->count(); ++row)
-            entries << list->item(row)->text();
-        list->setCurrentRow(2);
-        emit list->itemActivated(list->currentItem());
-    });
+    pickInNextList(entries, 2);
     page->newOrder();
     EXPECT_EQ(entries,
         (QStringList {QStringLiteral("Mang đi"), QStringLiteral("Giao hàng qua app…"),
