@@ -6,6 +6,8 @@
 #include "lan/remote_protocol.h"
 #include "lan/statement_runner.h"
 
+#include <QHash>
+
 #include <atomic>
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,16 +27,16 @@ public:
         const LanValue::List &p = remote::listOf(payload, 1);
         switch (remote::intOf(p.at(0))) {
         case remote::statement:
-            turn(remote::executorOf(p.last()));
-            return remote::runStatement(*local_, p);
+            return counted(
+                remote::executorOf(p.last()), [&] { return remote::runStatement(*local_, p); });
         case remote::batch:
-            turn(remote::executorOf(p.last()));
-            return remote::runBatch(*local_, p);
+            return counted(
+                remote::executorOf(p.last()), [&] { return remote::runBatch(*local_, p); });
         case remote::open:
             local_->ensureOpen();
             return remote::intOf(p.at(1)) == schemaVersion_;
         case remote::control:
-            return control(remote::intOf(p.at(1)), remote::executorOf(p.at(2)));
+            return control(remote::intOf(p.at(1)), remote::executorOf(p.at(2)), p.value(3));
         case remote::notice:
             remote::updatesOfNotice(p);
             return LanValue();
@@ -53,17 +55,36 @@ private:
             throw DatabaseError(u"This executor does not have the turn."_s);
     }
 
-    LanValue control(qint64 what, std::optional<qint64> executor)
+    // Runs a statement of `executor`, counting its failures as the host does.
+    template<class F> LanValue counted(std::optional<qint64> executor, F run)
+    {
+        turn(executor);
+        try {
+            return run();
+        } catch (...) {
+            if (executor)
+                ++failures_[*executor];
+            throw;
+        }
+    }
+
+    // `extra`: a begin's name for the new executor, a commit's count of the failures read.
+    LanValue control(qint64 what, std::optional<qint64> executor, const LanValue &extra)
     {
         turn(executor);
         switch (what) {
-        case remote::begin:
+        case remote::begin: {
+            const qint64 name = extra.isNull() ? next_++ : remote::intOf(extra);
             local_->begin(open_.size() + 1);
-            open_.append(next_);
-            return remote::numberResult(next_++);
+            open_.append(name);
+            failures_.remove(name);
+            return remote::numberResult(name);
+        }
         case remote::commit:
             if (!executor)
                 throw DatabaseError(u"Not a transaction."_s);
+            if (!extra.isNull() && failures_.value(*executor) > remote::intOf(extra))
+                throw DatabaseError(u"A statement of this transaction failed before its commit."_s);
             local_->commit(open_.size());
             open_.removeLast();
             return LanValue();
@@ -86,6 +107,7 @@ private:
     std::unique_ptr<QueryExecutor> local_;
     int schemaVersion_;
     QList<qint64> open_;
+    QHash<qint64, qint64> failures_; // of the open executors' statements
     qint64 next_ = 0;
 };
 

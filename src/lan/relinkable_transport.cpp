@@ -48,17 +48,6 @@ RemoteTransport::Pending RelinkableTransport::send(const LanValue &payload)
     return current()->send(payload);
 }
 
-LanValue RelinkableTransport::wait(const Pending &answer)
-{
-    std::shared_ptr<RemoteTransport> transport;
-    {
-        std::lock_guard lock(mutex_);
-        transport = link_;
-    }
-    // An answer of a link that is gone fails as closed by itself.
-    return transport ? transport->wait(answer) : answer();
-}
-
 void RelinkableTransport::notify(const LanValue &payload)
 {
     std::shared_ptr<RemoteTransport> transport;

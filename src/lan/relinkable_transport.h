@@ -21,7 +21,6 @@ public:
 
     LanValue request(const LanValue &payload) override;
     Pending send(const LanValue &payload) override;
-    LanValue wait(const Pending &answer) override;
     void notify(const LanValue &payload) override;
     void setNoticeSink(std::function<void(const TableUpdates &)> sink) override;
     void close() override;

@@ -23,7 +23,8 @@ struct RemoteClientLink
     std::mutex mutex;
     RemoteClient *client = nullptr;
     QThread *thread = nullptr;
-    std::atomic<qint64> roundTrips = 0; // requests whose caller waited for the answer
+    // The crossings of the link a caller waited for (see RemoteClient::requestCount).
+    std::atomic<qint64> roundTrips = 0;
 };
 
 namespace {
@@ -33,18 +34,28 @@ class NetworkTransport final : public RemoteTransport
 public:
     explicit NetworkTransport(std::shared_ptr<RemoteClientLink> link) : link_(std::move(link)) { }
 
-    LanValue request(const LanValue &payload) override { return wait(send(payload)); }
+    LanValue request(const LanValue &payload) override { return send(payload)(); }
 
-    LanValue wait(const Pending &answer) override
-    {
-        ++link_->roundTrips;
-        return answer();
-    }
-
+    // Waiting for the answer counts a crossing of the link, unless another answer was waited
+    // for since this request left: answers come in the order sent, so this one is in too.
     Pending send(const LanValue &payload) override
     {
-        auto future = std::make_shared<std::future<LanValue>>(post(payload));
-        return [future, link = link_] { return wait(*future, *link); };
+        struct Answer
+        {
+            std::shared_future<LanValue> future;
+            qint64 sentAfter; // the crossings waited for when it was sent
+            bool counted = false;
+        };
+        auto answer
+            = std::make_shared<Answer>(Answer {post(payload).share(), link_->roundTrips.load()});
+        return [answer, link = link_] {
+            if (!answer->counted) {
+                answer->counted = true;
+                if (answer->sentAfter == link->roundTrips.load())
+                    ++link->roundTrips;
+            }
+            return wait(answer->future, *link);
+        };
     }
 
     // Hands the request to the client on its thread; the future holds the answer.
@@ -81,7 +92,7 @@ public:
         return future;
     }
 
-    static LanValue wait(std::future<LanValue> &future, const RemoteClientLink &link)
+    static LanValue wait(const std::shared_future<LanValue> &future, const RemoteClientLink &link)
     {
         if (QThread::currentThread() == link.thread) {
             QEventLoop loop;

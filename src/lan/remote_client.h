@@ -36,9 +36,10 @@ public:
     // Where the host's notices go; called on this object's thread.
     void setNoticeSink(std::function<void(const TableUpdates &)> sink);
 
-    // The round trips of this connection's transport: requests whose caller waited for the
-    // answer before going on (notices, and writes sent without waiting, are not counted). May
-    // be read from any thread.
+    // The round trips of this connection's transport: the crossings of the link a caller
+    // waited for. Waiting for an answer counts one, unless another answer was already waited
+    // for since that request left (answers come in order, so it is in too); notices, and
+    // answers nobody waits for, count none. May be read from any thread.
     qint64 requestCount() const;
 
     bool hasServerInfo() const { return serverInfo_; }

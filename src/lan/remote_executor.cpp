@@ -32,39 +32,64 @@ RemoteTransport::Pending RemoteTransport::send(const LanValue &payload)
 
 LanValue RemoteExecutor::request(const LanValue &payload, bool keepsReadsAhead)
 {
-    if (closed_)
-        throw DatabaseError(u"The database is closed."_s);
-    collectUnanswered();
-    if (!keepsReadsAhead)
-        readAnswers_.clear();
-    try {
-        LanValue answer = transport_->request(payload);
-        // Answers come in the order sent: those of the reads sent before are in too.
-        for (const ReadAnswer &read : std::as_const(readAnswers_))
-            *read.waited = true;
-        return answer;
-    } catch (const remote::ProtocolError &) {
-        throw DatabaseError(u"The host answered outside the protocol."_s);
-    }
+    return exchange(payload, keepsReadsAhead, false);
 }
 
 LanValue RemoteExecutor::requestWithReadsAhead(const LanValue &payload)
 {
+    return exchange(payload, false, true);
+}
+
+LanValue RemoteExecutor::exchange(
+    const LanValue &payload, bool keepsReadsAhead, bool withReadsAhead)
+{
     if (closed_)
         throw DatabaseError(u"The database is closed."_s);
-    collectUnanswered();
-    readAnswers_.clear();
-    const RemoteTransport::Pending answer = transport_->send(payload);
-    sendReadsAhead(true);
-    try {
-        return transport_->wait(answer);
-    } catch (const remote::ProtocolError &) {
+    if (!keepsReadsAhead)
         readAnswers_.clear();
-        throw DatabaseError(u"The host answered outside the protocol."_s);
+    const int depth = int(levels_.size());
+    // Sent before the answers of the requests sent without waiting are read: the host runs
+    // them in order, a commit only when none failed unseen (see commit), and whatever else
+    // ran after a failed one is rolled back with the level that failure ends.
+    const RemoteTransport::Pending answer = transport_->send(payload);
+    if (withReadsAhead)
+        sendReadsAhead();
+    try {
+        collectUnanswered();
+    } catch (...) {
+        // Its own answer, right behind, is read too: the host is done with it (a commit it
+        // refused among them) before the caller's rollback goes out.
+        try {
+            answer();
+        } catch (...) { }
+        readAnswers_.clear();
+        throw;
+    }
+    try {
+        return awaitAnswer(answer, depth);
     } catch (...) {
         readAnswers_.clear();
         throw;
     }
+}
+
+LanValue RemoteExecutor::awaitAnswer(const RemoteTransport::Pending &answer, int depth)
+{
+    try {
+        return answer();
+    } catch (const remote::ProtocolError &) {
+        noteToldFailures(depth, 1);
+        throw DatabaseError(u"The host answered outside the protocol."_s);
+    } catch (...) {
+        noteToldFailures(depth, 1);
+        throw;
+    }
+}
+
+void RemoteExecutor::noteToldFailures(int depth, qint64 count)
+{
+    if (depth > 0 && depth <= levels_.size())
+        levels_[depth - 1].toldFailures += count;
 }
 
 void RemoteExecutor::readAhead(const QList<SqlStatement> &reads)
@@ -72,7 +97,7 @@ void RemoteExecutor::readAhead(const QList<SqlStatement> &reads)
     toReadAhead_ += reads;
 }
 
-void RemoteExecutor::sendReadsAhead(bool riding)
+void RemoteExecutor::sendReadsAhead()
 {
     const QList<SqlStatement> reads = std::exchange(toReadAhead_, {});
     if (reads.isEmpty())
@@ -81,7 +106,6 @@ void RemoteExecutor::sendReadsAhead(bool riding)
     readAnswers_.removeIf([notices](const ReadAnswer &r) { return r.notices != notices; });
     // An answer already on its way is not asked for again (each serves one select).
     QList<bool> claimed(readAnswers_.size(), false);
-    const auto waited = std::make_shared<bool>(riding);
     for (const SqlStatement &read : reads) {
         bool onItsWay = false;
         for (qsizetype i = 0; i < claimed.size() && !onItsWay; ++i) {
@@ -95,7 +119,7 @@ void RemoteExecutor::sendReadsAhead(bool riding)
             readAnswers_.append({read,
                 transport_->send(LanValue::List {qint64(remote::statement), qint64(remote::rows),
                     read.sql, remote::argsToWire(read.args), LanValue()}),
-                waited, notices});
+                notices});
         } catch (const std::exception &) {
             return; // the select asks for itself
         }
@@ -112,10 +136,7 @@ std::optional<LanValue> RemoteExecutor::answerReadAhead(const QString &sql, cons
             continue;
         const ReadAnswer read = readAnswers_.takeAt(i);
         try {
-            if (*read.waited)
-                return read.answer();
-            *read.waited = true;
-            return transport_->wait(read.answer);
+            return read.answer();
         } catch (const std::exception &) {
             return std::nullopt;
         }
@@ -152,8 +173,9 @@ void RemoteExecutor::collectUnanswered()
     const int depth = int(levels_.size());
     for (qsizetype i = 0; i < kept_.size(); ++i) {
         if (kept_.at(i).depth >= depth) {
-            const std::exception_ptr failure = kept_.takeAt(i).error;
-            std::rethrow_exception(failure);
+            const Failure failure = kept_.takeAt(i);
+            noteToldFailures(failure.depth, failure.count);
+            std::rethrow_exception(failure.error);
         }
     }
 }
@@ -161,9 +183,11 @@ void RemoteExecutor::collectUnanswered()
 void RemoteExecutor::keepFailure(const std::exception_ptr &failure, int depth)
 {
     // The first failure of each level is the one it reports.
-    for (const Failure &f : std::as_const(kept_)) {
-        if (f.depth == depth)
+    for (Failure &f : kept_) {
+        if (f.depth == depth) {
+            ++f.count;
             return;
+        }
     }
     kept_.append({failure, depth});
 }
@@ -195,10 +219,19 @@ void RemoteExecutor::ensureOpen()
 LanValue RemoteExecutor::currentExecutor()
 {
     LanValue parent;
-    for (Level &level : levels_) {
+    for (qsizetype i = 0; i < levels_.size(); ++i) {
+        Level &level = levels_[i];
         if (!level.executor) {
-            level.executor = remote::numberFromWire(request(
-                LanValue::List {qint64(remote::control), qint64(remote::begin), parent}));
+            // Named here, it is opened without a wait: what follows names it, and the host
+            // runs that once the opening is done. A failed opening is read as a failed write
+            // of the level it opens.
+            const qint64 name = nextName_++;
+            if (closed_)
+                throw DatabaseError(u"The database is closed."_s);
+            unanswered_.append({transport_->send(LanValue::List {
+                                    qint64(remote::control), qint64(remote::begin), parent, name}),
+                int(i + 1)});
+            level.executor = name;
         }
         parent = *level.executor;
     }
@@ -215,7 +248,7 @@ LanValue RemoteExecutor::statement(int method, const QString &sql, const SqlArgs
         return request(payload);
     if (method != remote::rows)
         return requestWithReadsAhead(payload);
-    sendReadsAhead(false);
+    sendReadsAhead();
     if (std::optional<LanValue> answer = answerReadAhead(sql, args))
         return *answer;
     return request(payload, true);
@@ -360,8 +393,8 @@ void RemoteExecutor::commit(int depth)
         throw DatabaseError(u"Transactions must end innermost first."_s);
     const Level level = levels_.last();
     if (level.executor) {
-        const LanValue payload
-            = LanValue::List {qint64(remote::control), qint64(remote::commit), *level.executor};
+        const LanValue payload = LanValue::List {
+            qint64(remote::control), qint64(remote::commit), *level.executor, level.toldFailures};
         if (depth == 1) // the reads its notice causes cross the link with it
             requestWithReadsAhead(payload);
         else

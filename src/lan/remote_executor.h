@@ -22,9 +22,6 @@ public:
     // returns or throws as request() does. Requests are answered in the order they are sent.
     using Pending = std::function<LanValue()>;
     virtual Pending send(const LanValue &payload);
-    // Waits for an answer of send() and returns or throws it, as request() waits for its own:
-    // a round trip its caller waited for.
-    virtual LanValue wait(const Pending &answer) { return answer(); }
     // Sends a notice payload without waiting; a closed connection is ignored.
     virtual void notify(const LanValue &payload) = 0;
     // Where the host's notices go.
@@ -35,9 +32,13 @@ public:
 
 // The executor of a LAN client's database: every statement is a request that the host runs
 // on its own database. A transaction is opened at the host only when its first statement
-// runs, and ended there only when it was opened. The host's file is never created or
-// upgraded from here: the client checks that the host's schema is the one it speaks and
-// refuses the database otherwise.
+// runs, and ended there only when it was opened. The client names each level it opens, so
+// the opening travels with that first statement instead of waiting for an answer of its own;
+// a commit travels without waiting for the writes sent before it, telling the host how many
+// failures of that level its caller has been told of, and the host refuses it when one more
+// failed (the caller then reads that failure and rolls back). The host's file is never
+// created or upgraded from here: the client checks that the host's schema is the one it
+// speaks and refuses the database otherwise.
 class RemoteExecutor final : public QueryExecutor
 {
 public:
@@ -67,6 +68,7 @@ public:
     // answer. A write or another machine's change notice makes the answers not yet taken
     // worthless; so does any failure, which leaves the select to ask for itself.
     void readAhead(const QList<SqlStatement> &reads) override;
+    bool readsAhead() const override { return true; }
 
     // The sentence shown when the host's schema differs from this program's.
     static QString versionMismatch(int hostVersion, int clientVersion);
@@ -74,12 +76,18 @@ public:
 private:
     LanValue statement(int method, const QString &sql, const SqlArgs &args);
     LanValue currentExecutor();
-    // Sends `payload` and waits for its answer; what was read ahead is worthless after it,
-    // unless it is a select outside a transaction (`keepsReadsAhead`).
+    // Sends `payload`, reads the answers of the writes sent before it (which come first) and
+    // waits for its own; what was read ahead is worthless after it, unless it is a select
+    // outside a transaction (`keepsReadsAhead`). With `withReadsAhead`, the reads queued to go
+    // ahead follow it in the same crossing.
     LanValue request(const LanValue &payload, bool keepsReadsAhead = false);
-    // Sends `payload`, then the reads queued to go ahead, and waits for `payload`'s answer.
     LanValue requestWithReadsAhead(const LanValue &payload);
-    void sendReadsAhead(bool riding);
+    LanValue exchange(const LanValue &payload, bool keepsReadsAhead, bool withReadsAhead);
+    // Waits for `answer`, a request of level `depth`, and returns it; a failure it throws is
+    // one that level's caller is told of.
+    LanValue awaitAnswer(const RemoteTransport::Pending &answer, int depth);
+    void noteToldFailures(int depth, qint64 count);
+    void sendReadsAhead();
     // The answer of a select read ahead equal to this one; none when there is none or it
     // failed.
     std::optional<LanValue> answerReadAhead(const QString &sql, const SqlArgs &args);
@@ -93,7 +101,8 @@ private:
 
     struct Level
     {
-        std::optional<qint64> executor; // set once opened at the host
+        std::optional<qint64> executor; // its name, set once its opening is sent
+        qint64 toldFailures = 0; // failures of its requests thrown to its caller
     };
 
     // The database's sink for the host's notices, cleared when this executor closes so that a
@@ -111,10 +120,12 @@ private:
     bool ready_ = false;
     bool closed_ = false;
     QList<Level> levels_;
+    qint64 nextName_ = 0; // of the next level opened at the host
+    // Requests sent without waiting: writes, and the openings of levels.
     struct Unanswered
     {
         RemoteTransport::Pending answer;
-        int depth; // the transaction level it was written in
+        int depth; // the transaction level it was sent in (for an opening, the level opened)
     };
     QList<Unanswered> unanswered_;
     // Failures of writes read while a deeper level was current: each belongs to its own
@@ -124,18 +135,16 @@ private:
     {
         std::exception_ptr error;
         int depth;
+        qint64 count = 1; // the failures of that level read so far, reported as this one
     };
     QList<Failure> kept_;
 
     QList<SqlStatement> toReadAhead_;
-    // Selects sent ahead whose answers no select has taken yet. Those sent in one crossing
-    // share `waited`: the first one waited for counts that round trip, unless they rode on a
-    // statement's own.
+    // Selects sent ahead whose answers no select has taken yet.
     struct ReadAnswer
     {
         SqlStatement read;
         RemoteTransport::Pending answer;
-        std::shared_ptr<bool> waited;
         quint64 notices; // the notices that had arrived when it was sent
     };
     QList<ReadAnswer> readAnswers_;

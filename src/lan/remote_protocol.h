@@ -11,6 +11,10 @@
 // [1, id, result] its answer, [2, id, error text, stack or null] its failure and [3, id] its
 // cancellation. Requests run statements ([3, …]), batches ([4, …]), executor controls
 // ([5, …]) and the opening check ([6, …]); notices ([8, …]) tell of changed tables.
+// A begin, [5, 0, parent, name], may carry the name the client gives the new executor, which
+// it then uses at once, without waiting for the answer; without a name, the host numbers it
+// and answers the number. A commit, [5, 1, executor, failures], may carry how many failed
+// requests of that executor the client has read: the host refuses it when more failed.
 namespace remote {
 
 enum Envelope : int { request = 0, success = 1, failure = 2, cancelled = 3 };

@@ -77,19 +77,34 @@ private:
 };
 
 // The answer to request `id`, encoded on the worker: a result too large for one record is
-// answered with an error instead, and the link stays up.
-QByteArray encodedAnswer(qint64 id, const std::function<LanValue()> &run)
+// answered with an error instead, and the link stays up. Each failure answered is counted in
+// `failures` when given.
+QByteArray encodedAnswer(
+    qint64 id, const std::function<LanValue()> &run, std::atomic<qint64> *failures)
 {
     try {
         const QByteArray bytes
             = encodeMessage(LanValue::List {qint64(remote::success), id, run()});
         if (bytes.size() <= remote::maxMessageBytes)
             return bytes;
+        if (failures)
+            ++*failures;
         return encodeMessage(
             LanValue::List {qint64(remote::failure), id, remote::tooLargeText(), LanValue()});
     } catch (...) {
+        if (failures)
+            ++*failures;
         return encodeMessage(remote::errorResponse(id, std::current_exception()));
     }
+}
+
+// A begin's name for its new executor, when the client gave one.
+std::optional<qint64> openingName(const LanValue::List &payload)
+{
+    if (remote::intOf(payload.at(0)) != remote::control || payload.size() < 4
+        || remote::intOf(payload.at(1)) != remote::begin)
+        return std::nullopt;
+    return remote::intOf(payload.at(3));
 }
 
 } // namespace
@@ -103,11 +118,16 @@ struct RemoteServer::Connection
     QString name; // the paired machine's, for the log
     // Executors the host rolled back at a limit, with why: named again, they answer that.
     QHash<qint64, QString> expired;
+    // Names the client gave executors whose opening has not ended yet, and those whose
+    // opening failed, with the failure: named again, they answer it.
+    QSet<qint64> opening;
+    QHash<qint64, std::exception_ptr> failedOpenings;
 };
 
 struct RemoteServer::Executor
 {
     qint64 number;
+    qint64 name; // what its connection calls it: the client's name, else the number
     std::weak_ptr<Connection> owner;
     AppDatabase::SessionId session;
     int depth; // 0 for an exclusive block
@@ -116,6 +136,8 @@ struct RemoteServer::Executor
     bool abandoned = false;
     bool ending = false;
     bool cut = false; // a limit ended it; rolled back once nothing of it runs
+    // Its requests answered with a failure, counted on the worker as they end.
+    std::shared_ptr<std::atomic<qint64>> failures = std::make_shared<std::atomic<qint64>>(0);
 };
 
 struct RemoteServer::Pending
@@ -123,7 +145,8 @@ struct RemoteServer::Pending
     std::shared_ptr<Connection> conn;
     qint64 id;
     LanValue::List payload;
-    std::optional<qint64> executor; // whose turn it needs; none for the root database
+    // Whose turn it needs, by the connection's name for it; none for the root database.
+    std::optional<qint64> executor;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     bool started = false;
     QString cutBy; // why a limit of its transaction stopped it while it ran
@@ -273,10 +296,12 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
         request->executor = remote::executorOf(p.last());
         break;
     case remote::control: {
-        if (p.size() != 3)
-            throw remote::ProtocolError();
         const qint64 control = remote::intOf(p.at(1));
         if (control < remote::begin || control > remote::endExclusive)
+            throw remote::ProtocolError();
+        // A begin may name its executor, a commit count the failures read.
+        const bool extended = control == remote::begin || control == remote::commit;
+        if (p.size() != 3 && !(extended && p.size() == 4))
             throw remote::ProtocolError();
         request->executor = remote::executorOf(p.at(2));
         if (!request->executor && control != remote::begin && control != remote::startExclusive) {
@@ -318,7 +343,11 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
         const auto it = std::find_if(waiting_.begin(), waiting_.end(),
             [&](const auto &r) { return r->conn == conn && r->id == target; });
         if (it != waiting_.end()) {
+            const std::shared_ptr<Pending> cancelled = *it;
             waiting_.erase(it);
+            if (const Executor *e
+                = cancelled->executor ? findExecutor(*conn, *cancelled->executor) : nullptr)
+                ++*e->failures;
             answer(conn, LanValue::List {qint64(remote::cancelled), target});
         } else if (const auto running = runningRequest(*conn, target)) {
             // Already running on the worker: it is interrupted there.
@@ -331,45 +360,110 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
         answer(conn, LanValue::List {qint64(remote::failure), id, u"Unsupported request."_s, LanValue()});
         return;
     }
-    if (request->executor && conn->expired.contains(*request->executor)
-        && remote::intOf(p.at(0)) == remote::control
-        && remote::intOf(p.at(1)) == remote::rollback) {
-        // The client rolls back what the host already rolled back: done.
-        conn->expired.remove(*request->executor);
-        answer(conn, LanValue::List {qint64(remote::success), id, LanValue()});
+    if (answerForEnded(request))
         return;
+    if (const std::optional<qint64> name = openingName(p)) {
+        if (conn->opening.contains(*name) || conn->failedOpenings.contains(*name)
+            || conn->expired.contains(*name) || findExecutor(*conn, *name)) {
+            answer(conn,
+                LanValue::List {qint64(remote::failure), id,
+                    u"Executor %1 is already in use on this connection."_s.arg(*name), LanValue()});
+            return;
+        }
     }
-    try {
-        executorFor(*conn, request->executor);
-    } catch (const std::exception &) {
-        answer(conn, remote::errorResponse(id, std::current_exception()));
-        return;
+    // What names an executor whose opening is on its way waits for it.
+    if (!request->executor || !conn->opening.contains(*request->executor)) {
+        try {
+            executorFor(*conn, request->executor);
+        } catch (const std::exception &) {
+            const std::exception_ptr error = std::current_exception();
+            answer(conn, remote::errorResponse(id, error));
+            if (const std::optional<qint64> name = openingName(p))
+                failOpening(conn, *name, error);
+            return;
+        }
     }
+    if (const std::optional<qint64> name = openingName(p))
+        conn->opening.insert(*name);
     waiting_.push_back(request);
     dispatch();
 }
 
-RemoteServer::Executor *RemoteServer::executorFor(const Connection &conn, std::optional<qint64> number)
+bool RemoteServer::answerForEnded(const std::shared_ptr<Pending> &request)
 {
-    if (!number)
-        return nullptr;
-    if (const auto why = conn.expired.constFind(*number); why != conn.expired.cend())
-        throw TransactionLostException(*why);
-    for (const auto &e : executors_) {
-        if (e->number == *number) {
-            if (e->owner.lock().get() != &conn || e->abandoned || e->ending)
-                break;
-            return e.get();
-        }
+    Connection &conn = *request->conn;
+    if (!request->executor)
+        return false;
+    const qint64 name = *request->executor;
+    const auto failedOpening = conn.failedOpenings.constFind(name);
+    if (!conn.expired.contains(name) && failedOpening == conn.failedOpenings.cend())
+        return false;
+    const LanValue::List &p = request->payload;
+    if (remote::intOf(p.at(0)) == remote::control && remote::intOf(p.at(1)) == remote::rollback) {
+        // The client rolls back what the host already rolled back, or never opened: done.
+        conn.expired.remove(name);
+        conn.failedOpenings.remove(name);
+        answer(request->conn, LanValue::List {qint64(remote::success), request->id, LanValue()});
+        return true;
     }
-    throw DatabaseError(u"Executor %1 is not open for this connection."_s.arg(*number));
+    const std::exception_ptr error = failedOpening != conn.failedOpenings.cend()
+        ? *failedOpening
+        : std::make_exception_ptr(TransactionLostException(conn.expired.value(name)));
+    answer(request->conn, remote::errorResponse(request->id, error));
+    if (const std::optional<qint64> opened = openingName(p))
+        failOpening(request->conn, *opened, error);
+    return true;
 }
 
-bool RemoteServer::hasTurn(std::optional<qint64> executor) const
+void RemoteServer::failOpening(
+    const std::shared_ptr<Connection> &conn, qint64 name, const std::exception_ptr &error)
 {
-    if (!executor)
+    conn->opening.remove(name);
+    conn->failedOpenings.insert(name, error);
+    // Taken out of the list before anything is answered: an answer may end the connection.
+    QList<std::shared_ptr<Pending>> waitingForIt;
+    std::erase_if(waiting_, [&](const std::shared_ptr<Pending> &r) {
+        const bool names = r->conn == conn && r->executor == name;
+        if (names)
+            waitingForIt.append(r);
+        return names;
+    });
+    for (const auto &request : std::as_const(waitingForIt))
+        answerForEnded(request);
+}
+
+RemoteServer::Executor *RemoteServer::findExecutor(const Connection &conn, qint64 name) const
+{
+    for (const auto &e : executors_) {
+        if (e->name == name && e->owner.lock().get() == &conn)
+            return e.get();
+    }
+    return nullptr;
+}
+
+RemoteServer::Executor *RemoteServer::executorFor(
+    const Connection &conn, std::optional<qint64> name)
+{
+    if (!name)
+        return nullptr;
+    if (const auto why = conn.expired.constFind(*name); why != conn.expired.cend())
+        throw TransactionLostException(*why);
+    if (const auto failed = conn.failedOpenings.constFind(*name);
+        failed != conn.failedOpenings.cend())
+        std::rethrow_exception(*failed);
+    if (Executor *e = findExecutor(conn, *name); e && !e->abandoned && !e->ending)
+        return e;
+    throw DatabaseError(u"Executor %1 is not open for this connection."_s.arg(*name));
+}
+
+bool RemoteServer::hasTurn(const Pending &request) const
+{
+    if (!request.executor)
         return executors_.isEmpty();
-    return !executors_.isEmpty() && executors_.first()->number == *executor;
+    if (executors_.isEmpty())
+        return false;
+    const Executor &newest = *executors_.first();
+    return newest.name == *request.executor && newest.owner.lock() == request.conn;
 }
 
 void RemoteServer::dispatch()
@@ -395,10 +489,18 @@ void RemoteServer::dispatch()
         }
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
             const auto request = *it;
-            if (request->started || !hasTurn(request->executor))
+            if (request->started)
+                continue;
+            const bool ended = request->executor
+                && (request->conn->expired.contains(*request->executor)
+                    || request->conn->failedOpenings.contains(*request->executor));
+            if (!ended && !hasTurn(*request))
                 continue;
             waiting_.erase(it);
-            start(request);
+            if (ended)
+                answerForEnded(request);
+            else
+                start(request);
             progressed = true;
             break;
         }
@@ -482,7 +584,7 @@ void RemoteServer::cut(const std::shared_ptr<Executor> &newest, Cut why)
             e->cut = true;
             numbers.append(e->number);
             if (owner)
-                owner->expired.insert(e->number, sentence);
+                owner->expired.insert(e->name, sentence);
         }
     }
     for (const auto &r : std::as_const(running_)) {
@@ -546,7 +648,10 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
     try {
         executor = executorFor(*conn, request->executor);
     } catch (const std::exception &) {
-        answer(conn, remote::errorResponse(id, std::current_exception()));
+        const std::exception_ptr error = std::current_exception();
+        answer(conn, remote::errorResponse(id, error));
+        if (const std::optional<qint64> name = openingName(request->payload))
+            failOpening(conn, *name, error);
         return;
     }
     const AppDatabase::SessionId session = executor ? executor->session : conn->rootSession;
@@ -575,6 +680,7 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
             const AppDatabase::SessionId own = executor ? session : AppDatabase::newSession();
             const std::optional<SteadyClock::time_point> outerBegin
                 = executor ? std::optional(executor->heldSince) : std::nullopt;
+            const std::optional<qint64> name = openingName(payload);
             db_.runAs(
                 own,
                 [db = &db_, transaction] {
@@ -582,20 +688,27 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                     return std::pair(depth, SteadyClock::now());
                 },
                 this,
-                [this, conn, id, own, transaction, outerBegin, finished](
+                [this, conn, id, own, transaction, outerBegin, name, finished](
                     std::pair<int, SteadyClock::time_point> begun) {
-                    auto e = std::make_shared<Executor>(Executor {nextExecutor_++, conn, own,
-                        transaction ? begun.first : 0, outerBegin.value_or(begun.second)});
+                    const qint64 number = nextExecutor_++;
+                    auto e
+                        = std::make_shared<Executor>(Executor {number, name.value_or(number), conn,
+                            own, transaction ? begun.first : 0, outerBegin.value_or(begun.second)});
                     executors_.prepend(e);
+                    if (name)
+                        conn->opening.remove(*name);
                     if (conn->alive)
-                        answer(conn, LanValue::List {qint64(remote::success), id,
-                                         remote::numberResult(e->number)});
+                        answer(conn,
+                            LanValue::List {
+                                qint64(remote::success), id, remote::numberResult(e->name)});
                     else
                         e->abandoned = true; // its client left while it was opening
                     finished();
                 },
-                [this, conn, id, finished](const std::exception_ptr &error) {
+                [this, conn, id, name, finished](const std::exception_ptr &error) {
                     answer(conn, remote::errorResponse(id, error));
+                    if (name)
+                        failOpening(conn, *name, error);
                     finished();
                 });
             return;
@@ -613,9 +726,16 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         }
         executor->ending = true;
         const int depth = executor->depth;
+        // A client that sent its commit without waiting for its writes says how many of its
+        // failures it has read: one more, still on its way to it, keeps the transaction open.
+        const std::optional<qint64> failuresRead
+            = payload.size() > 3 ? std::optional(remote::intOf(payload.at(3))) : std::nullopt;
         db_.runAs(
             session,
-            [db = &db_, control, depth] {
+            [db = &db_, control, depth, failuresRead, failures = executor->failures] {
+                if (control == remote::commit && failuresRead && failures->load() > *failuresRead)
+                    throw DatabaseError(
+                        u"A statement of this transaction failed before its commit."_s);
                 if (control == remote::commit)
                     db->commitSessionTransaction(depth);
                 else if (control == remote::rollback)
@@ -644,16 +764,24 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
     RemoteStatementScope::Limits limits = limits_.statement;
     limits.stop = cancelled;
     limits.source = conn->name;
+    auto failures = executor ? executor->failures : nullptr;
     db_.runAs(
         session,
-        [db = &db_, kind, payload, id, cancelled, limits] {
-            if (cancelled->load())
+        [db = &db_, kind, payload, id, cancelled, limits, failures] {
+            if (cancelled->load()) {
+                if (failures)
+                    ++*failures;
                 return encodeMessage(LanValue::List {qint64(remote::cancelled), id});
-            return encodedAnswer(id, [&] {
-                DatabaseStatements statements(*db);
-                return kind == remote::statement ? remote::runStatement(statements, payload, limits)
-                                                 : remote::runBatch(statements, payload, limits);
-            });
+            }
+            return encodedAnswer(
+                id,
+                [&] {
+                    DatabaseStatements statements(*db);
+                    return kind == remote::statement
+                        ? remote::runStatement(statements, payload, limits)
+                        : remote::runBatch(statements, payload, limits);
+                },
+                failures.get());
         },
         this,
         [this, conn, id, request, finished](const QByteArray &bytes) {

@@ -102,9 +102,18 @@ private:
     void answerBytes(const std::shared_ptr<Connection> &conn, const QByteArray &bytes);
     void relayNotice(const TableUpdates &updates, const Connection *except);
 
-    // The executor a request names, when this connection may use it; throws otherwise.
-    Executor *executorFor(const Connection &conn, std::optional<qint64> number);
-    bool hasTurn(std::optional<qint64> executor) const;
+    // The executor a request names, by the connection's name for it, when this connection may
+    // use it; throws otherwise.
+    Executor *executorFor(const Connection &conn, std::optional<qint64> name);
+    Executor *findExecutor(const Connection &conn, qint64 name) const;
+    bool hasTurn(const Pending &request) const;
+    // Answers a request that names an executor the host ended, or whose opening failed, as
+    // that executor's end requires; false when it names none such.
+    bool answerForEnded(const std::shared_ptr<Pending> &request);
+    // The opening of the executor `conn` named `name` failed with `error`: what waits for it
+    // fails the same way.
+    void failOpening(
+        const std::shared_ptr<Connection> &conn, qint64 name, const std::exception_ptr &error);
     void dispatch();
     void start(const std::shared_ptr<Pending> &request);
     void startAbandon(Executor &executor);

@@ -105,10 +105,7 @@ protected:
         EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM categories WHERE name = 'Lần sau'"_s), 1);
     }
 
-    qint64 hostCount(const QString &sql)
-    {
-        return std::get<qint64>(host->select(sql).rows.at(0).at(0));
-    }
+    qint64 hostCount(const QString &sql) { return countOn(host.db(), sql); }
 
     const QString machine = u"Máy tính bảng quầy 2"_s;
     TempDatabase host;

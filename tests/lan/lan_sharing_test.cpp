@@ -5,6 +5,7 @@
 #include "lan/lan_providers.h"
 #include "lan/lan_server.h"
 #include "lan/message_codec.h"
+#include "remote_link.h"
 #include "support/case_names.h"
 #include "support/temp_database.h"
 #include "support/wait_for.h"
@@ -56,10 +57,7 @@ struct Host
         return server->snapshot().port;
     }
 
-    qint64 count()
-    {
-        return std::get<qint64>(db->select(u"SELECT COUNT(*) FROM notes"_s).rows.at(0).at(0));
-    }
+    qint64 count() { return countOn(db.db(), u"SELECT COUNT(*) FROM notes"_s); }
 };
 
 // A client machine: its own device file and connection manager.

@@ -87,10 +87,7 @@ protected:
         return rows;
     }
 
-    qint64 hostCount(const QString &sql)
-    {
-        return std::get<qint64>(host->select(sql).rows.at(0).at(0));
-    }
+    qint64 hostCount(const QString &sql) { return countOn(host.db(), sql); }
 
     TempDatabase host;
     RemoteServer server;

@@ -87,27 +87,28 @@ TEST_F(OrderRoundTrips, TheSalePathWaitsForOneReadPerCallBesidesItsTransaction)
     };
     const Step steps[] = {
         {"createOrder: the numbered insert alone", [&] { id = orders.createOrder(); }, 1},
-        {"addItem, a new line: opening, one read, commit",
-            [&] { orders.addItem(id, latte, std::nullopt); }, 3},
-        {"addItem, the same line again", [&] { orders.addItem(id, latte, std::nullopt); }, 3},
-        {"addItem, a second product", [&] { orders.addItem(id, water, std::nullopt); }, 3},
+        {"addItem, a new line: one read (the opening goes with it), then the writes and commit",
+            [&] { orders.addItem(id, latte, std::nullopt); }, 2},
+        {"addItem, the same line again", [&] { orders.addItem(id, latte, std::nullopt); }, 2},
+        {"addItem, a second product", [&] { orders.addItem(id, water, std::nullopt); }, 2},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
         EXPECT_EQ(roundTripsOf(step.call), step.roundTrips);
     }
 
-    // The payment: its opening, one read and its commit, besides what the stock step asks on
-    // its own (here, with stock not tracked, only its checks), measured alone in a transaction.
+    // The payment: one read (its opening goes with it) and its commit, besides what the stock step
+    // asks on its own (here, with stock not tracked, only its checks), measured alone in a
+    // transaction.
     const qint64 stockStep = roundTripsOf([&] {
         db->transaction([&] {
             InventoryRepository(StoreContext::internal(*db, clock.clock()))
                 .deductForOrder(id, cashier);
         });
-    }) - 2;
+    }) - 1;
     qint64 change = -1;
     EXPECT_EQ(roundTripsOf([&] { change = orders.pay(id, 100'000, PaymentMethod::cash, 200'000); }),
-        3 + stockStep);
+        2 + stockStep);
 
     EXPECT_EQ(change, 200'000 - 100'000);
     const CafeOrder paid = hostOrder(id);
@@ -217,6 +218,7 @@ TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirWritesAndTheListsInAFewRoundT
     // posted together, and the order's own lists are watched once its number comes back.
     qint64 before = connection->requestCount();
     auto opened = std::make_shared<std::optional<qint64>>();
+    auto tapOwn = std::make_shared<qint64>(-1); // counted on the worker as the line is in
     int jobsDone = 0;
     db->run(
         [&orders, opened] {
@@ -229,22 +231,30 @@ TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirWritesAndTheListsInAFewRoundT
             ++jobsDone;
         },
         [](std::exception_ptr e) { std::rethrow_exception(e); });
-    db->run([&orders, opened, this] { orders.addItem(**opened, latte, std::nullopt); }, &context,
-        [&] { ++jobsDone; }, [](std::exception_ptr e) { std::rethrow_exception(e); });
+    db->run(
+        [&orders, opened, tapOwn, before, this] {
+            orders.addItem(**opened, latte, std::nullopt);
+            *tapOwn = connection->requestCount() - before;
+        },
+        &context, [&] { ++jobsDone; }, [](std::exception_ptr e) { std::rethrow_exception(e); });
     ASSERT_TRUE(waitFor([&] { return jobsDone == 2; }, 20000));
     const qint64 id = **opened;
-    // The numbered insert, the line's opening, read and commit; the lists at most one more.
-    EXPECT_LE(settledTrips(before, id), 5) << "a tap on a new order";
+    // The numbered insert; the line's read, its opening with it; its writes and commit, with
+    // the reads of every list that follows. The order's own lists, watched once its number is
+    // back, have their first reads at most one crossing more when they begin after that commit.
+    EXPECT_EQ(*tapOwn, 3) << "a tap on a new order, its own jobs";
+    EXPECT_LE(settledTrips(before, id), 4) << "a tap on a new order";
 
-    // "+" on the chosen order: the lists' reads go with its commit.
+    // "+" on the chosen order: the line's read, then its commit with every list's reads.
     before = connection->requestCount();
     run([&] { orders.addItem(id, water, std::nullopt); });
-    EXPECT_LE(settledTrips(before, id), 3) << "a tap on the chosen order";
+    EXPECT_EQ(settledTrips(before, id), 2) << "a tap on the chosen order";
 
-    // A change made on the host reaches the client's lists through its notice.
+    // A change made on the host reaches the client's lists through its notice, and the lists
+    // it touches read the host in one crossing.
     OrderRepository hostOrders(StoreContext(host.db(), clock.clock(), session.actorFn()));
     hostOrders.addItem(id, latte, std::nullopt);
-    settledTrips(connection->requestCount(), id);
+    EXPECT_EQ(settledTrips(connection->requestCount(), id), 1) << "a change on the host";
 
     // The payment: what it asks itself (measured as the sale path test does), and nothing for
     // the lists.

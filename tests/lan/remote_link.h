@@ -47,6 +47,12 @@ inline std::unique_ptr<RemoteClient> connectTo(RemoteServer &server,
     return connection;
 }
 
+// The one integer a select on `db` gives, such as a count of rows, read on the calling thread.
+inline qint64 countOn(AppDatabase &db, const QString &sql)
+{
+    return std::get<qint64>(db.select(sql).rows.at(0).at(0));
+}
+
 // Runs `job` on the database's worker, as a screen's job runs, and waits for it (for
 // `timeoutMs` at most).
 template<class Job>

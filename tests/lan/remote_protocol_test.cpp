@@ -132,10 +132,7 @@ protected:
         return client;
     }
 
-    qint64 hostCount()
-    {
-        return std::get<qint64>(host.db->select(u"SELECT COUNT(*) FROM notes"_s).rows.at(0).at(0));
-    }
+    qint64 hostCount() { return countOn(host.db.db(), u"SELECT COUNT(*) FROM notes"_s); }
 
     struct Host
     {
@@ -242,8 +239,8 @@ TEST_F(RemoteDatabaseTest, WritesSentWithoutWaitingKeepTheirOrderAndTheirFailure
                     {QString::number(i), id}, noted);
         });
     });
-    // The transaction's opening and its commit: the five writes added no round trip.
-    EXPECT_EQ(client->connection->requestCount() - before, 2);
+    // The transaction's opening, its five writes and its commit cross the link together.
+    EXPECT_EQ(client->connection->requestCount() - before, 1);
     EXPECT_EQ(host.db->select(u"SELECT body FROM notes"_s).rows.at(0).at(0), SqlValue(u"012345"_s));
 
     for (const FollowUp &c : followUpsOfAFailure(*client)) {
@@ -260,6 +257,66 @@ TEST_F(RemoteDatabaseTest, WritesSentWithoutWaitingKeepTheirOrderAndTheirFailure
         EXPECT_EQ(client->run([&] { return client->db->select(u"SELECT 7"_s); }).rows.at(0).at(0),
             SqlValue(qint64(7)));
     }
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
+// A client names the transactions it opens, so an opening, the statements that name it and
+// its commit can all leave before any answer comes back; the host runs them in order once the
+// opening is done. A commit says how many failures of its transaction the client has read, and
+// the host refuses it while one more is still on its way: the transaction then stays open for
+// the client's rollback. A failed opening fails what names it, and a rollback of it is done.
+// An older client, which waits for the host to number its transaction, is served as before.
+TEST_F(RemoteDatabaseTest, ATransactionNamedByTheClientGoesWithoutWaitingAndCommitsOnlyWhatWasRead)
+{
+    auto client = connect();
+    const std::shared_ptr<RemoteTransport> link = client->connection->transport();
+    const auto control = [](int what, const LanValue &executor, LanValue extra = LanValue()) {
+        LanValue::List payload {qint64(remote::control), qint64(what), executor};
+        if (!extra.isNull())
+            payload.append(extra);
+        return LanValue(payload);
+    };
+    const auto insert = [](const QString &body, const LanValue &executor) {
+        return LanValue(LanValue::List {qint64(remote::statement), qint64(remote::noResult),
+            u"INSERT INTO notes (body) VALUES (?1)"_s, remote::argsToWire({body}), executor});
+    };
+    const auto failing = [](const LanValue &executor) {
+        return LanValue(LanValue::List {qint64(remote::statement), qint64(remote::noResult),
+            u"INSERT INTO missing VALUES (1)"_s, LanValue::List {}, executor});
+    };
+
+    qint64 before = client->connection->requestCount();
+    const RemoteTransport::Pending named[] = {link->send(control(remote::begin, LanValue(), 7)),
+        link->send(insert(u"một"_s, 7)), link->send(control(remote::commit, 7, 0))};
+    for (const RemoteTransport::Pending &answer : named)
+        answer();
+    EXPECT_EQ(client->connection->requestCount() - before, 1);
+    EXPECT_EQ(hostCount(), 1);
+
+    // A failure not read yet: the commit is refused, the rollback undoes the good insert too.
+    const RemoteTransport::Pending unread[]
+        = {link->send(control(remote::begin, LanValue(), 8)), link->send(insert(u"hai"_s, 8)),
+            link->send(failing(8)), link->send(control(remote::commit, 8, 0))};
+    unread[0]();
+    unread[1]();
+    EXPECT_THROW(unread[2](), SqlError);
+    EXPECT_THROW(unread[3](), DatabaseError);
+    EXPECT_EQ(server.activeExecutors().size(), 1);
+    link->request(control(remote::rollback, 8));
+    EXPECT_EQ(hostCount(), 1);
+
+    // An opening under a parent that is not open fails, and so does what names it.
+    const RemoteTransport::Pending orphan[]
+        = {link->send(control(remote::begin, 12345, 9)), link->send(insert(u"ba"_s, 9))};
+    EXPECT_THROW(orphan[0](), DatabaseError);
+    EXPECT_THROW(orphan[1](), DatabaseError);
+    link->request(control(remote::rollback, 9));
+
+    // The older client's way: the host numbers the transaction and commits without a count.
+    const qint64 number = remote::numberFromWire(link->request(control(remote::begin, LanValue())));
+    link->request(insert(u"bốn"_s, number));
+    link->request(control(remote::commit, number));
+    EXPECT_EQ(hostCount(), 2);
     EXPECT_TRUE(server.activeExecutors().isEmpty());
 }
 
@@ -315,8 +372,8 @@ TEST_F(RemoteDatabaseTest, AWriteBatchIsOneMessageAndFailsWithItsTransaction)
 
     before = client->connection->requestCount();
     client->run([&] { client->db->transaction([&] { client->db->writeBatch(appends); }); });
-    // The transaction's opening and its commit only.
-    EXPECT_EQ(client->connection->requestCount() - before, 2);
+    // The transaction's opening, the batch and the commit cross the link together.
+    EXPECT_EQ(client->connection->requestCount() - before, 1);
     EXPECT_EQ(body(), SqlValue(u"01234512345"_s));
 
     WriteBatch failing;

@@ -63,10 +63,14 @@ AppDatabase::AppDatabase(std::unique_ptr<QueryExecutor> executor, QObject *paren
     : QObject(parent)
     , executor_(std::move(executor))
     , tables_(std::make_unique<AppDatabaseTables>(*this))
-    , readAhead_(std::make_shared<ReadAhead>())
+    , readAhead_(std::make_shared<ReadAhead>(executor_->readsAhead()))
 {
-    executor_->setPeerUpdateSink(
-        [this](const TableUpdates &updates) { deliver(widenUpdates(updates), false); });
+    executor_->setPeerUpdateSink([this](const TableUpdates &updates) {
+        const TableUpdates widened = widenUpdates(updates);
+        // Due before any of them hears it: the first list that runs again reads for them all.
+        readAhead_->dueOnChange(widened);
+        deliver(widened, false);
+    });
 }
 
 AppDatabase::~AppDatabase()
@@ -197,6 +201,8 @@ void AppDatabase::throwTransactionLost(const char *what) const
 
 void AppDatabase::sendReadsAhead(QueryExecutor &executor, const TableUpdates &updates)
 {
+    if (!readAhead_->isActive())
+        return;
     if (!updates.isEmpty())
         readAhead_->dueOnChange(widenUpdates(updates));
     if (QList<SqlStatement> reads = readAhead_->take(); !reads.isEmpty())
@@ -206,7 +212,7 @@ void AppDatabase::sendReadsAhead(QueryExecutor &executor, const TableUpdates &up
 SqlResult AppDatabase::select(const QString &sql, const SqlArgs &args)
 {
     return onExecutor([&](QueryExecutor &executor) {
-        if (depth_ == 0) {
+        if (depth_ == 0 && readAhead_->isActive()) {
             ReadRecorder::record(*this, sql, args);
             sendReadsAhead(executor, {});
         }

@@ -62,6 +62,8 @@ public:
     // calls that follow from what they read, as long as nothing was written, and no change
     // reported by another machine came, in between. The local executor ignores them.
     virtual void readAhead(const QList<SqlStatement> &reads) { Q_UNUSED(reads) }
+    // Whether readAhead() does anything: when not, nobody needs to learn what to read ahead.
+    virtual bool readsAhead() const { return false; }
 
     // Runs statements without arguments one after another; stops at the first failure.
     virtual void executeBatch(const QStringList &statements) = 0;

@@ -8,12 +8,16 @@ thread_local ReadRecorder *currentRecorder = nullptr;
 
 void ReadAhead::watch(const void *watcher, const QSet<QString> &tables)
 {
+    if (!active_)
+        return;
     std::lock_guard lock(mutex_);
     watched_[watcher].tables = tables;
 }
 
 void ReadAhead::expect(const void *watcher, QList<SqlStatement> reads)
 {
+    if (!active_)
+        return;
     std::lock_guard lock(mutex_);
     const auto it = watched_.find(watcher);
     if (it != watched_.end())
@@ -22,6 +26,8 @@ void ReadAhead::expect(const void *watcher, QList<SqlStatement> reads)
 
 void ReadAhead::forget(const void *watcher)
 {
+    if (!active_)
+        return;
     std::lock_guard lock(mutex_);
     watched_.remove(watcher);
     due_.removeAll(watcher);
@@ -35,12 +41,16 @@ void ReadAhead::markDue(const void *watcher)
 
 void ReadAhead::due(const void *watcher)
 {
+    if (!active_)
+        return;
     std::lock_guard lock(mutex_);
     markDue(watcher);
 }
 
 void ReadAhead::dueOnChange(const TableUpdates &updates)
 {
+    if (!active_)
+        return;
     std::lock_guard lock(mutex_);
     for (auto it = watched_.cbegin(); it != watched_.cend(); ++it) {
         for (const TableUpdate &update : updates) {
@@ -54,6 +64,8 @@ void ReadAhead::dueOnChange(const TableUpdates &updates)
 
 QList<SqlStatement> ReadAhead::take()
 {
+    if (!active_)
+        return {};
     std::lock_guard lock(mutex_);
     QList<SqlStatement> reads;
     for (const void *watcher : std::as_const(due_))

@@ -17,10 +17,16 @@ class AppDatabase;
 // of one run after another. Each watcher (a live query) states the tables it reads and the
 // selects its latest run made; it is due when a run of it is about to start, or when a write
 // of one of its tables is about to be sent. What is read ahead is only ever a guess: a run
-// that makes other selects simply asks for them. Any thread may call it.
+// that makes other selects simply asks for them. Any thread may call it. An inactive one (its
+// database's executor reads nothing ahead) keeps nothing and costs nothing.
 class ReadAhead
 {
 public:
+    explicit ReadAhead(bool active)
+        : active_(active)
+    { }
+    bool isActive() const { return active_; }
+
     void watch(const void *watcher, const QSet<QString> &tables);
     // The selects the watcher's next run is expected to make.
     void expect(const void *watcher, QList<SqlStatement> reads);
@@ -41,6 +47,7 @@ private:
     };
     void markDue(const void *watcher);
 
+    const bool active_;
     std::mutex mutex_;
     QHash<const void *, Watched> watched_;
     QList<const void *> due_;

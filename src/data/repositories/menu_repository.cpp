@@ -2,6 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
+#include "data/db/tables/joined_select.h"
 #include "data/db/write_batch.h"
 #include "domain/app_exception.h"
 
@@ -39,6 +40,26 @@ std::unique_ptr<LiveQuery<QList<ProductOption>>> MenuRepository::watchOptions(
     auto query = o.select();
     query.where(o.productId.equals(productId) && o.isActive.equals(true)).orderBy({o.id.asc()});
     return watchRows(ctx_.db(), query);
+}
+
+std::unique_ptr<LiveQuery<QList<ProductOption>>> MenuRepository::watchCategoryOptions(
+    qint64 categoryId) const
+{
+    const auto &o = ctx_.db().productOptions();
+    const auto &p = ctx_.db().products();
+    JoinedSelect query(o);
+    query.innerJoin(p, p.id.equalsColumn(o.productId), false)
+        .where(p.categoryId.equals(categoryId) && o.isActive.equals(true))
+        .orderBy({o.id.asc()});
+    auto watched = std::make_unique<LiveQuery<QList<ProductOption>>>(
+        ctx_.db(), query.readsTables(), [query, &o] {
+            QList<ProductOption> options;
+            for (const JoinedRow &row : query.get())
+                options.append(row.readTable(o));
+            return options;
+        });
+    watched->expectReads({query.statement()});
+    return watched;
 }
 
 std::unique_ptr<LiveQuery<QList<DiningTable>>> MenuRepository::watchTables() const

@@ -43,6 +43,9 @@ public:
     std::unique_ptr<LiveQuery<QList<Category>>> watchCategories() const;
     std::unique_ptr<LiveQuery<QList<Product>>> watchProducts(qint64 categoryId) const;
     std::unique_ptr<LiveQuery<QList<ProductOption>>> watchOptions(qint64 productId) const;
+    // The active options of every product of a category, by id: what a tap on one of its
+    // products offers, known before the tap.
+    std::unique_ptr<LiveQuery<QList<ProductOption>>> watchCategoryOptions(qint64 categoryId) const;
     std::unique_ptr<LiveQuery<QList<DiningTable>>> watchTables() const;
 
     // The active options of a product, by id.

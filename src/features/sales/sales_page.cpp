@@ -370,6 +370,7 @@ void SalesPage::watchProducts()
         return;
     productsOf_ = shownCategory_;
     products_.reset();
+    options_.reset();
     productsModel_->setRows({});
     if (!shownCategory_)
         return;
@@ -378,6 +379,7 @@ void SalesPage::watchProducts()
         return;
     productsBody_->showLoading();
     products_ = services_.stores()->menu()->watchProducts(*shownCategory_);
+    options_ = services_.stores()->menu()->watchCategoryOptions(*shownCategory_);
     connect(products_.get(), &LiveQueryBase::changed, this, &SalesPage::showProducts);
 }
 
@@ -433,24 +435,38 @@ bool SalesPage::isSettled() const
 
 void SalesPage::addProduct(const Product &product)
 {
+    if (options_ && options_->value() && product.categoryId == productsOf_) {
+        QList<ProductOption> own;
+        for (const ProductOption &option : *options_->value()) {
+            if (option.productId == product.id)
+                own.append(option);
+        }
+        // From the event loop, as the store's answer came before: a picker is never opened
+        // inside the tap's own event.
+        QMetaObject::invokeMethod(
+            this, [this, product, own] { chooseAndAdd(product, own); }, Qt::QueuedConnection);
+        return;
+    }
     const auto menu = reachStore(this, [this] { return services_.stores()->menu(); });
     if (!menu)
         return;
     const qint64 productId = product.id;
     services_.jobs().db(
         this, [menu, productId] { return menu->optionsOf(productId); },
-        [this, product](const QList<ProductOption> &options) {
-            if (options.isEmpty()) {
-                addToOrder(product, std::nullopt);
-                return;
-            }
-            const QPointer<SalesPage> self(this);
-            const std::optional<OptionChoice> choice
-                = OptionPickerDialog(product, options, this).ask();
-            if (!self || !choice)
-                return;
-            addToOrder(product, choice->option);
-        });
+        [this, product](const QList<ProductOption> &options) { chooseAndAdd(product, options); });
+}
+
+void SalesPage::chooseAndAdd(const Product &product, const QList<ProductOption> &options)
+{
+    if (options.isEmpty()) {
+        addToOrder(product, std::nullopt);
+        return;
+    }
+    const QPointer<SalesPage> self(this);
+    const std::optional<OptionChoice> choice = OptionPickerDialog(product, options, this).ask();
+    if (!self || !choice)
+        return;
+    addToOrder(product, choice->option);
 }
 
 void SalesPage::addToOrder(const Product &product, const std::optional<ProductOption> &option)

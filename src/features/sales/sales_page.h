@@ -78,6 +78,8 @@ private:
     void showProducts();
     void watchProducts();
     void fitGrid();
+    // Adds `product` at once when it has no option, else once one is picked.
+    void chooseAndAdd(const Product &product, const QList<ProductOption> &options);
     void addToOrder(const Product &product, const std::optional<ProductOption> &option);
     QHash<qint64, QString> tableNames() const;
 
@@ -87,6 +89,8 @@ private:
     std::unique_ptr<LiveQuery<QList<DiningTable>>> tables_;
     std::unique_ptr<LiveQuery<QList<Category>>> categories_;
     std::unique_ptr<LiveQuery<QList<Product>>> products_;
+    // The options of the shown category's products, so a tap need not ask the store first.
+    std::unique_ptr<LiveQuery<QList<ProductOption>>> options_;
     std::optional<qint64> chosenCategory_;
     std::optional<qint64> shownCategory_;
     std::optional<qint64> productsOf_;

@@ -104,7 +104,8 @@ TEST_F(MenuStoreTest, DeactivatingACategoryHidesItsProductsButKeepsTheirRowsAndO
 
 TEST_F(MenuStoreTest, OptionsKeepTheirSignedDifferenceAndHideWhenDeactivated)
 {
-    const qint64 latte = menu.addProduct(menu.addCategory(u"Đồ uống"_s), u"Latte"_s, 45000);
+    const qint64 drinks = menu.addCategory(u"Đồ uống"_s);
+    const qint64 latte = menu.addProduct(drinks, u"Latte"_s, 45000);
     const qint64 small = menu.addOption(latte, u"Size S"_s, -5000);
     const qint64 large = menu.addOption(latte, u"Size L"_s, 10000);
     const qint64 oat = menu.addOption(latte, u"Sữa yến mạch"_s, 0);
@@ -112,6 +113,16 @@ TEST_F(MenuStoreTest, OptionsKeepTheirSignedDifferenceAndHideWhenDeactivated)
     menu.deactivateOption(large);
     EXPECT_EQ(idsOf(menu.optionsOf(latte)), (QList<qint64> {small, oat}));
     EXPECT_EQ(idsOf(settled(menu.watchOptions(latte))), (QList<qint64> {small, oat}));
+
+    // A group's options, of every product in it and of no other group, follow each change.
+    const qint64 tea = menu.addProduct(drinks, u"Trà"_s, 20000);
+    const qint64 lemon = menu.addOption(tea, u"Chanh"_s, 0);
+    menu.addOption(menu.addProduct(menu.addCategory(u"Bánh"_s), u"Bánh mì"_s, 15000), u"Nóng"_s, 0);
+    const auto ofDrinks = menu.watchCategoryOptions(drinks);
+    EXPECT_EQ(idsOf(settled(ofDrinks)), (QList<qint64> {small, oat, lemon}));
+    const qint64 ice = menu.addOption(tea, u"Đá"_s, 0);
+    EXPECT_TRUE(waitFor([&] { return idsOf(*ofDrinks->value()).contains(ice); }));
+    EXPECT_EQ(idsOf(*ofDrinks->value()), (QList<qint64> {small, oat, lemon, ice}));
     menu.deactivateProduct(latte);
     EXPECT_FALSE(product(latte).isActive);
     EXPECT_EQ(menu.optionsOf(latte).size(), 2);

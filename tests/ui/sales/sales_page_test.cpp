@@ -55,6 +55,18 @@ protected:
         addOption(milkCoffee.id, QStringLiteral("Ít sữa"), -2000);
     }
 
+    // Writes the rows of the next dialog's list into `entries`, then picks row `row` of it.
+    static void pickInNextList(QStringList &entries, int row)
+    {
+        whenModalOpens([&entries, row](QDialog *dialog) {
+            auto *list = dialog->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                entries << list->item(i)->text();
+            list->setCurrentRow(row);
+            emit list->itemActivated(list->currentItem());
+        });
+    }
+
     // Waits until the cart shows `count` lines of the selected order.
     static bool cartShows(SalesPage &page, int count)
     {
@@ -177,6 +189,27 @@ TEST_F(SalesPageTest, TheOptionPickerDecidesWhatIsAdded)
     EXPECT_EQ(added[0].unitPriceVnd, 25000);
     EXPECT_EQ(added[1].optionSnapshot, QStringLiteral("Size L"));
     EXPECT_EQ(added[1].unitPriceVnd, 30000);
+}
+
+// A tap reads the product's options from the menu on screen, which follows every change, so
+// the picker opens without a trip to the store first, even while the store is busy.
+TEST_F(SalesPageTest, ATapOffersTheOptionsTheMenuOnScreenHoldsWithoutAskingTheStore)
+{
+    auto page = open();
+    addOption(milkCoffee.id, QStringLiteral("Đá riêng"), 0);
+    drainLanes();
+
+    QStringList entries;
+    pickInNextList(entries, 1);
+    WorkerHold busy(*services().database());
+    page->addProduct(milkCoffee);
+    ASSERT_TRUE(waitFor([&] { return !entries.isEmpty(); }, 2000))
+        << "the picker waited for the store";
+    EXPECT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries.last(), QStringLiteral("Đá riêng"));
+    busy.open();
+    ASSERT_TRUE(cartShows(*page, 1));
+    EXPECT_EQ(lines(*selected()).first().optionSnapshot, QStringLiteral("Size L"));
 }
 
 TEST_F(SalesPageTest, ANewOrderStaysSelectedWhenAddingFails)
@@ -1313,13 +1346,7 @@ TEST_F(SalesPageTest, ChooserOpensTablesAndReopensABusyOne)
     EXPECT_TRUE(page->openOrdersModel()->index(0).data().toString().endsWith(QStringLiteral(" · Sân 1")));
 
     QStringList entries;
-    whenModalOpens([&](QDialog *dialog) {
-        auto *list = dialog->findChild<QListWidget *>();
-        for (int row = 0; row < list->count(); ++row)
-            entries << list->item(row)->text();
-        list->setCurrentRow(2);
-        emit list->itemActivated(list->currentItem());
-    });
+    pickInNextList(entries, 2);
     page->newOrder();
     EXPECT_EQ(entries,
         (QStringList {QStringLiteral("Mang đi"), QStringLiteral("Giao hàng qua app…"),
