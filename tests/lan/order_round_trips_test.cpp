@@ -452,9 +452,9 @@ TEST_F(OrderRoundTrips, APaymentThatDeductsStockReadsItsRecipesAndLevelsTogether
     const qint64 before = connection->requestCount();
     run([&] { orders.pay(id, lists.order->value()->totalVnd, PaymentMethod::cash, 200'000); });
     const qint64 paymentOwn = connection->requestCount() - before;
-    // Its opening, its read, the stock step's read, the savepoint's opening and end, and its
-    // commit.
-    EXPECT_LE(paymentOwn, 6) << "a payment that deducts stock";
+    // The order's read and the stock step's read; the opening and every write go with a
+    // crossing the payment waits for anyway, up to the savepoint's end and the commit.
+    EXPECT_LE(paymentOwn, 4) << "a payment that deducts stock";
     EXPECT_TRUE(settled());
     EXPECT_EQ(connection->requestCount() - before, paymentOwn) << "the lists follow with it";
 
