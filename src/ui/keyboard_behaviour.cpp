@@ -2,6 +2,7 @@
 
 #include "ui/app_dialog.h"
 #include "ui/focus_owner.h"
+#include "ui/money_field.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -117,6 +118,10 @@ private:
     {
         if (keepsEnter(target))
             return false;
+        // An amount that reads two ways says so at Enter, whatever Enter then presses: the
+        // action it refuses is often disabled, and the person would otherwise see nothing.
+        if (auto *field = qobject_cast<MoneyField *>(target->parentWidget()))
+            field->explainIfUnclear();
         QAbstractButton *action = enterActionFor(target);
         if (auto *dialog = qobject_cast<AppDialog *>(target->window()))
             return dialog->answerEnter(target, action);

@@ -5,7 +5,6 @@
 #include "ui/thousands_input_formatter.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -114,11 +113,6 @@ bool MoneyField::eventFilter(QObject *watched, QEvent *event)
         placeSuffix();
     if (watched == edit_ && event->type() == QEvent::FocusOut)
         explainIfUnclear();
-    if (watched == edit_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            explainIfUnclear();
-    }
     return QWidget::eventFilter(watched, event);
 }
 

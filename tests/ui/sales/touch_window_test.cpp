@@ -20,6 +20,7 @@
 #include "shell/main_window.h"
 #include "shell/shell_fixture.h"
 #include "ui/modal_windows.h"
+#include "ui/money_field.h"
 #include "widget_test_support.h"
 #include "window_input.h"
 
@@ -523,6 +524,25 @@ TEST_P(TouchWindowTest, ThePaymentTotalStaysInSightBesideARefusal)
     });
     EXPECT_TRUE(hidden.isEmpty()) << "the total is out of sight beside a refusal for "
                                   << hidden.join(QStringLiteral(", ")).toStdString();
+}
+
+// Enter on an amount that reads two ways presses nothing (the payment is refused) and says why
+// at once, not only once the person leaves the field.
+TEST_P(TouchWindowTest, EnterOnAnUnclearCashAmountSaysWhyAtOnce)
+{
+    bool explained = false;
+    bool stayed = false;
+    payForOneCard([&](PaymentDialog &payment) {
+        QLineEdit *cash = payment.cashField()->lineEdit();
+        cash->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(cash, QStringLiteral("7.5"));
+        QTest::keyClick(cash, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        explained = payment.cashField()->noteLabel()->isVisible();
+        stayed = payment.isVisible() && cash->hasFocus();
+    });
+    EXPECT_TRUE(explained) << "no sentence under the cash field after Enter";
+    EXPECT_TRUE(stayed);
 }
 
 TEST_P(TouchWindowTest, TheChosenGroupAndTheLineJustAddedAreInView)
