@@ -13,7 +13,8 @@
 //   and the shift summary as the shift screen watches it): a product tap with no order
 //   selected until the cart shows the line, a tap on the selected order until the cart shows
 //   the second line, and "Thanh toán" confirmed until "Đã thanh toán" shows and the cart is
-//   cleared.
+//   cleared (confirmed once the dialog has read the order, as a person reading the total does,
+//   and in every other round as soon as the button can be pressed).
 //
 // KORVANE_BENCH_DELAY_MS puts a forwarder of this benchmark's own between client and host that
 // delays every byte by that many milliseconds each way, as a shop's Wi-Fi does; the client's
@@ -389,11 +390,14 @@ struct Machine
 
 struct ScreenTimes
 {
-    std::vector<double> tapNew, tapMore, pay;
+    // A payment is confirmed once its dialog has read the order, as a person who reads the
+    // total does (`pay`), or in every other round as soon as the button can be pressed
+    // (`payAtOnce`), when it may wait behind that read.
+    std::vector<double> tapNew, tapMore, pay, payAtOnce;
     std::vector<double> requestsPerRound;
     // The round trips the person waited for: from the tap (or the confirmation) until the
     // screen showed its outcome.
-    std::vector<double> tripsNew, tripsMore, tripsPay;
+    std::vector<double> tripsNew, tripsMore, tripsPay, tripsPayAtOnce;
 };
 
 void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes &times,
@@ -442,15 +446,16 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
 
         SteadyClock::time_point confirmed, paidAt;
         bool paidShown = false;
+        const bool atOnce = round % 2 == 1;
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *payment = qobject_cast<PaymentDialog *>(modal)) {
-                // One click once it can be pressed (its order read): the dialog stays up,
-                // busy, while the payment is recorded.
-                if (confirmed == SteadyClock::time_point()
-                    && payment->confirmButton()->isEnabled()) {
+                // One click once it can be pressed: the dialog stays up, busy, while the
+                // payment is recorded.
+                if (confirmed == SteadyClock::time_point() && payment->confirmButton()->isEnabled()
+                    && (atOnce || payment->hasReadTheOrder())) {
                     confirmed = SteadyClock::now();
                     trips = requests();
                     payment->confirmButton()->click();
@@ -482,8 +487,8 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
         if (!spinUntil([&] { return paidShown && !services.selectedOrder().value(); }))
             fail("a payment did not clear the cart");
         poll.stop();
-        times.pay.push_back(ms(std::max(cleared, paidAt) - confirmed));
-        times.tripsPay.push_back(double(requests() - trips));
+        (atOnce ? times.payAtOnce : times.pay).push_back(ms(std::max(cleared, paidAt) - confirmed));
+        (atOnce ? times.tripsPayAtOnce : times.tripsPay).push_back(double(requests() - trips));
         // The lists settle before the next round, so its requests are its own.
         spinUntil([&] { return page->isSettled() && !summary.isLoading(); });
         times.requestsPerRound.push_back(double(requests() - before));
@@ -651,6 +656,7 @@ int main(int argc, char **argv)
     report("tap, new take-away order", clientScreen.tapNew, hostScreen.tapNew);
     report("tap, selected order", clientScreen.tapMore, hostScreen.tapMore);
     report("confirm → paid, cart cleared", clientScreen.pay, hostScreen.pay);
+    report("the same, confirmed at once", clientScreen.payAtOnce, hostScreen.payAtOnce);
     // The floor of a step on the client: the till's own step plus one round trip; the goal is
     // the till's own plus three.
     const double trip = statsOf(clientTrip).median;
@@ -665,6 +671,7 @@ int main(int argc, char **argv)
     floorLine("tap, new take-away order", clientScreen.tapNew, hostScreen.tapNew);
     floorLine("tap, selected order", clientScreen.tapMore, hostScreen.tapMore);
     floorLine("confirm → paid, cart cleared", clientScreen.pay, hostScreen.pay);
+    floorLine("the same, confirmed at once", clientScreen.payAtOnce, hostScreen.payAtOnce);
     const auto tripsLine = [](const char *name, const std::vector<double> &trips) {
         const Stats t = statsOf(trips);
         std::printf("%-30s median %.0f, p99 %.0f\n", name, t.median, t.p99);
@@ -672,6 +679,7 @@ int main(int argc, char **argv)
     tripsLine("round trips per tap", clientScreen.tripsNew);
     tripsLine("round trips per \"+\"", clientScreen.tripsMore);
     tripsLine("round trips per payment", clientScreen.tripsPay);
+    tripsLine("the same, confirmed at once", clientScreen.tripsPayAtOnce);
     const Stats perRound = statsOf(clientScreen.requestsPerRound);
     std::printf("%-30s median %.0f, p99 %.0f (two taps and a payment, the live lists included)\n",
         "client requests per round", perRound.median, perRound.p99);

@@ -43,6 +43,14 @@ LanValue RemoteExecutor::requestWithReadsAhead(const LanValue &payload)
 LanValue RemoteExecutor::exchange(
     const LanValue &payload, bool keepsReadsAhead, bool withReadsAhead)
 {
+    QList<LanValue> one;
+    one.append(payload); // one item, whatever it holds
+    return exchangeTogether(one, keepsReadsAhead, withReadsAhead).first();
+}
+
+QList<LanValue> RemoteExecutor::exchangeTogether(
+    const QList<LanValue> &payloads, bool keepsReadsAhead, bool withReadsAhead)
+{
     if (closed_)
         throw DatabaseError(u"The database is closed."_s);
     if (!keepsReadsAhead)
@@ -51,26 +59,43 @@ LanValue RemoteExecutor::exchange(
     // Sent before the answers of the requests sent without waiting are read: the host runs
     // them in order, a commit only when none failed unseen (see commit), and whatever else
     // ran after a failed one is rolled back with the level that failure ends.
-    const RemoteTransport::Pending answer = transport_->send(payload);
+    QList<RemoteTransport::Pending> answers;
+    answers.reserve(payloads.size());
+    for (const LanValue &payload : payloads)
+        answers.append(transport_->send(payload));
     if (withReadsAhead)
         sendReadsAhead();
     try {
         collectUnanswered();
     } catch (...) {
-        // Its own answer, right behind, is read too: the host is done with it (a commit it
-        // refused among them) before the caller's rollback goes out.
+        // Their own answers, right behind, are read too: the host is done with them (a
+        // commit it refused among them) before the caller's rollback goes out.
+        for (const RemoteTransport::Pending &answer : answers) {
+            try {
+                answer();
+            } catch (...) { }
+        }
+        readAnswers_.clear();
+        throw;
+    }
+    // Every answer is read before the first failure is thrown, so that the host is done
+    // with all of them and each failure is counted as told.
+    QList<LanValue> results;
+    results.reserve(answers.size());
+    std::exception_ptr failure;
+    for (const RemoteTransport::Pending &answer : answers) {
         try {
-            answer();
-        } catch (...) { }
-        readAnswers_.clear();
-        throw;
+            results.append(awaitAnswer(answer, depth));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
-    try {
-        return awaitAnswer(answer, depth);
-    } catch (...) {
+    if (failure) {
         readAnswers_.clear();
-        throw;
+        std::rethrow_exception(failure);
     }
+    return results;
 }
 
 LanValue RemoteExecutor::awaitAnswer(const RemoteTransport::Pending &answer, int depth)
@@ -257,6 +282,29 @@ LanValue RemoteExecutor::statement(int method, const QString &sql, const SqlArgs
 SqlResult RemoteExecutor::select(const QString &sql, const SqlArgs &args)
 {
     return remote::rowsFromWire(statement(remote::rows, sql, args));
+}
+
+QList<SqlResult> RemoteExecutor::selectTogether(const QList<SqlStatement> &reads)
+{
+    if (reads.size() < 2)
+        return QueryExecutor::selectTogether(reads);
+    ensureOpen();
+    const LanValue executor = currentExecutor();
+    QList<LanValue> payloads;
+    payloads.reserve(reads.size());
+    for (const SqlStatement &read : reads)
+        payloads.append(LanValue(LanValue::List {qint64(remote::statement), qint64(remote::rows),
+            read.sql, remote::argsToWire(read.args), executor}));
+    // Outside a transaction the reads queued to go ahead leave first, as before any select,
+    // and stay good: nothing is written.
+    const bool outside = levels_.isEmpty();
+    if (outside)
+        sendReadsAhead();
+    QList<SqlResult> results;
+    results.reserve(reads.size());
+    for (const LanValue &answer : exchangeTogether(payloads, outside, false))
+        results.append(remote::rowsFromWire(answer));
+    return results;
 }
 
 qint64 RemoteExecutor::insert(const QString &sql, const SqlArgs &args)

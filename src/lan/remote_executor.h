@@ -46,6 +46,8 @@ public:
 
     void ensureOpen() override;
     SqlResult select(const QString &sql, const SqlArgs &args) override;
+    // The selects leave one behind the other and their answers are read once all are sent.
+    QList<SqlResult> selectTogether(const QList<SqlStatement> &reads) override;
     qint64 insert(const QString &sql, const SqlArgs &args) override;
     qint64 update(const QString &sql, const SqlArgs &args) override;
     void execute(const QString &sql, const SqlArgs &args) override;
@@ -83,6 +85,10 @@ private:
     LanValue request(const LanValue &payload, bool keepsReadsAhead = false);
     LanValue requestWithReadsAhead(const LanValue &payload);
     LanValue exchange(const LanValue &payload, bool keepsReadsAhead, bool withReadsAhead);
+    // As exchange, for several payloads sent one behind the other before any answer is read;
+    // throws the first failure once every answer is read.
+    QList<LanValue> exchangeTogether(
+        const QList<LanValue> &payloads, bool keepsReadsAhead, bool withReadsAhead);
     // Waits for `answer`, a request of level `depth`, and returns it; a failure it throws is
     // one that level's caller is told of.
     LanValue awaitAnswer(const RemoteTransport::Pending &answer, int depth);

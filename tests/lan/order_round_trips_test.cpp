@@ -97,18 +97,18 @@ TEST_F(OrderRoundTrips, TheSalePathWaitsForOneReadPerCallBesidesItsTransaction)
         EXPECT_EQ(roundTripsOf(step.call), step.roundTrips);
     }
 
-    // The payment: one read (its opening goes with it) and its commit, besides what the stock step
-    // asks on its own (here, with stock not tracked, only its checks), measured alone in a
-    // transaction.
-    const qint64 stockStep = roundTripsOf([&] {
+    // The payment: one read (its opening and the stock step's read go with it) and its commit,
+    // besides what the stock step asks after its read (here, with stock not tracked, nothing),
+    // measured alone in a transaction.
+    const qint64 stockStepAfterItsRead = roundTripsOf([&] {
         db->transaction([&] {
             InventoryRepository(StoreContext::internal(*db, clock.clock()))
                 .deductForOrder(id, cashier);
         });
-    }) - 1;
+    }) - 2;
     qint64 change = -1;
     EXPECT_EQ(roundTripsOf([&] { change = orders.pay(id, 100'000, PaymentMethod::cash, 200'000); }),
-        2 + stockStep);
+        2 + stockStepAfterItsRead);
 
     EXPECT_EQ(change, 200'000 - 100'000);
     const CafeOrder paid = hostOrder(id);
@@ -398,9 +398,9 @@ struct StockLists
 };
 
 // A payment that deducts stock, with a line whose option changes its recipe and a line with
-// no recipe: it waits for its own read, one read of the stock step (the tracking start, the
-// open sale movements, the recipes, the option's changes and the ingredients' levels
-// together) and the ends of its transaction and of the stock step's savepoint, however many
+// no recipe: it waits for its own read together with the stock step's (the tracking start,
+// the open sale movements, the recipes, the option's changes and the ingredients' levels),
+// and the ends of its transaction and of the stock step's savepoint, however many
 // lines, recipes and ingredients the order has; its writes go without waiting. Every list the
 // client watches, the stock's among them, then shows what the host holds.
 TEST_F(OrderRoundTrips, APaymentThatDeductsStockReadsItsRecipesAndLevelsTogether)
@@ -452,9 +452,9 @@ TEST_F(OrderRoundTrips, APaymentThatDeductsStockReadsItsRecipesAndLevelsTogether
     const qint64 before = connection->requestCount();
     run([&] { orders.pay(id, lists.order->value()->totalVnd, PaymentMethod::cash, 200'000); });
     const qint64 paymentOwn = connection->requestCount() - before;
-    // The order's read and the stock step's read; the opening and every write go with a
-    // crossing the payment waits for anyway, up to the savepoint's end and the commit.
-    EXPECT_LE(paymentOwn, 4) << "a payment that deducts stock";
+    // The order's read with the stock step's; the opening and every write go with a crossing
+    // the payment waits for anyway, up to the savepoint's end and the commit.
+    EXPECT_LE(paymentOwn, 3) << "a payment that deducts stock";
     EXPECT_TRUE(settled());
     EXPECT_EQ(connection->requestCount() - before, paymentOwn) << "the lists follow with it";
 

@@ -395,6 +395,58 @@ TEST_F(RemoteDatabaseTest, AWriteBatchIsOneMessageAndFailsWithItsTransaction)
     EXPECT_TRUE(server.activeExecutors().isEmpty());
 }
 
+// Reads a caller needs together leave one behind the other and cost one crossing, inside a
+// transaction behind its opening and its unanswered writes (which they see) as outside one.
+// A failed one is thrown once all are answered, and counts as read: the caller that carries
+// on past it can still commit.
+TEST_F(RemoteDatabaseTest, SelectsSentTogetherCrossOnceAndAFailedOneLeavesTheTransactionUsable)
+{
+    auto client = connect();
+    const QList<SqlStatement> reads {{u"SELECT COUNT(*) FROM notes"_s, {}},
+        {u"SELECT ?1 + 1"_s, {qint64(41)}}, {u"SELECT body FROM notes ORDER BY id"_s, {}}};
+    const auto value = [](const SqlResult &result) { return result.rows.value(0).value(0); };
+    client->run([&] { client->db->select(u"SELECT 1"_s); }); // opened
+
+    qint64 before = client->connection->requestCount();
+    const QList<SqlResult> outside = client->run([&] { return client->db->selectTogether(reads); });
+    EXPECT_EQ(client->connection->requestCount() - before, 1);
+    ASSERT_EQ(outside.size(), 3);
+    EXPECT_EQ(value(outside.at(0)), SqlValue(qint64(0)));
+    EXPECT_EQ(value(outside.at(1)), SqlValue(qint64(42)));
+    EXPECT_TRUE(outside.at(2).rows.isEmpty());
+
+    before = client->connection->requestCount();
+    const QList<SqlResult> inside = client->run([&] {
+        return client->db->transaction([&] {
+            client->db->writeUnanswered(u"INSERT INTO notes (body) VALUES ('trong')"_s, {},
+                {TableUpdate {u"notes"_s, UpdateKind::insert}});
+            return client->db->selectTogether(reads);
+        });
+    });
+    // The opening, the write and the three reads; then the commit.
+    EXPECT_EQ(client->connection->requestCount() - before, 2);
+    EXPECT_EQ(value(inside.at(0)), SqlValue(qint64(1)));
+    EXPECT_EQ(value(inside.at(2)), SqlValue(u"trong"_s));
+
+    const QList<SqlStatement> withAFailure {reads.at(1), {u"SELECT * FROM missing"_s, {}},
+        {u"SELECT * FROM missing_too"_s, {}}, reads.at(0)};
+    bool failed = false;
+    client->run([&] {
+        client->db->transaction([&] {
+            try {
+                client->db->selectTogether(withAFailure);
+            } catch (const SqlError &) {
+                failed = true;
+            }
+            client->db->writeUnanswered(u"INSERT INTO notes (body) VALUES ('sau')"_s, {},
+                {TableUpdate {u"notes"_s, UpdateKind::insert}});
+        });
+    });
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(hostCount(), 2);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
 // A client's sale deduction against the host's shop rows: products, their recipes and orders.
 class RemoteStockTest : public RemoteDatabaseTest
 {

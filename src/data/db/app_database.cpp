@@ -220,6 +220,18 @@ SqlResult AppDatabase::select(const QString &sql, const SqlArgs &args)
     });
 }
 
+QList<SqlResult> AppDatabase::selectTogether(const QList<SqlStatement> &reads)
+{
+    return onExecutor([&](QueryExecutor &executor) {
+        if (depth_ == 0 && readAhead_->isActive()) {
+            for (const SqlStatement &read : reads)
+                ReadRecorder::record(*this, read.sql, read.args);
+            sendReadsAhead(executor, {});
+        }
+        return executor.selectTogether(reads);
+    });
+}
+
 qint64 AppDatabase::insertReturningId(
     const QString &sql, const SqlArgs &args, const TableUpdates &updates)
 {

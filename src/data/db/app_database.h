@@ -91,6 +91,10 @@ public:
     // Rows of a select. `sql` uses positional parameters ?1 … ?n bound to `args`.
     SqlResult select(const QString &sql, const SqlArgs &args = {});
 
+    // The rows of several selects, in order (QueryExecutor::selectTogether): over the LAN
+    // they cross the link together.
+    QList<SqlResult> selectTogether(const QList<SqlStatement> &reads);
+
     // An INSERT; returns the new row's id and reports `updates`.
     qint64 insertReturningId(const QString &sql, const SqlArgs &args, const TableUpdates &updates);
 

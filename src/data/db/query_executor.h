@@ -30,6 +30,19 @@ public:
     // The rows of a query: the result-column names and each row's values.
     virtual SqlResult select(const QString &sql, const SqlArgs &args) = 0;
 
+    // The rows of several selects, in order, as select() gives each. An executor whose every
+    // answer crosses a network sends them all before it waits for the first, so that reads
+    // a caller needs together cost one crossing. Throws the first failure; none of the rows
+    // are returned then.
+    virtual QList<SqlResult> selectTogether(const QList<SqlStatement> &reads)
+    {
+        QList<SqlResult> results;
+        results.reserve(reads.size());
+        for (const SqlStatement &read : reads)
+            results.append(select(read.sql, read.args));
+        return results;
+    }
+
     // Runs an INSERT; returns the id of the row it inserted last.
     virtual qint64 insert(const QString &sql, const SqlArgs &args) = 0;
 

@@ -222,16 +222,29 @@ template<class T> void appendOnce(QList<T> &list, const T &value)
 
 } // namespace
 
+SqlStatement InventoryRepository::saleDeductionRead(qint64 orderId)
+{
+    static const QString sql = saleDeductionSql();
+    return {sql, openSaleArgs(orderId) << SqlValue(kStartKey)};
+}
+
 InventoryRepository::SaleDeduction InventoryRepository::prepareDeduction(
     qint64 orderId, const std::optional<Actor> &actor) const
+{
+    if (!ctx_.isInternal())
+        throw permissionDenied();
+    const SqlStatement read = saleDeductionRead(orderId);
+    return prepareDeduction(orderId, ctx_.db().select(read.sql, read.args), actor);
+}
+
+InventoryRepository::SaleDeduction InventoryRepository::prepareDeduction(
+    qint64 orderId, const SqlResult &parts, const std::optional<Actor> &actor) const
 {
     // Only a payment deducts, through the program's own context: a person's call could
     // otherwise take the stock of an order twice.
     if (!ctx_.isInternal())
         throw permissionDenied();
     SaleDeduction deduction;
-    static const QString sql = saleDeductionSql();
-    const SqlResult parts = ctx_.db().select(sql, openSaleArgs(orderId) << SqlValue(kStartKey));
     if (parts.rows.isEmpty())
         return deduction;
     const QList<SqlValue> &first = parts.rows.first();

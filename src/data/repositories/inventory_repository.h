@@ -88,6 +88,11 @@ public:
     };
     // Reads and computes; writes nothing. Refuses a person's context as deductForOrder does.
     SaleDeduction prepareDeduction(qint64 orderId, const std::optional<Actor> &actor) const;
+    // The one read prepareDeduction makes, for a caller that sends it together with its own
+    // (AppDatabase::selectTogether), and the computation from its rows.
+    static SqlStatement saleDeductionRead(qint64 orderId);
+    SaleDeduction prepareDeduction(
+        qint64 orderId, const SqlResult &parts, const std::optional<Actor> &actor) const;
     // Writes what prepareDeduction computed, in the same transaction; returns how many
     // movements. On a failure none of them remain. Refuses a person's context too.
     int writeDeduction(const SaleDeduction &deduction) const;

@@ -485,7 +485,10 @@ qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
 {
     return ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::sell);
-        const PaymentView view = readForPayment(orderId);
+        const InventoryRepository stock(ctx_.asInternal());
+        // The stock step's read crosses with the order's: a tablet waits once for both.
+        const PaymentView view
+            = readForPayment(orderId, InventoryRepository::saleDeductionRead(orderId));
         const CafeOrder &order = view.order;
         checkOpen(order);
         if (!view.hasLines)
@@ -501,9 +504,10 @@ qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
         if (cleanedDetail.size() > maxPaymentDetailLength)
             throw AppException(QStringLiteral("Chi tiết thanh toán tối đa 40 ký tự."));
 
-        const InventoryRepository stock(ctx_.asInternal());
         std::optional<InventoryRepository::SaleDeduction> deduction;
-        runStockStep("deduction", [&] { deduction = stock.prepareDeduction(orderId, actor); });
+        if (view.stockParts)
+            runStockStep("deduction",
+                [&] { deduction = stock.prepareDeduction(orderId, *view.stockParts, actor); });
         // Written without waiting for its answer, after the stock step's read (which reads
         // nothing of it) so that the read need not wait for it, and outside the step's
         // savepoint: its failure then surfaces at the latest at the commit and undoes the whole
@@ -758,7 +762,8 @@ OrderWithItems OrderRepository::readOpenWithLines(qint64 orderId) const
     return read;
 }
 
-OrderRepository::PaymentView OrderRepository::readForPayment(qint64 orderId) const
+OrderRepository::PaymentView OrderRepository::readForPayment(
+    qint64 orderId, const SqlStatement &stockRead) const
 {
     const auto &o = ctx_.db().orders();
     const auto &i = ctx_.db().orderItems();
@@ -768,10 +773,27 @@ OrderRepository::PaymentView OrderRepository::readForPayment(qint64 orderId) con
     query.addColumn(shiftId);
     query.leftOuterJoin(i, i.orderId.equalsColumn(o.id), false).addColumn(lineCount);
     query.where(o.id.equals(orderId)).groupBy({o.id.expression()});
-    const std::optional<JoinedRow> row = query.getSingleOrNull();
-    if (!row)
-        throw SingleRowError(o.sqlName(), 0);
-    return {row->readTable(o), row->read(lineCount) > 0, row->read(shiftId)};
+    const SqlStatement orderRead = query.statement();
+    QList<SqlResult> results;
+    try {
+        results = ctx_.db().selectTogether({orderRead, stockRead});
+    } catch (const SqlError &e) {
+        if (e.transactionLost())
+            throw;
+        results = {ctx_.db().select(orderRead.sql, orderRead.args)};
+    } catch (const std::exception &) {
+        results = {ctx_.db().select(orderRead.sql, orderRead.args)};
+    }
+    const QList<JoinedRow> rows = query.read(results.first());
+    if (rows.size() != 1)
+        throw SingleRowError(o.sqlName(), rows.size());
+    const JoinedRow &row = rows.first();
+    std::optional<SqlResult> stockParts;
+    if (results.size() > 1)
+        stockParts = results.at(1);
+    else
+        qCWarning(lcDatabase, "The stock read of a payment failed; its stock step is skipped.");
+    return {row.readTable(o), row.read(lineCount) > 0, row.read(shiftId), std::move(stockParts)};
 }
 
 void OrderRepository::recalculate(qint64 orderId)

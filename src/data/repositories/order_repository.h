@@ -178,14 +178,17 @@ private:
     // requireOpen with the order's lines, in one read.
     OrderWithItems readOpenWithLines(qint64 orderId) const;
     // What a payment reads, in one statement: the order, whether it has a line, and the open
-    // shift's id (findOpenShift).
+    // shift's id (findOpenShift); with the rows of the stock step's read (`stockRead`), which
+    // crosses with it. A failure of that read alone leaves `stockParts` empty: the stock step
+    // is skipped then, as when the step itself fails.
     struct PaymentView
     {
         CafeOrder order;
         bool hasLines;
         std::optional<qint64> openShiftId;
+        std::optional<SqlResult> stockParts;
     };
-    PaymentView readForPayment(qint64 orderId) const;
+    PaymentView readForPayment(qint64 orderId, const SqlStatement &stockRead) const;
     // Stores subtotal_vnd and total_vnd from the lines and the discount.
     void recalculate(qint64 orderId);
     // The same, from the order as its caller read it in this transaction (its discount as

@@ -73,6 +73,8 @@ public:
 
     // Follows `order`, a live query of the order being paid (see above).
     void follow(std::unique_ptr<LiveQuery<CafeOrder>> order);
+    // Whether the followed order has been read (or none is followed).
+    bool hasReadTheOrder() const { return !order_ || !order_->isLoading(); }
     // Shows `total` in place of the one shown; a different one while the dialog is open is
     // announced by totalChangedLabel().
     void setTotal(qint64 total);
