@@ -483,14 +483,15 @@ void CartPane::pay()
     const qint64 orderId = shown->id;
     const QPointer<CartPane> self(this);
     // The dialog closes only once the payment is stored; a refusal keeps what was entered. It
-    // follows the order, and the store takes the payment only for the total it showed last.
+    // follows the order through the cart's own live query (a tablet then waits for no read of
+    // it), and the store takes the payment only for the total it showed last.
     ScopedDialog<PaymentDialog> dialog(shown->totalVnd, &services_, this,
         [orders, orderId](const PaymentInput &payment) {
             return orders->pay(orderId, payment.shownTotalVnd, payment.method,
                 payment.cashReceivedVnd, payment.detail);
         },
         services_.jobs());
-    dialog->follow(orders->watchOrder(orderId));
+    dialog->follow(order_);
     ending_ = true;
     const bool paid = dialog.exec();
     if (!self)

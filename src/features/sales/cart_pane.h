@@ -96,7 +96,8 @@ private:
     std::optional<qint64> shownId_;
     // The shown order's lines were read at least once.
     bool linesRead_ = false;
-    std::unique_ptr<LiveQuery<CafeOrder>> order_;
+    // Shared with the payment dialog, which follows the same order without reading it again.
+    std::shared_ptr<LiveQuery<CafeOrder>> order_;
     std::unique_ptr<LiveQuery<QList<OrderItem>>> items_;
     std::unique_ptr<LiveQuery<QList<KitchenCancel>>> cancels_;
     std::unique_ptr<LiveQuery<QList<DiningTable>>> tables_;

@@ -181,7 +181,7 @@ PaymentDialog::PaymentDialog(
     choose(PaymentMethod::cash);
 }
 
-void PaymentDialog::follow(std::unique_ptr<LiveQuery<CafeOrder>> order)
+void PaymentDialog::follow(std::shared_ptr<LiveQuery<CafeOrder>> order)
 {
     order_ = std::move(order);
     connect(order_.get(), &LiveQueryBase::changed, this, &PaymentDialog::onOrderChanged);

@@ -71,8 +71,9 @@ public:
     // What became of a payment whose answer was lost, once known; empty otherwise.
     QString outcome() const { return outcome_; }
 
-    // Follows `order`, a live query of the order being paid (see above).
-    void follow(std::unique_ptr<LiveQuery<CafeOrder>> order);
+    // Follows `order`, a live query of the order being paid (see above), which may already
+    // have read it.
+    void follow(std::shared_ptr<LiveQuery<CafeOrder>> order);
     // Whether the followed order has been read (or none is followed).
     bool hasReadTheOrder() const { return !order_ || !order_->isLoading(); }
     // Shows `total` in place of the one shown; a different one while the dialog is open is
@@ -112,7 +113,7 @@ private:
     qint64 total_;
     QLabel *totalValue_;
     QLabel *totalChanged_;
-    std::unique_ptr<LiveQuery<CafeOrder>> order_;
+    std::shared_ptr<LiveQuery<CafeOrder>> order_;
     PaymentMethod method_ = PaymentMethod::cash;
     QHash<int, QAbstractButton *> chips_;
     QWidget *cashPart_;

@@ -416,6 +416,46 @@ TEST_F(LanScreens, QuickTapsOnAClientEachCountOnTheHost)
     EXPECT_EQ(quantityOnHost(), 5);
 }
 
+// "Thanh toán" on a tablet shows the total the cart shows and follows the order through the
+// cart's own live list: the dialog asks the host for nothing before it can be confirmed, so a
+// cashier who confirms at once waits for the payment alone.
+TEST_F(LanScreens, APaymentDialogOnATabletFollowsTheOrderWithoutReadingItAgain)
+{
+    TestHost host;
+    const int port = freePort();
+    startAsClientOf(host, port);
+    pairOn(host, u"Tablet"_s);
+    host.server.start(port);
+    ASSERT_TRUE(signInOnHost());
+
+    const auto [category, latte] = addLatte();
+    StackRouter router {[this] { return services().redirectState(); }};
+    SalesPage page(services(), router);
+    ASSERT_TRUE(showGroup(page, category, latte.id));
+    const QPoint card = page.productGrid()->visualRect(page.productModel()->index(0, 0)).center();
+    QTest::mouseClick(page.productGrid()->viewport(), Qt::LeftButton, {}, card);
+    ASSERT_TRUE(waitFor([&] { return page.cart()->model()->rowCount() == 1 && page.cart()->isSettled(); }, 20000));
+    LanConnection *link = services().lan().clientManager().connection();
+    ASSERT_NE(link, nullptr);
+
+    const qint64 before = link->requestCount();
+    bool readAtOnce = false;
+    qint64 requestsToOpen = -1;
+    qint64 totalShown = -1;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *payment = qobject_cast<PaymentDialog *>(dialog);
+        ASSERT_NE(payment, nullptr);
+        readAtOnce = payment->hasReadTheOrder() && payment->confirmButton()->isEnabled();
+        requestsToOpen = link->requestCount() - before;
+        totalShown = payment->total();
+        QTest::keyClick(payment->cashField()->lineEdit(), Qt::Key_Escape);
+    });
+    QTest::mouseClick(page.cart()->payButton(), Qt::LeftButton);
+    EXPECT_TRUE(readAtOnce) << "the dialog waited for a read of the order";
+    EXPECT_EQ(requestsToOpen, 0);
+    EXPECT_EQ(totalShown, page.cart()->order()->totalVnd);
+}
+
 // A tablet pays through a poor link and the host records the payment, but its answer is lost
 // with the link. While it waits the dialog says so; the waiting request fails as a lost link
 // (at once on a reset, at the keep-alive's limit on a silent link); once connected again the
