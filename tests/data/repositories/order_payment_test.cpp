@@ -294,6 +294,20 @@ TEST_F(OrderSaleTest, AFailingDeductionStillPaysAndLeavesNoStockRows)
     EXPECT_EQ(balance(milk), milkAtStart);
 }
 
+// The stock step's read travels with the order's; when it alone fails, the sale stands
+// without its stock, as when the step itself fails.
+TEST_F(OrderSaleTest, AFailingStockReadStillPays)
+{
+    const qint64 id = openOrderOf85k();
+    db.hostSql(u"DROP TABLE option_recipe_lines"_s);
+
+    EXPECT_EQ(orders.pay(id, 85'000, PaymentMethod::cash, 100'000), 15'000);
+
+    EXPECT_EQ(order(id).status, OrderStatus::paid);
+    EXPECT_TRUE(movements().isEmpty());
+    EXPECT_EQ(balance(coffee), coffeeAtStart);
+}
+
 // The payment's own write may travel without waiting for its answer: when it fails, the
 // payment fails whole, stock included, and is not reported as done.
 TEST_F(OrderSaleTest, APaymentWhoseOrderWriteFailsLeavesNothingPaid)

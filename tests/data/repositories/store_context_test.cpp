@@ -264,6 +264,8 @@ const LeftOut kLeftOut[] = {
             u"counts"_s, u"countLines"_s},
         "reads (the guarded ones refuse as startDate does)"},
     {"inventory", {u"merge"_s, u"clean"_s, u"checkQty"_s}, "static rules without the database"},
+    {"inventory", {u"saleDeductionRead"_s},
+        "a statement's text and values, run by the payment, whose computation refuses"},
     {"money",
         {u"openingBalances"_s, u"currentBalances"_s, u"list"_s, u"categories"_s, u"getEntry"_s,
             u"attachments"_s},

@@ -140,6 +140,15 @@ protected:
             shell.signedInAs(StaffRole::owner);
         return ready;
     }
+    // Starts this machine as `name`, a paired client of `host`, which shares on `port`, and
+    // signs the owner in once the host's data came; false when it never came.
+    bool pairedClientOf(TestHost &host, int port, const QString &name)
+    {
+        startAsClientOf(host, port);
+        pairOn(host, name);
+        host.server.start(port);
+        return signInOnHost();
+    }
     // A group with one product, "Latte" at 45.000 đ, on the host.
     std::pair<qint64, Product> addLatte()
     {
@@ -372,11 +381,7 @@ TEST_F(LanScreens, ReconnectCardRetriesAndGoesWhenTheHostIsBack)
 TEST_F(LanScreens, QuickTapsOnAClientEachCountOnTheHost)
 {
     TestHost host;
-    const int port = freePort();
-    startAsClientOf(host, port);
-    pairOn(host, u"Quầy 2"_s);
-    host.server.start(port);
-    ASSERT_TRUE(signInOnHost());
+    ASSERT_TRUE(pairedClientOf(host, freePort(), u"Quầy 2"_s));
 
     const auto [category, latte] = addLatte();
     const auto quantityOnHost = [&] {
@@ -422,11 +427,7 @@ TEST_F(LanScreens, QuickTapsOnAClientEachCountOnTheHost)
 TEST_F(LanScreens, APaymentDialogOnATabletFollowsTheOrderWithoutReadingItAgain)
 {
     TestHost host;
-    const int port = freePort();
-    startAsClientOf(host, port);
-    pairOn(host, u"Tablet"_s);
-    host.server.start(port);
-    ASSERT_TRUE(signInOnHost());
+    ASSERT_TRUE(pairedClientOf(host, freePort(), u"Tablet"_s));
 
     const auto [category, latte] = addLatte();
     StackRouter router {[this] { return services().redirectState(); }};
