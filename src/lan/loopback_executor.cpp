@@ -99,6 +99,26 @@ private:
             }
             open_.removeLast();
             return LanValue();
+        case remote::endOrUndo:
+            // Released, or rolled back when one more of its statements failed than the
+            // client read: the savepoint ends either way, as on a host.
+            if (!executor || open_.size() < 2)
+                throw DatabaseError(u"Not a savepoint."_s);
+            try {
+                if (failures_.value(*executor) > remote::intOf(extra))
+                    throw DatabaseError(u"A statement of this savepoint failed: none of it was kept."_s);
+                local_->commit(open_.size());
+            } catch (...) {
+                try {
+                    local_->rollback(open_.size());
+                } catch (...) {
+                    // Already gone with the transaction, whose commit then fails.
+                }
+                open_.removeLast();
+                throw;
+            }
+            open_.removeLast();
+            return LanValue();
         default:
             throw DatabaseError(u"Unsupported control."_s);
         }

@@ -1,10 +1,13 @@
 #include "lan/remote_executor.h"
 
 #include "data/db/database_error.h"
+#include "data/db/logged_failure.h"
 #include "domain/app_exception.h"
+#include "domain/log_categories.h"
 #include "lan/remote_protocol.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
@@ -190,7 +193,7 @@ void RemoteExecutor::collectUnanswered()
 {
     for (const Unanswered &write : std::exchange(unanswered_, {})) {
         if (std::exception_ptr failure = failureOf(write.answer))
-            keepFailure(failure, write.depth);
+            settleFailure(write, failure);
     }
     // A failure belongs to the level its write was made in: an inner level's call never
     // throws it (a caller that catches and carries on there would let the outer commit go
@@ -202,6 +205,48 @@ void RemoteExecutor::collectUnanswered()
             noteToldFailures(failure.depth, failure.count);
             std::rethrow_exception(failure.error);
         }
+    }
+}
+
+namespace {
+
+bool lostTheTransaction(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SqlError &e) {
+        return e.transactionLost();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+void RemoteExecutor::settleFailure(const Unanswered &write, const std::exception_ptr &failure)
+{
+    // SQLite rolled the whole transaction back: that is the transaction's failure, whichever
+    // request met it.
+    if (write.onFailure != OnFailure::keep && lostTheTransaction(failure)) {
+        keepFailure(failure, 1);
+        return;
+    }
+    switch (write.onFailure) {
+    case OnFailure::keep:
+        keepFailure(failure, write.depth);
+        return;
+    case OnFailure::drop:
+        return;
+    case OnFailure::log:
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            qCWarning(lcLan, "Writes that go all or none failed at the host; none was kept: %s",
+                qUtf8Printable(loggedFailure(e)));
+        } catch (...) {
+            qCWarning(lcLan, "Writes that go all or none failed at the host; none was kept.");
+        }
+        return;
     }
 }
 
@@ -255,7 +300,7 @@ LanValue RemoteExecutor::currentExecutor()
                 throw DatabaseError(u"The database is closed."_s);
             unanswered_.append({transport_->send(LanValue::List {
                                     qint64(remote::control), qint64(remote::begin), parent, name}),
-                int(i + 1)});
+                int(i + 1), level.undoesItself ? OnFailure::drop : OnFailure::keep});
             level.executor = name;
         }
         parent = *level.executor;
@@ -328,7 +373,8 @@ void RemoteExecutor::sendUnanswered(const LanValue &payload)
         requestWithReadsAhead(payload);
         return;
     }
-    unanswered_.append({transport_->send(payload), int(levels_.size())});
+    unanswered_.append({transport_->send(payload), int(levels_.size()),
+        levels_.last().undoesItself ? OnFailure::drop : OnFailure::keep});
 }
 
 void RemoteExecutor::writeUnanswered(const QString &sql, const SqlArgs &args)
@@ -417,6 +463,24 @@ void RemoteExecutor::writeBatch(const QList<SqlStatement> &writes)
     }
 }
 
+bool RemoteExecutor::writeBatchOrNoneUnanswered(const QList<SqlStatement> &writes, int depth)
+{
+    if (levels_.isEmpty() || depth != levels_.size() + 1)
+        return false;
+    ensureOpen();
+    Level savepoint;
+    savepoint.undoesItself = true;
+    levels_.append(savepoint);
+    const auto leaveTheLevel = qScopeGuard([this] { levels_.removeLast(); });
+    const LanValue executor = currentExecutor();
+    writeBatch(writes);
+    // None of its failures was read here: the host undoes it when one came.
+    unanswered_.append({transport_->send(LanValue::List {qint64(remote::control),
+                            qint64(remote::endOrUndo), executor, qint64(0)}),
+        depth - 1, OnFailure::log});
+    return true;
+}
+
 void RemoteExecutor::executeBatch(const QStringList &statements)
 {
     ensureOpen();
@@ -459,7 +523,7 @@ void RemoteExecutor::rollback(int depth)
     // level's write is kept for that level.
     for (const Unanswered &write : std::exchange(unanswered_, {})) {
         if (std::exception_ptr failure = failureOf(write.answer); failure && write.depth < depth)
-            keepFailure(failure, write.depth);
+            settleFailure(write, failure);
     }
     kept_.removeIf([depth](const Failure &f) { return f.depth >= depth; });
     // After SQLite rolled a whole transaction back, the database rolls back only its

@@ -59,6 +59,9 @@ public:
     // writeUnanswered sends one write.
     void writeBatch(const QList<SqlStatement> &writes) override;
     void executeBatch(const QStringList &statements) override;
+    // Inside a transaction: the savepoint's opening, the writes and an end-or-undo, all sent
+    // without waiting; their failures are the savepoint's alone, and are logged.
+    bool writeBatchOrNoneUnanswered(const QList<SqlStatement> &writes, int depth) override;
     void begin(int depth) override;
     void commit(int depth) override;
     void rollback(int depth) override;
@@ -104,11 +107,14 @@ private:
     // the current level or a deeper one; failures of outer levels are kept for them.
     void collectUnanswered();
     void keepFailure(const std::exception_ptr &failure, int depth);
+    struct Unanswered;
+    void settleFailure(const Unanswered &write, const std::exception_ptr &failure);
 
     struct Level
     {
         std::optional<qint64> executor; // its name, set once its opening is sent
         qint64 toldFailures = 0; // failures of its requests thrown to its caller
+        bool undoesItself = false; // ended by an end-or-undo: its failures are nobody's
     };
 
     // The database's sink for the host's notices, cleared when this executor closes so that a
@@ -128,10 +134,17 @@ private:
     QList<Level> levels_;
     qint64 nextName_ = 0; // of the next level opened at the host
     // Requests sent without waiting: writes, and the openings of levels.
+    // What becomes of a failure read in an unanswered request's answer.
+    enum class OnFailure {
+        keep, // thrown by its level's next call (keepFailure)
+        drop, // a request of a savepoint that undoes itself: its end-or-undo tells
+        log, // that end-or-undo: the savepoint was undone
+    };
     struct Unanswered
     {
         RemoteTransport::Pending answer;
         int depth; // the transaction level it was sent in (for an opening, the level opened)
+        OnFailure onFailure = OnFailure::keep;
     };
     QList<Unanswered> unanswered_;
     // Failures of writes read while a deeper level was current: each belongs to its own

@@ -14,7 +14,11 @@
 // A begin, [5, 0, parent, name], may carry the name the client gives the new executor, which
 // it then uses at once, without waiting for the answer; without a name, the host numbers it
 // and answers the number. A commit, [5, 1, executor, failures], may carry how many failed
-// requests of that executor the client has read: the host refuses it when more failed.
+// requests of that executor the client has read: the host refuses it when more failed. An
+// end-or-undo, [5, 5, executor, failures], ends a savepoint either way: it is released when
+// no more of its requests failed, else rolled back, and then answered with a failure (which is
+// not one of the outer level's), so that a client can send it without waiting when its
+// caller keeps all of the savepoint's writes or none.
 namespace remote {
 
 enum Envelope : int { request = 0, success = 1, failure = 2, cancelled = 3 };
@@ -29,7 +33,14 @@ enum Request : int {
     serverInfo = 13
 };
 enum Method : int { noResult = 0, changes = 1, insertId = 2, rows = 3 };
-enum Control : int { begin = 0, commit = 1, rollback = 2, startExclusive = 3, endExclusive = 4 };
+enum Control : int {
+    begin = 0,
+    commit = 1,
+    rollback = 2,
+    startExclusive = 3,
+    endExclusive = 4,
+    endOrUndo = 5
+};
 enum ResultTag : int { number = 10, rowSet = 11 };
 
 // A message that does not follow the protocol; the connection is closed on it.

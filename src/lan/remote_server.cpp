@@ -297,11 +297,12 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
         break;
     case remote::control: {
         const qint64 control = remote::intOf(p.at(1));
-        if (control < remote::begin || control > remote::endExclusive)
+        if (control < remote::begin || control > remote::endOrUndo)
             throw remote::ProtocolError();
-        // A begin may name its executor, a commit count the failures read.
+        // A begin may name its executor, a commit count the failures read; an end-or-undo
+        // always counts them.
         const bool extended = control == remote::begin || control == remote::commit;
-        if (p.size() != 3 && !(extended && p.size() == 4))
+        if (control == remote::endOrUndo ? p.size() != 4 : p.size() != 3 && !(extended && p.size() == 4))
             throw remote::ProtocolError();
         request->executor = remote::executorOf(p.at(2));
         if (!request->executor && control != remote::begin && control != remote::startExclusive) {
@@ -461,6 +462,11 @@ bool RemoteServer::hasTurn(const Pending &request) const
     if (!request.executor)
         return executors_.isEmpty();
     if (executors_.isEmpty())
+        return false;
+    // While a level opens, what names another waits: a client that sends a savepoint's end
+    // without waiting may send its transaction's commit right behind, and the commit must
+    // not run before the savepoint (which, once open, is the newest) has ended.
+    if (!request.conn->opening.isEmpty() && !openingName(request.payload))
         return false;
     const Executor &newest = *executors_.first();
     return newest.name == *request.executor && newest.owner.lock() == request.conn;
@@ -716,7 +722,9 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         // Commit, roll back or end an exclusive block: the executor ends here.
         const bool isTransaction = executor && executor->depth > 0;
         const bool wantsTransaction = control != remote::endExclusive;
-        if (!executor || isTransaction != wantsTransaction) {
+        // Only a savepoint may be undone on its own: the transaction around it goes on.
+        const bool undoesASavepointOnly = control != remote::endOrUndo || (executor && executor->depth > 1);
+        if (!executor || isTransaction != wantsTransaction || !undoesASavepointOnly) {
             answer(conn, LanValue::List {qint64(remote::failure), id,
                              u"Executor %1 is not a %2."_s.arg(number).arg(
                                  wantsTransaction ? u"transaction"_s : u"exclusive block"_s),
@@ -736,6 +744,20 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                 if (control == remote::commit && failuresRead && failures->load() > *failuresRead)
                     throw DatabaseError(
                         u"A statement of this transaction failed before its commit."_s);
+                if (control == remote::endOrUndo) {
+                    // Released or undone, the savepoint never stays open: the client has
+                    // already gone on in the transaction around it.
+                    try {
+                        if (failures->load() > *failuresRead)
+                            throw DatabaseError(
+                                u"A statement of this savepoint failed: none of it was kept."_s);
+                        db->commitSessionTransaction(depth);
+                    } catch (...) {
+                        db->rollbackSessionTransaction(depth);
+                        throw;
+                    }
+                    return;
+                }
                 if (control == remote::commit)
                     db->commitSessionTransaction(depth);
                 else if (control == remote::rollback)

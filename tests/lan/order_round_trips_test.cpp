@@ -400,7 +400,7 @@ struct StockLists
 // A payment that deducts stock, with a line whose option changes its recipe and a line with
 // no recipe: it waits for its own read together with the stock step's (the tracking start,
 // the open sale movements, the recipes, the option's changes and the ingredients' levels),
-// and the ends of its transaction and of the stock step's savepoint, however many
+// and its commit (the stock step's savepoint ends without a wait), however many
 // lines, recipes and ingredients the order has; its writes go without waiting. Every list the
 // client watches, the stock's among them, then shows what the host holds.
 TEST_F(OrderRoundTrips, APaymentThatDeductsStockReadsItsRecipesAndLevelsTogether)
@@ -452,9 +452,9 @@ TEST_F(OrderRoundTrips, APaymentThatDeductsStockReadsItsRecipesAndLevelsTogether
     const qint64 before = connection->requestCount();
     run([&] { orders.pay(id, lists.order->value()->totalVnd, PaymentMethod::cash, 200'000); });
     const qint64 paymentOwn = connection->requestCount() - before;
-    // The order's read with the stock step's; the opening and every write go with a crossing
-    // the payment waits for anyway, up to the savepoint's end and the commit.
-    EXPECT_LE(paymentOwn, 3) << "a payment that deducts stock";
+    // The order's read with the stock step's; the opening, every write and the end of the
+    // stock step's savepoint go with the commit.
+    EXPECT_LE(paymentOwn, 2) << "a payment that deducts stock";
     EXPECT_TRUE(settled());
     EXPECT_EQ(connection->requestCount() - before, paymentOwn) << "the lists follow with it";
 

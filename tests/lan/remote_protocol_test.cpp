@@ -1,6 +1,7 @@
 #include "data/db/database_error.h"
 #include "data/db/write_batch.h"
 #include "data/repositories/inventory_repository.h"
+#include "data/repositories/order_repository.h"
 #include "domain/app_exception.h"
 #include "lan/frame_socket.h"
 #include "lan/message_codec.h"
@@ -561,6 +562,57 @@ TEST_F(RemoteStockTest, AWriteRefusedOnTheHostTakesTheDeductionBackAndThePayment
     host.db->execute(u"DROP TRIGGER refuse"_s);
     EXPECT_EQ(client->run([&] { return stock.deductForOrder(paid, std::nullopt); }), 3);
     EXPECT_EQ(hostCount(u"SELECT SUM(stock_qty) FROM ingredients"_s), -6);
+}
+
+// A payment's stock step ends its savepoint without waiting, right ahead of the commit. A
+// write of it refused on the host makes the host undo the whole step there: the payment
+// stands, with no stock taken. SQLite rolling the whole transaction back instead fails the
+// payment. Either way the host holds nothing afterwards and the link goes on.
+TEST_F(RemoteStockTest, AStockStepRefusedOnTheHostIsUndoneThereAndThePaymentStandsUnlessAllIsLost)
+{
+    const auto [productId, ingredients] = product(3);
+    auto client = connect();
+    OrderRepository orders(StoreContext::internal(*client->db, clock.clock()));
+    const auto pay = [&](qint64 id) {
+        const qint64 total = hostCount(u"SELECT total_vnd FROM orders WHERE id = %1"_s.arg(id));
+        client->run([&] { orders.pay(id, total, PaymentMethod::cash, std::nullopt); });
+    };
+    const auto status = [&](qint64 id) {
+        return hostCount(u"SELECT status FROM orders WHERE id = %1"_s.arg(id));
+    };
+    const auto refuseTheSecondIngredient = [&](const QString &raise) {
+        host.db->execute(u"CREATE TRIGGER refuse BEFORE INSERT ON stock_movements WHEN "
+                         u"NEW.ingredient_id = %1 BEGIN SELECT RAISE(%2, 'từ chối'); END"_s
+                             .arg(ingredients.at(1))
+                             .arg(raise));
+    };
+
+    const qint64 stands = order({{productId, 2}});
+    refuseTheSecondIngredient(u"ABORT"_s);
+    pay(stands);
+    EXPECT_EQ(status(stands), qint64(OrderStatus::paid));
+    EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM stock_movements"_s), 0);
+    EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM ingredients WHERE stock_qty <> 0"_s), 0);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+    host.db->execute(u"DROP TRIGGER refuse"_s);
+
+    const qint64 lost = order({{productId, 1}});
+    refuseTheSecondIngredient(u"ROLLBACK"_s);
+    try {
+        pay(lost);
+        ADD_FAILURE() << "the payment claimed success";
+    } catch (const SqlError &e) {
+        EXPECT_TRUE(e.transactionLost());
+    }
+    EXPECT_EQ(status(lost), qint64(OrderStatus::open));
+    EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM stock_movements"_s), 0);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+    host.db->execute(u"DROP TRIGGER refuse"_s);
+
+    pay(lost);
+    EXPECT_EQ(status(lost), qint64(OrderStatus::paid));
+    EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM stock_movements"_s), 3);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
 }
 
 TEST_F(RemoteDatabaseTest, RootSelectOfAnotherClientWaitsForAnOpenTransaction)

@@ -279,6 +279,30 @@ void AppDatabase::writeBatch(const WriteBatch &batch)
     report(batch.updates());
 }
 
+void AppDatabase::writeBatchOrNone(const WriteBatch &batch)
+{
+    if (batch.isEmpty())
+        return;
+    const bool sent = onExecutor([&](QueryExecutor &executor) {
+        return depth_ > 0 && executor.writeBatchOrNoneUnanswered(batch.statements(), depth_ + 1);
+    });
+    if (sent) {
+        report(batch.updates());
+        return;
+    }
+    try {
+        transaction([&] { writeBatch(batch); });
+    } catch (const SqlError &e) {
+        if (e.transactionLost())
+            throw;
+        qCWarning(lcDatabase, "Writes that go all or none failed; none was kept: %s",
+            qUtf8Printable(loggedFailure(e)));
+    } catch (const std::exception &e) {
+        qCWarning(lcDatabase, "Writes that go all or none failed; none was kept: %s",
+            qUtf8Printable(loggedFailure(e)));
+    }
+}
+
 void AppDatabase::execute(const QString &sql, const SqlArgs &args)
 {
     onExecutor([&](QueryExecutor &executor) { executor.execute(sql, args); });

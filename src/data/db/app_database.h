@@ -113,6 +113,13 @@ public:
     // Stops at the first failure; run it in a transaction when all or none must stay.
     void writeBatch(const WriteBatch &batch);
 
+    // The writes of `batch` in a savepoint of their own, all of them or none: when one fails,
+    // none stays and the failure is logged, not thrown, so that the work around it goes on (a
+    // transaction that SQLite rolled back whole still fails, at its commit at the latest).
+    // Over the LAN, inside a transaction, they travel without waiting, and the caller does
+    // not learn whether they stayed.
+    void writeBatchOrNone(const WriteBatch &batch);
+
     // A statement without result; reports nothing.
     void execute(const QString &sql, const SqlArgs &args = {});
 

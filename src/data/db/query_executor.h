@@ -69,6 +69,19 @@ public:
             execute(write.sql, write.args);
     }
 
+    // For an executor whose every answer crosses a network: writes `writes` in a savepoint of
+    // their own at `depth` (one level below the transaction open now), sending its opening, the
+    // writes and its end without waiting; the other side keeps all of them or, when one fails,
+    // none, and that failure is not the transaction's (it is logged when its answer is read).
+    // Returns false, doing nothing, where the executor does not do this: the database then
+    // runs them in a savepoint itself.
+    virtual bool writeBatchOrNoneUnanswered(const QList<SqlStatement> &writes, int depth)
+    {
+        Q_UNUSED(writes)
+        Q_UNUSED(depth)
+        return false;
+    }
+
     // Selects that watched queries will soon make outside any transaction. An executor whose
     // every answer crosses a network may send them right behind its next statement outside a
     // transaction (or its outermost commit), without waiting, and answer the equal select()

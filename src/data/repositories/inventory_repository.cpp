@@ -289,6 +289,13 @@ InventoryRepository::SaleDeduction InventoryRepository::prepareDeduction(
     return deduction;
 }
 
+void InventoryRepository::writeDeductionOrNone(const SaleDeduction &deduction) const
+{
+    if (!ctx_.isInternal())
+        throw permissionDenied();
+    ctx_.db().writeBatchOrNone(deduction.writes_);
+}
+
 int InventoryRepository::writeDeduction(const SaleDeduction &deduction) const
 {
     if (!ctx_.isInternal())

@@ -93,6 +93,10 @@ public:
     static SqlStatement saleDeductionRead(qint64 orderId);
     SaleDeduction prepareDeduction(
         qint64 orderId, const SqlResult &parts, const std::optional<Actor> &actor) const;
+    // Writes what prepareDeduction computed, in the same transaction, all of it or none
+    // (AppDatabase::writeBatchOrNone): a failure leaves the stock as it was and is logged, not
+    // thrown, so that the payment around it stands. Refuses a person's context too.
+    void writeDeductionOrNone(const SaleDeduction &deduction) const;
     // Writes what prepareDeduction computed, in the same transaction; returns how many
     // movements. On a failure none of them remain. Refuses a person's context too.
     int writeDeduction(const SaleDeduction &deduction) const;

@@ -526,8 +526,9 @@ qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
                 .shiftId = view.openShiftId,
             },
             o.id.equals(orderId));
+        // A paired machine does not wait for the stock's writes: they go with the commit.
         if (deduction)
-            runStockStep("deduction", [&] { stock.writeDeduction(*deduction); });
+            stock.writeDeductionOrNone(*deduction);
         return cash ? received - order.totalVnd : qint64(0);
     });
 }

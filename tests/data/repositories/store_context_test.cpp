@@ -183,6 +183,8 @@ const GuardedCall kGuardedCalls[] = {
         [](Stores &s) { s.inventory.prepareDeduction(1, std::nullopt); }, std::nullopt, true},
     {"inventory.writeDeduction", [](Stores &s) { s.inventory.writeDeduction({}); }, std::nullopt,
         true},
+    {"inventory.writeDeductionOrNone", [](Stores &s) { s.inventory.writeDeductionOrNone({}); },
+        std::nullopt, true},
     {"inventory.returnForOrder",
         [](Stores &s) { s.inventory.returnForOrder(1, true, std::nullopt, u"Hủy"_s); },
         std::nullopt, true},
