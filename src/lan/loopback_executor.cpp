@@ -7,6 +7,7 @@
 #include "lan/statement_runner.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 #include <atomic>
 
@@ -91,13 +92,7 @@ private:
         case remote::rollback:
             if (!executor)
                 throw DatabaseError(u"Not a transaction."_s);
-            try {
-                local_->rollback(open_.size());
-            } catch (...) {
-                open_.removeLast();
-                throw;
-            }
-            open_.removeLast();
+            rollBackNewest();
             return LanValue();
         case remote::endOrUndo:
             // Released, or rolled back when one more of its statements failed than the
@@ -109,19 +104,26 @@ private:
                     throw DatabaseError(u"A statement of this savepoint failed: none of it was kept."_s);
                 local_->commit(open_.size());
             } catch (...) {
+                const std::exception_ptr failure = std::current_exception();
                 try {
-                    local_->rollback(open_.size());
+                    rollBackNewest();
                 } catch (...) {
                     // Already gone with the transaction, whose commit then fails.
                 }
-                open_.removeLast();
-                throw;
+                std::rethrow_exception(failure);
             }
             open_.removeLast();
             return LanValue();
         default:
             throw DatabaseError(u"Unsupported control."_s);
         }
+    }
+
+    // Rolls back the newest level, which ends even when that fails.
+    void rollBackNewest()
+    {
+        const auto ended = qScopeGuard([this] { open_.removeLast(); });
+        local_->rollback(open_.size());
     }
 
     std::unique_ptr<QueryExecutor> local_;
