@@ -292,12 +292,9 @@ void AppDatabase::writeBatchOrNone(const WriteBatch &batch)
     }
     try {
         transaction([&] { writeBatch(batch); });
-    } catch (const SqlError &e) {
-        if (e.transactionLost())
-            throw;
-        qCWarning(lcDatabase, "Writes that go all or none failed; none was kept: %s",
-            qUtf8Printable(loggedFailure(e)));
     } catch (const std::exception &e) {
+        if (const auto *sql = dynamic_cast<const SqlError *>(&e); sql && sql->transactionLost())
+            throw;
         qCWarning(lcDatabase, "Writes that go all or none failed; none was kept: %s",
             qUtf8Printable(loggedFailure(e)));
     }

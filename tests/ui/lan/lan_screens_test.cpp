@@ -163,6 +163,17 @@ protected:
             return std::pair(group, product);
         });
     }
+    // Adds the latte, shows `page` on its group and taps its card once; the card's centre, or
+    // none when the screen never showed it.
+    std::optional<QPoint> tapTheLatte(SalesPage &page)
+    {
+        const auto [category, latte] = addLatte();
+        if (!showGroup(page, category, latte.id))
+            return std::nullopt;
+        const QPoint card = page.productGrid()->visualRect(page.productModel()->index(0, 0)).center();
+        QTest::mouseClick(page.productGrid()->viewport(), Qt::LeftButton, {}, card);
+        return card;
+    }
     // Shows `page` at 1024×600 on `group`; true once its first card is `productId`.
     static bool showGroup(SalesPage &page, qint64 group, qint64 productId)
     {
@@ -429,12 +440,9 @@ TEST_F(LanScreens, APaymentDialogOnATabletFollowsTheOrderWithoutReadingItAgain)
     TestHost host;
     ASSERT_TRUE(pairedClientOf(host, freePort(), u"Tablet"_s));
 
-    const auto [category, latte] = addLatte();
     StackRouter router {[this] { return services().redirectState(); }};
     SalesPage page(services(), router);
-    ASSERT_TRUE(showGroup(page, category, latte.id));
-    const QPoint card = page.productGrid()->visualRect(page.productModel()->index(0, 0)).center();
-    QTest::mouseClick(page.productGrid()->viewport(), Qt::LeftButton, {}, card);
+    ASSERT_TRUE(tapTheLatte(page));
     ASSERT_TRUE(waitFor([&] { return page.cart()->model()->rowCount() == 1 && page.cart()->isSettled(); }, 20000));
     LanConnection *link = services().lan().clientManager().connection();
     ASSERT_NE(link, nullptr);
@@ -475,12 +483,11 @@ void LanScreens::payWithTheAnswerLost(LinkFault fault)
     ASSERT_TRUE(signInOnHost());
     const std::shared_ptr<AppDatabase> clientData = services().database();
 
-    const auto [category, latte] = addLatte();
     StackRouter router {[this] { return services().redirectState(); }};
     SalesPage page(services(), router);
-    ASSERT_TRUE(showGroup(page, category, latte.id));
-    const QPoint card = page.productGrid()->visualRect(page.productModel()->index(0, 0)).center();
-    QTest::mouseClick(page.productGrid()->viewport(), Qt::LeftButton, {}, card);
+    const std::optional<QPoint> tapped = tapTheLatte(page);
+    ASSERT_TRUE(tapped);
+    const QPoint card = *tapped;
     ASSERT_TRUE(waitFor([&] { return page.cart()->model()->rowCount() == 1; }, 20000));
     const qint64 orderId = *services().selectedOrder().value();
     // A value read on the host's worker, never blocking this thread, where the host serves.
