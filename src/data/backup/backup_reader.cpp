@@ -708,6 +708,12 @@ QByteArray readManifest(zip_t *zip, const Archive &archive)
 
 CheckedBackup checkBackupFile(const QString &path, const Cancellation &cancel)
 {
+    return checkBackupFile(path, cancel, {});
+}
+
+CheckedBackup checkBackupFile(const QString &path, const Cancellation &cancel,
+                              const std::function<void(int, const BackupRow &)> &sink)
+{
     if (QFileInfo(path).size() > backup_limits::kPlainFile)
         fail(backup_limits::fileTooLargeText());
     const QString unreadable = QStringLiteral("Không đọc được tệp. Đây không phải bản sao lưu Korvane.");
@@ -732,7 +738,7 @@ CheckedBackup checkBackupFile(const QString &path, const Cancellation &cancel)
     if (archive.dataSize > backup_limits::kData)
         fail(kTooMuchData);
 
-    DataHandler handler(nullptr, std::nullopt, false);
+    DataHandler handler(sink ? &sink : nullptr, std::nullopt, false);
     const DataPass pass = runDataPass(zip, archive.data, archive.dataSize, handler, cancel);
     if (!pass.sound)
         fail(kDamaged);

@@ -41,6 +41,11 @@ struct CheckedBackup
 // manifest's creation time. Changes nothing. Throws WorkCancelled soon after `cancel` is
 // asked for (the program closing): a check of the largest file takes tens of seconds.
 CheckedBackup checkBackupFile(const QString &path, const Cancellation &cancel = {});
+// The same, handing every sound row of the file's backup tables to `sink` (table index in the
+// backup list and the row) in file order as it goes: a file that fails the check may have
+// handed some over first.
+CheckedBackup checkBackupFile(const QString &path, const Cancellation &cancel,
+                              const std::function<void(int table, const BackupRow &row)> &sink);
 
 // Hands every row of the file's backup tables to `sink` (table index in the backup list and
 // the row), in file order, or only those of `onlyTable`. Throws BackupException

@@ -9,10 +9,13 @@
 #include "data/backup/backup_tables.h"
 #include "data/backup/backup_work_files.h"
 #include "data/backup/ordered_worker.h"
+#include "data/backup/restore_copy.h"
+#include "data/backup/restore_rows.h"
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
 #include "data/db/tables/schema.h"
 #include "data/repositories/audit_repository.h"
+#include "domain/log_categories.h"
 #include "domain/permission.h"
 
 #include <QDir>
@@ -35,23 +38,6 @@
 #include <utility>
 
 namespace {
-
-constexpr qint64 kReadChunk = 2000;
-// What one piece of rows in flight may hold, in the rows' own memory: a backup or a restore
-// keeps a few such pieces at once, whether its rows are short texts or pictures near a
-// megabyte.
-constexpr qint64 kPieceBytes = 4 * 1024 * 1024;
-// Rows waiting between the reading and the inserting thread of a restore.
-constexpr qint64 kBytesAhead = 16 * 1024 * 1024;
-
-// The memory one value takes once read: a text's UTF-16 units and the value's own room.
-qint64 heldBytes(const SqlValue &value)
-{
-    constexpr qint64 kValueRoom = 32;
-    if (const auto *text = std::get_if<QString>(&value))
-        return kValueRoom + text->size() * qint64(sizeof(QChar));
-    return kValueRoom;
-}
 
 // How many rows the next read of a table takes so that the piece stays near kPieceBytes,
 // going by the rows just read; small first, while nothing is known of them.
@@ -130,319 +116,11 @@ void writeRows(JsonWriter &w, const SqlResult &chunk)
     }
 }
 
-// Cuts a text to `units` UTF-16 units without leaving half of a surrogate pair.
-QString cut(const QString &text, qsizetype units)
-{
-    if (text.size() <= units)
-        return text;
-    QString head = text.left(units);
-    if (head.back().isHighSurrogate())
-        head.chop(1);
-    return head;
-}
-
-const SqlValue *member(const BackupRow &row, const QString &name)
-{
-    for (const auto &[column, value] : row.values)
-        if (column == name)
-            return &value;
-    return nullptr;
-}
-
-QString identityPart(const SqlValue &value)
-{
-    if (const auto *i = std::get_if<qint64>(&value))
-        return QString::number(*i);
-    if (const auto *s = std::get_if<QString>(&value))
-        return *s;
-    return QStringLiteral("null");
-}
-
-// The audit rows of a restored file added to this machine's log: rows older than the
-// purge cutoff and rows without a time, a name or an action are dropped, texts are cut to
-// the column limits, and a row already in the log (or earlier in the file) is added once.
-// Rows added wait for flush().
-class AuditMerge
-{
-public:
-    AuditMerge(AppDatabase &db, qint64 cutoff) : db_(db), cutoff_(cutoff) {}
-
-    void add(const BackupRow &row)
-    {
-        const SqlValue *at = member(row, QStringLiteral("at"));
-        const SqlValue *name = member(row, QStringLiteral("actor_name"));
-        const SqlValue *action = member(row, QStringLiteral("action"));
-        if (!at || !std::holds_alternative<qint64>(*at) || std::get<qint64>(*at) < cutoff_
-            || !name || !std::holds_alternative<QString>(*name) || !action
-            || !std::holds_alternative<QString>(*action))
-            return;
-        auto textOr = [&](const char *column, qsizetype units, SqlValue fallback) -> SqlValue {
-            const SqlValue *v = member(row, QString::fromLatin1(column));
-            if (v && std::holds_alternative<QString>(*v))
-                return cut(std::get<QString>(*v), units);
-            return fallback;
-        };
-        const SqlValue *actorId = member(row, QStringLiteral("actor_id"));
-        const SqlArgs values {
-            *at,
-            actorId && std::holds_alternative<qint64>(*actorId) ? *actorId : SqlValue {},
-            cut(std::get<QString>(*name), 100),
-            cut(std::get<QString>(*action), 64),
-            textOr("target_type", 32, {}),
-            textOr("target_id", 64, {}),
-            textOr("detail", 200, {}),
-            textOr("outcome", 16, QStringLiteral("ok")),
-        };
-        loadExisting();
-        if (remember(values))
-            pending_.append(values);
-    }
-
-    // Writes the rows added since the last time, in their order, through one statement.
-    void flush()
-    {
-        if (pending_.isEmpty())
-            return;
-        db_.executeEach(
-            QStringLiteral(
-                "INSERT INTO \"audit_log\" (\"at\",\"actor_id\",\"actor_name\",\"action\","
-                "\"target_type\",\"target_id\",\"detail\",\"outcome\") "
-                "VALUES (?1,?2,?3,?4,?5,?6,?7,?8)"),
-            std::exchange(pending_, {}));
-    }
-
-private:
-    // The identities are kept as digests: a busy half-year of log stays a few megabytes.
-    bool remember(const SqlArgs &values)
-    {
-        QStringList parts;
-        for (const SqlValue &v : values)
-            parts.append(identityPart(v));
-        Sha256 hash;
-        const QByteArray text = parts.join(QChar(0x0001)).toUtf8();
-        hash.add(text.constData(), text.size());
-        const QString digest = hash.hex();
-        if (seen_.contains(digest))
-            return false;
-        seen_.insert(digest);
-        return true;
-    }
-
-    void loadExisting()
-    {
-        if (loaded_)
-            return;
-        loaded_ = true;
-        qint64 last = std::numeric_limits<qint64>::min();
-        for (;;) {
-            const SqlResult chunk = db_.select(
-                QStringLiteral("SELECT rowid, at, actor_id, actor_name, action, target_type, "
-                               "target_id, detail, outcome FROM audit_log WHERE rowid > ?1 "
-                               "ORDER BY rowid LIMIT ?2"),
-                {last, kReadChunk});
-            for (const auto &values : chunk.rows) {
-                last = std::get<qint64>(values.at(0));
-                remember(values.mid(1));
-            }
-            if (chunk.rows.size() < kReadChunk)
-                break;
-        }
-    }
-
-    AppDatabase &db_;
-    qint64 cutoff_;
-    bool loaded_ = false;
-    QSet<QString> seen_;
-    QList<SqlArgs> pending_;
-};
-
 // Whether the file holds its tables in backup-list order, so one pass inserts parents
 // before children.
 bool inListOrder(const QList<int> &order)
 {
     return std::is_sorted(order.begin(), order.end());
-}
-
-} // namespace
-
-// Consecutive rows of one table that name the same columns, as the values to bind: packed
-// several to a statement (most of the time of a one-row insert goes to starting and ending
-// the statement: cursors, the AUTOINCREMENT counter, not to the row), and the rest one by
-// one. Packed by the thread that reads the file, so that the inserting thread only binds.
-struct RowRun
-{
-    int table = -1;
-    QStringList columns;
-    qsizetype perStatement = 1; // rows in each of `groups`
-    QList<SqlArgs> groups; // `perStatement` rows each, one after another
-    QList<SqlArgs> rows; // one row each, after the groups
-    SqlArgs pending; // a group being filled
-    qint64 bytes = 0; // what the run's values hold (heldBytes)
-
-    qsizetype rowCount() const { return groups.size() * perStatement + rows.size(); }
-    bool fits(int rowTable, const BackupRow &row) const
-    {
-        if (rowTable != table || row.values.size() != columns.size())
-            return false;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            if (row.values.at(i).first != columns.at(i))
-                return false;
-        return true;
-    }
-    // Starts a run of `rowTable` with the columns of `row`; `pack`: several rows to a
-    // statement, within the parameter limit of any SQLite build.
-    void start(int rowTable, const BackupRow &row, bool pack)
-    {
-        table = rowTable;
-        columns.clear();
-        for (const auto &member : row.values)
-            columns.append(member.first);
-        perStatement = pack && !columns.isEmpty() ? std::max<qsizetype>(1, 999 / columns.size()) : 1;
-    }
-    void add(const BackupRow &row)
-    {
-        for (const auto &member : row.values)
-            bytes += heldBytes(member.second);
-        if (perStatement == 1) {
-            SqlArgs values;
-            values.reserve(row.values.size());
-            for (const auto &member : row.values)
-                values.append(member.second);
-            rows.append(std::move(values));
-            return;
-        }
-        if (pending.isEmpty())
-            pending.reserve(perStatement * columns.size());
-        for (const auto &member : row.values)
-            pending.append(member.second);
-        if (pending.size() == perStatement * columns.size())
-            groups.append(std::exchange(pending, SqlArgs()));
-    }
-    // Whether the run ends on a whole group.
-    bool whole() const { return pending.isEmpty(); }
-    // The rows of an unfinished group go one by one.
-    void close()
-    {
-        const qsizetype width = columns.size();
-        for (qsizetype i = 0; width > 0 && i < pending.size(); i += width)
-            rows.append(pending.mid(i, width));
-        pending.clear();
-    }
-    BackupRow row(qsizetype index) const
-    {
-        BackupRow out;
-        for (qsizetype c = 0; c < columns.size(); ++c)
-            out.values.append({columns.at(c), rows.at(index).at(c)});
-        return out;
-    }
-};
-
-namespace {
-
-// Every row of a backup file handed to `sink` on the calling thread in runs, in file order,
-// while other threads read ahead (inflating, parsing and hashing take about as long as the
-// inserts). A run ends at a few hundred rows or at kPieceBytes, and runs wait only while they
-// hold less than kBytesAhead between them, so memory stays small whatever the rows hold. A
-// failure of the file (its hash included, known only at the end) is thrown after the rows
-// before it, as a single pass would; a failure of `sink` stops the reading.
-void streamRunsReadingAhead(const QString &path, const QString &dataSha256,
-                            const std::function<bool(int)> &packed,
-                            const std::function<void(const RowRun &)> &sink)
-{
-    constexpr qsizetype kRunRows = 512;
-    constexpr size_t kRunsAhead = 16;
-    struct Stopped { };
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<RowRun> ready;
-    std::deque<RowRun> spent; // inserted: freed by the reader, off the inserting thread
-    qint64 readyBytes = 0; // of the runs in `ready`
-    bool finished = false;
-    bool stopped = false;
-    std::exception_ptr readError;
-
-    std::thread reader([&] {
-        RowRun run;
-        auto hand = [&] {
-            run.close();
-            std::deque<RowRun> done;
-            {
-                std::unique_lock lock(mutex);
-                // One run always goes, however large: the inserter needs it to go on.
-                changed.wait(lock, [&] {
-                    return stopped || ready.empty()
-                        || (ready.size() < kRunsAhead && readyBytes < kBytesAhead);
-                });
-                if (stopped)
-                    throw Stopped();
-                readyBytes += run.bytes;
-                ready.push_back(std::move(run));
-                done.swap(spent);
-                changed.notify_all();
-            }
-            done.clear();
-            run = RowRun();
-        };
-        try {
-            streamBackupRows(path, dataSha256, std::nullopt, [&](int table, const BackupRow &row) {
-                if (!run.fits(table, row)) {
-                    if (run.rowCount() > 0 || !run.whole())
-                        hand();
-                    run.start(table, row, packed(table));
-                }
-                run.add(row);
-                // A run of large rows ends early, its last group then going row by row.
-                if ((run.whole() && run.rowCount() >= kRunRows) || run.bytes >= kPieceBytes) {
-                    RowRun next;
-                    next.table = run.table;
-                    next.columns = run.columns;
-                    next.perStatement = run.perStatement;
-                    hand();
-                    run = std::move(next);
-                }
-            });
-            if (run.rowCount() > 0 || !run.whole())
-                hand();
-        } catch (const Stopped &) {
-        } catch (...) {
-            const std::lock_guard lock(mutex);
-            readError = std::current_exception();
-        }
-        const std::lock_guard lock(mutex);
-        finished = true;
-        changed.notify_all();
-    });
-
-    try {
-        for (;;) {
-            RowRun run;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return !ready.empty() || finished; });
-                if (ready.empty())
-                    break;
-                run = std::move(ready.front());
-                ready.pop_front();
-                readyBytes -= run.bytes;
-                changed.notify_all();
-            }
-            sink(run);
-            const std::lock_guard lock(mutex);
-            spent.push_back(std::move(run));
-        }
-    } catch (...) {
-        {
-            const std::lock_guard lock(mutex);
-            stopped = true;
-            changed.notify_all();
-        }
-        reader.join();
-        throw;
-    }
-    reader.join();
-    if (readError)
-        std::rethrow_exception(readError);
 }
 
 } // namespace
@@ -718,7 +396,17 @@ BackupPreview BackupService::inspect(const QString &path) const
 BackupPreview BackupService::inspect(std::shared_ptr<const BackupContent> content,
                                      const Cancellation &cancel) const
 {
-    const CheckedBackup checked = checkBackupFile(content->path(), cancel);
+    // Where the database is a file of this machine, the rows go into a copy of their own while
+    // the file is checked, so that the restore, once confirmed, writes them no more.
+    std::shared_ptr<RestoreCopy> copy = startRestoreCopy();
+    CheckedBackup checked;
+    if (copy) {
+        copy->fill([&](const BackupRowSink &rows) { checked = checkBackupFile(content->path(), cancel, rows); });
+        if (!copy->usable())
+            copy.reset();
+    } else {
+        checked = checkBackupFile(content->path(), cancel);
+    }
     BackupPreview preview;
     preview.manifest = checked.manifest;
     preview.counts = checked.counts;
@@ -726,7 +414,20 @@ BackupPreview BackupService::inspect(std::shared_ptr<const BackupContent> conten
     preview.source = std::move(content);
     preview.dataSha256 = checked.dataSha256;
     preview.fileOrder = checked.fileOrder;
+    preview.copy = std::move(copy);
     return preview;
+}
+
+std::shared_ptr<RestoreCopy> BackupService::startRestoreCopy() const
+{
+    if (!db().replacesItsFile())
+        return {};
+    try {
+        return std::make_shared<RestoreCopy>(db(), newWorkFile(backup_work::kCopyPattern));
+    } catch (const std::exception &e) {
+        qCWarning(lcBackup, "A restore of the file checked now will write in place: %s", e.what());
+        return {};
+    }
 }
 
 std::shared_ptr<const BackupContent> BackupService::decrypt(
@@ -772,7 +473,30 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
         const BackupFile safetyCopy = maybeEncrypt(build());
         safetyWriter(safetyCopy);
     }
+    if (!restoreFromCopy(preview))
+        restoreInPlace(preview);
+    db().markAllTablesUpdated();
+    audit(AuditAction::backupRestored,
+          QStringLiteral("Bản sao lưu ngày ")
+              + backup_json::isoLocal({preview.manifest.createdAt, preview.manifest.createdAtMicros}));
+}
 
+bool BackupService::restoreFromCopy(const BackupPreview &preview) const
+{
+    if (!preview.copy || !preview.copy->usable() || !db().replacesItsFile())
+        return false;
+    try {
+        preview.copy->replace(db(), AuditRepository::cutoffFor(ctx_.now()).toSecsSinceEpoch());
+        return true;
+    } catch (const std::exception &e) {
+        qCWarning(lcBackup, "The restore writes in place: its copy could not take the database's place: %s",
+                  e.what());
+        return false;
+    }
+}
+
+void BackupService::restoreInPlace(const BackupPreview &preview) const
+{
     const int shopProfile = int(backupTableNames().indexOf(QStringLiteral("shop_profile")));
     const int appSettings = int(backupTableNames().indexOf(QStringLiteral("app_settings")));
     const int auditLog = int(backupTableNames().indexOf(QStringLiteral("audit_log")));
@@ -813,28 +537,20 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
                     return;
                 }
                 if (run.table == appSettings) {
-                    const qsizetype keyColumn = run.columns.indexOf(QStringLiteral("key"));
-                    RowRun kept;
-                    kept.table = run.table;
-                    kept.columns = run.columns;
-                    for (const SqlArgs &values : run.rows) {
-                        const SqlValue *key = keyColumn < 0 ? nullptr : &values.at(keyColumn);
-                        if (!key || !std::holds_alternative<QString>(*key)
-                            || !isDeviceSetting(std::get<QString>(*key)))
-                            kept.rows.append(values);
-                    }
-                    insertRows(kept);
+                    insertRows(db(), withoutDeviceSettings(run));
                     return;
                 }
                 if (run.table == shopProfile && run.rowCount() > 0)
                     haveProfile = true;
-                insertRows(run);
+                insertRows(db(), run);
             };
             const QString path = preview.source->path();
             if (inListOrder(preview.fileOrder)) {
-                // The log and the settings are looked at row by row.
-                auto packed = [&](int table) { return table != auditLog && table != appSettings; };
-                streamRunsReadingAhead(path, preview.dataSha256, packed, sink);
+                streamRunsReadingAhead(
+                    [&](const BackupRowSink &rows) {
+                        streamBackupRows(path, preview.dataSha256, std::nullopt, rows);
+                    },
+                    packedOnRestore, sink);
             } else {
                 for (int table = 0; table < kBackupTableCount; ++table)
                     if (preview.fileOrder.contains(table))
@@ -847,8 +563,8 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
                                          });
             }
             if (!haveProfile)
-                insertDefaultShopProfile();
-            markSeeded();
+                insertDefaultShopProfile(db());
+            markSeeded(db());
             if (!enforcesForeignKeys()
                 && !db().select(QStringLiteral("PRAGMA foreign_key_check")).rows.isEmpty())
                 throw BackupException(QStringLiteral(
@@ -865,10 +581,6 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
     } catch (const std::exception &) {
         throw BackupException(kInvalid);
     }
-    db().markAllTablesUpdated();
-    audit(AuditAction::backupRestored,
-          QStringLiteral("Bản sao lưu ngày ")
-              + backup_json::isoLocal({preview.manifest.createdAt, preview.manifest.createdAtMicros}));
 }
 
 bool BackupService::enforcesForeignKeys() const
@@ -911,8 +623,8 @@ void BackupService::wipeAll() const
     db().transaction([&] {
         clearAll();
         db().execute(QStringLiteral("DELETE FROM \"shop_profile\""));
-        insertDefaultShopProfile();
-        markSeeded();
+        insertDefaultShopProfile(db());
+        markSeeded(db());
     });
     db().markAllTablesUpdated();
     audit(AuditAction::dataWiped);
@@ -931,59 +643,6 @@ void BackupService::clearAll() const
             db().execute(QStringLiteral("DELETE FROM ") + quotedName(*it));
         }
     }
-}
-
-void BackupService::insertRows(const RowRun &run) const
-{
-    if (run.rowCount() == 0)
-        return;
-    const qsizetype width = run.columns.size();
-    // Runs of one table name the same columns: the statement texts are made once per table.
-    thread_local int lastTable = -1;
-    thread_local QStringList lastColumns;
-    thread_local qsizetype lastPerStatement = 0;
-    thread_local QString oneRow;
-    thread_local QString manyRows;
-    if (run.table != lastTable || run.columns != lastColumns || run.perStatement != lastPerStatement) {
-        lastTable = run.table;
-        lastColumns = run.columns;
-        lastPerStatement = run.perStatement;
-        const QString table = quotedName(backupTableNames().at(run.table));
-        QStringList quoted;
-        for (const QString &column : run.columns)
-            quoted.append(quotedName(column));
-        auto statementFor = [&](qsizetype rows) {
-            if (width == 0)
-                return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-            QStringList groups;
-            for (qsizetype r = 0; r < rows; ++r) {
-                QStringList places;
-                for (qsizetype c = 0; c < width; ++c)
-                    places.append(QStringLiteral("?%1").arg(r * width + c + 1));
-                groups.append(QLatin1Char('(') + places.join(QLatin1Char(',')) + QLatin1Char(')'));
-            }
-            return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                .arg(table, quoted.join(QLatin1Char(',')), groups.join(QLatin1Char(',')));
-        };
-        oneRow = statementFor(1);
-        manyRows = run.perStatement > 1 ? statementFor(run.perStatement) : oneRow;
-    }
-    if (!run.groups.isEmpty())
-        db().executeEach(manyRows, run.groups);
-    if (!run.rows.isEmpty())
-        db().executeEach(oneRow, run.rows);
-}
-
-void BackupService::insertDefaultShopProfile() const
-{
-    db().execute(QStringLiteral("INSERT INTO \"shop_profile\" (\"id\") VALUES (1)"));
-}
-
-void BackupService::markSeeded() const
-{
-    db().execute(QStringLiteral("INSERT INTO \"app_settings\" (\"key\", \"value\") VALUES "
-                                "('menu_seeded', '1') ON CONFLICT(\"key\") DO UPDATE SET "
-                                "\"value\" = excluded.\"value\""));
 }
 
 void BackupService::audit(AuditAction action, const std::optional<QString> &detail) const

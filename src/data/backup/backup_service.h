@@ -15,8 +15,8 @@
 #include <optional>
 
 class BackupKeyRepository;
+class RestoreCopy;
 class SqlError;
-struct RowRun;
 
 // The part of a backup that needs the database: the data read in one read transaction and
 // compressed (on other threads while it is read) into a private work file, when it was
@@ -54,6 +54,9 @@ struct BackupPreview
     std::shared_ptr<const BackupContent> source;
     QString dataSha256;
     QList<int> fileOrder; // tables of the backup list in file order
+    // The rows already written into a database file of their own, when this machine's
+    // database is a file a restore can replace and the copy holds the whole file; else null.
+    std::shared_ptr<RestoreCopy> copy;
 };
 
 // Writes the shop's business data into a backup file, checks a chosen file, restores one
@@ -143,10 +146,14 @@ public:
 private:
     BackupFile package(const BackupDraft &draft) const;
     BackupFile encryptFor(const BackupFile &file, const QList<BackupRecipient> &recipients) const;
+    // A copy for the rows of a file about to be checked, or null where the restore writes in
+    // place (a LAN client; no room in the work folder).
+    std::shared_ptr<RestoreCopy> startRestoreCopy() const;
+    // Puts the previewed file's copy in the place of the database's file; false, with nothing
+    // changed, when there is no usable copy or it could not take the place.
+    bool restoreFromCopy(const BackupPreview &preview) const;
+    void restoreInPlace(const BackupPreview &preview) const;
     void clearAll() const;
-    void insertRows(const RowRun &run) const;
-    void insertDefaultShopProfile() const;
-    void markSeeded() const;
     void audit(AuditAction action, const std::optional<QString> &detail = {}) const;
     // Whether the connection refuses each row whose parent is missing as it goes in, so that
     // a restore that inserted every row needs no check of the links afterwards.

@@ -49,7 +49,8 @@ int removeLeftovers(const QString &workFolder)
     // a run killed meanwhile leaves that one, the whole plain backup, under the longer name.
     QStringList globs;
     for (const QString &pattern :
-        {kDataPattern, kPlainPattern, kEncryptedPattern, kOpenedPattern, kRestorePattern})
+        {kDataPattern, kPlainPattern, kEncryptedPattern, kOpenedPattern, kRestorePattern,
+         kCopyPattern})
         globs << globOf(pattern) << globOf(pattern) + QStringLiteral(".?*");
     return removeMatching(workFolder, globs, [](const struct stat &info) {
         return S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);

@@ -17,6 +17,8 @@ inline const QString kPlainPattern = QStringLiteral(".backup_XXXXXX.zip");
 inline const QString kEncryptedPattern = QStringLiteral(".backup_XXXXXX.enc");
 inline const QString kOpenedPattern = QStringLiteral(".opened_XXXXXX.zip");
 inline const QString kRestorePattern = QStringLiteral(".restore_XXXXXX");
+// The rows of a checked file in a database of their own, until a restore puts it in place.
+inline const QString kCopyPattern = QStringLiteral(".restoring_XXXXXX");
 
 // The work folder of a data folder.
 QString folderFor(const QString &dataFolder);

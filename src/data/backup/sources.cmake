@@ -21,6 +21,10 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/backup_key_repository.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_work_files.h
   ${CMAKE_CURRENT_LIST_DIR}/backup_work_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/restore_rows.h
+  ${CMAKE_CURRENT_LIST_DIR}/restore_rows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/restore_copy.h
+  ${CMAKE_CURRENT_LIST_DIR}/restore_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_service.h
   ${CMAKE_CURRENT_LIST_DIR}/backup_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/safety_copy_writer.h

@@ -315,6 +315,27 @@ void AppDatabase::executeEach(const QString &sql, const QList<SqlArgs> &argsList
     onExecutor([&](QueryExecutor &executor) { executor.executeEach(sql, argsList); });
 }
 
+std::unique_ptr<AppDatabase> AppDatabase::forScratchFile(const QString &path)
+{
+    return std::make_unique<AppDatabase>(SqliteExecutor::scratch(path));
+}
+
+bool AppDatabase::replacesItsFile() const
+{
+    return executor_->replacesItsFile();
+}
+
+void AppDatabase::replaceFileWith(const QString &path, const std::function<void()> &prepare)
+{
+    onExecutor([&](QueryExecutor &executor) {
+        if (depth_ > 0)
+            throw DatabaseError(
+                QStringLiteral("The database file cannot be replaced inside a transaction."));
+        prepare(); // its statements enter the gate this call holds
+        executor.replaceFileWith(path);
+    });
+}
+
 QList<SqlRow> AppDatabase::customSelect(const QString &sql, const SqlArgs &args)
 {
     return rowsOf(select(sql, args));

@@ -158,6 +158,19 @@ public:
     // wipe of the data).
     void markAllTablesUpdated();
 
+    // A database over a private work file that nothing needs after a crash (see
+    // SqliteExecutor::scratch), for building data apart before it replaces this one's.
+    static std::unique_ptr<AppDatabase> forScratchFile(const QString &path);
+    // Whether replaceFileWith runs here: not on a LAN client.
+    bool replacesItsFile() const;
+    // Puts the SQLite file at `path` in the place of this database's file, outside a
+    // transaction. `prepare` runs first, with no other owner let in until the file is in
+    // place: what it reads through this database is what the replaced file last held. Then
+    // the connection closes, the file takes its name durably, and the next statement opens it.
+    // Reports nothing (markAllTablesUpdated does). Throws what `prepare` throws, or
+    // DatabaseError when the file could not be put in place; this database is unchanged then.
+    void replaceFileWith(const QString &path, const std::function<void()> &prepare);
+
     // How many sets of changes have been reported so far (each counted as it is reported,
     // once its rows are in the file). A reader that takes this number before its statements
     // reads every change counted up to it; a notice handled while the number is still no

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/db/database_error.h"
 #include "data/db/sql_value.h"
 #include "data/db/table_update.h"
 
@@ -111,6 +112,15 @@ public:
     virtual void commit(int depth) = 0;
     virtual void rollback(int depth) = 0;
 
+    // Whether the database is a file of this machine that replaceFileWith can swap: not
+    // across a network.
+    virtual bool replacesItsFile() const { return false; }
+    // Puts the SQLite file at `path` (in the same file system) in the place of the database's
+    // file, durably, outside a transaction: the connection closes, the file takes the name,
+    // and the next call opens it as any file of the schema is opened. Throws when it cannot,
+    // with the database's file unchanged (and `path` left where it was).
+    virtual void replaceFileWith(const QString &path);
+
     // Ends the connection. Every later call throws DatabaseError.
     virtual void close() = 0;
 
@@ -122,3 +132,8 @@ public:
     // whose database other machines share passes them on. May be called from any thread.
     virtual void publishUpdates(const TableUpdates &updates) { Q_UNUSED(updates) }
 };
+
+inline void QueryExecutor::replaceFileWith(const QString &)
+{
+    throw DatabaseError(QStringLiteral("This database has no file of its own to replace."));
+}

@@ -2,6 +2,7 @@
 
 #include "data/backup/backup_envelope.h"
 #include "data/backup/safety_copy_writer.h"
+#include "support/file_size_limit.h"
 
 #include <unistd.h>
 
@@ -144,11 +145,18 @@ TEST_F(BackupRestoreTest, BadFilesLeaveTheDataAndTheSafetyCopy)
     }
     EXPECT_EQ(safetyCopies().size(), 5); // one per attempt, none replaced
 
-    // A file changed after it was checked is refused as a whole.
+    // A file changed after it was checked is refused as a whole where the restore reads it
+    // again; where the check kept its rows apart, those are what the restore puts in.
     const BackupPreview preview = previewOf("\"categories\":[{\"id\":5,\"name\":\"A\"}]");
     writeZip(path("restore.korvane"), {{"manifest.json", "{}"}, {"data.json", "{\"tables\":{\"categories\":[{\"id\":5,\"name\":\"B\"}]}}"}});
-    EXPECT_EQ(backupMessageOf([&] { service.restore(preview); }), kInvalid);
+    BackupPreview readAgain = preview;
+    readAgain.copy.reset();
+    EXPECT_EQ(backupMessageOf([&] { service.restore(readAgain); }), kInvalid);
     EXPECT_EQ(dump(), before);
+    if (preview.copy) {
+        service.restore(preview);
+        EXPECT_EQ(scalar("SELECT count(*) FROM categories WHERE id = 5 AND name = 'A'"), 1);
+    }
 }
 
 // Where the connection refuses an orphan row as it goes in, the insert itself refuses the
@@ -314,7 +322,8 @@ TEST_F(BackupRestoreTest, LongTablesRestoreWholeOrNotAtAll)
 }
 
 // A full disk is the machine's fault, not the file's: the person is told so, with the file
-// that could not grow, and the data stays. PRAGMA max_page_count makes the database full.
+// that could not grow, and the data stays. PRAGMA max_page_count makes the database full; the
+// check had no room for its copy of the rows either, so the restore writes in place.
 TEST_F(BackupRestoreTest, AFullDiskIsNotReportedAsABadFile)
 {
     seedShop();
@@ -323,7 +332,13 @@ TEST_F(BackupRestoreTest, AFullDiskIsNotReportedAsABadFile)
     for (int id = 1; id <= 3000; ++id)
         rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":\""
             + QByteArray(100, char('a' + id % 26)) + "\"}"; // the longest name the store keeps
-    const BackupPreview preview = previewOf(rows + "]");
+    const QByteArray data = "{\"tables\":{" + rows + "]}}";
+    writeZip(path("restore.korvane"), {{"manifest.json", manifestFor(data)}, {"data.json", data}});
+    const BackupPreview preview = [&] {
+        const FileSizeLimit full(64 * 1024);
+        return service.inspect(path("restore.korvane"));
+    }();
+    ASSERT_FALSE(preview.copy);
     const SqlValue pages = db.hostSql(vn("PRAGMA page_count")).rows.at(0).at(0);
     db.hostSql(vn("PRAGMA max_page_count = %1").arg(std::get<qint64>(pages)));
     EXPECT_EQ(backupMessageOf([&] { service.restore(preview, writer()); }),

@@ -137,7 +137,11 @@ TEST_F(BackupTest, WithEncryptionOnOnlyTheEncryptedSafetyCopyWaitsOnTheDisk)
     QStringList during;
     service.restore(preview, [&](const BackupFile &file) {
         EXPECT_TRUE(file.encrypted);
-        during = entries(backup_work::folderFor(work.path()));
+        // The rows being restored wait in a database of their own, as they are about to in
+        // the shop's file; of the current data, only the encrypted copy is on the disk.
+        for (const QString &name : entries(backup_work::folderFor(work.path())))
+            if (!name.startsWith(vn(".restoring_")))
+                during.append(name);
     });
     ASSERT_EQ(during.size(), 1) << during.join(u' ').toStdString();
     EXPECT_TRUE(during.at(0).startsWith(vn(".backup_")) && during.at(0).endsWith(vn(".enc")))

@@ -4,6 +4,7 @@ list(APPEND KORVANE_DATA_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/backup_envelope_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_restore_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/restore_copy_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_previous_release_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_copy_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_faults_test.cpp

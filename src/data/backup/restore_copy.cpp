@@ -1,0 +1,247 @@
+#include "data/backup/restore_copy.h"
+
+#include "data/backup/backup_tables.h"
+#include "data/db/app_database.h"
+#include "data/db/database_error.h"
+#include "data/db/tables/table_schema.h"
+#include "domain/log_categories.h"
+
+#include <QFile>
+
+#include <exception>
+#include <limits>
+
+namespace {
+
+// The file's log rows wait here, in the copy, until the restore merges them into the log the
+// shop keeps then. Its columns are the members the merge reads; a member a row lacks is null,
+// which the merge takes alike.
+const QString kWaitingLog = QStringLiteral("korvane_restore_log");
+const QStringList kLogMembers {
+    QStringLiteral("at"),          QStringLiteral("actor_id"),  QStringLiteral("actor_name"),
+    QStringLiteral("action"),      QStringLiteral("target_type"), QStringLiteral("target_id"),
+    QStringLiteral("detail"),      QStringLiteral("outcome"),
+};
+
+QString placesFor(qsizetype count)
+{
+    QStringList places;
+    for (qsizetype i = 1; i <= count; ++i)
+        places.append(QStringLiteral("?%1").arg(i));
+    return places.join(QLatin1Char(','));
+}
+
+QString quotedList(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted.append(quoteIdentifier(name));
+    return quoted.join(QLatin1Char(','));
+}
+
+// The rows of `table` in `from` (those `where` admits) written into the same table of `to`,
+// ids and all, a piece at a time.
+void copyRows(AppDatabase &from, AppDatabase &to, const QString &table, const QString &where = {})
+{
+    const QString read = QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid > ?1%2 ORDER BY rowid LIMIT ?2")
+                             .arg(quoteIdentifier(table), where.isEmpty() ? QString() : QStringLiteral(" AND ") + where);
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (;;) {
+        const SqlResult chunk = from.select(read, {last, kReadChunk});
+        if (chunk.rows.isEmpty())
+            return;
+        const QStringList columns = chunk.columns.mid(1);
+        QList<SqlArgs> rows;
+        rows.reserve(chunk.rows.size());
+        for (const SqlArgs &values : chunk.rows)
+            rows.append(values.mid(1));
+        to.executeEach(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(quoteIdentifier(table), quotedList(columns), placesFor(columns.size())),
+                       rows);
+        last = std::get<qint64>(chunk.rows.last().at(0));
+        if (chunk.rows.size() < kReadChunk)
+            return;
+    }
+}
+
+} // namespace
+
+RestoreCopy::RestoreCopy(AppDatabase &shop, QString path)
+    : path_(std::move(path))
+{
+    const SqlResult schema = shop.select(QStringLiteral(
+        "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+        "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY rowid"));
+    const SqlResult version = shop.select(QStringLiteral("PRAGMA user_version"));
+    for (const SqlArgs &row : schema.rows) {
+        const QString type = std::get<QString>(row.at(0));
+        const QString name = std::get<QString>(row.at(1));
+        const QString sql = std::get<QString>(row.at(2));
+        // Indexes too: kept up row by row, they grow while the next rows are read, where built
+        // at the end they would be waited for alone.
+        schema_.append(sql);
+        if (type == QStringLiteral("table") && !restoredTableNames().contains(name))
+            keptTables_.append(name);
+    }
+    schema_.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(kWaitingLog), quotedList(kLogMembers)));
+    // The version is a number SQLite gave; PRAGMA takes no bound value.
+    schema_.append(QStringLiteral("PRAGMA user_version = %1").arg(std::get<qint64>(version.rows.at(0).at(0))));
+}
+
+RestoreCopy::~RestoreCopy()
+{
+    discard();
+}
+
+void RestoreCopy::discard()
+{
+    usable_ = false;
+    QFile::remove(path_);
+}
+
+void RestoreCopy::fill(const BackupRowSource &source)
+{
+    std::unique_ptr<AppDatabase> copy;
+    try {
+        copy = AppDatabase::forScratchFile(path_);
+        copy->executeBatch(schema_);
+    } catch (const std::exception &e) {
+        copy.reset();
+        discard();
+        qCWarning(lcBackup, "The restore will write in place: its copy of the file could not be made: %s",
+                  e.what());
+        source({});
+        return;
+    }
+    std::exception_ptr sourceFailure;
+    bool sourceRan = false;
+    try {
+        copy->transaction([&] {
+            bool failed = false;
+            sourceRan = true;
+            try {
+                streamRunsReadingAhead(source, packedOnRestore, [&](const RowRun &run) {
+                    if (failed)
+                        return; // the file is still checked to its end
+                    try {
+                        addRun(*copy, run);
+                    } catch (const std::exception &e) {
+                        failed = true;
+                        qCWarning(lcBackup, "The restore's copy refused a row: %s", e.what());
+                    }
+                });
+            } catch (...) {
+                sourceFailure = std::current_exception();
+                throw;
+            }
+            if (failed)
+                throw DatabaseError(QStringLiteral("The copy does not hold every row."));
+            if (!haveProfile_)
+                insertDefaultShopProfile(*copy);
+            markSeeded(*copy);
+            if (!copy->select(QStringLiteral("PRAGMA foreign_key_check")).rows.isEmpty())
+                throw DatabaseError(QStringLiteral("The copy holds rows whose parent is missing."));
+        });
+        copy.reset();
+        usable_ = true;
+    } catch (const std::exception &e) {
+        copy.reset();
+        discard();
+        if (sourceFailure)
+            std::rethrow_exception(sourceFailure);
+        qCWarning(lcBackup, "The restore will write in place: its copy of the file is unusable: %s",
+                  e.what());
+        if (!sourceRan)
+            source({});
+    } catch (...) {
+        copy.reset();
+        discard();
+        throw;
+    }
+}
+
+void RestoreCopy::addRun(AppDatabase &copy, const RowRun &run)
+{
+    static const int shopProfile = int(backupTableNames().indexOf(QStringLiteral("shop_profile")));
+    static const int appSettings = int(backupTableNames().indexOf(QStringLiteral("app_settings")));
+    static const int auditLog = int(backupTableNames().indexOf(QStringLiteral("audit_log")));
+    if (run.table == auditLog) {
+        QList<SqlArgs> waiting;
+        waiting.reserve(run.rows.size());
+        for (qsizetype i = 0; i < run.rows.size(); ++i) {
+            const BackupRow row = run.row(i);
+            SqlArgs values;
+            for (const QString &name : kLogMembers) {
+                const SqlValue *value = member(row, name);
+                values.append(value ? *value : SqlValue {});
+            }
+            waiting.append(std::move(values));
+        }
+        copy.executeEach(QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                             .arg(quoteIdentifier(kWaitingLog), placesFor(kLogMembers.size())),
+                         waiting);
+        return;
+    }
+    if (run.table == appSettings) {
+        insertRows(copy, withoutDeviceSettings(run));
+        return;
+    }
+    if (run.table == shopProfile && run.rowCount() > 0)
+        haveProfile_ = true;
+    insertRows(copy, run);
+}
+
+void RestoreCopy::replace(AppDatabase &shop, qint64 auditCutoff)
+{
+    if (!usable_)
+        throw DatabaseError(QStringLiteral("The restore's copy is not usable."));
+    // From here on the copy is spent: what was added to it stays there.
+    usable_ = false;
+    try {
+        shop.replaceFileWith(path_, [&] {
+            {
+                const auto copy = AppDatabase::forScratchFile(path_);
+                copy->transaction([&] { addKept(shop, *copy, auditCutoff); });
+            } // closed before its file moves
+        });
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
+void RestoreCopy::addKept(AppDatabase &shop, AppDatabase &copy, qint64 auditCutoff) const
+{
+    for (const QString &table : keptTables_)
+        copyRows(shop, copy, table);
+    // substr, not LIKE: the underscore of "disclaimer_" must match only itself.
+    copyRows(shop, copy, QStringLiteral("app_settings"),
+             QStringLiteral("(\"key\" = 'last_backup_at' OR substr(\"key\", 1, 11) = 'disclaimer_')"));
+    // A restore in place deletes rows, which leaves each table's last id given as it was: no
+    // id the shop gave comes back for another row.
+    for (const SqlArgs &row : shop.select(QStringLiteral("SELECT name, seq FROM sqlite_sequence")).rows) {
+        if (copy.customUpdate(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1"),
+                              row, {})
+            == 0)
+            copy.execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"), row);
+    }
+    // The file's log rows join the kept log in file order, after its last row, as in place.
+    AuditMerge merge(copy, auditCutoff);
+    const QString read = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ?1 ORDER BY rowid LIMIT ?2")
+                             .arg(quotedList(kLogMembers), quoteIdentifier(kWaitingLog));
+    qint64 last = 0;
+    for (;;) {
+        const SqlResult chunk = copy.select(read, {last, kReadChunk});
+        for (const SqlArgs &values : chunk.rows) {
+            BackupRow row;
+            for (qsizetype i = 0; i < kLogMembers.size(); ++i)
+                row.values.append({kLogMembers.at(i), values.at(i + 1)});
+            merge.add(row);
+            last = std::get<qint64>(values.at(0));
+        }
+        merge.flush();
+        if (chunk.rows.size() < kReadChunk)
+            break;
+    }
+    copy.execute(QStringLiteral("DROP TABLE ") + quoteIdentifier(kWaitingLog));
+}
