@@ -12,6 +12,7 @@
 #include "data/db/sqlite_executor.h"
 #include "domain/cancellation.h"
 #include "support/file_size_limit.h"
+#include "support/small_disk.h"
 #include "support/wait_for.h"
 
 #include <QFileInfo>
@@ -338,4 +339,47 @@ TEST_F(BackupRestoreCopyTest, ACopyThatAKillLeftGoesAtStart)
     EXPECT_EQ(backup_work::removeLeftovers(folder), 2);
     EXPECT_EQ(
         QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {vn("restoring_Ab12Cd")});
+}
+
+// On a disk with no room for the copy, the check goes through without one and the restore
+// writes in place, which says the disk is full and keeps the data; with room again the copy
+// is made and takes the file's place. No copy stays behind either way.
+TEST_F(BackupRestoreCopyTest, OnAFullDiskTheCheckMakesNoCopyAndTheDataStays)
+{
+    SmallDisk disk(2 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    QByteArray rows = "\"categories\":[";
+    for (int id = 1; id <= 3000; ++id)
+        rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id)
+            + ",\"name\":\"" + QByteArray(100, char('a' + id % 26)) + "\"}";
+    const QByteArray data = "{\"tables\":{" + rows + "]}}";
+    const QString chosen = work.filePath(vn("large.korvane"));
+    writeZip(chosen, {{"manifest.json", manifestFor(data)}, {"data.json", data}});
+
+    const QString shopFile = disk.filePath(vn("korvane.sqlite"));
+    const auto shop = AppDatabase::forFile(shopFile);
+    shop->execute(vn("INSERT INTO categories (id, name) VALUES (1, 'Cà phê')"));
+    const StoreContext shopCtx(*shop, clock.clock(), session.actorFn());
+    const QString shopWork = disk.filePath(vn("backups"));
+    BackupService shopService(shopCtx, nullptr, vn("1.1.0"), shopWork);
+    ASSERT_TRUE(QDir().mkpath(shopWork));
+    disk.fill(64 * 1024);
+
+    std::optional<BackupPreview> preview = shopService.inspect(chosen);
+    EXPECT_FALSE(preview->copy);
+    EXPECT_EQ(scratchFiles(shopWork), QStringList());
+    EXPECT_EQ(backupMessageOf([&] { shopService.restore(*preview); }),
+        vn("Không khôi phục được vì ổ đĩa đã đầy khi ghi dữ liệu (tệp ") + shopFile
+            + vn("). Hãy xóa bớt tệp không cần để giải phóng dung lượng rồi thử lại. Dữ liệu "
+                 "hiện tại được giữ nguyên."));
+    EXPECT_EQ(std::get<qint64>(shop->select(vn("SELECT count(*) FROM categories")).rows.at(0).at(0)), 1);
+
+    ASSERT_TRUE(QFile::remove(disk.filePath(vn("filler"))));
+    preview = shopService.inspect(chosen);
+    ASSERT_TRUE(preview->copy);
+    shopService.restore(*preview);
+    EXPECT_EQ(std::get<qint64>(shop->select(vn("SELECT count(*) FROM categories")).rows.at(0).at(0)), 3000);
+    preview.reset();
+    EXPECT_EQ(scratchFiles(shopWork), QStringList());
 }
