@@ -172,6 +172,18 @@ inline QByteArray manifestFor(const QByteArray &data,
         + "\",\"dataSha256\":\"" + sha256Hex(data) + "\",\"counts\":{}}";
 }
 
+// A plain backup at `path` holding only 3,000 groups, each named with the longest name the
+// store keeps: a few hundred kilobytes once in a database.
+inline void writeLongMenuFile(const QString &path)
+{
+    QByteArray rows = "\"categories\":[";
+    for (int id = 1; id <= 3000; ++id)
+        rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":\""
+            + QByteArray(100, char('a' + id % 26)) + "\"}";
+    const QByteArray data = "{\"tables\":{" + rows + "]}}";
+    writeZip(path, {{"manifest.json", manifestFor(data)}, {"data.json", data}});
+}
+
 inline QString backupMessageOf(const std::function<void()> &action)
 {
     try {

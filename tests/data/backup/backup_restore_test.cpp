@@ -328,12 +328,7 @@ TEST_F(BackupRestoreTest, AFullDiskIsNotReportedAsABadFile)
 {
     seedShop();
     const QString before = dump();
-    QByteArray rows = "\"categories\":[";
-    for (int id = 1; id <= 3000; ++id)
-        rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":\""
-            + QByteArray(100, char('a' + id % 26)) + "\"}"; // the longest name the store keeps
-    const QByteArray data = "{\"tables\":{" + rows + "]}}";
-    writeZip(path("restore.korvane"), {{"manifest.json", manifestFor(data)}, {"data.json", data}});
+    writeLongMenuFile(path("restore.korvane"));
     const BackupPreview preview = [&] {
         const FileSizeLimit full(64 * 1024);
         return service.inspect(path("restore.korvane"));

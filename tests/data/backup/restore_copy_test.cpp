@@ -237,13 +237,8 @@ TEST_F(BackupRestoreCopyTest, AFileTheCopyRefusesOrCannotHoldIsRestoredInPlace)
            "nguyên."));
     EXPECT_EQ(wholeDatabase(db.db()), before);
 
-    QByteArray rows = "\"categories\":[";
-    for (int id = 1; id <= 3000; ++id)
-        rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id)
-            + ",\"name\":\"" + QByteArray(100, char('a' + id % 26)) + "\"}";
-    const QByteArray data = "{\"tables\":{" + rows + "]}}";
     const QString chosen = work.filePath(vn("large.korvane"));
-    writeZip(chosen, {{"manifest.json", manifestFor(data)}, {"data.json", data}});
+    writeLongMenuFile(chosen);
     std::optional<BackupPreview> large;
     {
         const FileSizeLimit full(256 * 1024);
@@ -349,13 +344,8 @@ TEST_F(BackupRestoreCopyTest, OnAFullDiskTheCheckMakesNoCopyAndTheDataStays)
     SmallDisk disk(2 << 20);
     if (!disk.mounted())
         GTEST_SKIP() << disk.skipReason();
-    QByteArray rows = "\"categories\":[";
-    for (int id = 1; id <= 3000; ++id)
-        rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id)
-            + ",\"name\":\"" + QByteArray(100, char('a' + id % 26)) + "\"}";
-    const QByteArray data = "{\"tables\":{" + rows + "]}}";
     const QString chosen = work.filePath(vn("large.korvane"));
-    writeZip(chosen, {{"manifest.json", manifestFor(data)}, {"data.json", data}});
+    writeLongMenuFile(chosen);
 
     const QString shopFile = disk.filePath(vn("korvane.sqlite"));
     const auto shop = AppDatabase::forFile(shopFile);
