@@ -101,8 +101,10 @@ public:
     // is not set up. The name does not change.
     BackupFile maybeEncrypt(const BackupFile &file) const;
 
-    // Checks a plain backup file (see checkBackupFile) into a preview. Changes nothing.
-    // Throws WorkCancelled soon after `cancel` is asked for.
+    // Checks a plain backup file (see checkBackupFile) into a preview. Changes nothing of the
+    // data; where the database is a file of this machine, the file's rows are written meanwhile
+    // into a copy that the preview holds (see RestoreCopy). Throws WorkCancelled soon after
+    // `cancel` is asked for.
     BackupPreview inspect(const QString &path) const;
     BackupPreview inspect(std::shared_ptr<const BackupContent> content,
                           const Cancellation &cancel = {}) const;
@@ -124,9 +126,10 @@ public:
                                                  const std::optional<QString> &password,
                                                  const std::optional<QString> &recoveryCode) const;
 
-    // Replaces the business data by the previewed file in one transaction, after handing a
-    // backup of the current data to `safetyWriter` (when given; its failure stops the
-    // restore). Device settings stay, the audit log is merged, the shop profile is the
+    // Replaces the business data by the previewed file, after handing a backup of the current
+    // data to `safetyWriter` (when given; its failure stops the restore): by putting the
+    // preview's copy in the place of the database's file when it has one, else in one
+    // transaction. Device settings stay, the audit log is merged, the shop profile is the
     // file's or the default one, the sample menu is marked seeded. Needs `restore`, checked
     // first. Throws BackupException "Dữ liệu sao lưu không nhất quán (sai liên kết giữa các
     // bảng)." or "Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại
