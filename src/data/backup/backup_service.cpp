@@ -483,7 +483,7 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
 
 bool BackupService::restoreFromCopy(const BackupPreview &preview) const
 {
-    if (!preview.copy || !preview.copy->usable() || !db().replacesItsFile())
+    if (!preview.copy || !preview.copy->usable())
         return false;
     try {
         preview.copy->replace(db(), AuditRepository::cutoffFor(ctx_.now()).toSecsSinceEpoch());
@@ -497,9 +497,6 @@ bool BackupService::restoreFromCopy(const BackupPreview &preview) const
 
 void BackupService::restoreInPlace(const BackupPreview &preview) const
 {
-    const int shopProfile = int(backupTableNames().indexOf(QStringLiteral("shop_profile")));
-    const int appSettings = int(backupTableNames().indexOf(QStringLiteral("app_settings")));
-    const int auditLog = int(backupTableNames().indexOf(QStringLiteral("audit_log")));
     // A statement of many rows keeps what undoes it halfway in a statement journal: in
     // memory it costs little, as a temporary file a great deal. Only this connection's
     // temporary storage changes, and only while the restore runs. It is a speed-up only: a
@@ -530,19 +527,11 @@ void BackupService::restoreInPlace(const BackupPreview &preview) const
             bool haveProfile = false;
             AuditMerge merge(db(), AuditRepository::cutoffFor(ctx_.now()).toSecsSinceEpoch());
             auto sink = [&](const RowRun &run) {
-                if (run.table == auditLog) {
-                    for (qsizetype i = 0; i < run.rows.size(); ++i)
-                        merge.add(run.row(i));
+                haveProfile |= insertRestoredRun(db(), run, [&](const RowRun &log) {
+                    for (qsizetype i = 0; i < log.rows.size(); ++i)
+                        merge.add(log.row(i));
                     merge.flush();
-                    return;
-                }
-                if (run.table == appSettings) {
-                    insertRows(db(), withoutDeviceSettings(run));
-                    return;
-                }
-                if (run.table == shopProfile && run.rowCount() > 0)
-                    haveProfile = true;
-                insertRows(db(), run);
+                });
             };
             const QString path = preview.source->path();
             if (inListOrder(preview.fileOrder)) {
@@ -635,10 +624,7 @@ void BackupService::clearAll() const
     const QStringList &tables = restoredTableNames();
     for (auto it = tables.crbegin(); it != tables.crend(); ++it) {
         if (*it == QStringLiteral("app_settings")) {
-            // substr, not LIKE: the underscore of "disclaimer_" must match only itself.
-            db().execute(QStringLiteral(
-                "DELETE FROM \"app_settings\" WHERE \"key\" <> 'last_backup_at' "
-                "AND substr(\"key\", 1, 11) <> 'disclaimer_'"));
+            db().execute(QStringLiteral("DELETE FROM \"app_settings\" WHERE NOT ") + deviceSettingCondition());
         } else {
             db().execute(QStringLiteral("DELETE FROM ") + quotedName(*it));
         }

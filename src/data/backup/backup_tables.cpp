@@ -28,3 +28,9 @@ bool isDeviceSetting(const QString &key)
 {
     return key.startsWith(QStringLiteral("disclaimer_")) || key == QStringLiteral("last_backup_at");
 }
+
+QString deviceSettingCondition()
+{
+    // substr, not LIKE: the underscore of "disclaimer_" must match only itself.
+    return QStringLiteral("(\"key\" = 'last_backup_at' OR substr(\"key\", 1, 11) = 'disclaimer_')");
+}

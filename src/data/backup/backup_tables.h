@@ -15,3 +15,5 @@ inline constexpr int kBackupTableCount = 21;
 // anything after it) and "last_backup_at". A restore and a wipe keep them and never take
 // them from a file.
 bool isDeviceSetting(const QString &key);
+// The same as an SQL condition on the "key" column of "app_settings".
+QString deviceSettingCondition();

@@ -3,7 +3,7 @@
 #include "data/backup/backup_tables.h"
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
-#include "data/db/tables/table_schema.h"
+#include "data/db/tables/statements.h"
 #include "domain/log_categories.h"
 
 #include <QFile>
@@ -23,22 +23,6 @@ const QStringList kLogMembers {
     QStringLiteral("detail"),      QStringLiteral("outcome"),
 };
 
-QString placesFor(qsizetype count)
-{
-    QStringList places;
-    for (qsizetype i = 1; i <= count; ++i)
-        places.append(QStringLiteral("?%1").arg(i));
-    return places.join(QLatin1Char(','));
-}
-
-QString quotedList(const QStringList &names)
-{
-    QStringList quoted;
-    for (const QString &name : names)
-        quoted.append(quoteIdentifier(name));
-    return quoted.join(QLatin1Char(','));
-}
-
 // The rows of `table` in `from` (those `where` admits) written into the same table of `to`,
 // ids and all, a piece at a time.
 void copyRows(AppDatabase &from, AppDatabase &to, const QString &table, const QString &where = {})
@@ -55,9 +39,7 @@ void copyRows(AppDatabase &from, AppDatabase &to, const QString &table, const QS
         rows.reserve(chunk.rows.size());
         for (const SqlArgs &values : chunk.rows)
             rows.append(values.mid(1));
-        to.executeEach(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(quoteIdentifier(table), quotedList(columns), placesFor(columns.size())),
-                       rows);
+        to.executeEach(insertText(table, columns), rows);
         last = std::get<qint64>(chunk.rows.last().at(0));
         if (chunk.rows.size() < kReadChunk)
             return;
@@ -83,7 +65,7 @@ RestoreCopy::RestoreCopy(AppDatabase &shop, QString path)
         if (type == QStringLiteral("table") && !restoredTableNames().contains(name))
             keptTables_.append(name);
     }
-    schema_.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(kWaitingLog), quotedList(kLogMembers)));
+    schema_.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(kWaitingLog), quotedNames(kLogMembers)));
     // The version is a number SQLite gave; PRAGMA takes no bound value.
     schema_.append(QStringLiteral("PRAGMA user_version = %1").arg(std::get<qint64>(version.rows.at(0).at(0))));
 }
@@ -162,14 +144,11 @@ void RestoreCopy::fill(const BackupRowSource &source)
 
 void RestoreCopy::addRun(AppDatabase &copy, const RowRun &run)
 {
-    static const int shopProfile = int(backupTableNames().indexOf(QStringLiteral("shop_profile")));
-    static const int appSettings = int(backupTableNames().indexOf(QStringLiteral("app_settings")));
-    static const int auditLog = int(backupTableNames().indexOf(QStringLiteral("audit_log")));
-    if (run.table == auditLog) {
+    haveProfile_ |= insertRestoredRun(copy, run, [&](const RowRun &log) {
         QList<SqlArgs> waiting;
-        waiting.reserve(run.rows.size());
-        for (qsizetype i = 0; i < run.rows.size(); ++i) {
-            const BackupRow row = run.row(i);
+        waiting.reserve(log.rows.size());
+        for (qsizetype i = 0; i < log.rows.size(); ++i) {
+            const BackupRow row = log.row(i);
             SqlArgs values;
             for (const QString &name : kLogMembers) {
                 const SqlValue *value = member(row, name);
@@ -177,18 +156,8 @@ void RestoreCopy::addRun(AppDatabase &copy, const RowRun &run)
             }
             waiting.append(std::move(values));
         }
-        copy.executeEach(QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                             .arg(quoteIdentifier(kWaitingLog), placesFor(kLogMembers.size())),
-                         waiting);
-        return;
-    }
-    if (run.table == appSettings) {
-        insertRows(copy, withoutDeviceSettings(run));
-        return;
-    }
-    if (run.table == shopProfile && run.rowCount() > 0)
-        haveProfile_ = true;
-    insertRows(copy, run);
+        copy.executeEach(insertText(kWaitingLog, kLogMembers), waiting);
+    });
 }
 
 void RestoreCopy::replace(AppDatabase &shop, qint64 auditCutoff)
@@ -214,9 +183,7 @@ void RestoreCopy::addKept(AppDatabase &shop, AppDatabase &copy, qint64 auditCuto
 {
     for (const QString &table : keptTables_)
         copyRows(shop, copy, table);
-    // substr, not LIKE: the underscore of "disclaimer_" must match only itself.
-    copyRows(shop, copy, QStringLiteral("app_settings"),
-             QStringLiteral("(\"key\" = 'last_backup_at' OR substr(\"key\", 1, 11) = 'disclaimer_')"));
+    copyRows(shop, copy, QStringLiteral("app_settings"), deviceSettingCondition());
     // A restore in place deletes rows, which leaves each table's last id given as it was: no
     // id the shop gave comes back for another row.
     for (const SqlArgs &row : shop.select(QStringLiteral("SELECT name, seq FROM sqlite_sequence")).rows) {
@@ -228,7 +195,7 @@ void RestoreCopy::addKept(AppDatabase &shop, AppDatabase &copy, qint64 auditCuto
     // The file's log rows join the kept log in file order, after its last row, as in place.
     AuditMerge merge(copy, auditCutoff);
     const QString read = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ?1 ORDER BY rowid LIMIT ?2")
-                             .arg(quotedList(kLogMembers), quoteIdentifier(kWaitingLog));
+                             .arg(quotedNames(kLogMembers), quoteIdentifier(kWaitingLog));
     qint64 last = 0;
     for (;;) {
         const SqlResult chunk = copy.select(read, {last, kReadChunk});

@@ -4,6 +4,7 @@
 #include "data/backup/backup_tables.h"
 #include "data/db/app_database.h"
 #include "data/db/tables/schema.h"
+#include "data/db/tables/statements.h"
 
 #include <condition_variable>
 #include <deque>
@@ -225,13 +226,13 @@ void streamRunsReadingAhead(const BackupRowSource &source, const std::function<b
         std::rethrow_exception(readError);
 }
 
-bool packedOnRestore(int table)
-{
-    static const int auditLog = int(backupTableNames().indexOf(QStringLiteral("audit_log")));
-    static const int appSettings = int(backupTableNames().indexOf(QStringLiteral("app_settings")));
-    return table != auditLog && table != appSettings;
-}
+namespace {
 
+const int kShopProfile = int(backupTableNames().indexOf(QStringLiteral("shop_profile")));
+const int kAppSettings = int(backupTableNames().indexOf(QStringLiteral("app_settings")));
+const int kAuditLog = int(backupTableNames().indexOf(QStringLiteral("audit_log")));
+
+// The rows of a run of "app_settings" that a file may set.
 RowRun withoutDeviceSettings(const RowRun &run)
 {
     const qsizetype keyColumn = run.columns.indexOf(QStringLiteral("key"));
@@ -244,6 +245,25 @@ RowRun withoutDeviceSettings(const RowRun &run)
             kept.rows.append(values);
     }
     return kept;
+}
+
+} // namespace
+
+bool packedOnRestore(int table)
+{
+    return table != kAuditLog && table != kAppSettings;
+}
+
+bool insertRestoredRun(AppDatabase &target, const RowRun &run,
+                       const std::function<void(const RowRun &)> &logRuns)
+{
+    if (run.table == kAuditLog)
+        logRuns(run);
+    else if (run.table == kAppSettings)
+        insertRows(target, withoutDeviceSettings(run));
+    else
+        insertRows(target, run);
+    return run.table == kShopProfile && run.rowCount() > 0;
 }
 
 void insertRows(AppDatabase &target, const RowRun &run)
@@ -262,9 +282,6 @@ void insertRows(AppDatabase &target, const RowRun &run)
         lastColumns = run.columns;
         lastPerStatement = run.perStatement;
         const QString table = quoteIdentifier(backupTableNames().at(run.table));
-        QStringList quoted;
-        for (const QString &column : run.columns)
-            quoted.append(quoteIdentifier(column));
         auto statementFor = [&](qsizetype rows) {
             if (width == 0)
                 return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
@@ -276,7 +293,7 @@ void insertRows(AppDatabase &target, const RowRun &run)
                 groups.append(QLatin1Char('(') + places.join(QLatin1Char(',')) + QLatin1Char(')'));
             }
             return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                .arg(table, quoted.join(QLatin1Char(',')), groups.join(QLatin1Char(',')));
+                .arg(table, quotedNames(run.columns), groups.join(QLatin1Char(',')));
         };
         oneRow = statementFor(1);
         manyRows = run.perStatement > 1 ? statementFor(run.perStatement) : oneRow;

@@ -123,9 +123,12 @@ void streamRunsReadingAhead(const BackupRowSource &source, const std::function<b
 // Whether a restore packs several rows of `table` to a statement: the log and the settings
 // are looked at row by row.
 bool packedOnRestore(int table);
-// The rows of a run of "app_settings" that a file may set: this machine's own settings
-// (isDeviceSetting) never come from one.
-RowRun withoutDeviceSettings(const RowRun &run);
+// A run of a backup file written into `target` as a restore writes it: the log's runs go to
+// `logRuns` (merged into a log, never copied), the settings without this machine's own
+// (isDeviceSetting), every other table's as they stand. Returns whether the run held a row of
+// the shop profile.
+bool insertRestoredRun(AppDatabase &target, const RowRun &run,
+                       const std::function<void(const RowRun &)> &logRuns);
 
 // The rows of `run` inserted into `target`, with its columns as the file names them.
 void insertRows(AppDatabase &target, const RowRun &run);

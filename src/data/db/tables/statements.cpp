@@ -62,23 +62,12 @@ SqlArgs valuesOf(const ColumnMap &map)
     return args;
 }
 
-QString placeholders(qsizetype count)
-{
-    QString sql;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i > 0)
-            sql += QStringLiteral(", ");
-        sql += QLatin1Char('?') + QString::number(i + 1);
-    }
-    return sql;
-}
-
 QString quotedColumnList(const ColumnMap &map)
 {
     QStringList names;
     for (const ColumnValue &entry : map)
-        names.append(quoteIdentifier(entry.column));
-    return names.join(QStringLiteral(", "));
+        names.append(entry.column);
+    return quotedNames(names);
 }
 
 QString buildInsertText(const TableSchema &schema, const ColumnMap &map)
@@ -136,6 +125,32 @@ QString tableReference(const TableSchema &schema, const QString &alias)
             reference += QStringLiteral(" AS ") + quoteIdentifier(alias);
         return reference;
     });
+}
+
+QString quotedNames(const QStringList &names)
+{
+    QStringList quoted;
+    quoted.reserve(names.size());
+    for (const QString &name : names)
+        quoted.append(quoteIdentifier(name));
+    return quoted.join(QStringLiteral(", "));
+}
+
+QString placeholders(qsizetype count)
+{
+    QString sql;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += QLatin1Char('?') + QString::number(i + 1);
+    }
+    return sql;
+}
+
+QString insertText(const QString &table, const QStringList &columns)
+{
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(quoteIdentifier(table), quotedNames(columns), placeholders(columns.size()));
 }
 
 SqlStatement insertStatement(const TableSchema &schema, const ColumnMap &map)

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,6 +14,13 @@
 
 // "name", or "name" AS "alias" when the alias differs.
 QString tableReference(const TableSchema &schema, const QString &alias);
+
+// "a", "b": each name quoted as an identifier.
+QString quotedNames(const QStringList &names);
+// ?1, ?2, … ?count.
+QString placeholders(qsizetype count);
+// INSERT INTO "t" ("a", "b") VALUES (?1, ?2): one row of the named columns, bound in order.
+QString insertText(const QString &table, const QStringList &columns);
 
 // INSERT INTO "t" ("a", "b") VALUES (?1, ?2), or DEFAULT VALUES for an empty map.
 SqlStatement insertStatement(const TableSchema &schema, const ColumnMap &map);
