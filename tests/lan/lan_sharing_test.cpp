@@ -6,6 +6,7 @@
 #include "lan/lan_server.h"
 #include "lan/message_codec.h"
 #include "remote_link.h"
+#include "lan/link_relay.h"
 #include "support/case_names.h"
 #include "support/temp_database.h"
 #include "support/wait_for.h"
@@ -551,6 +552,54 @@ TEST(LanSharing, DisconnectingClientsRollsBackTheirOpenTransactions)
     EXPECT_EQ(host.db->select(u"SELECT body FROM notes"_s).rows.at(0).at(0), SqlValue(u"khôi phục"_s));
     // The client comes back by itself.
     EXPECT_TRUE(waitFor([&] { return client.manager.state().phase == LanClientPhase::connected; }));
+}
+
+// A restore on the host puts another file in the place of its database. A tablet on a slow
+// link, sent away and cut meanwhile, comes back by itself and reads and writes the new file.
+TEST(LanSharing, ATabletComesBackToTheFileARestorePutInPlace)
+{
+    if (TempDatabase::wrapped())
+        GTEST_SKIP() << "the host's own database is a file of this machine only when not wrapped";
+    Host host;
+    const int port = host.start();
+    LinkRelay relay {quint16(port)};
+    relay.setDelayToClient(25ms);
+    Client client;
+    client.pairWith(host, relay.port());
+    client.run([](AppDatabase &db) { db.execute(u"INSERT INTO notes (body) VALUES ('trước')"_s); });
+    ASSERT_EQ(host.count(), 1);
+
+    QTemporaryDir work;
+    const QString restored = work.filePath(u"restored.sqlite"_s);
+    host.db.hostSql(u"VACUUM INTO ?1"_s, {restored});
+    {
+        const auto copy = AppDatabase::forScratchFile(restored);
+        copy->execute(u"DELETE FROM notes"_s);
+        copy->execute(u"INSERT INTO notes (body) VALUES ('khôi phục')"_s);
+    }
+    host.server->disconnectClients(u"Máy chủ đang khôi phục dữ liệu. Sẽ tự nối lại."_s);
+    relay.resetLinks();
+    bool replaced = false;
+    std::exception_ptr failure;
+    QObject context;
+    host.db->run(
+        [&db = host.db.db(), restored] {
+            db.replaceFileWith(restored, [] { });
+            db.markAllTablesUpdated();
+        },
+        &context, [&] { replaced = true; }, [&](std::exception_ptr e) { failure = e, replaced = true; });
+    ASSERT_TRUE(waitFor([&] { return replaced; }));
+    ASSERT_FALSE(failure) << messageOf(failure).toStdString();
+
+    ASSERT_TRUE(waitFor([&] { return client.manager.state().phase == LanClientPhase::connected; }));
+    QList<SqlRow> rows;
+    client.run([&](AppDatabase &db) {
+        rows = db.customSelect(u"SELECT body FROM notes"_s);
+        db.execute(u"INSERT INTO notes (body) VALUES ('sau')"_s);
+    });
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).value(u"body"_s), std::optional<SqlValue>(u"khôi phục"_s));
+    EXPECT_EQ(host.count(), 2);
 }
 
 TEST(LanServerAddresses, OnlyPrivateNonLoopbackIPv4)
