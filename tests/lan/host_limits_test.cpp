@@ -458,20 +458,23 @@ protected:
 };
 
 // Preparing is under the statement's time budget: a text slow to prepare is interrupted
-// while SQLite reads it, and the host's sale goes through in a few seconds at most (SQLite
-// turns what it read into a program without looking at the interrupt: the text limit bounds
-// that part).
+// while SQLite reads it, and the host's sale goes through once it is. What follows the
+// interrupt (freeing what was read, the text's copies) cannot be interrupted and grows with
+// the text: about 8 MB here keeps that part short on a busy machine, and still takes SQLite
+// longer than the budget to prepare.
 TEST_F(RaisedTextLimit, AStatementSlowToPrepareIsStoppedWithinItsBudget)
 {
-    const QString sql = longInList(3'000'000);
+    LanLog log;
+    const QString sql = longInList(1'000'000);
     const auto outcome = startOnClient([this, sql] { return client->select(sql).rows.size(); });
     ASSERT_TRUE(waitFor([&] { return server.runningRequests() == 1 || outcome->failure; }, 30000));
     const auto sale = startHostSale();
     ASSERT_TRUE(waitFor([&] { return sale->took && outcome->failure; }, 60000));
     EXPECT_EQ(sale->failure, QString());
-    EXPECT_LT(*sale->took, 3s);
+    EXPECT_LT(*sale->took, shortLimits().statement.timeBudget + margin);
     EXPECT_TRUE(outcome->appException);
     EXPECT_EQ(*outcome->failure, remote::overTimeText(shortLimits().statement.timeBudget));
+    LanLog::expectOneLine({machine, u"time budget of 400 ms"_s}, u"IN (0, 1"_s);
 }
 
 } // namespace

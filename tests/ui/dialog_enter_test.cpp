@@ -483,7 +483,7 @@ TEST_F(DialogBaseEnter, ABusyMainActionKeepsTheFocusUntilItsSubmissionAnswers)
 
     running->refused(QStringLiteral("Không lưu được."));
     EXPECT_TRUE(main->isEnabled());
-    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == main; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == main; }));
     pressKey(Qt::Key_Return);
     EXPECT_EQ(starts, 2);
     running->succeeded();

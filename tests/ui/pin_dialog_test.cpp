@@ -197,7 +197,7 @@ TEST_F(PinPad, ALockCountsDownEverySecondAndOpensThePadWhenItEnds)
     EXPECT_TRUE(findButton(dialog.get(), QStringLiteral("Hủy"))->isEnabled());
 
     EXPECT_TRUE(waitFor([this] { return dialog->errorText() == u"Thử lại sau 1 giây."; }, 1500));
-    ASSERT_TRUE(waitFor([this] { return !dialog->isLocked(); }, 2500));
+    ASSERT_TRUE(waitFor([this] { return !dialog->isLocked(); }));
     EXPECT_EQ(dialog->errorText(), QString());
     EXPECT_TRUE(findButton(dialog.get(), QStringLiteral("OK"))->isEnabled());
     press(QStringLiteral("2468"));

@@ -128,7 +128,9 @@ TEST(ReportTable, EmptyMeansNoRowsWhateverTheTotalsAndNotes)
 
 TEST(ReportHeader, PeriodWritesTheDatesAsRequested)
 {
-    ReportHeader h {.from = u"2025-03-01"_s, .to = u"2025-03-01"_s};
+    ReportHeader h;
+    h.from = u"2025-03-01"_s;
+    h.to = u"2025-03-01"_s;
     EXPECT_EQ(h.period(), u"Ngày 2025-03-01"_s);
     h.to = u"2025-03-07"_s;
     EXPECT_EQ(h.period(), u"Từ 2025-03-01 đến 2025-03-07"_s);

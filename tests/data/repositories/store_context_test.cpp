@@ -57,7 +57,7 @@ struct GuardedCall
     std::function<void(Stores &)> call;
     // The permission it needs; none for a call refused to every person's context (only the
     // program's own may make it) and for one that checks the person in its own way.
-    std::optional<Permission> needs;
+    std::optional<Permission> needs {};
     bool programOnly = false;
 };
 
@@ -427,8 +427,9 @@ TEST_F(StoreContextTest, WhatOnlyTheProgramMayCallRefusesEvenTheOwner)
     Stores stores(StoreContext(db.db(), clock.clock(), [owner] { return std::optional(owner); }),
         work.path());
     for (const GuardedCall &c : kGuardedCalls) {
-        if (c.programOnly)
+        if (c.programOnly) {
             EXPECT_EQ(refusalOf([&] { c.call(stores); }), kDenied) << c.name;
+        }
     }
 }
 

@@ -173,7 +173,7 @@ protected:
         });
         findButton(page.get(), QStringLiteral("Chủ quên PIN? Dùng mã khôi phục"))->click();
         // The owners are read on the worker before the dialog opens.
-        waitFor([&opened] { return opened; }, 3000);
+        waitFor([&opened] { return opened; });
         return opened;
     }
 

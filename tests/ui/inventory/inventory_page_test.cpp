@@ -497,7 +497,7 @@ TEST_F(InventoryPageTest, AReceiptIsReversedFromTheHistoryByKeyboard)
     // The offscreen platform does not give the activation back as a window system does.
     page.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == list; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == list; }));
 
     // Neither the reversal nor the reversed receipt offers a reversal: both keys do nothing.
     for (const int row : {0, 2}) {

@@ -92,13 +92,15 @@ TEST(RevenueChartWidget, drawsBarsTooltipAndDescription)
     ASSERT_NE(a11y, nullptr);
     EXPECT_EQ(a11y->text(QAccessible::Description), u"Biểu đồ cột doanh thu theo ngày, 7 ngày"_s);
 
-    // After the 150 ms animation the bar stands in the series colour.
-    QTest::qWait(RevenueChart::kAnimationMs + 100);
-    const QImage image = chart.grab().toImage();
+    // Once its short animation has run, the bar stands in the series colour (a busy machine
+    // may take longer than the animation's own time to draw it).
     const QRectF bar = chart.barRect(2);
-    const qreal ratio = image.devicePixelRatio();
-    EXPECT_EQ(image.pixelColor(QPoint(int(bar.center().x() * ratio), int((bar.bottom() - 10) * ratio))),
-        chart.seriesColor());
+    const auto barFoot = [&chart, &bar] {
+        const QImage image = chart.grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixelColor(QPoint(int(bar.center().x() * ratio), int((bar.bottom() - 10) * ratio)));
+    };
+    EXPECT_TRUE(waitFor([&] { return barFoot() == chart.seriesColor(); })) << barFoot().name().toStdString();
 
     // Pointing at a day, or moving with the arrow keys, shows its tooltip.
     QTest::mouseMove(&chart, bar.center().toPoint());
@@ -383,8 +385,9 @@ TEST_F(ReportsPageTest, theNoticeAndTheAuditNameTheFileAsThePersonNamedIt)
         ASSERT_TRUE(waitFor([&] { return exportDetails().size() == n + 1; }));
         EXPECT_EQ(exportDetails().at(n), c.detail + ymd(today().addDays(-6)) + u" → "_s + ymd(today())
                 + u", tệp "_s + placed);
-        if (c.chosen.isEmpty())
+        if (c.chosen.isEmpty()) {
             EXPECT_EQ(placed, u"korvane_bao_cao_tong_hop_"_s + stamp + u".pdf"_s);
+        }
         ++n;
         saves = 0;
         NoticeHost::forWindow(page.get())->hideNotice();

@@ -287,7 +287,7 @@ TEST_F(SalesKeyboardTest, ThePaymentDialogOpensOnTheCashFieldAndItsCheckedChipSh
     bool checked = false;
     whenModalOpens([&](QDialog *dialog) {
         settleLayout(*dialog);
-        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 2000);
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); });
         QWidget *focus = QApplication::focusWidget();
         EXPECT_TRUE(qobject_cast<QLineEdit *>(focus) && dialog->isAncestorOf(focus))
             << "the dialog opens with the focus on "
@@ -342,7 +342,7 @@ TEST_F(SalesKeyboardTest, WhenTheFocusedControlGoesTheFocusMovesOnInsideTheScree
     ASSERT_EQ(focusOf(page), QStringLiteral("line 1 delete"));
     pressKey(Qt::Key_Space);
     ASSERT_TRUE(waitFor([&] { return page.cart()->model()->rowCount() == 0; }));
-    waitFor([&] { return focusOf(page) == QStringLiteral("Giảm giá"); }, 2000);
+    waitFor([&] { return focusOf(page) == QStringLiteral("Giảm giá"); });
     EXPECT_TRUE(focusRestsInBody(&page));
     EXPECT_EQ(focusOf(page), QStringLiteral("Giảm giá"));
 
@@ -350,14 +350,14 @@ TEST_F(SalesKeyboardTest, WhenTheFocusedControlGoesTheFocusMovesOnInsideTheScree
     pressKey(Qt::Key_Tab);
     ASSERT_EQ(focusOf(page), QStringLiteral("Hủy đơn"));
     whenModalOpens([](QDialog *dialog) {
-        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 2000);
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); });
         typeText(QApplication::focusWidget(), QStringLiteral("Khách đổi ý"));
         pressKey(Qt::Key_Return);
     });
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return !shell.services().selectedOrder().value(); }));
     giveBackActivation();
-    waitFor([&] { return focusRestsInBody(&page); }, 2000);
+    waitFor([&] { return focusRestsInBody(&page); });
     EXPECT_TRUE(focusRestsInBody(&page));
     keepPicture(window.get(), QStringLiteral("sales-keyboard-after-void"));
 
@@ -376,18 +376,18 @@ TEST_F(SalesKeyboardTest, WhenTheFocusedControlGoesTheFocusMovesOnInsideTheScree
     bool paid = false;
     whenModalOpens([](QDialog *dialog) {
         // The cash field left empty: the customer hands the exact amount.
-        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 2000);
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); });
         pressKey(Qt::Key_Return);
     });
     whenModalOpens(QStringLiteral("paidDialog"), [&paid](QDialog *dialog) {
-        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 2000);
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); });
         paid = true;
         pressKey(Qt::Key_Return);
     });
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return paid && !QApplication::activeModalWidget(); }));
     giveBackActivation();
-    waitFor([&] { return focusRestsInBody(&page); }, 2000);
+    waitFor([&] { return focusRestsInBody(&page); });
     EXPECT_TRUE(focusRestsInBody(&page));
     keepPicture(window.get(), QStringLiteral("sales-keyboard-after-pay"));
 }
@@ -414,7 +414,7 @@ TEST_F(SalesKeyboardTest, OpeningAndClosingAShiftByEnterKeepsTheFocusOnTheScreen
     ASSERT_TRUE(waitFor([screen] {
         return shownButton(screen, QStringLiteral("Chốt ca")) && !shownButton(screen, QStringLiteral("Mở ca"));
     }));
-    waitFor([screen] { return focusRestsInBody(screen); }, 2000);
+    waitFor([screen] { return focusRestsInBody(screen); });
     EXPECT_TRUE(focusRestsInBody(screen));
     keepPicture(window.get(), QStringLiteral("shift-keyboard-after-open"));
 
@@ -454,7 +454,7 @@ TEST_F(SalesKeyboardTest, OpeningAndClosingAShiftByEnterKeepsTheFocusOnTheScreen
     ASSERT_NE(close, nullptr);
     close->setFocus(Qt::TabFocusReason);
     whenModalOpens([](QDialog *dialog) {
-        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 2000);
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); });
         typeOnKeyboard(QStringLiteral("500000"));
         pressKey(Qt::Key_Return);
     });
@@ -464,7 +464,7 @@ TEST_F(SalesKeyboardTest, OpeningAndClosingAShiftByEnterKeepsTheFocusOnTheScreen
             && !shownButton(screen, QStringLiteral("Chốt ca"));
     }));
     giveBackActivation();
-    waitFor([screen] { return focusRestsInBody(screen); }, 2000);
+    waitFor([screen] { return focusRestsInBody(screen); });
     EXPECT_TRUE(focusRestsInBody(screen));
     keepPicture(window.get(), QStringLiteral("shift-keyboard-after-close"));
 }

@@ -203,7 +203,7 @@ TEST_F(SalesPageTest, ATapOffersTheOptionsTheMenuOnScreenHoldsWithoutAskingTheSt
     pickInNextList(entries, 1);
     WorkerHold busy(*services().database());
     page->addProduct(milkCoffee);
-    ASSERT_TRUE(waitFor([&] { return !entries.isEmpty(); }, 2000))
+    ASSERT_TRUE(waitFor([&] { return !entries.isEmpty(); }))
         << "the picker waited for the store";
     EXPECT_EQ(entries.size(), 4);
     EXPECT_EQ(entries.last(), QStringLiteral("Đá riêng"));

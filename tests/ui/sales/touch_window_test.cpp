@@ -425,8 +425,9 @@ TEST_P(TouchWindowTest, TheCartsButtonsKeepTheirPlaceWhileTheOrderChanges)
             EXPECT_EQ(placeOf(buttons[i]), places[i])
                 << when << ": " << qobject_cast<QPushButton *>(buttons[i])->text().toStdString() << " moved";
         }
-        if (lines->model()->rowCount() > 0)
+        if (lines->model()->rowCount() > 0) {
             EXPECT_EQ(plusAcross(), plusPlace) << when << ": the lines' \"+\" moved sideways";
+        }
     };
 
     // Lines come in one by one, past what the list shows, one of them with a long note.
@@ -586,7 +587,7 @@ TEST_P(TouchWindowTest, TheChosenGroupAndTheLineJustAddedAreInView)
     for (int step = 0; step < 40 && row->hasMoreBefore(); ++step)
         clickAt(row->backArrow());
     if (!wholeInView(seasonal)) {
-        EXPECT_TRUE(waitFor([&] { return wholeInView(seasonal); }, 6000))
+        EXPECT_TRUE(waitFor([&] { return wholeInView(seasonal); }))
             << "the chosen group stays out of view";
     }
 

@@ -285,7 +285,7 @@ TEST_P(KeyboardFocusTest, EachScreenOpensWithTheFocusOnItsFirstControl)
         ASSERT_NE(screen, nullptr);
         QWidget *expected = c.expected(screen);
         ASSERT_NE(expected, nullptr);
-        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == expected; }, 2000))
+        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == expected; }))
             << "the focus is on "
             << (QApplication::focusWidget()
                        ? QApplication::focusWidget()->metaObject()->className() + std::string(" ")
@@ -311,7 +311,7 @@ TEST_P(KeyboardFocusTest, AScreenOpenedFromHomeGivesTheFocusBackToItsTile)
     ASSERT_TRUE(waitFor([&] { return window->router().location() == paths::shift; }));
     pressKey(Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return window->router().location() == paths::home; }));
-    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == tile; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == tile; }));
 }
 
 // Home is made anew while a screen opened from it is open (its backup reminder appears as the
@@ -346,7 +346,7 @@ TEST_P(KeyboardFocusTest, HomeMadeAnewBehindAScreenGivesTheFocusBackToItsTile)
 
     pressKey(Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return window->router().location() == paths::home; }));
-    EXPECT_TRUE(waitFor([&] { return focusedTile() == QStringLiteral("Cài đặt"); }, 2000))
+    EXPECT_TRUE(waitFor([&] { return focusedTile() == QStringLiteral("Cài đặt"); }))
         << "the focus is on " << focusedTile().toStdString();
 }
 
@@ -620,14 +620,14 @@ TEST_P(KeyboardFocusTest, EnterOnAButtonItsOwnJobDisablesKeepsTheFocusInTheScree
         }
         endJob();
         ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }, 20000));
-        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == button; }, 2000))
+        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == button; }))
             << "the focus is on " << focusName();
         if (c.asks)
             continue;
         // Once more, the job ended: the same again.
         pressKey(Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }, 20000));
-        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == button; }, 2000))
+        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == button; }))
             << "the focus is on " << focusName();
         EXPECT_EQ(window->router().location(), path);
     }

@@ -298,9 +298,11 @@ TEST(KorvaneApp, EnterOnTheLabelsEditorsLeaveQuestionKeepsTheWords)
     QString focused;
     whenModalOpens([&](QDialog *dialog) {
         // The question is shown a moment before it is activated and given its focus.
-        QTest::qWaitFor([dialog] {
-            return dialog->isActiveWindow() && dialog->isAncestorOf(QApplication::focusWidget());
-        });
+        EXPECT_TRUE(QTest::qWaitFor(
+            [dialog] {
+                return dialog->isActiveWindow() && dialog->isAncestorOf(QApplication::focusWidget());
+            },
+            10000));
         if (auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
             focused = button->text();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
