@@ -24,8 +24,12 @@ namespace {
 class OrderRoundTrips : public ::testing::Test
 {
 protected:
-    OrderRoundTrips()
+    enum class Host { thisRelease, writtenFormsOnly };
+
+    explicit OrderRoundTrips(Host kind = Host::thisRelease)
     {
+        if (kind == Host::writtenFormsOnly)
+            server.speakWrittenFormsOnly();
         connection = connectTo(server);
         db = remoteDatabase(*connection);
         run([this] { db->ensureOpen(); }); // the client's check of the host's schema, once
@@ -473,6 +477,67 @@ TEST_F(OrderRoundTrips, APaymentThatDeductsStockReadsItsRecipesAndLevelsTogether
     };
     EXPECT_EQ(StockLists::shown(*stock.levels), levels);
     EXPECT_EQ(lists.order->value()->status, OrderStatus::paid);
+}
+
+// A host that takes only the written executor controls (an earlier release) serves this
+// client's sales whole: the client opens each level with the host's number, reads every
+// answer before its commit, and ends a savepoint as a level of its own. The host would end
+// the link on any faster form, so a sale that commits and a link still up show none was sent.
+class OrderOnAHostOfWrittenForms : public OrderRoundTrips
+{
+protected:
+    OrderOnAHostOfWrittenForms() : OrderRoundTrips(Host::writtenFormsOnly) { }
+};
+
+TEST_F(OrderOnAHostOfWrittenForms, ASaleWithItsStockStepCommits)
+{
+    const qint64 coffee = host->ingredients().insert(IngredientsCompanion::insert({.name = u"Cà phê"_s,
+        .unit = u"g"_s,
+        .stockQty = 1000,
+        .stockValueVnd = 50'000,
+        .avgCostMilli = 50'000,
+        .createdAt = clock.now()}));
+    host->recipeLines().insert(
+        RecipeLinesCompanion::insert({.productId = latte.id, .ingredientId = coffee, .qty = 18}));
+    host->appSettings().insert(AppSettingsCompanion::insert(
+        {.key = u"inventory_start"_s, .value = businessDateOf(clock.now())}));
+
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    const qint64 id = run([&] { return orders.createOrder(); });
+    run([&] {
+        orders.addItem(id, latte, std::nullopt);
+        orders.addItem(id, water, std::nullopt);
+    });
+    const qint64 latteLine = run([&] { return orders.getOrder(id).items.at(0).id; });
+    run([&] { orders.changeItemQuantity(latteLine, +1); });
+    EXPECT_EQ(run([&] { return orders.pay(id, 100'000, PaymentMethod::cash, 200'000); }),
+        100'000);
+
+    const CafeOrder paid = hostOrder(id);
+    EXPECT_EQ(paid.status, OrderStatus::paid);
+    EXPECT_EQ(paid.totalVnd, 100'000);
+    EXPECT_EQ(countOn(host.db(), u"SELECT stock_qty FROM ingredients"_s), 1000 - 2 * 18);
+    EXPECT_FALSE(connection->isClosed());
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
+// The written commit does not tell the host what the client read, so a write the host refused
+// must stop the commit on the client: nothing of the call stays.
+TEST_F(OrderOnAHostOfWrittenForms, AWriteTheHostRefusesUndoesItsWholeCall)
+{
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    const qint64 id = run([&] { return orders.createOrder(); });
+    run([&] { orders.addItem(id, latte, std::nullopt); });
+    const CafeOrder before = hostOrder(id);
+    host->execute(u"CREATE TRIGGER refuse BEFORE UPDATE OF subtotal_vnd ON orders "
+                  u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    EXPECT_THROW(run([&] { orders.addItem(id, water, std::nullopt); }), SqlError);
+    host->execute(u"DROP TRIGGER refuse"_s);
+    EXPECT_EQ(hostOrder(id), before);
+    const auto &i = host->orderItems();
+    EXPECT_EQ(i.select().where(i.orderId.equals(id)).get().size(), 1);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+    EXPECT_FALSE(connection->isClosed());
 }
 
 } // namespace

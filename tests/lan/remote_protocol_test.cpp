@@ -1005,8 +1005,11 @@ protected:
 
 TEST_F(RawClient, ServerInformationComesFirstAndShutdownIsRefused)
 {
-    EXPECT_EQ(encodeMessage(inbox.first()).toHex(' '),
-        QByteArray("0c 03 03 00 00 00 00 03 00 00 00 00 0c 02 03 0d 00 00 00 07 06 73 71 6c 69 74 65"));
+    // [0, 0, [13, "sqlite", ["named-levels"]]]: the written server information, and the faster
+    // controls this host takes.
+    EXPECT_EQ(inbox.first(),
+        LanValue(LanValue::List {0, 0,
+            LanValue::List {13, u"sqlite"_s, LanValue::List {u"named-levels"_s}}}));
     raw->send(LanValue::List {1, 0, LanValue()});
     raw->send(LanValue::List {0, 1, 0});
     EXPECT_EQ(answerTo(1).toList().at(0), LanValue(2));
