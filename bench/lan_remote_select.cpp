@@ -58,7 +58,7 @@ struct Fixture
         local->begin(1);
         for (int i = 0; i < kRows; ++i) {
             local->insert(u"INSERT INTO bench_rows (business_date, amount_vnd, note) VALUES (?1, ?2, ?3)"_s,
-                {u"2026-12-%1"_s.arg(1 + i % 28, 2, 10, u'0'), qint64(25000 + i), u"Bàn %1, ít đá"_s.arg(i % 20)});
+                {u"2026-12-%1"_s.arg(1 + i % 28, 2, 10, QLatin1Char('0')), qint64(25000 + i), u"Bàn %1, ít đá"_s.arg(i % 20)});
         }
         local->commit(1);
         loopback = makeLoopbackExecutor(std::make_unique<SqliteExecutor>(path, benchPlan()), 1);
