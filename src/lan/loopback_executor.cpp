@@ -168,6 +168,9 @@ public:
         }
     }
 
+    // The host side here takes the faster forms, as a host of this program does.
+    remote::ClientControls controls() const override { return remote::ClientControls::faster(); }
+
     void notify(const LanValue &payload) override
     {
         try {

@@ -48,6 +48,12 @@ RemoteTransport::Pending RelinkableTransport::send(const LanValue &payload)
     return current()->send(payload);
 }
 
+remote::ClientControls RelinkableTransport::controls() const
+{
+    std::lock_guard lock(mutex_);
+    return link_ ? link_->controls() : remote::ClientControls();
+}
+
 void RelinkableTransport::notify(const LanValue &payload)
 {
     std::shared_ptr<RemoteTransport> transport;

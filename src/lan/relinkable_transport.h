@@ -21,6 +21,8 @@ public:
 
     LanValue request(const LanValue &payload) override;
     Pending send(const LanValue &payload) override;
+    // Those of the host of the moment; the written ones without a link.
+    remote::ClientControls controls() const override;
     void notify(const LanValue &payload) override;
     void setNoticeSink(std::function<void(const TableUpdates &)> sink) override;
     void close() override;

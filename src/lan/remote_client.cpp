@@ -25,6 +25,8 @@ struct RemoteClientLink
     QThread *thread = nullptr;
     // The crossings of the link a caller waited for (see RemoteClient::requestCount).
     std::atomic<qint64> roundTrips = 0;
+    // Whether the host's server information listed the faster executor controls.
+    std::atomic<bool> fasterControls = false;
 };
 
 namespace {
@@ -104,6 +106,12 @@ public:
         } catch (const std::future_error &) {
             throw remote::connectionClosed();
         }
+    }
+
+    remote::ClientControls controls() const override
+    {
+        return link_->fasterControls.load() ? remote::ClientControls::faster()
+                                            : remote::ClientControls();
     }
 
     void notify(const LanValue &payload) override
@@ -285,6 +293,7 @@ void RemoteClient::handleRequest(qint64 id, const LanValue &payload)
     case remote::serverInfo:
         send(LanValue::List {qint64(remote::success), id, LanValue()});
         if (!serverInfo_) {
+            link_->fasterControls = remote::controlsOf(p).namesLevels();
             serverInfo_ = true;
             emit serverInfoReceived();
         }

@@ -292,16 +292,20 @@ LanValue RemoteExecutor::currentExecutor()
     for (qsizetype i = 0; i < levels_.size(); ++i) {
         Level &level = levels_[i];
         if (!level.executor) {
-            // Named here, it is opened without a wait: what follows names it, and the host
-            // runs that once the opening is done. A failed opening is read as a failed write
-            // of the level it opens.
-            const qint64 name = nextName_++;
             if (closed_)
                 throw DatabaseError(u"The database is closed."_s);
-            unanswered_.append({transport_->send(LanValue::List {
-                                    qint64(remote::control), qint64(remote::begin), parent, name}),
-                int(i + 1), level.undoesItself ? OnFailure::drop : OnFailure::keep});
-            level.executor = name;
+            const LanValue opening = level.controls.begin(parent, nextName_);
+            if (level.controls.namesLevels()) {
+                // Named here, it is opened without a wait: what follows names it, and the
+                // host runs that once the opening is done. A failed opening is read as a
+                // failed write of the level it opens.
+                unanswered_.append({transport_->send(opening), int(i + 1),
+                    level.undoesItself ? OnFailure::drop : OnFailure::keep});
+                level.executor = nextName_++;
+            } else {
+                // The host numbers it: its answer names it.
+                level.executor = remote::numberFromWire(request(opening));
+            }
         }
         parent = *level.executor;
     }
@@ -465,18 +469,19 @@ void RemoteExecutor::writeBatch(const QList<SqlStatement> &writes)
 
 bool RemoteExecutor::writeBatchOrNoneUnanswered(const QList<SqlStatement> &writes, int depth)
 {
-    if (levels_.isEmpty() || depth != levels_.size() + 1)
+    if (levels_.isEmpty() || depth != levels_.size() + 1
+        || !levels_.last().controls.endsSavepointsUnanswered())
         return false;
     ensureOpen();
     Level savepoint;
+    savepoint.controls = levels_.last().controls;
     savepoint.undoesItself = true;
     levels_.append(savepoint);
     const auto leaveTheLevel = qScopeGuard([this] { levels_.removeLast(); });
     const LanValue executor = currentExecutor();
     writeBatch(writes);
     // None of its failures was read here: the host undoes it when one came.
-    unanswered_.append({transport_->send(LanValue::List {qint64(remote::control),
-                            qint64(remote::endOrUndo), executor, qint64(0)}),
+    unanswered_.append({transport_->send(savepoint.controls.endOrUndo(executor.toInt(), 0)),
         depth - 1, OnFailure::log});
     return true;
 }
@@ -496,7 +501,10 @@ void RemoteExecutor::begin(int depth)
     ensureOpen();
     if (depth != levels_.size() + 1)
         throw DatabaseError(u"Transactions must nest one level at a time."_s);
-    levels_.append(Level {});
+    // A transaction speaks one set of forms throughout, those of the host it began with.
+    Level level;
+    level.controls = levels_.isEmpty() ? transport_->controls() : levels_.first().controls;
+    levels_.append(level);
 }
 
 void RemoteExecutor::commit(int depth)
@@ -505,8 +513,11 @@ void RemoteExecutor::commit(int depth)
         throw DatabaseError(u"Transactions must end innermost first."_s);
     const Level level = levels_.last();
     if (level.executor) {
-        const LanValue payload = LanValue::List {
-            qint64(remote::control), qint64(remote::commit), *level.executor, level.toldFailures};
+        // The written commit cannot tell the host what the client read: every answer of the
+        // level is read first, and a failure among them is thrown instead of the commit.
+        if (!level.controls.namesLevels())
+            collectUnanswered();
+        const LanValue payload = level.controls.commit(*level.executor, level.toldFailures);
         if (depth == 1) // the reads its notice causes cross the link with it
             requestWithReadsAhead(payload);
         else
@@ -533,14 +544,14 @@ void RemoteExecutor::rollback(int depth)
         if (!inner.executor)
             continue;
         try {
-            request(LanValue::List {qint64(remote::control), qint64(remote::rollback), *inner.executor});
+            request(inner.controls.rollback(*inner.executor));
         } catch (const std::exception &) {
             // Already gone with the transaction; the outer rollback below is what counts.
         }
     }
     const Level level = levels_.takeLast();
     if (level.executor)
-        request(LanValue::List {qint64(remote::control), qint64(remote::rollback), *level.executor});
+        request(level.controls.rollback(*level.executor));
 }
 
 void RemoteExecutor::close()

@@ -2,6 +2,7 @@
 
 #include "data/db/query_executor.h"
 #include "lan/lan_value.h"
+#include "lan/remote_protocol.h"
 
 #include <atomic>
 #include <functional>
@@ -24,6 +25,8 @@ public:
     virtual Pending send(const LanValue &payload);
     // Sends a notice payload without waiting; a closed connection is ignored.
     virtual void notify(const LanValue &payload) = 0;
+    // The executor controls the host of this link takes (the written ones until it said more).
+    virtual remote::ClientControls controls() const { return {}; }
     // Where the host's notices go.
     virtual void setNoticeSink(std::function<void(const TableUpdates &)> sink) = 0;
     // Ends the connection; later requests fail as closed.
@@ -32,11 +35,13 @@ public:
 
 // The executor of a LAN client's database: every statement is a request that the host runs
 // on its own database. A transaction is opened at the host only when its first statement
-// runs, and ended there only when it was opened. The client names each level it opens, so
-// the opening travels with that first statement instead of waiting for an answer of its own;
-// a commit travels without waiting for the writes sent before it, telling the host how many
-// failures of that level its caller has been told of, and the host refuses it when one more
-// failed (the caller then reads that failure and rolls back). The host's file is never
+// runs, and ended there only when it was opened. With a host that takes the faster controls
+// the client names each level it opens, so the opening travels with that first statement
+// instead of waiting for an answer of its own; a commit travels without waiting for the
+// writes sent before it, telling the host how many failures of that level its caller has been
+// told of, and the host refuses it when one more failed (the caller then reads that failure
+// and rolls back). With any other host the client waits for the host's number of each level
+// and reads every answer of a level before its commit goes. The host's file is never
 // created or upgraded from here: the client checks that the host's schema is the one it
 // speaks and refuses the database otherwise.
 class RemoteExecutor final : public QueryExecutor
@@ -112,6 +117,7 @@ private:
 
     struct Level
     {
+        remote::ClientControls controls; // the forms its transaction speaks, from its begin
         std::optional<qint64> executor; // its name, set once its opening is sent
         qint64 toldFailures = 0; // failures of its requests thrown to its caller
         bool undoesItself = false; // ended by an end-or-undo: its failures are nobody's

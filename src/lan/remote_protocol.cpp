@@ -7,6 +7,59 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace remote {
 
+ClientControls ClientControls::faster()
+{
+    ClientControls controls;
+    controls.faster_ = true;
+    return controls;
+}
+
+LanValue ClientControls::begin(const LanValue &parent, qint64 name) const
+{
+    LanValue::List payload {qint64(control), qint64(remote::begin), parent};
+    if (faster_)
+        payload.append(name);
+    return payload;
+}
+
+LanValue ClientControls::commit(qint64 executor, qint64 failuresRead) const
+{
+    LanValue::List payload {qint64(control), qint64(remote::commit), executor};
+    if (faster_)
+        payload.append(failuresRead);
+    return payload;
+}
+
+LanValue ClientControls::rollback(qint64 executor) const
+{
+    return LanValue::List {qint64(control), qint64(remote::rollback), executor};
+}
+
+LanValue ClientControls::endOrUndo(qint64 executor, qint64 failuresRead) const
+{
+    Q_ASSERT(faster_);
+    return LanValue::List {qint64(control), qint64(remote::endOrUndo), executor, failuresRead};
+}
+
+LanValue serverInformation(bool takesFasterControls)
+{
+    LanValue::List payload {qint64(serverInfo), u"sqlite"_s};
+    if (takesFasterControls)
+        payload.append(LanValue(LanValue::List {fasterControls}));
+    return payload;
+}
+
+ClientControls controlsOf(const LanValue::List &serverInformation)
+{
+    if (serverInformation.size() < 3 || !serverInformation.at(2).isList())
+        return {};
+    for (const LanValue &form : serverInformation.at(2).toList()) {
+        if (form.isText() && form.toText() == fasterControls)
+            return ClientControls::faster();
+    }
+    return {};
+}
+
 LinkLost connectionClosed()
 {
     return LinkLost(u"Mất kết nối máy chủ."_s);

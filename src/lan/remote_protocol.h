@@ -10,15 +10,9 @@
 // The database's remote protocol: each message is one list. [0, id, payload] is a request,
 // [1, id, result] its answer, [2, id, error text, stack or null] its failure and [3, id] its
 // cancellation. Requests run statements ([3, …]), batches ([4, …]), executor controls
-// ([5, …]) and the opening check ([6, …]); notices ([8, …]) tell of changed tables.
-// A begin, [5, 0, parent, name], may carry the name the client gives the new executor, which
-// it then uses at once, without waiting for the answer; without a name, the host numbers it
-// and answers the number. A commit, [5, 1, executor, failures], may carry how many failed
-// requests of that executor the client has read: the host refuses it when more failed. An
-// end-or-undo, [5, 5, executor, failures], ends a savepoint either way: it is released when
-// no more of its requests failed, else rolled back, and then answered with a failure (which is
-// not one of the outer level's), so that a client can send it without waiting when its
-// caller keeps all of the savepoint's writes or none.
+// ([5, …]) and the opening check ([6, …]); notices ([8, …]) tell of changed tables. The
+// host's first message, its server information [13, "sqlite"], may list the faster forms of
+// the executor controls it takes (ClientControls below says which a client sends where).
 namespace remote {
 
 enum Envelope : int { request = 0, success = 1, failure = 2, cancelled = 3 };
@@ -42,6 +36,54 @@ enum Control : int {
     endOrUndo = 5
 };
 enum ResultTag : int { number = 10, rowSet = 11 };
+
+// The executor controls a client sends, all built here, so that which form goes to which host
+// is decided in one place.
+//
+// The written forms, which every host takes:
+//   begin    [5, 0, parent]     answered with the host's number for the new level
+//   commit   [5, 1, executor]
+//   rollback [5, 2, executor]
+// The faster forms, sent only to a host whose server information lists `fasterControls`:
+//   begin       [5, 0, parent, name]     the client names the level and uses the name at once,
+//                                        without waiting for the answer
+//   commit      [5, 1, executor, failures read]   refused while more of the level's requests
+//                                        failed than the client has read
+//   end-or-undo [5, 5, executor, failures read]   ends a savepoint either way: released when
+//                                        no more of its requests failed, else rolled back and
+//                                        answered with a failure (not one of the outer level's)
+// With the written forms a client waits for a begin's answer before naming the level, reads
+// every answer of the level before it sends the commit, and ends a savepoint as a level of
+// its own.
+class ClientControls
+{
+public:
+    // The written forms.
+    ClientControls() = default;
+    static ClientControls faster();
+
+    bool namesLevels() const { return faster_; }
+    bool endsSavepointsUnanswered() const { return faster_; }
+
+    // `name` is sent only in the faster form.
+    LanValue begin(const LanValue &parent, qint64 name) const;
+    // `failuresRead` is sent only in the faster form.
+    LanValue commit(qint64 executor, qint64 failuresRead) const;
+    LanValue rollback(qint64 executor) const;
+    // Only in the faster form.
+    LanValue endOrUndo(qint64 executor, qint64 failuresRead) const;
+
+private:
+    bool faster_ = false;
+};
+
+// The name of the faster controls in the host's server information.
+inline const QString fasterControls = QStringLiteral("named-levels");
+
+// The server information: [13, "sqlite"], with [list of forms] when the host takes more than
+// the written ones; and the controls a client may send to the host that sent it.
+LanValue serverInformation(bool takesFasterControls);
+ClientControls controlsOf(const LanValue::List &serverInformation);
 
 // A message that does not follow the protocol; the connection is closed on it.
 class ProtocolError : public std::exception

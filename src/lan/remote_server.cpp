@@ -222,7 +222,7 @@ void RemoteServer::serve(SecureChannel *channel, const QString &machineName)
     connect(channel, &SecureChannel::closed, this, [this, conn] { onClosed(conn); });
     answer(conn,
         LanValue::List {qint64(remote::request), conn->nextId++,
-            LanValue::List {qint64(remote::serverInfo), u"sqlite"_s}});
+            remote::serverInformation(!writtenFormsOnly_)});
     if (channel->isClosed())
         onClosed(conn);
 }
@@ -299,10 +299,12 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
         const qint64 control = remote::intOf(p.at(1));
         if (control < remote::begin || control > remote::endOrUndo)
             throw remote::ProtocolError();
-        // A begin may name its executor, a commit count the failures read; an end-or-undo
-        // always counts them.
-        const bool extended = control == remote::begin || control == remote::commit;
-        if (control == remote::endOrUndo ? p.size() != 4 : p.size() != 3 && !(extended && p.size() == 4))
+        // In the faster forms a begin names its executor, a commit counts the failures read,
+        // and an end-or-undo always counts them.
+        const bool faster = !writtenFormsOnly_
+            && (control == remote::endOrUndo
+                || (p.size() == 4 && (control == remote::begin || control == remote::commit)));
+        if (faster ? p.size() != 4 : p.size() != 3 || control == remote::endOrUndo)
             throw remote::ProtocolError();
         request->executor = remote::executorOf(p.at(2));
         if (!request->executor && control != remote::begin && control != remote::startExclusive) {

@@ -75,6 +75,10 @@ public:
     void serve(SecureChannel *channel, const QString &machineName = {});
     // Accepts no new connection from now on; those being served go on.
     void stop();
+    // Speaks only the written forms of the executor controls, as a host of an earlier release
+    // does: its server information lists none more, and a faster form ends the link as a
+    // malformed message. Set before serving.
+    void speakWrittenFormsOnly() { writtenFormsOnly_ = true; }
 
     int connectionCount() const;
     // Executor numbers open now, newest first.
@@ -130,6 +134,7 @@ private:
     AppDatabase &db_;
     RemoteHostLimits limits_;
     bool stopped_ = false;
+    bool writtenFormsOnly_ = false;
     QList<std::shared_ptr<Connection>> connections_;
     std::deque<std::shared_ptr<Pending>> waiting_;
     QList<std::shared_ptr<Pending>> running_; // started, not answered yet

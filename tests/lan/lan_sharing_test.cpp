@@ -1,4 +1,5 @@
 #include "data/db/app_database.h"
+#include "data/db/live_query.h"
 #include "data/device/device_store.h"
 #include "domain/app_exception.h"
 #include "lan/lan_client.h"
@@ -566,8 +567,21 @@ TEST(LanSharing, ATabletComesBackToTheFileARestorePutInPlace)
     relay.setDelayToClient(25ms);
     Client client;
     client.pairWith(host, relay.port());
-    client.run([](AppDatabase &db) { db.execute(u"INSERT INTO notes (body) VALUES ('trước')"_s); });
+    client.run([](AppDatabase &db) {
+        db.execute(u"INSERT INTO notes (body) VALUES ('trước')"_s);
+        db.customInsert(u"INSERT INTO app_settings (key, value) VALUES ('ghi_chu', 'trước')"_s, {},
+            {u"app_settings"_s});
+    });
     ASSERT_EQ(host.count(), 1);
+    // A list a screen on the tablet shows, kept up to date as a screen's list is.
+    const auto shown = watchCustomSelect(*client.manager.database(),
+        u"SELECT value FROM app_settings WHERE key = 'ghi_chu'"_s, {}, {u"app_settings"_s});
+    const auto shownText = [&] {
+        const QList<SqlRow> rows = shown->value().value_or(QList<SqlRow>());
+        const std::optional<SqlValue> value = rows.isEmpty() ? std::nullopt : rows.at(0).value(u"value"_s);
+        return value && std::holds_alternative<QString>(*value) ? std::get<QString>(*value) : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return shownText() == u"trước"_s; }));
 
     QTemporaryDir work;
     const QString restored = work.filePath(u"restored.sqlite"_s);
@@ -576,6 +590,7 @@ TEST(LanSharing, ATabletComesBackToTheFileARestorePutInPlace)
         const auto copy = AppDatabase::forScratchFile(restored);
         copy->execute(u"DELETE FROM notes"_s);
         copy->execute(u"INSERT INTO notes (body) VALUES ('khôi phục')"_s);
+        copy->execute(u"UPDATE app_settings SET value = 'khôi phục' WHERE key = 'ghi_chu'"_s);
     }
     host.server->disconnectClients(u"Máy chủ đang khôi phục dữ liệu. Sẽ tự nối lại."_s);
     relay.resetLinks();
@@ -591,15 +606,21 @@ TEST(LanSharing, ATabletComesBackToTheFileARestorePutInPlace)
     ASSERT_TRUE(waitFor([&] { return replaced; }));
     ASSERT_FALSE(failure) << messageOf(failure).toStdString();
 
-    ASSERT_TRUE(waitFor([&] { return client.manager.state().phase == LanClientPhase::connected; }));
+    // The tablet's list shows the restored file by itself once the tablet is back.
+    ASSERT_TRUE(waitFor([&] { return shownText() == u"khôi phục"_s; }, 20000))
+        << shownText().toStdString();
+    EXPECT_EQ(client.manager.state().phase, LanClientPhase::connected);
     QList<SqlRow> rows;
     client.run([&](AppDatabase &db) {
         rows = db.customSelect(u"SELECT body FROM notes"_s);
         db.execute(u"INSERT INTO notes (body) VALUES ('sau')"_s);
+        db.customUpdate(u"UPDATE app_settings SET value = 'sau' WHERE key = 'ghi_chu'"_s, {},
+            {u"app_settings"_s});
     });
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.at(0).value(u"body"_s), std::optional<SqlValue>(u"khôi phục"_s));
     EXPECT_EQ(host.count(), 2);
+    EXPECT_TRUE(waitFor([&] { return shownText() == u"sau"_s; })) << shownText().toStdString();
 }
 
 TEST(LanServerAddresses, OnlyPrivateNonLoopbackIPv4)

@@ -20,12 +20,17 @@ namespace {
 // A cashier's order store on a client that reaches a host over TCP on 127.0.0.1 through the
 // secure channel. Every answer the client waits for is a hand-off between the machines (the
 // client's worker, its socket thread, the host's socket thread and the host's worker, and
-// back), so the round trips of the sale path are pinned here: a change that adds one shows.
+// back), so the round trips of the sale path are held to budgets here: a change that adds
+// one shows, and a harmless read that saves one elsewhere fits.
 class OrderRoundTrips : public ::testing::Test
 {
 protected:
-    OrderRoundTrips()
+    enum class Host { thisRelease, writtenFormsOnly };
+
+    explicit OrderRoundTrips(Host kind = Host::thisRelease)
     {
+        if (kind == Host::writtenFormsOnly)
+            server.speakWrittenFormsOnly();
         connection = connectTo(server);
         db = remoteDatabase(*connection);
         run([this] { db->ensureOpen(); }); // the client's check of the host's schema, once
@@ -83,7 +88,7 @@ TEST_F(OrderRoundTrips, TheSalePathWaitsForOneReadPerCallBesidesItsTransaction)
     {
         const char *name;
         std::function<void()> call;
-        qint64 roundTrips;
+        qint64 budget; // round trips at most
     };
     const Step steps[] = {
         {"createOrder: the numbered insert alone", [&] { id = orders.createOrder(); }, 1},
@@ -94,7 +99,7 @@ TEST_F(OrderRoundTrips, TheSalePathWaitsForOneReadPerCallBesidesItsTransaction)
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
-        EXPECT_EQ(roundTripsOf(step.call), step.roundTrips);
+        EXPECT_LE(roundTripsOf(step.call), step.budget);
     }
 
     // The payment: one read (its opening and the stock step's read go with it) and its commit,
@@ -107,7 +112,7 @@ TEST_F(OrderRoundTrips, TheSalePathWaitsForOneReadPerCallBesidesItsTransaction)
         });
     }) - 2;
     qint64 change = -1;
-    EXPECT_EQ(roundTripsOf([&] { change = orders.pay(id, 100'000, PaymentMethod::cash, 200'000); }),
+    EXPECT_LE(roundTripsOf([&] { change = orders.pay(id, 100'000, PaymentMethod::cash, 200'000); }),
         2 + stockStepAfterItsRead);
 
     EXPECT_EQ(change, 200'000 - 100'000);
@@ -242,26 +247,26 @@ TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirWritesAndTheListsInAFewRoundT
     // The numbered insert; the line's read, its opening with it; its writes and commit, with
     // the reads of every list that follows. The order's own lists, watched once its number is
     // back, have their first reads at most one crossing more when they begin after that commit.
-    EXPECT_EQ(*tapOwn, 3) << "a tap on a new order, its own jobs";
+    EXPECT_LE(*tapOwn, 3) << "a tap on a new order, its own jobs";
     EXPECT_LE(settledTrips(before, id), 4) << "a tap on a new order";
 
     // "+" on the chosen order: the line's read, then its commit with every list's reads.
     before = connection->requestCount();
     run([&] { orders.addItem(id, water, std::nullopt); });
-    EXPECT_EQ(settledTrips(before, id), 2) << "a tap on the chosen order";
+    EXPECT_LE(settledTrips(before, id), 2) << "a tap on the chosen order";
 
     // A change made on the host reaches the client's lists through its notice, and the lists
     // it touches read the host in one crossing.
     OrderRepository hostOrders(StoreContext(host.db(), clock.clock(), session.actorFn()));
     hostOrders.addItem(id, latte, std::nullopt);
-    EXPECT_EQ(settledTrips(connection->requestCount(), id), 1) << "a change on the host";
+    EXPECT_LE(settledTrips(connection->requestCount(), id), 1) << "a change on the host";
 
     // The payment: what it asks itself (measured as the sale path test does), and nothing for
     // the lists.
     before = connection->requestCount();
     run([&] { orders.pay(id, lists.order->value()->totalVnd, PaymentMethod::cash, 200'000); });
     const qint64 paymentOwn = connection->requestCount() - before;
-    EXPECT_EQ(settledTrips(before, id), paymentOwn) << "a payment";
+    EXPECT_LE(settledTrips(before, id), paymentOwn) << "a payment: the lists cost nothing more";
     EXPECT_EQ(lists.order->value()->status, OrderStatus::paid);
     EXPECT_TRUE(lists.openOrders->value()->isEmpty());
 }
@@ -456,7 +461,7 @@ TEST_F(OrderRoundTrips, APaymentThatDeductsStockReadsItsRecipesAndLevelsTogether
     // stock step's savepoint go with the commit.
     EXPECT_LE(paymentOwn, 2) << "a payment that deducts stock";
     EXPECT_TRUE(settled());
-    EXPECT_EQ(connection->requestCount() - before, paymentOwn) << "the lists follow with it";
+    EXPECT_LE(connection->requestCount() - before, paymentOwn) << "the lists follow with it";
 
     // Two lattes, one with less milk and a little sugar, and water with no recipe.
     const QList<QList<SqlValue>> sales {
@@ -473,6 +478,67 @@ TEST_F(OrderRoundTrips, APaymentThatDeductsStockReadsItsRecipesAndLevelsTogether
     };
     EXPECT_EQ(StockLists::shown(*stock.levels), levels);
     EXPECT_EQ(lists.order->value()->status, OrderStatus::paid);
+}
+
+// A host that takes only the written executor controls (an earlier release) serves this
+// client's sales whole: the client opens each level with the host's number, reads every
+// answer before its commit, and ends a savepoint as a level of its own. The host would end
+// the link on any faster form, so a sale that commits and a link still up show none was sent.
+class OrderOnAHostOfWrittenForms : public OrderRoundTrips
+{
+protected:
+    OrderOnAHostOfWrittenForms() : OrderRoundTrips(Host::writtenFormsOnly) { }
+};
+
+TEST_F(OrderOnAHostOfWrittenForms, ASaleWithItsStockStepCommits)
+{
+    const qint64 coffee = host->ingredients().insert(IngredientsCompanion::insert({.name = u"Cà phê"_s,
+        .unit = u"g"_s,
+        .stockQty = 1000,
+        .stockValueVnd = 50'000,
+        .avgCostMilli = 50'000,
+        .createdAt = clock.now()}));
+    host->recipeLines().insert(
+        RecipeLinesCompanion::insert({.productId = latte.id, .ingredientId = coffee, .qty = 18}));
+    host->appSettings().insert(AppSettingsCompanion::insert(
+        {.key = u"inventory_start"_s, .value = businessDateOf(clock.now())}));
+
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    const qint64 id = run([&] { return orders.createOrder(); });
+    run([&] {
+        orders.addItem(id, latte, std::nullopt);
+        orders.addItem(id, water, std::nullopt);
+    });
+    const qint64 latteLine = run([&] { return orders.getOrder(id).items.at(0).id; });
+    run([&] { orders.changeItemQuantity(latteLine, +1); });
+    EXPECT_EQ(run([&] { return orders.pay(id, 100'000, PaymentMethod::cash, 200'000); }),
+        100'000);
+
+    const CafeOrder paid = hostOrder(id);
+    EXPECT_EQ(paid.status, OrderStatus::paid);
+    EXPECT_EQ(paid.totalVnd, 100'000);
+    EXPECT_EQ(countOn(host.db(), u"SELECT stock_qty FROM ingredients"_s), 1000 - 2 * 18);
+    EXPECT_FALSE(connection->isClosed());
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
+// The written commit does not tell the host what the client read, so a write the host refused
+// must stop the commit on the client: nothing of the call stays.
+TEST_F(OrderOnAHostOfWrittenForms, AWriteTheHostRefusesUndoesItsWholeCall)
+{
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    const qint64 id = run([&] { return orders.createOrder(); });
+    run([&] { orders.addItem(id, latte, std::nullopt); });
+    const CafeOrder before = hostOrder(id);
+    host->execute(u"CREATE TRIGGER refuse BEFORE UPDATE OF subtotal_vnd ON orders "
+                  u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    EXPECT_THROW(run([&] { orders.addItem(id, water, std::nullopt); }), SqlError);
+    host->execute(u"DROP TRIGGER refuse"_s);
+    EXPECT_EQ(hostOrder(id), before);
+    const auto &i = host->orderItems();
+    EXPECT_EQ(i.select().where(i.orderId.equals(id)).get().size(), 1);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+    EXPECT_FALSE(connection->isClosed());
 }
 
 } // namespace

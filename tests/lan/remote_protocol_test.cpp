@@ -879,6 +879,12 @@ TEST_F(RemoteStatementLimits, EverythingButTheShopsRowsIsRefused)
         "PRAGMA temp_store_directory = '%1'",
         "PRAGMA table_info(notes)",
         "PRAGMA query_only = ON",
+        "PRAGMA database_list",
+        "PRAGMA main.database_list",
+        "SELECT file FROM pragma_database_list",
+        "PRAGMA temp_store",
+        "PRAGMA foreign_key_check",
+        "PRAGMA foreign_keys",
         "SELECT * FROM pragma_table_info('notes')",
         "UPDATE sqlite_sequence SET seq = 9223372036854775807",
         "INSERT INTO sqlite_sequence (name, seq) VALUES ('notes', 1)",
@@ -927,7 +933,8 @@ TEST_F(RemoteStatementLimits, EverythingButTheShopsRowsIsRefused)
     EXPECT_EQ(hostSurroundings(host.db.db(), elsewhere.path()), before);
 }
 
-// The shop's rows stay the client's to read and write, with the few pragmas the stores read,
+// The shop's rows stay the client's to read and write, with the one pragma it reads (the
+// schema's version, when it connects),
 // and the host's own statements on the same connection are not limited at all.
 TEST_F(RemoteStatementLimits, RowsReadablePragmasAndTheHostsOwnStatementsStayOpen)
 {
@@ -947,8 +954,7 @@ TEST_F(RemoteStatementLimits, RowsReadablePragmasAndTheHostsOwnStatementsStayOpe
                                   "(SELECT count(*) FROM note_bodies), length(body) FROM notes"_s);
     });
     EXPECT_EQ(counted.rows, (QList<QList<SqlValue>> {{qint64(3), qint64(1), qint64(3)}}));
-    for (const QString &pragma : {u"PRAGMA user_version"_s, u"PRAGMA main.user_version"_s,
-             u"PRAGMA temp_store"_s, u"PRAGMA foreign_key_check"_s, u"PRAGMA database_list"_s}) {
+    for (const QString &pragma : {u"PRAGMA user_version"_s, u"PRAGMA main.user_version"_s}) {
         EXPECT_NO_THROW(client->run([&] { client->db->select(pragma); })) << pragma.toStdString();
     }
     // The host's trigger still guards its rows against the client.
@@ -1005,8 +1011,11 @@ protected:
 
 TEST_F(RawClient, ServerInformationComesFirstAndShutdownIsRefused)
 {
-    EXPECT_EQ(encodeMessage(inbox.first()).toHex(' '),
-        QByteArray("0c 03 03 00 00 00 00 03 00 00 00 00 0c 02 03 0d 00 00 00 07 06 73 71 6c 69 74 65"));
+    // [0, 0, [13, "sqlite", ["named-levels"]]]: the written server information, and the faster
+    // controls this host takes.
+    EXPECT_EQ(inbox.first(),
+        LanValue(LanValue::List {0, 0,
+            LanValue::List {13, u"sqlite"_s, LanValue::List {u"named-levels"_s}}}));
     raw->send(LanValue::List {1, 0, LanValue()});
     raw->send(LanValue::List {0, 1, 0});
     EXPECT_EQ(answerTo(1).toList().at(0), LanValue(2));

@@ -87,14 +87,10 @@ bool RemoteStatementScope::acceptRow(qint64 valueBytes, int valueCount)
 
 const QStringList &remoteReadablePragmas()
 {
-    // user_version: a client checks the host's schema version when it connects. The restore
-    // reads the other three (it runs on the host, and through the LAN loopback in the data
-    // tests): temp_store before it tunes the connection (which it may not set here),
-    // foreign_key_check on the rows it wrote, database_list for the file's name in its
-    // full-disk sentence.
-    static const QStringList names {QStringLiteral("user_version"),
-        QStringLiteral("temp_store"), QStringLiteral("foreign_key_check"),
-        QStringLiteral("database_list")};
+    // A client checks the host's schema version when it connects; nothing else a paired
+    // machine's screens do reads a pragma (backups, restores and wipes are done on the host,
+    // so neither the host's file name nor its storage settings are a client's to read).
+    static const QStringList names {QStringLiteral("user_version")};
     return names;
 }
 

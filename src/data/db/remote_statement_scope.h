@@ -92,7 +92,8 @@ private:
 // function this program does not use is refused even when a later SQLite adds it.
 const QSet<QByteArray> &remoteFunctions();
 
-// The pragmas a remote statement may read (never set), by name: those the stores send.
+// The pragmas a remote statement may read (never set), by name: those a paired machine's
+// screens need.
 const QStringList &remoteReadablePragmas();
 
 // The connection's authorizer verdict for one action of a statement being prepared (or
