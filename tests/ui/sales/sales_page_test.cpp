@@ -658,9 +658,16 @@ TEST_F(CartTest, QuickNotesFollowTheShopsTrade)
     const auto [cafeChips, cafeTexts] = chipsOfNoteDialog();
     EXPECT_TRUE(cafeChips.contains(QStringLiteral("Ít đường"))) << cafeChips.join(QStringLiteral(", ")).toStdString();
 
+    // The owner chooses the salon's words; the cashier goes on with the order.
+    const StaffUser manager = *services().session().user();
+    shell.signIn(shell.addStaff(QStringLiteral("Chủ tiệm"), StaffRole::owner));
     auto store = settings();
     onWorker([store] { store->saveLabels(LabelSet::fromTemplate(u"salon")); });
+    services().reloadLabels(); // as the labels screen does after its save
     ASSERT_TRUE(waitFor([&] { return services().labels().templateId() == QStringLiteral("salon"); }));
+    shell.signIn(manager);
+    services().selectedOrder().set(orderId);
+    ASSERT_TRUE(cartShows(*page, 2));
     const auto [salonChips, salonTexts] = chipsOfNoteDialog();
     for (const QString &drink : {QStringLiteral("Ít đường"), QStringLiteral("Không đường"),
              QStringLiteral("Nhiều đá"), QStringLiteral("Ít đá"), QStringLiteral("Không đá"),
@@ -1203,7 +1210,10 @@ TEST_F(CartKitchenTest, WhatTheKitchenWasNotToldShowsOnAFreshScreenUntilSentOrDi
     const QString first = QStringLiteral("Chưa báo hủy món của đơn #%1 tới bếp.").arg(storedOrder(takenBack).code);
     const QString second = QStringLiteral("Chưa gửi món thêm của đơn #%1 tới bếp.").arg(storedOrder(added).code);
 
-    // The screen opens afresh, for a cashier who opened none of these orders.
+    // The kitchen printer is on again (set before the cashier, who may not set printers, signs
+    // in), and the screen opens afresh for a cashier who opened none of these orders.
+    LoopbackPrinter printer;
+    useKitchenPrinter(printer.port());
     page.reset();
     shell.signIn(shell.addStaff(QStringLiteral("Thu ngân ca sau"), StaffRole::cashier));
     page = open();
@@ -1212,9 +1222,7 @@ TEST_F(CartKitchenTest, WhatTheKitchenWasNotToldShowsOnAFreshScreenUntilSentOrDi
         << bar->texts().join(QStringLiteral("|")).toStdString();
     EXPECT_TRUE(bar->isVisibleTo(page.get()));
 
-    // The printer is on again: "Gửi lại" of the addition sends it, and only its alert goes.
-    LoopbackPrinter printer;
-    useKitchenPrinter(printer.port());
+    // "Gửi lại" of the addition sends it, and only its alert goes.
     const auto rowButton = [&](int row, const QString &text) {
         QList<QPushButton *> found;
         for (QPushButton *button : bar->findChildren<QPushButton *>())

@@ -15,7 +15,9 @@
 #include "features/sales/cart_dialogs.h"
 #include "features/sales/cart_lines_view.h"
 #include "features/sales/cart_pane.h"
+#include "features/sales/payment_dialog.h"
 #include "features/sales/sales_models.h"
+#include "ui/money_field.h"
 #include "features/sales/sales_page.h"
 #include "shell/main_window.h"
 #include "shell/shell_fixture.h"
@@ -698,6 +700,47 @@ TEST_P(SalesWindowTest, CartLinesNeverOverlapOnceTheListScrolls)
                 << "line " << row << " leaves a gap below it";
         }
     }
+}
+
+// While the cash is typed, what is still missing and then the change to hand back stand beside
+// the total, whole in sight without scrolling the dialog, at every till size.
+TEST_P(SalesWindowTest, TheChangeStaysInSightWhileTheCashIsTyped)
+{
+    SalesPage &page = openSales();
+    QModelIndex black;
+    const QList<Product> &rows = page.productModel()->rows();
+    for (int row = 0; row < rows.size(); ++row)
+        if (rows[row].name == QStringLiteral("Cà phê đen"))
+            black = page.productModel()->index(row, 0);
+    ASSERT_TRUE(black.isValid());
+    tapCard(page.productGrid(), black);
+    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && page.cart()->model()->rowCount() == 1; }));
+    settleLayout(*window);
+    QString shortText;
+    QString changeText;
+    bool shortInSight = false;
+    bool changeInSight = false;
+    whenDialogOpens([](QDialog *d) { return qobject_cast<PaymentDialog *>(d) != nullptr; },
+        [&](QDialog *dialog) {
+            auto *payment = qobject_cast<PaymentDialog *>(dialog);
+            QLineEdit *cash = payment->cashField()->lineEdit();
+            clickAt(cash);
+            QTest::keyClicks(cash, QStringLiteral("1000"));
+            settleLayout(*dialog);
+            shortText = payment->balanceLabel()->text();
+            shortInSight = wholeInView(payment->balanceLabel());
+            QTest::keyClicks(cash, QStringLiteral("00"));
+            settleLayout(*dialog);
+            changeText = payment->balanceLabel()->text();
+            changeInSight = wholeInView(payment->balanceLabel());
+            dialog->reject();
+        });
+    clickAt(page.cart()->payButton());
+    ASSERT_TRUE(waitFor([&] { return !changeText.isEmpty() && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(shortText.startsWith(QStringLiteral("Còn thiếu: "))) << shortText.toStdString();
+    EXPECT_TRUE(shortInSight);
+    EXPECT_TRUE(changeText.startsWith(QStringLiteral("Tiền thối: "))) << changeText.toStdString();
+    EXPECT_TRUE(changeInSight);
 }
 
 // Closing the program while the kitchen has not been told of something says so, opening on
