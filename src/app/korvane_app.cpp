@@ -7,14 +7,23 @@
 #include "app/screen_wrapper.h"
 #include "features/auth/auth_screens.h"
 #include "features/lan/lan_gate.h"
+#include "features/printing/print_actions.h"
+#include "domain/app_exception.h"
+#include "domain/label_set.h"
+#include "ui/confirm_dialog.h"
 #include "ui/press_guard.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 
 #include <QShortcut>
 
+#include <memory>
+
 KorvaneApp::KorvaneApp(AppServices &services, QWidget *parent)
     : QMainWindow(parent)
+    , services_(services)
     , router_(new StackRouter([&services] { return services.redirectState(); }))
     , autoLock_(installAutoLock(services, this))
 {
@@ -37,3 +46,52 @@ KorvaneApp::KorvaneApp(AppServices &services, QWidget *parent)
 }
 
 KorvaneApp::~KorvaneApp() = default;
+
+void KorvaneApp::closeEvent(QCloseEvent *event)
+{
+    if (closingAnyway_ || mayClose()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+}
+
+bool KorvaneApp::mayClose()
+{
+    TakeBackAlerts *alerts = nullptr;
+    try {
+        alerts = &takeBackAlerts(services_);
+    } catch (const AppException &) {
+        return true; // no data open: nothing can be waiting
+    }
+    const std::optional<int> pending = alerts->pendingCount();
+    if (!pending) {
+        // A second close while the data has still not answered closes.
+        if (waitingForPending_)
+            return true;
+        waitingForPending_ = true;
+        // Asked again once the data has answered.
+        const QPointer<KorvaneApp> self(this);
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(alerts, &TakeBackAlerts::changed, this, [self, once, alerts] {
+            if (!alerts->pendingCount())
+                return;
+            QObject::disconnect(*once);
+            if (self)
+                self->close();
+        });
+        return false;
+    }
+    if (*pending == 0)
+        return true;
+    const LabelSet labels = services_.labels();
+    const bool leave = confirmDiscardDialog(this,
+        QStringLiteral("Còn ") + QString::number(*pending) + QStringLiteral(" đơn chưa báo tới ")
+            + labels.of(LabelKey::kitchenShort) + QStringLiteral(" (") + labels.lc(LabelKey::product)
+            + QStringLiteral(" thêm hoặc ") + labels.lc(LabelKey::product)
+            + QStringLiteral(" hủy). Thoát bây giờ thì ") + labels.of(LabelKey::kitchenShort)
+            + QStringLiteral(" chưa biết; lần mở sau máy sẽ nhắc lại."),
+        QStringLiteral("Vẫn thoát"));
+    closingAnyway_ = leave;
+    return leave;
+}

@@ -20,7 +20,19 @@ public:
 
     StackRouter &router() const { return *router_; }
 
+protected:
+    // Closing while the kitchen has not been told of something asks first, opening on "Hủy".
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // Whether the program may close now: nothing is left for the kitchen, or the person chose
+    // to close anyway. While what is left is still being read it answers no and closes the
+    // window again once it is known.
+    bool mayClose();
+
+    AppServices &services_;
+    bool closingAnyway_ = false;
+    bool waitingForPending_ = false;
     StackRouter *router_;
     AutoLockScope *autoLock_;
 };

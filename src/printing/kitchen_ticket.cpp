@@ -65,6 +65,12 @@ QString KitchenTicket::title() const
     return supplement ? labels.kitchenSupplement() : labels.kitchenTitle();
 }
 
+QString KitchenTicket::cancelledHeading() const
+{
+    return QStringLiteral("*** HỦY ") + labels.of(LabelKey::product).toUpper()
+        + QStringLiteral(" ĐÃ GỌI ***");
+}
+
 QString KitchenTicket::docName() const
 {
     return labels.kitchenDocName();

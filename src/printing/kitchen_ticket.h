@@ -51,6 +51,9 @@ struct KitchenTicket
     static KitchenTicket sample(const QDateTime &now, const LabelSet &labels);
 
     QString title() const;
+    // The heading over the cancellations: "*** HỦY MÓN ĐÃ GỌI ***" in the shop's word for what
+    // it sells.
+    QString cancelledHeading() const;
     QString docName() const;
     QString dateText() const; // "09:05 13/12/2026"
     // The header's number, time and date, each read as a word of its own.

@@ -203,7 +203,7 @@ QList<RasterBand> kitchenBands(const KitchenTicket &ticket)
     for (const KitchenItem &item : ordered) {
         if (item.cancelled && !headed) {
             bands << rule(Kind::ticketLight)
-                  << text(QStringLiteral("*** HỦY MÓN ĐÃ GỌI ***"), 26, true, Align::center);
+                  << text(ticket.cancelledHeading(), 26, true, Align::center);
             headed = true;
         }
         bands << RasterBand {.kind = Kind::kitchenItem,

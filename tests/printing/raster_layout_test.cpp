@@ -257,6 +257,35 @@ TEST(ReceiptRaster, PictureSizeAndRules)
     }
 }
 
+// The heading over what is taken back names the shop's own things: a salon's stylist reads of
+// services, a café's kitchen of dishes, and an owner's own word shows as it was written.
+TEST(KitchenBands, TheTakeBackHeadingUsesTheShopsWord)
+{
+    struct Case
+    {
+        const char *name;
+        LabelSet labels;
+        QString heading;
+    };
+    const Case cases[] = {
+        {"café", LabelSet::cafe(), u"*** HỦY MÓN ĐÃ GỌI ***"_s},
+        {"salon", LabelSet::fromTemplate(u"salon"), u"*** HỦY DỊCH VỤ ĐÃ GỌI ***"_s},
+        {"clothing", LabelSet::fromTemplate(u"clothing"), u"*** HỦY SẢN PHẨM ĐÃ GỌI ***"_s},
+        {"an owner's word", LabelSet::fromTemplate(u"salon", {{LabelKey::product, u"Gói chăm sóc"_s}}),
+            u"*** HỦY GÓI CHĂM SÓC ĐÃ GỌI ***"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KitchenTicket ticket = KitchenTicket::sample(QDateTime(QDate(2026, 12, 13), QTime(9, 5)), c.labels);
+        ticket.items = {{u"Cắt tóc"_s, 1, std::nullopt, std::nullopt, true, false}};
+        QStringList headings;
+        for (const RasterBand &band : kitchenBands(ticket))
+            if (band.texts.value(0).startsWith(u"***"_s))
+                headings << band.texts.join(u" "_s);
+        EXPECT_EQ(headings, QStringList {c.heading});
+    }
+}
+
 TEST(KitchenBands, CancelledLinesLastUnderOneHeading)
 {
     KitchenTicket ticket = KitchenTicket::sample(QDateTime(QDate(2026, 12, 13), QTime(9, 5)), LabelSet::cafe());

@@ -251,7 +251,7 @@ const EnterCase kCases[] = {
         {}},
     {"note",
         [](DialogKeys &t, std::unique_ptr<AppDialog> &d) {
-            auto *dialog = make<NoteDialog>(d, QStringLiteral("Đen đá"), QString(), t.screen());
+            auto *dialog = make<NoteDialog>(d, QStringLiteral("Đen đá"), QString(), LabelSet::cafe(), t.screen());
             return DialogKeys::type(dialog->field()->edit(), QStringLiteral("Ít đá"));
         },
         {}},
@@ -547,7 +547,7 @@ TEST_F(DialogKeys, TheExpensesPictureButtonComesBeforeItsActions)
 // Enter saves it.
 TEST_F(DialogKeys, EnterAfterTappingAQuickNoteSavesItOnce)
 {
-    NoteDialog dialog(QStringLiteral("Đen đá"), QString(), screen());
+    NoteDialog dialog(QStringLiteral("Đen đá"), QString(), LabelSet::cafe(), screen());
     dialog.show();
     ASSERT_TRUE(waitFor([&] { return dialog.isVisible(); }));
     QTest::mouseClick(findButton(&dialog, QStringLiteral("Ít đá")), Qt::LeftButton);
@@ -562,7 +562,7 @@ TEST_F(DialogKeys, EnterAfterTappingAQuickNoteSavesItOnce)
 // note, and Space is a space there, not a second tap of the same note.
 TEST_F(DialogKeys, KeysTypedAfterTappingAQuickNoteGoOnInTheField)
 {
-    NoteDialog dialog(QStringLiteral("Đen đá"), QString(), screen());
+    NoteDialog dialog(QStringLiteral("Đen đá"), QString(), LabelSet::cafe(), screen());
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     ASSERT_EQ(QApplication::focusWidget(), dialog.field()->edit());

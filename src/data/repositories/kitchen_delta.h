@@ -63,3 +63,16 @@ struct KitchenSent
         return sent;
     }
 };
+
+// An order of today whose kitchen is out of date: it had something of the order and has not
+// been told of units added since (`unsentUnits`) or taken back since (`takenBackUnits`).
+struct KitchenPending
+{
+    qint64 orderId = 0;
+    qint64 code = 0; // the order's number of its day
+    OrderStatus status = OrderStatus::open;
+    qint64 unsentUnits = 0;
+    qint64 takenBackUnits = 0;
+
+    friend bool operator==(const KitchenPending &, const KitchenPending &) = default;
+};

@@ -13,6 +13,9 @@
 #include "domain/money.h"
 #include "domain/order_calculator.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -675,6 +678,74 @@ void OrderRepository::markKitchenSent(qint64 orderId, const KitchenSent &sent)
             kc.update({.printed = true}, kc.orderId.equals(orderId) && kc.id.isIn(sent.cancelIds));
         }
     });
+}
+
+void OrderRepository::dismissKitchenPending(qint64 orderId)
+{
+    ctx_.db().transaction([&] {
+        need(Permission::sell);
+        readOrder(ctx_.db(), orderId); // a missing order is refused, not silently passed
+        markKitchenSent(orderId, KitchenSent::of(kitchenDelta(orderId)));
+    });
+}
+
+namespace {
+
+// The pending orders among `orders` (today's), from their lines and cancellations.
+QList<KitchenPending> kitchenPendingOf(AppDatabase &db, const QList<CafeOrder> &orders)
+{
+    QList<qint64> ids;
+    for (const CafeOrder &order : orders)
+        ids.append(order.id);
+    if (ids.isEmpty())
+        return {};
+    const auto &items = db.orderItems();
+    const auto &kc = db.kitchenCancels();
+    QHash<qint64, KitchenPending> found;
+    QSet<qint64> sentBefore;
+    for (const OrderItem &line : items.select().where(items.orderId.isIn(ids)).get()) {
+        if (line.kitchenSentQty > 0)
+            sentBefore.insert(line.orderId);
+        found[line.orderId].unsentUnits += line.quantity - line.kitchenSentQty;
+    }
+    for (const KitchenCancel &cancel : kc.select().where(kc.orderId.isIn(ids)).get()) {
+        sentBefore.insert(cancel.orderId);
+        if (!cancel.printed)
+            found[cancel.orderId].takenBackUnits += cancel.qty;
+    }
+    QList<KitchenPending> pending;
+    for (const CafeOrder &order : orders) {
+        KitchenPending entry = found.value(order.id);
+        // A voided order has nothing left to make.
+        if (order.status == OrderStatus::voided)
+            entry.unsentUnits = 0;
+        if (!sentBefore.contains(order.id) || (entry.unsentUnits <= 0 && entry.takenBackUnits <= 0))
+            continue;
+        entry.orderId = order.id;
+        entry.code = order.code;
+        entry.status = order.status;
+        pending.append(entry);
+    }
+    return pending;
+}
+
+} // namespace
+
+std::unique_ptr<LiveQuery<QList<KitchenPending>>> OrderRepository::watchKitchenPending() const
+{
+    AppDatabase &db = ctx_.db();
+    const StoreContext ctx = ctx_;
+    return std::make_unique<LiveQuery<QList<KitchenPending>>>(db,
+        QStringList {QStringLiteral("orders"), QStringLiteral("order_items"),
+            QStringLiteral("kitchen_cancels")},
+        [&db, ctx] {
+            const auto &o = db.orders();
+            const QList<CafeOrder> today = o.select()
+                                               .where(o.businessDate.equals(businessDateOf(ctx.now())))
+                                               .orderBy({o.createdAt.asc(), o.id.asc()})
+                                               .get();
+            return kitchenPendingOf(db, today);
+        });
 }
 
 // --- Queries -------------------------------------------------------------------------------

@@ -149,6 +149,12 @@ public:
     // status; no permission.
     void markKitchenSent(qint64 orderId, const KitchenSent &sent);
 
+    // Records that a person chose not to tell the kitchen what it is still to be told of the
+    // order (they told it some other way): its pending units count as sent and its unprinted
+    // cancellations as printed, so no later ticket carries them and nothing reminds of them
+    // again, on any machine and after a restart. Needs sell; any order status.
+    void dismissKitchenPending(qint64 orderId);
+
     // Live reads for the screens (created on the UI thread; no permission).
     // Open orders, oldest first.
     std::unique_ptr<LiveQuery<QList<CafeOrder>>> watchOpenOrders() const;
@@ -158,6 +164,11 @@ public:
     std::unique_ptr<LiveQuery<QList<OrderItem>>> watchItems(qint64 orderId) const;
     // An order's kitchen cancellations not printed yet, in id order.
     std::unique_ptr<LiveQuery<QList<KitchenCancel>>> watchUnprintedCancels(qint64 orderId) const;
+    // Today's orders whose kitchen is out of date, read from the stored lines and
+    // cancellations, oldest first: orders the kitchen had something of (a line sent or a
+    // cancellation logged) with units not sent since (voided orders: none) or cancellations not
+    // printed. An order never sent to the kitchen is not among them.
+    std::unique_ptr<LiveQuery<QList<KitchenPending>>> watchKitchenPending() const;
 
     // Orders of the business dates from..to (both included), of one status or all, newest
     // first. A person without viewAllOrders gets only their own orders of today, whatever

@@ -177,10 +177,30 @@ QPointer<NoticeHost> messengerOf(QWidget *context)
     return context ? NoticeHost::forWindow(context) : nullptr;
 }
 
-void tell(const QPointer<NoticeHost> &messenger, const QString &text)
+// News goes by itself; a failure stays until the person closes it.
+void tell(const QPointer<NoticeHost> &messenger, const QString &text,
+    NoticeKind kind = NoticeKind::news)
 {
     if (messenger)
-        messenger->showNotice(text);
+        messenger->showNotice(text, kind);
+}
+
+void tellFailure(const QPointer<NoticeHost> &messenger, const QString &text)
+{
+    tell(messenger, text, NoticeKind::error);
+}
+
+// The alerts of the data a send begins on, told that the send of `orderId` is under way until
+// the returned call ends it; none when that data has gone meanwhile.
+std::pair<QPointer<TakeBackAlerts>, std::function<void()>> sendingOf(
+    AppServices &services, qint64 orderId)
+{
+    const QPointer<TakeBackAlerts> alerts = &takeBackAlerts(services);
+    alerts->sendingStarted(orderId);
+    return {alerts, [alerts, orderId] {
+                if (alerts)
+                    alerts->sendingEnded(orderId);
+            }};
 }
 
 // "Không có món mới": true when the person asked to print the whole order again.
@@ -323,7 +343,7 @@ std::optional<PrintStart> startPrinting(
     try {
         start.printer = receiptPrinter(services);
     } catch (...) {
-        tell(start.messenger, errorTextOf(std::current_exception()));
+        tellFailure(start.messenger, errorTextOf(std::current_exception()));
         start.end();
         return std::nullopt;
     }
@@ -349,7 +369,7 @@ void printOrderWithFeedback(
             s.end();
         },
         [s = *start](std::exception_ptr error) {
-            tell(s.messenger, errorTextOf(error));
+            tellFailure(s.messenger, errorTextOf(error));
             s.end();
         });
 }
@@ -363,7 +383,13 @@ void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 or
     if (!start)
         return;
     const QPointer<NoticeHost> messenger = start->messenger;
-    const std::function<void()> end = start->end;
+    const auto sending = sendingOf(services, orderId);
+    const QPointer<TakeBackAlerts> alerts = sending.first;
+    const std::function<void()> sent = sending.second;
+    const std::function<void()> end = [ended = start->end, sent] {
+        sent();
+        ended();
+    };
     const std::shared_ptr<ReceiptPrinter> printer = start->printer;
     tell(messenger,
         QStringLiteral("Đang gửi ") + labels.of(LabelKey::ticket) + QStringLiteral(" tới ")
@@ -384,7 +410,7 @@ void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 or
                         + labels.lc(LabelKey::kitchen) + QStringLiteral("."));
             end();
         },
-        [messenger, screen, labels, orderId, owner, end](std::exception_ptr error) {
+        [messenger, screen, labels, orderId, owner, end, alerts](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
             } catch (const NothingNewForKitchen &nothingNew) {
@@ -401,7 +427,10 @@ void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 or
                 }
                 end();
             } catch (...) {
-                tell(messenger, errorTextOf(std::current_exception()));
+                const QString reason = errorTextOf(std::current_exception());
+                tellFailure(messenger, reason);
+                if (alerts)
+                    alerts->report(orderId, reason);
                 end();
             }
         });
@@ -418,15 +447,20 @@ void sendTakeBacksWithFeedback(QWidget *context, AppServices &services,
     tell(start->messenger,
         QStringLiteral("Đang báo hủy ") + subject + QStringLiteral(" tới ")
             + labels.of(LabelKey::kitchenShort) + QStringLiteral("…"));
-    // The alerts of the data the send began on; none when that data has gone meanwhile.
-    const QPointer<TakeBackAlerts> alerts = &takeBackAlerts(services);
     const qint64 orderId = takeBack.orderId;
+    // While the send runs the order shows no alert; a failure keeps its reason beside it.
+    const auto sending = sendingOf(services, orderId);
+    const QPointer<TakeBackAlerts> alerts = sending.first;
+    const std::function<void()> sent = sending.second;
+    PrintStart s = *start;
+    s.end = [ended = start->end, sent] {
+        sent();
+        ended();
+    };
     services.jobs().background(
         start->messenger.data(),
         [printer = start->printer, orderId] { return printer->printKitchenCancels(orderId); },
-        [s = *start, labels, subject, alerts, orderId](PrintOutcome outcome) {
-            if (outcome == PrintOutcome::printed && alerts)
-                alerts->dismiss(orderId);
+        [s, labels, subject](PrintOutcome outcome) {
             tell(s.messenger,
                 outcome == PrintOutcome::cancelled
                     ? PrintService::cancelledNotice()
@@ -434,19 +468,21 @@ void sendTakeBacksWithFeedback(QWidget *context, AppServices &services,
                         + labels.lc(LabelKey::kitchen) + QStringLiteral("."));
             s.end();
         },
-        [s = *start, labels, takeBack, alerts](std::exception_ptr error) {
+        [s, labels, takeBack, alerts](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
             } catch (const NothingNewForKitchen &) {
                 if (s.messenger)
                     s.messenger->hideNotice();
-                if (alerts)
-                    alerts->dismiss(takeBack.orderId);
             } catch (...) {
-                const TakeBackAlert alert {takeBack, errorTextOf(std::current_exception())};
-                tell(s.messenger, alert.text(labels));
+                const QString reason = errorTextOf(std::current_exception());
+                TakeBackAlert alert {{takeBack.orderId, takeBack.code,
+                                         takeBack.orderVoided ? OrderStatus::voided : OrderStatus::paid,
+                                         0, 1},
+                    reason};
+                tellFailure(s.messenger, alert.text(labels));
                 if (alerts)
-                    alerts->report(alert);
+                    alerts->report(takeBack.orderId, reason);
             }
             s.end();
         });

@@ -85,7 +85,7 @@ bool autoPrintOn(const PrinterSettingsWatch &watch);
 
 // Prints the receipt of `orderId` on the cashier printer, showing "Đang gửi lệnh in…" and then
 // "Đã gửi lệnh in.", "Đã hủy lệnh in." or the failure's own text in the floating notice of
-// `context`'s window. The outcome is reported even when `context` has gone meanwhile, as long
+// `context`'s window; a failure is an error there, which stays until closed. The outcome is reported even when `context` has gone meanwhile, as long
 // as its window lives. `finished` follows the outcome on the UI thread, whatever it was.
 void printOrderWithFeedback(QWidget *context, AppServices &services, qint64 orderId,
     std::function<void()> finished = {});
@@ -101,10 +101,11 @@ void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 or
 // Tells the kitchen of the take-backs of `takeBack` not printed yet, and of nothing else: prints
 // their ticket with the notices "Đang báo hủy đơn #7 tới bếp…" and "Đã báo hủy đơn #7 tới bếp /
 // pha chế." (a voided order; otherwise "hủy món của đơn #7"), in the shop's words. When the
-// printer did not take it, says "Chưa báo hủy … tới bếp: " and the failure's own text, and keeps
-// that failure on the sales screen (TakeBackAlerts) until a ticket carries them or a person
-// dismisses it. The take-backs count as printed only once the printer took the ticket. Nothing
-// is said when nothing is left to print (a ticket printed meanwhile carried it).
+// printer did not take it, says "Chưa báo hủy … tới bếp: " and the failure's own text as an error
+// that stays until closed, and the sales screen's alert of the order (TakeBackAlerts) shows that
+// text until a ticket carries them or a person dismisses it. The take-backs count as printed
+// only once the printer took the ticket. Nothing is said when nothing is left to print (a
+// ticket printed meanwhile carried it).
 void sendTakeBacksWithFeedback(QWidget *context, AppServices &services,
     const KitchenTakeBack &takeBack, std::function<void()> finished = {});
 
@@ -114,8 +115,8 @@ void sendTakeBacksWithFeedback(QWidget *context, AppServices &services,
 void sendTakeBacksAfterPayment(
     QWidget *context, AppServices &services, const KitchenTakeBack &takeBack);
 
-// The failed take-back sends of the data open in `services`, made on first use and made again
-// when the data is replaced. Throws AppException when the data is not ready.
+// What the kitchen has not been told of the data open in `services`, made on first use and made
+// again when the data is replaced. Throws AppException when the data is not ready.
 TakeBackAlerts &takeBackAlerts(AppServices &services);
 
 // The receipt's notice line on a screen, in small body text with `insets` around it; it takes

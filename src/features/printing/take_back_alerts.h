@@ -2,15 +2,18 @@
 
 #include "data/db/live_query.h"
 #include "data/db/tables/table_classes.h"
+#include "data/repositories/kitchen_delta.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QScrollArea>
+#include <QSet>
 #include <QString>
-#include <QWidget>
 
-#include <map>
 #include <memory>
+#include <optional>
 
 class AppServices;
 class LabelSet;
@@ -30,19 +33,27 @@ struct KitchenTakeBack
     QString subject(const LabelSet &labels) const;
 };
 
-// A send of take-backs that the kitchen printer did not take, with the failure's own text.
+// An order the kitchen is not up to date with, and the last failure of sending it, when one
+// was seen on this machine.
 struct TakeBackAlert
 {
-    KitchenTakeBack takeBack;
+    KitchenPending pending;
     QString reason;
 
-    // "Chưa báo hủy đơn #7 tới bếp: " and the reason (in the shop's words).
+    KitchenTakeBack takeBack() const
+    {
+        return {pending.orderId, pending.code, pending.status == OrderStatus::voided};
+    }
+    // "Chưa báo hủy đơn #7 tới bếp", "Chưa gửi món thêm của đơn #7 tới bếp" or both, then
+    // ": " and the reason, or "." when none is known (in the shop's words).
     QString text(const LabelSet &labels) const;
 };
 
-// The failed take-back sends of the open data, kept until a ticket carried the take-backs (sent
-// from anywhere, on any machine) or a person dismissed them, so that a kitchen left making what
-// was taken back is never forgotten behind a notice that went.
+// What the kitchen has not been told of the open data, read from the stored lines and
+// cancellations (OrderRepository::watchKitchenPending), so it outlives a restart and shows to
+// whoever is signed in, on every machine, until a ticket carries it or a person dismisses it
+// (which is recorded). A send under way and the order the cart shows (whose kitchen button
+// counts it) are left out of the alerts.
 class TakeBackAlerts : public QObject
 {
     Q_OBJECT
@@ -52,27 +63,35 @@ public:
     ~TakeBackAlerts() override;
 
     // Oldest first; one per order.
-    QList<TakeBackAlert> alerts() const { return alerts_; }
+    QList<TakeBackAlert> alerts() const;
+    // The orders the kitchen is behind on, sends under way and the cart's order included;
+    // none until the data has been read.
+    std::optional<int> pendingCount() const;
 
-    // Keeps the failure of an order, replacing one the order had.
-    void report(const TakeBackAlert &alert);
-    // Drops the order's failure: its take-backs printed, or a person dismissed it.
-    void dismiss(qint64 orderId);
+    // Keeps the failure of sending an order's pending units to show with its alert, until the
+    // next send of the order starts.
+    void report(qint64 orderId, const QString &reason);
+    // A send of the order starts or ends: meanwhile it shows no alert.
+    void sendingStarted(qint64 orderId);
+    void sendingEnded(qint64 orderId);
+    // Records that the kitchen needs no telling of the order (OrderRepository::
+    // dismissKitchenPending); a refusal is shown in `context`'s window.
+    void dismiss(QWidget *context, qint64 orderId);
 
 signals:
     void changed();
 
 private:
-    void watch(qint64 orderId);
-
     AppServices &services_;
-    QList<TakeBackAlert> alerts_;
-    std::map<qint64, std::unique_ptr<LiveQuery<QList<KitchenCancel>>>> watches_;
+    std::unique_ptr<LiveQuery<QList<KitchenPending>>> pending_;
+    QHash<qint64, QString> reasons_;
+    QHash<qint64, int> sending_;
 };
 
-// The failed take-back sends on the sales screen, one row each: the failure, "Gửi lại" and
-// "Bỏ qua". It takes no space while there is none.
-class TakeBackAlertBar : public QWidget
+// The alerts on the sales screen, one row each: the text, "Gửi lại" and "Bỏ qua". It stands at
+// the foot of the open orders, so the grid, the cart and their buttons keep their places
+// whether alerts come or go; many alerts scroll within it.
+class TakeBackAlertBar : public QScrollArea
 {
     Q_OBJECT
 
@@ -81,6 +100,12 @@ public:
 
     // The row texts on screen, top to bottom.
     QStringList texts() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();

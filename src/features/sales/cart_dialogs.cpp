@@ -64,12 +64,13 @@ QString OptionPickerDialog::entryText(const ProductOption &option)
 
 // ---- Note
 
-NoteDialog::NoteDialog(
-    const QString &productName, const QString &currentNote, QWidget *parent, Save save,
-    std::optional<Jobs> jobs)
+NoteDialog::NoteDialog(const QString &productName, const QString &currentNote,
+    const LabelSet &labels, QWidget *parent, Save save, std::optional<Jobs> jobs)
     : AppDialog(parent, QStringLiteral("Ghi chú: ") + productName, 420)
-    , field_(new LimitedTextField(
-          QStringLiteral("Ghi chú (vd. Ít đường, nhiều đá)"), kNoteLimit, true, this))
+    , field_(new LimitedTextField(quickNotes(labels).isEmpty()
+              ? QStringLiteral("Ghi chú")
+              : QStringLiteral("Ghi chú (vd. Ít đường, nhiều đá)"),
+          kNoteLimit, true, this))
     , save_(std::move(save))
     , jobs_(std::move(jobs))
 {
@@ -78,7 +79,9 @@ NoteDialog::NoteDialog(
     body()->addWidget(field_);
     auto *chips = new QWidget(this);
     auto *flow = new FlowLayout(chips, 8);
-    for (const QString &note : quickNotes()) {
+    const QStringList notes = quickNotes(labels);
+    chips->setVisible(!notes.isEmpty());
+    for (const QString &note : notes) {
         QPushButton *button = chip(note, chips);
         flow->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, note] {
@@ -118,8 +121,11 @@ QString NoteDialog::withQuickNote(const QString &text, const QString &chip)
     return next.size() <= kNoteLimit ? next : text;
 }
 
-QStringList NoteDialog::quickNotes()
+QStringList NoteDialog::quickNotes(const LabelSet &labels)
 {
+    const QString trade = labels.templateId();
+    if (trade != QStringLiteral("cafe") && trade != QStringLiteral("restaurant"))
+        return {};
     return {QStringLiteral("Ít đường"), QStringLiteral("Không đường"), QStringLiteral("Nhiều đá"),
         QStringLiteral("Ít đá"), QStringLiteral("Không đá"), QStringLiteral("Ít ngọt"),
         QStringLiteral("Mang đi")};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/label_set.h"
+
 #include "data/db/tables/table_classes.h"
 #include "domain/actor.h"
 #include "features/auth/staff_access.h"
@@ -57,9 +59,9 @@ class NoteDialog : public AppDialog
 public:
     using Save = std::function<void(const QString &note)>;
 
-    NoteDialog(const QString &productName, const QString &currentNote, QWidget *parent,
-        Save save = {},
-        std::optional<Jobs> jobs = std::nullopt);
+    // The quick notes and the field's example follow the shop's trade in `labels`.
+    NoteDialog(const QString &productName, const QString &currentNote, const LabelSet &labels,
+        QWidget *parent, Save save = {}, std::optional<Jobs> jobs = std::nullopt);
 
     std::optional<QString> ask();
 
@@ -67,7 +69,9 @@ public:
     // text, ", " and the chip; the text unchanged when that would pass 100 characters or when
     // the chip's note is already one of its comma-separated parts.
     static QString withQuickNote(const QString &text, const QString &chip);
-    static QStringList quickNotes();
+    // The quick notes of a trade: the drink and take-away notes of a café or a restaurant,
+    // none for a trade whose goods they do not fit.
+    static QStringList quickNotes(const LabelSet &labels);
 
     LimitedTextField *field() const { return field_; }
 

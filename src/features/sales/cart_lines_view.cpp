@@ -135,7 +135,10 @@ void CartLinesView::focusInEvent(QFocusEvent *event)
             place(0, kActions.front());
         else if (event->reason() == Qt::BacktabFocusReason)
             place(rows - 1, kActions.back());
-        else
+        // A click gives the focus before its press is handled: going back to the line chosen
+        // before would scroll it into view and slide another line under the pointer, and the
+        // press (and the "−" after it) would act on that one. The press chooses its own line.
+        else if (event->reason() != Qt::MouseFocusReason)
             place(focusedRow(), control_);
     }
     QListView::focusInEvent(event);

@@ -30,8 +30,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,12 +57,69 @@ protected:
     }
 };
 
-QPushButton *actionButton(const QString &text, ButtonVariant variant, QWidget *parent)
+// A button whose text ends in a count, "In order (+1, -1)": where the whole text does not fit
+// its width the icon goes first, then the words are shortened with an ellipsis; the count is
+// never cut. It asks for no more width than the count needs, so a longer count never widens
+// the row it stands in. text() stays the whole text.
+class CountedButton : public QPushButton
 {
-    auto *button = new QPushButton(text, parent);
+public:
+    using QPushButton::QPushButton;
+
+    // Shows `words` followed by `count` (" (+1, -1)", or empty).
+    void setWordsAndCount(const QString &words, const QString &count)
+    {
+        count_ = count;
+        setText(words + count);
+        setToolTip(text());
+        update();
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text = count_.trimmed();
+        option.icon = QIcon();
+        const QSize content(fontMetrics().horizontalAdvance(option.text), fontMetrics().height());
+        return style()
+            ->sizeFromContents(QStyle::CT_PushButton, &option, content, this)
+            .expandedTo({0, minimumHeight()});
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        const QFontMetrics metrics(font());
+        const int iconRoom = option.icon.isNull() ? 0 : option.iconSize.width() + 4;
+        if (metrics.horizontalAdvance(text()) > contents.width() - iconRoom) {
+            option.icon = QIcon();
+            const QString words = text().left(text().size() - count_.size());
+            const int room = contents.width() - metrics.horizontalAdvance(count_);
+            option.text = metrics.elidedText(words, Qt::ElideRight, std::max(room, 0)) + count_;
+        }
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    QString count_;
+};
+
+void setUpActionButton(QPushButton *button, ButtonVariant variant)
+{
     button->setAutoDefault(false);
     button->setMinimumHeight(44);
     setButtonVariant(button, variant);
+}
+
+QPushButton *actionButton(const QString &text, ButtonVariant variant, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    setUpActionButton(button, variant);
     return button;
 }
 
@@ -218,10 +279,16 @@ QWidget *CartPane::buildContent()
     printLayout->setContentsMargins(0, 0, 0, 0);
     print_ = actionButton(QStringLiteral("In tạm tính"), ButtonVariant::tonal, printRow_);
     print_->setIcon(appIcon(AppIcon::printer, QColor(scheme::onSecondaryContainer)));
-    kitchen_ = actionButton(QString(), ButtonVariant::tonal, printRow_);
+    kitchen_ = new CountedButton(printRow_);
+    setUpActionButton(kitchen_, ButtonVariant::tonal);
     kitchen_->setIcon(appIcon(AppIcon::longReceipt, QColor(scheme::onSecondaryContainer)));
-    printLayout->addWidget(print_, 1);
-    printLayout->addWidget(kitchen_, 1);
+    // The two share the row evenly whatever their texts: a longer count changes neither.
+    for (QPushButton *button : {print_, kitchen_}) {
+        QSizePolicy even = button->sizePolicy();
+        even.setHorizontalPolicy(QSizePolicy::Ignored);
+        button->setSizePolicy(even);
+        printLayout->addWidget(button, 1);
+    }
     column->addWidget(printRow_);
     connect(print_, &QPushButton::clicked, this, [this] {
         if (shownId_)
@@ -403,7 +470,10 @@ void CartPane::refresh()
     kitchen_->setVisible(kitchen);
     print_->setEnabled(!items.isEmpty());
     kitchen_->setEnabled(!items.isEmpty() || hasUnprintedCancels());
-    kitchen_->setText(kitchenText(labels.of(LabelKey::kitchenTicket), items, unprintedCancels()));
+    const QString kitchenWord = labels.of(LabelKey::kitchenTicket);
+    const QString kitchenWhole = kitchenText(kitchenWord, items, unprintedCancels());
+    static_cast<CountedButton *>(kitchen_)->setWordsAndCount(
+        kitchenWord, kitchenWhole.mid(kitchenWord.size()));
     pay_->setEnabled(!items.isEmpty());
     emit refreshed();
 }
@@ -466,7 +536,7 @@ void CartPane::editNote(qint64 itemId)
     const auto orders = store();
     if (!orders)
         return;
-    NoteDialog(line->productNameSnapshot, line->note.value_or(QString()), this,
+    NoteDialog(line->productNameSnapshot, line->note.value_or(QString()), services_.labels(), this,
         [orders, itemId](const QString &text) { orders->setItemNote(itemId, text); },
         services_.jobs())
         .ask();

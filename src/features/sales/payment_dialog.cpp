@@ -13,6 +13,8 @@
 #include "ui/waiting_line.h"
 
 #include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,21 +87,40 @@ PaymentDialog::PaymentDialog(
     , methodPart_(new TallestPageStack(this))
     , cash_(new MoneyField(QStringLiteral("Tiền khách đưa (để trống = đủ)"), QStringLiteral("₫"), cashPart_))
     , wallet_(new LimitedTextField(QStringLiteral("Tên ví (tùy chọn)"), 40, true, walletPart_))
-    , balance_(new QLabel(cashPart_))
+    , balance_(new QLabel(this))
     , error_(new QLabel(this))
     , save_(std::move(save))
     , jobs_(std::move(jobs))
     , change_(std::make_shared<std::optional<qint64>>())
 {
+    // The total and, beside it, the change to hand back or the amount still missing: both stay
+    // in sight above whatever scrolls while the cash is typed.
     auto *totalCaption = new QLabel(QStringLiteral("Tổng cộng"), this);
     setTextRole(totalCaption, TextRole::caption);
     setTextRole(totalValue_, TextRole::code);
     totalValue_->setObjectName(QStringLiteral("paymentTotal"));
-    pinned()->addWidget(totalCaption);
-    pinned()->addWidget(totalValue_);
+    // Touching the total is one way to say that the new one was seen.
+    totalValue_->installEventFilter(this);
+    auto *totalColumn = new QVBoxLayout;
+    totalColumn->setSpacing(0);
+    totalColumn->addWidget(totalCaption);
+    totalColumn->addWidget(totalValue_);
+    auto *totalRow = new QHBoxLayout;
+    totalRow->addLayout(totalColumn);
+    totalRow->addStretch(1);
+    balance_->setObjectName(QStringLiteral("paymentBalance"));
+    balance_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+    balance_->setWordWrap(true);
+    setTextRole(balance_, TextRole::titleMedium);
+    // Other methods hand nothing back: the line goes, and nothing moves.
+    QSizePolicy keepBalancePlace = balance_->sizePolicy();
+    keepBalancePlace.setRetainSizeWhenHidden(true);
+    balance_->setSizePolicy(keepBalancePlace);
+    totalRow->addWidget(balance_, 0, Qt::AlignBottom);
+    pinned()->addLayout(totalRow);
     totalChanged_->setObjectName(QStringLiteral("paymentTotalChanged"));
     totalChanged_->setWordWrap(true);
-    setTextRole(totalChanged_, TextRole::titleMedium);
+    setTextRole(totalChanged_, TextRole::error);
     // Its place is kept: the line appearing moves no control under the finger.
     QSizePolicy keepPlace = totalChanged_->sizePolicy();
     keepPlace.setRetainSizeWhenHidden(true);
@@ -151,15 +172,17 @@ PaymentDialog::PaymentDialog(
         connect(button, &QPushButton::clicked, this, [this, amount] { setCash(amount); });
     }
     cashLayout->addWidget(quick);
-    setTextRole(balance_, TextRole::titleMedium);
-    cashLayout->addWidget(balance_);
     // The method's own part takes the room of the tallest one whichever is chosen, so the dialog
     // keeps its size and "Xác nhận thanh toán" its place as the method changes.
     methodPart_->addWidget(cashPart_);
     methodPart_->addWidget(walletPart_);
     methodPart_->addWidget(new QWidget(methodPart_));
     body()->addWidget(methodPart_);
-    connect(cash_, &MoneyField::textEdited, this, &PaymentDialog::refresh);
+    connect(cash_, &MoneyField::textEdited, this, [this] {
+        totalToReview_ = false;
+        refresh();
+    });
+    cash_->lineEdit()->installEventFilter(this);
 
     // A refusal of the store, under what was entered.
     error_->setObjectName(QStringLiteral("paymentError"));
@@ -236,11 +259,26 @@ void PaymentDialog::setTotal(qint64 total)
     total_ = total;
     totalValue_->setText(money(total));
     totalChanged_->show();
+    // The cashier may have taken the old amount: a confirmation now would record the new one
+    // unseen, so it waits for the person to touch the total or the cash again.
+    if (isVisible())
+        totalToReview_ = true;
     refresh();
+}
+
+bool PaymentDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == totalValue_ || watched == cash_->lineEdit())
+        && event->type() == QEvent::MouseButtonPress && totalToReview_) {
+        totalToReview_ = false;
+        refresh();
+    }
+    return AppDialog::eventFilter(watched, event);
 }
 
 void PaymentDialog::choose(PaymentMethod method)
 {
+    totalToReview_ = false;
     method_ = method;
     chips_.value(int(method))->setChecked(true);
     if (method == PaymentMethod::cash)
@@ -298,6 +336,7 @@ QString PaymentDialog::describeRefusal(std::exception_ptr failure)
 
 void PaymentDialog::setCash(qint64 amount)
 {
+    totalToReview_ = false;
     cash_->setText(moneyText(amount));
     refresh();
 }
@@ -313,7 +352,7 @@ qint64 PaymentDialog::effectiveReceived() const
 
 bool PaymentDialog::canPay() const
 {
-    if (answerLost_)
+    if (answerLost_ || totalToReview_)
         return false;
     return method_ != PaymentMethod::cash || effectiveReceived() >= total_;
 }
@@ -324,6 +363,7 @@ void PaymentDialog::refresh()
     balance_->setText(received < total_
             ? QStringLiteral("Còn thiếu: ") + money(total_ - received)
             : QStringLiteral("Tiền thối: ") + money(received - total_));
+    balance_->setVisible(method_ == PaymentMethod::cash);
     confirm_->setEnabled(canPay());
 }
 

@@ -40,7 +40,9 @@ QString orderStateSentence(const CafeOrder &order);
 
 // "Thanh toán": the total, the method chips (cash first and chosen), the cash field with "Đủ" and
 // the quick amounts and the balance line, or the wallet name, and the receipt's notice line.
-// "Xác nhận thanh toán" stays disabled while the cash given is short. Without `save` it writes
+// "Xác nhận thanh toán" stays disabled while the cash given is short, and after the total
+// changed while open until the person touches the total, the cash field, a quick amount or a
+// method again (a press already on its way when it changed acts on nothing). Without `save` it writes
 // nothing. With `save`, "Xác nhận thanh toán" first runs it with the input on the database lane
 // of `jobs` and closes once it succeeded, keeping the change it returned; a refusal of the store
 // shows in the dialog, which stays open with everything entered, and a refusal because the
@@ -101,6 +103,9 @@ public:
     static QList<PaymentMethod> methodOrder();
     static QList<qint64> quickAmounts() { return {50000, 100000, 200000, 500000}; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void submit();
     void refresh();
@@ -128,5 +133,8 @@ private:
     std::optional<Jobs> jobs_;
     std::shared_ptr<std::optional<qint64>> change_;
     bool answerLost_ = false;
+    // The total changed while the dialog was open and the person has not touched the total,
+    // the cash or a method since: "Xác nhận thanh toán" waits.
+    bool totalToReview_ = false;
     QString outcome_;
 };

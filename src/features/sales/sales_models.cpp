@@ -70,6 +70,9 @@ void drawShrunk(QPainter *painter, const QString &text, QFont font, const QRect 
 }
 
 constexpr int kControl = 40; // a control button, square
+// The price line of a cart line ("1.500.000 ₫ × 1 = 1.500.000 ₫") takes the lines it needs on
+// a narrow cart: an amount is never cut.
+constexpr int kSubtitleLines = 4;
 constexpr int kQuantityWidth = 32;
 constexpr int kPad = 12;
 
@@ -348,7 +351,7 @@ void CartLineDelegate::paint(
         QRect(text.left(), y, text.width(), 1000), 2);
     painter->setPen(QColor(scheme::onSurfaceVariant));
     y += drawLines(painter, index.data(CartItemsModel::subtitleRole).toString(), smallFont,
-        QRect(text.left(), y, text.width(), 1000), 2);
+        QRect(text.left(), y, text.width(), 1000), kSubtitleLines);
     const QString note = index.data(CartItemsModel::noteRole).toString();
     if (!note.isEmpty()) {
         painter->setPen(QColor(scheme::tertiary));
@@ -392,7 +395,7 @@ QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     int height = drawLines(nullptr, index.data(CartItemsModel::titleRole).toString(),
         rowFont(option.font, 14, QFont::Bold), area, 2);
     height += drawLines(nullptr, index.data(CartItemsModel::subtitleRole).toString(),
-        rowFont(option.font, 12, QFont::Normal), area, 2);
+        rowFont(option.font, 12, QFont::Normal), area, kSubtitleLines);
     const QString note = index.data(CartItemsModel::noteRole).toString();
     if (!note.isEmpty())
         height += drawLines(nullptr, note, rowFont(option.font, 12, QFont::Normal, FontLook::italic), area, 2);

@@ -112,15 +112,7 @@ SalesPage::SalesPage(AppServices &services, Router &router, QWidget *parent)
     rowLayout->addWidget(cart_);
     scroll_->setWidget(row_);
     scroll_->viewport()->installEventFilter(this);
-    // Take-backs the kitchen printer did not take stay above the panes until sent or dismissed.
-    auto *body = new QWidget;
-    auto *bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->setSpacing(0);
-    takeBackAlerts_ = new TakeBackAlertBar(services, body);
-    bodyLayout->addWidget(takeBackAlerts_);
-    bodyLayout->addWidget(scroll_, 1);
-    scaffold->setBody(body);
+    scaffold->setBody(scroll_);
     layoutPanes(QSize(1024, 0));
 
     const std::shared_ptr<StoreGraph> stores = services.stores();
@@ -185,6 +177,10 @@ QWidget *SalesPage::buildOpenOrders()
     ordersBody_->showContent(ordersStack_);
     ordersBody_->showLoading();
     column->addWidget(ordersBody_, 1);
+    // What the kitchen has not been told stays at the foot of the open orders until sent or
+    // dismissed: the list gives it room from below, and nothing else moves.
+    takeBackAlerts_ = new TakeBackAlertBar(services_, pane);
+    column->addWidget(takeBackAlerts_);
     return pane;
 }
 

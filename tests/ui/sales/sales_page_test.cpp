@@ -15,9 +15,11 @@
 #include "support/raster_jobs.h"
 #include "ui/async_body.h"
 #include "ui/money_field.h"
+#include "ui/notice_host.h"
 #include "ui/theme.h"
 #include "window_input.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +29,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTcpServer>
+#include <QToolButton>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -580,6 +585,98 @@ TEST_F(CartTest, ThePaymentDialogFollowsTheOrderAndRefusesATotalItNoLongerShows)
     EXPECT_EQ(paid.cashReceivedVnd, 125000);
 }
 
+// After the total changed in the open dialog the confirmation waits for one deliberate act: a
+// press on it at once, and a press already down when the total changed, record nothing; a touch
+// of the cash field lets the next press pay the new total.
+TEST_F(CartTest, AChangedTotalHoldsTheConfirmationUntilThePersonTouchesItAgain)
+{
+    auto store = orders();
+    const qint64 id = orderId;
+    const Product black = blackCoffee;
+    bool heldAtOnce = false;
+    bool heldAfterDownPress = false;
+    bool enabledAfterTouch = false;
+    QString paidText;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *payment = qobject_cast<PaymentDialog *>(dialog);
+        ASSERT_NE(payment, nullptr);
+        QPushButton *confirm = payment->confirmButton();
+        ASSERT_TRUE(waitFor([&] { return confirm->isEnabled(); }));
+        // The press is on its way as another till adds a coffee.
+        QTest::mousePress(confirm, Qt::LeftButton);
+        onWorker([store, id, black] { store->addItem(id, black, std::nullopt); });
+        EXPECT_TRUE(waitFor([&] { return payment->totalLabel()->text() == money(85000); }));
+        QTest::mouseRelease(confirm, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        heldAfterDownPress = payment->isVisible() && !payment->isSubmitting();
+        // A press at once on the button, and Enter in the cash field, do nothing either.
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTest::keyClick(payment->cashField()->lineEdit(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        heldAtOnce = payment->isVisible() && !payment->isSubmitting() && !confirm->isEnabled();
+        // The cashier looks again and touches the cash field: the next press pays.
+        QTest::mouseClick(payment->cashField()->lineEdit(), Qt::LeftButton);
+        enabledAfterTouch = confirm->isEnabled();
+        whenModalOpens(QStringLiteral("paidDialog"), [&](QDialog *done) {
+            paidText = done->findChild<QLabel *>(QStringLiteral("paidText"))->text();
+            findButton(done, QStringLiteral("Xong"))->click();
+        });
+        QTest::mouseClick(confirm, Qt::LeftButton);
+    });
+    QTest::mouseClick(cart().payButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !paidText.isEmpty(); }));
+    EXPECT_TRUE(heldAfterDownPress);
+    EXPECT_TRUE(heldAtOnce);
+    EXPECT_TRUE(enabledAfterTouch);
+    const CafeOrder paid = storedOrder(orderId);
+    EXPECT_EQ(paid.status, OrderStatus::paid);
+    EXPECT_EQ(paid.totalVnd, 85000);
+}
+
+// A salon's note dialog offers none of a café's drink notes, and says nothing of sugar or ice;
+// a café's still does.
+TEST_F(CartTest, QuickNotesFollowTheShopsTrade)
+{
+    const auto chipsOfNoteDialog = [&] {
+        QStringList chips;
+        QString field;
+        whenModalOpens([&](QDialog *dialog) {
+            EXPECT_NE(qobject_cast<NoteDialog *>(dialog), nullptr);
+            for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                if (button->isVisibleTo(dialog) && button->text() != QStringLiteral("Hủy")
+                    && button->text() != QStringLiteral("Lưu"))
+                    chips << button->text();
+            field = visibleTexts(*dialog).join(QStringLiteral("|"));
+            dialog->reject();
+        });
+        const QRect line = cart().lines()->visualRect(cart().model()->index(0));
+        QTest::mouseClick(cart().lines()->viewport(), Qt::LeftButton, {},
+            CartLineDelegate::controlRect(line, CartLineDelegate::Control::note).center());
+        EXPECT_TRUE(waitFor([&] { return !QApplication::activeModalWidget(); }));
+        return std::pair(chips, field);
+    };
+    const auto [cafeChips, cafeTexts] = chipsOfNoteDialog();
+    EXPECT_TRUE(cafeChips.contains(QStringLiteral("Ít đường"))) << cafeChips.join(QStringLiteral(", ")).toStdString();
+
+    // The owner chooses the salon's words; the cashier goes on with the order.
+    const StaffUser manager = *services().session().user();
+    shell.signIn(shell.addStaff(QStringLiteral("Chủ tiệm"), StaffRole::owner));
+    auto store = settings();
+    onWorker([store] { store->saveLabels(LabelSet::fromTemplate(u"salon")); });
+    services().reloadLabels(); // as the labels screen does after its save
+    ASSERT_TRUE(waitFor([&] { return services().labels().templateId() == QStringLiteral("salon"); }));
+    shell.signIn(manager);
+    services().selectedOrder().set(orderId);
+    ASSERT_TRUE(cartShows(*page, 2));
+    const auto [salonChips, salonTexts] = chipsOfNoteDialog();
+    for (const QString &drink : {QStringLiteral("Ít đường"), QStringLiteral("Không đường"),
+             QStringLiteral("Nhiều đá"), QStringLiteral("Ít đá"), QStringLiteral("Không đá"),
+             QStringLiteral("Ít ngọt")}) {
+        EXPECT_FALSE(salonChips.contains(drink)) << drink.toStdString();
+        EXPECT_FALSE(salonTexts.contains(drink, Qt::CaseInsensitive)) << drink.toStdString();
+    }
+}
+
 TEST_F(CartTest, AutomaticPrintRunsAfterTheSelectionClearedAndBeforeTheDialog)
 {
     auto store = settings();
@@ -759,6 +856,13 @@ protected:
             const PrinterSettingsWatch &watch = printerSettingsWatch(services());
             return kitchenPrintingEnabled(watch) && watch.kitchen()->port == port;
         }));
+    }
+    // A port of 127.0.0.1 where nothing listens: a printer switched off.
+    static int refusingPort()
+    {
+        QTcpServer gone;
+        gone.listen(QHostAddress::LocalHost, 0);
+        return gone.serverPort();
     }
     void turnKitchenPrinterOff()
     {
@@ -994,12 +1098,7 @@ TEST_F(CartKitchenTest, ATakeBackLeftUnprintedIsCountedAndGoesOutWithThePayment)
 // person dismisses it, or a ticket sent from elsewhere carries them.
 TEST_F(CartKitchenTest, AFailedTakeBackStaysOnTheSalesScreenUntilSentOrDismissed)
 {
-    int refusing = 0;
-    {
-        QTcpServer gone;
-        gone.listen(QHostAddress::LocalHost, 0);
-        refusing = gone.serverPort();
-    }
+    const int refusing = refusingPort();
     useKitchenPrinter(refusing);
     TakeBackAlertBar *bar = page->takeBackAlerts();
     ASSERT_NE(bar, nullptr);
@@ -1067,9 +1166,188 @@ TEST_F(CartKitchenTest, AFailedTakeBackStaysOnTheSalesScreenUntilSentOrDismissed
     })) << bar->texts().join(QStringLiteral("|")).toStdString();
     QTest::mouseClick(findButton(bar, QStringLiteral("Bỏ qua")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return shows({failureOf(sentElsewhere)}); }));
-    EXPECT_TRUE(allPrinted(cancels(dismissed), false)) << "dismissing prints nothing";
+    // Nothing was printed, and the choice is kept in the data: no later ticket carries them.
+    EXPECT_TRUE(allPrinted(cancels(dismissed), true));
     sendToKitchen(sentElsewhere);
     ASSERT_TRUE(waitFor([&] { return !bar->isVisibleTo(page.get()); }));
+}
+
+// What the kitchen was not told is read from the data: a screen opened afresh (as after a
+// restart, with no failure seen by this run) shows a paid order's unprinted take-back and an
+// addition never sent, to whoever is signed in, until a ticket carries it or a person dismisses
+// it; the dismissal is kept in the data, so a screen opened after it shows nothing.
+TEST_F(CartKitchenTest, WhatTheKitchenWasNotToldShowsOnAFreshScreenUntilSentOrDismissed)
+{
+    auto store = orders();
+    const Product black = blackCoffee;
+    const Product milk = milkCoffee;
+    // The kitchen had the order; one black coffee was taken back and the order was paid.
+    sendToKitchen(orderId);
+    const qint64 takenBack = orderId;
+    const qint64 blackLine = cart().model()->rows()[0].id;
+    onWorker([store, takenBack, blackLine] {
+        store->changeItemQuantity(blackLine, -1);
+        const qint64 total = store->getOrder(takenBack).order.totalVnd;
+        store->pay(takenBack, total, PaymentMethod::cash);
+    });
+    // The kitchen had a black coffee of another order; a milk coffee added later never went.
+    const qint64 added = onWorker([store, black] {
+        const qint64 id = store->createOrder();
+        store->addItem(id, black, std::nullopt);
+        return id;
+    });
+    sendToKitchen(added);
+    onWorker([store, added, milk] {
+        store->addItem(added, milk, std::nullopt);
+        store->pay(added, store->getOrder(added).order.totalVnd, PaymentMethod::cash);
+    });
+    // An order the kitchen never had is nobody's reminder.
+    onWorker([store, black] {
+        const qint64 id = store->createOrder();
+        store->addItem(id, black, std::nullopt);
+        store->pay(id, store->getOrder(id).order.totalVnd, PaymentMethod::cash);
+    });
+    const QString first = QStringLiteral("Chưa báo hủy món của đơn #%1 tới bếp.").arg(storedOrder(takenBack).code);
+    const QString second = QStringLiteral("Chưa gửi món thêm của đơn #%1 tới bếp.").arg(storedOrder(added).code);
+
+    // The kitchen printer is on again (set before the cashier, who may not set printers, signs
+    // in), and the screen opens afresh for a cashier who opened none of these orders.
+    LoopbackPrinter printer;
+    useKitchenPrinter(printer.port());
+    page.reset();
+    shell.signIn(shell.addStaff(QStringLiteral("Thu ngân ca sau"), StaffRole::cashier));
+    page = open();
+    TakeBackAlertBar *bar = page->takeBackAlerts();
+    ASSERT_TRUE(waitFor([&] { return bar->texts() == QStringList {first, second}; }))
+        << bar->texts().join(QStringLiteral("|")).toStdString();
+    EXPECT_TRUE(bar->isVisibleTo(page.get()));
+
+    // "Gửi lại" of the addition sends it, and only its alert goes.
+    const auto rowButton = [&](int row, const QString &text) {
+        QList<QPushButton *> found;
+        for (QPushButton *button : bar->findChildren<QPushButton *>())
+            if (button->text() == text && button->isVisibleTo(bar))
+                found << button;
+        std::sort(found.begin(), found.end(), [bar](QPushButton *a, QPushButton *b) {
+            return a->mapTo(bar, QPoint()).y() < b->mapTo(bar, QPoint()).y();
+        });
+        return found.value(row);
+    };
+    ASSERT_NE(rowButton(1, QStringLiteral("Gửi lại")), nullptr);
+    QTest::mouseClick(rowButton(1, QStringLiteral("Gửi lại")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return printer.closed() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return bar->texts() == QStringList {first}; }))
+        << bar->texts().join(QStringLiteral("|")).toStdString();
+    for (const OrderItem &line : lines(added))
+        EXPECT_EQ(line.kitchenSentQty, line.quantity);
+
+    // "Bỏ qua": nothing printed, and the choice is kept in the data.
+    QTest::mouseClick(rowButton(0, QStringLiteral("Bỏ qua")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !bar->isVisibleTo(page.get()); }));
+    EXPECT_TRUE(allPrinted(cancels(takenBack), true));
+    drainLanes();
+    EXPECT_EQ(printer.connections(), 1);
+    page.reset();
+    page = open();
+    drainLanes();
+    EXPECT_TRUE(page->takeBackAlerts()->texts().isEmpty());
+}
+
+// A kitchen send the printer refused is an error: it stays, with its close button, until the
+// person closes it.
+TEST_F(CartKitchenTest, AFailedKitchenSendStaysUntilClosed)
+{
+    useKitchenPrinter(refusingPort());
+    QTest::mouseClick(cart().kitchenButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        return noticeOf(*page).startsWith(QStringLiteral("Không kết nối được máy in"));
+    })) << noticeOf(*page).toStdString();
+    NoticeHost *host = NoticeHost::findForWindow(page.get());
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->closeButton()->isVisibleTo(host));
+    // Longer than news stays: the failure is still there.
+    QTest::qWait(NoticeHost::kDisplayMs + 1000);
+    EXPECT_TRUE(noticeOf(*page).startsWith(QStringLiteral("Không kết nối được máy in")));
+    QTest::mouseClick(host->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return noticeOf(*page).isEmpty(); }));
+}
+
+// Alerts coming and going move nothing a cashier taps: the new-order button, the grid, the cart
+// and its buttons stay where they were.
+TEST_F(CartKitchenTest, AlertsMoveNeitherTheGridNorTheCart)
+{
+    useKitchenPrinter(refusingPort());
+    auto store = orders();
+    const Product black = blackCoffee;
+    const qint64 other = onWorker([store, black] {
+        const qint64 id = store->createOrder();
+        store->addItem(id, black, std::nullopt);
+        return id;
+    });
+    const auto places = [&] {
+        QList<QRect> rects;
+        const QList<QWidget *> tapped {page->newOrderButton(), page->productGrid(), page->cart(),
+            cart().payButton(), cart().voidButton()};
+        for (QWidget *widget : tapped)
+            rects << QRect(widget->mapTo(page.get(), QPoint()), widget->size());
+        return rects;
+    };
+    services().selectedOrder().set(other);
+    ASSERT_TRUE(waitFor([&] { return cart().order() && cart().order()->id == other; }));
+    QCoreApplication::processEvents();
+    const QList<QRect> before = places();
+    sendToKitchen(other);
+    whenModalOpens([](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>()->setText(QStringLiteral("Khách đổi ý"));
+        findButton(dialog, QStringLiteral("Lưu"))->click();
+    });
+    QTest::mouseClick(cart().voidButton(), Qt::LeftButton);
+    TakeBackAlertBar *bar = page->takeBackAlerts();
+    ASSERT_TRUE(waitFor([&] { return bar->isVisibleTo(page.get()) && !bar->texts().isEmpty(); }));
+    services().selectedOrder().set(orderId);
+    ASSERT_TRUE(waitFor([&] { return cart().order() && cart().order()->id == orderId; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(places(), before) << "with an alert";
+    QTest::mouseClick(findButton(bar, QStringLiteral("Bỏ qua")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !bar->isVisibleTo(page.get()); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(places(), before) << "once it went";
+}
+
+// The kitchen button's count grows without widening it: the print row is split evenly whatever
+// the texts.
+TEST_F(CartKitchenTest, ThePrintRowKeepsItsSplitAsTheKitchenCountGrows)
+{
+    LoopbackPrinter printer;
+    useKitchenPrinter(printer.port());
+    auto store = settings();
+    PrinterSettings receipt;
+    receipt.mode = PrintMode::lan;
+    receipt.host = QStringLiteral("127.0.0.1");
+    receipt.port = printer.port();
+    onWorker([store, receipt] { store->savePrinterSettings(receipt, PrinterRole::cashier); });
+    ASSERT_TRUE(waitFor([&] { return printingEnabled(printerSettingsWatch(services())); }));
+    QPushButton *kitchen = cart().kitchenButton();
+    QAbstractButton *print = findButton(&cart(), QStringLiteral("In tạm tính"));
+    ASSERT_NE(print, nullptr);
+    QCoreApplication::processEvents();
+    const QRect kitchenBefore = kitchen->geometry();
+    const QRect printBefore = print->geometry();
+    sendToKitchen(orderId);
+    const auto control = [&](int row, CartLineDelegate::Control which) {
+        const QRect line = cart().lines()->visualRect(cart().model()->index(row));
+        return CartLineDelegate::controlRect(line, which).center();
+    };
+    QTest::mouseClick(cart().lines()->viewport(), Qt::LeftButton, {},
+        control(0, CartLineDelegate::Control::decrease));
+    QTest::mouseClick(cart().lines()->viewport(), Qt::LeftButton, {},
+        control(1, CartLineDelegate::Control::increase));
+    const QString word = services().labels().kitchenTicket();
+    ASSERT_TRUE(waitFor([&] { return kitchen->text() == word + QStringLiteral(" (+1, -1)"); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kitchen->geometry(), kitchenBefore);
+    EXPECT_EQ(print->geometry(), printBefore);
+    EXPECT_LE(std::abs(kitchen->width() - print->width()), 1);
 }
 
 TEST_F(CartTest, DiscountAboveTheThresholdAsksForApprovalOfACashier)
@@ -1142,7 +1420,7 @@ TEST(SalesDialogs, ANoteOfSeveralLinesIsPastedOntoOneLine)
     ensureThemed();
     for (const auto &c : cases) {
         const QString pasted = QString::fromUtf16(c.pasted);
-        NoteDialog dialog(QStringLiteral("Trà đào"), QString(), nullptr);
+        NoteDialog dialog(QStringLiteral("Trà đào"), QString(), LabelSet::cafe(), nullptr);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         QLineEdit *field = dialog.field()->edit();
@@ -1159,7 +1437,7 @@ TEST(SalesDialogs, ANoteOfSeveralLinesIsPastedOntoOneLine)
 TEST(SalesDialogs, AQuickNoteDoubleTappedIsAddedOnce)
 {
     ensureThemed();
-    NoteDialog dialog(QStringLiteral("Trà đào"), QStringLiteral("Nhiều đá"), nullptr);
+    NoteDialog dialog(QStringLiteral("Trà đào"), QStringLiteral("Nhiều đá"), LabelSet::cafe(), nullptr);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     settleLayout(dialog);
@@ -1177,7 +1455,7 @@ TEST(SalesDialogs, AQuickNoteDoubleTappedIsAddedOnce)
 TEST(SalesDialogs, NoteDialogReturnsTheTextAsTyped)
 {
     ensureThemed();
-    NoteDialog dialog(QStringLiteral("Cà phê sữa"), QStringLiteral("Ít đá"), nullptr);
+    NoteDialog dialog(QStringLiteral("Cà phê sữa"), QStringLiteral("Ít đá"), LabelSet::cafe(), nullptr);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Ghi chú: Cà phê sữa"));
     findButton(&dialog, QStringLiteral("Mang đi"))->click();
     EXPECT_EQ(dialog.field()->text(), QStringLiteral("Ít đá, Mang đi"));

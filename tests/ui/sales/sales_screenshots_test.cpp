@@ -88,7 +88,7 @@ TEST_F(SalesScreenshots, Dialogs)
     capture(discount, QStringLiteral("sales-discount"));
     expectPersonSees(discount, QStringLiteral("discount"),
         {QStringLiteral("Giảm giá"), QStringLiteral("Giảm % phải từ 0 đến 100")});
-    NoteDialog note(QStringLiteral("Cà phê sữa"), QStringLiteral("Ít đá"), nullptr);
+    NoteDialog note(QStringLiteral("Cà phê sữa"), QStringLiteral("Ít đá"), LabelSet::cafe(), nullptr);
     capture(note, QStringLiteral("sales-note"));
     expectPersonSees(note, QStringLiteral("note"), {QStringLiteral("Cà phê sữa"), QStringLiteral("Ít đá")});
 }

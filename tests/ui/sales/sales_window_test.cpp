@@ -9,9 +9,15 @@
 #include "services/store_graph.h"
 #include "data/repositories/menu_repository.h"
 #include "data/repositories/order_repository.h"
+#include "data/db/app_database.h"
+#include "domain/app_exception.h"
 #include "domain/money.h"
 #include "features/sales/cart_dialogs.h"
+#include "features/sales/cart_lines_view.h"
 #include "features/sales/cart_pane.h"
+#include "features/sales/payment_dialog.h"
+#include "features/sales/sales_models.h"
+#include "ui/money_field.h"
 #include "features/sales/sales_page.h"
 #include "shell/main_window.h"
 #include "shell/shell_fixture.h"
@@ -697,6 +703,140 @@ TEST_P(SalesWindowTest, CartLinesNeverOverlapOnceTheListScrolls)
                 << "line " << row << " leaves a gap below it";
         }
     }
+}
+
+// While the cash is typed, what is still missing and then the change to hand back stand beside
+// the total, whole in sight without scrolling the dialog, at every till size.
+TEST_P(SalesWindowTest, TheChangeStaysInSightWhileTheCashIsTyped)
+{
+    SalesPage &page = openSales();
+    QModelIndex black;
+    const QList<Product> &rows = page.productModel()->rows();
+    for (int row = 0; row < rows.size(); ++row)
+        if (rows[row].name == QStringLiteral("Cà phê đen"))
+            black = page.productModel()->index(row, 0);
+    ASSERT_TRUE(black.isValid());
+    tapCard(page.productGrid(), black);
+    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && page.cart()->model()->rowCount() == 1; }));
+    settleLayout(*window);
+    QString shortText;
+    QString changeText;
+    bool shortInSight = false;
+    bool changeInSight = false;
+    whenDialogOpens([](QDialog *d) { return qobject_cast<PaymentDialog *>(d) != nullptr; },
+        [&](QDialog *dialog) {
+            auto *payment = qobject_cast<PaymentDialog *>(dialog);
+            QLineEdit *cash = payment->cashField()->lineEdit();
+            clickAt(cash);
+            QTest::keyClicks(cash, QStringLiteral("1000"));
+            settleLayout(*dialog);
+            shortText = payment->balanceLabel()->text();
+            shortInSight = wholeInView(payment->balanceLabel());
+            QTest::keyClicks(cash, QStringLiteral("00"));
+            settleLayout(*dialog);
+            changeText = payment->balanceLabel()->text();
+            changeInSight = wholeInView(payment->balanceLabel());
+            dialog->reject();
+        });
+    clickAt(page.cart()->payButton());
+    ASSERT_TRUE(waitFor([&] { return !changeText.isEmpty() && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(shortText.startsWith(QStringLiteral("Còn thiếu: "))) << shortText.toStdString();
+    EXPECT_TRUE(shortInSight);
+    EXPECT_TRUE(changeText.startsWith(QStringLiteral("Tiền thối: "))) << changeText.toStdString();
+    EXPECT_TRUE(changeInSight);
+}
+
+// Closing the program while the kitchen has not been told of something says so, opening on
+// "Hủy", which keeps the program open; "Vẫn thoát" closes it.
+TEST_P(SalesWindowTest, ClosingWhileTheKitchenWaitsSaysSo)
+{
+    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
+    AppDatabase &db = *shell.services().database();
+    shell.onWorker([&db, orders] {
+        const auto &p = db.products();
+        const Product black
+            = p.select().where(p.name.equals(QStringLiteral("Cà phê đen"))).get().value(0);
+        const qint64 id = orders->createOrder();
+        orders->addItem(id, black, std::nullopt);
+        orders->markKitchenSent(id, KitchenSent::of(orders->kitchenDelta(id)));
+        orders->addItem(id, black, std::nullopt);
+        orders->pay(id, orders->getOrder(id).order.totalVnd, PaymentMethod::cash);
+    });
+    QString asked;
+    whenDialogOpens([](QDialog *d) { return showsButton(d, QStringLiteral("Vẫn thoát")); },
+        [&](QDialog *dialog) {
+            asked = visibleTexts(*dialog).join(QStringLiteral(" "));
+            press(window.get(), Qt::Key_Return); // Enter keeps the program open
+        });
+    window->close();
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(asked.contains(QStringLiteral("Còn 1 đơn chưa báo tới bếp"))) << asked.toStdString();
+    EXPECT_TRUE(window->isVisible());
+
+    whenDialogOpens([](QDialog *d) { return showsButton(d, QStringLiteral("Vẫn thoát")); },
+        [](QDialog *dialog) { clickAt(findButton(dialog, QStringLiteral("Vẫn thoát"))); });
+    window->close();
+    EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
+}
+
+// "−" acts on the line last chosen: a click on a line's text, after the focus went elsewhere
+// while the list was scrolled away from the line chosen before, chooses the clicked line and
+// slides nothing else under the pointer.
+TEST_P(SalesWindowTest, MinusAfterClickingALinesTextActsOnThatLine)
+{
+    SalesPage &page = openSales();
+    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
+    AppDatabase &db = *shell.services().database();
+    const qint64 id = shell.onWorker([&db, orders] {
+        const auto &p = db.products();
+        const qint64 order = orders->createOrder();
+        for (const Product &product : p.select().orderBy({p.id.asc()}).get())
+            if (product.isActive) {
+                try {
+                    orders->addItem(order, product, std::nullopt);
+                } catch (const AppException &) {
+                    // a product that asks for an option is left out
+                }
+            }
+        return order;
+    });
+    shell.services().selectedOrder().set(id);
+    CartLinesView *lines = page.cart()->lines();
+    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && lines->model()->rowCount() >= 10; }));
+    settleLayout(*window);
+    const int count = lines->model()->rowCount();
+    const auto textOf = [&](int row) {
+        const QRect line = lines->visualRect(lines->model()->index(row, 0));
+        return QPoint(line.left() + 24, line.top() + 16);
+    };
+    const auto idAt = [&](int row) {
+        return lines->model()->index(row, 0).data(CartItemsModel::idRole).toLongLong();
+    };
+    activate(window.get());
+    // The first line is chosen by a click on its text.
+    ASSERT_TRUE(lines->viewport()->rect().contains(textOf(0)));
+    clickAt(lines->viewport(), textOf(0));
+    ASSERT_TRUE(lines->hasFocus());
+    // The list is scrolled to its end, and the focus goes to the open orders.
+    for (int step = 0; step < 40 && !lines->viewport()->rect().contains(lines->visualRect(lines->model()->index(count - 1, 0))); ++step) {
+        wheelAt(lines->viewport(), lines->viewport()->rect().center(), true);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(lines->viewport()->rect().contains(textOf(0))) << "the list does not scroll";
+    QListView *open = page.openOrdersView();
+    clickAt(open->viewport(), QPoint(open->viewport()->width() / 2, open->viewport()->height() - 8));
+    ASSERT_FALSE(lines->hasFocus());
+    // The last line's text, then "−": that line goes (one unit), and no other.
+    const qint64 first = idAt(0);
+    const qint64 last = idAt(count - 1);
+    clickAt(lines->viewport(), textOf(count - 1));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Minus);
+    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && lines->model()->rowCount() == count - 1; }));
+    QList<qint64> left;
+    for (int row = 0; row < lines->model()->rowCount(); ++row)
+        left << idAt(row);
+    EXPECT_FALSE(left.contains(last));
+    EXPECT_TRUE(left.contains(first));
 }
 
 INSTANTIATE_TEST_SUITE_P(TillSizes, SalesWindowTest, testing::ValuesIn(kTillSizes),
