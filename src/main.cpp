@@ -37,7 +37,8 @@ int main(int argc, char *argv[])
     // (the shop's data in the clear, some of them) are nobody's any more. Before anything
     // could start a backup.
     backup_work::removeLeftovers(backup_work::folderFor(AppDatabase::defaultFolder()));
-    backup_work::removeOldRestoreCopies(QDir::tempPath());
+    // The shared temporary folder holds the work of other programs too (another data folder's):
+    // only what programs that have ended left goes.
     XlsxBook::removeLeftovers(QDir::tempPath());
 
     DesktopPlatformServices platform([](const QByteArray &bytes, const QStringList &extensions,

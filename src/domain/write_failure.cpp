@@ -37,8 +37,11 @@ QString adviceFor(const QString &systemReason)
             QStringLiteral("Không tìm thấy thư mục này (ổ đĩa đã được rút ra hoặc thư mục đã bị "
                            "xóa). Hãy chọn lại nơi lưu.")},
     };
+    if (isDiskFullReason(systemReason))
+        return diskFullAdvice();
+    // A library may wrap the system's words in its own ("Write error: …").
     for (const auto &[code, advice] : known)
-        if (systemReason == qt_error_string(code))
+        if (systemReason.contains(qt_error_string(code)))
             return advice;
     QString general = QStringLiteral("Hãy kiểm tra quyền ghi và dung lượng ổ đĩa.");
     // "Unknown error" says nothing more than the sentence already does.
@@ -48,6 +51,16 @@ QString adviceFor(const QString &systemReason)
 }
 
 } // namespace
+
+bool isDiskFullReason(const QString &systemReason)
+{
+    // The system's words for a full disk or a used-up quota, and SQLite's.
+    for (const QString &full : {qt_error_string(ENOSPC), qt_error_string(EDQUOT),
+             QStringLiteral("database or disk is full")})
+        if (systemReason.contains(full, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
 
 QString writeFailureText(const QString &what, const QString &path, const QString &systemReason)
 {

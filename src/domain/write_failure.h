@@ -16,3 +16,7 @@ QString diskFailureAdvice();
 // or missing drive). A reason not known here, or none, gives the general advice to check the right to
 // write and the free room, with the system's own words after it when there are some.
 QString writeFailureText(const QString &what, const QString &path, const QString &systemReason = {});
+
+// Whether the reason the system (or a library passing it on) gave for a failed write is a
+// full disk or a used-up quota, wherever in its words it says so.
+bool isDiskFullReason(const QString &systemReason);

@@ -2,7 +2,11 @@
 
 #include "data/backup/backup_io.h"
 #include "data/files/atomic_file_writer.h"
+#include "domain/app_exception.h"
+#include "domain/log_categories.h"
+#include "domain/write_failure.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +29,8 @@ const QString kProbeName = QStringLiteral(".korvane_probe");
 const QString kTmpSuffix = QStringLiteral(".tmp");
 constexpr int kNewestKept = 3;
 constexpr int kDaysKept = 7;
+// A temporary backup file untouched this long is no writer's any more.
+constexpr qint64 kStaleWriteSeconds = 3600;
 
 const QRegularExpression &namePattern()
 {
@@ -55,52 +61,9 @@ void throwInvalidName(const QString &prefix, const QString &name)
     throw std::invalid_argument((prefix + name).toStdString());
 }
 
-// What stands under a path, the path itself when it is a link.
-enum class Entry { missing, regular, other };
-
-Entry entryAt(const QString &path)
-{
-    struct stat info;
-    const QByteArray name = QFile::encodeName(path);
-    if (::lstat(name.constData(), &info) != 0)
-        return errno == ENOENT ? Entry::missing : Entry::other;
-    return S_ISREG(info.st_mode) ? Entry::regular : Entry::other;
-}
-
 QString notRegular(const QString &path)
 {
     return QLatin1Char('"') + QFileInfo(path).fileName() + QStringLiteral("\" không phải tệp thường");
-}
-
-// Renames `from` to `to` unless something stands under `to`: 0, or the system's error. The
-// rename itself, never a copy (QFile::rename copies when the rename fails, opening the target
-// through whatever stands there by then).
-int renameNoReplace(const QString &from, const QString &to)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without the flag: look, then rename.
-    if (entryAt(to) != Entry::missing)
-        return EEXIST;
-    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
-}
-
-// Copies `from` (from its position to its end) into `to` in pieces; whether all went over.
-bool copyAll(QIODevice &from, QIODevice &to)
-{
-    constexpr qint64 kPiece = 1 << 20;
-    const std::unique_ptr<char[]> piece(new char[kPiece]);
-    for (;;) {
-        const qint64 n = from.read(piece.get(), kPiece);
-        if (n <= 0)
-            return n == 0;
-        if (!writeCompletely(to, QByteArrayView(piece.get(), n)))
-            return false;
-    }
 }
 
 } // namespace
@@ -184,7 +147,9 @@ QString FolderDestination::filePath(const QString &name) const
 
 void FolderDestination::fail(const QString &prefix, const QString &detail) const
 {
-    throw DestinationException(prefix + QStringLiteral(" (") + path_ + QStringLiteral("): ") + detail);
+    // A full drive is named as such whatever step met it.
+    const QString why = isDiskFullReason(detail) ? diskFullAdvice() : detail;
+    throw DestinationException(prefix + QStringLiteral(" (") + path_ + QStringLiteral("): ") + why);
 }
 
 QString FolderDestination::missingText() const
@@ -245,19 +210,23 @@ QList<RemoteBackup> FolderDestination::list()
     return found;
 }
 
-void FolderDestination::createFresh(QFile &file, const QString &prefix) const
+void FolderDestination::removeStale(const QString &path, const QString &prefix) const
 {
-    const QString path = file.fileName();
-    switch (entryAt(path)) {
-    case Entry::missing:
+    switch (fileEntryAt(path)) {
+    case FileEntry::missing:
         break;
-    case Entry::regular: // left by a run that was interrupted
+    case FileEntry::regular: // left by a run that was interrupted
         if (!QFile::remove(path))
             fail(prefix, QStringLiteral("không xóa được tệp cũ \"%1\"").arg(QFileInfo(path).fileName()));
         break;
-    case Entry::other:
+    case FileEntry::other:
         fail(prefix, notRegular(path));
     }
+}
+
+void FolderDestination::createFresh(QFile &file, const QString &prefix) const
+{
+    removeStale(file.fileName(), prefix);
     // Exclusive creation: a link planted under the name after the look above is not followed.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))
@@ -284,49 +253,54 @@ void FolderDestination::put(const QString &name, QIODevice &content)
     if (!QFileInfo(path_).isDir())
         throw DestinationException(missingText() + QLatin1Char('.'));
     const QString target = filePath(name);
-    if (entryAt(target) != Entry::missing)
+    if (fileEntryAt(target) != FileEntry::missing)
         throw DestinationException(
             QStringLiteral("Tệp \"") + name + QStringLiteral("\" đã tồn tại."));
+    removeStaleWrites();
 
     const QString prefix = QStringLiteral("Không ghi được tệp sao lưu");
-    const QString tmpPath = target + kTmpSuffix;
-    QFile tmp(tmpPath);
-    bool created = false;
+    // A regular file left under the temporary name by an interrupted run goes; anything else
+    // there fails the write.
+    removeStale(target + kTmpSuffix, prefix);
     try {
-        createFresh(tmp, prefix);
-        created = true;
+        // The failures name the file the backup was to become: the work file beside it means
+        // nothing to the person.
+        AtomicFileWriter file(target, AtomicFileWriter::Access::ownerOnly, prefix,
+            AtomicFileWriter::Target::neverReplaced);
         reached(PutStage::tmpOpened);
-        // The failure names the file the backup was to become: the work file beside it
-        // means nothing to the person.
-        if (!copyAll(content, tmp))
-            throw DestinationException(writeFailureText(prefix, target, tmp.errorString()));
+        if (!file.copyFrom(content))
+            fail(prefix, content.errorString());
         reached(PutStage::tmpWritten);
-        if (!syncToDevice(tmp)) {
-            const QString reason
-                = tmp.error() != QFileDevice::NoError ? tmp.errorString() : qt_error_string(errno);
-            throw DestinationException(writeFailureText(prefix, target, reason));
-        }
-        tmp.close();
+        file.sync();
         reached(PutStage::tmpFlushed);
-        // Only the file written above is renamed, never a link put in its place meanwhile.
-        if (entryAt(tmpPath) != Entry::regular)
-            fail(prefix, notRegular(tmpPath));
-        // A file that appeared meanwhile under the same name is never replaced.
-        if (const int error = renameNoReplace(tmpPath, target))
-            fail(prefix, systemError(error));
-    } catch (...) {
-        tmp.close();
-        if (created && entryAt(tmpPath) == Entry::regular)
-            QFile::remove(tmpPath);
-        throw;
-    }
-    // A link swapped in between the look and the rename would now stand as the backup: its
-    // name goes (the link alone, never what it points at) and the write failed.
-    if (entryAt(target) != Entry::regular) {
-        QFile::remove(target);
-        fail(prefix, notRegular(target));
+        file.commit();
+    } catch (const AppException &e) {
+        throw DestinationException(e.message());
     }
     reached(PutStage::renamed);
+}
+
+void FolderDestination::removeStaleWrites() const
+{
+    // Only this program's own temporary names, only regular files (a link is removed as
+    // nothing), and only those no writer has touched for a while: another machine may be
+    // backing up to the same shared folder right now.
+    const QDateTime quiet = QDateTime::currentDateTimeUtc().addSecs(-kStaleWriteSeconds);
+    const QDir folder(path_);
+    for (const QString &entry :
+        folder.entryList({QStringLiteral("korvane_auto_*.korvane") + kTmpSuffix},
+            QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!isAutoBackupName(entry.chopped(kTmpSuffix.size())))
+            continue;
+        const QString path = folder.filePath(entry);
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+            || QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC) > quiet)
+            continue;
+        if (::unlink(QFile::encodeName(path).constData()) != 0)
+            qCWarning(lcBackup, "A backup left unfinished could not be removed: %s",
+                qUtf8Printable(path));
+    }
 }
 
 void FolderDestination::remove(const QString &name)

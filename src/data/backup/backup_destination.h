@@ -96,16 +96,17 @@ public:
     // links). 'Không tìm thấy thư mục "<path>".' when it is missing.
     QList<RemoteBackup> list() override;
     std::unique_ptr<QIODevice> read(const QString &name) override;
-    // Creates "<name>.tmp" as a new file private to the user, writes it, flushes it to the
-    // device and renames it to `name` with a rename that refuses an existing target; the
-    // ".tmp" is removed when anything fails. 'Tệp "<name>" đã tồn tại.' when the name is
-    // taken (the file is left untouched).
+    // Writes through AtomicFileWriter with its never-replacing target: "<name>.tmp", created
+    // private to the user, written, synced and renamed to `name` with a rename that refuses an
+    // existing target, then the folder synced; the ".tmp" is removed when anything fails.
+    // 'Tệp "<name>" đã tồn tại.' when the name is taken (the file is left untouched).
     //
     // Anyone who may write to the folder (a shared folder, a USB stick) can plant names in
     // it, so a file is never opened or renamed through a link: a stale "<name>.tmp" or probe
-    // is removed only when it is a regular file (anything else fails the write), the ".tmp"
-    // is created exclusively, and the write fails when what would be renamed, or what came to
-    // stand under `name`, is not a regular file.
+    // is removed only when it is a regular file (anything else fails the write), and the write
+    // fails when what would be renamed, or what came to stand under `name`, is not a regular
+    // file. The temporary files of automatic backups that a killed run left there (regular
+    // files named "korvane_auto_….korvane.tmp" that nothing wrote to for an hour) go first.
     void put(const QString &name, QIODevice &content) override;
     void remove(const QString &name) override;
 
@@ -118,9 +119,12 @@ protected:
 private:
     QString filePath(const QString &name) const;
     [[noreturn]] void fail(const QString &prefix, const QString &detail) const;
-    // Opens `path` as a new private file for writing, after removing a regular file left
-    // there by an interrupted run; fails with `prefix` for anything else in the way.
+    // Removes a regular file left at `path` by an interrupted run; fails with `prefix` for
+    // anything else in the way.
+    void removeStale(const QString &path, const QString &prefix) const;
+    // Opens a new private file for writing after removeStale.
     void createFresh(QFile &file, const QString &prefix) const;
+    void removeStaleWrites() const;
     QString missingText() const;
 
     QString path_;

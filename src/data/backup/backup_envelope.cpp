@@ -9,8 +9,11 @@
 #include "data/files/atomic_file_writer.h"
 #include "domain/app_exception.h"
 #include "domain/pin.h"
+#include "domain/write_failure.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QSet>
 
@@ -198,9 +201,14 @@ private:
 
 void writeAll(QIODevice &out, const QByteArray &bytes)
 {
-    if (!writeCompletely(out, bytes))
-        throw AppException(
-            QStringLiteral("Không ghi được bản sao lưu mã hóa. Hãy kiểm tra quyền ghi và dung lượng ổ đĩa."));
+    if (writeCompletely(out, bytes))
+        return;
+    // The file written to, with the system's reason: a full disk is named as such.
+    if (const auto *file = qobject_cast<const QFileDevice *>(&out))
+        throw AppException(writeFailureText(QStringLiteral("Không ghi được bản sao lưu mã hóa vào tệp"),
+            QDir::toNativeSeparators(file->fileName()), out.errorString()));
+    throw AppException(
+        QStringLiteral("Không ghi được bản sao lưu mã hóa. Hãy kiểm tra quyền ghi và dung lượng ổ đĩa."));
 }
 
 // The parsed parts of an envelope.

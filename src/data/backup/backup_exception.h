@@ -34,3 +34,11 @@ inline QString incompleteBackupText()
     return QStringLiteral("Tệp sao lưu không đầy đủ hoặc đã bị hỏng (có thể chưa được chép hết). "
                           "Hãy chép lại tệp từ nơi đã lưu rồi thử lại.");
 }
+
+// The refusal of a file whose rows the database does not take (a value a column refuses, a
+// link to a row the file lacks): the same whether the check found it or the restore did.
+inline QString invalidRestoreDataText()
+{
+    return QStringLiteral(
+        "Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại được giữ nguyên.");
+}

@@ -7,12 +7,16 @@
 #include <QList>
 #include <QtEndian>
 
+#include "domain/write_failure.h"
+
 #include <openssl/evp.h>
 #include <zip.h>
 
 #include <array>
 #include <cstring>
 #include <stdexcept>
+#include <cerrno>
+#include <sys/statvfs.h>
 
 Sha256::Sha256() : ctx_(EVP_MD_CTX_new())
 {
@@ -40,6 +44,9 @@ QString Sha256::hex()
 
 namespace {
 
+// Less room than this left on a disk after a write failed: the write failed for want of it.
+constexpr qint64 kNoRoomLeft = 64 * 1024;
+
 // The system's reason behind a libzip failure, when the failure was the system's.
 QString systemReasonOf(zip_error_t *error)
 {
@@ -51,9 +58,12 @@ QString systemReasonOf(zip_error_t *error)
 [[noreturn]] void zipFailed(zip_t *archive, const QString &path, const QString &reason = {})
 {
     const QString why = archive ? systemReasonOf(zip_get_error(archive)) : reason;
+    // Said before the archive is discarded: its unfinished file goes with it, and with that
+    // the sign of a full disk.
+    const AppException failure = workFileError(path, why);
     if (archive)
         zip_discard(archive);
-    throw workFileError(path, why);
+    throw failure;
 }
 
 } // namespace
@@ -372,7 +382,18 @@ void makePrivate(const QString &path)
 
 AppException backupWriteError(const QString &what, const QString &path, const QString &systemReason)
 {
-    return AppException(writeFailureText(what, path, systemReason));
+    // A library that lost the system's reason on the way (libzip names some failures only by
+    // its own codes) still failed for want of room when the disk has none left.
+    QString reason = systemReason;
+    if (!isDiskFullReason(reason)) {
+        const QFileInfo info(path);
+        const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+        struct statvfs disk;
+        if (::statvfs(QFile::encodeName(folder).constData(), &disk) == 0
+            && qint64(disk.f_bavail) * qint64(disk.f_frsize) < kNoRoomLeft)
+            reason = qt_error_string(ENOSPC);
+    }
+    return AppException(writeFailureText(what, path, reason));
 }
 
 AppException workFileError(const QString &workFile, const QString &systemReason)

@@ -44,4 +44,9 @@ inline constexpr qint64 kJsonValue = 4 * 1024 * 1024;
 // themselves never go deeper than four levels.
 inline constexpr int kJsonDepth = 32;
 
+// What a check's private copy of a file's rows leaves free on the disk of the data folder,
+// besides room for the shop's own file to grow by its whole size: the shop's sales, its log
+// and its checkpoints never meet a full disk because a file is being checked.
+inline constexpr qint64 kRestoreReserveMargin = 32 * 1024 * 1024;
+
 } // namespace backup_limits

@@ -706,6 +706,15 @@ QByteArray readManifest(zip_t *zip, const Archive &archive)
 
 } // namespace
 
+qint64 declaredDataSize(const QString &path)
+{
+    try {
+        return openArchive(path, {}, {}).dataSize;
+    } catch (const BackupException &) {
+        return 0; // the check itself says what is wrong with the file
+    }
+}
+
 CheckedBackup checkBackupFile(const QString &path, const Cancellation &cancel)
 {
     return checkBackupFile(path, cancel, {});

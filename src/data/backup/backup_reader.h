@@ -31,6 +31,10 @@ struct CheckedBackup
     QList<int> fileOrder;
 };
 
+// The size a plain backup file's "data.json" declares once inflated: the most its check
+// reads, since a longer content is refused as damaged. 0 when it cannot be opened as one.
+qint64 declaredDataSize(const QString &path);
+
 // Runs every check of a plain backup file in its fixed order and throws BackupException
 // with the message of the first that fails: the size, an envelope given instead, the ZIP
 // and its two entries, their declared and real sizes (a manifest past backup_limits::kManifest

@@ -54,8 +54,7 @@ qint64 nextChunkRows(const SqlResult &chunk)
 // for a file barely smaller.
 constexpr int kDeflateLevel = 6;
 
-const QString kInvalid = QStringLiteral(
-    "Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại được giữ nguyên.");
+const QString kInvalid = invalidRestoreDataText();
 
 QString quotedName(const QString &name) { return quoteIdentifier(name); }
 
@@ -396,9 +395,31 @@ BackupPreview BackupService::inspect(const QString &path) const
 BackupPreview BackupService::inspect(std::shared_ptr<const BackupContent> content,
                                      const Cancellation &cancel) const
 {
+    return inspect(std::move(content), restoreCopyLayout(), cancel);
+}
+
+std::optional<RestoreCopyLayout> BackupService::restoreCopyLayout() const
+{
+    if (!db().replacesItsFile())
+        return std::nullopt;
+    try {
+        return RestoreCopy::layoutOf(db());
+    } catch (const std::exception &e) {
+        qCWarning(lcBackup, "A restore of the file checked now will write in place: %s", e.what());
+        return std::nullopt;
+    }
+}
+
+BackupPreview BackupService::inspect(std::shared_ptr<const BackupContent> content,
+                                     const std::optional<RestoreCopyLayout> &layout,
+                                     const Cancellation &cancel) const
+{
     // Where the database is a file of this machine, the rows go into a copy of their own while
     // the file is checked, so that the restore, once confirmed, writes them no more.
-    std::shared_ptr<RestoreCopy> copy = startRestoreCopy();
+    std::shared_ptr<RestoreCopy> copy;
+    if (layout)
+        copy = std::make_shared<RestoreCopy>(*layout, newWorkFile(backup_work::kCopyPattern),
+                                             declaredDataSize(content->path()));
     CheckedBackup checked;
     if (copy) {
         copy->fill([&](const BackupRowSink &rows) { checked = checkBackupFile(content->path(), cancel, rows); });
@@ -416,18 +437,6 @@ BackupPreview BackupService::inspect(std::shared_ptr<const BackupContent> conten
     preview.fileOrder = checked.fileOrder;
     preview.copy = std::move(copy);
     return preview;
-}
-
-std::shared_ptr<RestoreCopy> BackupService::startRestoreCopy() const
-{
-    if (!db().replacesItsFile())
-        return {};
-    try {
-        return std::make_shared<RestoreCopy>(db(), newWorkFile(backup_work::kCopyPattern));
-    } catch (const std::exception &e) {
-        qCWarning(lcBackup, "A restore of the file checked now will write in place: %s", e.what());
-        return {};
-    }
 }
 
 std::shared_ptr<const BackupContent> BackupService::decrypt(

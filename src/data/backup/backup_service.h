@@ -4,6 +4,7 @@
 #include "data/backup/backup_file.h"
 #include "data/backup/backup_reader.h"
 #include "data/backup/parallel_deflate.h"
+#include "data/backup/restore_copy.h"
 #include "data/repositories/store_context.h"
 #include "domain/audit_actions.h"
 
@@ -15,7 +16,6 @@
 #include <optional>
 
 class BackupKeyRepository;
-class RestoreCopy;
 class SqlError;
 
 // The part of a backup that needs the database: the data read in one read transaction and
@@ -55,7 +55,8 @@ struct BackupPreview
     QString dataSha256;
     QList<int> fileOrder; // tables of the backup list in file order
     // The rows already written into a database file of their own, when this machine's
-    // database is a file a restore can replace and the copy holds the whole file; else null.
+    // database is a file a restore can replace, the disk kept its reserve for the shop's own
+    // work and the copy holds the whole file; else null.
     std::shared_ptr<RestoreCopy> copy;
 };
 
@@ -102,12 +103,21 @@ public:
     BackupFile maybeEncrypt(const BackupFile &file) const;
 
     // Checks a plain backup file (see checkBackupFile) into a preview. Changes nothing of the
-    // data; where the database is a file of this machine, the file's rows are written meanwhile
-    // into a copy that the preview holds (see RestoreCopy). Throws WorkCancelled soon after
-    // `cancel` is asked for.
+    // data; with a `layout` (where the database is a file of this machine) the file's rows are
+    // written meanwhile into a copy that the preview holds, as far as the disk keeps its
+    // reserve (see RestoreCopy): rows the copy refuses refuse the file with the restore's own
+    // sentence. Touches no connection: for the background lane. Throws WorkCancelled soon
+    // after `cancel` is asked for.
+    BackupPreview inspect(std::shared_ptr<const BackupContent> content,
+                          const std::optional<RestoreCopyLayout> &layout,
+                          const Cancellation &cancel = {}) const;
+    // The same with the layout read first from the database: on the database worker.
     BackupPreview inspect(const QString &path) const;
     BackupPreview inspect(std::shared_ptr<const BackupContent> content,
                           const Cancellation &cancel = {}) const;
+    // What a check's copy needs of this machine's database, or none where a restore writes in
+    // place (a LAN client; a database that cannot be read). On the database worker.
+    std::optional<RestoreCopyLayout> restoreCopyLayout() const;
 
     // A private copy of the file a person chose, made in the work folder (".restore_…", removed
     // when its last holder lets it go) in pieces, never whole in memory. The size is checked
@@ -149,9 +159,6 @@ public:
 private:
     BackupFile package(const BackupDraft &draft) const;
     BackupFile encryptFor(const BackupFile &file, const QList<BackupRecipient> &recipients) const;
-    // A copy for the rows of a file about to be checked, or null where the restore writes in
-    // place (a LAN client; no room in the work folder).
-    std::shared_ptr<RestoreCopy> startRestoreCopy() const;
     // Puts the previewed file's copy in the place of the database's file; false, with nothing
     // changed, when there is no usable copy or it could not take the place.
     bool restoreFromCopy(const BackupPreview &preview) const;

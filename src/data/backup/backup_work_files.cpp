@@ -57,14 +57,4 @@ int removeLeftovers(const QString &workFolder)
     });
 }
 
-int removeOldRestoreCopies(const QString &tempFolder)
-{
-    // A folder every user shares: only this user's own files, never a link someone left.
-    const uid_t me = ::geteuid();
-    return removeMatching(tempFolder, {QStringLiteral(".korvane_restore_?*")},
-                          [me](const struct stat &info) {
-                              return S_ISREG(info.st_mode) && info.st_uid == me;
-                          });
-}
-
 } // namespace backup_work

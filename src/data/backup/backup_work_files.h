@@ -30,9 +30,4 @@ QString folderFor(const QString &dataFolder);
 // Returns how many it removed.
 int removeLeftovers(const QString &workFolder);
 
-// Removes from `tempFolder` the copies of files chosen for restoring that earlier versions
-// kept in the system's temporary folder (".korvane_restore_*"): only regular files of this
-// user. Returns how many it removed.
-int removeOldRestoreCopies(const QString &tempFolder);
-
 } // namespace backup_work

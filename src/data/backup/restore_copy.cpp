@@ -1,5 +1,7 @@
 #include "data/backup/restore_copy.h"
 
+#include "data/backup/backup_exception.h"
+#include "data/backup/backup_limits.h"
 #include "data/backup/backup_tables.h"
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
@@ -7,9 +9,12 @@
 #include "domain/log_categories.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <exception>
 #include <limits>
+#include <stdexcept>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -46,11 +51,25 @@ void copyRows(AppDatabase &from, AppDatabase &to, const QString &table, const QS
     }
 }
 
+// The copy would leave the shop less free room than it keeps for its own work.
+class ReserveReached : public std::runtime_error
+{
+public:
+    ReserveReached() : std::runtime_error("the copy would leave the disk less than its reserve") { }
+};
+
+// The file's rows are refused: the check's answer, not the machine's failure.
+class FileRefused : public std::runtime_error
+{
+public:
+    FileRefused() : std::runtime_error("the file holds rows the database refuses") { }
+};
+
 } // namespace
 
-RestoreCopy::RestoreCopy(AppDatabase &shop, QString path)
-    : path_(std::move(path))
+RestoreCopyLayout RestoreCopy::layoutOf(AppDatabase &shop)
 {
+    RestoreCopyLayout layout;
     const SqlResult schema = shop.select(QStringLiteral(
         "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
         "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY rowid"));
@@ -61,13 +80,27 @@ RestoreCopy::RestoreCopy(AppDatabase &shop, QString path)
         const QString sql = std::get<QString>(row.at(2));
         // Indexes too: kept up row by row, they grow while the next rows are read, where built
         // at the end they would be waited for alone.
-        schema_.append(sql);
+        layout.schema.append(sql);
         if (type == QStringLiteral("table") && !restoredTableNames().contains(name))
-            keptTables_.append(name);
+            layout.keptTables.append(name);
     }
-    schema_.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(kWaitingLog), quotedNames(kLogMembers)));
+    layout.schema.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(kWaitingLog), quotedNames(kLogMembers)));
     // The version is a number SQLite gave; PRAGMA takes no bound value.
-    schema_.append(QStringLiteral("PRAGMA user_version = %1").arg(std::get<qint64>(version.rows.at(0).at(0))));
+    layout.schema.append(QStringLiteral("PRAGMA user_version = %1").arg(std::get<qint64>(version.rows.at(0).at(0))));
+    for (const SqlArgs &row : shop.select(QStringLiteral("PRAGMA database_list")).rows) {
+        const auto *name = row.size() > 2 ? std::get_if<QString>(&row.at(1)) : nullptr;
+        const auto *file = row.size() > 2 ? std::get_if<QString>(&row.at(2)) : nullptr;
+        if (name && file && *name == QStringLiteral("main"))
+            layout.shopFile = *file;
+    }
+    return layout;
+}
+
+RestoreCopy::RestoreCopy(RestoreCopyLayout layout, QString path, qint64 declaredBytes)
+    : path_(std::move(path))
+    , layout_(std::move(layout))
+    , declaredBytes_(declaredBytes)
+{
 }
 
 RestoreCopy::~RestoreCopy()
@@ -81,12 +114,31 @@ void RestoreCopy::discard()
     QFile::remove(path_);
 }
 
+qint64 RestoreCopy::reserve() const
+{
+    // The shop's file may grow by its whole size (a checkpoint of a log as large), and the
+    // margin holds a day's sales many times over.
+    const qint64 shop = QFileInfo(layout_.shopFile).size() + QFileInfo(layout_.shopFile + QStringLiteral("-wal")).size();
+    return shop + backup_limits::kRestoreReserveMargin;
+}
+
+bool RestoreCopy::keepsReserve(qint64 more) const
+{
+    struct statvfs info;
+    if (::statvfs(QFile::encodeName(QFileInfo(path_).absolutePath()).constData(), &info) != 0)
+        return false;
+    const qint64 free = qint64(info.f_bavail) * qint64(info.f_frsize);
+    return free - more >= reserve();
+}
+
 void RestoreCopy::fill(const BackupRowSource &source)
 {
     std::unique_ptr<AppDatabase> copy;
     try {
+        if (!keepsReserve(declaredBytes_))
+            throw ReserveReached();
         copy = AppDatabase::forScratchFile(path_);
-        copy->executeBatch(schema_);
+        copy->executeBatch(layout_.schema);
     } catch (const std::exception &e) {
         copy.reset();
         discard();
@@ -97,32 +149,48 @@ void RestoreCopy::fill(const BackupRowSource &source)
     }
     std::exception_ptr sourceFailure;
     bool sourceRan = false;
+    // What the file's own rows were refused for, kept until the file is checked to its end:
+    // a damaged file is said to be damaged before it is said to hold a bad row.
+    bool rowRefused = false;
     try {
         copy->transaction([&] {
-            bool failed = false;
+            std::exception_ptr copyFailure;
             sourceRan = true;
             try {
                 streamRunsReadingAhead(source, packedOnRestore, [&](const RowRun &run) {
-                    if (failed)
+                    if (copyFailure || rowRefused)
                         return; // the file is still checked to its end
                     try {
                         addRun(*copy, run);
+                        // The disk the copy shares with the shop keeps its reserve.
+                        if (!keepsReserve(0))
+                            throw ReserveReached();
+                    } catch (const SqlError &e) {
+                        if (!e.advice().isEmpty()) // the machine's failure, not the row's
+                            copyFailure = std::current_exception();
+                        else
+                            rowRefused = true;
+                        qCWarning(lcBackup, "The restore's copy stopped at a row: %s", e.what());
                     } catch (const std::exception &e) {
-                        failed = true;
-                        qCWarning(lcBackup, "The restore's copy refused a row: %s", e.what());
+                        copyFailure = std::current_exception();
+                        qCWarning(lcBackup, "The restore's copy stopped: %s", e.what());
                     }
                 });
             } catch (...) {
                 sourceFailure = std::current_exception();
                 throw;
             }
-            if (failed)
-                throw DatabaseError(QStringLiteral("The copy does not hold every row."));
+            if (copyFailure)
+                std::rethrow_exception(copyFailure);
+            if (rowRefused)
+                throw FileRefused();
             if (!haveProfile_)
                 insertDefaultShopProfile(*copy);
             markSeeded(*copy);
-            if (!copy->select(QStringLiteral("PRAGMA foreign_key_check")).rows.isEmpty())
-                throw DatabaseError(QStringLiteral("The copy holds rows whose parent is missing."));
+            if (!copy->select(QStringLiteral("PRAGMA foreign_key_check")).rows.isEmpty()) {
+                rowRefused = true;
+                throw FileRefused();
+            }
         });
         copy.reset();
         usable_ = true;
@@ -131,6 +199,8 @@ void RestoreCopy::fill(const BackupRowSource &source)
         discard();
         if (sourceFailure)
             std::rethrow_exception(sourceFailure);
+        if (rowRefused)
+            throw BackupException(invalidRestoreDataText());
         qCWarning(lcBackup, "The restore will write in place: its copy of the file is unusable: %s",
                   e.what());
         if (!sourceRan)
@@ -181,7 +251,7 @@ void RestoreCopy::replace(AppDatabase &shop, qint64 auditCutoff)
 
 void RestoreCopy::addKept(AppDatabase &shop, AppDatabase &copy, qint64 auditCutoff) const
 {
-    for (const QString &table : keptTables_)
+    for (const QString &table : layout_.keptTables)
         copyRows(shop, copy, table);
     copyRows(shop, copy, QStringLiteral("app_settings"), deviceSettingCondition());
     // A restore in place deletes rows, which leaves each table's last id given as it was: no

@@ -4,9 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <csignal>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +18,30 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kExcelFailed = u"Không ghi được tệp Excel: "_s;
-const QString kFolderPattern = u"korvane-xlsx-XXXXXX"_s;
+const QString kFolderPrefix = u"korvane-xlsx-"_s;
+
+// "korvane-xlsx-<process id>-XXXXXX": the folder carries the id of the program writing in it,
+// so that a program starting beside it (on another data folder) tells it from one left by a
+// program that is gone.
+QString folderPattern()
+{
+    return kFolderPrefix + QString::number(::getpid()) + u"-XXXXXX"_s;
+}
+
+// Whether the program of that id has ended. A process of another user counts as running.
+bool hasEnded(const QString &pid)
+{
+    bool ok = false;
+    const qint64 id = pid.toLongLong(&ok);
+    if (!ok || id <= 0 || id > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(pid_t(id), 0) != 0 && errno == ESRCH;
+}
+
 } // namespace
 
 XlsxBook::XlsxBook(bool streaming)
-    : dir_(QDir::tempPath() + u"/"_s + kFolderPattern)
+    : dir_(QDir::tempPath() + u"/"_s + folderPattern())
 {
     if (!dir_.isValid())
         throw AppException(u"Không tạo được thư mục tạm để ghi tệp Excel."_s);
@@ -46,12 +69,16 @@ int XlsxBook::removeLeftovers(const QString &tempFolder)
 {
     // A folder every user shares: only this user's own folders, never a link someone left.
     const uid_t me = ::geteuid();
-    QString glob = kFolderPattern;
-    glob.replace(u"XXXXXX"_s, u"?*"_s);
+    static const QRegularExpression marked(u"^korvane-xlsx-(\\d+)-[A-Za-z0-9]+$"_s);
     int removed = 0;
     const QDir dir(tempFolder);
     for (const QString &name :
-        dir.entryList({glob}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        dir.entryList({kFolderPrefix + u"*"_s}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        // Only the folders of programs that have ended: another program may be exporting
+        // right now, and a folder without the mark cannot be told apart from its work.
+        const QRegularExpressionMatch match = marked.match(name);
+        if (!match.hasMatch() || !hasEnded(match.captured(1)))
+            continue;
         const QString path = dir.filePath(name);
         const QByteArray native = QFile::encodeName(path);
         struct stat info;

@@ -37,8 +37,9 @@ public:
 
     // Removes from `tempFolder` the work folders of books that a killed or crashed run left
     // (the writer's parts of the sheets, the shop's figures in the clear): only folders of this
-    // user, never a link. Only for when no book can be open: at start, with the single-instance
-    // lock held. Returns how many it removed.
+    // user whose name carries the id of a program that has ended, never a link. Another
+    // program working beside this one (on another data folder) keeps its folders. Returns how
+    // many it removed.
     static int removeLeftovers(const QString &tempFolder);
 
     // The file the book is written to when it is closed.

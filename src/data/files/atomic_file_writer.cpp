@@ -4,28 +4,95 @@
 #include "domain/write_failure.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QIODevice>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-AtomicFileWriter::AtomicFileWriter(QString path, Access access, QString failure)
-    : path_(std::move(path))
-    , failure_(std::move(failure))
-    , file_(path_)
+namespace {
+
+const QString kTmpSuffix = QStringLiteral(".tmp");
+
+// A name no other writer of the same target uses: "<target>.<six letters or digits>".
+QString uniqueSibling(const QString &path)
 {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(file_.errorString());
-    // Set on the open temporary file, whatever the umask: the mode the target will have.
-    if (access == Access::ownerOnly
-        && !file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        fail(file_.errorString());
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = path + u'.';
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+    return name;
+}
+
+// Renames `from` to `to` unless something stands under `to`: 0, or the system's error. The
+// rename itself, never a copy (QFile::rename copies when the rename fails, opening the target
+// through whatever stands there by then).
+int renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: look, then rename.
+    if (fileEntryAt(to) != FileEntry::missing)
+        return EEXIST;
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+int renameOver(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
+        ? 0
+        : errno;
+}
+
+} // namespace
+
+FileEntry fileEntryAt(const QString &path)
+{
+    struct stat info;
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &info) != 0)
+        return errno == ENOENT ? FileEntry::missing : FileEntry::other;
+    return S_ISREG(info.st_mode) ? FileEntry::regular : FileEntry::other;
+}
+
+bool syncFolder(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
+AtomicFileWriter::AtomicFileWriter(QString path, Access access, QString failure, Target target)
+    : path_(std::move(path))
+    , placed_(path_)
+    , failure_(std::move(failure))
+    , target_(target)
+{
+    // A link the person chose is replaced where it points, as an editor saves through it.
+    if (target_ == Target::replaced) {
+        const QFileInfo info(path_);
+        if (info.isSymLink())
+            placed_ = info.symLinkTarget();
+    }
+    open(access);
 }
 
 AtomicFileWriter::~AtomicFileWriter()
 {
-    if (file_.isOpen())
-        file_.cancelWriting();
+    discard();
 }
 
 QString AtomicFileWriter::defaultFailure()
@@ -33,12 +100,71 @@ QString AtomicFileWriter::defaultFailure()
     return QStringLiteral("Không ghi được tệp");
 }
 
+void AtomicFileWriter::open(Access access)
+{
+    // The mode asked at creation passes through the umask: ownerOnly is set whole after.
+    mode_t mode = access == Access::ownerOnly ? 0600 : 0666;
+    if (access == Access::kept) {
+        struct stat existing;
+        if (::stat(QFile::encodeName(placed_).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+            mode = existing.st_mode & 07777;
+    }
+    // Exclusive creation: nothing that stands under the name, a planted link least of all,
+    // is opened.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        tmpPath_ = target_ == Target::neverReplaced ? placed_ + kTmpSuffix : uniqueSibling(placed_);
+        fd = ::open(QFile::encodeName(tmpPath_).constData(), flags, mode);
+        if (fd < 0 && (errno != EEXIST || target_ == Target::neverReplaced))
+            break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        if (target_ == Target::neverReplaced && error == EEXIST)
+            failNotRegular(tmpPath_);
+        fail(qt_error_string(error));
+    }
+    created_ = true;
+    if (!file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail(file_.errorString());
+    }
+    if (access == Access::kept && mode != 0666) {
+        ::fchmod(fd, mode);
+    } else if (access == Access::ownerOnly && ::fchmod(fd, 0600) != 0 && target_ == Target::replaced) {
+        // A folder without modes (a FAT drive) keeps its own, which fails only a file that
+        // must be private on a disk that has modes.
+        fail(qt_error_string(errno));
+    }
+}
+
+void AtomicFileWriter::discard()
+{
+    if (file_.isOpen())
+        file_.close();
+    // unlink removes a name, never what a link points at.
+    if (created_)
+        ::unlink(QFile::encodeName(tmpPath_).constData());
+    created_ = false;
+}
+
 void AtomicFileWriter::fail(const QString &systemReason)
 {
-    // The reason is read before the write is given up: cancelling puts its own in its place.
+    // The reason is read before the write is given up: discarding may put its own in place.
     const QString text = writeFailureText(failure_, QDir::toNativeSeparators(path_), systemReason);
-    if (file_.isOpen())
-        file_.cancelWriting();
+    discard();
+    throw AppException(text);
+}
+
+void AtomicFileWriter::failNotRegular(const QString &path)
+{
+    const QString text = failure_ + u' ' + QDir::toNativeSeparators(path_) + QStringLiteral(": \"")
+        + QFileInfo(path).fileName() + QStringLiteral("\" không phải tệp thường.");
+    // What stands there is not this writer's: it is left alone.
+    if (path == tmpPath_)
+        created_ = false;
+    discard();
     throw AppException(text);
 }
 
@@ -63,16 +189,49 @@ bool AtomicFileWriter::copyFrom(QIODevice &from, const Cancellation &cancel)
     }
 }
 
-void AtomicFileWriter::commit()
+void AtomicFileWriter::sync()
 {
+    if (synced_)
+        return;
     if (!file_.flush() || file_.error() != QFileDevice::NoError)
         fail(file_.errorString());
-    // The commit syncs the file too, but does not say when that failed; a drive that takes
-    // the data only at this point (delayed allocation) reports a full disk here.
+    // A drive that takes the data only at this point (delayed allocation) reports a full disk
+    // here.
     if (::fsync(file_.handle()) != 0 && errno != EINVAL)
         fail(qt_error_string(errno));
-    if (!file_.commit())
-        fail(file_.errorString());
+    file_.close();
+    synced_ = true;
+}
+
+void AtomicFileWriter::commit()
+{
+    sync();
+    moveIntoPlace();
+    // The new name is only as lasting as the folder that holds it.
+    if (!syncFolder(QFileInfo(placed_).absolutePath()))
+        fail(qt_error_string(errno));
+}
+
+void AtomicFileWriter::moveIntoPlace()
+{
+    if (target_ == Target::replaced) {
+        if (const int error = renameOver(tmpPath_, placed_))
+            fail(qt_error_string(error));
+        created_ = false;
+        return;
+    }
+    // Only the file written here is renamed, never a link put in its place meanwhile.
+    if (fileEntryAt(tmpPath_) != FileEntry::regular)
+        failNotRegular(tmpPath_);
+    if (const int error = renameNoReplace(tmpPath_, placed_))
+        fail(qt_error_string(error));
+    created_ = false;
+    // A link swapped in between the look and the rename would now stand as the file: its
+    // name goes (the link alone, never what it points at) and the write failed.
+    if (fileEntryAt(placed_) != FileEntry::regular) {
+        ::unlink(QFile::encodeName(placed_).constData());
+        failNotRegular(placed_);
+    }
 }
 
 bool writeCompletely(QIODevice &to, QByteArrayView bytes)

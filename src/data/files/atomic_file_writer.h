@@ -4,16 +4,18 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QSaveFile>
+#include <QFile>
 #include <QString>
 
 class QIODevice;
 
 // The one way the program writes a file. The content goes to a temporary file beside the
 // target, unbuffered, so that every write reaches the system where its failure is seen; it is
-// flushed to the device and moved over the target only once whole. Whatever fails (a full disk
-// is the everyday case), the old file stays as it was, nothing of the new one is left, and the
-// failure names the target with the system's reason in Vietnamese (writeFailureText).
+// synced to the device, moved over the target only once whole, and the folder is synced after
+// the move so that the new name survives a power cut as the content does. Whatever fails (a
+// full disk is the everyday case), the old file stays as it was, nothing of the new one is
+// left, and the failure names the target with the system's reason in Vietnamese
+// (writeFailureText).
 class AtomicFileWriter
 {
 public:
@@ -22,10 +24,22 @@ public:
         ownerOnly, // 0600 from the first byte: the shop's data, this machine's identity
     };
 
+    enum class Target {
+        // A file of the program or one the person chose: replaced whole. A target that is a
+        // link is replaced where the link points.
+        replaced,
+        // A folder others may write to (a backup destination): the temporary file is
+        // "<target>.tmp", created exclusively (a link planted there is not followed), nothing
+        // standing under the target is ever replaced, and neither what is renamed nor what then
+        // stands under the target may be anything but a regular file. The caller removes a
+        // stale "<target>.tmp" first.
+        neverReplaced,
+    };
+
     // Opens the temporary file for `path`. `failure` begins the sentence of every failure:
     // "<failure> <path>. <why>". Throws AppException when the file cannot be created.
-    explicit AtomicFileWriter(
-        QString path, Access access = Access::kept, QString failure = defaultFailure());
+    explicit AtomicFileWriter(QString path, Access access = Access::kept,
+        QString failure = defaultFailure(), Target target = Target::replaced);
     // Without commit() the target is left untouched and the temporary file removed.
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter &) = delete;
@@ -37,7 +51,10 @@ public:
     // WorkCancelled when asked). Throws as write() does when writing fails; false when reading
     // `from` failed, so the caller can name what it was reading.
     bool copyFrom(QIODevice &from, const Cancellation &cancel = {});
-    // Flushes the content to the device and moves it over the target. Throws AppException
+    // Syncs the content to the device and closes the temporary file (commit() does it when
+    // not done before). Throws AppException when the device refuses it.
+    void sync();
+    // Moves the synced content over the target and syncs the folder. Throws AppException
     // (the target kept as it was) when anything fails.
     void commit();
 
@@ -48,10 +65,19 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &systemReason);
+    [[noreturn]] void failNotRegular(const QString &path);
+    void open(Access access);
+    void moveIntoPlace();
+    void discard();
 
-    QString path_;
+    QString path_; // the target as asked, which failures name
+    QString placed_; // where the content goes: the target, or where a replaced link points
     QString failure_;
-    QSaveFile file_;
+    Target target_;
+    QString tmpPath_;
+    QFile file_;
+    bool created_ = false; // the temporary file is this writer's to remove
+    bool synced_ = false;
 };
 
 // Writes all of `bytes` to `to`: a write the device takes only in part reports no reason, so
@@ -63,3 +89,13 @@ bool writeCompletely(QIODevice &to, QByteArrayView bytes);
 void writeFileAtomically(const QString &path, const QByteArray &bytes,
     AtomicFileWriter::Access access = AtomicFileWriter::Access::kept,
     const QString &failure = AtomicFileWriter::defaultFailure());
+
+// Syncs the folder `path` so that the names created, renamed or removed in it last; false,
+// with errno set, when the system refused. A file system that cannot sync a folder (EINVAL)
+// counts as done.
+bool syncFolder(const QString &path);
+
+// What stands under a path, the path itself when it is a link (lstat): for the writers that
+// must never follow a link someone planted.
+enum class FileEntry { missing, regular, other };
+FileEntry fileEntryAt(const QString &path);

@@ -376,13 +376,19 @@ void BackupPage::restore()
                 }
             }
             self->say(QStringLiteral("Đang kiểm tra tệp..."));
-            jobs.background(self,
-                [service, content, closing = jobs.closing()] {
-                    return service->inspect(content, closing);
-                },
-                [self, service](const BackupPreview &preview) {
-                    NoticeHost::forWindow(self)->hideNotice();
-                    self->restorePreview(service, preview);
+            // What the check's copy needs of the shop's database is read on the database
+            // worker; the check itself reads only the file.
+            jobs.db(self, [service] { return service->restoreCopyLayout(); },
+                [=](const std::optional<RestoreCopyLayout> &layout) {
+                    jobs.background(self,
+                        [service, content, layout, closing = jobs.closing()] {
+                            return service->inspect(content, layout, closing);
+                        },
+                        [self, service](const BackupPreview &preview) {
+                            NoticeHost::forWindow(self)->hideNotice();
+                            self->restorePreview(service, preview);
+                        },
+                        failed);
                 },
                 failed);
         },

@@ -17,6 +17,7 @@
 #include "ui/app_icons.h"
 #include "ui/async_body.h"
 #include "ui/busy_indicator.h"
+#include "data/files/atomic_file_writer.h"
 #include "ui/file_dialogs.h"
 #include "ui/flow_layout.h"
 #include "ui/notice_host.h"
@@ -666,7 +667,7 @@ void ReportsPage::save(std::shared_ptr<ExportService> exports,
     const QPointer<ReportsPage> self(this);
     std::optional<QString> placed;
     try {
-        placed = fileDialogs().saveFile(this, file.bytes, {extension}, file.fileName, typeLabel);
+        placed = fileDialogs().pickSavePath(this, {extension}, file.fileName, typeLabel);
     } catch (...) {
         if (self)
             showErrorNotice(this, noticeTextFor(std::current_exception()));
@@ -674,13 +675,27 @@ void ReportsPage::save(std::shared_ptr<ExportService> exports,
     }
     if (!placed || !self)
         return;
-    // Audited only once the file is where the person put it, under the name they gave.
-    services_.jobs().db(
-        this, [exports, prepared, path = *placed] { exports->recordSaved(*prepared, path); },
-        [this, name = QFileInfo(*placed).fileName()] {
-            if (NoticeHost *host = NoticeHost::findForWindow(this))
-                host->hideNotice();
-            showNotice(this, u"Đã xuất: "_s + name);
+    const auto failed = [this](std::exception_ptr error) {
+        setExporting(false);
+        showErrorNotice(this, noticeTextFor(error));
+    };
+    // A year's workbook on a slow USB stick takes its time to write and sync: off the UI
+    // thread, with the waiting line.
+    const QString name = QFileInfo(*placed).fileName();
+    setExporting(true, u"Đang lưu tệp "_s + name + u"…"_s);
+    services_.jobs().background(
+        this, [path = *placed, bytes = file.bytes] { writeFileAtomically(path, bytes); },
+        [this, exports, prepared, failed, name, path = *placed] {
+            // Audited only once the file is where the person put it, under the name they gave.
+            services_.jobs().db(
+                this, [exports, prepared, path] { exports->recordSaved(*prepared, path); },
+                [this, name] {
+                    setExporting(false);
+                    if (NoticeHost *host = NoticeHost::findForWindow(this))
+                        host->hideNotice();
+                    showNotice(this, u"Đã xuất: "_s + name);
+                },
+                failed);
         },
-        [this](std::exception_ptr error) { showErrorNotice(this, noticeTextFor(error)); });
+        failed);
 }

@@ -2,8 +2,11 @@
 
 #include "data/backup/backup_envelope.h"
 #include "data/backup/backup_exception.h"
+#include "domain/write_failure.h"
+#include "support/small_disk.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <atomic>
@@ -418,4 +421,54 @@ TEST_F(AutoBackupTest, AutomaticBackupsArePrivateWhateverTheUmask)
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(usb.filePath(files.first())).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
+}
+
+// A disk that fills up, the owner's drive or the data folder's, stops the run at whatever step
+// met it, and the stored error names a full disk every time: never a matter of rights.
+TEST_F(AutoBackupTest, AFullDiskAtAnyStepOfARunIsNamedAFullDisk)
+{
+    encrypt();
+    seedShop();
+    // Notes that do not compress: each file of the run takes several pages.
+    for (int i = 1; i <= 300; ++i)
+        sql("INSERT INTO orders (id, business_date, code, status, created_at, note) VALUES "
+            "(?1, '2026-12-14', ?1, 1, 1781422200, ?2)",
+            {qint64(100 + i),
+                QString::fromLatin1(
+                    QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256)
+                        .toHex())});
+    ASSERT_EQ(enable(usb.path()), QString());
+    const qint64 size = QFileInfo(usb.filePath(usbFiles().first())).size();
+    ASSERT_GT(size, 3 * 4096);
+
+    struct Place
+    {
+        const char *disk;
+        qint64 upTo; // beyond this much room the run goes through
+    };
+    for (const Place place : {Place {"the owner's drive", size + 8192}, Place {"the data folder's", 3 * size + 16384}}) {
+        const bool onDrive = place.disk == std::string("the owner's drive");
+        for (qint64 room = 0; room < place.upTo; room += 4096) {
+            SmallDisk disk(4 << 20);
+            if (!disk.mounted())
+                GTEST_SKIP() << disk.skipReason();
+            const QString stick = disk.filePath(vn("usb"));
+            ASSERT_TRUE(QDir().mkpath(stick));
+            destinations = [&](const QString &folder) -> std::unique_ptr<BackupDestination> {
+                return std::make_unique<FolderDestination>(onDrive ? stick : folder);
+            };
+            auto service = std::make_unique<AutoBackupService>(ctx, sharedKeys, vn("1.1.0"),
+                onDrive ? work.filePath(vn("backups")) : disk.filePath(vn("backups")),
+                AutoBackupService::Lane {},
+                [this](const QString &folder) { return destinations(folder); });
+            disk.fill(room);
+            const AutoBackupResult result = runOnce(*service);
+            if (!result.ok) {
+                EXPECT_TRUE(result.message.value_or(QString()).contains(diskFullAdvice()))
+                    << place.disk << ", " << room << " bytes free: "
+                    << result.message.value_or(vn("<none>")).toStdString();
+            }
+            service.reset();
+        }
+    }
 }

@@ -492,3 +492,43 @@ TEST_F(FolderDestinationTest, PutCopiesFromTheDevicesPositionToItsEnd)
     destination.put(name, content);
     EXPECT_EQ(contentOf(destination, name), bytes.mid(5));
 }
+
+// A run killed while writing leaves its temporary file on the drive: the next backup there
+// removes those of the automatic names, regular files only, once no writer has touched them
+// for a while (another machine may be writing to a shared folder right now).
+TEST_F(FolderDestinationTest, TheNextBackupRemovesTheTemporaryFilesOfKilledRuns)
+{
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(vn("victim.txt"));
+    writeFile(victim, "the owner's file");
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-1);
+    const auto age = [&](const QString &path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    };
+    const QStringList stale {vn("korvane_auto_20250101_090000.korvane.tmp"),
+        vn("korvane_auto_20250102_090000_1.korvane.tmp")};
+    const QStringList kept {vn("korvane_auto_20250103_090000.korvane.tmp"), // being written now
+        vn("notes.korvane.tmp"), vn("korvane_auto_2025.korvane.tmp"),
+        vn("dravelo_auto_20250101_090000.dravelo.tmp")};
+    for (const QString &n : stale + kept) {
+        writeFile(file(n), QByteArray(5000, 't'));
+        if (n != kept.first())
+            age(file(n));
+    }
+    ASSERT_TRUE(QDir(folder()).mkdir(vn("korvane_auto_20250104_090000.korvane.tmp")));
+    ASSERT_TRUE(QFile::link(victim, file(vn("korvane_auto_20250105_090000.korvane.tmp"))));
+
+    FolderDestination destination(folder());
+    putBytes(destination, name, "whole");
+
+    for (const QString &n : stale)
+        EXPECT_FALSE(QFileInfo::exists(file(n))) << n.toStdString();
+    for (const QString &n : kept)
+        EXPECT_TRUE(QFileInfo::exists(file(n))) << n.toStdString();
+    EXPECT_TRUE(QFileInfo(file(vn("korvane_auto_20250104_090000.korvane.tmp"))).isDir());
+    EXPECT_TRUE(QFileInfo(file(vn("korvane_auto_20250105_090000.korvane.tmp"))).isSymLink());
+    EXPECT_EQ(readFile(victim), QByteArray("the owner's file"));
+    EXPECT_EQ(contentOf(destination, name), QByteArray("whole"));
+}

@@ -301,7 +301,8 @@ TEST_F(BackupFileTest, AcceptsOlderFilesNullsAndIgnoredTables)
           "\"products\":null,\"orders\":[]}}";
     const QString p = file(data, manifestFor(data, "\"format\":\"dravelo-backup\",\"formatVersion\":1,\"schemaVersion\":5",
                                              "2025-03-04T12:06:07.123456+07:00"));
-    const BackupPreview preview = service.inspect(p);
+    // The file's own checks let a null through; the database is what refuses it.
+    const BackupPreview preview = service.inspect(BackupContent::borrowed(p), std::nullopt);
     EXPECT_EQ(preview.manifest.schemaVersion, 5);
     EXPECT_EQ(preview.manifest.createdAt, QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7, 123), Qt::UTC).toLocalTime());
     EXPECT_EQ(preview.manifest.createdAtMicros, 456);
@@ -312,12 +313,24 @@ TEST_F(BackupFileTest, AcceptsOlderFilesNullsAndIgnoredTables)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.at(0).values.at(3).second, SqlValue(qint64(2)));
     EXPECT_TRUE(isNull(rows.at(0).values.at(1).second));
+    // Where the check copies the rows into a database of their own, it refuses the file in
+    // the words the restore would.
+    if (db->replacesItsFile()) {
+        try {
+            service.inspect(p);
+            ADD_FAILURE() << "a null in a NOT NULL column passed the check's copy";
+        } catch (const BackupException &e) {
+            EXPECT_EQ(e.message(), vn("Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ "
+                                      "liệu hiện tại được giữ nguyên."));
+        }
+    }
 
     // A manifest without an app version reads as "null"; entries may come in either order.
     const QByteArray manifest = "{\"format\":\"dravelo-backup\",\"formatVersion\":1,\"schemaVersion\":7,"
                                 "\"createdAt\":\"2025-03-04T05:06:07.123Z\",\"dataSha256\":\"" + sha256Hex(data) + "\"}";
     writeZip(path("swapped.korvane"), {{"data.json", data}, {"manifest.json", manifest}});
-    EXPECT_EQ(service.inspect(path("swapped.korvane")).manifest.appVersion, vn("null"));
+    EXPECT_EQ(service.inspect(BackupContent::borrowed(path("swapped.korvane")), std::nullopt).manifest.appVersion,
+        vn("null"));
 }
 
 TEST_F(BackupFileTest, StructureAndSizeFaults)

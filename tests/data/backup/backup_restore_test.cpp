@@ -55,6 +55,30 @@ protected:
         return service.inspect(p);
     }
 
+    // The same file checked as a LAN client checks it, without a copy of its rows: the
+    // restore then writes in place and is what refuses a bad row.
+    BackupPreview inPlacePreviewOf(const QByteArray &tables)
+    {
+        previewFile(tables);
+        return service.inspect(BackupContent::borrowed(path("restore.korvane")), std::nullopt);
+    }
+
+    // The refusal of the check itself where it copies the file's rows (a database file of
+    // this machine), else none: through a LAN client the check makes no copy.
+    std::optional<QString> checkRefusalOf(const QByteArray &tables)
+    {
+        if (!db->replacesItsFile())
+            return std::nullopt;
+        previewFile(tables);
+        return backupMessageOf([&] { service.inspect(path("restore.korvane")); });
+    }
+
+    void previewFile(const QByteArray &tables)
+    {
+        const QByteArray data = "{\"tables\":{" + tables + "}}";
+        writeZip(path("restore.korvane"), {{"manifest.json", manifestFor(data)}, {"data.json", data}});
+    }
+
     QStringList safetyCopies()
     {
         return QDir(work.filePath(vn("support/backups"))).entryList(QDir::Files, QDir::Name);
@@ -139,7 +163,10 @@ TEST_F(BackupRestoreTest, BadFilesLeaveTheDataAndTheSafetyCopy)
         {"bad row early in a long table", manyAfter, kInvalid},
     };
     for (const Case &c : cases) {
-        const BackupPreview preview = previewOf(c.tables);
+        // Where the check copies the rows, it refuses the file before anything is confirmed;
+        // the restore in place refuses it with the same sentence.
+        EXPECT_EQ(checkRefusalOf(c.tables).value_or(c.message), c.message) << c.name;
+        const BackupPreview preview = inPlacePreviewOf(c.tables);
         EXPECT_EQ(backupMessageOf([&] { service.restore(preview, writer()); }), c.message) << c.name;
         EXPECT_EQ(dump(), before) << c.name;
     }
@@ -166,7 +193,7 @@ TEST_F(BackupRestoreTest, AnOrphanRowIsRefusedWhetherOrNotTheConnectionChecksLin
 {
     seedShop();
     const QString before = dump();
-    const BackupPreview preview = previewOf(
+    const BackupPreview preview = inPlacePreviewOf(
         "\"order_items\":[{\"order_id\":9,\"product_name_snapshot\":\"x\",\"unit_price_vnd\":1,"
         "\"quantity\":1,\"line_total_vnd\":1}]");
     EXPECT_EQ(backupMessageOf([&] { service.restore(preview); }), kInvalid);
@@ -310,7 +337,8 @@ TEST_F(BackupRestoreTest, LongTablesRestoreWholeOrNotAtAll)
     };
     // Rows go to the database several to a statement; a bad one anywhere undoes them all.
     for (const int nullAt : {1, 700, 999, 1000}) {
-        const BackupPreview preview = previewOf(categories(1000, nullAt));
+        EXPECT_EQ(checkRefusalOf(categories(1000, nullAt)).value_or(kInvalid), kInvalid) << nullAt;
+        const BackupPreview preview = inPlacePreviewOf(categories(1000, nullAt));
         EXPECT_EQ(backupMessageOf([&] { service.restore(preview); }), kInvalid) << nullAt;
         EXPECT_EQ(dump(), before) << nullAt;
     }

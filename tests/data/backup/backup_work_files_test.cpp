@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -70,25 +74,6 @@ TEST_F(BackupTest, LeftoverWorkFilesGoAndNothingElseDoes)
     EXPECT_EQ(backup_work::removeLeftovers(work.filePath(vn("none"))), 0);
 }
 
-// The restore copies of earlier versions in the shared temporary folder: only this user's
-// regular files of that name go.
-TEST(BackupWorkFiles, OldRestoreCopiesGoFromTheTemporaryFolder)
-{
-    QTemporaryDir temp;
-    plant(temp.filePath(vn(".korvane_restore_aB3dE9")));
-    plant(temp.filePath(vn(".korvane_restore_Qq0000")));
-    plant(temp.filePath(vn("korvane_restore_aB3dE9")));
-    plant(temp.filePath(vn(".korvane_restore_")));
-    plant(temp.filePath(vn("other")));
-    QFile::link(temp.filePath(vn("other")), temp.filePath(vn(".korvane_restore_link01")));
-
-    EXPECT_EQ(backup_work::removeOldRestoreCopies(temp.path()), 2);
-    QStringList left = entries(temp.path());
-    left.sort();
-    EXPECT_EQ(left, (QStringList {vn(".korvane_restore_"), vn(".korvane_restore_link01"),
-                                  vn("korvane_restore_aB3dE9"), vn("other")}));
-}
-
 // libzip writes an archive under a name of its own beside it and renames it only at the end:
 // a kill meanwhile leaves the whole plain backup under that name. The archive here waits on
 // its data (a pipe) while that file exists, as it would be found after a kill.
@@ -148,22 +133,48 @@ TEST_F(BackupTest, WithEncryptionOnOnlyTheEncryptedSafetyCopyWaitsOnTheDisk)
         << during.at(0).toStdString();
 }
 
-// The writer of workbooks works in folders of its own in the shared temporary folder: those a
-// killed export left go at start, only this user's, never through a link.
-TEST(BackupWorkFiles, WorkbookFoldersOfKilledExportsGo)
+// The writer of workbooks works in folders of its own in the shared temporary folder, marked
+// with the id of the program writing there: at start, those of programs that have ended go
+// (only this user's, never through a link); another program exporting right now (on another
+// data folder) keeps its own, and so does this one.
+TEST(BackupWorkFiles, WorkbookFoldersOfEndedProgramsGoAndThoseOfRunningOnesStay)
 {
     QTemporaryDir temp;
-    for (const char *name : {"korvane-xlsx-aB3dE9", "korvane-xlsx-Qq0000"}) {
-        ASSERT_TRUE(QDir(temp.path()).mkdir(vn(name)));
-        plant(QDir(temp.filePath(vn(name))).filePath(vn("book.xlsx")), "sales");
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", previousTemp); });
+
+    // A program that has ended: its id is free now.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const QString gone = vn("korvane-xlsx-") + QString::number(ended);
+    for (const QString &name : {gone + vn("-aB3dE9"), gone + vn("-Qq0000")}) {
+        ASSERT_TRUE(QDir(temp.path()).mkdir(name));
+        plant(QDir(temp.filePath(name)).filePath(vn("book.xlsx")), "sales");
     }
+    // Another program running now (the first process of the system stands for it), and a
+    // folder whose owner cannot be told.
+    const QStringList others {vn("korvane-xlsx-1-Zz9999"), vn("korvane-xlsx-aB3dE9")};
+    for (const QString &name : others)
+        ASSERT_TRUE(QDir(temp.path()).mkdir(name));
     ASSERT_TRUE(QDir(temp.path()).mkdir(vn("other")));
     plant(temp.filePath(vn("other/book.xlsx")), "kept");
-    plant(temp.filePath(vn("korvane-xlsx-file00")), "a file");
-    QFile::link(temp.filePath(vn("other")), temp.filePath(vn("korvane-xlsx-link01")));
+    plant(temp.filePath(gone + vn("-file00")), "a file");
+    QFile::link(temp.filePath(vn("other")), temp.filePath(gone + vn("-link01")));
+
+    // This program's own book, open while the clean-up runs.
+    const XlsxBook book(true);
+    ASSERT_TRUE(book.path().startsWith(temp.path()));
+    const QString mine = QFileInfo(QFileInfo(book.path()).absolutePath()).fileName();
 
     EXPECT_EQ(XlsxBook::removeLeftovers(temp.path()), 2);
-    EXPECT_EQ(entries(temp.path()),
-        (QStringList {vn("korvane-xlsx-file00"), vn("korvane-xlsx-link01"), vn("other")}));
+    QStringList expected = others + QStringList {gone + vn("-file00"), gone + vn("-link01"), vn("other"), mine};
+    expected.sort();
+    QStringList left = entries(temp.path());
+    left.sort();
+    EXPECT_EQ(left, expected);
     EXPECT_TRUE(QFile::exists(temp.filePath(vn("other/book.xlsx"))));
 }

@@ -5,6 +5,8 @@
 
 #include "backup_fixture.h"
 
+#include "data/backup/backup_limits.h"
+#include "data/backup/backup_reader.h"
 #include "data/backup/backup_work_files.h"
 #include "data/backup/restore_copy.h"
 #include "data/db/database_error.h"
@@ -16,6 +18,9 @@
 #include "support/wait_for.h"
 
 #include <QFileInfo>
+
+#include <atomic>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -221,20 +226,26 @@ TEST_F(BackupRestoreCopyTest, TheCopyLeavesWhatARestoreInOneTransactionLeaves)
     EXPECT_EQ(scalar("SELECT count(*) FROM categories WHERE id = 41"), 0);
 }
 
-// What a copy cannot hold, the restore in place refuses with its own words; a copy that the
-// disk had no room for leaves the restore to be written in place. No copy stays behind.
-TEST_F(BackupRestoreCopyTest, AFileTheCopyRefusesOrCannotHoldIsRestoredInPlace)
+// What the copy finds wrong with the file's rows (a link to a row the file lacks, a value a
+// column refuses) is the check's own answer, in the restore's words, before anything is
+// confirmed; a copy that the disk had no room for leaves the restore to be written in place.
+// No copy stays behind.
+TEST_F(BackupRestoreCopyTest, AFileTheCopyRefusesIsRefusedByTheCheckAndOneItCannotHoldIsRestoredInPlace)
 {
     seedEveryTable();
     const QString before = wholeDatabase(db.db());
-    const BackupPreview orphan = previewOf(
-        "\"order_items\":[{\"order_id\":9,\"product_name_snapshot\":\"x\",\"unit_price_vnd\":1,"
-        "\"quantity\":1,\"line_total_vnd\":1}]");
-    EXPECT_FALSE(orphan.copy);
-    EXPECT_EQ(scratchFiles(workFolder()), QStringList());
-    EXPECT_EQ(backupMessageOf([&] { service.restore(orphan); }),
-        vn("Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại được giữ "
-           "nguyên."));
+    const QString invalid = vn(
+        "Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại được giữ nguyên.");
+    for (const char *rows : {
+             "\"order_items\":[{\"order_id\":9,\"product_name_snapshot\":\"x\",\"unit_price_vnd\":1,"
+             "\"quantity\":1,\"line_total_vnd\":1}]",
+             "\"categories\":[{\"id\":1,\"name\":\"A\"}],\"products\":[{\"id\":1,\"category_id\":7,"
+             "\"name\":\"Cà phê\",\"price_vnd\":1}]",
+             "\"categories\":[{\"id\":1,\"name\":\"A\"},{\"id\":1,\"name\":\"B\"}]",
+         }) {
+        EXPECT_EQ(backupMessageOf([&] { previewOf(rows); }), invalid) << rows;
+        EXPECT_EQ(scratchFiles(workFolder()), QStringList()) << rows;
+    }
     EXPECT_EQ(wholeDatabase(db.db()), before);
 
     const QString chosen = work.filePath(vn("large.korvane"));
@@ -341,7 +352,7 @@ TEST_F(BackupRestoreCopyTest, ACopyThatAKillLeftGoesAtStart)
 // is made and takes the file's place. No copy stays behind either way.
 TEST_F(BackupRestoreCopyTest, OnAFullDiskTheCheckMakesNoCopyAndTheDataStays)
 {
-    SmallDisk disk(2 << 20);
+    SmallDisk disk(48 << 20);
     if (!disk.mounted())
         GTEST_SKIP() << disk.skipReason();
     const QString chosen = work.filePath(vn("large.korvane"));
@@ -372,4 +383,59 @@ TEST_F(BackupRestoreCopyTest, OnAFullDiskTheCheckMakesNoCopyAndTheDataStays)
     EXPECT_EQ(std::get<qint64>(shop->select(vn("SELECT count(*) FROM categories")).rows.at(0).at(0)), 3000);
     preview.reset();
     EXPECT_EQ(scratchFiles(shopWork), QStringList());
+}
+
+// The copy shares the disk with the shop: it is made only while the disk keeps the shop's
+// reserve free. A file whose copy would cross it is checked without one while sales go on
+// beside the check, none of them meeting a full disk, and the restore then writes in place.
+TEST_F(BackupRestoreCopyTest, ACheckNeverTakesTheRoomTheShopsSalesNeed)
+{
+    SmallDisk disk(96 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString chosen = work.filePath(vn("large.korvane"));
+    QByteArray rows = "\"categories\":[";
+    constexpr int kRows = 40000;
+    for (int id = 1; id <= kRows; ++id)
+        rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":\""
+            + QByteArray(100, char('a' + id % 26)) + "\"}";
+    const QByteArray data = "{\"tables\":{" + rows + "]}}";
+    writeZip(chosen, {{"manifest.json", manifestFor(data)}, {"data.json", data}});
+
+    const QString shopFile = disk.filePath(vn("korvane.sqlite"));
+    const auto shop = AppDatabase::forFile(shopFile);
+    shop->execute(vn("INSERT INTO categories (id, name) VALUES (1, 'Cà phê')"));
+    const StoreContext shopCtx(*shop, clock.clock(), session.actorFn());
+    const QString shopWork = disk.filePath(vn("backups"));
+    BackupService shopService(shopCtx, nullptr, vn("1.1.0"), shopWork);
+    ASSERT_TRUE(QDir().mkpath(shopWork));
+    // Room for the rows once, but not for them and the reserve.
+    disk.fill(backup_limits::kRestoreReserveMargin + declaredDataSize(chosen) / 2);
+
+    std::atomic<bool> checking {true};
+    std::atomic<int> sales {0};
+    std::atomic<int> refused {0};
+    std::thread till([&] {
+        const auto sells = AppDatabase::forFile(shopFile);
+        while (checking) {
+            try {
+                sells->execute(vn("INSERT INTO categories (name) VALUES ('Bán')"));
+                ++sales;
+            } catch (const std::exception &) {
+                ++refused;
+            }
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return sales > 0; }));
+    std::optional<BackupPreview> preview = shopService.inspect(chosen);
+    const int during = sales;
+    ASSERT_TRUE(waitFor([&] { return sales > during; })); // and after
+    checking = false;
+    till.join();
+
+    EXPECT_EQ(refused, 0);
+    EXPECT_FALSE(preview->copy);
+    EXPECT_EQ(scratchFiles(shopWork), QStringList());
+    shopService.restore(*preview);
+    EXPECT_EQ(std::get<qint64>(shop->select(vn("SELECT count(*) FROM categories")).rows.at(0).at(0)), kRows);
 }

@@ -1,3 +1,4 @@
 list(APPEND KORVANE_DATA_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/folder_sync_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/full_disk_writers_test.cpp
 )

@@ -283,8 +283,10 @@ const LeftOut kLeftOut[] = {
     {"keys", {u"preparePassword"_s, u"preparePasswordChange"_s, u"confirmPassword"_s, u"derives"_s},
         "key derivation off the database worker; setup and changePassword check"},
     {"backups",
-        {u"finish"_s, u"maybeEncrypt"_s, u"stamp"_s, u"inspect"_s, u"privateCopy"_s, u"decrypt"_s},
-        "file work that changes no data; restore checks"},
+        {u"finish"_s, u"maybeEncrypt"_s, u"stamp"_s, u"inspect"_s, u"privateCopy"_s, u"decrypt"_s,
+            u"restoreCopyLayout"_s},
+        "file work that changes no data (the layout of the shop's tables for a check's copy); "
+        "restore checks"},
     {"backups", {u"draft"_s, u"build"_s}, "the automatic backup's and the safety copy's read"},
     {"autoBackup",
         {u"read"_s, u"markDirty"_s, u"enable"_s, u"disable"_s, u"runOnce"_s, u"isRunning"_s,

@@ -13,6 +13,7 @@
 
 #include <QToolButton>
 #include "data/repositories/settings_repository.h"
+#include "support/crafted_backup.h"
 #include "support/held_lanes.h"
 #include "ui/recovery_code_dialog.h"
 
@@ -312,27 +313,75 @@ TEST_F(BackupPageTest, TheRestoreConfirmationsBoxShowsAFocusRing)
     }
 }
 
+namespace {
+
+// While it lives, closes any dialog that opens and remembers that one did: for flows that
+// must end before asking anything.
+class DialogWatch
+{
+public:
+    DialogWatch()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                opened_ = true;
+                dialog->reject();
+            }
+        });
+        timer_.start();
+    }
+    bool opened() const { return opened_; }
+
+private:
+    QTimer timer_;
+    bool opened_ = false;
+};
+
+} // namespace
+
 TEST_F(BackupPageTest, AFileThatFailsTheCheckNeverReachesTheRestoreDialog)
 {
     pickAnswer = QByteArray("this is no backup");
     BackupPage page(services(), router);
     show(page);
-    // A watch that lives only as long as this test: no dialog may open at all.
-    bool dialogOpened = false;
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            dialogOpened = true;
-            dialog->reject();
-        }
-    });
-    watch.start();
+    const DialogWatch watch; // no dialog may open at all
     page.restore();
     ASSERT_TRUE(waitFor([&] { return !noticeOf(page).isEmpty() && !noticeOf(page).startsWith(vn("Đang")); }));
     EXPECT_EQ(noticeOf(page), vn("Không đọc được tệp. Đây không phải bản sao lưu Korvane."));
-    EXPECT_FALSE(dialogOpened);
+    EXPECT_FALSE(watch.opened());
     EXPECT_TRUE(disconnects.isEmpty());
+}
+
+// A file whose rows the database would refuse (an order line of an order the file lacks) is
+// refused by the check, in the restore's own words, before anything is asked or copied. What
+// the check needs of the shop's database it asks of the database worker: while the worker is
+// busy the check waits, whatever the background lane could do meanwhile.
+TEST_F(BackupPageTest, TheCheckRefusesRowsTheDatabaseWouldAndAsksTheWorkerForTheShop)
+{
+    const QString picked = files.filePath(vn("orphan.korvane"));
+    crafted_backup::write(picked, files.filePath(vn("orphan.deflate")), [](const crafted_backup::Put &put) {
+        put("{\"tables\":{\"order_items\":[{\"order_id\":9,\"product_name_snapshot\":\"x\","
+            "\"unit_price_vnd\":1,\"quantity\":1,\"line_total_vnd\":1}]}}");
+    });
+    pickedPath = picked;
+    BackupPage page(services(), router);
+    show(page);
+    const DialogWatch watch; // no dialog may open at all
+    const QString refusal
+        = vn("Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại được giữ nguyên.");
+    {
+        WorkerHold busy(*services().database());
+        page.restore();
+        ASSERT_TRUE(waitFor([&] { return noticeOf(page) == vn("Đang kiểm tra tệp..."); }));
+        EXPECT_FALSE(waitFor([&] { return noticeOf(page) != vn("Đang kiểm tra tệp..."); }, 500))
+            << noticeOf(page).toStdString();
+    }
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page) == refusal; })) << noticeOf(page).toStdString();
+    EXPECT_FALSE(watch.opened());
+    EXPECT_TRUE(disconnects.isEmpty());
+    const QDir work(QDir(shell.folder()).filePath(vn("backups")));
+    EXPECT_TRUE(work.entryList({vn(".restoring_*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(BackupPageTest, AnEncryptedFileIsUnlockedFirstAndCancellingEndsQuietly)
@@ -418,25 +467,28 @@ TEST_F(BackupPageTest, ARestoreOrAWipeFollowsUpAlthoughItsScreenClosedMeanwhile)
     struct Replacement
     {
         const char *notice;
-        std::function<void(BackupPage &)> start;
+        // Starts it, holding the database worker (`hold`) from the confirmation on.
+        std::function<void(BackupPage &, std::function<void()> hold)> start;
     };
     const Replacement replacements[] = {
         {"Đang khôi phục dữ liệu...",
-            [](BackupPage &page) {
-                whenModalOpens([](QDialog *dialog) {
+            [](BackupPage &page, std::function<void()> hold) {
+                whenModalOpens([hold](QDialog *dialog) {
                     auto *restore = qobject_cast<RestoreDialog *>(dialog);
                     ASSERT_NE(restore, nullptr);
                     restore->understood()->setChecked(true);
+                    hold();
                     restore->restoreButton()->click();
                 });
                 page.restore();
             }},
         {"Đang xóa dữ liệu...",
-            [](BackupPage &page) {
-                whenModalOpens([](QDialog *dialog) {
+            [](BackupPage &page, std::function<void()> hold) {
+                whenModalOpens([hold](QDialog *dialog) {
                     auto *wipe = qobject_cast<WipeDialog *>(dialog);
                     ASSERT_NE(wipe, nullptr);
                     wipe->field()->setText(vn("XÓA"));
+                    hold();
                     wipe->wipeButton()->click();
                 });
                 page.wipe();
@@ -449,12 +501,14 @@ TEST_F(BackupPageTest, ARestoreOrAWipeFollowsUpAlthoughItsScreenClosedMeanwhile)
         QSignalSpy wordsRead(&services(), &AppServices::labelsChanged);
         auto page = std::make_unique<BackupPage>(services(), router);
         show(*page);
-        // The data is replaced only once the screen is gone.
-        WorkerHold hold(*services().database());
-        start(*page);
+        // The data is replaced only once the screen is gone (the check before the question
+        // asks the worker for what it needs of the shop's database).
+        std::optional<WorkerHold> hold;
+        start(*page, [&] { hold.emplace(*services().database()); });
         ASSERT_TRUE(waitFor([&] { return noticeOf(*page) == vn(notice); }));
+        ASSERT_TRUE(hold);
         page.reset();
-        hold.open();
+        hold->open();
         EXPECT_TRUE(waitFor([&] { return !services().selectedOrder().value(); }));
         EXPECT_TRUE(waitFor([&] { return wordsRead.count() > 0; }));
     }

@@ -1,6 +1,7 @@
 #include "admin/admin_fixture.h"
 
 #include "data/db/app_database.h"
+#include "data/files/atomic_file_writer.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"
 #include "domain/write_failure.h"
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -170,35 +173,49 @@ protected:
         return label ? label->text() : QString();
     }
 
-    // Makes the save dialog answer `answer` and keeps what it was given. A saved file is
-    // written as the system's dialog writes it, into `folder` under the suggested name or
-    // `chosenName` (what the person typed), the file growing at most to `sizeLimit` bytes when
-    // given (a full disk).
+    // Makes the save dialog answer `answer` and keeps what it was given. A saved file goes into
+    // `folder` under the suggested name or `chosenName` (what the person typed); with `fail`
+    // into a folder that does not exist; with `sizeLimit` on a disk that takes files of at
+    // most that many bytes (a full disk) until the next answer.
     void saveAnswering(bool answer, bool fail = false, std::optional<QString> chosenName = {},
         std::optional<rlim_t> sizeLimit = {})
     {
+        full.reset();
         FileDialogs dialogs = FileDialogs::system();
-        dialogs.saveFile = [this, answer, fail, chosenName, sizeLimit](QWidget *,
-                               const QByteArray &bytes, const QStringList &extensions,
-                               const QString &name,
-                               const QString &typeLabel) -> std::optional<QString> {
-            savedBytes = bytes;
+        dialogs.pickSavePath = [this, answer, fail, chosenName, sizeLimit](QWidget *,
+                                   const QStringList &extensions, const QString &name,
+                                   const QString &typeLabel) -> std::optional<QString> {
             savedName = name;
             savedExtensions = extensions;
             savedType = typeLabel;
             ++saves;
-            if (fail)
-                throw std::runtime_error("Không ghi được tệp /khong/the/ghi.xlsx: Permission denied");
             if (!answer)
                 return std::nullopt;
-            const QString path = folder.filePath(chosenName.value_or(name));
-            std::optional<FileSizeLimit> full;
+            if (fail)
+                return folder.filePath(u"khong_co/"_s + name);
             if (sizeLimit)
                 full.emplace(*sizeLimit);
-            writeFileAtomically(path, bytes);
+            if (onChosen)
+                onChosen();
+            return folder.filePath(chosenName.value_or(name));
+        };
+        // The dialog that also writes, as the system's does with the answer above.
+        dialogs.saveFile = [pick = dialogs.pickSavePath](QWidget *parent, const QByteArray &bytes,
+                               const QStringList &extensions, const QString &name,
+                               const QString &typeLabel) {
+            const std::optional<QString> path = pick(parent, extensions, name, typeLabel);
+            if (path)
+                writeFileAtomically(*path, bytes);
             return path;
         };
         setFileDialogs(dialogs);
+    }
+
+    // What was written under the suggested name.
+    QByteArray savedBytes() const
+    {
+        QFile file(folder.filePath(savedName));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // The details of the audit rows of exports, oldest first.
@@ -216,11 +233,12 @@ protected:
     }
 
     QTemporaryDir folder; // where the person saves
+    std::optional<FileSizeLimit> full;
+    std::function<void()> onChosen; // runs as the dialog answers, before the file is written
 
     qint64 code_ = 0;
     int saves = 0;
-    QByteArray savedBytes;
-    QString savedName;
+        QString savedName;
     QStringList savedExtensions;
     QString savedType;
 };
@@ -329,7 +347,7 @@ TEST_F(ReportsPageTest, exportsTheCurrentGroupAndSaves)
     EXPECT_EQ(savedName, u"korvane_bao_cao_money_%1.pdf"_s.arg(ymd(today().addDays(-6)) + u'_' + ymd(today())));
     EXPECT_EQ(savedExtensions, QStringList({u"pdf"_s}));
     EXPECT_EQ(savedType, u"PDF (.pdf)"_s);
-    EXPECT_TRUE(savedBytes.startsWith("%PDF"));
+    EXPECT_TRUE(savedBytes().startsWith("%PDF"));
     EXPECT_TRUE(waitFor([&] { return noticeOf(*page) == u"Đã xuất: "_s + savedName; }))
         << noticeOf(*page).toStdString();
     EXPECT_TRUE(page->exportButton()->isEnabled());
@@ -343,7 +361,7 @@ TEST_F(ReportsPageTest, exportsTheCurrentGroupAndSaves)
     page->onExport(u"csv"_s);
     ASSERT_TRUE(waitFor([&] { return saves == 3 && !page->isExporting(); }, 60'000));
     EXPECT_EQ(savedType, u"CSV (.csv)"_s);
-    EXPECT_TRUE(savedBytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(savedBytes().startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(waitFor([&] { return auditCount(u"data_exported"_s) == 3; }));
 }
 
@@ -412,7 +430,44 @@ TEST_F(ReportsPageTest, aFullDiskIsNamedInVietnameseForEveryKindAndLeavesNothing
         saves = 0;
         NoticeHost::forWindow(page.get())->hideNotice();
     }
+    full.reset();
     EXPECT_EQ(auditCount(u"data_exported"_s), 0);
+}
+
+// A year's file saved to a slow USB stick: the window goes on answering while the drive takes
+// it (every worker of the background lane busy with the drive here), the waiting line shows,
+// and the file is there, whole, once the drive is done.
+TEST_F(ReportsPageTest, savingToASlowDriveLeavesTheWindowAnswering)
+{
+    addOrder(today(), OrderStatus::paid, 64'000);
+    saveAnswering(true);
+    const auto page = openPage();
+    QSemaphore drive(0);
+    onChosen = [&] {
+        for (int i = 0; i < 64; ++i)
+            services().jobs().background(page.get(), [&drive] {
+                drive.acquire();
+                drive.release();
+            }, [] {});
+    };
+    const auto releaseDrive = qScopeGuard([&] { drive.release(); });
+    page->onExport(u"csv"_s);
+    ASSERT_TRUE(waitFor([&] { return saves == 1; }, 60'000));
+
+    QTabBar *tabs = page->tabBar();
+    const int next = (tabs->currentIndex() + 1) % tabs->count();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(next).center());
+    EXPECT_EQ(tabs->currentIndex(), next);
+    EXPECT_TRUE(page->isExporting());
+    EXPECT_FALSE(QFile::exists(folder.filePath(savedName)));
+    EXPECT_TRUE(noticeOf(*page).isEmpty());
+
+    drive.release();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(*page) == u"Đã xuất: "_s + savedName; }, 60'000))
+        << noticeOf(*page).toStdString();
+    EXPECT_TRUE(savedBytes().startsWith("\xEF\xBB\xBF"));
+    EXPECT_FALSE(page->isExporting());
+    EXPECT_EQ(auditCount(u"data_exported"_s), 1);
 }
 
 TEST_F(ReportsPageTest, aFailedWriteIsShownAndNeverCalledExported)
@@ -421,8 +476,11 @@ TEST_F(ReportsPageTest, aFailedWriteIsShownAndNeverCalledExported)
     const auto page = openPage();
     page->onExport(u"csv"_s);
     ASSERT_TRUE(waitFor([&] { return saves == 1 && !page->isExporting(); }, 60'000));
-    EXPECT_TRUE(noticeOf(*page).startsWith(u"Lỗi: "_s)) << noticeOf(*page).toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return noticeOf(*page).startsWith(u"Không ghi được tệp "_s + folder.filePath(u"khong_co/"_s));
+    })) << noticeOf(*page).toStdString();
     EXPECT_FALSE(noticeOf(*page).contains(u"Đã xuất"_s));
+    EXPECT_EQ(auditCount(u"data_exported"_s), 0);
 }
 
 TEST_F(ReportsPageTest, aRefusedExportShowsTheSentence)
