@@ -44,7 +44,8 @@ TEST_F(Dialogs, ConfirmIsTrueOnlyForTheYesButton)
             c.act(dialog);
         });
         EXPECT_EQ(
-            confirmDialog(&screen, QStringLiteral("Hủy đơn số 12?"), QStringLiteral("Hủy đơn")),
+            confirmDialog(
+                &screen, Yes::goesOn, QStringLiteral("Hủy đơn số 12?"), QStringLiteral("Hủy đơn")),
             c.expected)
             << c.name;
         EXPECT_EQ(shownText, QStringLiteral("Hủy đơn số 12?"));
@@ -62,14 +63,15 @@ TEST_F(Dialogs, AQuestionOpensWithItsRingOnWhatEnterDoes)
         focused = button ? button->text() : QStringLiteral("(none)");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
-    EXPECT_TRUE(confirmDialog(&screen, QStringLiteral("Rời trang?"), QStringLiteral("Bỏ thay đổi")));
+    EXPECT_TRUE(confirmDialog(
+        &screen, Yes::goesOn, QStringLiteral("Rời trang?"), QStringLiteral("Bỏ thay đổi")));
     EXPECT_EQ(focused, QStringLiteral("Bỏ thay đổi"));
 }
 
 TEST_F(Dialogs, ConfirmYesDefaultsToDongY)
 {
     whenModalOpens([](QDialog *dialog) { findButton(dialog, QStringLiteral("Đồng ý"))->click(); });
-    EXPECT_TRUE(confirmDialog(&screen, QStringLiteral("Tiếp tục?")));
+    EXPECT_TRUE(confirmDialog(&screen, Yes::goesOn, QStringLiteral("Tiếp tục?")));
 }
 
 TEST_F(Dialogs, PromptReturnsTheTextExactlyAsTypedOrNone)

@@ -105,7 +105,7 @@ QListWidget *PreviewDialog::warningList(const QStringList &warnings)
 
 bool PreviewDialog::confirmLowPrices(QWidget *parent, int count)
 {
-    return confirmDialog(parent,
+    return confirmDialog(parent, Yes::actsOnTheWarning,
         QStringLiteral("Có ") + QString::number(count) + QStringLiteral(" dòng giá dưới ")
             + money(kLowestUsualPriceVnd)
             + QStringLiteral(" sẽ được nạp đúng như trong tệp, bạn vẫn muốn nạp?"),

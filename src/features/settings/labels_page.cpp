@@ -225,7 +225,7 @@ bool LabelsPage::hasUnsavedChanges() const
 bool LabelsPage::mayLeave()
 {
     return !hasUnsavedChanges()
-        || confirmDiscardDialog(this,
+        || confirmDialog(this, Yes::actsOnTheWarning,
             QStringLiteral("Các tên gọi vừa sửa chưa được lưu. Rời trang và bỏ các thay đổi này?"),
             QStringLiteral("Bỏ thay đổi"));
 }
