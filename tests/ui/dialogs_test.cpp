@@ -120,3 +120,40 @@ TEST_F(Dialogs, PromptReturnsTheTextExactlyAsTypedOrNone)
             << c.name;
     }
 }
+
+// A question whose yes acts on what it warns about opens on "Hủy": Enter there keeps everything
+// as it is, and the yes takes a deliberate Tab (then Enter) or a click. One whose yes is the
+// safe way on opens on it.
+TEST_F(Dialogs, EnterOnAQuestionDoesWhatItsKindSays)
+{
+    const struct
+    {
+        const char *name;
+        Yes kind;
+        QList<Qt::Key> keys;
+        QString focused;
+        bool expected;
+    } cases[] = {
+        {"warned, Enter", Yes::actsOnTheWarning, {Qt::Key_Return}, QStringLiteral("Hủy"), false},
+        {"warned, keypad Enter", Yes::actsOnTheWarning, {Qt::Key_Enter}, QStringLiteral("Hủy"),
+            false},
+        {"warned, Tab then Enter", Yes::actsOnTheWarning, {Qt::Key_Tab, Qt::Key_Return},
+            QStringLiteral("Hủy"), true},
+        {"safe way on, Enter", Yes::goesOn, {Qt::Key_Return}, QStringLiteral("Xóa"), true},
+    };
+    for (const auto &c : cases) {
+        QString focused;
+        whenModalOpens([&](QDialog *dialog) {
+            waitFor([dialog] { return QApplication::focusWidget() && dialog->isActiveWindow(); });
+            auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+            focused = button ? button->text() : QStringLiteral("(none)");
+            for (Qt::Key key : c.keys)
+                QTest::keyClick(dialog->windowHandle(), key);
+        });
+        EXPECT_EQ(confirmDialog(&screen, c.kind, QStringLiteral("Xóa món \"Trà gừng\"?"),
+                      QStringLiteral("Xóa")),
+            c.expected)
+            << c.name;
+        EXPECT_EQ(focused, c.focused) << c.name;
+    }
+}

@@ -78,12 +78,14 @@ PreviewDialog::PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const 
         TextRole::bodySmall));
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
-    connect(addButton(QStringLiteral("Nạp"), ButtonVariant::filled), &QPushButton::clicked, this,
-        [this, low = plan.lowPriceCount()] {
-            if (low == 0 || confirmLowPrices(this, low))
-                accept();
-        });
-    setInitialFocus(hide_);
+    QPushButton *load = addButton(QStringLiteral("Nạp"), ButtonVariant::filled);
+    connect(load, &QPushButton::clicked, this, [this, low = plan.lowPriceCount()] {
+        if (low == 0 || confirmLowPrices(this, low))
+            accept();
+    });
+    // The dialog opens on what Enter does, in sight below the preview: never on the box that
+    // would hide the whole menu, which may lie below the fold where a Space would tick it unseen.
+    setInitialFocus(load);
 }
 
 QListWidget *PreviewDialog::warningList(const QStringList &warnings)

@@ -1,3 +1,4 @@
+#include "data/db/app_database.h"
 #include "features/menu/menu_dialogs.h"
 #include "features/menu/menu_page.h"
 #include "features/settings/limited_text_field.h"
@@ -252,4 +253,66 @@ TEST_F(MenuPageTest, TablesAddDuplicateRemoveAndBringBack)
     answerPrompt(u"Sân vườn"_s);
     clickRowButton(tab->list(), 0, 0);
     EXPECT_TRUE(waitFor([&] { return titles(tab->model()) == QStringList {u"Sân vườn"_s}; }));
+}
+
+namespace {
+
+// Answers the next question with Enter, as it opens, and keeps its text.
+void answerWithEnter(QString *asked)
+{
+    whenModalOpens([asked](QDialog *dialog) {
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); });
+        if (const auto *label = dialog->findChild<QLabel *>())
+            *asked = label->text();
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    });
+}
+
+} // namespace
+
+// Every question of the menu whose yes removes something, answered with Enter: nothing goes.
+TEST_F(MenuPageTest, EnterOnADeleteQuestionKeepsTheRow)
+{
+    const qint64 coffee = addCategory(u"Cà phê"_s);
+    addProduct(coffee, u"Trà gừng"_s, 25000);
+    {
+        auto store = menu();
+        onWorker([store] { return store->addTable(u"Bàn 1"_s); });
+    }
+    MenuPage page(services(), router);
+    show(page);
+    ASSERT_TRUE(waitFor([&] { return loaded(page) && page.menuTab()->productList(); }));
+    MenuTab *categories = page.menuTab();
+    ProductList *products = categories->productList();
+    ASSERT_TRUE(waitFor([&] { return products->model()->rowCount() == 1; }));
+
+    QString asked;
+    answerWithEnter(&asked);
+    clickRowButton(products->list(), 0, 3);
+    EXPECT_EQ(asked, u"Xóa món \"Trà gừng\"?"_s);
+
+    answerWithEnter(&asked);
+    categories->list()->setFocus();
+    categories->list()->setCurrentIndex(categories->model()->index(0, 0));
+    QTest::keyClick(categories->list(), Qt::Key_Delete);
+    EXPECT_TRUE(asked.startsWith(u"Xóa nhóm \"Cà phê\""_s)) << asked.toStdString();
+
+    page.tabs()->setCurrentIndex(1);
+    TablesTab *tables = page.tablesTab();
+    ASSERT_TRUE(waitFor([&] { return tables->model()->rowCount() == 1; }));
+    answerWithEnter(&asked);
+    clickRowButton(tables->list(), 0, 1);
+    EXPECT_EQ(asked, u"Xóa \"Bàn 1\"?"_s);
+
+    // Whatever the answers posted has run once the worker answers this.
+    AppDatabase &db = *services().database();
+    const QList<int> active = onWorker([&db] {
+        const auto &c = db.categories();
+        const auto &p = db.products();
+        const auto &t = db.diningTables();
+        return QList<int> {int(c.select().where(c.isActive.equals(true)).get().size()),
+            int(p.select().where(p.isActive.equals(true)).get().size()),
+            int(t.select().where(t.isActive.equals(true)).get().size())};
+    });
+    EXPECT_EQ(active, (QList<int> {1, 1, 1})) << "categories, products, tables still active";
 }
