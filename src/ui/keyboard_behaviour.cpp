@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 
 #include <utility>
@@ -102,6 +103,62 @@ private:
     quint64 windowChanges_ = 0;
 };
 
+bool hasSomethingToScroll(const QAbstractScrollArea *area)
+{
+    return area->isVisible() && area->verticalScrollBar()->maximum() > 0;
+}
+
+// The scrolled part of `window` that the page keys move: the one holding the focus, else the
+// largest one it shows; none when nothing there has anything to scroll.
+QAbstractScrollArea *scrolledPartOf(QWidget *window)
+{
+    for (QWidget *w = window->focusWidget(); w && w != window; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w); area && hasSomethingToScroll(area))
+            return area;
+    }
+    QAbstractScrollArea *largest = nullptr;
+    qint64 largestSize = 0;
+    for (QAbstractScrollArea *area : window->findChildren<QAbstractScrollArea *>()) {
+        const qint64 size = qint64(area->width()) * area->height();
+        if (area->window() == window && hasSomethingToScroll(area) && size > largestSize) {
+            largest = area;
+            largestSize = size;
+        }
+    }
+    return largest;
+}
+
+// Page Up, Page Down, Home and End that no control took (the focus on a tab bar, a chip or a
+// button outside the scrolled part of a screen) scroll the screen, so every screen taller than
+// its window reads by keyboard. True when it did.
+bool scrollsWindow(QWidget *window, const QKeyEvent *key)
+{
+    const int code = key->key();
+    if ((code != Qt::Key_PageUp && code != Qt::Key_PageDown && code != Qt::Key_Home
+            && code != Qt::Key_End)
+        || (key->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier)))
+        return false;
+    QAbstractScrollArea *part = scrolledPartOf(window);
+    if (!part)
+        return false;
+    QScrollBar *bar = part->verticalScrollBar();
+    switch (code) {
+    case Qt::Key_PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    case Qt::Key_Home:
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        break;
+    default:
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        break;
+    }
+    return true;
+}
+
 class KeyboardFilter : public QObject
 {
 public:
@@ -164,7 +221,12 @@ protected:
         }
         if (auto *dialog = qobject_cast<AppDialog *>(widget->window()))
             dialog->noteEvent(widget, event);
-        if (event->type() != QEvent::KeyPress || !isEnter(static_cast<QKeyEvent *>(event)))
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        // A key every control it passed left reaches the window last.
+        if (widget->isWindow() && scrollsWindow(widget, static_cast<QKeyEvent *>(event)))
+            return true;
+        if (!isEnter(static_cast<QKeyEvent *>(event)))
             return false;
         // A key a control leaves goes on to its parents, and passes here again on each: only
         // the control it was sent to is asked.
