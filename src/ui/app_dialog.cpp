@@ -255,6 +255,22 @@ bool AppDialog::answerEnter(QWidget *focused, QAbstractButton *areaAction)
     return true;
 }
 
+void AppDialog::handBackKeyboard()
+{
+    // Two dialogs closing together (a question whose yes closes the dialog it was asked from):
+    // the window system hands the keyboard to the first, already gone, and no window of the
+    // program would have it. The nearest window still shown takes it.
+    if (QApplication::activeWindow() && QApplication::activeWindow() != this)
+        return;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        w = w->window();
+        if (w->isVisible()) {
+            w->activateWindow();
+            return;
+        }
+    }
+}
+
 void AppDialog::setVisible(bool visible)
 {
     if (!visible)
@@ -275,6 +291,8 @@ void AppDialog::setVisible(bool visible)
     else if (visible)
         focusMainActionOfAQuestion();
     QDialog::setVisible(visible);
+    if (!visible)
+        handBackKeyboard();
     // Showing a dialog sends its focus widget a focus-in as a Tab would, which selects a field's
     // whole text; the caret stays where it was instead.
     if (auto *field = qobject_cast<QLineEdit *>(initialFocus_); visible && field)

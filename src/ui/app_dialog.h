@@ -165,6 +165,9 @@ private:
     WaitingLine *waiting_ = nullptr;
     QWidget *initialFocus_ = nullptr;
     QPointer<QAbstractButton> mainAction_;
+    // Gives the keyboard to the nearest window still shown as the dialog closes, when no other
+    // window of the program has it.
+    void handBackKeyboard();
     // Hides the refusals shown since the dialog opened: what they answered has changed, and the
     // main action checks it again.
     void dropRefusals();

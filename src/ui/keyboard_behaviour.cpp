@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -56,6 +57,19 @@ bool acts(const QKeyEvent *key)
     }
 }
 
+// An arrow on a choice of a group where one is chosen at a time moves the choice with the
+// focus: a press that chooses, held as long as any other.
+bool movesChoice(const QWidget *widget, const QKeyEvent *key)
+{
+    const int code = key->key();
+    if (code != Qt::Key_Left && code != Qt::Key_Right && code != Qt::Key_Up && code != Qt::Key_Down)
+        return false;
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    if (!button || !button->isCheckable())
+        return false;
+    return button->autoExclusive() || (button->group() && button->group()->exclusive());
+}
+
 // Whether `key` only edits the text of `widget`: a held key keeps typing there (spaces, a run of
 // deletions, new lines of a text of several lines), while Enter in a one-line field confirms.
 bool editsText(const QWidget *widget, const QKeyEvent *key)
@@ -87,7 +101,7 @@ public:
         }
         if (key->key() != held_ || changesAtPress_ != windowChanges_)
             return true;
-        return acts(key) && !editsText(widget, key);
+        return (acts(key) && !editsText(widget, key)) || movesChoice(widget, key);
     }
 
     // Counts a dialog, picker or menu shown or hidden as a change of what the keys land on.
