@@ -316,3 +316,25 @@ TEST_F(MenuPageTest, EnterOnADeleteQuestionKeepsTheRow)
     });
     EXPECT_EQ(active, (QList<int> {1, 1, 1})) << "categories, products, tables still active";
 }
+
+// A refusal answers what was in the field when it was checked: once the person changes the
+// field it goes, and the next Enter checks again.
+TEST_F(MenuPageTest, ARefusalGoesOnceItsFieldChanges)
+{
+    LabelSet labels = LabelSet::cafe();
+    QWidget parent;
+    ProductDialog dialog(&parent, std::nullopt, labels);
+    dialog.nameField()->setText(u"Bạc xỉu"_s);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QLineEdit *price = dialog.priceField()->lineEdit();
+    price->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(dialog.errorLabel()->isVisible());
+    EXPECT_EQ(dialog.errorLabel()->text(), u"Nhập giá hợp lệ"_s);
+    QTest::keyClicks(price, u"25"_s);
+    EXPECT_FALSE(dialog.errorLabel()->isVisible()) << "the refusal stayed after the price changed";
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
