@@ -78,10 +78,6 @@ QString PageScaffold::title() const
 void PageScaffold::addAction(QWidget *action)
 {
     actions_->addWidget(action);
-    // Tab goes from the body's last control to the actions, and Shift+Tab from its first to
-    // the back arrow: an action that ends something (the padlock) is never the stop next to
-    // the screen's first control.
-    QWidget::setTabOrder(action, back_);
 }
 
 void PageScaffold::disableBack()

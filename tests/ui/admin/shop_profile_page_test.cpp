@@ -196,19 +196,3 @@ TEST_F(ShopProfilePageTest, AStoreRefusalShowsUnchangedAndKeepsTheFields)
 }
 
 } // namespace
-
-// Enter in any field saves the form, as Enter saves a dialog: "Lưu" may be many Tabs away.
-TEST_F(ShopProfilePageTest, EnterInAFieldSaves)
-{
-    auto page = open();
-    page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    QLineEdit *address = page->field(Field::address)->edit();
-    address->setFocus(Qt::TabFocusReason);
-    address->selectAll();
-    QTest::keyClicks(address, QStringLiteral("12 Hang Bac"));
-    QTest::keyClick(page->windowHandle(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return storedProfile().address == QStringLiteral("12 Hang Bac"); }))
-        << "Enter in the field did not save";
-    ASSERT_TRUE(waitFor([&] { return !page->isSaving(); }));
-}

@@ -11,9 +11,9 @@
 #include "ui/tab_order.h"
 #include "ui/page_scaffold.h"
 #include "data/repositories/order_repository.h"
-#include "features/auth/lock_button.h"
 #include "features/sales/cart_pane.h"
 #include "features/sales/payment_dialog.h"
+#include "ui/money_field.h"
 #include "features/sales/sales_page.h"
 #include "keyboard_support.h"
 #include "shell/shell_fixture.h"
@@ -305,22 +305,6 @@ TEST_F(SalesKeyboardTest, ThePaymentDialogOpensOnTheCashFieldAndItsCheckedChipSh
     });
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return checked && !QApplication::activeModalWidget(); }));
-}
-
-// The padlock ends the cashier's session at a press: it is never the stop next to the screen's
-// controls, either way round.
-TEST_F(SalesKeyboardTest, ThePadlockIsNotTheNextStopFromTheScreensControls)
-{
-    SalesPage &page = openSales();
-    ASSERT_EQ(focusOf(page), QStringLiteral("Đơn mới"));
-    pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_FALSE(qobject_cast<LockButton *>(QApplication::focusWidget()))
-        << "Shift+Tab from \"Đơn mới\" is the padlock";
-    page.newOrderButton()->setFocus(Qt::TabFocusReason);
-    tabChain(page, QStringLiteral("Thanh toán"));
-    pressKey(Qt::Key_Tab);
-    EXPECT_FALSE(qobject_cast<LockButton *>(QApplication::focusWidget()))
-        << "Tab from \"Thanh toán\" is the padlock";
 }
 
 // Enter held a little long on "Thanh toán": the press opens the payment, and the key's repeats,

@@ -298,7 +298,7 @@ TEST(KorvaneApp, EnterOnTheLabelsEditorsLeaveQuestionKeepsTheWords)
     QString focused;
     whenModalOpens([&](QDialog *dialog) {
         // The question is shown a moment before it is activated and given its focus.
-        QTest::qWaitFor([dialog] {
+        (void)QTest::qWaitFor([dialog] {
             return dialog->isActiveWindow() && dialog->isAncestorOf(QApplication::focusWidget());
         });
         if (auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
