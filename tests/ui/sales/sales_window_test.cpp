@@ -543,9 +543,11 @@ TEST_P(SalesWindowTest, CategoriesTakeOneRowAndLeaveTwoRowsOfCards)
                                    << page.productGrid()->viewport()->height()
                                    << " px to the cards: " << rows.size() << " whole rows";
         // The chosen chip shows whole, where a finger finds it.
-        for (QAbstractButton *chip : chips)
-            if (chip->isChecked())
+        for (QAbstractButton *chip : chips) {
+            if (chip->isChecked()) {
                 EXPECT_TRUE(wholeInView(chip)) << count << " " << chip->text().toStdString();
+            }
+        }
     }
 }
 
@@ -657,8 +659,9 @@ TEST_P(SalesWindowTest, CartLinesNeverOverlapOnceTheListScrolls)
         settleLayout(*window);
     }
     // The menu's products fill the cart's list at the till's sizes, not on a large screen.
-    if (GetParam().height() <= 768)
+    if (GetParam().height() <= 768) {
         ASSERT_TRUE(lines->verticalScrollBar()->isVisible()) << "the lines never scroll";
+    }
     picture(QStringLiteral("cart-scrolls"));
 
     // Every row is measured at the width it is shown at: as tall as its texts need there, no

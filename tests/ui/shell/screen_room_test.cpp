@@ -42,16 +42,6 @@ namespace {
 constexpr QSize kSmall(1024, 600);
 constexpr QSize kLarge(1920, 1080);
 
-// The scroll area of `widget`'s page that moves it, if any.
-QAbstractScrollArea *scrollerOf(const QWidget *widget)
-{
-    for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (auto *area = qobject_cast<QAbstractScrollArea *>(parent))
-            return area;
-    }
-    return nullptr;
-}
-
 // The part of `widget` a person sees: clipped by every scroll area around it, in window
 // coordinates.
 QRect seenPart(const QWidget *widget)
