@@ -342,7 +342,7 @@ TEST_P(SalesWindowTest, ChipsStandWholeAndEveryCardIsReachable)
     expectEveryCardReachable(again, "opened again");
 }
 
-TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays)
+TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeClosesThePicker)
 {
     SalesPage &page = openSales();
     QListView *grid = page.productGrid();
