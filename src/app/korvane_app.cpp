@@ -36,11 +36,12 @@ KorvaneApp::KorvaneApp(AppServices &services, QWidget *parent)
     setCentralWidget(new LanGate(services, new LanHost(new AutoBackupHost(services, router_))));
     connect(&services, &AppServices::redirectInputsChanged, router_, &StackRouter::refresh);
     router_->go(paths::splash);
-    // Escape leaves a pushed screen as its back arrow does, where the screen lets it; dialogs
-    // answer it themselves.
+    // Escape leaves every pushed screen as its back arrow does (a screen holding unsaved input
+    // asks first); dialogs answer it themselves. A held Escape, or one whose press closed a
+    // dialog, goes no further back: the program's key policy drops its repeats.
     auto *back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(back, &QShortcut::activated, router_, [this] {
-        if (router_->canGoBack() && escapeGoesBack(router_->location()))
+        if (router_->canGoBack())
             router_->back();
     });
 }

@@ -50,8 +50,3 @@ bool isStartPage(const QString &path)
     return path == paths::disclaimer || path == paths::splash || path == paths::login
         || path == paths::setupOwner;
 }
-
-bool escapeGoesBack(const QString &path)
-{
-    return path != paths::sales;
-}

@@ -25,8 +25,3 @@ std::optional<Route> routeFor(const QString &path);
 // The screens of the way in (start screen, disclaimer, owner setup, sign-in): never the
 // destination of a signed-in person.
 bool isStartPage(const QString &path);
-
-// Whether Escape on the screen at `path` leaves it, as its back arrow does. It does everywhere
-// but on the sales screen: a cashier presses Escape there to close a dialog in the middle of a
-// sale, and one press too many must not leave the sale.
-bool escapeGoesBack(const QString &path);

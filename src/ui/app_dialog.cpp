@@ -7,6 +7,7 @@
 #include "ui/tab_order.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -152,6 +153,20 @@ bool isRefusal(const QWidget *widget)
         && widget->property(kTextRoleProperty).toString() == textRoleName(TextRole::error);
 }
 
+// Whether `key`, pressed in `widget`, changes the text of a field: a letter, a digit, a space, a
+// deletion (not a move of the caret, a copy, Enter or Tab).
+bool changesText(const QWidget *widget, const QKeyEvent *key)
+{
+    if (!qobject_cast<const QLineEdit *>(widget) && !qobject_cast<const QAbstractSpinBox *>(widget)
+        && !qobject_cast<const QPlainTextEdit *>(widget) && !qobject_cast<const QTextEdit *>(widget))
+        return false;
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+        return true;
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint()
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 } // namespace
 
 AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
@@ -240,8 +255,26 @@ bool AppDialog::answerEnter(QWidget *focused, QAbstractButton *areaAction)
     return true;
 }
 
+void AppDialog::handBackKeyboard()
+{
+    // Two dialogs closing together (a question whose yes closes the dialog it was asked from):
+    // the window system hands the keyboard to the first, already gone, and no window of the
+    // program would have it. The nearest window still shown takes it.
+    if (QApplication::activeWindow() && QApplication::activeWindow() != this)
+        return;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        w = w->window();
+        if (w->isVisible()) {
+            w->activateWindow();
+            return;
+        }
+    }
+}
+
 void AppDialog::setVisible(bool visible)
 {
+    if (!visible)
+        opened_ = false;
     if (visible) {
         // Before Qt picks a default button for the dialog as it shows.
         for (QPushButton *button : findChildren<QPushButton *>())
@@ -258,6 +291,8 @@ void AppDialog::setVisible(bool visible)
     else if (visible)
         focusMainActionOfAQuestion();
     QDialog::setVisible(visible);
+    if (!visible)
+        handBackKeyboard();
     // Showing a dialog sends its focus widget a focus-in as a Tab would, which selects a field's
     // whole text; the caret stays where it was instead.
     if (auto *field = qobject_cast<QLineEdit *>(initialFocus_); visible && field)
@@ -314,6 +349,9 @@ void AppDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     touched_ = false;
+    // Its parts have shown by now: a refusal shown from here on answers what was typed.
+    refusals_.clear();
+    opened_ = true;
     keepOnScreen();
 }
 
@@ -328,22 +366,37 @@ void AppDialog::noteEvent(QWidget *widget, QEvent *event)
 {
     if (!touched_ && isInput(event->type()))
         touched_ = true;
-    if (event->type() == QEvent::Show && isRefusal(widget)
-        && scroll_->widget()->isAncestorOf(widget)) {
-        revealRefusalLater();
+    if (event->type() == QEvent::Show && isRefusal(widget) && opened_) {
+        // A sentence shown since the dialog opened answers what was typed; one shown with the
+        // dialog is part of what it says (a warning) and stays.
+        refusals_.append(widget);
+        if (scroll_->widget()->isAncestorOf(widget))
+            revealRefusalLater();
     } else if (event->type() == QEvent::Polish) {
         // A button added after the dialog showed.
         if (auto *button = qobject_cast<QPushButton *>(widget))
             settleButton(button);
     } else if (event->type() == QEvent::KeyPress && widget == QApplication::focusWidget()) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool movesOrEnters = key == Qt::Key_Return || key == Qt::Key_Enter
-            || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Left
-            || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (changesText(widget, key))
+            dropRefusals();
+        const int code = key->key();
+        const bool movesOrEnters = code == Qt::Key_Return || code == Qt::Key_Enter
+            || code == Qt::Key_Tab || code == Qt::Key_Backtab || code == Qt::Key_Left
+            || code == Qt::Key_Right || code == Qt::Key_Up || code == Qt::Key_Down;
         // Typing into a field the body scrolled away from (to show a refusal) shows it again.
         if (!movesOrEnters && scroll_->widget()->isAncestorOf(widget))
             showWhole(widget);
     }
+}
+
+void AppDialog::dropRefusals()
+{
+    for (const QPointer<QWidget> &refusal : std::as_const(refusals_)) {
+        if (refusal)
+            refusal->hide();
+    }
+    refusals_.clear();
 }
 
 QRect AppDialog::screenRoom() const

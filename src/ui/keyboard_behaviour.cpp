@@ -3,16 +3,21 @@
 #include "ui/app_dialog.h"
 #include "ui/focus_owner.h"
 #include "ui/money_field.h"
+#include "ui/press_guard.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QList>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 
 #include <utility>
@@ -33,6 +38,141 @@ bool keepsEnter(const QWidget *widget)
         || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QTextEdit *>(widget);
 }
 
+// A key that presses, adds or confirms something where it lands (a button, a card of the
+// grid, an action of a cart line), as opposed to one that moves the focus or types.
+bool acts(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+    case Qt::Key_Delete:
+    case Qt::Key_Escape:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An arrow on a choice of a group where one is chosen at a time moves the choice with the
+// focus: a press that chooses, held as long as any other.
+bool movesChoice(const QWidget *widget, const QKeyEvent *key)
+{
+    const int code = key->key();
+    if (code != Qt::Key_Left && code != Qt::Key_Right && code != Qt::Key_Up && code != Qt::Key_Down)
+        return false;
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    if (!button || !button->isCheckable())
+        return false;
+    return button->autoExclusive() || (button->group() && button->group()->exclusive());
+}
+
+// Whether `key` only edits the text of `widget`: a held key keeps typing there (spaces, a run of
+// deletions, new lines of a text of several lines), while Enter in a one-line field confirms.
+bool editsText(const QWidget *widget, const QKeyEvent *key)
+{
+    if (qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QTextEdit *>(widget))
+        return true;
+    const bool oneLine
+        = qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
+    return oneLine && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Return
+        && key->key() != Qt::Key_Escape;
+}
+
+// The program's one rule for a key held down: one press is one act. The window system repeats
+// a held key (a heavy finger, a sticky key) about 25 times a second after half a second; those
+// repeats never press, add or confirm anything, and no repeat of a key at all reaches a dialog,
+// picker or menu shown (or closed) since the key went down: the press was aimed at what was on
+// the screen then. Judged before anything else sees the key, shortcuts included.
+class HeldKeys
+{
+public:
+    // True when the key event to `widget` (a press, or the question whether a shortcut takes it)
+    // is to act on nothing.
+    bool drops(const QWidget *widget, const QKeyEvent *key)
+    {
+        if (!key->isAutoRepeat()) {
+            held_ = key->key();
+            changesAtPress_ = windowChanges_;
+            return false;
+        }
+        if (key->key() != held_ || changesAtPress_ != windowChanges_)
+            return true;
+        return (acts(key) && !editsText(widget, key)) || movesChoice(widget, key);
+    }
+
+    // Counts a dialog, picker or menu shown or hidden as a change of what the keys land on.
+    void noteShownOrHidden(const QWidget *widget)
+    {
+        if (PressGuard::opensOverScreens(widget))
+            ++windowChanges_;
+    }
+
+private:
+    int held_ = 0;
+    quint64 changesAtPress_ = 0;
+    quint64 windowChanges_ = 0;
+};
+
+bool hasSomethingToScroll(const QAbstractScrollArea *area)
+{
+    return area->isVisible() && area->verticalScrollBar()->maximum() > 0;
+}
+
+// The scrolled part of `window` that the page keys move: the one holding the focus, else the
+// largest one it shows; none when nothing there has anything to scroll.
+QAbstractScrollArea *scrolledPartOf(QWidget *window)
+{
+    for (QWidget *w = window->focusWidget(); w && w != window; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w); area && hasSomethingToScroll(area))
+            return area;
+    }
+    QAbstractScrollArea *largest = nullptr;
+    qint64 largestSize = 0;
+    for (QAbstractScrollArea *area : window->findChildren<QAbstractScrollArea *>()) {
+        const qint64 size = qint64(area->width()) * area->height();
+        if (area->window() == window && hasSomethingToScroll(area) && size > largestSize) {
+            largest = area;
+            largestSize = size;
+        }
+    }
+    return largest;
+}
+
+// Page Up, Page Down, Home and End that no control took (the focus on a tab bar, a chip or a
+// button outside the scrolled part of a screen) scroll the screen, so every screen taller than
+// its window reads by keyboard. True when it did.
+bool scrollsWindow(QWidget *window, const QKeyEvent *key)
+{
+    const int code = key->key();
+    if ((code != Qt::Key_PageUp && code != Qt::Key_PageDown && code != Qt::Key_Home
+            && code != Qt::Key_End)
+        || (key->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier)))
+        return false;
+    QAbstractScrollArea *part = scrolledPartOf(window);
+    if (!part)
+        return false;
+    QScrollBar *bar = part->verticalScrollBar();
+    switch (code) {
+    case Qt::Key_PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    case Qt::Key_Home:
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        break;
+    default:
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        break;
+    }
+    return true;
+}
+
 class KeyboardFilter : public QObject
 {
 public:
@@ -46,6 +186,7 @@ public:
     // A key that moves the focus (Tab, an arrow) was pressed on `keyMovedFrom`: in a window that
     // is not active, Qt moves the focus without a focus event, so where it went is read later.
     QPointer<QWidget> keyMovedFrom;
+    HeldKeys heldKeys;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -53,6 +194,23 @@ protected:
         if (!watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            // A shortcut asks the focused control first: taken here, it is not triggered, and
+            // the key comes back as a press that is dropped in turn.
+            if (heldKeys.drops(widget, static_cast<QKeyEvent *>(event))) {
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+            heldKeys.noteShownOrHidden(widget);
+            break;
+        default:
+            break;
+        }
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
@@ -77,7 +235,12 @@ protected:
         }
         if (auto *dialog = qobject_cast<AppDialog *>(widget->window()))
             dialog->noteEvent(widget, event);
-        if (event->type() != QEvent::KeyPress || !isEnter(static_cast<QKeyEvent *>(event)))
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        // A key every control it passed left reaches the window last.
+        if (widget->isWindow() && scrollsWindow(widget, static_cast<QKeyEvent *>(event)))
+            return true;
+        if (!isEnter(static_cast<QKeyEvent *>(event)))
             return false;
         // A key a control leaves goes on to its parents, and passes here again on each: only
         // the control it was sent to is asked.

@@ -8,16 +8,6 @@
 
 namespace {
 
-// A window that opens over the screens and takes the pointer's place: a dialog, a picker or
-// a menu (a drop-down list is one too). Tooltips come and go on their own and are none.
-bool opensOverScreens(const QWidget *widget)
-{
-    if (!widget->isWindow())
-        return false;
-    const Qt::WindowType type = widget->windowType();
-    return type == Qt::Dialog || type == Qt::Popup || type == Qt::Sheet || widget->isModal();
-}
-
 bool isPointerEvent(QEvent::Type type)
 {
     switch (type) {
@@ -36,6 +26,14 @@ bool isPointerEvent(QEvent::Type type)
 PressGuard::PressGuard(QObject *parent)
     : QObject(parent)
 { }
+
+bool PressGuard::opensOverScreens(const QWidget *widget)
+{
+    if (!widget->isWindow())
+        return false;
+    const Qt::WindowType type = widget->windowType();
+    return type == Qt::Dialog || type == Qt::Popup || type == Qt::Sheet || widget->isModal();
+}
 
 void PressGuard::install(QApplication &app)
 {

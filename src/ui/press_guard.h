@@ -5,6 +5,7 @@
 #include <QWindow>
 
 class QApplication;
+class QWidget;
 
 // Keeps a press aimed at what was on the screen from landing on what replaced it. A dialog,
 // picker or menu that opens or closes under a finger changes what lies under it between two
@@ -22,6 +23,11 @@ class PressGuard : public QObject
 public:
     // Installs the one guard on the application; later calls do nothing.
     static void install(QApplication &app);
+
+    // A window that opens over the screens and takes the pointer's (and the keyboard's) place:
+    // a dialog, a picker or a menu (a drop-down list is one too). Tooltips come and go on their
+    // own and are none. The program's key policy judges held keys by the same windows.
+    static bool opensOverScreens(const QWidget *widget);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

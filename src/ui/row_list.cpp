@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
 #include <QStyle>
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -16,6 +17,9 @@
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -205,11 +209,13 @@ public:
     {
         view->setFocusPolicy(Qt::StrongFocus);
         view->installEventFilter(this);
+        followModel();
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
+        followModel();
         if (event->type() == QEvent::FocusIn) {
             // A ring on a row from the first Tab on, not only after an arrow key.
             const QAbstractItemModel *model = view_->model();
@@ -236,9 +242,62 @@ protected:
     }
 
 private:
+    // The texts a person tells a row by.
+    static QString textsOf(const QModelIndex &index)
+    {
+        return index.data(Qt::DisplayRole).toString() + u'\n'
+            + index.data(Qt::AccessibleTextRole).toString();
+    }
+
+    void followModel()
+    {
+        QAbstractItemModel *model = view_->model();
+        if (model == model_)
+            return;
+        if (model_)
+            disconnect(model_, nullptr, this, nullptr);
+        model_ = model;
+        if (!model)
+            return;
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &RowKeys::rememberRow);
+        connect(model, &QAbstractItemModel::modelReset, this, &RowKeys::restoreRow);
+    }
+
+    // The rows are read anew (a save or a reversal made from a row refreshes the list): the
+    // keyboard stays on the row it was on, found by its texts nearest to where it stood, else
+    // at the same place, rather than going back to the first row or to none.
+    void rememberRow()
+    {
+        const QModelIndex current = view_->currentIndex();
+        keptRow_ = current.isValid() ? current.row() : -1;
+        keptTexts_ = current.isValid() ? textsOf(current) : QString();
+    }
+
+    void restoreRow()
+    {
+        const int rows = model_ ? model_->rowCount(view_->rootIndex()) : 0;
+        if (keptRow_ < 0 || rows == 0)
+            return;
+        int best = std::min(keptRow_, rows - 1);
+        int bestDistance = rows;
+        for (int row = 0; row < rows; ++row) {
+            const int distance = std::abs(row - keptRow_);
+            if (distance < bestDistance
+                && textsOf(model_->index(row, 0, view_->rootIndex())) == keptTexts_) {
+                best = row;
+                bestDistance = distance;
+            }
+        }
+        view_->setCurrentIndex(model_->index(best, 0, view_->rootIndex()));
+        keptRow_ = -1;
+    }
+
     QAbstractItemView *view_;
     std::function<void(const QModelIndex &)> open_;
     std::function<void(const QModelIndex &)> menu_;
+    QPointer<QAbstractItemModel> model_;
+    int keptRow_ = -1;
+    QString keptTexts_;
 };
 
 } // namespace

@@ -44,7 +44,8 @@ TEST_F(Dialogs, ConfirmIsTrueOnlyForTheYesButton)
             c.act(dialog);
         });
         EXPECT_EQ(
-            confirmDialog(&screen, QStringLiteral("Hủy đơn số 12?"), QStringLiteral("Hủy đơn")),
+            confirmDialog(
+                &screen, Yes::goesOn, QStringLiteral("Hủy đơn số 12?"), QStringLiteral("Hủy đơn")),
             c.expected)
             << c.name;
         EXPECT_EQ(shownText, QStringLiteral("Hủy đơn số 12?"));
@@ -62,14 +63,15 @@ TEST_F(Dialogs, AQuestionOpensWithItsRingOnWhatEnterDoes)
         focused = button ? button->text() : QStringLiteral("(none)");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
-    EXPECT_TRUE(confirmDialog(&screen, QStringLiteral("Rời trang?"), QStringLiteral("Bỏ thay đổi")));
+    EXPECT_TRUE(confirmDialog(
+        &screen, Yes::goesOn, QStringLiteral("Rời trang?"), QStringLiteral("Bỏ thay đổi")));
     EXPECT_EQ(focused, QStringLiteral("Bỏ thay đổi"));
 }
 
 TEST_F(Dialogs, ConfirmYesDefaultsToDongY)
 {
     whenModalOpens([](QDialog *dialog) { findButton(dialog, QStringLiteral("Đồng ý"))->click(); });
-    EXPECT_TRUE(confirmDialog(&screen, QStringLiteral("Tiếp tục?")));
+    EXPECT_TRUE(confirmDialog(&screen, Yes::goesOn, QStringLiteral("Tiếp tục?")));
 }
 
 TEST_F(Dialogs, PromptReturnsTheTextExactlyAsTypedOrNone)
@@ -116,5 +118,42 @@ TEST_F(Dialogs, PromptReturnsTheTextExactlyAsTypedOrNone)
             promptText(&screen, QStringLiteral("Lý do hủy"), QStringLiteral("Lý do"), c.initial),
             c.expected)
             << c.name;
+    }
+}
+
+// A question whose yes acts on what it warns about opens on "Hủy": Enter there keeps everything
+// as it is, and the yes takes a deliberate Tab (then Enter) or a click. One whose yes is the
+// safe way on opens on it.
+TEST_F(Dialogs, EnterOnAQuestionDoesWhatItsKindSays)
+{
+    const struct
+    {
+        const char *name;
+        Yes kind;
+        QList<Qt::Key> keys;
+        QString focused;
+        bool expected;
+    } cases[] = {
+        {"warned, Enter", Yes::actsOnTheWarning, {Qt::Key_Return}, QStringLiteral("Hủy"), false},
+        {"warned, keypad Enter", Yes::actsOnTheWarning, {Qt::Key_Enter}, QStringLiteral("Hủy"),
+            false},
+        {"warned, Tab then Enter", Yes::actsOnTheWarning, {Qt::Key_Tab, Qt::Key_Return},
+            QStringLiteral("Hủy"), true},
+        {"safe way on, Enter", Yes::goesOn, {Qt::Key_Return}, QStringLiteral("Xóa"), true},
+    };
+    for (const auto &c : cases) {
+        QString focused;
+        whenModalOpens([&](QDialog *dialog) {
+            waitFor([dialog] { return QApplication::focusWidget() && dialog->isActiveWindow(); });
+            auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+            focused = button ? button->text() : QStringLiteral("(none)");
+            for (Qt::Key key : c.keys)
+                QTest::keyClick(dialog->windowHandle(), key);
+        });
+        EXPECT_EQ(confirmDialog(&screen, c.kind, QStringLiteral("Xóa món \"Trà gừng\"?"),
+                      QStringLiteral("Xóa")),
+            c.expected)
+            << c.name;
+        EXPECT_EQ(focused, c.focused) << c.name;
     }
 }

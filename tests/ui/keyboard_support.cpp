@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -50,6 +53,40 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
     if (!window)
         throw std::runtime_error("no active window takes the key");
     QTest::keyClick(window, key, modifiers);
+}
+
+void holdKey(Qt::Key key, int repeats, std::function<void()> then)
+{
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ")
+        : key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r")
+                                                         : QString();
+    const auto send = [key, text](QEvent::Type type, bool repeated) {
+        if (QWindow *window = activeWindowHandle())
+            qt_handleKeyEvent(window, type, key, Qt::NoModifier, text, repeated);
+    };
+    // The repeats come from the event loop that turns while the key is down, which is that of
+    // a dialog the press opened, one at each turn of a timer: a repeat that opens a dialog in
+    // turn does not hold back the ones after it.
+    auto left = std::make_shared<int>(repeats);
+    auto *repeat = new QTimer(qApp);
+    repeat->setInterval(40);
+    QObject::connect(repeat, &QTimer::timeout, repeat, [repeat, left, send, then] {
+        if ((*left)-- > 0) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+            return;
+        }
+        repeat->stop();
+        repeat->deleteLater();
+        send(QEvent::KeyRelease, false);
+        if (then)
+            then();
+    });
+    QPointer<QTimer> running(repeat);
+    repeat->start();
+    send(QEvent::KeyPress, false);
+    if (!waitFor([running] { return !running || !running->isActive(); }))
+        throw std::runtime_error("the held key was never let go");
 }
 
 void typeOnKeyboard(const QString &text)

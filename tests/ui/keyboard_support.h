@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -11,6 +12,14 @@ class QWidget;
 // Presses `key` on the keyboard as a person does: the window system hands it to the active
 // window, which gives it to the widget with the focus (or acts on it itself).
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Holds `key` down past the keyboard's repeat delay (a heavy finger, a sticky key), as the
+// window system sends it: the press, then `repeats` repeated presses (each after a repeated
+// release, as X11 sends them, about 25 a second), then the release. Each goes to the window
+// active at that moment: a dialog the press opened takes the repeats. `then` runs right after
+// the release, in the event loop turning then (that of a dialog the key left open, which it may
+// look at and close). Returns once the key is up and the press's own work is done.
+void holdKey(Qt::Key key, int repeats = 5, std::function<void()> then = {});
 
 // Types `text` (plain ASCII: digits, letters) on the keyboard, one key at a time, wherever the
 // focus is.

@@ -54,7 +54,8 @@ const HelperCase kHelpers[] = {
         }},
     {"showRecoveryCodeDialog",
         [](QWidget *s) { return showRecoveryCodeDialog(s, QStringLiteral("ABCD-EFGH")); }},
-    {"confirmDialog", [](QWidget *s) { return confirmDialog(s, QStringLiteral("Tiếp tục?")); }},
+    {"confirmDialog",
+        [](QWidget *s) { return confirmDialog(s, Yes::goesOn, QStringLiteral("Tiếp tục?")); }},
     {"promptText",
         [](QWidget *s) {
             return promptText(s, QStringLiteral("Lý do hủy"), QStringLiteral("Lý do")).has_value();

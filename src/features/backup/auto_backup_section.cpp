@@ -127,7 +127,7 @@ void AutoBackupSection::enableFlow()
         if (!self)
             return;
         if (!encrypted) {
-            if (!confirmDialog(self,
+            if (!confirmDialog(self, Yes::goesOn,
                     QStringLiteral("Bản sao lưu ra ngoài máy luôn phải được mã hóa. Bạn cần bật mã "
                                    "hóa tệp sao lưu (đặt mật khẩu và nhận mã khôi phục) trước."),
                     QStringLiteral("Bật mã hóa ngay"))
@@ -149,7 +149,9 @@ void AutoBackupSection::enableFlow()
                 "nhiệm về nơi lưu này và cần thông báo cho nhân viên biết dữ liệu của họ nằm trong "
                 "bản sao. Ứng dụng giữ 7 ngày gần nhất và chỉ xóa các tệp do Korvane tạo "
                 "(korvane_auto_*.korvane).");
-        if (!confirmDialog(self, consent, QStringLiteral("Tôi đồng ý, bật")) || !self)
+        if (!confirmDialog(
+                self, Yes::actsOnTheWarning, consent, QStringLiteral("Tôi đồng ý, bật"))
+            || !self)
             return;
         AutoBackupService *service = self->services_.autoBackup();
         if (!service)
@@ -195,7 +197,7 @@ void AutoBackupSection::runNow()
 
 void AutoBackupSection::disableFlow()
 {
-    if (!confirmDialog(this,
+    if (!confirmDialog(this, Yes::actsOnTheWarning,
             QStringLiteral("Tắt sao lưu tự động? Các bản đã lưu trong thư mục vẫn còn, nhưng sẽ không "
                            "có bản mới."),
             QStringLiteral("Tắt")))

@@ -257,7 +257,8 @@ void BackupPage::backup()
             : QStringLiteral("Tệp sao lưu KHÔNG được mã hóa và chứa nhật ký thao tác 6 tháng gần nhất "
                              "(tên nhân viên và việc họ đã làm). Không chứa PIN. Nên bật mã hóa ở mục "
                              "trên. Hãy cất tệp ở nơi an toàn và đừng gửi qua kênh không tin cậy.");
-        if (!confirmDialog(self, question, QStringLiteral("Tạo bản sao lưu")) || !self)
+        if (!confirmDialog(self, Yes::goesOn, question, QStringLiteral("Tạo bản sao lưu"))
+            || !self)
             return;
         self->setBusy(true);
         self->say(QStringLiteral("Đang tạo bản sao lưu..."));

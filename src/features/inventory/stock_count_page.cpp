@@ -436,7 +436,8 @@ void StockCountPage::confirm()
                 + services_.labels().ingredientLc() + u'.');
         return;
     }
-    if (!confirmDialog(this, confirmQuestion(), QStringLiteral("Xác nhận")))
+    if (!confirmDialog(
+            this, Yes::actsOnTheWarning, confirmQuestion(), QStringLiteral("Xác nhận")))
         return;
     QList<CountInput> lines;
     for (const auto &[ingredient, counted] : typed)

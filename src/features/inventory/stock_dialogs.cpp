@@ -239,7 +239,8 @@ bool ReceiveDialog::confirmZeroValue()
     // Goods can come free, but a forgotten value is likelier: ask once, until the value changes.
     if (zeroValueAccepted_)
         return true;
-    zeroValueAccepted_ = confirmDialog(this, zeroValueQuestion(), QStringLiteral("Lưu với 0 ₫"));
+    zeroValueAccepted_ = confirmDialog(
+        this, Yes::actsOnTheWarning, zeroValueQuestion(), QStringLiteral("Lưu với 0 ₫"));
     if (!zeroValueAccepted_)
         value_->lineEdit()->setFocus(Qt::OtherFocusReason);
     return zeroValueAccepted_;

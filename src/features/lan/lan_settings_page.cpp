@@ -330,7 +330,7 @@ QWidget *LanSettingsPage::deviceRow(const PairedDevice &device, bool connected)
 
 void LanSettingsPage::confirmRevoke(const PairedDevice &device)
 {
-    const bool yes = titledConfirmDialog(this,
+    const bool yes = titledConfirmDialog(this, Yes::actsOnTheWarning,
         QStringLiteral("Thu hồi \"") + device.name + QStringLiteral("\"?"),
         QStringLiteral("Máy này bị ngắt ngay và không dùng được dữ liệu nữa cho tới khi ghép nối "
                        "lại. Hãy thu hồi khi mất tablet hoặc không còn dùng máy đó."),
@@ -399,7 +399,8 @@ QWidget *LanSettingsPage::pairedClientCard()
     auto *unpair = new QPushButton(QStringLiteral("Bỏ ghép nối, dùng độc lập"));
     setButtonVariant(unpair, ButtonVariant::outlined);
     connect(unpair, &QPushButton::clicked, this, [this] {
-        const bool yes = titledConfirmDialog(this, QStringLiteral("Bỏ ghép nối?"),
+        const bool yes = titledConfirmDialog(this, Yes::actsOnTheWarning,
+            QStringLiteral("Bỏ ghép nối?"),
             QStringLiteral("Máy này sẽ ngừng dùng dữ liệu của máy chủ và quay về chế độ độc lập. "
                            "Dữ liệu trên máy chủ không bị mất."),
             QStringLiteral("Bỏ ghép nối"));

@@ -78,12 +78,14 @@ PreviewDialog::PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const 
         TextRole::bodySmall));
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
         &QDialog::reject);
-    connect(addButton(QStringLiteral("Nạp"), ButtonVariant::filled), &QPushButton::clicked, this,
-        [this, low = plan.lowPriceCount()] {
-            if (low == 0 || confirmLowPrices(this, low))
-                accept();
-        });
-    setInitialFocus(hide_);
+    QPushButton *load = addButton(QStringLiteral("Nạp"), ButtonVariant::filled);
+    connect(load, &QPushButton::clicked, this, [this, low = plan.lowPriceCount()] {
+        if (low == 0 || confirmLowPrices(this, low))
+            accept();
+    });
+    // The dialog opens on what Enter does, in sight below the preview: never on the box that
+    // would hide the whole menu, which may lie below the fold where a Space would tick it unseen.
+    setInitialFocus(load);
 }
 
 QListWidget *PreviewDialog::warningList(const QStringList &warnings)
@@ -105,7 +107,7 @@ QListWidget *PreviewDialog::warningList(const QStringList &warnings)
 
 bool PreviewDialog::confirmLowPrices(QWidget *parent, int count)
 {
-    return confirmDialog(parent,
+    return confirmDialog(parent, Yes::actsOnTheWarning,
         QStringLiteral("Có ") + QString::number(count) + QStringLiteral(" dòng giá dưới ")
             + money(kLowestUsualPriceVnd)
             + QStringLiteral(" sẽ được nạp đúng như trong tệp, bạn vẫn muốn nạp?"),

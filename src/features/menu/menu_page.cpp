@@ -233,7 +233,8 @@ void ProductList::removeProduct(qint64 productId)
     const std::optional<Product> product = productOf(productId);
     if (!product)
         return;
-    if (!confirmDialog(this, QStringLiteral("Xóa ") + labels_.lc(LabelKey::product) + u' '
+    if (!confirmDialog(this, Yes::actsOnTheWarning,
+            QStringLiteral("Xóa ") + labels_.lc(LabelKey::product) + u' '
                 + quoted(product->name) + u'?',
             QStringLiteral("Xóa")))
         return;
@@ -410,7 +411,8 @@ void MenuTab::renameCategory(qint64 categoryId)
 
 void MenuTab::removeCategory(qint64 categoryId)
 {
-    if (!confirmDialog(this, QStringLiteral("Xóa nhóm ") + quoted(nameOf(categoryId))
+    if (!confirmDialog(this, Yes::actsOnTheWarning,
+            QStringLiteral("Xóa nhóm ") + quoted(nameOf(categoryId))
                 + QStringLiteral(" và các ") + labels_.lc(LabelKey::product)
                 + QStringLiteral(" trong nhóm? (Lịch sử đơn vẫn được giữ.)"),
             QStringLiteral("Xóa")))
@@ -515,7 +517,8 @@ void TablesTab::renameTable(qint64 tableId)
 
 void TablesTab::removeTable(qint64 tableId)
 {
-    if (!confirmDialog(this, QStringLiteral("Xóa ") + quoted(labelOf(tableId)) + u'?', QStringLiteral("Xóa")))
+    if (!confirmDialog(this, Yes::actsOnTheWarning,
+            QStringLiteral("Xóa ") + quoted(labelOf(tableId)) + u'?', QStringLiteral("Xóa")))
         return;
     runMenuChange(jobs_, this, [store = store_, tableId] { store->deactivateTable(tableId); });
 }

@@ -1,6 +1,7 @@
 #include "features/reports/report_table_view.h"
 
 #include "features/reports/report_table_model.h"
+#include "ui/row_list.h"
 #include "ui/style_roles.h"
 
 #include <QEvent>
@@ -50,6 +51,12 @@ public:
     {
         const int rows = model() ? std::min(model()->rowCount(), 3) : 0;
         return {QTableView::minimumSizeHint().width(), heightFor(rows)};
+    }
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
+    {
+        QTableView::scrollTo(index, hint);
+        scrollPageToRow(this, index);
     }
 
 protected:
@@ -193,7 +200,9 @@ ReportTableView::ReportTableView(ReportTable table, bool showTitle, QWidget *par
         view_->setModel(model_);
         view_->setSelectionMode(QAbstractItemView::NoSelection);
         view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view_->setFocusPolicy(Qt::NoFocus);
+        // A Tab stop: the keys move its current row and bring it into sight, in the table and
+        // on the page around it, so every row of a long report reads by keyboard.
+        view_->setFocusPolicy(Qt::StrongFocus);
         view_->setWordWrap(false);
         view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -163,8 +163,7 @@ void CartLinesView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Select:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // A key held down presses once, as a button does.
-        if (const auto action = focusedAction(); action && !event->isAutoRepeat())
+        if (const auto action = focusedAction())
             delegate_->activate(action->first, action->second);
         event->accept();
         return;

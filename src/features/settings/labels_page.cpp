@@ -1,6 +1,7 @@
 #include "features/settings/labels_page.h"
 
 #include "services/router.h"
+#include "ui/keyboard_behaviour.h"
 #include "ui/jobs.h"
 
 #include "services/app_services.h"
@@ -64,6 +65,8 @@ LabelsPage::LabelsPage(AppServices &services, Router &router, QWidget *parent)
     for (LabelKey key : allLabelKeys) {
         auto *field = new LimitedTextField(labelKeyCaption(key), LabelSet::maxWordLength, false);
         connect(field->edit(), &QLineEdit::textChanged, this, &LabelsPage::showPreview);
+        // Enter in a word saves them all, as it saves a dialog.
+        setEnterAction(field, save_);
         fields_.at(size_t(key)) = field;
     }
 
@@ -225,7 +228,7 @@ bool LabelsPage::hasUnsavedChanges() const
 bool LabelsPage::mayLeave()
 {
     return !hasUnsavedChanges()
-        || confirmDiscardDialog(this,
+        || confirmDialog(this, Yes::actsOnTheWarning,
             QStringLiteral("Các tên gọi vừa sửa chưa được lưu. Rời trang và bỏ các thay đổi này?"),
             QStringLiteral("Bỏ thay đổi"));
 }

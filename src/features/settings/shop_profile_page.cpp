@@ -3,6 +3,7 @@
 #include "services/app_services.h"
 #include "services/store_graph.h"
 #include "services/router.h"
+#include "ui/keyboard_behaviour.h"
 #include "ui/page_scaffold.h"
 #include "data/repositories/settings_repository.h"
 #include "features/settings/admin_jobs.h"
@@ -86,6 +87,9 @@ ShopProfilePage::ShopProfilePage(AppServices &services, Router &router, QWidget 
     save_ = new QPushButton(QStringLiteral("Lưu"));
     setButtonVariant(save_, ButtonVariant::filled);
     connect(save_, &QPushButton::clicked, this, &ShopProfilePage::save);
+    // Enter in a field saves the form, as it saves a dialog.
+    for (LimitedTextField *each : fields_)
+        setEnterAction(each, save_);
     // The form belongs to the body from the start and shows once the fields are filled.
     body_->showContent(buildForm());
     body_->showLoading();

@@ -171,7 +171,7 @@ void SecuritySection::regenerateRecoveryCode()
     // A second code made before the first is shown would silently replace it.
     if (regenerating_)
         return;
-    if (!confirmDialog(this,
+    if (!confirmDialog(this, Yes::actsOnTheWarning,
             QStringLiteral("Tạo mã khôi phục mới? Mã cũ (nếu có) sẽ không dùng được nữa."),
             QStringLiteral("Tạo mã mới")))
         return;

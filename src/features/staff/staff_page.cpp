@@ -214,7 +214,7 @@ void StaffPage::runAction(const StaffUser &user, StaffAction action)
     case StaffAction::active:
         if (!user.isActive)
             change([id](StaffRepository &store) { store.setActive(id, true); });
-        else if (confirmDialog(this, deactivateQuestion(user.displayName)))
+        else if (confirmDialog(this, Yes::actsOnTheWarning, deactivateQuestion(user.displayName)))
             change([id](StaffRepository &store) { store.setActive(id, false); });
         return;
     }

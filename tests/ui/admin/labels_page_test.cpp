@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -183,3 +184,19 @@ TEST_F(LabelsPageTest, ARefusalShowsItsMessageAndKeepsTheFields)
 }
 
 } // namespace
+
+// Enter in a word saves them all, as Enter saves a dialog.
+TEST_F(LabelsPageTest, EnterInAWordSaves)
+{
+    auto page = open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QLineEdit *edit = page->field(LabelKey::product)->edit();
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Hang"));
+    QTest::keyClick(page->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return storedLabels().product() == QStringLiteral("Hang"); }))
+        << "Enter in the word did not save";
+    ASSERT_TRUE(waitFor([&] { return !page->isSaving(); }));
+}

@@ -1,3 +1,4 @@
+#include "data/db/app_database.h"
 #include "features/menu/menu_dialogs.h"
 #include "features/menu/menu_page.h"
 #include "features/settings/limited_text_field.h"
@@ -252,4 +253,88 @@ TEST_F(MenuPageTest, TablesAddDuplicateRemoveAndBringBack)
     answerPrompt(u"Sân vườn"_s);
     clickRowButton(tab->list(), 0, 0);
     EXPECT_TRUE(waitFor([&] { return titles(tab->model()) == QStringList {u"Sân vườn"_s}; }));
+}
+
+namespace {
+
+// Answers the next question with Enter, as it opens, and keeps its text.
+void answerWithEnter(QString *asked)
+{
+    whenModalOpens([asked](QDialog *dialog) {
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); });
+        if (const auto *label = dialog->findChild<QLabel *>())
+            *asked = label->text();
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    });
+}
+
+} // namespace
+
+// Every question of the menu whose yes removes something, answered with Enter: nothing goes.
+TEST_F(MenuPageTest, EnterOnADeleteQuestionKeepsTheRow)
+{
+    const qint64 coffee = addCategory(u"Cà phê"_s);
+    addProduct(coffee, u"Trà gừng"_s, 25000);
+    {
+        auto store = menu();
+        onWorker([store] { return store->addTable(u"Bàn 1"_s); });
+    }
+    MenuPage page(services(), router);
+    show(page);
+    ASSERT_TRUE(waitFor([&] { return loaded(page) && page.menuTab()->productList(); }));
+    MenuTab *categories = page.menuTab();
+    ProductList *products = categories->productList();
+    ASSERT_TRUE(waitFor([&] { return products->model()->rowCount() == 1; }));
+
+    QString asked;
+    answerWithEnter(&asked);
+    clickRowButton(products->list(), 0, 3);
+    EXPECT_EQ(asked, u"Xóa món \"Trà gừng\"?"_s);
+
+    answerWithEnter(&asked);
+    categories->list()->setFocus();
+    categories->list()->setCurrentIndex(categories->model()->index(0, 0));
+    QTest::keyClick(categories->list(), Qt::Key_Delete);
+    EXPECT_TRUE(asked.startsWith(u"Xóa nhóm \"Cà phê\""_s)) << asked.toStdString();
+
+    page.tabs()->setCurrentIndex(1);
+    TablesTab *tables = page.tablesTab();
+    ASSERT_TRUE(waitFor([&] { return tables->model()->rowCount() == 1; }));
+    answerWithEnter(&asked);
+    clickRowButton(tables->list(), 0, 1);
+    EXPECT_EQ(asked, u"Xóa \"Bàn 1\"?"_s);
+
+    // Whatever the answers posted has run once the worker answers this.
+    AppDatabase &db = *services().database();
+    const QList<int> active = onWorker([&db] {
+        const auto &c = db.categories();
+        const auto &p = db.products();
+        const auto &t = db.diningTables();
+        return QList<int> {int(c.select().where(c.isActive.equals(true)).get().size()),
+            int(p.select().where(p.isActive.equals(true)).get().size()),
+            int(t.select().where(t.isActive.equals(true)).get().size())};
+    });
+    EXPECT_EQ(active, (QList<int> {1, 1, 1})) << "categories, products, tables still active";
+}
+
+// A refusal answers what was in the field when it was checked: once the person changes the
+// field it goes, and the next Enter checks again.
+TEST_F(MenuPageTest, ARefusalGoesOnceItsFieldChanges)
+{
+    LabelSet labels = LabelSet::cafe();
+    QWidget parent;
+    ProductDialog dialog(&parent, std::nullopt, labels);
+    dialog.nameField()->setText(u"Bạc xỉu"_s);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QLineEdit *price = dialog.priceField()->lineEdit();
+    price->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(dialog.errorLabel()->isVisible());
+    EXPECT_EQ(dialog.errorLabel()->text(), u"Nhập giá hợp lệ"_s);
+    QTest::keyClicks(price, u"25"_s);
+    EXPECT_FALSE(dialog.errorLabel()->isVisible()) << "the refusal stayed after the price changed";
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }

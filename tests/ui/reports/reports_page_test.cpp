@@ -11,6 +11,7 @@
 #include "features/reports/revenue_chart.h"
 #include "support/file_size_limit.h"
 #include "support/wait_for.h"
+#include "keyboard_support.h"
 #include "ui/async_body.h"
 #include "ui/file_dialogs.h"
 #include "ui/range_bar.h"
@@ -24,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -294,6 +297,54 @@ TEST_F(ReportsPageTest, showsTheLastSevenDaysWithCardsAndChart)
     // Other tabs hold their group's tables.
     page->tabBar()->setCurrentIndex(3);
     EXPECT_FALSE(page->tablesOf(3).isEmpty());
+}
+
+// By keyboard alone at a till's size: Page Down, End and Home scroll the tab from its tab bar,
+// Tab reaches every table, and the keys bring a table's last row into sight on the page.
+TEST_F(ReportsPageTest, theKeysScrollThePageAndBringATablesLastRowIntoSight)
+{
+    for (int day = 0; day < 7; ++day)
+        addOrder(today().addDays(-day), OrderStatus::paid, 10'000 + day * 1'000);
+    const auto page = openPage();
+    page->resize(1024, 600);
+    settleLayout(*page);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QTableView *last = nullptr;
+    for (ReportTableView *table : page->tablesOf(0)) {
+        if (table->tableView() && table->tableView()->model()->rowCount() > 0)
+            last = table->tableView();
+    }
+    ASSERT_NE(last, nullptr);
+    QScrollArea *tab = nullptr;
+    for (QWidget *w = last->parentWidget(); w && !tab; w = w->parentWidget())
+        tab = qobject_cast<QScrollArea *>(w);
+    ASSERT_NE(tab, nullptr);
+    QScrollBar *bar = tab->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the tab fits the window: nothing to scroll";
+
+    page->tabBar()->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), 0) << "Page Down on the tab bar scrolled nothing";
+    pressKey(Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    pressKey(Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+
+    const auto onATable = [&] {
+        auto *view = qobject_cast<QTableView *>(QApplication::focusWidget());
+        return view && tab->widget()->isAncestorOf(view) && view->model()->rowCount() > 0;
+    };
+    for (int step = 0; step < 120 && !onATable(); ++step)
+        pressKey(Qt::Key_Tab);
+    ASSERT_TRUE(onATable()) << "Tab never reached a table";
+    last = static_cast<QTableView *>(QApplication::focusWidget());
+    pressKey(Qt::Key_End, Qt::ControlModifier);
+    const QModelIndex lastRow = last->model()->index(last->model()->rowCount() - 1, 0);
+    const QRect row = last->visualRect(lastRow);
+    const QPoint centre = last->viewport()->mapTo(tab->viewport(), row.center());
+    EXPECT_TRUE(last->viewport()->rect().contains(row.center()));
+    EXPECT_TRUE(tab->viewport()->rect().contains(centre)) << "the last row is out of sight";
 }
 
 TEST_F(ReportsPageTest, aRangeWithoutPaidOrdersKeepsTheCards)

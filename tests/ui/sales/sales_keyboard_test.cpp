@@ -12,6 +12,8 @@
 #include "ui/page_scaffold.h"
 #include "data/repositories/order_repository.h"
 #include "features/sales/cart_pane.h"
+#include "features/sales/payment_dialog.h"
+#include "ui/money_field.h"
 #include "features/sales/sales_page.h"
 #include "keyboard_support.h"
 #include "shell/shell_fixture.h"
@@ -303,6 +305,68 @@ TEST_F(SalesKeyboardTest, ThePaymentDialogOpensOnTheCashFieldAndItsCheckedChipSh
     });
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return checked && !QApplication::activeModalWidget(); }));
+}
+
+// Enter held a little long on "Thanh toán": the press opens the payment, and the key's repeats,
+// which then reach the dialog's empty cash field, record nothing; the dialog waits for the
+// method and the cash.
+TEST_F(SalesKeyboardTest, AHeldEnterOnThanhToanOpensThePaymentAndRecordsNothing)
+{
+    SalesPage &page = openSales();
+    tabChain(page, QStringLiteral("Thanh toán"));
+    bool open = false;
+    QString cash = QStringLiteral("(no dialog)");
+    holdKey(Qt::Key_Return, 10, [&] {
+        auto *dialog = qobject_cast<PaymentDialog *>(QApplication::activeModalWidget());
+        open = dialog != nullptr;
+        if (!dialog)
+            return;
+        cash = dialog->cashField()->lineEdit()->text();
+        dialog->reject();
+    });
+    EXPECT_TRUE(open) << "the payment dialog did not stay open";
+    EXPECT_EQ(cash, QString());
+    AppDatabase &db = *shell.services().database();
+    const QList<CafeOrder> paid = shell.onWorker([&db] {
+        const auto &o = db.orders();
+        return o.select().where(o.status.equals(OrderStatus::paid)).get();
+    });
+    EXPECT_TRUE(paid.isEmpty()) << "a held Enter recorded a payment";
+}
+
+// Enter held on a product card adds one unit, as one press does.
+TEST_F(SalesKeyboardTest, AHeldEnterOnAProductCardAddsOneUnit)
+{
+    SalesPage &page = openSales();
+    const QList<Product> &products = page.productModel()->rows();
+    ASSERT_FALSE(products.isEmpty());
+    // A product the menu sells without asking for an option.
+    int card = -1;
+    for (int row = 0; row < products.size() && card < 0; ++row) {
+        if (products[row].id == page.cart()->model()->rows().value(0).productId)
+            card = row;
+    }
+    ASSERT_GE(card, 0);
+    const qint64 before = quantityOfLine(page, 0);
+    page.productGrid()->setCurrentIndex(page.productModel()->index(card, 0));
+    page.productGrid()->setFocus(Qt::TabFocusReason);
+    bool asked = false;
+    holdKey(Qt::Key_Return, 10, [&] {
+        // A product that asks for an option is not the one this is about.
+        if (QWidget *picker = QApplication::activeModalWidget()) {
+            asked = true;
+            picker->close();
+        }
+    });
+    ASSERT_FALSE(asked) << "the product asked for an option";
+    ASSERT_TRUE(waitFor([&] { return quantityOfLine(page, 0) > before; }));
+    // Every add the key posted has run by the time the worker answers this one.
+    shell.onWorker([] { return 0; });
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] {
+        return page.cart()->model()->rows().size() == 2 && quantityOfLine(page, 0) >= before + 1;
+    }));
+    EXPECT_EQ(quantityOfLine(page, 0), before + 1);
 }
 
 // Where the focus stands once the control that held it went away: on a control of the screen's

@@ -348,7 +348,7 @@ TEST_P(SalesWindowTest, ChipsStandWholeAndEveryCardIsReachable)
     expectEveryCardReachable(again, "opened again");
 }
 
-TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays)
+TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeClosesThePicker)
 {
     SalesPage &page = openSales();
     QListView *grid = page.productGrid();
@@ -369,11 +369,6 @@ TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays
                 return page.productModel()->index(row, 0);
         return QModelIndex();
     };
-
-    // Escape on the screen itself keeps the cashier there.
-    press(window.get(), Qt::Key_Escape);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(window->router().location(), paths::sales);
 
     // "Cà phê sữa" asks for its option; Escape closes the picker and adds nothing.
     const QModelIndex milk = cardOf(QStringLiteral("Cà phê sữa"));
@@ -508,11 +503,6 @@ TEST_P(SalesWindowTest, OneSaleByMouseKeepsTheGridStillAndEscapeOnTheScreenStays
     EXPECT_EQ(paid.first().totalVnd, 45000);
     picture(QStringLiteral("paid"));
     expectColumnsKept("after the payment");
-
-    // Escape again, the cart empty: still the sales screen.
-    press(window.get(), Qt::Key_Escape);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(window->router().location(), paths::sales);
 
     // A resize there and back gives the same columns.
     window->resize(GetParam() + QSize(37, 23));

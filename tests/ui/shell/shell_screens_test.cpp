@@ -188,8 +188,8 @@ TEST(KorvaneApp, EscapeLeavesEveryPushedScreenWithTheFocusInside)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    for (const QString &path : {paths::history, paths::shift, paths::printer, paths::receipt,
-             paths::menu, paths::about}) {
+    for (const QString &path : {paths::sales, paths::history, paths::shift, paths::printer,
+             paths::receipt, paths::menu, paths::reports, paths::about}) {
         SCOPED_TRACE(path.toStdString());
         window.router().push(path);
         ASSERT_EQ(window.router().location(), path);

@@ -223,8 +223,8 @@ TEST_F(SmallScreenFit, EveryDialogOfTheWayInAndOfTheStaff)
 
     checkModal(QStringLiteral("disclaimer"), [&] { showDisclaimerDialog(&screen); });
     checkModal(QStringLiteral("confirm"), [&] {
-        confirmDialog(&screen, QStringLiteral("Tạo mã khôi phục mới? Mã cũ (nếu có) sẽ không "
-                                              "dùng được nữa."));
+        confirmDialog(&screen, Yes::actsOnTheWarning,
+            QStringLiteral("Tạo mã khôi phục mới? Mã cũ (nếu có) sẽ không dùng được nữa."));
     });
     checkModal(QStringLiteral("prompt"), [&] {
         promptText(&screen, QStringLiteral("Tên nhân viên"), QStringLiteral("Đổi tên"));
