@@ -345,7 +345,7 @@ TEST_F(MenuImportFlowTest, PricesForAUnitAreNamedInThePreviewAndLoadAsWritten)
         previewTexts = preview->texts();
         for (int i = 0; i < preview->warningsList()->count(); ++i)
             listed << preview->warningsList()->item(i)->text();
-        QTest::keyClick(dialog, Qt::Key_Return);
+        findButton(dialog, u"Nạp"_s)->click();
     });
     page.importButton()->click();
     ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 3"_s); }));
