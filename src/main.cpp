@@ -55,6 +55,8 @@ int main(int argc, char *argv[])
     } catch (const std::exception &) {
         deviceStore = DeviceStore::memory();
     }
+    // The dialogs open where the person last chose a file, this run and the next.
+    setFileDialogs(FileDialogs::system(deviceStore));
     AppServices services({AppDatabase::defaultFolder(), deviceStore, systemClock, &platform, {}});
 
     KorvaneApp window(services);

@@ -11,4 +11,6 @@ list(APPEND KORVANE_DOMAIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/stock_texts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/natural_order.h
   ${CMAKE_CURRENT_LIST_DIR}/natural_order.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/quantity_reading.h
+  ${CMAKE_CURRENT_LIST_DIR}/quantity_reading.cpp
 )

@@ -1,5 +1,6 @@
 #include "domain/money.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <QHashFunctions>
@@ -57,69 +58,157 @@ bool isSeparator(QChar c)
     return c == u'.' || c == u',';
 }
 
-bool isThousands(QChar c)
+bool isDigit(QChar c)
 {
-    return c == u'k' || c == u'K';
+    return c >= u'0' && c <= u'9';
+}
+
+// A space inside or after a written number: the plain one, the no-break one and the narrow one.
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'\t';
+}
+
+qsizetype skipBlanks(QStringView text, qsizetype at)
+{
+    while (at < text.size() && isBlank(text.at(at)))
+        ++at;
+    return at;
+}
+
+// Whether nothing of a word follows `at`: the end, a blank, a slash, a bracket or a dot.
+bool wordEndsAt(QStringView text, qsizetype at)
+{
+    return at >= text.size() || !text.at(at).isLetterOrNumber();
+}
+
+// The length of the currency sign written at `at` ("₫", "đ", "d", "VND", "vnđ", "đồng"), 0
+// when there is none. A word that only begins like one ("dĩa", "dong" of "dongle") is none.
+qsizetype currencyAt(QStringView text, qsizetype at)
+{
+    static const QStringView signs[] = {u"đồng", u"dong", u"vnđ", u"vnd", u"₫", u"đ", u"d"};
+    const QStringView rest = text.mid(at);
+    for (QStringView sign : signs) {
+        if (rest.startsWith(sign, Qt::CaseInsensitive) && wordEndsAt(text, at + sign.size()))
+            return sign.size();
+    }
+    return 0;
+}
+
+// Whether a "k" at `at` stands for a thousand: it ends the number, so after it (and blanks)
+// comes the end, a currency sign, or the unit after a slash or in brackets. "kg" is a unit.
+bool thousandsAt(QStringView text, qsizetype at)
+{
+    if (at >= text.size() || (text.at(at) != u'k' && text.at(at) != u'K'))
+        return false;
+    if (!wordEndsAt(text, at + 1))
+        return currencyAt(text, at + 1) > 0;
+    const qsizetype next = skipBlanks(text, at + 1);
+    return next >= text.size() || text.at(next) == u'/' || text.at(next) == u'('
+        || currencyAt(text, next) > 0;
+}
+
+// The unit written after an amount: after a slash ("/kg", "/ 1 kg", "/bình 12kg") or in
+// brackets ("(1kg)"). None (unclear) for anything else after the number: a word, another
+// number, a sign, a second amount.
+std::optional<QString> unitAfter(QStringView tail)
+{
+    const QString text = tail.trimmed().toString();
+    if (text.isEmpty())
+        return QString();
+    QString unit;
+    if (text.startsWith(u'/')) {
+        unit = text.mid(1).trimmed();
+    } else if (text.startsWith(u'(') && text.endsWith(u')') && text.count(u'(') == 1
+        && text.count(u')') == 1) {
+        unit = text.mid(1, text.size() - 2).trimmed();
+    }
+    if (unit.isEmpty())
+        return std::nullopt;
+    return unit;
+}
+
+AmountDigits unclearReading()
+{
+    return {{}, true, {}};
 }
 
 } // namespace
 
 AmountDigits amountDigits(QStringView text)
 {
-    // The digit runs between separators, and whether a "k" ended the number.
+    // Before the number: words and signs ("Giá", "-", "₫") are dropped; a dot or comma there
+    // (".5") is unclear. A text without any digit has no reading at all.
+    qsizetype at = 0;
+    while (at < text.size() && !isDigit(text.at(at))) {
+        if (isSeparator(text.at(at))) {
+            const bool digitLater = std::any_of(text.begin() + at, text.end(), isDigit);
+            return digitLater ? unclearReading() : AmountDigits {};
+        }
+        ++at;
+    }
+    if (at == text.size())
+        return {};
+
+    // The number: digit runs between separators; blanks between digits join them ("1 250 000").
     QStringList runs;
     bool separatorOpen = false;
-    bool thousands = false;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9') {
-            if (thousands)
-                return {{}, true};
-            if (runs.isEmpty() || separatorOpen)
+    runs.append(QString());
+    qsizetype end = at;
+    while (at < text.size()) {
+        const QChar c = text.at(at);
+        if (isDigit(c)) {
+            if (separatorOpen)
                 runs.append(QString());
             runs.last() += c;
             separatorOpen = false;
+            end = ++at;
         } else if (isSeparator(c)) {
-            if (separatorOpen || thousands)
-                return {{}, true};
-            if (!runs.isEmpty())
-                separatorOpen = true;
-            else
-                return {{}, true};
-        } else if (isThousands(c) && !runs.isEmpty()) {
-            if (thousands || separatorOpen)
-                return {{}, true};
-            thousands = true;
+            if (separatorOpen)
+                return unclearReading();
+            separatorOpen = true;
+            ++at;
+        } else if (isBlank(c)) {
+            const qsizetype next = skipBlanks(text, at);
+            if (next >= text.size() || !isDigit(text.at(next)) || separatorOpen)
+                break;
+            at = next;
+        } else {
+            break;
         }
     }
     if (separatorOpen)
-        return {{}, true};
-    if (runs.isEmpty())
-        return {};
+        return unclearReading();
+
+    // After it: a "k" for a thousand, a currency sign, then the unit the amount is for.
+    at = skipBlanks(text, end);
+    const bool thousands = thousandsAt(text, at);
+    if (thousands)
+        at = skipBlanks(text, at + 1);
+    if (const qsizetype sign = currencyAt(text, at))
+        at = skipBlanks(text, at + sign);
+    const std::optional<QString> unit = unitAfter(text.mid(at));
+    if (!unit)
+        return unclearReading();
 
     QString fraction;
     if (thousands && runs.size() > 1 && runs.last().size() <= 2)
         fraction = runs.takeLast();
     if (runs.size() > 1 && runs.first().size() > 3)
-        return {{}, true};
+        return unclearReading();
     for (qsizetype i = 1; i < runs.size(); ++i)
         if (runs.at(i).size() != 3)
-            return {{}, true};
+            return unclearReading();
     QString digits = runs.join(QString());
     if (thousands)
         digits += (fraction + QStringLiteral("000")).left(3);
-    return {digits, false};
+    return {digits, false, *unit};
 }
 
 QString unclearAmountMessage()
 {
     return QStringLiteral("Số tiền này đọc được nhiều cách, hãy viết đủ các chữ số (8.500) "
                           "hoặc dùng k với tối đa hai chữ số lẻ (8,5k).");
-}
-
-QString unclearQuantityMessage()
-{
-    return QStringLiteral("Số lượng này đọc được nhiều cách, hãy viết đủ các chữ số (1.500) "
-                          "hoặc dùng k với tối đa hai chữ số lẻ (1,5k).");
 }
 
 QString money(qint64 dong)

@@ -58,24 +58,32 @@ qint64 checkedMul(qint64 a, qint64 b);
 qint64 checkedNegate(qint64 a);
 
 // How a person's writing of an amount was read: the digits it stands for, or `unclear` when
-// it could be read as more than one amount.
+// it could be read as more than one amount, and the unit the amount is for when one was
+// written after it ("kg" of "28.000đ/kg").
 struct AmountDigits
 {
     QString digits; // empty when unclear or when no digit was written
     bool unclear = false;
+    QString unit; // empty when no unit follows the amount
 };
 
-// The one reading of every amount field and of the menu workbook's price texts. ASCII digits
-// count; spaces, "₫", a minus sign and other characters are dropped. A dot or comma followed
-// by three digits groups thousands ("1.250.000", "25,000"). A "k" or "K" at the end multiplies
-// by a thousand, and there a dot or comma followed by one or two digits is a decimal point:
-// "8,5k" is 8500, "2,25k" is 2250, "1.500k" is 1500000. Anything else with a dot or comma
-// ("8,5", "25.000,00", "1.5.0") and digits after a "k" are unclear, never another amount.
+// The one reading of every amount field and of the menu workbook's price texts. Words and
+// signs before the number are dropped; a text without a digit has no reading (neither digits
+// nor unclear). The number is ASCII digits, where a dot or comma followed by three digits
+// groups thousands ("1.250.000", "25,000") and blanks between digits join them. After it may
+// come a "k" or "K" for a thousand, only where it ends the number (before an optional
+// currency sign): there a dot or comma followed by one or two digits is a decimal point, so
+// "8,5k" is 8500, "2,25k" is 2250, "1.500k" is 1500000 and "25kđ" is 25000. Then an optional
+// currency sign ("₫", "đ", "VND", "đồng"), then the unit the price is for, after a slash or in
+// brackets ("28.000đ/kg", "8.000 đ / 1 kg", "45.000đ (1kg)", "25k/kg" are
+// 28000, 8000, 45000, 25000 with their units); a unit is never part of the amount and the
+// "k" of "kg" is no thousand. Anything else with a dot or comma ("8,5", "25.000,00",
+// "1.5.0") and anything else after the number (a word, digits after a "k", a second amount)
+// is unclear, never another amount.
 AmountDigits amountDigits(QStringView text);
 
-// The sentence shown when a written amount is unclear, and its twin for a quantity.
+// The sentence shown when a written amount is unclear.
 QString unclearAmountMessage();
-QString unclearQuantityMessage();
 
 // The same text as Money(dong).format().
 QString money(qint64 dong);

@@ -1,5 +1,6 @@
 #include "ui/file_dialogs.h"
 
+#include "data/device/device_store.h"
 #include "ui/modal_windows.h"
 
 #include <QFileDialog>
@@ -10,30 +11,52 @@ namespace {
 
 // The folder the person last chose a file or a folder in, where the next dialog opens: saving
 // the month's reports one after another should not mean walking to that folder each time.
-QString &lastFolder()
+// Kept with this machine's own settings when there are any, so the next start opens there too.
+class LastFolder
 {
-    static QString folder;
-    return folder;
-}
+public:
+    explicit LastFolder(std::shared_ptr<DeviceStore> machine)
+        : machine_(std::move(machine))
+    { }
 
-void openInLastFolder(QFileDialog &dialog)
+    QString get() const
+    {
+        return machine_ ? machine_->get(DeviceKeys::lastFileFolder).value_or(QString()) : memory_;
+    }
+
+    void set(const QString &folder)
+    {
+        if (machine_ && get() != folder)
+            machine_->set(DeviceKeys::lastFileFolder, folder);
+        else if (!machine_)
+            memory_ = folder;
+    }
+
+private:
+    std::shared_ptr<DeviceStore> machine_;
+    QString memory_;
+};
+using Folder = std::shared_ptr<LastFolder>;
+
+void openInLastFolder(QFileDialog &dialog, const LastFolder &last)
 {
-    if (!lastFolder().isEmpty() && QFileInfo(lastFolder()).isDir())
-        dialog.setDirectory(lastFolder());
+    const QString folder = last.get();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        dialog.setDirectory(folder);
 }
 
 // The dialog's answer, its folder remembered for the next dialog.
-std::optional<QString> chosenIn(QFileDialog &dialog, bool isFolder)
+std::optional<QString> chosenIn(QFileDialog &dialog, bool isFolder, LastFolder &last)
 {
     if (dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = dialog.selectedFiles().first();
-    lastFolder() = isFolder ? chosen : QFileInfo(chosen).absolutePath();
+    last.set(isFolder ? chosen : QFileInfo(chosen).absolutePath());
     return chosen;
 }
 
 std::optional<QString> pickSavePathWithDialog(QWidget *parent, const QStringList &extensions,
-    const QString &suggestedName, const QString &typeLabel)
+    const QString &suggestedName, const QString &typeLabel, LastFolder &last)
 {
     ScopedDialog<QFileDialog> dialog(parent);
     dialog->setObjectName(QStringLiteral("saveFileDialog"));
@@ -42,48 +65,49 @@ std::optional<QString> pickSavePathWithDialog(QWidget *parent, const QStringList
     dialog->setNameFilter(fileTypeFilter(typeLabel, extensions));
     if (!extensions.isEmpty())
         dialog->setDefaultSuffix(extensions.first());
-    openInLastFolder(*dialog.get());
+    openInLastFolder(*dialog.get(), last);
     dialog->selectFile(suggestedName);
     if (!dialog.exec())
         return std::nullopt;
-    return chosenIn(*dialog.get(), false);
+    return chosenIn(*dialog.get(), false, last);
 }
 
 std::optional<QString> saveWithDialog(QWidget *parent, const QByteArray &bytes,
-    const QStringList &extensions, const QString &suggestedName, const QString &typeLabel)
+    const QStringList &extensions, const QString &suggestedName, const QString &typeLabel,
+    LastFolder &last)
 {
     const std::optional<QString> path
-        = pickSavePathWithDialog(parent, extensions, suggestedName, typeLabel);
+        = pickSavePathWithDialog(parent, extensions, suggestedName, typeLabel, last);
     if (path)
         writeFileAtomically(*path, bytes);
     return path;
 }
 
 std::optional<QString> pickWithDialog(
-    QWidget *parent, const QStringList &extensions, const QString &typeLabel)
+    QWidget *parent, const QStringList &extensions, const QString &typeLabel, LastFolder &last)
 {
     ScopedDialog<QFileDialog> dialog(parent);
     dialog->setObjectName(QStringLiteral("openFileDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(fileTypeFilter(typeLabel, extensions));
-    openInLastFolder(*dialog.get());
+    openInLastFolder(*dialog.get(), last);
     if (!dialog.exec())
         return std::nullopt;
-    return chosenIn(*dialog.get(), false);
+    return chosenIn(*dialog.get(), false, last);
 }
 
-std::optional<QString> pickDirectoryWithDialog(QWidget *parent)
+std::optional<QString> pickDirectoryWithDialog(QWidget *parent, LastFolder &last)
 {
     ScopedDialog<QFileDialog> dialog(parent);
     dialog->setObjectName(QStringLiteral("directoryDialog"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Chọn thư mục này"));
-    openInLastFolder(*dialog.get());
+    openInLastFolder(*dialog.get(), last);
     if (!dialog.exec())
         return std::nullopt;
-    return chosenIn(*dialog.get(), true);
+    return chosenIn(*dialog.get(), true, last);
 }
 
 FileDialogs &current()
@@ -94,9 +118,21 @@ FileDialogs &current()
 
 } // namespace
 
-FileDialogs FileDialogs::system()
+FileDialogs FileDialogs::system(std::shared_ptr<DeviceStore> machine)
 {
-    return {saveWithDialog, pickSavePathWithDialog, pickWithDialog, pickDirectoryWithDialog};
+    const Folder last = std::make_shared<LastFolder>(std::move(machine));
+    return {[last](QWidget *parent, const QByteArray &bytes, const QStringList &extensions,
+                const QString &suggestedName, const QString &typeLabel) {
+                return saveWithDialog(parent, bytes, extensions, suggestedName, typeLabel, *last);
+            },
+        [last](QWidget *parent, const QStringList &extensions, const QString &suggestedName,
+            const QString &typeLabel) {
+            return pickSavePathWithDialog(parent, extensions, suggestedName, typeLabel, *last);
+        },
+        [last](QWidget *parent, const QStringList &extensions, const QString &typeLabel) {
+            return pickWithDialog(parent, extensions, typeLabel, *last);
+        },
+        [last](QWidget *parent) { return pickDirectoryWithDialog(parent, *last); }};
 }
 
 const FileDialogs &fileDialogs()

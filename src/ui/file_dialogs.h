@@ -7,8 +7,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class DeviceStore;
 class QWidget;
 
 // The three file dialogs that screens use to reach the file system, gathered in one place so
@@ -38,8 +40,9 @@ struct FileDialogs
     // Asks for a folder, confirmed with "Chọn thư mục này"; none when cancelled.
     std::function<std::optional<QString>(QWidget *parent)> pickDirectory;
 
-    // The dialogs of the toolkit.
-    static FileDialogs system();
+    // The dialogs of the toolkit. The folder they open in is kept in `machine`, this machine's
+    // own settings, so that it outlasts the run; in memory for this run when there is none.
+    static FileDialogs system(std::shared_ptr<DeviceStore> machine = nullptr);
 };
 
 // The dialogs the screens use; the system's unless replaced.

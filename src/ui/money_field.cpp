@@ -16,14 +16,19 @@ constexpr int kSuffixGap = 12;
 } // namespace
 
 MoneyField::MoneyField(const QString &caption, const QString &suffix, QWidget *parent)
+    : MoneyField(caption, suffix, new ThousandsInputFormatter(false), parent)
+{ }
+
+MoneyField::MoneyField(
+    const QString &caption, const QString &suffix, QValidator *rule, QWidget *parent)
     : QWidget(parent)
     , caption_(new QLabel(caption, this))
     , edit_(new QLineEdit(this))
     , suffix_(new QLabel(suffix, edit_))
-    // A field made with another suffix than "₫" holds a quantity (the unit follows later).
-    , note_(new QLabel(suffix == QStringLiteral("₫") ? unclearAmountMessage() : unclearQuantityMessage(), this))
-    , formatter_(new ThousandsInputFormatter(false, this))
+    , note_(new QLabel(this))
+    , rule_(rule)
 {
+    rule_->setParent(this);
     setTextRole(caption_, TextRole::caption);
     caption_->setBuddy(edit_);
     caption_->setVisible(!caption.isEmpty());
@@ -31,14 +36,15 @@ MoneyField::MoneyField(const QString &caption, const QString &suffix, QWidget *p
     suffix_->setAttribute(Qt::WA_TransparentForMouseEvents);
     suffix_->setVisible(!suffix.isEmpty());
 
-    edit_->setValidator(formatter_);
+    edit_->setValidator(rule_);
     edit_->setInputMethodHints(Qt::ImhDigitsOnly);
     edit_->installEventFilter(this);
     setFocusProxy(edit_);
     connect(edit_, &QLineEdit::textEdited, this, &MoneyField::textEdited);
+    // A sentence shown answers what was typed: it follows the text, and goes once it reads.
     connect(edit_, &QLineEdit::textChanged, note_, [this] {
-        if (!isUnclear())
-            note_->hide();
+        if (!note_->isHidden())
+            explainIfUnclear();
     });
     setTextRole(note_, TextRole::error);
     note_->setObjectName(QStringLiteral("unclearAmountNote"));
@@ -53,16 +59,22 @@ MoneyField::MoneyField(const QString &caption, const QString &suffix, QWidget *p
     layout->addWidget(note_);
 }
 
+QString MoneyField::problem() const
+{
+    return amountDigits(edit_->text()).unclear ? unclearAmountMessage() : QString();
+}
+
 bool MoneyField::isUnclear() const
 {
-    return amountDigits(edit_->text()).unclear;
+    return !problem().isEmpty();
 }
 
 bool MoneyField::explainIfUnclear()
 {
-    const bool unclear = isUnclear();
-    note_->setVisible(unclear);
-    return unclear;
+    const QString sentence = problem();
+    note_->setText(sentence);
+    note_->setVisible(!sentence.isEmpty());
+    return !sentence.isEmpty();
 }
 
 QString MoneyField::text() const
@@ -72,8 +84,11 @@ QString MoneyField::text() const
 
 void MoneyField::setText(const QString &text)
 {
-    const auto formatted = formatter_->format({text, int(text.size())});
-    edit_->setText(formatted ? formatted->text : QString());
+    QString shown = text;
+    int caret = int(shown.size());
+    if (rule_->validate(shown, caret) == QValidator::Invalid)
+        shown.clear();
+    edit_->setText(shown);
 }
 
 void MoneyField::setCaption(const QString &caption)
@@ -103,7 +118,8 @@ QString MoneyField::suffix() const
 
 void MoneyField::setAllowNegative(bool allow)
 {
-    formatter_->setAllowNegative(allow);
+    if (auto *amounts = qobject_cast<ThousandsInputFormatter *>(rule_))
+        amounts->setAllowNegative(allow);
     edit_->setInputMethodHints(allow ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
 }
 

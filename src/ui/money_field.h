@@ -4,7 +4,7 @@
 
 class QLabel;
 class QLineEdit;
-class ThousandsInputFormatter;
+class QValidator;
 
 // The field for a whole amount or quantity: a caption, one line of grouped digits under the
 // `ThousandsInputFormatter` rule and a suffix after the value ("₫" for amounts, the unit for
@@ -36,7 +36,8 @@ public:
     void setFocusOnOpen(bool focus) { focusOnOpen_ = focus; }
 
     QLineEdit *lineEdit() const { return edit_; }
-    // Whether the text could be read as more than one amount.
+    // Whether the text reads as no amount although something was typed (it could be read as
+    // more than one amount).
     bool isUnclear() const;
     // The same, also showing the sentence under the field when it is: for a form's main action,
     // which must refuse such a text rather than read it as another amount.
@@ -49,6 +50,13 @@ signals:
     void textEdited(const QString &text);
 
 protected:
+    // A field under another input rule than the amount's (a quantity's).
+    MoneyField(const QString &caption, const QString &suffix, QValidator *rule, QWidget *parent);
+
+    // The sentence that says why the text reads as no amount; empty when it reads as one or
+    // nothing was typed.
+    virtual QString problem() const;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -59,7 +67,7 @@ private:
     QLineEdit *edit_;
     QLabel *suffix_;
     QLabel *note_;
-    ThousandsInputFormatter *formatter_;
+    QValidator *rule_;
     bool focusOnOpen_ = false;
     bool opened_ = false;
 };

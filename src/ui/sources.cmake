@@ -45,6 +45,8 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/modal_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/money_field.h
   ${CMAKE_CURRENT_LIST_DIR}/money_field.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/quantity_field.h
+  ${CMAKE_CURRENT_LIST_DIR}/quantity_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/new_pin_fields.h
   ${CMAKE_CURRENT_LIST_DIR}/new_pin_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/notice_host.h

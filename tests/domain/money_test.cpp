@@ -116,7 +116,8 @@ TEST(Money, TryParseReadsDigitsAndThousands)
         {QStringLiteral("0"), 0},
         {withNoBreakSpace("1.234.567~₫"), 1234567},
         {QStringLiteral("-500"), 500},
-        {QStringLiteral("12 a 5"), 125},
+        // A word between the digits: no one amount.
+        {QStringLiteral("12 a 5"), std::nullopt},
         {QStringLiteral("999999999999"), 999999999999},
         {QStringLiteral("9999999999999"), std::nullopt},
         {QStringLiteral("0000000000001"), std::nullopt},
@@ -190,6 +191,58 @@ TEST(Money, AmountDigitsReadsSeparatorsOneWayOrCallsThemUnclear)
     }
     EXPECT_EQ(Money::tryParse(u"8,5k"), Money(8500));
     EXPECT_EQ(Money::tryParse(u"8,5"), std::nullopt);
+}
+
+// A price for a unit reads the amount before the unit, the same in every form a shop writes
+// it, and names the unit; a unit's letters never multiply it, and a "k" is a thousand only
+// where it ends the number.
+TEST(Money, AmountDigitsReadsTheAmountBeforeAUnitAndNamesTheUnit)
+{
+    struct Case
+    {
+        const char *text;
+        const char *digits; // nullptr: unclear
+        const char *unit;
+    };
+    const Case cases[] = {
+        {"28.000đ/kg", "28000", "kg"},
+        {"120.000đ/kg", "120000", "kg"},
+        {"15.000/kg", "15000", "kg"},
+        {"25k/kg", "25000", "kg"},
+        {"8.000 đ / 1 kg", "8000", "1 kg"},
+        {"45.000đ (1kg)", "45000", "1kg"},
+        {"380.000đ/bình 12kg", "380000", "bình 12kg"},
+        {"5.000đ/gói", "5000", "gói"},
+        {"8,5k/gói", "8500", "gói"},
+        {"12.000 VND", "12000", ""},
+        {"12.000 vnđ", "12000", ""},
+        {"12.000 đồng", "12000", ""},
+        {"25kđ", "25000", ""},
+        {"25 K VND", "25000", ""},
+        {"8,5k", "8500", ""},
+        {"1.500k", "1500000", ""},
+        {"25.000₫", "25000", ""},
+        // The "k" of "kg" is no thousand, and a bare word after the amount is no unit.
+        {"25kg", nullptr, ""},
+        {"25.000 kg", nullptr, ""},
+        {"25.000 ly", nullptr, ""},
+        {"25.000 - 30.000", nullptr, ""},
+        {"28.000đ 1kg", nullptr, ""},
+        {"25.000/", nullptr, ""},
+        {"25.000 ()", nullptr, ""},
+        {"8,5/kg", nullptr, ""},
+        // No digit at all: no reading, not an unclear one.
+        {".", "", ""},
+        {",", "", ""},
+        {"/kg", "", ""},
+    };
+    for (const Case &c : cases) {
+        const AmountDigits read = amountDigits(QString::fromUtf8(c.text));
+        EXPECT_EQ(read.unclear, c.digits == nullptr) << c.text;
+        EXPECT_EQ(read.digits, QString::fromLatin1(c.digits ? c.digits : "")) << c.text;
+        EXPECT_EQ(read.unit, QString::fromUtf8(c.unit)) << c.text;
+    }
+    EXPECT_EQ(Money::tryParse(u"28.000đ/kg"), Money(28000));
 }
 
 TEST(Money, ShortMoneyForChartAxes)

@@ -15,6 +15,7 @@
 #include "ui/app_dialog.h"
 #include "ui/date_range_picker.h"
 #include "ui/money_field.h"
+#include "ui/quantity_field.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,5 +1,6 @@
 #include "ui/file_dialogs.h"
 
+#include "data/device/device_store.h"
 #include "domain/app_exception.h"
 #include "widget_test_support.h"
 
@@ -162,4 +163,32 @@ TEST_F(FileDialogsTest, EachDialogOpensWhereThePersonLastChose)
     whenModalOpens(note);
     dialogs.pickFile(&screen, {QStringLiteral("xlsx")}, QStringLiteral("Sổ Excel"));
     EXPECT_EQ(openedIn, QDir(other.path()).canonicalPath());
+}
+
+// The folder is this machine's setting: after the program starts again (its settings read
+// anew from the file, the dialogs built anew), the first dialog opens where the last one chose.
+TEST_F(FileDialogsTest, TheLastFolderOutlastsARestart)
+{
+    QTemporaryDir machineFolder;
+    ASSERT_TRUE(machineFolder.isValid());
+    const QString report = path(QStringLiteral("thang_11.xlsx"));
+    {
+        const FileDialogs before = FileDialogs::system(DeviceStore::open(machineFolder.path()));
+        whenModalOpens([&](QDialog *dialog) {
+            qobject_cast<QFileDialog *>(dialog)->selectFile(report);
+            dialog->accept();
+        });
+        ASSERT_EQ(before.saveFile(&screen, "xlsx", {QStringLiteral("xlsx")},
+                      QStringLiteral("goi_y.xlsx"), QStringLiteral("Sổ Excel")),
+            report);
+    }
+
+    const FileDialogs after = FileDialogs::system(DeviceStore::open(machineFolder.path()));
+    QString openedIn;
+    whenModalOpens([&](QDialog *dialog) {
+        openedIn = QDir(qobject_cast<QFileDialog *>(dialog)->directory()).canonicalPath();
+        dialog->reject();
+    });
+    after.pickFile(&screen, {QStringLiteral("xlsx")}, QStringLiteral("Sổ Excel"));
+    EXPECT_EQ(openedIn, QDir(folder.path()).canonicalPath());
 }

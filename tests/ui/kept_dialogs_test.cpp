@@ -26,6 +26,7 @@
 #include "data/repositories/session_controller.h"
 #include "menu/menu_ui_fixture.h"
 #include "ui/money_field.h"
+#include "ui/quantity_field.h"
 #include "ui/screenshot.h"
 
 #include <QComboBox>

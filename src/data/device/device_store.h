@@ -78,6 +78,8 @@ public:
 };
 
 namespace DeviceKeys {
+// The folder the file dialogs last chose a file or a folder in.
+inline const QString lastFileFolder = QStringLiteral("last_file_folder");
 // The keys of a machine's two printers: "print_…" for the cashier printer and "kprint_…"
 // for the kitchen printer.
 inline bool isPrinterKey(const QString &key)

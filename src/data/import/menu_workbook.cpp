@@ -60,28 +60,36 @@ bool hasValue(const XlsxCell &cell)
     return cell.kind != XlsxCellKind::empty && !(cell.kind == XlsxCellKind::text && cell.text.isEmpty());
 }
 
-// The price a cell gives, or none.
-std::optional<qint64> priceOf(const XlsxCell &cell)
+// The price a cell gives, or none, and the unit written after it in a text ("kg" of
+// "28.000đ/kg").
+struct CellPrice
+{
+    std::optional<qint64> price;
+    QString unit;
+};
+
+CellPrice priceOf(const XlsxCell &cell)
 {
     switch (cell.kind) {
     case XlsxCellKind::empty:
-        return std::nullopt;
+        return {};
     case XlsxCellKind::integer:
-        return cell.integer >= 0 ? std::optional<qint64>(cell.integer) : std::nullopt;
+        return {cell.integer >= 0 ? std::optional<qint64>(cell.integer) : std::nullopt, {}};
     case XlsxCellKind::decimal: {
         // Not a number, infinite or past 64 bits is no price, as is a negative one.
         const double rounded = std::round(cell.decimal);
         if (!std::isfinite(rounded) || rounded < 0 || rounded >= 9223372036854775808.0)
-            return std::nullopt;
-        return qint64(rounded);
+            return {};
+        return {qint64(rounded), {}};
     }
     case XlsxCellKind::text:
     case XlsxCellKind::other:
         break;
     }
     // A price written as text reads as it would typed in the program's amount fields.
+    const AmountDigits read = amountDigits(cell.text);
     const std::optional<Money> typed = Money::tryParse(cell.text);
-    return typed ? std::optional<qint64>(typed->amount()) : std::nullopt;
+    return {typed ? std::optional<qint64>(typed->amount()) : std::nullopt, read.unit};
 }
 
 // Whether a price written as text could be read as more than one amount ("8,5", "25.000,00").
@@ -191,7 +199,8 @@ private:
                 + QStringLiteral(", đã bỏ qua."));
             return;
         }
-        const std::optional<qint64> price = priceOf(priceCell);
+        const CellPrice read = priceOf(priceCell);
+        const std::optional<qint64> &price = read.price;
         if (!price && isUnclearText(priceCell)) {
             plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(" (") + name
                 + QStringLiteral("): giá \"") + shortened(priceCell.text.trimmed())
@@ -222,6 +231,14 @@ private:
                 + QStringLiteral(" và ") + QString::number(*price)
                 + QStringLiteral("), giữ giá đầu tiên."));
             return;
+        }
+        if (!read.unit.isEmpty()) {
+            // The amount is the price of one such unit: named, so that a price per kilogram
+            // is seen to be one before it is sold by the piece.
+            plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(" (") + name
+                + QStringLiteral("): giá theo đơn vị: ") + money(*price) + u'/' + read.unit
+                + QStringLiteral(", được nạp là ") + money(*price) + u'.');
+            ++plan_.unitPriceCount;
         }
         if (*price < kLowestUsualPriceVnd) {
             // Loaded as read, but named: a price in thousands written without them ("15", a

@@ -2,10 +2,12 @@
 
 #include "data/reports/report_texts.h"
 #include "domain/date_texts.h"
+#include "domain/natural_order.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -151,6 +153,15 @@ QList<Sold> costedNames(const ReportInput &input)
     return rows;
 }
 
+// Movements in the order of the days they are dated to, and in the order they were entered
+// within a day: a receipt dated back sits among its own day's rows.
+void sortByDate(QList<StockMovement> &moves)
+{
+    std::stable_sort(moves.begin(), moves.end(), [](const StockMovement &a, const StockMovement &b) {
+        return std::tie(a.businessDate, a.createdAt, a.id) < std::tie(b.businessDate, b.createdAt, b.id);
+    });
+}
+
 } // namespace
 
 ReportCell reportUnitCostCell(qint64 milli)
@@ -166,7 +177,7 @@ ReportTable inventoryStock(const ReportInput &input)
 {
     QList<Ingredient> sorted = input.inventory.ingredients;
     std::stable_sort(sorted.begin(), sorted.end(),
-        [](const Ingredient &a, const Ingredient &b) { return a.name < b.name; });
+        [](const Ingredient &a, const Ingredient &b) { return naturalLess(a.name, b.name); });
     ReportTable t;
     t.id = u"inv_stock"_s;
     t.title = u"Tồn kho hiện tại"_s;
@@ -221,8 +232,15 @@ ReportTable inventoryFlow(const ReportInput &input)
         case StockKind::internalUse:
             f.internal += mv.qty;
             break;
-        case StockKind::countAdjust:
         case StockKind::reversal:
+            // A receipt entered in error and its reversal net to nothing in what came in.
+            if (input.inventory.receiptReversalIds.contains(mv.id)) {
+                f.in += mv.qty;
+                break;
+            }
+            f.adjust += mv.qty;
+            break;
+        case StockKind::countAdjust:
             f.adjust += mv.qty;
             break;
         }
@@ -239,7 +257,7 @@ ReportTable inventoryFlow(const ReportInput &input)
             listed.append(&i);
     }
     std::stable_sort(listed.begin(), listed.end(),
-        [](const Ingredient *a, const Ingredient *b) { return a->name < b->name; });
+        [](const Ingredient *a, const Ingredient *b) { return naturalLess(a->name, b->name); });
 
     ReportTable t;
     t.id = u"inv_flow"_s;
@@ -277,8 +295,7 @@ ReportTable inventoryWaste(const ReportInput &input)
         if (mv.kind == StockKind::waste || mv.kind == StockKind::internalUse)
             moves.append(mv);
     }
-    std::stable_sort(moves.begin(), moves.end(),
-        [](const StockMovement &a, const StockMovement &b) { return a.createdAt < b.createdAt; });
+    sortByDate(moves);
     ReportTable t;
     t.id = u"inv_waste"_s;
     t.title = u"Hao hụt: hủy kho và dùng nội bộ"_s;
@@ -404,8 +421,7 @@ ReportTable inventoryReceipts(const ReportInput &input)
         if (mv.kind == StockKind::receive)
             receipts.append(mv);
     }
-    std::stable_sort(receipts.begin(), receipts.end(),
-        [](const StockMovement &a, const StockMovement &b) { return a.createdAt < b.createdAt; });
+    sortByDate(receipts);
     ReportTable t;
     t.id = u"inv_receipts"_s;
     t.title = u"Lịch sử nhập kho"_s;

@@ -207,6 +207,15 @@ InventoryInput loadInventory(AppDatabase &db, const QString &from, const QString
         + enteredByHandCondition() + u" AND reverses_id IS NOT NULL"_s;
     for (const auto &row : db.select(reversed).rows)
         inv.reversedIds.insert(integerAt(row, 0));
+    // The reversals that take back what came in: Nhập counts them against their receipts.
+    static const QString receiptReversals = u"SELECT r.id FROM stock_movements r "
+                                            u"JOIN stock_movements m ON m.id = r.reverses_id "
+                                            u"WHERE r.kind = "_s
+        + QString::number(storedEnumIndex(StockKind::reversal)) + u" AND m.kind IN ("_s
+        + QString::number(storedEnumIndex(StockKind::opening)) + u", "_s
+        + QString::number(storedEnumIndex(StockKind::receive)) + u")"_s;
+    for (const auto &row : db.select(receiptReversals).rows)
+        inv.receiptReversalIds.insert(integerAt(row, 0));
 
     // Summed from the (ingredient, date, quantity, value) index alone: one range of it per
     // ingredient, already in ingredient order, so neither the table nor a sort is touched.

@@ -97,6 +97,7 @@ struct InventoryInput
     QList<SaleFlow> saleFlows; // by ingredient
     QList<SaleCost> saleCosts; // the sales that carry an order and a product
     QSet<qint64> reversedIds; // ids of the movements a person entered that were reversed
+    QSet<qint64> receiptReversalIds; // ids of the reversals of receipts and opening stock
     QHash<qint64, qint64> qtyBefore; // ingredient id → quantity before `from`
     QHash<qint64, qint64> valueBefore; // ingredient id → value before `from`
     QList<CountRow> counts;

@@ -142,7 +142,9 @@ QString formatCell(const ReportCell &value, ColKind kind)
     case ColKind::text:
         return plainNumber(value);
     case ColKind::count:
-        return QString::number(roundedNumber(value));
+        // Grouped as every quantity of the program is shown ("12.000"), so a table reads as
+        // the screens do.
+        return moneyText(roundedNumber(value));
     case ColKind::money:
         return money(roundedNumber(value));
     case ColKind::percent:

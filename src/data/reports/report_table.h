@@ -70,7 +70,8 @@ struct ReportHeader
 
 // The one rule that turns a cell into text, for every screen and file: none gives "", a
 // text stays unchanged whatever the kind; a number is written by the column's kind (plain
-// shortest decimal for text, rounded plain digits for counts, money text for money,
+// shortest decimal for text, rounded digits grouped by "." for counts ("12.000", as the
+// screens show quantities), money text for money,
 // formatPercent, formatMinutes, formatUnitCost). Rounding is half away from zero.
 QString formatCell(const ReportCell &value, ColKind kind);
 

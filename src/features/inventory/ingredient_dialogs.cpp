@@ -7,7 +7,7 @@
 #include "ui/app_icons.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/modal_windows.h"
-#include "ui/money_field.h"
+#include "ui/quantity_field.h"
 #include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
@@ -20,12 +20,6 @@
 namespace {
 
 constexpr int kDialogWidth = 440;
-
-qint64 amountOf(const QString &text)
-{
-    const std::optional<Money> parsed = Money::tryParse(text);
-    return parsed ? parsed->amount() : 0;
-}
 
 } // namespace
 
@@ -44,7 +38,7 @@ IngredientDialog::IngredientDialog(
           80,
           true))
     , unit_(new LimitedTextField(QStringLiteral("Đơn vị dùng nhỏ nhất (g, ml, cái...)"), 12, false))
-    , min_(new MoneyField(QStringLiteral("Ngưỡng tồn tối thiểu (để trống = không đặt)"), QString()))
+    , min_(new QuantityField(QStringLiteral("Ngưỡng tồn tối thiểu (để trống = không đặt)"), QString()))
     , error_(wrappedLabel(QString(), TextRole::error))
     , save_(std::move(save))
     , jobs_(std::move(jobs))
@@ -69,9 +63,9 @@ IngredientDialog::IngredientDialog(
             + QStringLiteral(" tính theo đơn vị này"));
     }
     // The threshold is counted in the unit being typed.
-    min_->setSuffix(unit_->text().trimmed());
+    min_->setUnit(unit_->text().trimmed());
     connect(unit_->edit(), &QLineEdit::textChanged, this,
-        [this](const QString &unit) { min_->setSuffix(unit.trimmed()); });
+        [this](const QString &unit) { min_->setUnit(unit.trimmed()); });
     setInitialFocus(name_->edit());
 
     connect(addButton(QStringLiteral("Hủy"), ButtonVariant::text), &QPushButton::clicked, this,
@@ -82,7 +76,7 @@ IngredientDialog::IngredientDialog(
 
 IngredientInput IngredientDialog::input() const
 {
-    return {amountOf(min_->text()), name_->text(), unit_->text()};
+    return {min_->quantity(), name_->text(), unit_->text()};
 }
 
 void IngredientDialog::submit()
@@ -123,7 +117,7 @@ PacksDialog::PacksDialog(QWidget *parent, const Jobs &jobs, Ingredient ingredien
     , store_(std::move(store))
     , list_(new QVBoxLayout)
     , name_(new LimitedTextField(QStringLiteral("Tên quy cách"), 60, false))
-    , qty_(new MoneyField(QStringLiteral("Quy đổi ra"), ingredient_.unit))
+    , qty_(new QuantityField(QStringLiteral("Quy đổi ra"), ingredient_.unit))
 {
     setObjectName(QStringLiteral("packsDialog"));
     body()->setSpacing(12);
@@ -207,7 +201,7 @@ void PacksDialog::add()
 {
     if (qty_->explainIfUnclear())
         return;
-    const qint64 qty = amountOf(qty_->text());
+    const qint64 qty = qty_->quantity();
     jobs_.db(
         this,
         [store = store_, id = ingredient_.id, name = name_->text(), qty] {

@@ -11,7 +11,7 @@
 
 class InventoryRepository;
 class LimitedTextField;
-class MoneyField;
+class QuantityField;
 class QLabel;
 class QVBoxLayout;
 
@@ -42,7 +42,7 @@ public:
     IngredientInput input() const;
     LimitedTextField *nameField() const { return name_; }
     LimitedTextField *unitField() const { return unit_; }
-    MoneyField *thresholdField() const { return min_; }
+    QuantityField *thresholdField() const { return min_; }
     QLabel *errorLabel() const { return error_; }
 
     void submit();
@@ -50,7 +50,7 @@ public:
 private:
     LimitedTextField *name_;
     LimitedTextField *unit_;
-    MoneyField *min_;
+    QuantityField *min_;
     QLabel *error_;
     Save save_;
     std::optional<Jobs> jobs_;
@@ -70,7 +70,7 @@ public:
         std::shared_ptr<InventoryRepository> store);
 
     LimitedTextField *nameField() const { return name_; }
-    MoneyField *qtyField() const { return qty_; }
+    QuantityField *qtyField() const { return qty_; }
     const QList<IngredientPack> &packs() const { return packs_; }
     // True once the first list of packs arrived.
     bool isLoaded() const { return loaded_; }
@@ -91,7 +91,7 @@ private:
     bool loaded_ = false;
     QVBoxLayout *list_;
     LimitedTextField *name_;
-    MoneyField *qty_;
+    QuantityField *qty_;
 };
 
 void showPacksDialog(QWidget *parent, const Jobs &jobs, const Ingredient &ingredient,

@@ -9,7 +9,7 @@
 #include "domain/stock_texts.h"
 #include "ui/app_icons.h"
 #include "ui/modal_windows.h"
-#include "ui/money_field.h"
+#include "ui/quantity_field.h"
 #include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
@@ -39,7 +39,7 @@ struct RecipeDialog::Row
 {
     QWidget *widget = nullptr;
     QComboBox *choice = nullptr;
-    MoneyField *qty = nullptr;
+    QuantityField *qty = nullptr;
     QToolButton *remove = nullptr;
     std::optional<qint64> ingredientId;
 };
@@ -130,7 +130,7 @@ void RecipeDialog::addRow(std::optional<qint64> ingredientId, qint64 qty)
         row->choice->addItem(ingredient.name, ingredient.id);
     // A stored ingredient that is no longer active shows no choice, and is saved unchanged.
     row->choice->setCurrentIndex(ingredientId ? row->choice->findData(*ingredientId) : -1);
-    row->qty = new MoneyField(QStringLiteral("Định lượng"), QString());
+    row->qty = new QuantityField(QStringLiteral("Định lượng"), QString());
     row->qty->setAllowNegative(optionMode_);
     if (qty != 0)
         row->qty->setText(moneyText(qty));
@@ -152,7 +152,7 @@ void RecipeDialog::addRow(std::optional<qint64> ingredientId, qint64 qty)
         row->ingredientId = row->choice->itemData(index).toLongLong();
         refreshTexts();
     });
-    connect(row->qty, &MoneyField::textEdited, this, [this] {
+    connect(row->qty, &QuantityField::textEdited, this, [this] {
         error_->hide();
         refreshTexts();
     });
@@ -177,7 +177,7 @@ QComboBox *RecipeDialog::ingredientChoice(int row) const
     return rows_.at(row)->choice;
 }
 
-MoneyField *RecipeDialog::qtyField(int row) const
+QuantityField *RecipeDialog::qtyField(int row) const
 {
     return rows_.at(row)->qty;
 }
@@ -187,16 +187,9 @@ QToolButton *RecipeDialog::deleteButton(int row) const
     return rows_.at(row)->remove;
 }
 
-qint64 RecipeDialog::quantityOf(const MoneyField *field)
+qint64 RecipeDialog::quantityOf(const QuantityField *field)
 {
-    QString kept;
-    for (const QChar c : field->text()) {
-        if ((c >= u'0' && c <= u'9') || c == u'-')
-            kept += c;
-    }
-    bool ok = false;
-    const qint64 value = kept.toLongLong(&ok);
-    return ok ? value : 0;
+    return field->quantity();
 }
 
 qint64 RecipeDialog::costVnd() const
@@ -213,7 +206,7 @@ void RecipeDialog::refreshTexts()
 {
     for (Row *row : std::as_const(rows_)) {
         const Ingredient *ingredient = ingredientOf(row->ingredientId);
-        row->qty->setSuffix(ingredient ? ingredient->unit : QString());
+        row->qty->setUnit(ingredient ? ingredient->unit : QString());
     }
     const qint64 cost = costVnd();
     estimate_->setText(QStringLiteral("Giá vốn ước tính: ") + money(cost)
@@ -233,6 +226,11 @@ void RecipeDialog::save()
         error_->setText(message);
         error_->show();
     };
+    bool unclear = false;
+    for (const Row *row : std::as_const(rows_))
+        unclear |= row->qty->explainIfUnclear();
+    if (unclear)
+        return;
     for (const Row *row : std::as_const(rows_)) {
         const qint64 qty = quantityOf(row->qty);
         if (!row->ingredientId && qty == 0)

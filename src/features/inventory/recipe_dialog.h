@@ -10,7 +10,7 @@
 #include <optional>
 
 class AppServices;
-class MoneyField;
+class QuantityField;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -57,7 +57,7 @@ public:
 
     int rowCount() const { return int(rows_.size()); }
     QComboBox *ingredientChoice(int row) const;
-    MoneyField *qtyField(int row) const;
+    QuantityField *qtyField(int row) const;
     QToolButton *deleteButton(int row) const;
     QPushButton *addLineButton() const { return addLine_; }
     QLabel *estimateLabel() const { return estimate_; }
@@ -76,7 +76,7 @@ private:
     struct Row;
 
     // The signed quantity typed: digits and "-" only, 0 when that reads as no number.
-    static qint64 quantityOf(const MoneyField *field);
+    static qint64 quantityOf(const QuantityField *field);
     const Ingredient *ingredientOf(std::optional<qint64> id) const;
     void refreshTexts();
 

@@ -15,7 +15,7 @@
 #include "ui/async_body.h"
 #include "ui/tab_order.h"
 #include "ui/confirm_dialog.h"
-#include "ui/money_field.h"
+#include "ui/quantity_field.h"
 #include "ui/notice_host.h"
 #include "ui/row_list.h"
 #include "ui/style_roles.h"
@@ -39,13 +39,9 @@
 namespace {
 
 
-std::optional<qint64> countOf(const MoneyField *field)
+std::optional<qint64> countOf(const QuantityField *field)
 {
-    const QString text = field->text().trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    const std::optional<Money> parsed = Money::tryParse(text);
-    return parsed ? std::optional(parsed->amount()) : std::nullopt;
+    return field->reading().qty;
 }
 
 QString signedMoney(qint64 value)
@@ -120,7 +116,7 @@ struct StockCountPage::Row
     QWidget *widget = nullptr;
     QLabel *name = nullptr;
     QLabel *stock = nullptr;
-    MoneyField *field = nullptr;
+    QuantityField *field = nullptr;
     QLabel *difference = nullptr;
     Ingredient ingredient;
 };
@@ -231,7 +227,7 @@ StockCountPage::~StockCountPage()
     qDeleteAll(rows_);
 }
 
-MoneyField *StockCountPage::countField(qint64 ingredientId) const
+QuantityField *StockCountPage::countField(qint64 ingredientId) const
 {
     const Row *row = rows_.value(ingredientId);
     return row ? row->field : nullptr;
@@ -261,7 +257,7 @@ StockCountPage::Row &StockCountPage::rowFor(const Ingredient &ingredient)
         texts->addWidget(row->name);
         texts->addWidget(row->stock);
         layout->addLayout(texts, 3);
-        row->field = new MoneyField(QStringLiteral("Đếm thực tế"), QString());
+        row->field = new QuantityField(QStringLiteral("Đếm thực tế"), QString());
         layout->addWidget(row->field, 2);
         row->difference = new QLabel;
         row->difference->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -270,7 +266,7 @@ StockCountPage::Row &StockCountPage::rowFor(const Ingredient &ingredient)
         bold.setBold(true);
         row->difference->setFont(bold);
         layout->addWidget(row->difference, 1);
-        connect(row->field, &MoneyField::textEdited, this, &StockCountPage::refreshEstimate);
+        connect(row->field, &QuantityField::textEdited, this, &StockCountPage::refreshEstimate);
         const qint64 id = ingredient.id;
         connect(row->field->lineEdit(), &QLineEdit::returnPressed, this,
             [this, id] { focusAfterCount(id); });
@@ -279,7 +275,7 @@ StockCountPage::Row &StockCountPage::rowFor(const Ingredient &ingredient)
     row->name->setText(ingredient.name);
     row->stock->setText(
         QStringLiteral("Tồn máy ") + moneyText(ingredient.stockQty) + u' ' + ingredient.unit);
-    row->field->setSuffix(ingredient.unit);
+    row->field->setUnit(ingredient.unit);
     return *row;
 }
 

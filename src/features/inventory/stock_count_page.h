@@ -12,6 +12,7 @@ class AsyncBody;
 class InventoryWatch;
 class LimitedTextField;
 class MoneyField;
+class QuantityField;
 class PageScaffold;
 class QLabel;
 class QPushButton;
@@ -41,7 +42,7 @@ public:
     ~StockCountPage() override;
 
     // The count field of an ingredient, null while its row was never shown.
-    MoneyField *countField(qint64 ingredientId) const;
+    QuantityField *countField(qint64 ingredientId) const;
     // The difference shown beside it: "", "Khớp", "+70 g", "-300 g".
     QLabel *differenceLabel(qint64 ingredientId) const;
     QLabel *estimateLabel() const { return estimate_; }

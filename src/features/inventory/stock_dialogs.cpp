@@ -12,6 +12,7 @@
 #include "features/settings/limited_text_field.h"
 #include "ui/flow_layout.h"
 #include "ui/money_field.h"
+#include "ui/quantity_field.h"
 #include "ui/jobs.h"
 #include "ui/wrapped_label.h"
 
@@ -84,7 +85,7 @@ ReceiveDialog::ReceiveDialog(QWidget *parent, const Jobs &jobs, QList<Ingredient
     , clock_(clock)
     , date_(clock())
     , pack_(new QComboBox)
-    , qty_(new MoneyField(QStringLiteral("Số lượng"), QString()))
+    , qty_(new QuantityField(QStringLiteral("Số lượng"), QString()))
     , preview_(wrappedLabel(QString(), TextRole::bodySmall))
     , value_(new MoneyField(opening ? QStringLiteral("Giá trị tồn đầu (tổng tiền)")
                                     : QStringLiteral("Tổng tiền của phiếu nhập")))
@@ -194,7 +195,7 @@ void ReceiveDialog::showPacks(qint64 ingredientId, QList<IngredientPack> packs)
 qint64 ReceiveDialog::baseQty() const
 {
     const std::optional<IngredientPack> pack = chosenPack();
-    return packBaseQty(amountOf(qty_->text()), pack ? pack->qtyBase : 1);
+    return packBaseQty(qty_->quantity(), pack ? pack->qtyBase : 1);
 }
 
 void ReceiveDialog::refreshTexts()
@@ -203,7 +204,10 @@ void ReceiveDialog::refreshTexts()
     const std::optional<IngredientPack> pack = chosenPack();
     qty_->setCaption(
         pack ? QStringLiteral("Số lượng (") + pack->name + u')' : QStringLiteral("Số lượng"));
-    qty_->setSuffix(pack ? QStringLiteral("x") : unit);
+    if (pack)
+        qty_->setCountingPacks();
+    else
+        qty_->setUnit(unit);
 
     const qint64 base = baseQty();
     if (base < 1) {
@@ -305,7 +309,7 @@ WriteOffDialog::WriteOffDialog(QWidget *parent, const Jobs &jobs, QList<Ingredie
     , stock_(wrappedLabel(QString(), TextRole::bodySmall))
     , waste_(chip(QStringLiteral("Hủy kho"), true))
     , internal_(chip(QStringLiteral("Dùng nội bộ"), true))
-    , qty_(new MoneyField(QStringLiteral("Số lượng"), QString()))
+    , qty_(new QuantityField(QStringLiteral("Số lượng"), QString()))
     , reason_(new LimitedTextField(QStringLiteral("Lý do (bắt buộc)"), 200, false))
     , chips_(new QWidget)
     , error_(wrappedLabel(QString(), TextRole::error))
@@ -334,7 +338,7 @@ WriteOffDialog::WriteOffDialog(QWidget *parent, const Jobs &jobs, QList<Ingredie
     const auto showIngredient = [this](int index) {
         const Ingredient &row = active_.at(index);
         stock_->setText(QStringLiteral("Tồn hiện tại: ") + qtyText(row.stockQty, row.unit));
-        qty_->setSuffix(row.unit);
+        qty_->setUnit(row.unit);
     };
     showIngredient(chosen);
     connect(ingredient_, &QComboBox::activated, this, showIngredient);
@@ -389,7 +393,7 @@ void WriteOffDialog::submit()
 {
     if (qty_->explainIfUnclear())
         return;
-    const qint64 qty = amountOf(qty_->text());
+    const qint64 qty = qty_->quantity();
     if (qty <= 0) {
         error_->setText(QStringLiteral("Hãy nhập số lượng lớn hơn 0."));
         error_->show();

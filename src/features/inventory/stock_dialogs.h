@@ -14,6 +14,7 @@
 class InventoryRepository;
 class LimitedTextField;
 class MoneyField;
+class QuantityField;
 class QComboBox;
 class QLabel;
 
@@ -33,7 +34,7 @@ public:
 
     QComboBox *ingredientChoice() const { return ingredient_; }
     QComboBox *packChoice() const { return pack_; }
-    MoneyField *qtyField() const { return qty_; }
+    QuantityField *qtyField() const { return qty_; }
     MoneyField *valueField() const { return value_; }
     LimitedTextField *supplierField() const { return supplier_; }
     LimitedTextField *noteField() const { return note_; }
@@ -75,7 +76,7 @@ private:
 
     QComboBox *ingredient_;
     QComboBox *pack_;
-    MoneyField *qty_;
+    QuantityField *qty_;
     QLabel *preview_;
     MoneyField *value_;
     LimitedTextField *supplier_ = nullptr;
@@ -98,7 +99,7 @@ public:
     QComboBox *ingredientChoice() const { return ingredient_; }
     QPushButton *wasteChip() const { return waste_; }
     QPushButton *internalChip() const { return internal_; }
-    MoneyField *qtyField() const { return qty_; }
+    QuantityField *qtyField() const { return qty_; }
     LimitedTextField *reasonField() const { return reason_; }
     QLabel *stockLabel() const { return stock_; }
     QLabel *errorLabel() const { return error_; }
@@ -122,7 +123,7 @@ private:
     QLabel *stock_;
     QPushButton *waste_;
     QPushButton *internal_;
-    MoneyField *qty_;
+    QuantityField *qty_;
     LimitedTextField *reason_;
     QWidget *chips_;
     QLabel *error_;

@@ -55,6 +55,12 @@ PreviewDialog::PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const 
                 + QStringLiteral(": hãy kiểm tra cột giá trước khi nạp (xem Lưu ý)."),
             TextRole::error));
     }
+    if (plan.unitPriceCount > 0) {
+        body()->addWidget(wrappedLabel(QString::number(plan.unitPriceCount)
+                + QStringLiteral(" dòng giá theo đơn vị (như /kg): giá được nạp là giá của một "
+                                 "đơn vị đó (xem Lưu ý)."),
+            TextRole::bodyMedium));
+    }
     for (const ImportCategory &category : plan.categories) {
         body()->addWidget(wrappedLabel(QStringLiteral("• ") + category.name + QStringLiteral(": ")
                 + QString::number(category.products.size()) + u' ' + productLc,

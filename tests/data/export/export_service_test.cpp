@@ -4,6 +4,8 @@
 #include "data/export/report_export.h"
 #include "data/export/revenue_book_xlsx.h"
 #include "data/reports/report_repository.h"
+#include "data/reports/report_table.h"
+#include "data/repositories/inventory_repository.h"
 #include "domain/label_set.h"
 #include "export_readers.h"
 #include "support/fake_clock.h"
@@ -377,4 +379,85 @@ TEST_F(ExportServiceTest, preparedStepsAuditOnlyTheFileAsPlaced)
     const auto rows = auditRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.at(0).at(1), u"PDF sales 2025-03-01 → 2025-03-01, tệp báo cáo tháng 3.pdf"_s);
+}
+
+// A grocer's month: a mistyped receipt reversed, a receipt dated back, names with numbers and
+// a quantity in thousands. Screen, workbook and PDF show the same stock figures: the reversed
+// receipt nets to nothing in "Nhập", names sort as the stock screen sorts them (numbers as
+// numbers), receipts stand in date order and quantities are grouped.
+TEST_F(ExportServiceTest, stockReportsAgreeOnAReversedReceiptOrderAndNumbers)
+{
+    const InventoryRepository stock(StoreContext(db.db(), clock.clock(), session.actorFn()));
+    clock.set(at(u"2025-03-16"_s, 10));
+    const qint64 rice27 = stock.addIngredient(u"Gạo số 27"_s, u"kg"_s, 0);
+    const qint64 rice3 = stock.addIngredient(u"Gạo số 3"_s, u"kg"_s, 0);
+    const qint64 rice10 = stock.addIngredient(u"Gạo số 10"_s, u"kg"_s, 0);
+    const qint64 sugar = stock.addIngredient(u"Đường"_s, u"g"_s, 0);
+    stock.receive(rice3, 50, 1'000'000, std::nullopt, {}, std::nullopt, u"Chợ"_s);
+    const qint64 wrong = stock.receive(rice3, 500, 10'000'000, std::nullopt, {}, std::nullopt, {});
+    stock.reverse(wrong, u"Gõ nhầm"_s);
+    stock.receive(rice10, 30, 600'000, std::nullopt, {}, std::nullopt, {});
+    stock.receive(sugar, 12'000, 300'000, std::nullopt, {}, std::nullopt, {});
+    // Entered last, dated back to the 2nd.
+    stock.receive(rice27, 20, 400'000, at(u"2025-03-02"_s, 8), {}, std::nullopt, {});
+    const QString from = u"2025-03-01"_s, to = u"2025-03-16"_s;
+    const QStringList order = {u"Gạo số 3"_s, u"Gạo số 10"_s, u"Gạo số 27"_s, u"Đường"_s};
+
+    // The screen's tables.
+    const ReportGroup group = ReportRepository(StoreContext::internal(db.db(), clock.clock()))
+                                  .groups(from, to)
+                                  .at(4);
+    const auto texts = [](const ReportTable &t, int column) {
+        QStringList out;
+        for (const ReportRow &row : t.rows)
+            out.append(formatCell(row.value(column), t.columns.at(column).kind));
+        return out;
+    };
+    const ReportTable &onHand = group.tables.at(0);
+    const ReportTable &flow = group.tables.at(1);
+    const ReportTable &receipts = group.tables.at(6);
+    EXPECT_EQ(texts(onHand, 0), order);
+    EXPECT_EQ(texts(flow, 0), order);
+    EXPECT_EQ(texts(flow, 3), (QStringList {u"50"_s, u"30"_s, u"20"_s, u"12.000"_s}));
+    EXPECT_EQ(texts(flow, 7), (QStringList {u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
+    EXPECT_EQ(texts(onHand, 2), (QStringList {u"50"_s, u"30"_s, u"20"_s, u"12.000"_s}));
+    EXPECT_EQ(texts(receipts, 0).first(), u"02/03/2025"_s);
+    EXPECT_EQ(texts(receipts, 2).first(), u"Gạo số 27"_s);
+
+    // The workbook: one sheet per table, rows from the sixth.
+    const QJsonArray book = xlsxDump(service().reportGroups(from, to, u"inventory"_s, false).bytes);
+    const QJsonObject onHandSheet = sheetOf(book, 0);
+    const QJsonObject flowSheet = sheetOf(book, 1);
+    const QJsonObject receiptSheet = sheetOf(book, 6);
+    for (int i = 0; i < order.size(); ++i) {
+        const QString row = QString::number(6 + i);
+        EXPECT_EQ(value(onHandSheet, u"A"_s + row).toString(), order.at(i));
+        EXPECT_EQ(value(flowSheet, u"A"_s + row).toString(), order.at(i));
+        EXPECT_EQ(cell(flowSheet, u"D"_s + row).value(u"fmt"_s).toString(), u"#,##0"_s);
+    }
+    EXPECT_EQ(value(flowSheet, u"D6"_s).toDouble(), 50);
+    EXPECT_EQ(value(flowSheet, u"H6"_s).toDouble(), 0);
+    EXPECT_EQ(value(receiptSheet, u"A6"_s).toString(), u"02/03/2025"_s);
+    EXPECT_EQ(value(receiptSheet, u"C6"_s).toString(), u"Gạo số 27"_s);
+
+    // The PDF: the same order, the same figures, grouped.
+    const QString pdf = pdfPages(service().reportGroups(from, to, u"inventory"_s, true).bytes).join(u'\n');
+    const qsizetype flowAt = pdf.indexOf(flow.title);
+    ASSERT_GE(flowAt, 0);
+    qsizetype last = flowAt;
+    for (const QString &name : order) {
+        const qsizetype found = pdf.indexOf(name, flowAt);
+        EXPECT_GT(found, last) << name.toStdString();
+        last = found;
+    }
+    for (const QString &line : pdf.split(u'\n')) {
+        if (line.contains(u"Gạo số 3 "_s)) {
+            EXPECT_FALSE(line.contains(u"550"_s)) << line.toStdString();
+            EXPECT_FALSE(line.contains(u"-500"_s)) << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(pdf.contains(u"12.000"_s));
+    const qsizetype receiptsAt = pdf.indexOf(receipts.title);
+    ASSERT_GE(receiptsAt, 0);
+    EXPECT_LT(pdf.indexOf(u"02/03/2025"_s, receiptsAt), pdf.indexOf(u"16/03/2025"_s, receiptsAt));
 }

@@ -137,6 +137,50 @@ TEST(MenuWorkbookTest, PricesReadAsTheAmountFieldsReadThemAndLowOnesAreNamed)
     EXPECT_EQ(plan.lowPriceCount(), 2);
 }
 
+// A grocery writes what a kilogram or a pack costs: the amount before the unit loads, never
+// a thousand times over, and every such row is named with its unit. A cell with no digit at
+// all is an invalid price, not one read several ways.
+TEST(MenuWorkbookTest, PricesForAUnitLoadTheAmountBeforeItAndAreNamed)
+{
+    struct Case
+    {
+        QString text;
+        qint64 price; // -1: skipped
+        QString warning;
+    };
+    const QString nb = u"\u00A0"_s;
+    const QList<Case> cases = {
+        {u"28.000đ/kg"_s, 28000, u"giá theo đơn vị: 28.000"_s + nb + u"₫/kg, được nạp là 28.000"_s + nb + u"₫."_s},
+        {u"15.000/kg"_s, 15000, u"giá theo đơn vị: 15.000"_s + nb + u"₫/kg, được nạp là 15.000"_s + nb + u"₫."_s},
+        {u"25k/kg"_s, 25000, u"giá theo đơn vị: 25.000"_s + nb + u"₫/kg, được nạp là 25.000"_s + nb + u"₫."_s},
+        {u"8.000 đ / 1 kg"_s, 8000, u"giá theo đơn vị: 8.000"_s + nb + u"₫/1 kg, được nạp là 8.000"_s + nb + u"₫."_s},
+        {u"45.000đ (1kg)"_s, 45000, u"giá theo đơn vị: 45.000"_s + nb + u"₫/1kg, được nạp là 45.000"_s + nb + u"₫."_s},
+        {u"380.000đ/bình 12kg"_s, 380000, u"giá theo đơn vị: 380.000"_s + nb + u"₫/bình 12kg, được nạp là 380.000"_s + nb + u"₫."_s},
+        {u"5.000đ/gói"_s, 5000, u"giá theo đơn vị: 5.000"_s + nb + u"₫/gói, được nạp là 5.000"_s + nb + u"₫."_s},
+        {u"12.000 VND"_s, 12000, {}},
+        {u"8,5k"_s, 8500, {}},
+        {u"1.500k"_s, 1500000, {}},
+        {u"25.000 kg"_s, -1, u"giá \"25.000 kg\" đọc được nhiều cách, đã bỏ qua."_s},
+        {u"."_s, -1, u"giá không hợp lệ, đã bỏ qua."_s},
+    };
+    SheetRows rows = {{u"Nhóm"_s, u"Tên hàng"_s, u"Giá"_s}};
+    for (const Case &c : cases)
+        rows.append({u"Tạp hóa"_s, u"Hàng %1"_s.arg(rows.size() + 1), c.text});
+    const MenuImportPlan plan = parse(rows);
+    QHash<QString, qint64> read;
+    for (const ImportProduct &p : plan.categories.value(0).products)
+        read.insert(p.name, p.variants.first().priceVnd);
+    QStringList expected;
+    for (int i = 0; i < cases.size(); ++i) {
+        const QString name = u"Hàng %1"_s.arg(i + 2);
+        EXPECT_EQ(read.value(name, -1), cases[i].price) << cases[i].text.toStdString();
+        if (!cases[i].warning.isEmpty())
+            expected.append(u"Dòng %1 (%2): "_s.arg(i + 2).arg(name) + cases[i].warning);
+    }
+    EXPECT_EQ(plan.warnings, expected);
+    EXPECT_EQ(plan.unitPriceCount, 7);
+}
+
 TEST(MenuWorkbookTest, CellTextsOfNumbersInNameColumns)
 {
     const MenuImportPlan plan = parse({{u"Nhóm"_s, u"Tên"_s, u"Giá"_s}, {7, 1.5, 10}, {7, 2.0, 10}});

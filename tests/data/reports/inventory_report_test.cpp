@@ -76,13 +76,19 @@ TEST(InventoryReport, FlowColumnsByMovementKindFromTheOpeningBefore)
     // Bột has no movement at all and no opening: not listed; id 99 is no ingredient.
     EXPECT_EQ(column(t, 0), (QStringList {u"Sữa"_s, u"Đường"_s}));
     EXPECT_EQ(rowTexts(t, 0),
-        (QStringList {u"Sữa"_s, u"g"_s, u"1000"_s, u"2005"_s, u"-200"_s, u"-50"_s, u"-20"_s,
-            u"-20"_s, u"2715"_s, money(54'300)}));
+        (QStringList {u"Sữa"_s, u"g"_s, u"1.000"_s, u"2.005"_s, u"-200"_s, u"-50"_s, u"-20"_s,
+            u"-20"_s, u"2.715"_s, money(54'300)}));
     // Movements only before the range: opening equals closing.
     EXPECT_EQ(rowTexts(t, 1),
         (QStringList {u"Đường"_s, u"g"_s, u"500"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s,
             u"500"_s, money(4'000)}));
     EXPECT_EQ(totalTexts(t).last(), money(58'300));
+
+    // The reversal of a receipt takes back what came in: it counts in "Nhập", not among the
+    // adjustments, so the receipt and its reversal net to nothing there.
+    in.inventory.receiptReversalIds = {7};
+    EXPECT_EQ(rowTexts(inventoryFlow(in), 0).mid(3, 6),
+        (QStringList {u"2.015"_s, u"-200"_s, u"-50"_s, u"-20"_s, u"-30"_s, u"2.715"_s}));
 }
 
 TEST(InventoryReport, WasteCountsAndReceiptsWithTheirTotals)

@@ -33,10 +33,11 @@ const QList<CellCase> &cellCases()
         {qint64(1234567), ColKind::text, u"1234567"_s},
         {2.5, ColKind::text, u"2.5"_s},
         {3.0, ColKind::text, u"3.0"_s},
-        // Counts round halves away from zero and never group.
-        {1234.5, ColKind::count, u"1235"_s},
+        // Counts round halves away from zero and group thousands as the screens do.
+        {1234.5, ColKind::count, u"1.235"_s},
         {-2.5, ColKind::count, u"-3"_s},
-        {qint64(1234567), ColKind::count, u"1234567"_s},
+        {qint64(1234567), ColKind::count, u"1.234.567"_s},
+        {qint64(-12000), ColKind::count, u"-12.000"_s},
         {0.4, ColKind::count, u"0"_s},
         // Money goes through the one money format.
         {1234.4, ColKind::money, Money(1234).format()},
@@ -64,7 +65,7 @@ TEST(FormatCell, MoneyAboveTheIntRangeIsNotTruncated)
 {
     // 3 billion đồng as a real number: a 32-bit rounding would overflow.
     EXPECT_EQ(formatCell(3'000'000'000.4, ColKind::money), Money(3'000'000'000).format());
-    EXPECT_EQ(formatCell(3'000'000'000.5, ColKind::count), u"3000000001"_s);
+    EXPECT_EQ(formatCell(3'000'000'000.5, ColKind::count), u"3.000.000.001"_s);
 }
 
 TEST(FormatPercent, OneDecimalWithCommaAndNoTrailingZero)

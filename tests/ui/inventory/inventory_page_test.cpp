@@ -11,6 +11,7 @@
 #include "support/held_lanes.h"
 #include "ui/async_body.h"
 #include "ui/money_field.h"
+#include "ui/quantity_field.h"
 
 #include <QCalendarWidget>
 #include <QTabWidget>

@@ -8,6 +8,7 @@
 #include "features/inventory/ingredient_dialogs.h"
 #include "inventory/inventory_ui_fixture.h"
 #include "ui/money_field.h"
+#include "ui/quantity_field.h"
 
 #include <QListView>
 #include <QStandardItemModel>

@@ -1,6 +1,7 @@
 #include "features/inventory/recipe_dialog.h"
 #include "inventory/inventory_ui_fixture.h"
 #include "ui/money_field.h"
+#include "ui/quantity_field.h"
 
 #include <QComboBox>
 #include <QLabel>

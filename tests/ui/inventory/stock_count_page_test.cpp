@@ -8,6 +8,7 @@
 #include "keyboard_support.h"
 #include "support/held_lanes.h"
 #include "ui/money_field.h"
+#include "ui/quantity_field.h"
 #include "window_input.h"
 
 #include <QApplication>
@@ -230,7 +231,8 @@ TEST_F(StockCountPageTest, AnUnclearCountStopsTheConfirmationInsteadOfBeingLeftO
     EXPECT_EQ(QApplication::focusWidget(), down[1]->lineEdit());
     EXPECT_TRUE(down[1]->noteLabel()->isVisible());
     EXPECT_TRUE(down[2]->noteLabel()->isVisible());
-    EXPECT_TRUE(down[1]->noteLabel()->text().startsWith(QStringLiteral("Số lượng này")))
+    // A count is of whole units: "7.5" is refused with the sentence that says so.
+    EXPECT_TRUE(down[1]->noteLabel()->text().startsWith(QStringLiteral("Số lượng chỉ nhận số ")))
         << down[1]->noteLabel()->text().toStdString();
     EXPECT_EQ(down[1]->text(), u("7.5"));
     EXPECT_EQ(down[2]->text(), u("1,5"));

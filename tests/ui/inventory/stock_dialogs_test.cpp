@@ -3,6 +3,7 @@
 #include "features/settings/limited_text_field.h"
 #include "inventory/inventory_ui_fixture.h"
 #include "ui/money_field.h"
+#include "ui/quantity_field.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -106,6 +107,71 @@ TEST_F(StockDialogsTest, ReceiptChecksItsQuantityAndKeepsInputOnARefusal)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->qtyField()->text(), u("3"));
     EXPECT_TRUE(movements().isEmpty());
+}
+
+// A grocer types the unit after the number: "7,5kg" of an ingredient counted in g is 7.500 g,
+// of one counted in kg a fraction it cannot hold, refused with a sentence that says so and
+// never read as 7.500 kg. Typed by keys and sent with Enter, as a person does.
+TEST_F(StockDialogsTest, AQuantityWithItsUnitIsReadAsThatUnit)
+{
+    const qint64 sugar = addIngredient(u("Đường"), u("kg"));
+    const auto receiptOf = [&](qint64 id) {
+        auto *dialog = new ReceiveDialog(&parent, services().jobs(), active(), inventory(),
+            ingredient(id), false, LabelSet::cafe(), services().clock());
+        dialog->show();
+        EXPECT_TRUE(waitFor([&] { return dialog->packsLoaded(); }));
+        return dialog;
+    };
+    const QString wholeKg = u("Số lượng chỉ nhận số kg nguyên, không có phần lẻ. Cần phần lẻ thì "
+                              "hãy tính theo đơn vị nhỏ hơn, như g.");
+
+    ReceiveDialog *kg = receiptOf(sugar);
+    type(kg->valueField(), u("1250000"));
+    for (const char *typed : {"7,5kg", "500g", "7.5"}) {
+        type(kg->qtyField(), u(typed));
+        EXPECT_EQ(kg->baseQty(), 0) << typed;
+        EXPECT_EQ(kg->previewLabel()->text(), QString()) << typed;
+        QTest::keyClick(kg->qtyField()->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(kg->isVisible()) << typed;
+        EXPECT_TRUE(kg->qtyField()->noteLabel()->isVisibleTo(kg)) << typed;
+        EXPECT_EQ(kg->qtyField()->noteLabel()->text(), wholeKg) << typed;
+    }
+    type(kg->qtyField(), u("2 kg"));
+    EXPECT_FALSE(kg->qtyField()->noteLabel()->isVisibleTo(kg));
+    EXPECT_EQ(kg->previewLabel()->text(), u("= 2 kg · đơn giá 625.000 ₫/kg"));
+    kg->reject();
+    EXPECT_TRUE(movements().isEmpty());
+
+    ReceiveDialog *g = receiptOf(beans);
+    type(g->qtyField(), u("7.5"));
+    EXPECT_EQ(g->baseQty(), 0);
+    for (const auto &[typed, base] : {std::pair {"7,5kg", 7'500}, {"500g", 500}, {"2 kg", 2'000}}) {
+        type(g->qtyField(), u(typed));
+        EXPECT_EQ(g->qtyField()->text(), u(typed));
+        EXPECT_EQ(g->baseQty(), base) << typed;
+    }
+    type(g->qtyField(), u("7,5kg"));
+    EXPECT_EQ(g->previewLabel()->text(), u("= 7.500 g"));
+    type(g->valueField(), u("750000"));
+    QTest::keyClick(g->valueField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !movements().isEmpty(); }));
+    EXPECT_EQ(movements().first().qty, 7'500);
+    EXPECT_EQ(movements().first().ingredientId, beans);
+}
+
+// The sentence under a quantity never offers "k" for thousands of a unit.
+TEST_F(StockDialogsTest, TheHintUnderAQuantityNeverSuggestsK)
+{
+    auto *dialog = new WriteOffDialog(&parent, services().jobs(), active(), inventory(),
+        ingredient(beans), LabelSet::cafe());
+    dialog->show();
+    type(dialog->qtyField(), u("kg"));
+    dialog->submit();
+    EXPECT_TRUE(dialog->qtyField()->noteLabel()->isVisibleTo(dialog));
+    const QString hint = dialog->qtyField()->noteLabel()->text();
+    EXPECT_TRUE(hint.startsWith(u("Số lượng này đọc được nhiều cách"))) << hint.toStdString();
+    EXPECT_FALSE(hint.contains(u("k)"))) << hint.toStdString();
+    EXPECT_FALSE(hint.contains(u("dùng k"))) << hint.toStdString();
 }
 
 TEST_F(StockDialogsTest, AHugePackCountReachesTheStoreAndIsRefused)

@@ -5,6 +5,7 @@
 #include "features/settings/limited_text_field.h"
 #include "menu/menu_ui_fixture.h"
 #include "ui/money_field.h"
+#include "ui/quantity_field.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -322,4 +324,44 @@ TEST_F(MenuImportFlowTest, Screenshots)
         plan.warnings.append(u"Dòng %1: thiếu nhóm hoặc tên món, đã bỏ qua."_s.arg(i + 5));
     PreviewDialog preview(&page, plan, services().labels());
     capture(preview, u"menu_import_preview"_s, preview.sizeHint());
+}
+
+// A grocery's price list by the kilogram: the preview counts and names every price for a unit
+// with the amount read before it, and "Nạp" loads that amount, never a thousand times over.
+TEST_F(MenuImportFlowTest, PricesForAUnitAreNamedInThePreviewAndLoadAsWritten)
+{
+    SheetRows rows = {header};
+    rows.append({u"Gạo"_s, u"Gạo ST25"_s, QVariant(), u"28.000đ/kg"_s});
+    rows.append({u"Gạo"_s, u"Gạo tám"_s, QVariant(), u"25k/kg"_s});
+    rows.append({u"Mì"_s, u"Mì gói"_s, QVariant(), u"5.000đ/gói"_s});
+    pickGives(writeWorkbook({{u"Menu"_s, rows}}));
+    MenuPage page(services(), router);
+    show(page);
+
+    QStringList previewTexts;
+    QStringList listed;
+    whenModalOpens(u"menuImportPreview"_s, [&](QDialog *dialog) {
+        auto *preview = qobject_cast<PreviewDialog *>(dialog);
+        previewTexts = preview->texts();
+        for (int i = 0; i < preview->warningsList()->count(); ++i)
+            listed << preview->warningsList()->item(i)->text();
+        findButton(dialog, u"Nạp"_s)->click();
+    });
+    page.importButton()->click();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 3"_s); }));
+    EXPECT_TRUE(previewTexts.contains(u"3 dòng giá theo đơn vị (như /kg): giá được nạp là giá "
+                                      u"của một đơn vị đó (xem Lưu ý)."_s))
+        << previewTexts.join(u'\n').toStdString();
+    EXPECT_EQ(listed,
+        (QStringList {
+            u"• Dòng 2 (Gạo ST25): giá theo đơn vị: 28.000\u00A0₫/kg, được nạp là 28.000\u00A0₫."_s,
+            u"• Dòng 3 (Gạo tám): giá theo đơn vị: 25.000\u00A0₫/kg, được nạp là 25.000\u00A0₫."_s,
+            u"• Dòng 4 (Mì gói): giá theo đơn vị: 5.000\u00A0₫/gói, được nạp là 5.000\u00A0₫."_s,
+        }));
+    AppDatabase &db = *services().database();
+    QList<qint64> prices;
+    for (const Product &p : onWorker([&db] { return db.products().select().get(); }))
+        prices.append(p.priceVnd);
+    std::sort(prices.begin(), prices.end());
+    EXPECT_EQ(prices, (QList<qint64> {5'000, 25'000, 28'000}));
 }
