@@ -9,9 +9,12 @@
 #include "services/store_graph.h"
 #include "data/repositories/menu_repository.h"
 #include "data/repositories/order_repository.h"
+#include "data/repositories/settings_repository.h"
 #include "data/db/app_database.h"
 #include "domain/app_exception.h"
+#include "domain/label_set.h"
 #include "domain/money.h"
+#include "features/printing/print_actions.h"
 #include "features/sales/cart_dialogs.h"
 #include "features/sales/cart_lines_view.h"
 #include "features/sales/cart_pane.h"
@@ -32,6 +35,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
@@ -160,6 +164,120 @@ bool wholeInView(const QWidget *chip)
 int rowPosition(const QList<QAbstractButton *> &chips)
 {
     return inWindow(chips.first(), QPoint()).x();
+}
+
+// ---- What a person reads of a widget
+
+// The texts a widget draws, each with the rectangle it takes in the widget: what the painter
+// was given, after any ellipsis the widget put in, where it landed and whether a clip cut it.
+class TextsDrawn : public QPaintDevice
+{
+public:
+    struct Text
+    {
+        QString text;
+        QRectF place;
+        bool clipped = false;
+    };
+
+    explicit TextsDrawn(QWidget *widget)
+        : size_(widget->size())
+    {
+        widget->render(this, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+
+    const QList<Text> &texts() const { return engine_.texts; }
+    // Every text in the order drawn, with no white space: a text wrapped over lines reads whole.
+    QString joined() const
+    {
+        QString all;
+        for (const Text &text : engine_.texts)
+            all += withoutSpaces(text.text);
+        return all;
+    }
+    static QString withoutSpaces(const QString &text)
+    {
+        QString kept;
+        for (const QChar c : text)
+            if (!c.isSpace())
+                kept += c;
+        return kept;
+    }
+    QPaintEngine *paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return size_.width();
+        case PdmHeight:
+            return size_.height();
+        case PdmWidthMM:
+            return size_.width() * 254 / 960;
+        case PdmHeightMM:
+            return size_.height() * 254 / 960;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Recorder : public QPaintEngine
+    {
+    public:
+        Recorder()
+            : QPaintEngine(QPaintEngine::AllFeatures)
+        {
+        }
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &at, const QTextItem &item) override
+        {
+            const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+            // A text wider than the place the painter is clipped to shows only in part.
+            const bool clipped = painter()->hasClipping()
+                && painter()->clipBoundingRect().intersected(box).width() < box.width() - 0.5;
+            texts.append({item.text(), painter()->combinedTransform().mapRect(box), clipped});
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+        QList<Text> texts;
+    };
+
+    QSize size_;
+    mutable Recorder engine_;
+};
+
+// Whether every text `widget` draws shows whole: inside the widget and not clipped to a smaller
+// place in it.
+bool drawsInside(const TextsDrawn &drawn, const QWidget *widget)
+{
+    const QRectF room = QRectF(widget->rect()).adjusted(-0.5, -0.5, 0.5, 0.5);
+    for (const TextsDrawn::Text &text : drawn.texts())
+        if (text.clipped || !room.contains(text.place))
+            return false;
+    return true;
 }
 
 // ---- The fixture
@@ -696,19 +814,31 @@ TEST_P(SalesWindowTest, CartLinesNeverOverlapOnceTheListScrolls)
 }
 
 // While the cash is typed, what is still missing and then the change to hand back stand beside
-// the total, whole in sight without scrolling the dialog, at every till size.
+// the total, whole in sight without scrolling the dialog, at every till size. CTest runs the
+// smallest size once more on a screen of that size, where the dialog has the least room.
 TEST_P(SalesWindowTest, TheChangeStaysInSightWhileTheCashIsTyped)
 {
+    const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
+    const qint64 category = coffee;
+    shell.onWorker([menu, category] { menu->addProduct(category, QStringLiteral("Cà phê chồn"), 70000); });
     SalesPage &page = openSales();
-    QModelIndex black;
+    QModelIndex dear;
     const QList<Product> &rows = page.productModel()->rows();
     for (int row = 0; row < rows.size(); ++row)
-        if (rows[row].name == QStringLiteral("Cà phê đen"))
-            black = page.productModel()->index(row, 0);
-    ASSERT_TRUE(black.isValid());
-    tapCard(page.productGrid(), black);
+        if (rows[row].name == QStringLiteral("Cà phê chồn"))
+            dear = page.productModel()->index(row, 0);
+    ASSERT_TRUE(dear.isValid());
+    tapCard(page.productGrid(), dear);
     ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && page.cart()->model()->rowCount() == 1; }));
     settleLayout(*window);
+    // Whole in sight: not cut by the dialog's scrolling body, and inside the part of the dialog
+    // the screen shows.
+    const auto inSight = [](QWidget *label, QWidget *dialog) {
+        const QRect screen = dialog->screen()->availableGeometry();
+        const QRect shown = QRect(dialog->mapToGlobal(QPoint()), dialog->size()).intersected(screen);
+        const QRect placed(label->mapToGlobal(QPoint()), label->size());
+        return label->isVisible() && wholeInView(label) && shown.contains(placed);
+    };
     QString shortText;
     QString changeText;
     bool shortInSight = false;
@@ -718,22 +848,97 @@ TEST_P(SalesWindowTest, TheChangeStaysInSightWhileTheCashIsTyped)
             auto *payment = qobject_cast<PaymentDialog *>(dialog);
             QLineEdit *cash = payment->cashField()->lineEdit();
             clickAt(cash);
-            QTest::keyClicks(cash, QStringLiteral("1000"));
+            QTest::keyClicks(cash, QStringLiteral("100"));
             settleLayout(*dialog);
             shortText = payment->balanceLabel()->text();
-            shortInSight = wholeInView(payment->balanceLabel());
-            QTest::keyClicks(cash, QStringLiteral("00"));
+            shortInSight = inSight(payment->balanceLabel(), dialog);
+            QTest::keyClicks(cash, QStringLiteral("k"));
             settleLayout(*dialog);
             changeText = payment->balanceLabel()->text();
-            changeInSight = wholeInView(payment->balanceLabel());
+            changeInSight = inSight(payment->balanceLabel(), dialog);
             dialog->reject();
         });
     clickAt(page.cart()->payButton());
     ASSERT_TRUE(waitFor([&] { return !changeText.isEmpty() && !QApplication::activeModalWidget(); }));
-    EXPECT_TRUE(shortText.startsWith(QStringLiteral("Còn thiếu: "))) << shortText.toStdString();
+    EXPECT_EQ(shortText, QStringLiteral("Còn thiếu: ") + money(69900));
     EXPECT_TRUE(shortInSight);
-    EXPECT_TRUE(changeText.startsWith(QStringLiteral("Tiền thối: "))) << changeText.toStdString();
+    EXPECT_EQ(changeText, QStringLiteral("Tiền thối: ") + money(30000));
     EXPECT_TRUE(changeInSight);
+}
+
+// The salon's kitchen button shows what waits for the stylist whole, and a line of a service of
+// seven digits its price and amount, as a person reads them at every till size: the words may
+// be shortened or wrapped, a count or an amount never.
+TEST_P(SalesWindowTest, CountsAndAmountsAreNeverCut)
+{
+    const StaffUser manager = *shell.services().session().user();
+    shell.signIn(shell.addStaff(QStringLiteral("Chủ tiệm"), StaffRole::owner));
+    const std::shared_ptr<SettingsRepository> settings = shell.services().stores()->settings();
+    PrinterSettings kitchen;
+    kitchen.mode = PrintMode::lan;
+    kitchen.host = QStringLiteral("127.0.0.1");
+    kitchen.port = 9100;
+    shell.onWorker([settings, kitchen] {
+        settings->saveLabels(LabelSet::fromTemplate(u"salon"));
+        settings->savePrinterSettings(kitchen, PrinterRole::kitchen);
+        settings->savePrinterSettings(kitchen, PrinterRole::cashier);
+    });
+    shell.services().reloadLabels();
+    ASSERT_TRUE(waitFor([&] { return shell.services().labels().templateId() == QStringLiteral("salon"); }));
+    ASSERT_TRUE(waitFor([&] {
+        const PrinterSettingsWatch &watch = printerSettingsWatch(shell.services());
+        return printingEnabled(watch) && kitchenPrintingEnabled(watch);
+    }));
+    shell.signIn(manager);
+
+    // Both printers are set: the kitchen button shares its row with "In tạm tính".
+    // A perm for long hair and two haircuts were sent to the stylist; then a wash was added and one haircut
+    // taken back.
+    const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
+    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
+    AppDatabase &db = *shell.services().database();
+    const qint64 category = coffee;
+    const qint64 id = shell.onWorker([&db, menu, orders, category] {
+        const qint64 perm = menu->addProduct(category, QStringLiteral("Uốn tóc"), 1500000);
+        menu->addOption(perm, QStringLiteral("Tóc dài quá vai"), 0);
+        const auto &p = db.products();
+        const auto named = [&](const QString &name) {
+            return p.select().where(p.name.equals(name)).get().value(0);
+        };
+        const qint64 order = orders->createOrder();
+        orders->addItem(order, named(QStringLiteral("Uốn tóc")), menu->optionsOf(perm).value(0));
+        orders->addItem(order, named(QStringLiteral("Cà phê đen")), std::nullopt);
+        orders->addItem(order, named(QStringLiteral("Cà phê đen")), std::nullopt);
+        orders->markKitchenSent(order, KitchenSent::of(orders->kitchenDelta(order)));
+        orders->addItem(order, named(QStringLiteral("Bạc xỉu")), std::nullopt);
+        for (const OrderItem &line : orders->getOrder(order).items)
+            if (line.quantity == 2)
+                orders->changeItemQuantity(line.id, -1);
+        return order;
+    });
+    SalesPage &page = openSales();
+    shell.services().selectedOrder().set(id);
+    QPushButton *button = page.cart()->kitchenButton();
+    ASSERT_TRUE(waitFor([&] {
+        return page.cart()->isSettled() && page.cart()->model()->rowCount() == 3
+            && button->text().endsWith(QStringLiteral("(+1, -1)"));
+    }));
+    settleLayout(*window);
+    picture(QStringLiteral("salon-counts"));
+
+    EXPECT_EQ(button->text(), QStringLiteral("In phiếu thực hiện (+1, -1)"));
+    EXPECT_TRUE(wholeInView(button));
+    const TextsDrawn onButton(button);
+    EXPECT_TRUE(onButton.joined().endsWith(QStringLiteral("(+1,-1)"))) << onButton.joined().toStdString();
+    EXPECT_TRUE(drawsInside(onButton, button)) << onButton.joined().toStdString();
+
+    CartLinesView *lines = page.cart()->lines();
+    const QString amounts
+        = TextsDrawn::withoutSpaces(money(1500000) + QStringLiteral(" × 1 = ") + money(1500000));
+    const TextsDrawn inCart(lines->viewport());
+    EXPECT_TRUE(inCart.joined().contains(amounts)) << inCart.joined().toStdString();
+    EXPECT_FALSE(inCart.joined().contains(QChar(0x2026))) << inCart.joined().toStdString();
+    EXPECT_TRUE(drawsInside(inCart, lines->viewport())) << inCart.joined().toStdString();
 }
 
 // Closing the program while the kitchen has not been told of something says so, opening on
