@@ -86,7 +86,7 @@ bool KorvaneApp::mayClose()
     if (*pending == 0)
         return true;
     const LabelSet labels = services_.labels();
-    const bool leave = confirmDiscardDialog(this,
+    const bool leave = confirmDialog(this, Yes::actsOnTheWarning,
         QStringLiteral("Còn ") + QString::number(*pending) + QStringLiteral(" đơn chưa báo tới ")
             + labels.of(LabelKey::kitchenShort) + QStringLiteral(" (") + labels.lc(LabelKey::product)
             + QStringLiteral(" thêm hoặc ") + labels.lc(LabelKey::product)
