@@ -6,6 +6,7 @@
 #include "ui/keyboard_behaviour.h"
 #include "ui/theme.h"
 #include "ui/style_roles.h"
+#include "ui/tab_order.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -29,6 +30,7 @@ PageScaffold::PageScaffold(const QString &title, BackNavigation *navigation, QWi
     : QWidget(parent)
     , navigation_(navigation)
     , back_(new QToolButton)
+    , bar_(new QWidget)
     , title_(new QLabel(title))
     , actions_(new QHBoxLayout)
     , layout_(new QVBoxLayout(this))
@@ -38,7 +40,7 @@ PageScaffold::PageScaffold(const QString &title, BackNavigation *navigation, QWi
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
 
-    auto *bar = new QWidget;
+    auto *bar = bar_;
     bar->setObjectName(QStringLiteral("appBar"));
     bar->setFixedHeight(64);
     auto *row = new QHBoxLayout(bar);
@@ -122,6 +124,23 @@ void PageScaffold::showEvent(QShowEvent *event)
     back_->setVisible(!backDisabled_ && navigation_ && navigation_->canGoBack());
     QWidget::showEvent(event);
     focusOwner_->screenShown();
+}
+
+bool PageScaffold::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (next || !body_ || !focus || !body_->isAncestorOf(focus))
+        return QWidget::focusNextPrevChild(next);
+    // The stop before this one in the window's chain, the app bar left out: the chain may hold
+    // the bar before the body (it was made first), so Qt's own step lands on its last action.
+    for (QWidget *widget = focus->previousInFocusChain(); widget && widget != focus;
+         widget = widget->previousInFocusChain()) {
+        if (takesTabFocus(widget) && !bar_->isAncestorOf(widget)) {
+            widget->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 QWidget *centredColumn(int maxWidth, int margin, QVBoxLayout **column)

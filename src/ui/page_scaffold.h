@@ -51,10 +51,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Shift+Tab from the body never lands on the app bar: its actions (the padlock among them)
+    // are reached only by Tab past the body's last control, never as the stop before its first.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     BackNavigation *navigation_;
     QToolButton *back_;
+    QWidget *bar_;
     QLabel *title_;
     QHBoxLayout *actions_;
     QVBoxLayout *layout_;

@@ -5,6 +5,7 @@
 #include "keyboard_support.h"
 #include "support/wait_for.h"
 #include "ui/app_dialog.h"
+#include "ui/confirm_dialog.h"
 #include "ui/keyboard_behaviour.h"
 #include "widget_test_support.h"
 
@@ -89,6 +90,30 @@ TEST_F(HeldKeys, AHeldEnterOpensTheDialogAndLeavesItsMainActionAlone)
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(confirmed, 0);
     EXPECT_EQ(typed, QString());
+}
+
+// Enter held on a delete button: the press asks the question, and the repeats that then reach
+// it neither answer it nor close it; nothing is deleted.
+TEST_F(HeldKeys, AHeldEnterOnADeleteButtonOpensTheQuestionAndDeletesNothing)
+{
+    button->setText(QStringLiteral("Xóa"));
+    int asked = 0;
+    bool deleted = false;
+    QObject::connect(button, &QPushButton::clicked, &window, [&] {
+        ++asked;
+        deleted = confirmDialog(
+            &window, Yes::actsOnTheWarning, QStringLiteral("Xóa món \"Trà gừng\"?"), QStringLiteral("Xóa"));
+    });
+    bool stillOpen = false;
+    holdKey(Qt::Key_Return, 5, [&] {
+        auto *question = qobject_cast<AppDialog *>(QApplication::activeModalWidget());
+        stillOpen = question != nullptr;
+        if (question)
+            question->reject();
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(stillOpen) << "the repeats answered the question";
+    EXPECT_FALSE(deleted);
 }
 
 // A key that types keeps typing while held: the repeats of a letter, a space or Backspace in a

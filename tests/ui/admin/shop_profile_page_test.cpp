@@ -195,4 +195,22 @@ TEST_F(ShopProfilePageTest, AStoreRefusalShowsUnchangedAndKeepsTheFields)
     EXPECT_EQ(storedProfile().name, QStringLiteral("Quán cà phê"));
 }
 
+// Enter in any field saves the form, as Enter saves a dialog: "Lưu" may be many Tabs away.
+TEST_F(ShopProfilePageTest, EnterInAFieldSaves)
+{
+    signInAs(StaffRole::owner);
+    auto page = open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QLineEdit *address = page->field(Field::address)->edit();
+    address->setFocus(Qt::TabFocusReason);
+    address->selectAll();
+    QTest::keyClicks(address, QStringLiteral("12 Hang Bac"));
+    QTest::keyClick(page->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return storedProfile().address == QStringLiteral("12 Hang Bac"); }))
+        << "Enter in the field did not save: " << noticeOf(*page).toStdString();
+    ASSERT_TRUE(waitFor([&] { return !page->isSaving(); }));
+    EXPECT_EQ(noticeOf(*page), QStringLiteral("Đã lưu thông tin quán."));
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "ui/tab_order.h"
 #include "ui/page_scaffold.h"
 #include "data/repositories/order_repository.h"
+#include "features/auth/lock_button.h"
 #include "features/sales/cart_pane.h"
 #include "features/sales/payment_dialog.h"
 #include "ui/money_field.h"
@@ -204,6 +205,29 @@ TEST_F(SalesKeyboardTest, TabReadsTheScreenInOrderAndReachesEveryActionOfEveryCa
     const QStringList backwards = tabChain(page, QStringLiteral("Đơn mới"), /*backwards=*/true);
     EXPECT_EQ(withoutChips(backwards), withoutChips(back));
     EXPECT_TRUE(chipsStandBetweenOrdersAndProducts(backwards)) << backwards.join(u'|').toStdString();
+}
+
+// The padlock ends the cashier's session at a press: Shift+Tab from the screen's first control
+// is no way onto it, and an Enter where that Shift+Tab lands keeps the cashier signed in.
+TEST_F(SalesKeyboardTest, ShiftTabFromNewOrderIsNotThePadlockAndEnterThereLocksNothing)
+{
+    SalesPage &page = openSales();
+    ASSERT_EQ(focusOf(page), QStringLiteral("Đơn mới"));
+    pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget *landed = QApplication::focusWidget();
+    EXPECT_FALSE(qobject_cast<LockButton *>(landed)) << "Shift+Tab from \"Đơn mới\" is the padlock";
+    EXPECT_TRUE(landed && page.isAncestorOf(landed)) << focusOf(page).toStdString();
+    EXPECT_NE(focusOf(page), QStringLiteral("Đơn mới"));
+    // Enter where it landed (a press and its release): whatever that opens, the cashier stays
+    // signed in.
+    bool signedIn = false;
+    holdKey(Qt::Key_Return, 0, [&] {
+        signedIn = shell.services().session().user().has_value();
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    EXPECT_TRUE(signedIn) << "Enter locked the screen";
+    EXPECT_TRUE(shell.services().session().user().has_value()) << "Enter locked the screen";
 }
 
 TEST_F(SalesKeyboardTest, ACartLinesActionsArePressedByKeyboardAndTheFocusStaysOnTheLine)
