@@ -173,6 +173,17 @@ struct Runaway
 
 class ClientStatement : public HostLimits, public ::testing::WithParamInterface<Runaway>
 {
+protected:
+    // A statement stopped by a size is given time enough that a busy machine, slow to build
+    // the bytes, still meets the size first: which limit stops it must not depend on the load.
+    static RemoteHostLimits limitsFor(const Runaway &c)
+    {
+        RemoteHostLimits limits = RemoteServer::defaultLimits();
+        if (!c.overTime)
+            limits.statement.timeBudget = std::chrono::seconds(60);
+        return limits;
+    }
+    ClientStatement() : HostLimits(limitsFor(GetParam())) { }
 };
 
 // Each statement is stopped by its own limit while the host's sale waits on the worker; the
@@ -434,7 +445,7 @@ TEST_F(HostLimits, AStatementOverTheTextLimitIsRefusedBeforeItIsPrepared)
         const auto sale = startHostSale();
         ASSERT_TRUE(waitFor([&] { return sale->took && outcome->failure; }, 60000));
         EXPECT_EQ(sale->failure, QString());
-        EXPECT_LT(*sale->took, 3s);
+        EXPECT_LT(*sale->took, margin);
         EXPECT_TRUE(outcome->appException);
         EXPECT_EQ(*outcome->failure, remote::tooLongText());
     }
