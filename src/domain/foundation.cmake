@@ -9,6 +9,8 @@ list(APPEND KORVANE_DOMAIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/date_selection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/date_texts.h
   ${CMAKE_CURRENT_LIST_DIR}/date_texts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/digit_groups.h
+  ${CMAKE_CURRENT_LIST_DIR}/digit_groups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/enum_values.h
   ${CMAKE_CURRENT_LIST_DIR}/label_key.h
   ${CMAKE_CURRENT_LIST_DIR}/label_key.cpp

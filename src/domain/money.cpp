@@ -194,15 +194,12 @@ AmountDigits amountDigits(QStringView text)
     QString fraction;
     if (thousands && runs.size() > 1 && runs.last().size() <= 2)
         fraction = runs.takeLast();
-    if (runs.size() > 1 && runs.first().size() > 3)
+    std::optional<QString> digits = joinThousandGroups(runs);
+    if (!digits)
         return unclearReading();
-    for (qsizetype i = 1; i < runs.size(); ++i)
-        if (runs.at(i).size() != 3)
-            return unclearReading();
-    QString digits = runs.join(QString());
     if (thousands)
-        digits += (fraction + QStringLiteral("000")).left(3);
-    return {digits, false, *unit};
+        *digits += (fraction + QStringLiteral("000")).left(3);
+    return {*digits, false, *unit};
 }
 
 QString unclearAmountMessage()
@@ -223,18 +220,6 @@ QString moneyText(qint64 dong)
     if (dong < 0)
         return QLatin1Char('-') + groupThousands(QStringView(digits).mid(1));
     return groupThousands(digits);
-}
-
-QString groupThousands(QStringView digits)
-{
-    QString out;
-    out.reserve(digits.size() + digits.size() / 3);
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += u'.';
-        out += digits.at(i);
-    }
-    return out;
 }
 
 QString shortMoney(qint64 dong)

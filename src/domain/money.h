@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/digit_groups.h" // groupThousands, which amounts are written with
+
 #include <QString>
 #include <QStringView>
 
@@ -90,10 +92,6 @@ QString money(qint64 dong);
 
 // Grouped digits without symbol or space: 1000 gives "1.000", -1234567 gives "-1.234.567".
 QString moneyText(qint64 dong);
-
-// `digits` with "." before every character that has a multiple of three characters from it to
-// the end: "1234" gives "1.234"; "12" and "" stay as they are.
-QString groupThousands(QStringView digits);
 
 // A short axis text: from one million "1tr", "1,5tr"; from one thousand "25k", "12,3k";
 // below one thousand (negative values included) the plain digits. A quotient that is not

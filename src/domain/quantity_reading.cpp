@@ -1,5 +1,7 @@
 #include "domain/quantity_reading.h"
 
+#include "domain/digit_groups.h"
+
 #include <QStringList>
 
 #include <limits>
@@ -99,13 +101,10 @@ QuantityNumber readQuantityNumber(QStringView number)
     const bool afterZero = runs.size() == 2 && runs.first() == u"0";
     if (runs.size() > 1 && (runs.last().size() <= 2 || (afterZero && runs.last().size() == 3)))
         fraction = runs.takeLast();
-    if (runs.size() > 1 && runs.first().size() > 3)
+    const std::optional<QString> whole = joinThousandGroups(runs);
+    if (!whole)
         return {{}, {}, true};
-    for (qsizetype i = 1; i < runs.size(); ++i) {
-        if (runs.at(i).size() != 3)
-            return {{}, {}, true};
-    }
-    return {runs.join(QString()), fraction, false};
+    return {*whole, fraction, false};
 }
 
 QuantityReading readQuantity(QStringView text, const QString &unit)
