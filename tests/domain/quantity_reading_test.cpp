@@ -14,6 +14,19 @@ const QString wholeKg = u"Số lượng chỉ nhận số kg nguyên, không có
                         u"hãy tính theo đơn vị nhỏ hơn, như g."_s;
 const QString wholeG = u"Số lượng chỉ nhận số g nguyên, không có phần lẻ."_s;
 
+struct Reading
+{
+    std::optional<qint64> qty;
+    QString refusal;
+};
+
+void expectReading(const QString &text, const QString &unit, const Reading &expected)
+{
+    const QuantityReading read = readQuantity(text, unit);
+    EXPECT_EQ(read.qty, expected.qty) << text.toStdString() << " in " << unit.toStdString();
+    EXPECT_EQ(read.refusal, expected.refusal) << text.toStdString() << " in " << unit.toStdString();
+}
+
 } // namespace
 
 // A unit typed after the number is a unit: the ingredient's own is taken as written, one of
@@ -21,6 +34,23 @@ const QString wholeG = u"Số lượng chỉ nhận số g nguyên, không có p
 // sentence. A "k" or "kg" never multiplies a quantity by a thousand of its own unit.
 TEST(QuantityReading, AUnitAfterTheNumberIsReadAsAUnit)
 {
+    // The same typing for an ingredient counted in kg and for one counted in g.
+    const struct
+    {
+        QString text;
+        Reading inKg;
+        Reading inG;
+    } inBothUnits[] = {
+        {u"7,5kg"_s, {std::nullopt, wholeKg}, {7500, {}}},
+        {u"500g"_s, {std::nullopt, wholeKg}, {500, {}}},
+        {u"2 kg"_s, {2, {}}, {2000, {}}},
+        {u"7.5"_s, {std::nullopt, wholeKg}, {std::nullopt, wholeG}},
+    };
+    for (const auto &c : inBothUnits) {
+        expectReading(c.text, u"kg"_s, c.inKg);
+        expectReading(c.text, u"g"_s, c.inG);
+    }
+
     struct Case
     {
         QString text;
@@ -29,17 +59,9 @@ TEST(QuantityReading, AUnitAfterTheNumberIsReadAsAUnit)
         QString refusal;
     };
     const Case cases[] = {
-        {u"7,5kg"_s, u"kg"_s, std::nullopt, wholeKg},
-        {u"500g"_s, u"kg"_s, std::nullopt, wholeKg},
-        {u"2 kg"_s, u"kg"_s, 2, {}},
-        {u"7.5"_s, u"kg"_s, std::nullopt, wholeKg},
         {u"7"_s, u"kg"_s, 7, {}},
         {u"2000g"_s, u"kg"_s, 2, {}},
         {u"2 KG"_s, u"kg"_s, 2, {}},
-        {u"7,5kg"_s, u"g"_s, 7500, {}},
-        {u"500g"_s, u"g"_s, 500, {}},
-        {u"2 kg"_s, u"g"_s, 2000, {}},
-        {u"7.5"_s, u"g"_s, std::nullopt, wholeG},
         {u"0,125 kg"_s, u"g"_s, 125, {}},
         {u"1,25 l"_s, u"ml"_s, 1250, {}},
         {u"1.500"_s, u"g"_s, 1500, {}},
@@ -58,10 +80,7 @@ TEST(QuantityReading, AUnitAfterTheNumberIsReadAsAUnit)
             u"Số lượng theo quy cách chỉ ghi số, không kèm đơn vị."_s},
         {u"9999999999999999999 kg"_s, u"g"_s, std::numeric_limits<qint64>::max(), {}},
     };
-    for (const Case &c : cases) {
-        const QuantityReading read = readQuantity(c.text, c.unit);
-        EXPECT_EQ(read.qty, c.qty) << c.text.toStdString() << " in " << c.unit.toStdString();
-        EXPECT_EQ(read.refusal, c.refusal) << c.text.toStdString() << " in " << c.unit.toStdString();
-    }
+    for (const Case &c : cases)
+        expectReading(c.text, c.unit, {c.qty, c.refusal});
     EXPECT_FALSE(unclearQuantityMessage().contains(u"k)"_s));
 }

@@ -136,6 +136,40 @@ protected:
         return service.inspect(p);
     }
 
+    // The shop's own file on a small disk, holding one group, with its backup service working
+    // in a folder on the same disk: a restore there meets the disk's limits.
+    struct ShopOnDisk
+    {
+        ShopOnDisk(const SmallDisk &disk, FakeClock &clock, TestSession &session)
+            : file(disk.filePath(vn("korvane.sqlite")))
+            , db(withOneGroup(AppDatabase::forFile(file)))
+            , ctx(*db, clock.clock(), session.actorFn())
+            , work(disk.filePath(vn("backups")))
+            , service(ctx, nullptr, vn("1.1.0"), work)
+        {
+            EXPECT_TRUE(QDir().mkpath(work));
+        }
+
+        qint64 groups() const
+        {
+            const SqlResult count = db->select(vn("SELECT count(*) FROM categories"));
+            return std::get<qint64>(count.rows.at(0).at(0));
+        }
+
+        const QString file;
+        const std::unique_ptr<AppDatabase> db;
+        const StoreContext ctx;
+        const QString work;
+        BackupService service;
+
+    private:
+        static std::unique_ptr<AppDatabase> withOneGroup(std::unique_ptr<AppDatabase> db)
+        {
+            db->execute(vn("INSERT INTO categories (id, name) VALUES (1, 'Cà phê')"));
+            return db;
+        }
+    };
+
     // seedShop and a row in every other table, staff and the security store included.
     void seedEveryTable()
     {
@@ -358,31 +392,25 @@ TEST_F(BackupRestoreCopyTest, OnAFullDiskTheCheckMakesNoCopyAndTheDataStays)
     const QString chosen = work.filePath(vn("large.korvane"));
     writeLongMenuFile(chosen);
 
-    const QString shopFile = disk.filePath(vn("korvane.sqlite"));
-    const auto shop = AppDatabase::forFile(shopFile);
-    shop->execute(vn("INSERT INTO categories (id, name) VALUES (1, 'Cà phê')"));
-    const StoreContext shopCtx(*shop, clock.clock(), session.actorFn());
-    const QString shopWork = disk.filePath(vn("backups"));
-    BackupService shopService(shopCtx, nullptr, vn("1.1.0"), shopWork);
-    ASSERT_TRUE(QDir().mkpath(shopWork));
+    ShopOnDisk shop(disk, clock, session);
     disk.fill(64 * 1024);
 
-    std::optional<BackupPreview> preview = shopService.inspect(chosen);
+    std::optional<BackupPreview> preview = shop.service.inspect(chosen);
     EXPECT_FALSE(preview->copy);
-    EXPECT_EQ(scratchFiles(shopWork), QStringList());
-    EXPECT_EQ(backupMessageOf([&] { shopService.restore(*preview); }),
-        vn("Không khôi phục được vì ổ đĩa đã đầy khi ghi dữ liệu (tệp ") + shopFile
+    EXPECT_EQ(scratchFiles(shop.work), QStringList());
+    EXPECT_EQ(backupMessageOf([&] { shop.service.restore(*preview); }),
+        vn("Không khôi phục được vì ổ đĩa đã đầy khi ghi dữ liệu (tệp ") + shop.file
             + vn("). Hãy xóa bớt tệp không cần để giải phóng dung lượng rồi thử lại. Dữ liệu "
                  "hiện tại được giữ nguyên."));
-    EXPECT_EQ(std::get<qint64>(shop->select(vn("SELECT count(*) FROM categories")).rows.at(0).at(0)), 1);
+    EXPECT_EQ(shop.groups(), 1);
 
     ASSERT_TRUE(QFile::remove(disk.filePath(vn("filler"))));
-    preview = shopService.inspect(chosen);
+    preview = shop.service.inspect(chosen);
     ASSERT_TRUE(preview->copy);
-    shopService.restore(*preview);
-    EXPECT_EQ(std::get<qint64>(shop->select(vn("SELECT count(*) FROM categories")).rows.at(0).at(0)), 3000);
+    shop.service.restore(*preview);
+    EXPECT_EQ(shop.groups(), 3000);
     preview.reset();
-    EXPECT_EQ(scratchFiles(shopWork), QStringList());
+    EXPECT_EQ(scratchFiles(shop.work), QStringList());
 }
 
 // The copy shares the disk with the shop: it is made only while the disk keeps the shop's
@@ -402,13 +430,7 @@ TEST_F(BackupRestoreCopyTest, ACheckNeverTakesTheRoomTheShopsSalesNeed)
     const QByteArray data = "{\"tables\":{" + rows + "]}}";
     writeZip(chosen, {{"manifest.json", manifestFor(data)}, {"data.json", data}});
 
-    const QString shopFile = disk.filePath(vn("korvane.sqlite"));
-    const auto shop = AppDatabase::forFile(shopFile);
-    shop->execute(vn("INSERT INTO categories (id, name) VALUES (1, 'Cà phê')"));
-    const StoreContext shopCtx(*shop, clock.clock(), session.actorFn());
-    const QString shopWork = disk.filePath(vn("backups"));
-    BackupService shopService(shopCtx, nullptr, vn("1.1.0"), shopWork);
-    ASSERT_TRUE(QDir().mkpath(shopWork));
+    ShopOnDisk shop(disk, clock, session);
     // Room for the rows once, but not for them and the reserve.
     disk.fill(backup_limits::kRestoreReserveMargin + declaredDataSize(chosen) / 2);
 
@@ -416,7 +438,7 @@ TEST_F(BackupRestoreCopyTest, ACheckNeverTakesTheRoomTheShopsSalesNeed)
     std::atomic<int> sales {0};
     std::atomic<int> refused {0};
     std::thread till([&] {
-        const auto sells = AppDatabase::forFile(shopFile);
+        const auto sells = AppDatabase::forFile(shop.file);
         while (checking) {
             try {
                 sells->execute(vn("INSERT INTO categories (name) VALUES ('Bán')"));
@@ -427,7 +449,7 @@ TEST_F(BackupRestoreCopyTest, ACheckNeverTakesTheRoomTheShopsSalesNeed)
         }
     });
     ASSERT_TRUE(waitFor([&] { return sales > 0; }));
-    std::optional<BackupPreview> preview = shopService.inspect(chosen);
+    std::optional<BackupPreview> preview = shop.service.inspect(chosen);
     const int during = sales;
     ASSERT_TRUE(waitFor([&] { return sales > during; })); // and after
     checking = false;
@@ -435,7 +457,7 @@ TEST_F(BackupRestoreCopyTest, ACheckNeverTakesTheRoomTheShopsSalesNeed)
 
     EXPECT_EQ(refused, 0);
     EXPECT_FALSE(preview->copy);
-    EXPECT_EQ(scratchFiles(shopWork), QStringList());
-    shopService.restore(*preview);
-    EXPECT_EQ(std::get<qint64>(shop->select(vn("SELECT count(*) FROM categories")).rows.at(0).at(0)), kRows);
+    EXPECT_EQ(scratchFiles(shop.work), QStringList());
+    shop.service.restore(*preview);
+    EXPECT_EQ(shop.groups(), kRows);
 }

@@ -2,6 +2,7 @@
 #include "domain/label_template.h"
 #include "features/settings/labels_page.h"
 #include "features/settings/limited_text_field.h"
+#include "form_keys.h"
 #include "support/wait_for.h"
 
 #include <QComboBox>
@@ -189,13 +190,8 @@ TEST_F(LabelsPageTest, ARefusalShowsItsMessageAndKeepsTheFields)
 TEST_F(LabelsPageTest, EnterInAWordSaves)
 {
     auto page = open();
-    page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    QLineEdit *edit = page->field(LabelKey::product)->edit();
-    edit->setFocus(Qt::TabFocusReason);
-    edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("Hang"));
-    QTest::keyClick(page->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(
+        typeOverAndPressEnter(page->field(LabelKey::product)->edit(), QStringLiteral("Hang")));
     ASSERT_TRUE(waitFor([&] { return storedLabels().product() == QStringLiteral("Hang"); }))
         << "Enter in the word did not save";
     ASSERT_TRUE(waitFor([&] { return !page->isSaving(); }));

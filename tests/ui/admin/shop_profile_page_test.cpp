@@ -1,6 +1,7 @@
 #include "admin/admin_fixture.h"
 #include "features/settings/limited_text_field.h"
 #include "features/settings/shop_profile_page.h"
+#include "form_keys.h"
 #include "support/wait_for.h"
 #include "ui/async_body.h"
 
@@ -200,13 +201,8 @@ TEST_F(ShopProfilePageTest, EnterInAFieldSaves)
 {
     signInAs(StaffRole::owner);
     auto page = open();
-    page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    QLineEdit *address = page->field(Field::address)->edit();
-    address->setFocus(Qt::TabFocusReason);
-    address->selectAll();
-    QTest::keyClicks(address, QStringLiteral("12 Hang Bac"));
-    QTest::keyClick(page->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(
+        typeOverAndPressEnter(page->field(Field::address)->edit(), QStringLiteral("12 Hang Bac")));
     ASSERT_TRUE(waitFor([&] { return storedProfile().address == QStringLiteral("12 Hang Bac"); }))
         << "Enter in the field did not save: " << noticeOf(*page).toStdString();
     ASSERT_TRUE(waitFor([&] { return !page->isSaving(); }));

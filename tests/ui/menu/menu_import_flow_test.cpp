@@ -48,6 +48,14 @@ protected:
         AppDatabase &db = *services().database();
         return onWorker([&db] { return int(db.products().select().get().size()); });
     }
+    // The warnings the preview lists, a line each as shown.
+    static QStringList warningsOf(PreviewDialog *preview)
+    {
+        QStringList lines;
+        for (int i = 0; i < preview->warningsList()->count(); ++i)
+            lines << preview->warningsList()->item(i)->text();
+        return lines;
+    }
     // Lets queued work run for a while, for checking that nothing happens.
     static void settle() { waitFor([] { return false; }, 300); }
 
@@ -200,8 +208,7 @@ TEST_F(MenuImportFlowTest, EveryWarningIsListedAndLowPricesAreAskedAboutOnce)
     whenModalOpens(u"menuImportPreview"_s, [&](QDialog *dialog) {
         auto *preview = qobject_cast<PreviewDialog *>(dialog);
         previewTexts = preview->texts();
-        for (int i = 0; i < preview->warningsList()->count(); ++i)
-            listed << preview->warningsList()->item(i)->text();
+        listed = warningsOf(preview);
         scrolls = preview->warningsList()->verticalScrollBar()->maximum() > 0;
         whenModalOpens(u"confirmDialog"_s, [&](QDialog *confirm) {
             for (const QLabel *label : confirm->findChildren<QLabel *>())
@@ -343,8 +350,7 @@ TEST_F(MenuImportFlowTest, PricesForAUnitAreNamedInThePreviewAndLoadAsWritten)
     whenModalOpens(u"menuImportPreview"_s, [&](QDialog *dialog) {
         auto *preview = qobject_cast<PreviewDialog *>(dialog);
         previewTexts = preview->texts();
-        for (int i = 0; i < preview->warningsList()->count(); ++i)
-            listed << preview->warningsList()->item(i)->text();
+        listed = warningsOf(preview);
         findButton(dialog, u"Nạp"_s)->click();
     });
     page.importButton()->click();
