@@ -1,6 +1,7 @@
 #include "ui/keyboard_behaviour.h"
 
 #include "ui/app_dialog.h"
+#include "ui/field_refusals.h"
 #include "ui/focus_owner.h"
 #include "ui/money_field.h"
 #include "ui/press_guard.h"
@@ -233,6 +234,7 @@ protected:
         default:
             break;
         }
+        FieldRefusals::noteEvent(widget, event);
         if (auto *dialog = qobject_cast<AppDialog *>(widget->window()))
             dialog->noteEvent(widget, event);
         if (event->type() != QEvent::KeyPress)
