@@ -97,25 +97,17 @@ public:
     {
         if (!key->isAutoRepeat()) {
             held_ = key->key();
-            changesAtPress_ = windowChanges_;
+            changesAtPress_ = PressGuard::windowChanges();
             return false;
         }
-        if (key->key() != held_ || changesAtPress_ != windowChanges_)
+        if (key->key() != held_ || changesAtPress_ != PressGuard::windowChanges())
             return true;
         return (acts(key) && !editsText(widget, key)) || movesChoice(widget, key);
-    }
-
-    // Counts a dialog, picker or menu shown or hidden as a change of what the keys land on.
-    void noteShownOrHidden(const QWidget *widget)
-    {
-        if (PressGuard::opensOverScreens(widget))
-            ++windowChanges_;
     }
 
 private:
     int held_ = 0;
     quint64 changesAtPress_ = 0;
-    quint64 windowChanges_ = 0;
 };
 
 bool hasSomethingToScroll(const QAbstractScrollArea *area)
@@ -204,10 +196,6 @@ protected:
                 event->accept();
                 return true;
             }
-            break;
-        case QEvent::Show:
-        case QEvent::Hide:
-            heldKeys.noteShownOrHidden(widget);
             break;
         default:
             break;
@@ -313,6 +301,7 @@ KeyboardFilter &filter()
     if (!KeyboardFilter::instance) {
         KeyboardFilter::instance = new KeyboardFilter(qApp);
         qApp->installEventFilter(KeyboardFilter::instance);
+        PressGuard::windowChanges(); // counted from now on
     }
     return *KeyboardFilter::instance;
 }
