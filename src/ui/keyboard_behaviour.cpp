@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QList>
@@ -95,7 +96,7 @@ public:
     // is to act on nothing.
     bool drops(const QWidget *widget, const QKeyEvent *key)
     {
-        if (!key->isAutoRepeat()) {
+        if (!repeats(key)) {
             held_ = key->key();
             changesAtPress_ = PressGuard::windowChanges();
             return false;
@@ -105,9 +106,29 @@ public:
         return (acts(key) && !editsText(widget, key)) || movesChoice(widget, key);
     }
 
+    void noteRelease(const QKeyEvent *key)
+    {
+        released_ = key->key();
+        releasedAt_ = key->timestamp();
+    }
+
 private:
+    // Whether the press is the window system's repeat of a held key. The X11 server repeats a
+    // held key as a release and a press of the same moment, which Qt marks as a repeat only when
+    // the press has reached it by the time it reads the release (often not, on a busy machine):
+    // there, a press of the key let go at that very moment is a repeat too.
+    bool repeats(const QKeyEvent *key) const
+    {
+        return key->isAutoRepeat()
+            || (pairsReleaseAndPress_ && key->key() == released_ && key->timestamp() != 0
+                && key->timestamp() == releasedAt_);
+    }
+
+    const bool pairsReleaseAndPress_ = QGuiApplication::platformName() == QLatin1String("xcb");
     int held_ = 0;
     quint64 changesAtPress_ = 0;
+    int released_ = 0;
+    quint64 releasedAt_ = 0;
 };
 
 bool hasSomethingToScroll(const QAbstractScrollArea *area)
@@ -196,6 +217,9 @@ protected:
                 event->accept();
                 return true;
             }
+            break;
+        case QEvent::KeyRelease:
+            heldKeys.noteRelease(static_cast<QKeyEvent *>(event));
             break;
         default:
             break;
