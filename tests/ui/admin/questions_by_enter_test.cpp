@@ -207,27 +207,27 @@ TEST_P(QuestionsByEnter, EnterKeepsEverythingAsItIs)
 
     QString asked;
     QString focused;
-    bool leftOpen = false;
+    bool stayed = false;
+    // Whatever Enter opens after the question (a PIN pad) closes, so that the test ends and
+    // names it.
+    LeftOpen after;
     whenModalOpens(QStringLiteral("confirmDialog"), [&](QDialog *question) {
         for (const QLabel *label : question->findChildren<QLabel *>())
             asked += label->text() + u'\n';
         if (auto *focus = qobject_cast<QAbstractButton *>(question->focusWidget()))
             focused = focus->text();
         pressKey(Qt::Key_Return);
-        // A question Enter left open is closed, so that the test ends and says so.
-        if (question->isVisible()) {
-            leftOpen = true;
-            question->reject();
-        }
+        stayed = question->isVisible();
+        after.closeFromNowOn();
     });
     c.ask(*this, *screen);
     ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); })) << "no question was asked";
     settle();
     EXPECT_TRUE(asked.contains(c.question)) << asked.toStdString();
-    EXPECT_EQ(focused, QStringLiteral("Hủy"));
-    EXPECT_FALSE(leftOpen) << "Enter left the question open";
-    EXPECT_EQ(c.changed(*this), QString());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(focused.toStdString(), "Hủy") << "the question opened on another answer";
+    EXPECT_FALSE(stayed) << "Enter left the question open";
+    EXPECT_EQ(c.changed(*this).toStdString(), "") << "Enter on the question acted";
+    EXPECT_EQ(after.names().toStdString(), "") << "Enter went on past the question";
 }
 
 INSTANTIATE_TEST_SUITE_P(Questions, QuestionsByEnter, testing::ValuesIn(cases),

@@ -14,7 +14,6 @@
 #include "features/auth/lock_button.h"
 #include "features/sales/cart_pane.h"
 #include "features/sales/payment_dialog.h"
-#include "ui/modal_windows.h"
 #include "ui/money_field.h"
 #include "features/sales/sales_page.h"
 #include "keyboard_support.h"
@@ -51,45 +50,6 @@ QString actionName(Control control)
     }
     return {};
 }
-
-// Closes, once asked to, every dialog or menu that is open or opens later while it lives (the
-// payment a held key confirmed may open another), and names them: a test on a program whose key
-// went astray ends, and says what the key left open.
-class LeftOpen
-{
-public:
-    LeftOpen()
-    {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { closeNow(); });
-    }
-
-    void closeFromNowOn()
-    {
-        closeNow();
-        timer_.start();
-    }
-
-    QString names() const { return names_.join(QStringLiteral(", ")); }
-
-private:
-    void closeNow()
-    {
-        QWidget *top = QApplication::activePopupWidget();
-        if (!top)
-            top = QApplication::activeModalWidget();
-        if (!top)
-            return;
-        QString name = QString::fromLatin1(top->metaObject()->className());
-        if (!top->windowTitle().isEmpty())
-            name += QStringLiteral(" \"") + top->windowTitle() + u'"';
-        names_.append(name);
-        closeDialogsAndMenus();
-    }
-
-    QTimer timer_;
-    QStringList names_;
-};
 
 class SalesKeyboardTest : public testing::Test
 {
@@ -381,21 +341,23 @@ TEST_F(SalesKeyboardTest, AHeldEnterOnThanhToanOpensThePaymentAndRecordsNothing)
     const qint64 order = *shell.services().selectedOrder().value();
     bool open = false;
     QString cash = QStringLiteral("(no dialog)");
-    LeftOpen leftOpen;
+    // Whatever else the key opens closes at once, so that the test ends and says what it saw.
+    LeftOpen others;
+    others.closeAllBut([](const QWidget *window) { return qobject_cast<const PaymentDialog *>(window); });
     holdKey(Qt::Key_Return, 10, [&] {
         auto *dialog = qobject_cast<PaymentDialog *>(QApplication::activeModalWidget());
         open = dialog != nullptr;
-        if (dialog)
+        if (dialog) {
             cash = dialog->cashField()->lineEdit()->text();
-        // Whatever the key left open closes, so that the test ends and says what it saw.
-        leftOpen.closeFromNowOn();
+            dialog->reject();
+        }
     });
     // A payment the key may have pressed is stored by the time the worker answers.
     shell.onWorker([] { return 0; });
     QCoreApplication::processEvents();
-    EXPECT_TRUE(open) << "the payment dialog did not stay open; left open: "
-                      << leftOpen.names().toStdString();
-    EXPECT_EQ(cash, QString());
+    EXPECT_TRUE(open) << "the payment dialog did not stay open";
+    EXPECT_EQ(others.names().toStdString(), "") << "the held key opened these";
+    EXPECT_EQ(cash.toStdString(), "") << "the cash field was filled";
     AppDatabase &db = *shell.services().database();
     const QList<CafeOrder> paid = shell.onWorker([&db, order] {
         const auto &o = db.orders();
@@ -421,14 +383,10 @@ TEST_F(SalesKeyboardTest, AHeldEnterOnAProductCardAddsOneUnit)
     const qint64 before = quantityOfLine(page, 0);
     page.productGrid()->setCurrentIndex(page.productModel()->index(card, 0));
     page.productGrid()->setFocus(Qt::TabFocusReason);
-    bool asked = false;
-    LeftOpen leftOpen;
-    holdKey(Qt::Key_Return, 10, [&] {
-        // A product that asks for an option is not the one this is about.
-        asked = QApplication::activeModalWidget() != nullptr;
-        leftOpen.closeFromNowOn();
-    });
-    ASSERT_FALSE(asked) << "the product asked for an option: " << leftOpen.names().toStdString();
+    // Whatever the key opens closes at once, so that the test ends and says what it saw.
+    LeftOpen opened;
+    opened.closeFromNowOn();
+    holdKey(Qt::Key_Return, 10);
     // Every add the key posted has run by the time the worker answers, and the cart shows it.
     shell.onWorker([] { return 0; });
     const bool added = waitFor([&] { return quantityOfLine(page, 0) > before; });
@@ -438,7 +396,7 @@ TEST_F(SalesKeyboardTest, AHeldEnterOnAProductCardAddsOneUnit)
     EXPECT_EQ(page.cart()->model()->rows().size(), 2);
     EXPECT_EQ(quantityOfLine(page, 0), before + 1)
         << "a held Enter added " << quantityOfLine(page, 0) - before << " units";
-    EXPECT_EQ(leftOpen.names(), QString());
+    EXPECT_EQ(opened.names().toStdString(), "") << "the held key opened these";
 }
 
 // Where the focus stands once the control that held it went away: on a control of the screen's
