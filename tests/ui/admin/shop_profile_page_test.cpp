@@ -228,13 +228,13 @@ TEST_F(ShopProfilePageTest, ARefusalGoesOnceTheFieldIsTypedRight)
     typeOnKeyboard(QStringLiteral("01234"));
     pressKey(Qt::Key_Return);
     const QString refusal = QStringLiteral("Mã số thuế gồm 10, 12 hoặc 13 chữ số");
-    ASSERT_EQ(taxCode->errorText(), refusal);
+    ASSERT_EQ(taxCode->errorText().toStdString(), refusal.toStdString());
     ASSERT_TRUE(visibleTexts(*page).contains(refusal));
     ASSERT_TRUE(taxCode->edit()->property("invalid").toBool());
 
     typeOnKeyboard(QStringLiteral("56789"));
-    EXPECT_EQ(taxCode->errorText(), QString());
-    EXPECT_FALSE(visibleTexts(*page).contains(refusal)) << "the refusal stayed after the fix";
+    EXPECT_EQ(taxCode->errorText().toStdString(), "") << "the refusal stayed after the fix";
+    EXPECT_FALSE(visibleTexts(*page).contains(refusal));
     EXPECT_FALSE(taxCode->edit()->property("invalid").toBool());
 
     pressKey(Qt::Key_Return);

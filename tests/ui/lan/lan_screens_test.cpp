@@ -306,7 +306,7 @@ TEST_F(LanScreens, ARefusedPortIsAnsweredByTypingAnother)
 
     typeOnKeyboard(u"00"_s);
     EXPECT_EQ(view->portField()->text(), u"8000"_s);
-    EXPECT_EQ(view->errorText(), QString()) << "the refusal stayed after the port was retyped";
+    EXPECT_EQ(view->errorText().toStdString(), "") << "the refusal stayed after the port was retyped";
     EXPECT_FALSE(visibleTexts(gate).contains(refusal));
 }
 
