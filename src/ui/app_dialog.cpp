@@ -1,5 +1,6 @@
 #include "ui/app_dialog.h"
 
+#include "ui/field_refusals.h"
 #include "ui/focus_owner.h"
 #include "ui/jobs.h"
 #include "ui/waiting_line.h"
@@ -7,7 +8,6 @@
 #include "ui/tab_order.h"
 
 #include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -16,13 +16,11 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -146,27 +144,6 @@ void addInLayoutOrder(QLayout *layout, QList<QWidget *> &controls)
     }
 }
 
-// A sentence of the error role: what a dialog shows when it refuses.
-bool isRefusal(const QWidget *widget)
-{
-    return qobject_cast<const QLabel *>(widget)
-        && widget->property(kTextRoleProperty).toString() == textRoleName(TextRole::error);
-}
-
-// Whether `key`, pressed in `widget`, changes the text of a field: a letter, a digit, a space, a
-// deletion (not a move of the caret, a copy, Enter or Tab).
-bool changesText(const QWidget *widget, const QKeyEvent *key)
-{
-    if (!qobject_cast<const QLineEdit *>(widget) && !qobject_cast<const QAbstractSpinBox *>(widget)
-        && !qobject_cast<const QPlainTextEdit *>(widget) && !qobject_cast<const QTextEdit *>(widget))
-        return false;
-    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
-        return true;
-    const QString text = key->text();
-    return !text.isEmpty() && text.at(0).isPrint()
-        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-}
-
 } // namespace
 
 AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
@@ -178,6 +155,8 @@ AppDialog::AppDialog(QWidget *parent, const QString &headline, int width)
     setModal(true);
     setWindowTitle(headline);
     installKeyboardBehaviour(*qApp);
+    // A refusal goes once the person changes a field's text, as on every form of the program.
+    FieldRefusals::follow(this);
     // The focus kept as on a screen: a control that goes hands it on inside the dialog, and the
     // button a running submission disables holds it until it is enabled again.
     new FocusOwner(this, [this]() -> QWidget * { return this; });
@@ -326,7 +305,7 @@ void AppDialog::revealRefusal()
 {
     QWidget *content = scroll_->widget();
     for (QLabel *label : content->findChildren<QLabel *>()) {
-        if (label->isVisible() && !label->text().isEmpty() && isRefusal(label)) {
+        if (label->isVisible() && !label->text().isEmpty() && FieldRefusals::isRefusal(label)) {
             if (content->layout())
                 content->layout()->activate();
             showWhole(label);
@@ -350,7 +329,6 @@ void AppDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     touched_ = false;
     // Its parts have shown by now: a refusal shown from here on answers what was typed.
-    refusals_.clear();
     opened_ = true;
     keepOnScreen();
 }
@@ -366,10 +344,9 @@ void AppDialog::noteEvent(QWidget *widget, QEvent *event)
 {
     if (!touched_ && isInput(event->type()))
         touched_ = true;
-    if (event->type() == QEvent::Show && isRefusal(widget) && opened_) {
-        // A sentence shown since the dialog opened answers what was typed; one shown with the
-        // dialog is part of what it says (a warning) and stays.
-        refusals_.append(widget);
+    if (event->type() == QEvent::Show && FieldRefusals::isRefusal(widget) && opened_) {
+        // A sentence shown since the dialog opened answers what was typed (one shown with the
+        // dialog is part of what it says): it comes into view.
         if (scroll_->widget()->isAncestorOf(widget))
             revealRefusalLater();
     } else if (event->type() == QEvent::Polish) {
@@ -377,10 +354,7 @@ void AppDialog::noteEvent(QWidget *widget, QEvent *event)
         if (auto *button = qobject_cast<QPushButton *>(widget))
             settleButton(button);
     } else if (event->type() == QEvent::KeyPress && widget == QApplication::focusWidget()) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (changesText(widget, key))
-            dropRefusals();
-        const int code = key->key();
+        const int code = static_cast<QKeyEvent *>(event)->key();
         const bool movesOrEnters = code == Qt::Key_Return || code == Qt::Key_Enter
             || code == Qt::Key_Tab || code == Qt::Key_Backtab || code == Qt::Key_Left
             || code == Qt::Key_Right || code == Qt::Key_Up || code == Qt::Key_Down;
@@ -388,15 +362,6 @@ void AppDialog::noteEvent(QWidget *widget, QEvent *event)
         if (!movesOrEnters && scroll_->widget()->isAncestorOf(widget))
             showWhole(widget);
     }
-}
-
-void AppDialog::dropRefusals()
-{
-    for (const QPointer<QWidget> &refusal : std::as_const(refusals_)) {
-        if (refusal)
-            refusal->hide();
-    }
-    refusals_.clear();
 }
 
 QRect AppDialog::screenRoom() const

@@ -58,8 +58,7 @@ struct SubmitAnswer
 //
 // A refusal the dialog shows (a label of the error role in the body) is brought into view as it
 // appears and after each press of the main action, even when the body has scrolled away from it.
-// It goes as soon as the person changes a field's text: what it refused is no longer there, and
-// the main action checks again what is.
+// It goes as soon as the person changes a field's text, as on every form (FieldRefusals).
 class AppDialog : public QDialog
 {
     Q_OBJECT
@@ -168,12 +167,6 @@ private:
     // Gives the keyboard to the nearest window still shown as the dialog closes, when no other
     // window of the program has it.
     void handBackKeyboard();
-    // Hides the refusals shown since the dialog opened: what they answered has changed, and the
-    // main action checks it again.
-    void dropRefusals();
-
-    // The refusals shown since the dialog opened (its parts all shown).
-    QList<QPointer<QWidget>> refusals_;
     bool opened_ = false;
     // The person has pressed a key, a button or the wheel in the dialog since it was shown.
     bool touched_ = false;

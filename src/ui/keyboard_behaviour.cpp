@@ -1,6 +1,7 @@
 #include "ui/keyboard_behaviour.h"
 
 #include "ui/app_dialog.h"
+#include "ui/field_refusals.h"
 #include "ui/focus_owner.h"
 #include "ui/money_field.h"
 #include "ui/press_guard.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QList>
@@ -94,27 +96,39 @@ public:
     // is to act on nothing.
     bool drops(const QWidget *widget, const QKeyEvent *key)
     {
-        if (!key->isAutoRepeat()) {
+        if (!repeats(key)) {
             held_ = key->key();
-            changesAtPress_ = windowChanges_;
+            changesAtPress_ = PressGuard::windowChanges();
             return false;
         }
-        if (key->key() != held_ || changesAtPress_ != windowChanges_)
+        if (key->key() != held_ || changesAtPress_ != PressGuard::windowChanges())
             return true;
         return (acts(key) && !editsText(widget, key)) || movesChoice(widget, key);
     }
 
-    // Counts a dialog, picker or menu shown or hidden as a change of what the keys land on.
-    void noteShownOrHidden(const QWidget *widget)
+    void noteRelease(const QKeyEvent *key)
     {
-        if (PressGuard::opensOverScreens(widget))
-            ++windowChanges_;
+        released_ = key->key();
+        releasedAt_ = key->timestamp();
     }
 
 private:
+    // Whether the press is the window system's repeat of a held key. The X11 server repeats a
+    // held key as a release and a press of the same moment, which Qt marks as a repeat only when
+    // the press has reached it by the time it reads the release (often not, on a busy machine):
+    // there, a press of the key let go at that very moment is a repeat too.
+    bool repeats(const QKeyEvent *key) const
+    {
+        return key->isAutoRepeat()
+            || (pairsReleaseAndPress_ && key->key() == released_ && key->timestamp() != 0
+                && key->timestamp() == releasedAt_);
+    }
+
+    const bool pairsReleaseAndPress_ = QGuiApplication::platformName() == QLatin1String("xcb");
     int held_ = 0;
     quint64 changesAtPress_ = 0;
-    quint64 windowChanges_ = 0;
+    int released_ = 0;
+    quint64 releasedAt_ = 0;
 };
 
 bool hasSomethingToScroll(const QAbstractScrollArea *area)
@@ -204,9 +218,8 @@ protected:
                 return true;
             }
             break;
-        case QEvent::Show:
-        case QEvent::Hide:
-            heldKeys.noteShownOrHidden(widget);
+        case QEvent::KeyRelease:
+            heldKeys.noteRelease(static_cast<QKeyEvent *>(event));
             break;
         default:
             break;
@@ -233,6 +246,7 @@ protected:
         default:
             break;
         }
+        FieldRefusals::noteEvent(widget, event);
         if (auto *dialog = qobject_cast<AppDialog *>(widget->window()))
             dialog->noteEvent(widget, event);
         if (event->type() != QEvent::KeyPress)
@@ -311,6 +325,7 @@ KeyboardFilter &filter()
     if (!KeyboardFilter::instance) {
         KeyboardFilter::instance = new KeyboardFilter(qApp);
         qApp->installEventFilter(KeyboardFilter::instance);
+        PressGuard::windowChanges(); // counted from now on
     }
     return *KeyboardFilter::instance;
 }

@@ -1,5 +1,7 @@
 #include "ui/modal_windows.h"
 
+#include "ui/press_guard.h"
+
 #include <QApplication>
 #include <QSet>
 
@@ -24,16 +26,17 @@ bool belongsTo(const QWidget *window, const QWidget *owner)
     return false;
 }
 
-bool opensOverScreens(const QWidget *window)
+// A dialog, picker or menu, as the press guard and the key policy know them, or any other window
+// a screen opened over itself.
+bool closesWithItsOpener(const QWidget *window)
 {
-    return window->parentWidget() || qobject_cast<const QDialog *>(window)
-        || window->windowType() == Qt::Popup || window->isModal();
+    return PressGuard::opensOverScreens(window) || window->parentWidget();
 }
 
 bool isCandidate(const QWidget *window, const QWidget *owner, const QSet<const QWidget *> &tried)
 {
     return window && window != owner && !tried.contains(window) && window->isWindow()
-        && window->isVisible() && opensOverScreens(window) && belongsTo(window, owner);
+        && window->isVisible() && closesWithItsOpener(window) && belongsTo(window, owner);
 }
 
 // The innermost open window: the application's top popup or modal window when it is one of

@@ -2,6 +2,7 @@
 
 #include "domain/pin.h"
 #include "ui/digits_only_validator.h"
+#include "ui/field_refusals.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
 
@@ -80,11 +81,8 @@ NewPinFields::NewPinFields(std::function<StaffRole()> role, const QString &capti
     refreshCaption();
     connect(pinEdit_, &QLineEdit::returnPressed, this, &NewPinFields::submitRequested);
     connect(repeatEdit_, &QLineEdit::returnPressed, this, &NewPinFields::submitRequested);
-    // An error speaks of what was typed before: editing the field takes it away.
-    connect(pinEdit_, &QLineEdit::textEdited, this,
-        [this] { showError(pinEdit_, pinError_, std::nullopt); });
-    connect(repeatEdit_, &QLineEdit::textEdited, this,
-        [this] { showError(repeatEdit_, repeatError_, std::nullopt); });
+    // An error speaks of what was typed before: editing a field takes it away.
+    FieldRefusals::follow(this);
 }
 
 bool NewPinFields::validate()

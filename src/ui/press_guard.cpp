@@ -21,7 +21,36 @@ bool isPointerEvent(QEvent::Type type)
     }
 }
 
+// Counts the dialogs, pickers and menus shown or hidden, on the application's way in.
+class WindowChangeCount : public QObject
+{
+public:
+    using QObject::QObject;
+
+    quint64 changes = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            && watched->isWidgetType()
+            && PressGuard::opensOverScreens(static_cast<const QWidget *>(watched)))
+            ++changes;
+        return false;
+    }
+};
+
 } // namespace
+
+quint64 PressGuard::windowChanges()
+{
+    static QPointer<WindowChangeCount> count;
+    if (!count) {
+        count = new WindowChangeCount(qApp);
+        qApp->installEventFilter(count);
+    }
+    return count->changes;
+}
 
 PressGuard::PressGuard(QObject *parent)
     : QObject(parent)
@@ -42,28 +71,17 @@ void PressGuard::install(QApplication &app)
         return;
     guard = new PressGuard(&app);
     app.installEventFilter(guard);
+    windowChanges(); // counted from now on
 }
 
 bool PressGuard::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Show || type == QEvent::Hide) {
-        noteWindowChange(watched);
-        return false;
-    }
     // Each input event comes to the window first, and from there to the widget under the
     // pointer: judged once, at the window.
     if (!isPointerEvent(type) || !watched->isWindowType())
         return false;
     return swallows(static_cast<QWindow *>(watched), event);
-}
-
-void PressGuard::noteWindowChange(QObject *watched)
-{
-    if (!watched->isWidgetType())
-        return;
-    if (opensOverScreens(static_cast<const QWidget *>(watched)))
-        ++windowChanges_;
 }
 
 bool PressGuard::swallows(QWindow *window, QEvent *event)
@@ -83,7 +101,7 @@ bool PressGuard::swallows(QWindow *window, QEvent *event)
             return true;
         }
         // A press that began before a window opened or closed, let go over another window.
-        return pressedBefore_ && changesAtPress_ != windowChanges_ && window != pressWindow_;
+        return pressedBefore_ && changesAtPress_ != windowChanges() && window != pressWindow_;
     default:
         return false;
     }
@@ -95,10 +113,10 @@ bool PressGuard::swallowsPress(QWindow *window, ulong timestamp)
     const bool quick = pressedBefore_ && timestamp >= lastPressTime_
         && timestamp - lastPressTime_ <= interval;
     lastPressTime_ = timestamp;
-    if (quick && changesAtPress_ != windowChanges_)
+    if (quick && changesAtPress_ != windowChanges())
         return true;
     pressedBefore_ = true;
-    changesAtPress_ = windowChanges_;
+    changesAtPress_ = windowChanges();
     pressWindow_ = window;
     return false;
 }

@@ -29,20 +29,20 @@ public:
     // own and are none. The program's key policy judges held keys by the same windows.
     static bool opensOverScreens(const QWidget *widget);
 
+    // How many dialogs, pickers and menus have opened or closed so far: what a press or a held
+    // key began on changed when the count did. One count for the guard and the key policy.
+    static quint64 windowChanges();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     explicit PressGuard(QObject *parent);
 
-    // Counts the dialog, picker or menu `watched` shows or hides as a change under the pointer.
-    void noteWindowChange(QObject *watched);
     // True when the mouse event to the window `window` is to act on nothing.
     bool swallows(QWindow *window, QEvent *event);
     bool swallowsPress(QWindow *window, ulong timestamp);
 
-    // How many dialogs, pickers and menus opened or closed so far.
-    quint64 windowChanges_ = 0;
     // The last press taken (or the one before the presses dropped after it) and the time of the
     // last press of all: a quick run of taps is judged from its first one.
     bool pressedBefore_ = false;

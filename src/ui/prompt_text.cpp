@@ -34,7 +34,6 @@ std::optional<QString> askText(QWidget *parent, const QString &label, const QStr
     dialog->body()->addWidget(field);
     dialog->body()->addWidget(error);
     dialog->setInitialFocus(field);
-    QObject::connect(field, &QLineEdit::textEdited, error, &QLabel::hide);
 
     AppDialog *shown = dialog.get();
     const auto onSubmit = [shown, field, error, submit] {

@@ -28,6 +28,8 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/file_dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filter_chips.h
   ${CMAKE_CURRENT_LIST_DIR}/filter_chips.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/field_refusals.h
+  ${CMAKE_CURRENT_LIST_DIR}/field_refusals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focus_owner.h
   ${CMAKE_CURRENT_LIST_DIR}/focus_owner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_layout.h

@@ -4,6 +4,7 @@
 #include "ui/screenshot.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -165,4 +166,34 @@ void keepPicture(QWidget *window, const QString &name)
     dir.mkpath(QStringLiteral("."));
     QCoreApplication::processEvents();
     saveScreenshot(window, dir.filePath(name + QStringLiteral(".png")));
+}
+
+LeftOpen::LeftOpen()
+{
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { closeNow(); });
+}
+
+void LeftOpen::closeAllBut(std::function<bool(const QWidget *)> keep)
+{
+    keep_ = std::move(keep);
+    closeNow();
+    timer_.start();
+}
+
+void LeftOpen::closeNow()
+{
+    QWidget *top = QApplication::activePopupWidget();
+    if (!top)
+        top = QApplication::activeModalWidget();
+    if (!top || (keep_ && keep_(top)))
+        return;
+    QString name = QString::fromLatin1(top->metaObject()->className());
+    if (!top->windowTitle().isEmpty())
+        name += QStringLiteral(" \"") + top->windowTitle() + u'"';
+    names_.append(name);
+    if (auto *dialog = qobject_cast<QDialog *>(top))
+        dialog->done(QDialog::Rejected);
+    else
+        top->close();
 }

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -52,3 +54,25 @@ QImage pictureOf(QWidget *widget);
 // Keeps a picture of `window` as it stands, named `name`, in KORVANE_SCREENSHOT_DIR when that is
 // set (for a person to look at where the focus shows); does nothing otherwise.
 void keepPicture(QWidget *window, const QString &name);
+
+// Closes, once asked to, every dialog or menu that is open or opens later while it lives (a
+// payment a stray key confirmed may open another), and names them: a test on a program whose
+// key went astray ends, and says what the key left open or opened.
+class LeftOpen
+{
+public:
+    LeftOpen();
+
+    // Closes every one from now on.
+    void closeFromNowOn() { closeAllBut({}); }
+    // Closes every one but those `keep` names (the dialog a key is to open and leave open).
+    void closeAllBut(std::function<bool(const QWidget *)> keep);
+    QString names() const { return names_.join(QStringLiteral(", ")); }
+
+private:
+    void closeNow();
+
+    std::function<bool(const QWidget *)> keep_;
+    QTimer timer_;
+    QStringList names_;
+};

@@ -1,5 +1,6 @@
 #include "features/auth/owner_pin_form.h"
 
+#include "ui/field_refusals.h"
 #include "ui/new_pin_fields.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
@@ -35,7 +36,8 @@ OwnerPinForm::OwnerPinForm(const QString &lineCaption, const QString &missingLin
     layout->addWidget(pinFields_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
-    connect(lineEdit_, &QLineEdit::textEdited, lineError_, &QLabel::hide);
+    // An error speaks of what was typed before: editing a field takes it away.
+    FieldRefusals::follow(this);
     connect(lineEdit_, &QLineEdit::returnPressed, this, &OwnerPinForm::submitRequested);
     connect(pinFields_, &NewPinFields::submitRequested, this, &OwnerPinForm::submitRequested);
 }

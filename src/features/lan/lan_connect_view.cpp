@@ -5,6 +5,7 @@
 #include "ui/app_icons.h"
 #include "ui/busy_indicator.h"
 #include "ui/captioned_field.h"
+#include "ui/field_refusals.h"
 #include "ui/page_scaffold.h"
 #include "ui/theme.h"
 #include "ui/wrapped_label.h"
@@ -125,12 +126,17 @@ LanConnectView::LanConnectView(LanClientManager &manager, std::function<void()> 
     for (QLineEdit *edit : {host_, name_, port_})
         connect(edit, &QLineEdit::returnPressed, this, &LanConnectView::connectToHost);
     connect(&manager_, &LanClientManager::stateChanged, this, &LanConnectView::refresh);
+    // A refusal answers the address typed: it goes once the person changes it.
+    connect(FieldRefusals::follow(this), &FieldRefusals::dropped, this, [this] {
+        ownError_.clear();
+        dismissedMessage_ = manager_.state().message;
+    });
     refresh();
 }
 
 QString LanConnectView::errorText() const
 {
-    return error_->text();
+    return error_->isHidden() ? QString() : error_->text();
 }
 
 QString LanConnectView::shownCode() const
@@ -144,6 +150,7 @@ void LanConnectView::connectToHost()
         return;
     busy_ = true;
     ownError_.clear();
+    dismissedMessage_.reset();
     bool ok = false;
     int port = port_->text().trimmed().toInt(&ok, 10);
     if (!ok)
@@ -180,7 +187,8 @@ void LanConnectView::refresh()
         edit->setEnabled(!busy_);
 
     QString error = ownError_;
-    if (error.isEmpty() && state.phase == LanClientPhase::unpaired && !busy_)
+    if (error.isEmpty() && state.phase == LanClientPhase::unpaired && !busy_
+        && state.message != dismissedMessage_)
         error = state.message.value_or(QString());
     error_->setText(error);
     error_->setVisible(!error.isEmpty());

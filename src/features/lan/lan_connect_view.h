@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class BusyIndicator;
 class QLabel;
@@ -54,4 +55,6 @@ private:
     QPushButton *secondary_;
     bool busy_ = false;
     QString ownError_;
+    // The state's sentence the person has answered by changing a field: not shown again.
+    std::optional<QString> dismissedMessage_;
 };

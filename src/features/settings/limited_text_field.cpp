@@ -2,6 +2,7 @@
 
 #include "ui/style_roles.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,8 +53,20 @@ LimitedTextField::LimitedTextField(
         edit_->setText(joined);
         edit_->setCursorPosition(caret);
     });
+    // The form's rule for refusals (FieldRefusals) hides the error once the text changes: the
+    // field forgets it, and its helper line comes back.
+    note_->installEventFilter(this);
     this->showCounter();
     showBottomLine();
+}
+
+bool LimitedTextField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == note_ && event->type() == QEvent::HideToParent && error_ && !settingLine_) {
+        error_.reset();
+        QMetaObject::invokeMethod(this, &LimitedTextField::showBottomLine, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString LimitedTextField::text() const
@@ -113,9 +126,11 @@ void LimitedTextField::showCounter()
 
 void LimitedTextField::showBottomLine()
 {
+    settingLine_ = true;
     note_->setText(error_.value_or(helper_));
     setTextRole(note_, error_ ? TextRole::error : TextRole::bodySmall);
     note_->setVisible(!note_->text().isEmpty());
+    settingLine_ = false;
 }
 
 void LimitedTextField::setCaption(const QString &caption)

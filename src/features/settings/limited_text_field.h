@@ -37,6 +37,9 @@ public:
     // after a line that already ends in a comma, semicolon or full stop; empty lines go.
     static QString joinedLines(const QString &text);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showCounter();
     void showBottomLine();
@@ -47,4 +50,6 @@ private:
     QLabel *counter_;
     QString helper_;
     std::optional<QString> error_;
+    // The bottom line is being set by the field itself.
+    bool settingLine_ = false;
 };

@@ -9,6 +9,7 @@
 #include "features/settings/admin_jobs.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/async_body.h"
+#include "ui/field_refusals.h"
 #include "ui/notice_host.h"
 #include "ui/style_roles.h"
 #include "ui/wrapped_label.h"
@@ -130,6 +131,8 @@ QWidget *ShopProfilePage::buildForm()
 {
     QVBoxLayout *column = nullptr;
     QWidget *form = centredColumn(560, 24, &column);
+    // A refusal under a field goes once a field is changed; "Lưu" checks again.
+    FieldRefusals::follow(form);
     column->setSpacing(12);
     for (Field f : {Field::name, Field::address, Field::phone})
         column->addWidget(field(f));

@@ -1,4 +1,5 @@
 #include "admin/admin_fixture.h"
+#include "keyboard_support.h"
 #include "features/settings/limited_text_field.h"
 #include "features/settings/shop_profile_page.h"
 #include "form_keys.h"
@@ -207,6 +208,35 @@ TEST_F(ShopProfilePageTest, EnterInAFieldSaves)
         << "Enter in the field did not save: " << noticeOf(*page).toStdString();
     ASSERT_TRUE(waitFor([&] { return !page->isSaving(); }));
     EXPECT_EQ(noticeOf(*page), QStringLiteral("Đã lưu thông tin quán."));
+}
+
+// A refusal answers what was typed: once the field reads right it is gone before anything is
+// pressed, the field's red frame with it, and Enter checks again and saves.
+TEST_F(ShopProfilePageTest, ARefusalGoesOnceTheFieldIsTypedRight)
+{
+    signInAs(StaffRole::owner);
+    auto page = open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    LimitedTextField *taxCode = page->field(Field::taxCode);
+    taxCode->edit()->setFocus(Qt::TabFocusReason);
+    taxCode->edit()->selectAll();
+    typeOnKeyboard(QStringLiteral("01234"));
+    pressKey(Qt::Key_Return);
+    const QString refusal = QStringLiteral("Mã số thuế gồm 10, 12 hoặc 13 chữ số");
+    ASSERT_EQ(taxCode->errorText().toStdString(), refusal.toStdString());
+    ASSERT_TRUE(visibleTexts(*page).contains(refusal));
+    ASSERT_TRUE(taxCode->edit()->property("invalid").toBool());
+
+    typeOnKeyboard(QStringLiteral("56789"));
+    EXPECT_EQ(taxCode->errorText().toStdString(), "") << "the refusal stayed after the fix";
+    EXPECT_FALSE(visibleTexts(*page).contains(refusal));
+    EXPECT_FALSE(taxCode->edit()->property("invalid").toBool());
+
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return storedProfile().taxCode == QStringLiteral("0123456789"); }))
+        << "Enter did not save: " << noticeOf(*page).toStdString();
+    ASSERT_TRUE(waitFor([&] { return !page->isSaving(); }));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "ui/money_field.h"
 #include "ui/screenshot.h"
 #include "ui/waiting_line.h"
+#include "keyboard_support.h"
 #include "widget_test_support.h"
 
 #include <QCheckBox>
@@ -279,6 +280,34 @@ TEST_F(LanScreens, UnpairedClientPairsFromTheGateAndWorksOnTheHostsData)
     EXPECT_EQ(store().get(u"lan_device_name"_s), u"Quầy 2"_s);
     shell.signedInAs(StaffRole::owner);
     EXPECT_EQ(std::get<qint64>(host.db->select(u"SELECT COUNT(*) FROM staff_users"_s).rows.at(0).at(0)), 1);
+}
+
+// The refusal of a port answers the port typed: it goes as the person types another, before
+// anything is pressed again.
+TEST_F(LanScreens, ARefusedPortIsAnsweredByTypingAnother)
+{
+    store().set(u"lan_mode"_s, u"client"_s);
+    services().start();
+    LanGate gate(services(), new QWidget);
+    gate.resize(1024, 600);
+    gate.show();
+    gate.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&gate));
+    ASSERT_EQ(gate.shown(), LanGate::Shown::firstPair);
+    auto *view = only<LanConnectView>(gate.cover());
+    ASSERT_NE(view, nullptr);
+    view->hostField()->setText(u"127.0.0.1"_s);
+    view->portField()->setFocus(Qt::TabFocusReason);
+    view->portField()->selectAll();
+    typeOnKeyboard(u"80"_s);
+    pressKey(Qt::Key_Return);
+    const QString refusal = u"Cổng phải từ 1024 đến 65535 (mặc định 47600)."_s;
+    ASSERT_TRUE(waitFor([&] { return view->errorText() == refusal; })) << view->errorText().toStdString();
+
+    typeOnKeyboard(u"00"_s);
+    EXPECT_EQ(view->portField()->text(), u"8000"_s);
+    EXPECT_EQ(view->errorText().toStdString(), "") << "the refusal stayed after the port was retyped";
+    EXPECT_FALSE(visibleTexts(gate).contains(refusal));
 }
 
 // Whoever was signed in belongs to the staff of the data left behind: after forgetting the host

@@ -2,9 +2,12 @@
 #include "features/menu/menu_import.h"
 #include "features/menu/menu_page.h"
 #include "features/settings/limited_text_field.h"
+#include "keyboard_support.h"
 #include "menu/menu_ui_fixture.h"
 #include "support/workbook_files.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -265,6 +268,50 @@ TEST_F(MenuImportFlowTest, EveryWarningIsListedAndLowPricesAreAskedAboutOnce)
     EXPECT_EQ(prices.value(u"Nước tăng lực"_s), 25);
     EXPECT_EQ(prices.value(u"Trà chanh"_s), 3);
     EXPECT_FALSE(prices.contains(u"Sữa chua"_s));
+}
+
+// The preview and its low-price question, stacked and answered by keys, close together when the
+// question's "Nạp" loads: the screen under them has the keyboard again, and the next key acts.
+TEST_F(MenuImportFlowTest, AfterTheStackedImportDialogsTheScreenHasTheKeyboard)
+{
+    pickGives(writeWorkbook({{u"Menu"_s,
+        {header, {u"Trà"_s, u"Trà đá"_s, QVariant(), 25}, {u"Trà"_s, u"Trà chanh"_s, QVariant(), 15000}}}}));
+    MenuPage page(services(), router);
+    show(page);
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.importButton()->setFocus(Qt::TabFocusReason);
+    QString questionFocus;
+    whenModalOpens(u"menuImportPreview"_s, [&](QDialog *) {
+        whenModalOpens(u"confirmDialog"_s, [&](QDialog *question) {
+            if (auto *focus = qobject_cast<QAbstractButton *>(question->focusWidget()))
+                questionFocus = focus->text();
+            // From "Hủy", where the question opens, Tab reaches "Nạp".
+            pressKey(Qt::Key_Tab);
+            pressKey(Qt::Key_Return);
+        });
+        pressKey(Qt::Key_Return);
+    });
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 2 món"_s); }))
+        << noticeOf(page).toStdString();
+    EXPECT_EQ(questionFocus, u"Hủy"_s);
+    ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // A window system hands the keyboard over as it sees fit: wait for it, but not forever.
+    EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == &page; }))
+        << "the screen's window did not get the keyboard back";
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no control has the keyboard";
+    EXPECT_TRUE(page.isAncestorOf(focus)) << focus->metaObject()->className();
+    // The next key acts on the screen: Tab moves its focus on.
+    try {
+        pressKey(Qt::Key_Tab);
+    } catch (const std::exception &error) {
+        FAIL() << error.what();
+    }
+    EXPECT_NE(QApplication::focusWidget(), focus) << "Tab moved nothing";
+    EXPECT_TRUE(page.isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(MenuImportFlowTest, PreviewUsesTheMenuWordInLowerCase)

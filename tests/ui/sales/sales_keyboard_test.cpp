@@ -338,24 +338,33 @@ TEST_F(SalesKeyboardTest, AHeldEnterOnThanhToanOpensThePaymentAndRecordsNothing)
 {
     SalesPage &page = openSales();
     tabChain(page, QStringLiteral("Thanh toán"));
+    const qint64 order = *shell.services().selectedOrder().value();
     bool open = false;
     QString cash = QStringLiteral("(no dialog)");
+    // Whatever else the key opens closes at once, so that the test ends and says what it saw.
+    LeftOpen others;
+    others.closeAllBut([](const QWidget *window) { return qobject_cast<const PaymentDialog *>(window); });
     holdKey(Qt::Key_Return, 10, [&] {
         auto *dialog = qobject_cast<PaymentDialog *>(QApplication::activeModalWidget());
         open = dialog != nullptr;
-        if (!dialog)
-            return;
-        cash = dialog->cashField()->lineEdit()->text();
-        dialog->reject();
+        if (dialog) {
+            cash = dialog->cashField()->lineEdit()->text();
+            dialog->reject();
+        }
     });
+    // A payment the key may have pressed is stored by the time the worker answers.
+    shell.onWorker([] { return 0; });
+    QCoreApplication::processEvents();
     EXPECT_TRUE(open) << "the payment dialog did not stay open";
-    EXPECT_EQ(cash, QString());
+    EXPECT_EQ(others.names().toStdString(), "") << "the held key opened these";
+    EXPECT_EQ(cash.toStdString(), "") << "the cash field was filled";
     AppDatabase &db = *shell.services().database();
-    const QList<CafeOrder> paid = shell.onWorker([&db] {
+    const QList<CafeOrder> paid = shell.onWorker([&db, order] {
         const auto &o = db.orders();
-        return o.select().where(o.status.equals(OrderStatus::paid)).get();
+        return o.select().where(o.id.equals(order) && o.status.equals(OrderStatus::paid)).get();
     });
-    EXPECT_TRUE(paid.isEmpty()) << "a held Enter recorded a payment";
+    EXPECT_TRUE(paid.isEmpty())
+        << "a held Enter recorded the order as paid, before the method or the cash was chosen";
 }
 
 // Enter held on a product card adds one unit, as one press does.
@@ -374,23 +383,20 @@ TEST_F(SalesKeyboardTest, AHeldEnterOnAProductCardAddsOneUnit)
     const qint64 before = quantityOfLine(page, 0);
     page.productGrid()->setCurrentIndex(page.productModel()->index(card, 0));
     page.productGrid()->setFocus(Qt::TabFocusReason);
-    bool asked = false;
-    holdKey(Qt::Key_Return, 10, [&] {
-        // A product that asks for an option is not the one this is about.
-        if (QWidget *picker = QApplication::activeModalWidget()) {
-            asked = true;
-            picker->close();
-        }
-    });
-    ASSERT_FALSE(asked) << "the product asked for an option";
-    ASSERT_TRUE(waitFor([&] { return quantityOfLine(page, 0) > before; }));
-    // Every add the key posted has run by the time the worker answers this one.
+    // Whatever the key opens closes at once, so that the test ends and says what it saw.
+    LeftOpen opened;
+    opened.closeFromNowOn();
+    holdKey(Qt::Key_Return, 10);
+    // Every add the key posted has run by the time the worker answers, and the cart shows it.
+    shell.onWorker([] { return 0; });
+    const bool added = waitFor([&] { return quantityOfLine(page, 0) > before; });
     shell.onWorker([] { return 0; });
     QCoreApplication::processEvents();
-    ASSERT_TRUE(waitFor([&] {
-        return page.cart()->model()->rows().size() == 2 && quantityOfLine(page, 0) >= before + 1;
-    }));
-    EXPECT_EQ(quantityOfLine(page, 0), before + 1);
+    ASSERT_TRUE(added) << "the held Enter added nothing";
+    EXPECT_EQ(page.cart()->model()->rows().size(), 2);
+    EXPECT_EQ(quantityOfLine(page, 0), before + 1)
+        << "a held Enter added " << quantityOfLine(page, 0) - before << " units";
+    EXPECT_EQ(opened.names().toStdString(), "") << "the held key opened these";
 }
 
 // Where the focus stands once the control that held it went away: on a control of the screen's
