@@ -169,7 +169,10 @@ public:
     }
 
     // The host side here takes the faster forms, as a host of this program does.
-    remote::ClientControls controls() const override { return remote::ClientControls::faster(); }
+    remote::ClientControls controls() const override
+    {
+        return remote::ClientControls::faster(true);
+    }
 
     void notify(const LanValue &payload) override
     {

@@ -25,8 +25,10 @@ struct RemoteClientLink
     QThread *thread = nullptr;
     // The crossings of the link a caller waited for (see RemoteClient::requestCount).
     std::atomic<qint64> roundTrips = 0;
-    // Whether the host's server information listed the faster executor controls.
+    // Whether the host's server information listed the faster executor controls, and the
+    // checked reads.
     std::atomic<bool> fasterControls = false;
+    std::atomic<bool> checkedReads = false;
 };
 
 namespace {
@@ -110,8 +112,9 @@ public:
 
     remote::ClientControls controls() const override
     {
-        return link_->fasterControls.load() ? remote::ClientControls::faster()
-                                            : remote::ClientControls();
+        return link_->fasterControls.load()
+            ? remote::ClientControls::faster(link_->checkedReads.load())
+            : remote::ClientControls();
     }
 
     void notify(const LanValue &payload) override
@@ -293,7 +296,9 @@ void RemoteClient::handleRequest(qint64 id, const LanValue &payload)
     case remote::serverInfo:
         send(LanValue::List {qint64(remote::success), id, LanValue()});
         if (!serverInfo_) {
-            link_->fasterControls = remote::controlsOf(p).namesLevels();
+            const remote::ClientControls controls = remote::controlsOf(p);
+            link_->checkedReads = controls.checksReads();
+            link_->fasterControls = controls.namesLevels();
             serverInfo_ = true;
             emit serverInfoReceived();
         }

@@ -51,14 +51,14 @@ LanValue RemoteExecutor::exchange(
     return exchangeTogether(one, keepsReadsAhead, withReadsAhead).first();
 }
 
-QList<LanValue> RemoteExecutor::exchangeTogether(
-    const QList<LanValue> &payloads, bool keepsReadsAhead, bool withReadsAhead)
+QList<LanValue> RemoteExecutor::exchangeTogether(const QList<LanValue> &payloads,
+    bool keepsReadsAhead, bool withReadsAhead, bool atRoot)
 {
     if (closed_)
         throw DatabaseError(u"The database is closed."_s);
     if (!keepsReadsAhead)
         readAnswers_.clear();
-    const int depth = int(levels_.size());
+    const int depth = atRoot ? 0 : int(levels_.size());
     // Sent before the answers of the requests sent without waiting are read: the host runs
     // them in order, a commit only when none failed unseen (see commit), and whatever else
     // ran after a failed one is rolled back with the level that failure ends.
@@ -210,6 +210,17 @@ void RemoteExecutor::collectUnanswered()
 
 namespace {
 
+bool isReadChanged(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ReadChangedError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool lostTheTransaction(const std::exception_ptr &failure)
 {
     try {
@@ -225,6 +236,12 @@ bool lostTheTransaction(const std::exception_ptr &failure)
 
 void RemoteExecutor::settleFailure(const Unanswered &write, const std::exception_ptr &failure)
 {
+    // Whatever stopped a check, the transaction cannot know that what it read still holds.
+    if (write.onFailure == OnFailure::check) {
+        readChanged_ = readChanged_ || isReadChanged(failure);
+        keepFailure(failure, 1, false);
+        return;
+    }
     // SQLite rolled the whole transaction back: that is the transaction's failure, whichever
     // request met it.
     if (write.onFailure != OnFailure::keep && lostTheTransaction(failure)) {
@@ -236,6 +253,7 @@ void RemoteExecutor::settleFailure(const Unanswered &write, const std::exception
         keepFailure(failure, write.depth);
         return;
     case OnFailure::drop:
+    case OnFailure::check:
         return;
     case OnFailure::log:
         try {
@@ -250,16 +268,16 @@ void RemoteExecutor::settleFailure(const Unanswered &write, const std::exception
     }
 }
 
-void RemoteExecutor::keepFailure(const std::exception_ptr &failure, int depth)
+void RemoteExecutor::keepFailure(const std::exception_ptr &failure, int depth, bool told)
 {
     // The first failure of each level is the one it reports.
     for (Failure &f : kept_) {
         if (f.depth == depth) {
-            ++f.count;
+            f.count += told ? 1 : 0;
             return;
         }
     }
-    kept_.append({failure, depth});
+    kept_.append({failure, depth, told ? 1 : 0});
 }
 
 void RemoteExecutor::ensureOpen()
@@ -302,6 +320,13 @@ LanValue RemoteExecutor::currentExecutor()
                 unanswered_.append({transport_->send(opening), int(i + 1),
                     level.undoesItself ? OnFailure::drop : OnFailure::keep});
                 level.executor = nextName_++;
+                // The reads made before it opened are checked first thing inside it.
+                if (i == 0) {
+                    for (const CheckedRead &read : std::exchange(checkedReads_, {}))
+                        unanswered_.append({transport_->send(level.controls.check(
+                                                read.read, read.digest, *level.executor)),
+                            1, OnFailure::check});
+                }
             } else {
                 // The host numbers it: its answer names it.
                 level.executor = remote::numberFromWire(request(opening));
@@ -312,9 +337,34 @@ LanValue RemoteExecutor::currentExecutor()
     return parent;
 }
 
+bool RemoteExecutor::readsOutside() const
+{
+    return !levels_.isEmpty() && levels_.first().readsOutside && !levels_.first().executor;
+}
+
+LanValue RemoteExecutor::rootSelect(const QString &sql, const SqlArgs &args)
+{
+    sendReadsAhead();
+    if (std::optional<LanValue> answer = answerReadAhead(sql, args))
+        return *answer;
+    const LanValue payload = LanValue::List {
+        qint64(remote::statement), qint64(remote::rows), sql, remote::argsToWire(args), LanValue()};
+    return exchangeTogether({payload}, true, false, true).first();
+}
+
+void RemoteExecutor::noteCheckedRead(const QString &sql, const SqlArgs &args, const LanValue &answer)
+{
+    checkedReads_.append({{sql, args}, remote::answerDigest(answer)});
+}
+
 LanValue RemoteExecutor::statement(int method, const QString &sql, const SqlArgs &args)
 {
     ensureOpen();
+    if (method == remote::rows && readsOutside()) {
+        const LanValue answer = rootSelect(sql, args);
+        noteCheckedRead(sql, args, answer);
+        return answer;
+    }
     const LanValue executor = currentExecutor();
     const LanValue payload = LanValue::List {
         qint64(remote::statement), qint64(method), sql, remote::argsToWire(args), executor};
@@ -322,10 +372,7 @@ LanValue RemoteExecutor::statement(int method, const QString &sql, const SqlArgs
         return request(payload);
     if (method != remote::rows)
         return requestWithReadsAhead(payload);
-    sendReadsAhead();
-    if (std::optional<LanValue> answer = answerReadAhead(sql, args))
-        return *answer;
-    return request(payload, true);
+    return rootSelect(sql, args);
 }
 
 SqlResult RemoteExecutor::select(const QString &sql, const SqlArgs &args)
@@ -338,7 +385,8 @@ QList<SqlResult> RemoteExecutor::selectTogether(const QList<SqlStatement> &reads
     if (reads.size() < 2)
         return QueryExecutor::selectTogether(reads);
     ensureOpen();
-    const LanValue executor = currentExecutor();
+    const bool outside = levels_.isEmpty() || readsOutside();
+    const LanValue executor = outside ? LanValue() : currentExecutor();
     QList<LanValue> payloads;
     payloads.reserve(reads.size());
     for (const SqlStatement &read : reads)
@@ -346,13 +394,16 @@ QList<SqlResult> RemoteExecutor::selectTogether(const QList<SqlStatement> &reads
             read.sql, remote::argsToWire(read.args), executor}));
     // Outside a transaction the reads queued to go ahead leave first, as before any select,
     // and stay good: nothing is written.
-    const bool outside = levels_.isEmpty();
     if (outside)
         sendReadsAhead();
+    const QList<LanValue> answers = exchangeTogether(payloads, outside, false, outside);
     QList<SqlResult> results;
     results.reserve(reads.size());
-    for (const LanValue &answer : exchangeTogether(payloads, outside, false))
-        results.append(remote::rowsFromWire(answer));
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        if (!levels_.isEmpty() && outside)
+            noteCheckedRead(reads.at(i).sql, reads.at(i).args, answers.at(i));
+        results.append(remote::rowsFromWire(answers.at(i)));
+    }
     return results;
 }
 
@@ -504,6 +555,9 @@ void RemoteExecutor::begin(int depth)
     // A transaction speaks one set of forms throughout, those of the host it began with.
     Level level;
     level.controls = levels_.isEmpty() ? transport_->controls() : levels_.first().controls;
+    if (levels_.isEmpty())
+        level.readsOutside
+            = level.controls.checksReads() && !std::exchange(readsInsideNext_, false);
     levels_.append(level);
 }
 
@@ -511,6 +565,10 @@ void RemoteExecutor::commit(int depth)
 {
     if (depth != levels_.size())
         throw DatabaseError(u"Transactions must end innermost first."_s);
+    // A transaction that only read opens at the host with its commit, to check its reads:
+    // together they are one state of the shop.
+    if (depth == 1 && !checkedReads_.isEmpty())
+        currentExecutor();
     const Level level = levels_.last();
     if (level.executor) {
         // The written commit cannot tell the host what the client read: every answer of the
@@ -524,6 +582,8 @@ void RemoteExecutor::commit(int depth)
             request(payload);
     }
     levels_.removeLast();
+    if (levels_.isEmpty())
+        readChanged_ = false;
 }
 
 void RemoteExecutor::rollback(int depth)
@@ -533,10 +593,19 @@ void RemoteExecutor::rollback(int depth)
     // What the writes being rolled back answered no longer matters; a failure of an outer
     // level's write is kept for that level.
     for (const Unanswered &write : std::exchange(unanswered_, {})) {
-        if (std::exception_ptr failure = failureOf(write.answer); failure && write.depth < depth)
+        const std::exception_ptr failure = failureOf(write.answer);
+        if (failure && write.depth < depth)
             settleFailure(write, failure);
+        else if (failure && write.onFailure == OnFailure::check)
+            readChanged_ = readChanged_ || isReadChanged(failure);
     }
     kept_.removeIf([depth](const Failure &f) { return f.depth >= depth; });
+    // What the transaction read changed under it: the next one reads inside, where nothing
+    // can change under it.
+    if (depth == 1) {
+        checkedReads_.clear();
+        readsInsideNext_ = std::exchange(readChanged_, false);
+    }
     // After SQLite rolled a whole transaction back, the database rolls back only its
     // outermost level; the inner ones still hold the host's turn and are ended there first.
     while (levels_.size() > depth) {
@@ -562,6 +631,7 @@ void RemoteExecutor::close()
     levels_.clear();
     unanswered_.clear();
     kept_.clear();
+    checkedReads_.clear();
     toReadAhead_.clear();
     readAnswers_.clear();
     {

@@ -41,7 +41,13 @@ public:
 // writes sent before it, telling the host how many failures of that level its caller has been
 // told of, and the host refuses it when one more failed (the caller then reads that failure
 // and rolls back). With any other host the client waits for the host's number of each level
-// and reads every answer of a level before its commit goes. The host's file is never
+// and reads every answer of a level before its commit goes. With a host that also checks
+// reads, a transaction reads as though outside it until its first write: the opening then
+// carries a check of each of those reads, which the host runs inside the transaction before
+// anything else, so the host's turn is never held while an answer crosses the link. A read
+// that answers differently by then fails the transaction with ReadChangedError (never counted
+// as a failure its caller was told of, so no commit goes through it), and the transaction
+// that follows reads inside, as with any other host. The host's file is never
 // created or upgraded from here: the client checks that the host's schema is the one it
 // speaks and refuses the database otherwise.
 class RemoteExecutor final : public QueryExecutor
@@ -85,6 +91,11 @@ public:
 
 private:
     LanValue statement(int method, const QString &sql, const SqlArgs &args);
+    // Whether a select now reads outside the open transaction, to be checked at its opening.
+    bool readsOutside() const;
+    // A select of the root database, which may take an answer read ahead.
+    LanValue rootSelect(const QString &sql, const SqlArgs &args);
+    void noteCheckedRead(const QString &sql, const SqlArgs &args, const LanValue &answer);
     LanValue currentExecutor();
     // Sends `payload`, reads the answers of the writes sent before it (which come first) and
     // waits for its own; what was read ahead is worthless after it, unless it is a select
@@ -94,9 +105,10 @@ private:
     LanValue requestWithReadsAhead(const LanValue &payload);
     LanValue exchange(const LanValue &payload, bool keepsReadsAhead, bool withReadsAhead);
     // As exchange, for several payloads sent one behind the other before any answer is read;
-    // throws the first failure once every answer is read.
-    QList<LanValue> exchangeTogether(
-        const QList<LanValue> &payloads, bool keepsReadsAhead, bool withReadsAhead);
+    // throws the first failure once every answer is read. `atRoot`: they name no level, so
+    // their failures are no level's.
+    QList<LanValue> exchangeTogether(const QList<LanValue> &payloads, bool keepsReadsAhead,
+        bool withReadsAhead, bool atRoot = false);
     // Waits for `answer`, a request of level `depth`, and returns it; a failure it throws is
     // one that level's caller is told of.
     LanValue awaitAnswer(const RemoteTransport::Pending &answer, int depth);
@@ -111,7 +123,7 @@ private:
     // Reads the answers of the writes sent without waiting and throws the first failure of
     // the current level or a deeper one; failures of outer levels are kept for them.
     void collectUnanswered();
-    void keepFailure(const std::exception_ptr &failure, int depth);
+    void keepFailure(const std::exception_ptr &failure, int depth, bool told = true);
     struct Unanswered;
     void settleFailure(const Unanswered &write, const std::exception_ptr &failure);
 
@@ -121,7 +133,18 @@ private:
         std::optional<qint64> executor; // its name, set once its opening is sent
         qint64 toldFailures = 0; // failures of its requests thrown to its caller
         bool undoesItself = false; // ended by an end-or-undo: its failures are nobody's
+        bool readsOutside = false; // an outermost level that reads before it opens (checked)
     };
+    // The reads of the open transaction made before it opened at the host, with the digests
+    // of their answers: its opening checks them.
+    struct CheckedRead
+    {
+        SqlStatement read;
+        QByteArray digest;
+    };
+    QList<CheckedRead> checkedReads_;
+    bool readChanged_ = false; // a check of the open transaction failed
+    bool readsInsideNext_ = false; // so the next outermost transaction reads inside
 
     // The database's sink for the host's notices, cleared when this executor closes so that a
     // notice arriving later never reaches a database that is gone.
@@ -143,6 +166,7 @@ private:
     // What becomes of a failure read in an unanswered request's answer.
     enum class OnFailure {
         keep, // thrown by its level's next call (keepFailure)
+        check, // a checked read's: the whole transaction's, never one its caller may pass
         drop, // a request of a savepoint that undoes itself: its end-or-undo tells
         log, // that end-or-undo: the savepoint was undone
     };
@@ -160,7 +184,9 @@ private:
     {
         std::exception_ptr error;
         int depth;
-        qint64 count = 1; // the failures of that level read so far, reported as this one
+        // The failures of that level read so far and reported as this one, a check's
+        // excepted: thrown, they count as told.
+        qint64 count = 1;
     };
     QList<Failure> kept_;
 

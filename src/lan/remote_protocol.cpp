@@ -1,16 +1,21 @@
 #include "lan/remote_protocol.h"
 
+#include "data/db/database_error.h"
 #include "domain/app_exception.h"
 #include "domain/log_categories.h"
+#include "lan/message_codec.h"
+
+#include <QCryptographicHash>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace remote {
 
-ClientControls ClientControls::faster()
+ClientControls ClientControls::faster(bool checksReads)
 {
     ClientControls controls;
     controls.faster_ = true;
+    controls.checks_ = checksReads;
     return controls;
 }
 
@@ -41,11 +46,19 @@ LanValue ClientControls::endOrUndo(qint64 executor, qint64 failuresRead) const
     return LanValue::List {qint64(control), qint64(remote::endOrUndo), executor, failuresRead};
 }
 
+LanValue ClientControls::check(
+    const SqlStatement &read, const QByteArray &digest, qint64 executor) const
+{
+    Q_ASSERT(checks_);
+    return LanValue::List {qint64(statement), qint64(checkedRows), read.sql, argsToWire(read.args),
+        digest, executor};
+}
+
 LanValue serverInformation(bool takesFasterControls)
 {
     LanValue::List payload {qint64(serverInfo), u"sqlite"_s};
     if (takesFasterControls)
-        payload.append(LanValue(LanValue::List {fasterControls}));
+        payload.append(LanValue(LanValue::List {fasterControls, checkedReads}));
     return payload;
 }
 
@@ -53,11 +66,20 @@ ClientControls controlsOf(const LanValue::List &serverInformation)
 {
     if (serverInformation.size() < 3 || !serverInformation.at(2).isList())
         return {};
+    bool faster = false;
+    bool checks = false;
     for (const LanValue &form : serverInformation.at(2).toList()) {
-        if (form.isText() && form.toText() == fasterControls)
-            return ClientControls::faster();
+        faster = faster || (form.isText() && form.toText() == fasterControls);
+        checks = checks || (form.isText() && form.toText() == checkedReads);
     }
-    return {};
+    // A check names the level it runs in, which only the faster forms let the client do
+    // before the host answers.
+    return faster ? ClientControls::faster(checks) : ClientControls();
+}
+
+QByteArray answerDigest(const LanValue &rowsAnswer)
+{
+    return QCryptographicHash::hash(encodeMessage(rowsAnswer), QCryptographicHash::Sha256);
 }
 
 LinkLost connectionClosed()
@@ -271,6 +293,9 @@ LanValue errorResponse(qint64 id, const std::exception_ptr &error)
     } catch (const TransactionLostException &e) {
         text = e.message();
         stack = u"korvane:app:lost"_s;
+    } catch (const ReadChangedError &e) {
+        text = e.message();
+        stack = u"korvane:changed"_s;
     } catch (const AppException &e) {
         text = e.message();
         stack = u"korvane:app"_s;
@@ -302,6 +327,8 @@ std::exception_ptr errorFromResponse(const LanValue::List &response)
         return std::make_exception_ptr(AppException(text));
     if (stack == u"korvane:app:lost")
         return std::make_exception_ptr(TransactionLostException(text));
+    if (stack == u"korvane:changed")
+        return std::make_exception_ptr(ReadChangedError());
     if (stack.startsWith(u"korvane:sqlite:")) {
         const QStringList parts = stack.split(u':');
         if (parts.size() == 5)

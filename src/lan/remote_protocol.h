@@ -26,7 +26,7 @@ enum Request : int {
     cancel = 12,
     serverInfo = 13
 };
-enum Method : int { noResult = 0, changes = 1, insertId = 2, rows = 3 };
+enum Method : int { noResult = 0, changes = 1, insertId = 2, rows = 3, checkedRows = 4 };
 enum Control : int {
     begin = 0,
     commit = 1,
@@ -55,15 +55,24 @@ enum ResultTag : int { number = 10, rowSet = 11 };
 // With the written forms a client waits for a begin's answer before naming the level, reads
 // every answer of the level before it sends the commit, and ends a savepoint as a level of
 // its own.
+// The checked reads, sent only to a host that lists `checkedReads` as well as the faster forms:
+//   check  [3, 4, sql, [arguments], digest, executor]   runs the select inside the level and
+//          answers null when its rows are the ones whose digest (answerDigest) the client
+//          read before the transaction opened, else fails with ReadChangedError
+// A transaction then reads before it opens at the host, and its opening carries a check of
+// each read: the host's turn is held only while the transaction's statements run, never
+// while an answer crosses the link.
 class ClientControls
 {
 public:
     // The written forms.
     ClientControls() = default;
-    static ClientControls faster();
+    // The faster forms, with the checked reads when `checksReads`.
+    static ClientControls faster(bool checksReads = false);
 
     bool namesLevels() const { return faster_; }
     bool endsSavepointsUnanswered() const { return faster_; }
+    bool checksReads() const { return checks_; }
 
     // `name` is sent only in the faster form.
     LanValue begin(const LanValue &parent, qint64 name) const;
@@ -72,18 +81,26 @@ public:
     LanValue rollback(qint64 executor) const;
     // Only in the faster form.
     LanValue endOrUndo(qint64 executor, qint64 failuresRead) const;
+    // Only with checked reads.
+    LanValue check(const SqlStatement &read, const QByteArray &digest, qint64 executor) const;
 
 private:
     bool faster_ = false;
+    bool checks_ = false;
 };
 
-// The name of the faster controls in the host's server information.
+// The names of the faster controls and of the checked reads in the host's server information.
 inline const QString fasterControls = QStringLiteral("named-levels");
+inline const QString checkedReads = QStringLiteral("checked-reads");
 
 // The server information: [13, "sqlite"], with [list of forms] when the host takes more than
 // the written ones; and the controls a client may send to the host that sent it.
 LanValue serverInformation(bool takesFasterControls);
 ClientControls controlsOf(const LanValue::List &serverInformation);
+
+// The digest a checked read compares: of the answer's bytes on the wire, which both machines
+// encode alike.
+QByteArray answerDigest(const LanValue &rowsAnswer);
 
 // A message that does not follow the protocol; the connection is closed on it.
 class ProtocolError : public std::exception

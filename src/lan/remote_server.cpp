@@ -118,9 +118,11 @@ struct RemoteServer::Connection
     QString name; // the paired machine's, for the log
     // Executors the host rolled back at a limit, with why: named again, they answer that.
     QHash<qint64, QString> expired;
-    // Names the client gave executors whose opening has not ended yet, and those whose
-    // opening failed, with the failure: named again, they answer it.
-    QSet<qint64> opening;
+    // Names the client gave executors whose opening has not ended yet, with when that opening
+    // came (`arrived`), and those whose opening failed, with the failure: named again, they
+    // answer it.
+    QHash<qint64, qint64> opening;
+    qint64 arrived = 0; // requests received so far
     QHash<qint64, std::exception_ptr> failedOpenings;
 };
 
@@ -136,6 +138,7 @@ struct RemoteServer::Executor
     bool abandoned = false;
     bool ending = false;
     bool cut = false; // a limit ended it; rolled back once nothing of it runs
+    bool outermost = true; // no level of its session around it: it took the turn
     // Its requests answered with a failure, counted on the worker as they end.
     std::shared_ptr<std::atomic<qint64>> failures = std::make_shared<std::atomic<qint64>>(0);
 };
@@ -150,6 +153,7 @@ struct RemoteServer::Pending
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     bool started = false;
     QString cutBy; // why a limit of its transaction stopped it while it ran
+    qint64 arrival = 0; // its place among its connection's requests
 };
 
 RemoteServer::RemoteServer(AppDatabase &db, QObject *parent)
@@ -290,9 +294,14 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
     request->conn = conn;
     request->id = id;
     request->payload = p;
+    request->arrival = conn->arrived++;
     switch (remote::intOf(p.at(0))) {
     case remote::statement:
     case remote::batch:
+        // A host of the written forms knows no checked read.
+        if (writtenFormsOnly_ && remote::intOf(p.at(0)) == remote::statement && p.size() > 1
+            && remote::intOf(p.at(1)) == remote::checkedRows)
+            throw remote::ProtocolError();
         request->executor = remote::executorOf(p.last());
         break;
     case remote::control: {
@@ -387,7 +396,7 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
         }
     }
     if (const std::optional<qint64> name = openingName(p))
-        conn->opening.insert(*name);
+        conn->opening.insert(*name, request->arrival);
     waiting_.push_back(request);
     dispatch();
 }
@@ -465,11 +474,16 @@ bool RemoteServer::hasTurn(const Pending &request) const
         return executors_.isEmpty();
     if (executors_.isEmpty())
         return false;
-    // While a level opens, what names another waits: a client that sends a savepoint's end
-    // without waiting may send its transaction's commit right behind, and the commit must
-    // not run before the savepoint (which, once open, is the newest) has ended.
-    if (!request.conn->opening.isEmpty() && !openingName(request.payload))
-        return false;
+    // While a level opens, what came after its opening and names another waits: a client that
+    // sends a savepoint's end without waiting may send its transaction's commit right behind,
+    // and the commit must not run before the savepoint (which, once open, is the newest) has
+    // ended. What came before the opening runs first, in the order the client sent it.
+    if (!openingName(request.payload)) {
+        for (const qint64 openingArrived : std::as_const(request.conn->opening)) {
+            if (openingArrived < request.arrival)
+                return false;
+        }
+    }
     const Executor &newest = *executors_.first();
     return newest.name == *request.executor && newest.owner.lock() == request.conn;
 }
@@ -702,6 +716,7 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                     auto e
                         = std::make_shared<Executor>(Executor {number, name.value_or(number), conn,
                             own, transaction ? begun.first : 0, outerBegin.value_or(begun.second)});
+                    e->outermost = !outerBegin;
                     executors_.prepend(e);
                     if (name)
                         conn->opening.remove(*name);
@@ -847,7 +862,13 @@ void RemoteServer::startAbandon(Executor &executor)
 
 void RemoteServer::release(qint64 number)
 {
-    executors_.removeIf([number](const auto &e) { return e->number == number; });
+    executors_.removeIf([this, number](const auto &e) {
+        if (e->number != number)
+            return false;
+        if (e->outermost)
+            turnHeld_ += SteadyClock::now() - e->heldSince;
+        return true;
+    });
 }
 
 void RemoteServer::onClosed(const std::shared_ptr<Connection> &conn)

@@ -87,6 +87,9 @@ public:
     int waitingRequests() const { return int(waiting_.size()); }
     // Requests started and not answered yet.
     int runningRequests() const { return int(running_.size()); }
+    // How long clients' transactions and exclusive blocks have held the host's turn in all,
+    // each from its outermost begin to its end: the most the host's own till waited for them.
+    std::chrono::nanoseconds turnHeld() const { return turnHeld_; }
 
 signals:
     // A client reported changed tables (already passed to the host's database).
@@ -146,4 +149,5 @@ private:
     QTimer *idleTimer_;
     std::optional<qint64> idleExecutor_; // the newest executor while it idles
     QTimer *holdTimer_; // runs while a transaction holds the turn
+    std::chrono::nanoseconds turnHeld_ {0};
 };

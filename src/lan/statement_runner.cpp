@@ -110,12 +110,15 @@ template<class Run> LanValue withinLimits(const RemoteStatementScope::Limits &li
 LanValue runStatement(QueryExecutor &target, const LanValue::List &payload,
     const RemoteStatementScope::Limits &limits)
 {
-    if (payload.size() != 5)
+    if (payload.size() < 2)
         throw ProtocolError();
     const qint64 method = intOf(payload.at(1));
+    if (method < noResult || method > checkedRows
+        || payload.size() != (method == checkedRows ? 6 : 5))
+        throw ProtocolError();
     const QString &sql = textOf(payload.at(2));
     const SqlArgs args = argsFromWire(payload.at(3));
-    if (method < noResult || method > rows)
+    if (method == checkedRows && !payload.at(4).isBytes())
         throw ProtocolError();
     // Opening may create or upgrade the schema, which is the host's own work.
     target.ensureOpen();
@@ -128,6 +131,10 @@ LanValue runStatement(QueryExecutor &target, const LanValue::List &payload,
             return numberResult(target.update(sql, args));
         case insertId:
             return numberResult(target.insert(sql, args));
+        case checkedRows:
+            if (answerDigest(rowsToWire(target.select(sql, args))) != payload.at(4).toBytes())
+                throw ReadChangedError();
+            return LanValue();
         default:
             return rowsToWire(target.select(sql, args));
         }

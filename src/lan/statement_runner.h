@@ -18,7 +18,8 @@
 
 namespace remote {
 
-// [3, method, sql, [arguments], executor] → null, [10, n] or rows.
+// [3, method, sql, [arguments], executor] → null, [10, n] or rows; a check
+// [3, 4, sql, [arguments], digest, executor] → null, or ReadChangedError.
 LanValue runStatement(QueryExecutor &target, const LanValue::List &payload,
     const RemoteStatementScope::Limits &limits = {});
 // [4, [sql texts], [index, arguments…]…, executor] → null.

@@ -4,6 +4,7 @@
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/order_repository.h"
 #include "domain/date_texts.h"
+#include "lan/link_relay.h"
 #include "remote_link.h"
 #include "support/fake_clock.h"
 #include "support/temp_database.h"
@@ -27,11 +28,17 @@ class OrderRoundTrips : public ::testing::Test
 protected:
     enum class Host { thisRelease, writtenFormsOnly };
 
-    explicit OrderRoundTrips(Host kind = Host::thisRelease)
+    // `throughARelay`: the link passes through `relay`.
+    explicit OrderRoundTrips(Host kind = Host::thisRelease, bool throughARelay = false)
     {
         if (kind == Host::writtenFormsOnly)
             server.speakWrittenFormsOnly();
-        connection = connectTo(server);
+        const auto route = [this](quint16 port) {
+            relay = std::make_unique<LinkRelay>(port);
+            return relay->port();
+        };
+        connection = connectTo(server, QString(),
+            throughARelay ? SocketPair::open(route) : SocketPair::open());
         db = remoteDatabase(*connection);
         run([this] { db->ensureOpen(); }); // the client's check of the host's schema, once
 
@@ -68,8 +75,15 @@ protected:
         return o.select().where(o.id.equals(id)).getSingle();
     }
 
+    QList<OrderItem> hostLines(qint64 orderId)
+    {
+        const auto &i = host->orderItems();
+        return i.select().where(i.orderId.equals(orderId)).orderBy({i.id.asc()}).get();
+    }
+
     TempDatabase host;
     RemoteServer server {host.db()};
+    std::unique_ptr<LinkRelay> relay;
     std::unique_ptr<RemoteClient> connection;
     std::unique_ptr<AppDatabase> db;
     QObject context;
@@ -539,6 +553,147 @@ TEST_F(OrderOnAHostOfWrittenForms, AWriteTheHostRefusesUndoesItsWholeCall)
     EXPECT_EQ(i.select().where(i.orderId.equals(id)).get().size(), 1);
     EXPECT_TRUE(server.activeExecutors().isEmpty());
     EXPECT_FALSE(connection->isClosed());
+}
+
+// "+", "−", a note, a discount and a removal, as the cart makes them: each reads what it
+// decides on before its transaction opens at the host, and its writes and commit cross the link
+// together, so none waits for more round trips than a tap, and none holds the host's turn once
+// it is answered.
+TEST_F(OrderRoundTrips, EachChangeOfACartLineWaitsForNoMoreRoundTripsThanATap)
+{
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    const qint64 id = run([&] { return orders.createOrder(); });
+    run([&] {
+        orders.addItem(id, latte, std::nullopt);
+        orders.addItem(id, water, std::nullopt);
+    });
+    const qint64 latteLine = hostLines(id).at(0).id;
+    const qint64 waterLine = hostLines(id).at(1).id;
+    struct Step
+    {
+        const char *name;
+        std::function<void()> call;
+    };
+    const Step steps[] = {
+        {"+", [&] { orders.changeItemQuantity(latteLine, +1); }},
+        {"−", [&] { orders.changeItemQuantity(latteLine, -1); }},
+        {"a note", [&] { orders.setItemNote(waterLine, u"ít đá"_s); }},
+        {"a discount", [&] { orders.setDiscount(id, std::nullopt, 2000, 0, u"Khách quen"_s); }},
+        {"a removal", [&] { orders.removeItem(waterLine); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_LE(roundTripsOf(step.call), 3);
+        EXPECT_TRUE(server.activeExecutors().isEmpty());
+    }
+    const CafeOrder order = hostOrder(id);
+    EXPECT_EQ(order.subtotalVnd, 45000);
+    EXPECT_EQ(order.totalVnd, 43000);
+    ASSERT_EQ(hostLines(id).size(), 1);
+    EXPECT_EQ(hostLines(id).at(0).quantity, 1);
+}
+
+// What a paired machine's transaction decides on is read before the transaction opens at the
+// host. When another machine changes it in between, the host refuses the transaction at its
+// opening, and it runs once more, reading inside: no change is lost. When nothing changed, the
+// reads and the commit are all it waits for.
+TEST_F(OrderRoundTrips, ATransactionWhoseReadChangedBeforeItOpenedRunsAgainAndLosesNoChange)
+{
+    const qint64 id = run([&] {
+        return OrderRepository(StoreContext(*db, clock.clock(), session.actorFn())).createOrder();
+    });
+    const QString read = u"SELECT discount_vnd FROM orders WHERE id = ?1"_s;
+    const QString write = u"UPDATE orders SET discount_vnd = ?1 WHERE id = ?2"_s;
+    int runs = 0;
+    // Adds one to what it read; on its first run another machine adds 100 after the read.
+    const auto addOne = [&](bool interfere) {
+        db->transaction([&] {
+            ++runs;
+            const qint64 seen = std::get<qint64>(db->select(read, {id}).rows.at(0).at(0));
+            if (interfere && runs == 1)
+                host->customUpdate(
+                    u"UPDATE orders SET discount_vnd = discount_vnd + 100 WHERE id = ?1"_s, {id},
+                    {u"orders"_s});
+            db->writeUnanswered(write, {seen + 1, id}, {TableUpdate {u"orders"_s, UpdateKind::update}});
+        });
+    };
+    run([&] { addOne(true); });
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(hostOrder(id).discountVnd, 101);
+
+    runs = 0;
+    EXPECT_LE(roundTripsOf([&] { addOne(false); }), 2) << "the read, then the rest together";
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(hostOrder(id).discountVnd, 102);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+    EXPECT_FALSE(connection->isClosed());
+}
+
+// The tablet's link passes through a relay that goes silent: from the start of a tablet's
+// "+" (`silentFromTheStart`), or once its transaction's writes are on their way. Either way the
+// host sells at once, holding nothing for the tablet, and the tablet's "+" is on the host as
+// much as it was sent (`tabletsChange`).
+class OrderThroughASilentLink : public OrderRoundTrips
+{
+protected:
+    OrderThroughASilentLink() : OrderRoundTrips(Host::thisRelease, true) { }
+
+    void hostSellsWhileTheTabletHearsNothing(bool silentFromTheStart, qint64 tabletsChange)
+    {
+        OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+        OrderRepository hostOrders(StoreContext(host.db(), clock.clock(), session.actorFn()));
+        const qint64 id = run([&] { return orders.createOrder(); });
+        run([&] { orders.addItem(id, latte, std::nullopt); });
+        const qint64 line = hostLines(id).at(0).id;
+
+        if (silentFromTheStart)
+            relay->holdAnswers();
+        bool ended = false;
+        db->run(
+            [&] {
+                db->transaction([&] {
+                    const qint64 seen = std::get<qint64>(
+                        db->select(u"SELECT quantity FROM order_items WHERE id = ?1"_s, {line})
+                            .rows.at(0)
+                            .at(0));
+                    if (!silentFromTheStart)
+                        QMetaObject::invokeMethod(
+                            relay.get(), [&] { relay->holdAnswers(); },
+                            Qt::BlockingQueuedConnection);
+                    db->writeUnanswered(u"UPDATE order_items SET quantity = ?1 WHERE id = ?2"_s,
+                        {seen + 1, line}, {TableUpdate {u"order_items"_s, UpdateKind::update}});
+                });
+            },
+            &context, [&] { ended = true; }, [&](const std::exception_ptr &) { ended = true; });
+        // The host serves the tablet on this thread: its database is read here only once
+        // nothing of the tablet's is open or on its way there.
+        ASSERT_TRUE(waitFor([&] { return relay->heldBytes() > 0; }));
+        if (silentFromTheStart) { // the tablet waits for its read, and nothing is open for it
+            EXPECT_TRUE(server.activeExecutors().isEmpty()) << "the host holds the turn";
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return server.activeExecutors().isEmpty() && server.waitingRequests() == 0
+                && server.runningRequests() == 0;
+        }));
+        EXPECT_EQ(hostLines(id).at(0).quantity, 1 + tabletsChange);
+        hostOrders.addItem(id, water, std::nullopt); // the host's own till
+        EXPECT_TRUE(server.activeExecutors().isEmpty());
+        EXPECT_EQ(hostLines(id).size(), 2);
+        relay->resetLinks();
+        EXPECT_TRUE(waitFor([&] { return ended; }));
+    }
+};
+
+// Before the tablet hears its read: nothing of its transaction has reached the host.
+TEST_F(OrderThroughASilentLink, BeforeTheTabletHearsItsReadTheHostHoldsNothing)
+{
+    hostSellsWhileTheTabletHearsNothing(true, 0);
+}
+
+// Its transaction on its way: the host runs it whole without waiting for the tablet.
+TEST_F(OrderThroughASilentLink, WithTheTabletsTransactionOnItsWayTheHostRunsItWhole)
+{
+    hostSellsWhileTheTabletHearsNothing(false, 1);
 }
 
 } // namespace

@@ -359,6 +359,12 @@ qint64 AppDatabase::customInsert(const QString &sql, const SqlArgs &args, const 
 
 // ---- Transactions
 
+bool AppDatabase::inTransaction() const
+{
+    // Only the holder changes the depth: asked of anyone else, the gate answers first.
+    return gate_.heldBy(currentOwner()) && depth_ > 0;
+}
+
 int AppDatabase::beginTransaction()
 {
     gate_.enter(currentOwner());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/connection_gate.h"
+#include "data/db/database_error.h"
 #include "data/db/database_worker.h"
 #include "data/db/posted_job.h"
 #include "data/db/query_executor.h"
@@ -135,6 +136,8 @@ public:
     // the watched queries once, when the outermost transaction commits. The body uses this
     // same object for its statements.
     template<class F> auto transaction(F &&body) -> decltype(body());
+    // Whether the calling thread (or session) has a transaction open.
+    bool inTransaction() const;
 
     // A select whose rows are read by column name.
     QList<SqlRow> customSelect(const QString &sql, const SqlArgs &args = {});
@@ -287,14 +290,26 @@ private:
 
 template<class F> auto AppDatabase::transaction(F &&body) -> decltype(body())
 {
-    Transaction tx(*this);
-    if constexpr (std::is_void_v<decltype(body())>) {
-        body();
-        tx.commit();
-    } else {
-        auto result = body();
-        tx.commit();
-        return result;
+    // Over the LAN a transaction may read before it opens at the host, which checks the reads
+    // inside it: when one changed meanwhile, nothing of it stayed, and it runs once more,
+    // reading inside (a nested one leaves that to the outermost).
+    const bool outermost = !inTransaction();
+    for (int run = 1;; ++run) {
+        try {
+            Transaction tx(*this);
+            if constexpr (std::is_void_v<decltype(body())>) {
+                body();
+                tx.commit();
+                return;
+            } else {
+                auto result = body();
+                tx.commit();
+                return result;
+            }
+        } catch (const ReadChangedError &) {
+            if (!outermost || run > 1)
+                throw;
+        }
     }
 }
 

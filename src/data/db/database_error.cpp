@@ -34,6 +34,10 @@ QString SqlError::advice() const
     }
 }
 
+ReadChangedError::ReadChangedError()
+    : DatabaseError(QStringLiteral("What this transaction read changed before it began."))
+{ }
+
 SqlError::SqlError(const QString &message, int code, int extendedCode, bool transactionLost)
     : DatabaseError(message)
     , code_(code)

@@ -39,6 +39,15 @@ private:
     bool transactionLost_;
 };
 
+// A paired machine reads before its transaction opens at the host, and the host checks
+// inside the transaction that each read still answers the same: this is the answer when one
+// does not. Nothing of the transaction stays; running it again reads afresh.
+class ReadChangedError : public DatabaseError
+{
+public:
+    ReadChangedError();
+};
+
 // A refusal for the user (an AppException) that also ended the open transaction: a LAN host
 // stopped one of its statements, and the whole transaction went with it. Every later step
 // of that transaction is refused with the same sentence, until it is rolled back.

@@ -43,7 +43,8 @@ void AuditRepository::record(AuditAction action, const AuditRecord &record) cons
     row.targetId = record.targetId;
     row.detail = cleanDetail(record.detail);
     row.outcome = record.outcome;
-    ctx_.db().auditLog().insert(row);
+    // Nobody reads its id; inside a transaction a paired machine need not wait for it.
+    ctx_.db().auditLog().insertUnanswered(row);
 }
 
 QDateTime AuditRepository::cutoffFor(const QDateTime &now)

@@ -32,13 +32,6 @@ AppException amountTooLarge()
     return AppException(QStringLiteral("Số tiền quá lớn."));
 }
 
-// A nullable column equal to `value`, where none matches only none.
-template<class T>
-Expression sameValue(const Column<std::optional<T>> &column, const std::optional<T> &value)
-{
-    return value ? column.equals(*value) : column.isNull();
-}
-
 qint64 unitPriceOf(qint64 price, qint64 delta)
 {
     const std::optional<qint64> sum = addExact(price, delta);
@@ -115,27 +108,12 @@ SimpleSelect<OrderItemsDef> linesQuery(AppDatabase &db, qint64 orderId)
 }
 
 // Whether `line` is the line `like` would be: the same order, product, option, note and unit
-// price, where none matches only none. (findIdenticalLine asks the same of the database.)
+// price, where none matches only none.
 bool isIdenticalLine(const OrderItem &line, const OrderItem &like)
 {
     return line.orderId == like.orderId && line.productId == like.productId
         && line.optionSnapshot == like.optionSnapshot && line.note == like.note
         && line.unitPriceVnd == like.unitPriceVnd;
-}
-
-// The first other line of the order with the same product, option, note and unit price.
-std::optional<OrderItem> findIdenticalLine(
-    AppDatabase &db, const OrderItem &like, std::optional<qint64> excludedId = std::nullopt)
-{
-    const auto &i = db.orderItems();
-    auto query = i.select();
-    query.where(i.orderId.equals(like.orderId) && sameValue(i.productId, like.productId)
-        && sameValue(i.optionSnapshot, like.optionSnapshot) && sameValue(i.note, like.note)
-        && i.unitPriceVnd.equals(like.unitPriceVnd));
-    if (excludedId)
-        query.where(i.id.notEquals(*excludedId));
-    const QList<OrderItem> rows = query.orderBy({i.id.asc()}).limit(1).get();
-    return rows.isEmpty() ? std::nullopt : std::optional<OrderItem>(rows.first());
 }
 
 // Whether some order matches `where`.
@@ -253,7 +231,10 @@ void OrderRepository::setDiscount(qint64 orderId, const std::optional<Actor> &ap
             throw AppException(QStringLiteral("Giảm giá % phải từ 0 đến 100."));
         if (fixed < 0)
             throw AppException(QStringLiteral("Giảm giá không được âm."));
-        const CafeOrder order = requireOpen(orderId);
+        // Everything it decides on is read before its first write: a paired machine then holds
+        // the host's turn only while the writes run.
+        const OrderWithItems current = readOpenWithLines(orderId);
+        const CafeOrder &order = current.order;
         if (isHeldToThreshold(actor))
             checkDiscountApproval(order, *actor, approver, fixed, percent);
         // Checked after the approval on purpose: the refusal also undoes its audit row.
@@ -263,14 +244,17 @@ void OrderRepository::setDiscount(qint64 orderId, const std::optional<Actor> &ap
 
         const bool noDiscount = percent == 0 && fixed == 0;
         const auto &o = ctx_.db().orders();
-        o.update(
+        o.updateUnanswered(
             {
                 .discountPercent = percent,
                 .discountVnd = fixed,
                 .discountReason = noDiscount ? std::nullopt : noneWhenEmpty(cleanedReason),
             },
             o.id.equals(orderId));
-        recalculate(orderId);
+        CafeOrder discounted = order;
+        discounted.discountPercent = percent;
+        discounted.discountVnd = fixed;
+        storeTotals(discounted, current.items);
     });
 }
 
@@ -389,36 +373,49 @@ void OrderRepository::removeItem(qint64 itemId)
 void OrderRepository::applyQuantity(
     const OrderItem &line, qint64 qty, const std::optional<Actor> &actor)
 {
-    const CafeOrder before = requireOpen(line.orderId);
+    // The order and its lines are read before the first write, and the totals follow from
+    // them: a paired machine then holds the host's turn only while the writes run.
+    OrderWithItems current = readOpenWithLines(line.orderId);
+    const CafeOrder &before = current.order;
     const qint64 kept = std::max<qint64>(qty, 0);
     if (line.kitchenSentQty > kept)
         logKitchenCancel(line, line.kitchenSentQty - kept);
 
     const auto &items = ctx_.db().orderItems();
-    if (qty >= 1)
-        items.update(
-            {
-                .quantity = qty,
-                .lineTotalVnd = checkedLineTotal(line.unitPriceVnd, qty),
-                .kitchenSentQty = std::min(qty, line.kitchenSentQty),
-            },
+    const auto inHand = std::find_if(current.items.begin(), current.items.end(),
+        [&](const OrderItem &l) { return l.id == line.id; });
+    if (qty >= 1) {
+        OrderItem changed = line;
+        changed.quantity = qty;
+        changed.lineTotalVnd = checkedLineTotal(line.unitPriceVnd, qty);
+        changed.kitchenSentQty = std::min(qty, line.kitchenSentQty);
+        items.updateUnanswered({.quantity = changed.quantity,
+                                   .lineTotalVnd = changed.lineTotalVnd,
+                                   .kitchenSentQty = changed.kitchenSentQty},
             items.id.equals(line.id));
-    else
-        items.deleteWhere(items.id.equals(line.id));
-    recalculate(before);
+        if (inHand != current.items.end())
+            *inHand = changed;
+    } else {
+        items.deleteUnanswered(items.id.equals(line.id));
+        if (inHand != current.items.end())
+            current.items.erase(inHand);
+    }
+    const OrderTotals after = storeTotals(before, current.items);
     if (isHeldToThreshold(actor))
-        guardDiscountAfterLineChange(before);
+        guardDiscountAfterLineChange(before, after);
 }
 
-void OrderRepository::guardDiscountAfterLineChange(const CafeOrder &before)
+void OrderRepository::guardDiscountAfterLineChange(
+    const CafeOrder &before, const OrderTotals &after)
 {
-    const CafeOrder after = readOrder(ctx_.db(), before.id);
     const qint64 beforePercent
         = effectiveDiscountPercent(Money(before.subtotalVnd), Money(before.totalVnd));
-    const qint64 afterPercent
-        = effectiveDiscountPercent(Money(after.subtotalVnd), Money(after.totalVnd));
+    const qint64 afterPercent = effectiveDiscountPercent(after.subtotal, after.total);
+    // The threshold is read only when the change raised the discount's share.
+    if (afterPercent <= beforePercent)
+        return;
     const int threshold = discountThreshold();
-    if (afterPercent > threshold && afterPercent > beforePercent)
+    if (afterPercent > threshold)
         throw ApprovalRequiredException(QStringLiteral("Bớt ") + labels().lc(LabelKey::product)
             + QStringLiteral(" làm giảm giá vượt %1%. Hãy bỏ giảm giá hoặc nhờ Quản lý/Chủ "
                              "duyệt lại.")
@@ -434,37 +431,42 @@ void OrderRepository::setItemNote(qint64 itemId, const QString &note)
             throw AppException(QStringLiteral("Ghi chú tối đa 100 ký tự."));
         const std::optional<QString> newNote = noneWhenEmpty(cleaned);
         const OrderItem line = readLine(ctx_.db(), itemId);
-        requireOpen(line.orderId);
+        // Read before the first write, as a line's quantity is (applyQuantity).
+        OrderWithItems current = readOpenWithLines(line.orderId);
 
         OrderItem renoted = line;
         renoted.note = newNote;
-        const std::optional<OrderItem> twin = findIdenticalLine(ctx_.db(), renoted, line.id);
+        // The first other line of the same product, option, note and price.
+        const auto twin = std::find_if(current.items.begin(), current.items.end(),
+            [&](const OrderItem &l) { return l.id != line.id && isIdenticalLine(l, renoted); });
         const bool noteChanged = newNote != line.note;
         // The kitchen is told to drop what it got under the old note.
         if (line.kitchenSentQty > 0 && noteChanged)
             logKitchenCancel(line, line.kitchenSentQty);
 
         const auto &items = ctx_.db().orderItems();
-        if (twin) {
-            const qint64 qty = checkedQuantity(twin->quantity, line.quantity);
-            items.update(
-                {.quantity = qty, .lineTotalVnd = checkedLineTotal(line.unitPriceVnd, qty)},
+        if (twin != current.items.end()) {
+            twin->quantity = checkedQuantity(twin->quantity, line.quantity);
+            twin->lineTotalVnd = checkedLineTotal(line.unitPriceVnd, twin->quantity);
+            items.updateUnanswered(
+                {.quantity = twin->quantity, .lineTotalVnd = twin->lineTotalVnd},
                 items.id.equals(twin->id));
-            items.deleteWhere(items.id.equals(line.id));
+            items.deleteUnanswered(items.id.equals(line.id));
+            current.items.removeIf([&](const OrderItem &l) { return l.id == line.id; });
         } else {
             OrderItemsCompanion change {.note = newNote};
             // The whole line goes to the kitchen again under its new note.
             if (noteChanged)
                 change.kitchenSentQty = qint64(0);
-            items.update(change, items.id.equals(line.id));
+            items.updateUnanswered(change, items.id.equals(line.id));
         }
-        recalculate(line.orderId);
+        storeTotals(current.order, current.items);
     });
 }
 
 void OrderRepository::logKitchenCancel(const OrderItem &line, qint64 qty)
 {
-    ctx_.db().kitchenCancels().insert(KitchenCancelsCompanion::insert({
+    ctx_.db().kitchenCancels().insertUnanswered(KitchenCancelsCompanion::insert({
         .orderId = line.orderId,
         .productName = line.productNameSnapshot,
         .optionName = line.optionSnapshot,
@@ -868,17 +870,7 @@ OrderRepository::PaymentView OrderRepository::readForPayment(
     return {row.readTable(o), row.read(lineCount) > 0, row.read(shiftId), std::move(stockParts)};
 }
 
-void OrderRepository::recalculate(qint64 orderId)
-{
-    recalculate(readOrder(ctx_.db(), orderId));
-}
-
-void OrderRepository::recalculate(const CafeOrder &order)
-{
-    storeTotals(order, linesQuery(ctx_.db(), order.id).get());
-}
-
-void OrderRepository::storeTotals(const CafeOrder &order, const QList<OrderItem> &lines)
+OrderTotals OrderRepository::storeTotals(const CafeOrder &order, const QList<OrderItem> &lines)
 {
     qint64 subtotal = 0;
     for (const OrderItem &line : lines) {
@@ -893,6 +885,7 @@ void OrderRepository::storeTotals(const CafeOrder &order, const QList<OrderItem>
     // Nothing reads its count; a failure surfaces by the commit at the latest.
     o.updateUnanswered(
         {.subtotalVnd = subtotal, .totalVnd = totals.total.amount()}, o.id.equals(order.id));
+    return totals;
 }
 
 std::optional<qint64> OrderRepository::openShiftId() const

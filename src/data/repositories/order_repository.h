@@ -6,6 +6,7 @@
 #include "data/repositories/store_context.h"
 #include "data/repositories/order_with_items.h"
 #include "domain/app_exception.h"
+#include "domain/order_calculator.h"
 #include "domain/permission.h"
 
 #include <QList>
@@ -200,13 +201,9 @@ private:
         std::optional<SqlResult> stockParts;
     };
     PaymentView readForPayment(qint64 orderId, const SqlStatement &stockRead) const;
-    // Stores subtotal_vnd and total_vnd from the lines and the discount.
-    void recalculate(qint64 orderId);
-    // The same, from the order as its caller read it in this transaction (its discount as
-    // stored; the lines are read anew).
-    void recalculate(const CafeOrder &order);
-    // The same, from the order's lines as they now stand in this transaction.
-    void storeTotals(const CafeOrder &order, const QList<OrderItem> &lines);
+    // Stores subtotal_vnd and total_vnd from the order's discount and its lines as they now
+    // stand in this transaction (kept in hand by the caller, not read again); returns them.
+    OrderTotals storeTotals(const CafeOrder &order, const QList<OrderItem> &lines);
     // The open shift's id, or none.
     std::optional<qint64> openShiftId() const;
     // Who voids a paid order: the actor, or the approver standing in for one without
@@ -227,7 +224,7 @@ private:
     void checkDiscountApproval(const CafeOrder &order, const Actor &seller,
         const std::optional<Actor> &approver, qint64 fixed, qint64 percent);
     // Refuses a line change that pushed the effective discount over the threshold.
-    void guardDiscountAfterLineChange(const CafeOrder &before);
+    void guardDiscountAfterLineChange(const CafeOrder &before, const OrderTotals &after);
     // Sets `line` to `qty` (0 or less removes it) inside the caller's transaction: logs what
     // the kitchen loses, keeps the totals and guards the discount for `actor`.
     void applyQuantity(const OrderItem &line, qint64 qty, const std::optional<Actor> &actor);

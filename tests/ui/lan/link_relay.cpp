@@ -90,6 +90,8 @@ void LinkRelay::toClient(const std::shared_ptr<Link> &link, const QByteArray &by
         const auto l = weak.lock();
         if (l && l->open && !l->held)
             l->client->write(bytes);
+        else if (l && l->open)
+            heldBytes_ += bytes.size();
     });
 }
 

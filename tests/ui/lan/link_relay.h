@@ -33,6 +33,8 @@ public:
     void resetLinks();
     // Links carried now.
     int links() const { return int(links_.size()); }
+    // Bytes from the host held back so far.
+    qint64 heldBytes() const { return heldBytes_; }
 
 private:
     struct Link;
@@ -43,4 +45,5 @@ private:
     quint16 targetPort_;
     std::chrono::milliseconds delay_ {0};
     QList<std::shared_ptr<Link>> links_;
+    qint64 heldBytes_ = 0;
 };

@@ -119,13 +119,30 @@ void TableDescriptor::upsertColumns(const ColumnMap &map) const
     upsertChecked(map, [&] { return columnMapText(*schema_, map); });
 }
 
-qint64 TableDescriptor::deleteWhere(const Expression &where) const
+namespace {
+
+// An empty filter would empty the table: that must be asked for by name.
+void requireDeleteFilter(const Expression &where, const QString &table)
 {
-    // An empty filter would empty the table: that must be asked for by name.
     if (where.isEmpty())
         throw DataError(
-            QStringLiteral("A delete from %1 without a filter; use deleteAll()").arg(sqlName()));
+            QStringLiteral("A delete from %1 without a filter; use deleteAll()").arg(table));
+}
+
+} // namespace
+
+qint64 TableDescriptor::deleteWhere(const Expression &where) const
+{
+    requireDeleteFilter(where, sqlName());
     return runDelete(where);
+}
+
+void TableDescriptor::deleteUnanswered(const Expression &where) const
+{
+    requireDeleteFilter(where, sqlName());
+    const SqlStatement statement = deleteStatement(*schema_, alias_, where);
+    database().writeUnanswered(
+        statement.sql, statement.args, reported(sqlName(), UpdateKind::remove));
 }
 
 qint64 TableDescriptor::deleteAll() const

@@ -32,6 +32,9 @@ public:
 
     // Deletes the rows matched by `where`, which must not be empty; returns their number.
     qint64 deleteWhere(const Expression &where) const;
+    // As deleteWhere(), for a caller that does not read the number: inside a transaction a LAN
+    // client sends it without waiting for the host (AppDatabase::writeUnanswered).
+    void deleteUnanswered(const Expression &where) const;
     // Deletes every row of the table.
     qint64 deleteAll() const;
 
