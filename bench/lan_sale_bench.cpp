@@ -14,7 +14,11 @@
 //   selected until the cart shows the line, a tap on the selected order until the cart shows
 //   the second line, and "Thanh toán" confirmed until "Đã thanh toán" shows and the cart is
 //   cleared (confirmed once the dialog has read the order, as a person reading the total does,
-//   and in every other round as soon as the button can be pressed).
+//   and in every other round as soon as the button can be pressed), with "+" on the cart's
+//   first line in between; for the client, how long its transactions held the host's turn per
+//   tap, "+" and payment;
+// - the host's own tap (a line added through its store) alone, and while the tablet sells sale
+//   after sale (KORVANE_BENCH_BUSY_SALES, 20), compared by their 99th percentile.
 //
 // KORVANE_BENCH_DELAY_MS puts a forwarder of this benchmark's own between client and host that
 // delays every byte by that many milliseconds each way, as a shop's Wi-Fi does; the client's
@@ -83,6 +87,8 @@ int envInt(const char *name, int fallback)
 const int kSales = envInt("KORVANE_BENCH_SALES", 300);
 const int kRounds = envInt("KORVANE_BENCH_ROUNDS", 150);
 const int kDelayMs = envInt("KORVANE_BENCH_DELAY_MS", 0);
+// Sales the tablet makes while the host's own taps are timed beside them.
+const int kBusySales = envInt("KORVANE_BENCH_BUSY_SALES", 20);
 
 // The event loop sleeps between events, as the program's does, so the machine's processors are
 // left to the two databases and the link. It runs as the program's running loop does, so
@@ -398,10 +404,16 @@ struct ScreenTimes
     // The round trips the person waited for: from the tap (or the confirmation) until the
     // screen showed its outcome.
     std::vector<double> tripsNew, tripsMore, tripsPay, tripsPayAtOnce;
+    // "+" on the first line of the cart, as its button makes it.
+    std::vector<double> plus, tripsPlus;
+    // How long a paired machine's transactions held the host's turn, per tap on a new order,
+    // per "+" and per payment (confirmed once the dialog read the order).
+    std::vector<double> turnNew, turnPlus, turnPay;
 };
 
 void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes &times,
-    const std::function<qint64()> &requests)
+    const std::function<qint64()> &requests,
+    const std::function<double()> &hostTurnMs = [] { return 0.0; })
 {
     const std::shared_ptr<AppDatabase> db = services.database();
     const std::shared_ptr<ShiftRepository> shifts = services.stores()->shifts();
@@ -430,11 +442,29 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
         const Product second = menu[(round + 1) % menu.size()];
         auto start = SteadyClock::now();
         qint64 trips = requests();
+        double turn = hostTurnMs();
         page->addProduct(first);
         if (!spinUntil([&] { return linesShown() == 1; }))
             fail("a tap showed no line");
         times.tapNew.push_back(ms(SteadyClock::now() - start));
         times.tripsNew.push_back(double(requests() - trips));
+        times.turnNew.push_back(hostTurnMs() - turn);
+
+        const qint64 firstLine = cart->model()->rows().at(0).id;
+        const auto firstQuantity = [cart] {
+            return cart->isSettled() && cart->model()->rowCount() > 0
+                ? cart->model()->rows().at(0).quantity
+                : qint64(0);
+        };
+        start = SteadyClock::now();
+        trips = requests();
+        turn = hostTurnMs();
+        cart->changeQuantity(firstLine, +1);
+        if (!spinUntil([&] { return firstQuantity() == 2; }))
+            fail("a \"+\" did not show");
+        times.plus.push_back(ms(SteadyClock::now() - start));
+        times.tripsPlus.push_back(double(requests() - trips));
+        times.turnPlus.push_back(hostTurnMs() - turn);
 
         start = SteadyClock::now();
         trips = requests();
@@ -458,6 +488,7 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
                     && (atOnce || payment->hasReadTheOrder())) {
                     confirmed = SteadyClock::now();
                     trips = requests();
+                    turn = hostTurnMs();
                     payment->confirmButton()->click();
                 }
                 return;
@@ -489,6 +520,8 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
         poll.stop();
         (atOnce ? times.payAtOnce : times.pay).push_back(ms(std::max(cleared, paidAt) - confirmed));
         (atOnce ? times.tripsPayAtOnce : times.tripsPay).push_back(double(requests() - trips));
+        if (!atOnce)
+            times.turnPay.push_back(hostTurnMs() - turn);
         // The lists settle before the next round, so its requests are its own.
         spinUntil([&] { return page->isSettled() && !summary.isLoading(); });
         times.requestsPerRound.push_back(double(requests() - before));
@@ -629,6 +662,8 @@ int main(int argc, char **argv)
         };
     };
     const std::vector<double> clientTrip = onWorker(*client.services, timedSelects(clientDb));
+    LanServer *sharing = host.services->lan().server();
+    const auto hostTurnMs = [sharing] { return ms(sharing->clientsTurnHeld()); };
     const std::vector<double> hostTrip = onWorker(*host.services, timedSelects(hostDb));
 
     // ---- The sales screen, host and client in turn
@@ -638,8 +673,48 @@ int main(int argc, char **argv)
     for (int b = 0; b < blocks; ++b) {
         const int rounds = kRounds / blocks + (b < kRounds % blocks ? 1 : 0);
         screenRounds(*host.services, shiftId, rounds, hostScreen, [] { return qint64(0); });
-        screenRounds(*client.services, shiftId, rounds, clientScreen, requests);
+        screenRounds(*client.services, shiftId, rounds, clientScreen, requests, hostTurnMs);
     }
+
+    // ---- The host's own taps, alone and while the tablet sells
+    // A tap on the host's till: one line added to an open order, through its store.
+    const qint64 hostOrder = onWorker(*host.services, [hostOrders] { return hostOrders->createOrder(); });
+    const auto hostTaps = [&](int count, const std::function<bool()> &goOn) {
+        std::vector<double> taps;
+        for (int n = 0; n < count || (goOn && goOn()); ++n) {
+            const Product product = hostMenu[std::size_t(n) % hostMenu.size()];
+            const auto start = SteadyClock::now();
+            onWorker(*host.services, [hostOrders, hostOrder, product] {
+                hostOrders->addItem(hostOrder, product, std::nullopt);
+                return true;
+            });
+            taps.push_back(ms(SteadyClock::now() - start));
+        }
+        return taps;
+    };
+    const std::vector<double> tapsAlone = hostTaps(kSales, {});
+    // The tablet sells sale after sale on its own worker while the host taps.
+    int tabletSales = 0;
+    bool tabletFailed = false;
+    std::function<void(int)> nextTabletSale = [&](int n) {
+        client.services->database()->run(
+            [clientOrders, clientMenu, n] {
+                sell(*clientOrders, clientMenu, n);
+                return true;
+            },
+            qApp,
+            [&, n](bool) {
+                ++tabletSales;
+                if (tabletSales < kBusySales)
+                    nextTabletSale(n + 1);
+            },
+            [&](std::exception_ptr) { tabletFailed = true; });
+    };
+    nextTabletSale(1000);
+    const std::vector<double> tapsBeside
+        = hostTaps(0, [&] { return tabletSales < kBusySales && !tabletFailed; });
+    if (tabletFailed)
+        fail("a tablet's sale failed while the host tapped");
 
     std::printf("Load average at the end: %s\n", qPrintable(loadAverage()));
     std::printf("Sale path over %d sales (createOrder, 3 x addItem, pay in cash with stock "
@@ -677,9 +752,26 @@ int main(int argc, char **argv)
         std::printf("%-30s median %.0f, p99 %.0f\n", name, t.median, t.p99);
     };
     tripsLine("round trips per tap", clientScreen.tripsNew);
-    tripsLine("round trips per \"+\"", clientScreen.tripsMore);
+    tripsLine("round trips per tap, selected order", clientScreen.tripsMore);
+    tripsLine("round trips per plus", clientScreen.tripsPlus);
     tripsLine("round trips per payment", clientScreen.tripsPay);
     tripsLine("the same, confirmed at once", clientScreen.tripsPayAtOnce);
+    const auto turnLine = [](const char *name, const std::vector<double> &held) {
+        const Stats t = statsOf(held);
+        std::printf("host turn held per %s median %.1f ms, p99 %.1f ms\n", name, t.median, t.p99);
+    };
+    turnLine("tap", clientScreen.turnNew);
+    turnLine("plus", clientScreen.turnPlus);
+    turnLine("payment", clientScreen.turnPay);
+    report("\"+\" on a cart line", clientScreen.plus, hostScreen.plus);
+    {
+        const Stats alone = statsOf(tapsAlone);
+        const Stats beside = statsOf(tapsBeside);
+        std::printf("host's own tap p99 while a tablet sells %.2f ms (median %.2f, %zu taps over "
+                    "%d tablet sales) | alone %.2f ms (median %.2f) | ratio %.2f×\n",
+            beside.p99, beside.median, tapsBeside.size(), tabletSales, alone.p99, alone.median,
+            beside.p99 / alone.p99);
+    }
     const Stats perRound = statsOf(clientScreen.requestsPerRound);
     std::printf("%-30s median %.0f, p99 %.0f (two taps and a payment, the live lists included)\n",
         "client requests per round", perRound.median, perRound.p99);

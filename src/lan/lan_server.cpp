@@ -340,3 +340,8 @@ QStringList LanServer::localAddresses()
     }
     return addresses;
 }
+
+std::chrono::nanoseconds LanServer::clientsTurnHeld() const
+{
+    return remote_ ? remote_->turnHeld() : std::chrono::nanoseconds(0);
+}

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+
+#include <chrono>
 #include <QTimer>
 
 #include <functional>
@@ -84,6 +86,9 @@ public:
     LanServerState snapshot() const;
     QList<PairedDevice> devices() const;
     bool isRunning() const { return listener_ != nullptr; }
+    // How long paired machines' transactions have held the database's turn since sharing
+    // began (RemoteServer::turnHeld).
+    std::chrono::nanoseconds clientsTurnHeld() const;
 
     // The machine's private, non-loopback IPv4 addresses, in interface order, as dotted
     // text; empty when there are none or they cannot be read.

@@ -344,7 +344,10 @@ bool RemoteExecutor::readsOutside() const
 
 LanValue RemoteExecutor::rootSelect(const QString &sql, const SqlArgs &args)
 {
-    sendReadsAhead();
+    // Inside a transaction the reads queued to go ahead wait for its commit: what they read
+    // then shows its writes.
+    if (levels_.isEmpty())
+        sendReadsAhead();
     if (std::optional<LanValue> answer = answerReadAhead(sql, args))
         return *answer;
     const LanValue payload = LanValue::List {
@@ -393,8 +396,8 @@ QList<SqlResult> RemoteExecutor::selectTogether(const QList<SqlStatement> &reads
         payloads.append(LanValue(LanValue::List {qint64(remote::statement), qint64(remote::rows),
             read.sql, remote::argsToWire(read.args), executor}));
     // Outside a transaction the reads queued to go ahead leave first, as before any select,
-    // and stay good: nothing is written.
-    if (outside)
+    // and stay good: nothing is written. Inside one they wait for its commit.
+    if (levels_.isEmpty())
         sendReadsAhead();
     const QList<LanValue> answers = exchangeTogether(payloads, outside, false, outside);
     QList<SqlResult> results;
