@@ -282,15 +282,17 @@ TEST_F(MenuImportFlowTest, AfterTheStackedImportDialogsTheScreenHasTheKeyboard)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     page.importButton()->setFocus(Qt::TabFocusReason);
     QString questionFocus;
-    whenModalOpens(u"menuImportPreview"_s, [&](QDialog *) {
+    // The keys go to each dialog's own window: a busy machine may not have made it the active
+    // one yet, and what is checked is where the keyboard goes once both have closed.
+    whenModalOpens(u"menuImportPreview"_s, [&](QDialog *preview) {
         whenModalOpens(u"confirmDialog"_s, [&](QDialog *question) {
             if (auto *focus = qobject_cast<QAbstractButton *>(question->focusWidget()))
                 questionFocus = focus->text();
             // From "Hủy", where the question opens, Tab reaches "Nạp".
-            pressKey(Qt::Key_Tab);
-            pressKey(Qt::Key_Return);
+            QTest::keyClick(question->windowHandle(), Qt::Key_Tab);
+            QTest::keyClick(question->windowHandle(), Qt::Key_Return);
         });
-        pressKey(Qt::Key_Return);
+        QTest::keyClick(preview->windowHandle(), Qt::Key_Return);
     });
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 2 món"_s); }))

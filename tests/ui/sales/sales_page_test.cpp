@@ -1233,7 +1233,7 @@ TEST_F(CartKitchenTest, WhatTheKitchenWasNotToldShowsOnAFreshScreenUntilSentOrDi
         });
         return found.value(row);
     };
-    ASSERT_NE(rowButton(1, QStringLiteral("Gửi lại")), nullptr);
+    ASSERT_TRUE(waitFor([&] { return rowButton(1, QStringLiteral("Gửi lại")) != nullptr; }));
     QTest::mouseClick(rowButton(1, QStringLiteral("Gửi lại")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return printer.closed() == 1; }));
     ASSERT_TRUE(waitFor([&] { return bar->texts() == QStringList {first}; }))
@@ -1241,7 +1241,9 @@ TEST_F(CartKitchenTest, WhatTheKitchenWasNotToldShowsOnAFreshScreenUntilSentOrDi
     for (const OrderItem &line : lines(added))
         EXPECT_EQ(line.kitchenSentQty, line.quantity);
 
-    // "Bỏ qua": nothing printed, and the choice is kept in the data.
+    // "Bỏ qua": nothing printed, and the choice is kept in the data. The bar lays its rows out
+    // again once its texts changed: the button is clicked once it is there to see.
+    ASSERT_TRUE(waitFor([&] { return rowButton(0, QStringLiteral("Bỏ qua")) != nullptr; }));
     QTest::mouseClick(rowButton(0, QStringLiteral("Bỏ qua")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !bar->isVisibleTo(page.get()); }));
     EXPECT_TRUE(allPrinted(cancels(takenBack), true));
