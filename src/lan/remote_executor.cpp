@@ -558,10 +558,15 @@ void RemoteExecutor::begin(int depth)
     // A transaction speaks one set of forms throughout, those of the host it began with.
     Level level;
     level.controls = levels_.isEmpty() ? transport_->controls() : levels_.first().controls;
-    if (levels_.isEmpty())
-        level.readsOutside
-            = level.controls.checksReads() && !std::exchange(readsInsideNext_, false);
     levels_.append(level);
+}
+
+void RemoteExecutor::beginRunningAgain()
+{
+    begin(1);
+    // Only a caller that runs the transaction again can be refused for a changed read.
+    Level &level = levels_.first();
+    level.readsOutside = level.controls.checksReads() && !std::exchange(readsInsideNext_, false);
 }
 
 void RemoteExecutor::commit(int depth)

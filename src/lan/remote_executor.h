@@ -74,6 +74,8 @@ public:
     // without waiting; their failures are the savepoint's alone, and are logged.
     bool writeBatchOrNoneUnanswered(const QList<SqlStatement> &writes, int depth) override;
     void begin(int depth) override;
+    // Reads before the transaction opens at the host, when the host checks reads.
+    void beginRunningAgain() override;
     void commit(int depth) override;
     void rollback(int depth) override;
     void close() override;

@@ -365,11 +365,14 @@ bool AppDatabase::inTransaction() const
     return gate_.heldBy(currentOwner()) && depth_ > 0;
 }
 
-int AppDatabase::beginTransaction()
+int AppDatabase::beginTransaction(bool runsAgain)
 {
     gate_.enter(currentOwner());
     try {
-        usableExecutor().begin(depth_ + 1);
+        if (runsAgain && depth_ == 0)
+            usableExecutor().beginRunningAgain();
+        else
+            usableExecutor().begin(depth_ + 1);
     } catch (...) {
         noteFailure(std::current_exception());
         released(gate_.leave());

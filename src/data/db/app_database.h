@@ -241,7 +241,7 @@ private:
     friend class Transaction;
 
     // Transaction levels of the calling thread; see Transaction.
-    int beginTransaction();
+    int beginTransaction(bool runsAgain = false);
     void commitTransaction(int depth);
     void rollbackTransaction(int depth) noexcept;
 
@@ -296,7 +296,7 @@ template<class F> auto AppDatabase::transaction(F &&body) -> decltype(body())
     const bool outermost = !inTransaction();
     for (int run = 1;; ++run) {
         try {
-            Transaction tx(*this);
+            Transaction tx(*this, Transaction::RunsAgain::onAChangedRead);
             if constexpr (std::is_void_v<decltype(body())>) {
                 body();
                 tx.commit();

@@ -109,6 +109,10 @@ public:
     // level first. A rollback of a level that SQLite already rolled back throws SqlError
     // with transactionLost, and changes nothing.
     virtual void begin(int depth) = 0;
+    // As begin(1), for a transaction that its caller runs again from its start when it fails
+    // with ReadChangedError (AppDatabase::transaction): over the LAN it may read before it
+    // opens at the host.
+    virtual void beginRunningAgain() { begin(1); }
     virtual void commit(int depth) = 0;
     virtual void rollback(int depth) = 0;
 

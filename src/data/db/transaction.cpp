@@ -7,6 +7,11 @@ Transaction::Transaction(AppDatabase &db)
     , depth_(db.beginTransaction())
 { }
 
+Transaction::Transaction(AppDatabase &db, RunsAgain)
+    : db_(db)
+    , depth_(db.beginTransaction(true))
+{ }
+
 Transaction::~Transaction()
 {
     if (!done_)

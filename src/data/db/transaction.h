@@ -12,6 +12,9 @@ public:
     // Begins the transaction. Throws when the database is closed, cannot begin, or the
     // enclosing transaction was already lost.
     explicit Transaction(AppDatabase &db);
+    // Whose caller runs it again from its start when it fails with ReadChangedError.
+    enum class RunsAgain { onAChangedRead };
+    Transaction(AppDatabase &db, RunsAgain);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
