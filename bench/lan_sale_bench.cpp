@@ -122,9 +122,6 @@ bool spinUntil(const std::function<bool()> &done)
     return !timedOut || done();
 }
 
-
-
-
 QString loadAverage()
 {
     QFile file(u"/proc/loadavg"_s);
@@ -158,9 +155,13 @@ template<class Job> auto onWorker(AppServices &services, Job job) -> decltype(jo
                 std::rethrow_exception(e);
             } catch (const std::exception &error) {
                 std::fprintf(stderr, "job: %s\n", error.what());
+            } catch (...) {
+                std::fprintf(stderr, "job: a failure that is not an exception of the program\n");
             }
         });
-    if (!spinUntil([&] { return result.has_value() || failed; }) || failed)
+    if (!spinUntil([&] { return result.has_value() || failed; }))
+        fail("a job on the database worker did not end within a minute");
+    if (failed)
         fail("a job on the database worker failed");
     return std::move(*result);
 }
@@ -653,7 +654,9 @@ int main(int argc, char **argv)
     const auto timedSelects = [](std::shared_ptr<AppDatabase> db) {
         return [db] {
             std::vector<double> samples;
-            for (int i = 0; i < 200; ++i) {
+            // Fewer over a slow link: each job must end within spinUntil's minute.
+            const int count = kDelayMs > 0 ? 50 : 200;
+            for (int i = 0; i < count; ++i) {
                 const auto start = SteadyClock::now();
                 db->select(u"SELECT 1"_s);
                 samples.push_back(ms(SteadyClock::now() - start));
