@@ -68,11 +68,12 @@ enum ResultTag : int { number = 10, rowSet = 11 };
 //   without running. It refuses a commit (and undoes the savepoint of an end-or-undo) when it
 //   counted more than the number carried.
 //   The client carries the failures of that level it has thrown to the level's caller (a
-//   check's excepted, which no commit may pass). Each of them the host counted, so the commit
-//   passes exactly when the caller was told every failure the level had: one still on its way,
-//   kept for later, or read behind another failure that was thrown instead, stops it, and the
-//   caller rolls back. A failure that ended the whole transaction ends every level at the host
-//   as well, whatever the counts.
+//   call that waits for several answers together tells all their failures with its first; a
+//   check's failure is never counted, so no commit passes it). Each of them the host counted,
+//   so the commit passes exactly when the caller was told every failure the level had: one
+//   still on its way, kept for later, or read behind another failure thrown before the call's
+//   own answers, stops it, and the caller rolls back. A failure that ended the whole
+//   transaction ends every level at the host as well, whatever the counts.
 // The checked reads, sent only to a host that lists `checkedReads` as well as the faster forms:
 //   check  [3, 4, sql, [arguments], digest, executor]   runs the select inside the level and
 //          answers null when its rows are the ones whose digest (answerDigest) the client
