@@ -114,6 +114,8 @@ LanValue RemoteExecutor::awaitAnswer(const RemoteTransport::Pending &answer, int
     }
 }
 
+// The count a faster commit carries (the rule in remote_protocol.h): only failures thrown to
+// the caller of the level whose request they answered.
 void RemoteExecutor::noteToldFailures(int depth, qint64 count)
 {
     if (depth > 0 && depth <= levels_.size())
@@ -243,9 +245,10 @@ void RemoteExecutor::settleFailure(const Unanswered &write, const std::exception
         return;
     }
     // SQLite rolled the whole transaction back: that is the transaction's failure, whichever
-    // request met it.
+    // request met it. It answered a savepoint's request, so the host never counted it as the
+    // outermost level's: thrown there, it is not counted as told either, and no commit passes.
     if (write.onFailure != OnFailure::keep && lostTheTransaction(failure)) {
-        keepFailure(failure, 1);
+        keepFailure(failure, 1, false);
         return;
     }
     switch (write.onFailure) {

@@ -40,8 +40,9 @@ public:
 // instead of waiting for an answer of its own; a commit travels without waiting for the
 // writes sent before it, telling the host how many failures of that level its caller has been
 // told of, and the host refuses it when one more failed (the caller then reads that failure
-// and rolls back). With any other host the client waits for the host's number of each level
-// and reads every answer of a level before its commit goes. With a host that also checks
+// and rolls back; both count as remote_protocol.h states). With any other host the client
+// waits for the host's number of each level and reads every answer of a level before its
+// commit goes. With a host that also checks
 // reads, a transaction reads as though outside it until its first write: the opening then
 // carries a check of each of those reads, which the host runs inside the transaction before
 // anything else, so the host's turn is never held while an answer crosses the link. A read

@@ -48,13 +48,32 @@ enum ResultTag : int { number = 10, rowSet = 11 };
 //   begin       [5, 0, parent, name]     the client names the level and uses the name at once,
 //                                        without waiting for the answer
 //   commit      [5, 1, executor, failures read]   refused while more of the level's requests
-//                                        failed than the client has read
+//                                        failed than the client has read (counted below)
 //   end-or-undo [5, 5, executor, failures read]   ends a savepoint either way: released when
 //                                        no more of its requests failed, else rolled back and
 //                                        answered with a failure (not one of the outer level's)
 // With the written forms a client waits for a begin's answer before naming the level, reads
 // every answer of the level before it sends the commit, and ends a savepoint as a level of
 // its own.
+//
+// The failures a faster commit or end-or-undo counts, which both machines count alike:
+//   A level's failures are the answers to its requests that are failures or cancellations,
+//   whoever decided them and whenever. Its requests are those that name it: its statements,
+//   batches and checks, its commit, rollback or end-or-undo, and a request refused before it
+//   ran (one sent while the level was ending, a control of the wrong kind, one cancelled while
+//   it waited, even for the level's opening). Its begin and anything that names another level,
+//   an inner savepoint's failures among them, are not its own.
+//   The host counts each where it decides it, before anything of the level can run after it:
+//   on the database worker for what runs there, at once on the main thread for what it answers
+//   without running. It refuses a commit (and undoes the savepoint of an end-or-undo) when it
+//   counted more than the number carried.
+//   The client carries the failures of that level it has thrown to the level's caller (a
+//   call that waits for several answers together tells all their failures with its first; a
+//   check's failure is never counted, so no commit passes it). Each of them the host counted,
+//   so the commit passes exactly when the caller was told every failure the level had: one
+//   still on its way, kept for later, or read behind another failure thrown before the call's
+//   own answers, stops it, and the caller rolls back. A failure that ended the whole
+//   transaction ends every level at the host as well, whatever the counts.
 // The checked reads, sent only to a host that lists `checkedReads` as well as the faster forms:
 //   check  [3, 4, sql, [arguments], digest, executor]   runs the select inside the level and
 //          answers null when its rows are the ones whose digest (answerDigest) the client

@@ -76,26 +76,43 @@ private:
     AppDatabase &db_;
 };
 
+// An answer encoded on the worker, and whether it is a failure (or a cancellation).
+struct EncodedAnswer
+{
+    QByteArray bytes;
+    bool failed = false;
+};
+
 // The answer to request `id`, encoded on the worker: a result too large for one record is
-// answered with an error instead, and the link stays up. Each failure answered is counted in
-// `failures` when given.
-QByteArray encodedAnswer(
+// answered with an error instead, and the link stays up. Each failure is counted in `failures`
+// when given, here where it is decided (see the counting rule in remote_protocol.h).
+EncodedAnswer encodedAnswer(
     qint64 id, const std::function<LanValue()> &run, std::atomic<qint64> *failures)
 {
+    const auto failed = [failures](QByteArray bytes) {
+        if (failures)
+            ++*failures;
+        return EncodedAnswer {std::move(bytes), true};
+    };
     try {
-        const QByteArray bytes
-            = encodeMessage(LanValue::List {qint64(remote::success), id, run()});
+        QByteArray bytes = encodeMessage(LanValue::List {qint64(remote::success), id, run()});
         if (bytes.size() <= remote::maxMessageBytes)
-            return bytes;
-        if (failures)
-            ++*failures;
-        return encodeMessage(
-            LanValue::List {qint64(remote::failure), id, remote::tooLargeText(), LanValue()});
+            return {std::move(bytes), false};
+        return failed(encodeMessage(
+            LanValue::List {qint64(remote::failure), id, remote::tooLargeText(), LanValue()}));
     } catch (...) {
-        if (failures)
-            ++*failures;
-        return encodeMessage(remote::errorResponse(id, std::current_exception()));
+        return failed(encodeMessage(remote::errorResponse(id, std::current_exception())));
     }
+}
+
+// Whether the request opens a level (a transaction's or an exclusive block's): it is not one
+// of the level it names, its parent.
+bool opensALevel(const LanValue::List &payload)
+{
+    if (remote::intOf(payload.at(0)) != remote::control)
+        return false;
+    const qint64 control = remote::intOf(payload.at(1));
+    return control == remote::begin || control == remote::startExclusive;
 }
 
 // A begin's name for its new executor, when the client gave one.
@@ -124,6 +141,8 @@ struct RemoteServer::Connection
     QHash<qint64, qint64> opening;
     qint64 arrived = 0; // requests received so far
     QHash<qint64, std::exception_ptr> failedOpenings;
+    // Failures answered to requests naming a level still opening, which become its own.
+    QHash<qint64, qint64> failuresWhileOpening;
 };
 
 struct RemoteServer::Executor
@@ -139,7 +158,8 @@ struct RemoteServer::Executor
     bool ending = false;
     bool cut = false; // a limit ended it; rolled back once nothing of it runs
     bool outermost = true; // no level of its session around it: it took the turn
-    // Its requests answered with a failure, counted on the worker as they end.
+    // Its requests answered with a failure or a cancellation, counted where each is decided
+    // (the rule in remote_protocol.h).
     std::shared_ptr<std::atomic<qint64>> failures = std::make_shared<std::atomic<qint64>>(0);
 };
 
@@ -357,9 +377,7 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
         if (it != waiting_.end()) {
             const std::shared_ptr<Pending> cancelled = *it;
             waiting_.erase(it);
-            if (const Executor *e
-                = cancelled->executor ? findExecutor(*conn, *cancelled->executor) : nullptr)
-                ++*e->failures;
+            countRefusal(*cancelled);
             answer(conn, LanValue::List {qint64(remote::cancelled), target});
         } else if (const auto running = runningRequest(*conn, target)) {
             // Already running on the worker: it is interrupted there.
@@ -389,6 +407,7 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
             executorFor(*conn, request->executor);
         } catch (const std::exception &) {
             const std::exception_ptr error = std::current_exception();
+            countRefusal(*request);
             answer(conn, remote::errorResponse(id, error));
             if (const std::optional<qint64> name = openingName(p))
                 failOpening(conn, *name, error);
@@ -427,10 +446,21 @@ bool RemoteServer::answerForEnded(const std::shared_ptr<Pending> &request)
     return true;
 }
 
+void RemoteServer::countRefusal(const Pending &request)
+{
+    if (!request.executor || opensALevel(request.payload))
+        return;
+    if (Executor *e = findExecutor(*request.conn, *request.executor))
+        ++*e->failures;
+    else if (request.conn->opening.contains(*request.executor))
+        ++request.conn->failuresWhileOpening[*request.executor];
+}
+
 void RemoteServer::failOpening(
     const std::shared_ptr<Connection> &conn, qint64 name, const std::exception_ptr &error)
 {
     conn->opening.remove(name);
+    conn->failuresWhileOpening.remove(name);
     conn->failedOpenings.insert(name, error);
     // Taken out of the list before anything is answered: an answer may end the connection.
     QList<std::shared_ptr<Pending>> waitingForIt;
@@ -671,6 +701,7 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         executor = executorFor(*conn, request->executor);
     } catch (const std::exception &) {
         const std::exception_ptr error = std::current_exception();
+        countRefusal(*request);
         answer(conn, remote::errorResponse(id, error));
         if (const std::optional<qint64> name = openingName(request->payload))
             failOpening(conn, *name, error);
@@ -718,8 +749,10 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                             own, transaction ? begun.first : 0, outerBegin.value_or(begun.second)});
                     e->outermost = !outerBegin;
                     executors_.prepend(e);
-                    if (name)
+                    if (name) {
                         conn->opening.remove(*name);
+                        *e->failures += conn->failuresWhileOpening.take(*name);
+                    }
                     if (conn->alive)
                         answer(conn,
                             LanValue::List {
@@ -742,6 +775,7 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         // Only a savepoint may be undone on its own: the transaction around it goes on.
         const bool undoesASavepointOnly = control != remote::endOrUndo || (executor && executor->depth > 1);
         if (!executor || isTransaction != wantsTransaction || !undoesASavepointOnly) {
+            countRefusal(*request);
             answer(conn, LanValue::List {qint64(remote::failure), id,
                              u"Executor %1 is not a %2."_s.arg(number).arg(
                                  wantsTransaction ? u"transaction"_s : u"exclusive block"_s),
@@ -758,27 +792,35 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         db_.runAs(
             session,
             [db = &db_, control, depth, failuresRead, failures = executor->failures] {
-                if (control == remote::commit && failuresRead && failures->load() > *failuresRead)
-                    throw DatabaseError(
-                        u"A statement of this transaction failed before its commit."_s);
-                if (control == remote::endOrUndo) {
-                    // Released or undone, the savepoint never stays open: the client has
-                    // already gone on in the transaction around it.
-                    try {
-                        if (failures->load() > *failuresRead)
-                            throw DatabaseError(
-                                u"A statement of this savepoint failed: none of it was kept."_s);
-                        db->commitSessionTransaction(depth);
-                    } catch (...) {
-                        db->rollbackSessionTransaction(depth);
-                        throw;
+                // A control that fails is a failure of its level too, counted before its
+                // level's next request can run.
+                try {
+                    if (control == remote::commit && failuresRead
+                        && failures->load() > *failuresRead)
+                        throw DatabaseError(
+                            u"A statement of this transaction failed before its commit."_s);
+                    if (control == remote::endOrUndo) {
+                        // Released or undone, the savepoint never stays open: the client has
+                        // already gone on in the transaction around it.
+                        try {
+                            if (failures->load() > *failuresRead)
+                                throw DatabaseError(u"A statement of this savepoint failed: "
+                                                    u"none of it was kept."_s);
+                            db->commitSessionTransaction(depth);
+                        } catch (...) {
+                            db->rollbackSessionTransaction(depth);
+                            throw;
+                        }
+                        return;
                     }
-                    return;
+                    if (control == remote::commit)
+                        db->commitSessionTransaction(depth);
+                    else if (control == remote::rollback)
+                        db->rollbackSessionTransaction(depth);
+                } catch (...) {
+                    ++*failures;
+                    throw;
                 }
-                if (control == remote::commit)
-                    db->commitSessionTransaction(depth);
-                else if (control == remote::rollback)
-                    db->rollbackSessionTransaction(depth);
             },
             this,
             [this, conn, id, number, finished] {
@@ -810,7 +852,8 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
             if (cancelled->load()) {
                 if (failures)
                     ++*failures;
-                return encodeMessage(LanValue::List {qint64(remote::cancelled), id});
+                return EncodedAnswer {
+                    encodeMessage(LanValue::List {qint64(remote::cancelled), id}), true};
             }
             return encodedAnswer(
                 id,
@@ -823,16 +866,21 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                 failures.get());
         },
         this,
-        [this, conn, id, request, finished](const QByteArray &bytes) {
+        [this, conn, id, request, failures, finished](const EncodedAnswer &encoded) {
             // Stopped because its transaction reached a limit: the client reads that limit.
-            if (!request->cutBy.isEmpty())
+            if (!request->cutBy.isEmpty()) {
+                if (failures && !encoded.failed)
+                    ++*failures;
                 answer(conn, remote::errorResponse(id,
                                  std::make_exception_ptr(TransactionLostException(request->cutBy))));
-            else
-                answerBytes(conn, bytes);
+            } else {
+                answerBytes(conn, encoded.bytes);
+            }
             finished();
         },
-        [this, conn, id, finished](const std::exception_ptr &error) {
+        [this, conn, id, failures, finished](const std::exception_ptr &error) {
+            if (failures)
+                ++*failures;
             answer(conn, remote::errorResponse(id, error));
             finished();
         });

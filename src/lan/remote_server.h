@@ -117,6 +117,9 @@ private:
     // Answers a request that names an executor the host ended, or whose opening failed, as
     // that executor's end requires; false when it names none such.
     bool answerForEnded(const std::shared_ptr<Pending> &request);
+    // One more failure of the level `request` names, answered without running it (the
+    // counting rule in remote_protocol.h); a level still opening gets it once open.
+    void countRefusal(const Pending &request);
     // The opening of the executor `conn` named `name` failed with `error`: what waits for it
     // fails the same way.
     void failOpening(

@@ -1057,6 +1057,228 @@ TEST_F(RawClient, AnotherConnectionsExecutorIsRefused)
     EXPECT_EQ(hostCount(), 1);
 }
 
+// A client that speaks the faster forms by hand, counting for each level the failures and
+// cancellations it has read, as the protocol states both machines count them. One that reads
+// everything reads each answer before its commit; the other leaves unread what a client sends
+// without waiting.
+class HandClient
+{
+public:
+    HandClient(SecureChannel &channel, std::function<LanValue(qint64)> answerTo,
+        qint64 &nextId, bool readsEverything)
+        : channel_(channel)
+        , answerTo_(std::move(answerTo))
+        , nextId_(nextId)
+        , readsEverything_(readsEverything)
+    { }
+
+    qint64 send(const LanValue &payload)
+    {
+        const qint64 id = nextId_++;
+        channel_.send(LanValue::List {qint64(remote::request), id, payload});
+        return id;
+    }
+    // Reads the answer to request `id` of `level`: whether it succeeded.
+    bool read(qint64 id, qint64 level)
+    {
+        const LanValue answer = answerTo_(id);
+        EXPECT_TRUE(answer.isList()) << "no answer to request " << id;
+        const bool succeeded = answer.isList() && answer.toList().at(0) == LanValue(1);
+        if (!succeeded)
+            ++told_[level];
+        return succeeded;
+    }
+    bool request(const LanValue &payload, qint64 level) { return read(send(payload), level); }
+    // Sent without waiting: read before the commit only by a client that reads everything.
+    void sendUnanswered(const LanValue &payload, qint64 level)
+    {
+        const qint64 id = send(payload);
+        if (readsEverything_)
+            read(id, level);
+    }
+    bool commit(qint64 level)
+    {
+        return request(LanValue::List {5, 1, level, told_.value(level)}, level);
+    }
+
+private:
+    SecureChannel &channel_;
+    std::function<LanValue(qint64)> answerTo_;
+    qint64 &nextId_;
+    bool readsEverything_;
+    QHash<qint64, qint64> told_;
+};
+
+LanValue beginOf(qint64 level, const LanValue &parent = LanValue())
+{
+    return LanValue::List {5, 0, parent, level};
+}
+
+LanValue kept(qint64 level)
+{
+    return LanValue::List {3, 0, u"INSERT INTO notes (body) VALUES ('giữ')"_s, LanValue::List {}, level};
+}
+
+LanValue failing(qint64 level)
+{
+    return LanValue::List {3, 0, u"INSERT INTO missing VALUES (1)"_s, LanValue::List {}, level};
+}
+
+// Each way a request of a transaction can fail, with the commit that follows: it is refused
+// exactly when a failure of its level is still unread (or the level itself is gone), and
+// nothing of a refused transaction stays in the host's file once the client rolls it back.
+TEST_F(RawClient, ACommitIsRefusedExactlyWhenTheClientHasNotReadAFailureOfItsLevel)
+{
+    host.db->execute(u"CREATE TRIGGER lose BEFORE INSERT ON notes WHEN NEW.body = 'mất' "
+                     u"BEGIN SELECT RAISE(ROLLBACK, 'mất hết'); END"_s);
+    qint64 nextId = 100;
+    qint64 nextLevel = 100;
+    struct Case
+    {
+        const char *name;
+        // Opens level `e` and leaves it for its commit; returns the rows it keeps.
+        std::function<qint64(HandClient &, qint64 e)> steps;
+        bool leavesAFailureUnread;
+        bool endsTheLevel; // refused however much was read
+    };
+    const Case cases[] = {
+        {"a failed write not read yet",
+            [](HandClient &c, qint64 e) {
+                c.send(beginOf(e));
+                c.sendUnanswered(kept(e), e);
+                c.sendUnanswered(failing(e), e);
+                return 1;
+            },
+            true, false},
+        {"a failed write read and handled",
+            [](HandClient &c, qint64 e) {
+                c.send(beginOf(e));
+                EXPECT_FALSE(c.request(failing(e), e));
+                c.sendUnanswered(kept(e), e);
+                return 1;
+            },
+            false, false},
+        {"a control refused before it ran, read, then a failed write",
+            [](HandClient &c, qint64 e) {
+                c.send(beginOf(e));
+                EXPECT_FALSE(c.request(LanValue::List {5, 4, e}, e)); // not an exclusive block
+                c.sendUnanswered(kept(e), e);
+                c.sendUnanswered(failing(e), e);
+                return 1;
+            },
+            true, false},
+        {"a commit refused, read, then a failed write",
+            [](HandClient &c, qint64 e) {
+                c.send(beginOf(e));
+                c.sendUnanswered(kept(e), e);
+                const qint64 failed = c.send(failing(e));
+                EXPECT_FALSE(c.request(LanValue::List {5, 1, e, 0}, e));
+                c.read(failed, e);
+                c.sendUnanswered(kept(e), e);
+                c.sendUnanswered(failing(e), e);
+                return 2;
+            },
+            true, false},
+        {"requests naming a level whose opening failed",
+            [](HandClient &c, qint64 e) {
+                EXPECT_FALSE(c.request(beginOf(e, 12345), e));
+                EXPECT_FALSE(c.request(kept(e), e));
+                return 0;
+            },
+            false, true},
+        {"a request naming an unknown level, which is not this one's",
+            [](HandClient &c, qint64 e) {
+                c.send(beginOf(e));
+                c.sendUnanswered(kept(e), e);
+                EXPECT_FALSE(c.request(kept(999), 999));
+                return 1;
+            },
+            false, false},
+        {"a request cancelled while it waits for its turn, then a failed write",
+            [](HandClient &c, qint64 e) {
+                c.send(beginOf(e));
+                c.send(beginOf(e + 1, e));
+                const qint64 waiting = c.send(kept(e)); // after the savepoint
+                c.send(LanValue::List {12, waiting});
+                EXPECT_FALSE(c.read(waiting, e));
+                EXPECT_TRUE(c.request(LanValue::List {5, 1, e + 1, 0}, e + 1));
+                c.sendUnanswered(kept(e), e);
+                c.sendUnanswered(failing(e), e);
+                return 1;
+            },
+            true, false},
+        {"a request cancelled while its level waits to open, then a failed write",
+            [this](HandClient &c, qint64 e) {
+                auto other = connect();
+                auto held = holdTransaction(*other, u"khác"_s);
+                c.send(beginOf(e));
+                const qint64 waiting = c.send(kept(e));
+                c.send(LanValue::List {12, waiting});
+                EXPECT_FALSE(c.read(waiting, e));
+                held->release.set_value();
+                EXPECT_TRUE(waitFor([&] { return held->ended; }));
+                c.sendUnanswered(kept(e), e);
+                c.sendUnanswered(failing(e), e);
+                return 1;
+            },
+            true, false},
+        {"a savepoint's failure that ended the whole transaction",
+            [](HandClient &c, qint64 e) {
+                c.send(beginOf(e));
+                c.sendUnanswered(kept(e), e);
+                c.send(beginOf(e + 1, e));
+                c.sendUnanswered(LanValue::List {3, 0, u"INSERT INTO notes (body) VALUES ('mất')"_s,
+                                     LanValue::List {}, e + 1},
+                    e + 1);
+                c.sendUnanswered(LanValue::List {5, 5, e + 1, 0}, e + 1);
+                return 0;
+            },
+            false, true},
+        {"a savepoint undone by its end-or-undo",
+            [](HandClient &c, qint64 e) {
+                c.send(beginOf(e));
+                c.sendUnanswered(kept(e), e);
+                c.send(beginOf(e + 1, e));
+                c.sendUnanswered(kept(e + 1), e + 1);
+                c.sendUnanswered(failing(e + 1), e + 1);
+                c.sendUnanswered(LanValue::List {5, 5, e + 1, 0}, e + 1);
+                c.sendUnanswered(kept(e), e);
+                return 2;
+            },
+            false, false},
+        {"an answer too large to send, not read yet",
+            [](HandClient &c, qint64 e) {
+                c.send(beginOf(e));
+                c.sendUnanswered(kept(e), e);
+                c.sendUnanswered(LanValue::List {3, 3, u"SELECT zeroblob(17000000), zeroblob(17000000)"_s,
+                                     LanValue::List {}, e},
+                    e);
+                return 1;
+            },
+            true, false},
+    };
+    const auto rows = [&] { return countOn(host.db.db(), u"SELECT COUNT(*) FROM notes WHERE body = 'giữ'"_s); };
+    for (const Case &c : cases) {
+        for (const bool readsEverything : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (readsEverything ? ", every answer read" : ""));
+            HandClient client(*raw, [this](qint64 id) { return answerTo(id); }, nextId,
+                readsEverything);
+            const qint64 e = nextLevel;
+            nextLevel += 10;
+            const qint64 keeps = c.steps(client, e);
+            const bool commits = !c.endsTheLevel && (readsEverything || !c.leavesAFailureUnread);
+            EXPECT_EQ(client.commit(e), commits);
+            if (!commits) {
+                EXPECT_TRUE(client.request(LanValue::List {5, 2, e}, e));
+            }
+            EXPECT_TRUE(waitFor([&] { return server.activeExecutors().isEmpty(); }));
+            EXPECT_EQ(rows(), commits ? keeps : 0);
+            host.db->execute(u"DELETE FROM notes"_s);
+        }
+    }
+    EXPECT_FALSE(raw->isClosed());
+}
+
 TEST_F(RawClient, MalformedMessageClosesTheConnection)
 {
     raw->send(LanValue::Map {{u"t"_s, u"?"_s}});
