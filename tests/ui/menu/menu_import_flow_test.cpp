@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -282,21 +283,35 @@ TEST_F(MenuImportFlowTest, AfterTheStackedImportDialogsTheScreenHasTheKeyboard)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     page.importButton()->setFocus(Qt::TabFocusReason);
     QString questionFocus;
-    // The keys go to each dialog's own window: a busy machine may not have made it the active
-    // one yet, and what is checked is where the keyboard goes once both have closed.
+    // A person types into a dialog once it has the keyboard: each key waits for its dialog to be
+    // the active window (late on a busy machine), as the focus a dialog opens on is only its
+    // own then.
+    const auto keyboardReaches = [](QDialog *dialog) {
+        waitFor([dialog] { return QApplication::activeWindow() == dialog; });
+    };
     whenModalOpens(u"menuImportPreview"_s, [&](QDialog *preview) {
         whenModalOpens(u"confirmDialog"_s, [&](QDialog *question) {
+            keyboardReaches(question);
             if (auto *focus = qobject_cast<QAbstractButton *>(question->focusWidget()))
                 questionFocus = focus->text();
             // From "Hủy", where the question opens, Tab reaches "Nạp".
             QTest::keyClick(question->windowHandle(), Qt::Key_Tab);
             QTest::keyClick(question->windowHandle(), Qt::Key_Return);
         });
+        keyboardReaches(preview);
         QTest::keyClick(preview->windowHandle(), Qt::Key_Return);
     });
+    // A key gone astray leaves a dialog open in its own event loop: closed after a while, it
+    // ends the test with what it left open rather than holding the whole run.
+    LeftOpen stalled;
+    QTimer stall;
+    stall.setSingleShot(true);
+    QObject::connect(&stall, &QTimer::timeout, [&] { stalled.closeFromNowOn(); });
+    stall.start(60000);
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 2 món"_s); }))
-        << noticeOf(page).toStdString();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 2 món"_s); }, 70000))
+        << noticeOf(page).toStdString() << " | left open: " << stalled.names().toStdString();
+    stall.stop();
     EXPECT_EQ(questionFocus, u"Hủy"_s);
     ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
 
