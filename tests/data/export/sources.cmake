@@ -12,4 +12,5 @@ target_include_directories(export_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${CM
 add_test(NAME export_tests.ordersCsvInTheShopsZone
   COMMAND export_tests --gtest_filter=ExportServiceTest.ordersCsv*)
 set_tests_properties(export_tests.ordersCsvInTheShopsZone
-  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Ho_Chi_Minh")
+  PROPERTIES TIMEOUT ${KORVANE_TEST_TIMEOUT}
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Ho_Chi_Minh")
