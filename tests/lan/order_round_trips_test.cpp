@@ -285,6 +285,85 @@ TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirWritesAndTheListsInAFewRoundT
     EXPECT_TRUE(lists.openOrders->value()->isEmpty());
 }
 
+// The tablet's link passes through a relay that hands the host's answers on a little late, as
+// a shop's Wi-Fi does.
+class OrderOverASlowLink : public OrderRoundTrips
+{
+protected:
+    OrderOverASlowLink()
+        : OrderRoundTrips(Host::thisRelease, true)
+    {
+        relay->setDelayToClient(20ms);
+    }
+};
+
+// A tap with no order chosen, as the sales screen posts it (the new order, then its line, on the
+// database lane), while the screen watches the day's lists: the open orders, a summary, and the
+// orders the kitchen was not told of in full, which reads the lines and take-backs of the day's
+// orders. The cart, watched once the order's number is back, shows the line after the tap's own
+// three crossings: every list's reads went ahead with the line's commit and still answer them
+// though the day now has one more order, so no list holds the cart back behind reads of its own.
+TEST_F(OrderOverASlowLink, TheCartOfATapOnANewOrderShowsItsLineAfterTheTapsOwnRoundTrips)
+{
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    const qint64 earlier = run([&] { return orders.createOrder(); }); // the day has begun
+    run([&] { orders.addItem(earlier, latte, std::nullopt); });
+    ClientLists lists(*db, orders);
+    const std::unique_ptr<LiveQuery<QList<KitchenPending>>> kitchen = orders.watchKitchenPending();
+    // No order chosen: the cart watches nothing, and the day's lists show what the host holds.
+    const auto noneChosen = [&] {
+        lists.order.reset();
+        lists.items.reset();
+        lists.cancels.reset();
+        const auto &o = host->orders();
+        const QList<CafeOrder> open = o.select()
+                                          .where(o.status.equals(OrderStatus::open))
+                                          .orderBy({o.createdAt.asc(), o.id.asc()})
+                                          .get();
+        EXPECT_TRUE(waitFor([&] {
+            return lists.openOrders->value() == open && !lists.summary->isLoading()
+                && !kitchen->isLoading();
+        }));
+        run([] { }); // and their runs are over
+    };
+
+    // Its reads cross with the line's commit only when the cart is watched before that commit
+    // leaves: a tap whose number came back later than that (a stalled test thread) is not
+    // counted, and the next tap is.
+    for (int tap = 0; tap < 3; ++tap) {
+        noneChosen();
+        const qint64 before = connection->requestCount();
+        auto opened = std::make_shared<std::optional<qint64>>();
+        std::optional<qint64> watchedAfter; // the crossings when the cart was first watched
+        db->run(
+            [&orders, opened] {
+                *opened = orders.createOrder();
+                return **opened;
+            },
+            &context,
+            [&](qint64 id) {
+                watchedAfter = connection->requestCount() - before;
+                lists.follow(id);
+            },
+            [](std::exception_ptr e) { std::rethrow_exception(e); });
+        db->run([&orders, opened, this] { orders.addItem(**opened, latte, std::nullopt); },
+            &context, [] { }, [](std::exception_ptr e) { std::rethrow_exception(e); });
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return watchedAfter && lists.items->value() && lists.items->value()->size() == 1
+                    && lists.order->value() && !lists.cancels->isLoading();
+            },
+            20000));
+        const qint64 shown = connection->requestCount() - before;
+        if (*watchedAfter >= 3)
+            continue;
+        // The numbered insert; the line's read; its writes and commit, with every list's reads.
+        EXPECT_LE(shown, 3) << "the cart of a tap on a new order";
+        return;
+    }
+    FAIL() << "no tap's number came back before its line's commit left";
+}
+
 // A select read ahead answers the select that asks for it only while it is still what the host
 // holds: a write of the client's own sends it again behind the write, and a change another
 // machine made (its notice) leaves the select to ask for itself.

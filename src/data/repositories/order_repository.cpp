@@ -693,28 +693,50 @@ void OrderRepository::dismissKitchenPending(qint64 orderId)
 
 namespace {
 
-// The pending orders among `orders` (today's), from their lines and cancellations.
-QList<KitchenPending> kitchenPendingOf(AppDatabase &db, const QList<CafeOrder> &orders)
+// The rows of `table` (whose `orderId` names their order) that belong to the orders of
+// `businessDate` numbered from `firstId` on. Over the LAN a select that names these bounds
+// rather than the ids read a moment before stays the same when another order opens, so
+// what was sent ahead of a run still answers it. The bound on the ids keeps the read to the
+// day's few orders: the date alone would make the host read every order of the year.
+template<class Def>
+QList<typename Def::Row> ofOrdersDated(AppDatabase &db, const Table<Def> &table,
+    const Column<qint64> &orderId, const QString &businessDate, qint64 firstId)
 {
-    QList<qint64> ids;
-    for (const CafeOrder &order : orders)
-        ids.append(order.id);
-    if (ids.isEmpty())
+    const auto &o = db.orders();
+    JoinedSelect query(table);
+    query.innerJoin(o, o.id.equalsColumn(orderId), false)
+        .where(o.businessDate.equals(businessDate) && o.id.isBiggerOrEqual(firstId));
+    QList<typename Def::Row> rows;
+    for (const JoinedRow &row : query.get())
+        rows.append(row.readTable(table));
+    return rows;
+}
+
+// The pending orders among `orders` (those of `businessDate`), from their lines and
+// cancellations.
+QList<KitchenPending> kitchenPendingOf(
+    AppDatabase &db, const QList<CafeOrder> &orders, const QString &businessDate)
+{
+    if (orders.isEmpty())
         return {};
+    qint64 firstId = orders.first().id;
+    for (const CafeOrder &order : orders)
+        firstId = std::min(firstId, order.id);
     const auto &items = db.orderItems();
     const auto &kc = db.kitchenCancels();
     QHash<qint64, KitchenPending> found;
     QSet<qint64> sentBefore;
-    for (const OrderItem &line : items.select().where(items.orderId.isIn(ids)).get()) {
+    for (const OrderItem &line : ofOrdersDated(db, items, items.orderId, businessDate, firstId)) {
         if (line.kitchenSentQty > 0)
             sentBefore.insert(line.orderId);
         found[line.orderId].unsentUnits += line.quantity - line.kitchenSentQty;
     }
-    for (const KitchenCancel &cancel : kc.select().where(kc.orderId.isIn(ids)).get()) {
+    for (const KitchenCancel &cancel : ofOrdersDated(db, kc, kc.orderId, businessDate, firstId)) {
         sentBefore.insert(cancel.orderId);
         if (!cancel.printed)
             found[cancel.orderId].takenBackUnits += cancel.qty;
     }
+    // Rows of an order opened after `orders` was read are left out: it is none of them.
     QList<KitchenPending> pending;
     for (const CafeOrder &order : orders) {
         KitchenPending entry = found.value(order.id);
@@ -742,11 +764,12 @@ std::unique_ptr<LiveQuery<QList<KitchenPending>>> OrderRepository::watchKitchenP
             QStringLiteral("kitchen_cancels")},
         [&db, ctx] {
             const auto &o = db.orders();
+            const QString date = businessDateOf(ctx.now());
             const QList<CafeOrder> today = o.select()
-                                               .where(o.businessDate.equals(businessDateOf(ctx.now())))
+                                               .where(o.businessDate.equals(date))
                                                .orderBy({o.createdAt.asc(), o.id.asc()})
                                                .get();
-            return kitchenPendingOf(db, today);
+            return kitchenPendingOf(db, today, date);
         });
 }
 

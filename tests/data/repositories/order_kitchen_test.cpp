@@ -1,5 +1,7 @@
 #include "order_store_fixture.h"
 
+#include "support/wait_for.h"
+
 namespace {
 
 class OrderKitchenTest : public OrderStoreTest
@@ -215,4 +217,31 @@ TEST_F(OrderKitchenTest, ATicketPrintingWhileTheOrderIsVoidedIsTakenBackWhole)
 
     EXPECT_EQ(cancelledQtys(orders.kitchenDelta(orderId)), (QList<qint64> {2, 1}));
     EXPECT_TRUE(orders.kitchenDelta(orderId).lines.isEmpty());
+}
+
+// The sales screen's reminder lists the day's orders whose kitchen has units to make or to take
+// back, and nothing of another day's, whichever number that order was given (a till whose clock
+// was a day behind numbers yesterday's order after today's).
+TEST_F(OrderKitchenTest, TheRemindersListTheDaysOrdersWithSomethingNotTold)
+{
+    sendTicket(orders); // 2 lattes, 1 tea
+    orders.setItemQuantity(latteLine, 3); // one latte more to make
+    orders.setItemQuantity(teaLine, 0); // the tea to take back
+    const qint64 neverSent = orders.createOrder();
+    orders.addItem(neverSent, latte, std::nullopt); // not reminded: no ticket went yet
+    clock.advanceSeconds(-86'400);
+    const qint64 yesterdays = orders.createOrder();
+    orders.addItem(yesterdays, latte, std::nullopt);
+    internal.markKitchenSent(yesterdays, KitchenSent::of(internal.kitchenDelta(yesterdays)));
+    orders.addItem(yesterdays, latte, std::nullopt);
+    clock.advanceSeconds(86'400);
+    ASSERT_GT(yesterdays, orderId);
+
+    const auto reminders = orders.watchKitchenPending();
+    ASSERT_TRUE(waitFor([&] { return reminders->value().has_value(); }));
+    EXPECT_EQ(*reminders->value(),
+        (QList<KitchenPending> {{orderId, order(orderId).code, OrderStatus::open, 1, 1}}));
+
+    sendTicket(orders);
+    EXPECT_TRUE(waitFor([&] { return reminders->value()->isEmpty(); }));
 }
