@@ -49,3 +49,17 @@ public:
 private:
     static QString messageFor(const LabelSet &labels);
 };
+
+// Whether `failure` holds an exception of type E, or of a type derived from it.
+template<class E> bool failureIs(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const E &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

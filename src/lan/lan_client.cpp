@@ -41,17 +41,6 @@ QString failureText(const std::exception_ptr &error)
     }
 }
 
-bool isLanFailure(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LanException &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 // ---- The connection
@@ -511,7 +500,7 @@ void LanClientManager::pair(const QString &deviceName, const QString &host, int 
                 // A failure that is not a LanException ends the attempt all the same: no
                 // stale code stays on screen.
                 setState({LanClientPhase::unpaired, failureText(error), {}, {}, host});
-                finish(isLanFailure(error)
+                finish(failureIs<LanException>(error)
                         ? error
                         : std::make_exception_ptr(LanException(failureText(error))));
                 return;

@@ -212,17 +212,6 @@ void RemoteExecutor::collectUnanswered()
 
 namespace {
 
-bool isReadChanged(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ReadChangedError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool lostTheTransaction(const std::exception_ptr &failure)
 {
     try {
@@ -240,7 +229,7 @@ void RemoteExecutor::settleFailure(const Unanswered &write, const std::exception
 {
     // Whatever stopped a check, the transaction cannot know that what it read still holds.
     if (write.onFailure == OnFailure::check) {
-        readChanged_ = readChanged_ || isReadChanged(failure);
+        readChanged_ = readChanged_ || failureIs<ReadChangedError>(failure);
         keepFailure(failure, 1, false);
         return;
     }
@@ -608,7 +597,7 @@ void RemoteExecutor::rollback(int depth)
         if (failure && write.depth < depth)
             settleFailure(write, failure);
         else if (failure && write.onFailure == OnFailure::check)
-            readChanged_ = readChanged_ || isReadChanged(failure);
+            readChanged_ = readChanged_ || failureIs<ReadChangedError>(failure);
     }
     kept_.removeIf([depth](const Failure &f) { return f.depth >= depth; });
     // What the transaction read changed under it: the next one reads inside, where nothing
