@@ -1,7 +1,7 @@
 // A sale on the host's own till while a paired machine sends the host many distinct texts.
 //
 // Workload: a shop file with one cashier, one group and three products. A sale goes through
-// the stores as the sales screen drives them (createOrder, three addItem, pay in cash), 400
+// the stores as the sales screen drives them (three taps, the first opening the order, pay in cash), 400
 // times. Before each sale of the measured kind, a paired machine's 1,000 distinct SELECT
 // texts run on the host's connection inside a remote scope, as the host's worker runs a
 // client's requests between its own jobs.
@@ -19,6 +19,7 @@
 // texts, each sale after them prepared every one of its statements again.
 
 #include "bench_support.h"
+#include "screen_sale.h"
 #include "data/db/remote_statement_scope.h"
 #include "data/repositories/order_repository.h"
 
@@ -91,13 +92,7 @@ void BM_HostSaleWhileAClientFloodsTexts(benchmark::State &state)
         [] { return std::optional(Actor(kCashierId, u"Thu ngân"_s, StaffRole::cashier)); }));
     const auto sell = [&] {
         const auto start = SteadyClock::now();
-        const qint64 id = orders.createOrder();
-        qint64 total = 0;
-        for (const Product &product : shop.products) {
-            orders.addItem(id, product, std::nullopt);
-            total += product.priceVnd;
-        }
-        orders.pay(id, total, PaymentMethod::cash);
+        sellAsTheSalesScreen(orders, shop.products);
         return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
     };
     const std::unique_ptr<AppDatabase> elsewhere = AppDatabase::forFile(shop.file.path);

@@ -7,7 +7,7 @@
 // client are the program's whole services, in one process.
 //
 // Timed, alternating host and client so that both meet the same load:
-// - the sale path: createOrder, three addItem and pay in cash with its stock deduction, through
+// - the sale path: three taps (the first opens the order with its line) and pay in cash with its stock deduction, through
 //   the stores on the database worker, and the requests the client waited for per sale;
 // - the sales screen (1366×768, off screen) with its live lists following (open orders, cart,
 //   and the shift summary as the shift screen watches it): a product tap with no order
@@ -33,6 +33,7 @@
 #include "busy_year.h"
 #include "plain_sqlite.h"
 #include "screen_bench_support.h"
+#include "screen_sale.h"
 
 #include "app/stack_router.h"
 #include "services/app_services.h"
@@ -364,14 +365,10 @@ std::vector<Product> menuOf(AppDatabase &db)
 // One sale through the stores, as the sales screen drives them.
 void sell(OrderRepository &orders, const std::vector<Product> &menu, int n)
 {
-    const qint64 id = orders.createOrder();
-    qint64 total = 0;
-    for (int k = 0; k < 3; ++k) {
-        const Product &product = menu[std::size_t((n * 3 + k) % menu.size())];
-        orders.addItem(id, product, std::nullopt);
-        total += product.priceVnd;
-    }
-    orders.pay(id, total, PaymentMethod::cash);
+    std::vector<Product> taps;
+    for (int k = 0; k < 3; ++k)
+        taps.push_back(menu[std::size_t((n * 3 + k) % menu.size())]);
+    sellAsTheSalesScreen(orders, taps);
 }
 
 // ---- The two machines
@@ -720,7 +717,7 @@ int main(int argc, char **argv)
         fail("a tablet's sale failed while the host tapped");
 
     std::printf("Load average at the end: %s\n", qPrintable(loadAverage()));
-    std::printf("Sale path over %d sales (createOrder, 3 x addItem, pay in cash with stock "
+    std::printf("Sale path over %d sales (3 taps, the first opening the order, pay in cash with stock "
                 "deduction):\n", kSales);
     report("sale", clientSales, hostSales);
     std::printf("%-30s %.2f ms (the first sale after connecting)\n", "client's first sale", firstClientSale.ms);

@@ -4,10 +4,11 @@
 // one shift a day, 24 ingredients, 40 products of which 32 have a recipe of 2 to 4
 // ingredients, stock tracking on since the first day, so every recipe line of the year left
 // its sale movement). On it, one sale goes through the stores exactly as the sales screen
-// drives them: createOrder, three addItem taps, pay in cash with its stock deduction.
+// drives them: a tap that opens a take-away order with its line, two more taps, pay in cash
+// with its stock deduction.
 //
 // Floor, measured in the same run on a copy of the same file: the very statements the stores
-// ran for that sale (noted on a third copy beforehand), with the same values, in the same five
+// ran for that sale (noted on a third copy beforehand), with the same values, in the same
 // transactions, replayed through plain prepared SQLite statements; the sales take turns with
 // the floor's, so both meet the same disk. The two files must hold the same rows afterwards.
 //
@@ -16,6 +17,7 @@
 
 #include "bench_support.h"
 #include "plain_sqlite.h"
+#include "screen_sale.h"
 #include "data/db/app_database.h"
 #include "data/db/sqlite_executor.h"
 #include "data/repositories/order_repository.h"
@@ -310,13 +312,10 @@ public:
 
     void sell(int n)
     {
-        const qint64 id = orders_.createOrder();
-        qint64 total = 0;
-        for (const int p : productsOfSale(n)) {
-            orders_.addItem(id, products_[std::size_t(p)], std::nullopt);
-            total += products_[std::size_t(p)].priceVnd;
-        }
-        orders_.pay(id, total, PaymentMethod::cash);
+        std::vector<Product> taps;
+        for (const int p : productsOfSale(n))
+            taps.push_back(products_[std::size_t(p)]);
+        sellAsTheSalesScreen(orders_, taps);
     }
 
 private:
@@ -329,7 +328,7 @@ private:
 // A sale goes once through the stores on a copy of the year, with an executor that notes every
 // statement the database runs (its text and bound values, the transactions' own statements
 // included). The floor replays those notes through plain prepared statements on a second copy,
-// which holds the same rows: the same statements, the same values, the same five transactions,
+// which holds the same rows: the same statements, the same values, the same transactions,
 // the same rows read (each column of each row read by its type), and no layer of ours.
 
 // A bound value as plain C holds it.
@@ -705,7 +704,7 @@ void BM_SalePath(benchmark::State &state)
     std::printf("  %d sales after %d warm-up sales, each way, taking turns; a sale is %zu "
                 "statements in %zu transactions\n",
         kTimedSales, kWarmUpSales, statements, transactions);
-    std::printf("  through the stores (createOrder, 3 x addItem, pay with deduction): "
+    std::printf("  through the stores (3 taps, the first opening the order, pay with deduction): "
                 "median %.0f us, p99 %.0f us\n",
         s.medianUs, s.p99Us);
     std::printf("  floor (the same statements replayed through plain prepared statements): "

@@ -176,11 +176,15 @@ std::optional<LanValue> RemoteExecutor::answerReadAhead(const QString &sql, cons
 
 namespace {
 
-// The failure an answer of a write sent without waiting holds, if any.
-std::exception_ptr failureOf(const RemoteTransport::Pending &answer)
+// The failure an answer of a write sent without waiting holds, if any; else the answer goes to
+// `kept`, when given.
+std::exception_ptr failureOf(const RemoteTransport::Pending &answer,
+    const std::shared_ptr<std::optional<LanValue>> &kept = nullptr)
 {
     try {
-        answer();
+        LanValue value = answer();
+        if (kept)
+            *kept = std::move(value);
         return nullptr;
     } catch (const remote::ProtocolError &) {
         return std::make_exception_ptr(DatabaseError(u"The host answered outside the protocol."_s));
@@ -194,7 +198,7 @@ std::exception_ptr failureOf(const RemoteTransport::Pending &answer)
 void RemoteExecutor::collectUnanswered()
 {
     for (const Unanswered &write : std::exchange(unanswered_, {})) {
-        if (std::exception_ptr failure = failureOf(write.answer))
+        if (std::exception_ptr failure = failureOf(write.answer, write.kept))
             settleFailure(write, failure);
     }
     // A failure belongs to the level its write was made in: an inner level's call never
@@ -310,14 +314,14 @@ LanValue RemoteExecutor::currentExecutor()
                 // host runs that once the opening is done. A failed opening is read as a
                 // failed write of the level it opens.
                 unanswered_.append({transport_->send(opening), int(i + 1),
-                    level.undoesItself ? OnFailure::drop : OnFailure::keep});
+                    level.undoesItself ? OnFailure::drop : OnFailure::keep, nullptr});
                 level.executor = nextName_++;
                 // The reads made before it opened are checked first thing inside it.
                 if (i == 0) {
                     for (const CheckedRead &read : std::exchange(checkedReads_, {}))
                         unanswered_.append({transport_->send(level.controls.check(
                                                 read.read, read.digest, *level.executor)),
-                            1, OnFailure::check});
+                            1, OnFailure::check, nullptr});
                 }
             } else {
                 // The host numbers it: its answer names it.
@@ -417,14 +421,17 @@ void RemoteExecutor::execute(const QString &sql, const SqlArgs &args)
     statement(remote::noResult, sql, args);
 }
 
-void RemoteExecutor::sendUnanswered(const LanValue &payload)
+void RemoteExecutor::sendUnanswered(
+    const LanValue &payload, const std::shared_ptr<std::optional<LanValue>> &kept)
 {
     if (levels_.isEmpty()) {
-        requestWithReadsAhead(payload);
+        LanValue answer = requestWithReadsAhead(payload);
+        if (kept)
+            *kept = std::move(answer);
         return;
     }
     unanswered_.append({transport_->send(payload), int(levels_.size()),
-        levels_.last().undoesItself ? OnFailure::drop : OnFailure::keep});
+        levels_.last().undoesItself ? OnFailure::drop : OnFailure::keep, kept});
 }
 
 void RemoteExecutor::writeUnanswered(const QString &sql, const SqlArgs &args)
@@ -433,6 +440,21 @@ void RemoteExecutor::writeUnanswered(const QString &sql, const SqlArgs &args)
     const LanValue executor = currentExecutor();
     sendUnanswered(LanValue::List {qint64(remote::statement), qint64(remote::changes), sql,
         remote::argsToWire(args), executor});
+}
+
+QueryExecutor::LaterId RemoteExecutor::insertIdLater(const QString &sql, const SqlArgs &args)
+{
+    ensureOpen();
+    const LanValue executor = currentExecutor();
+    auto answer = std::make_shared<std::optional<LanValue>>();
+    sendUnanswered(LanValue::List {qint64(remote::statement), qint64(remote::insertId), sql,
+                       remote::argsToWire(args), executor},
+        answer);
+    return [answer] {
+        if (!*answer)
+            throw DatabaseError(u"The id of an insert was asked for before its answer came."_s);
+        return remote::numberFromWire(**answer);
+    };
 }
 
 namespace {
@@ -528,7 +550,7 @@ bool RemoteExecutor::writeBatchOrNoneUnanswered(const QList<SqlStatement> &write
     writeBatch(writes);
     // None of its failures was read here: the host undoes it when one came.
     unanswered_.append({transport_->send(savepoint.controls.endOrUndo(executor.toInt(), 0)),
-        depth - 1, OnFailure::log});
+        depth - 1, OnFailure::log, nullptr});
     return true;
 }
 

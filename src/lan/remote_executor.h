@@ -66,6 +66,9 @@ public:
     // Inside a transaction the statement is sent at once and its answer read before the next
     // request waits for its own: the host runs the requests of one executor in the order sent.
     void writeUnanswered(const QString &sql, const SqlArgs &args) override;
+    // Inside a transaction sent as writeUnanswered sends a write: its answer, and so the id,
+    // is read with the next request that waits (the commit at the latest).
+    LaterId insertIdLater(const QString &sql, const SqlArgs &args) override;
     // The writes as batch messages of a bounded size (as many as they need), each distinct
     // text sent once per message; inside a transaction they are sent without waiting, as
     // writeUnanswered sends one write.
@@ -122,7 +125,9 @@ private:
     std::optional<LanValue> answerReadAhead(const QString &sql, const SqlArgs &args);
     // Sends `payload` inside a transaction without waiting for its answer, which the next
     // request reads; outside one, sends it and waits.
-    void sendUnanswered(const LanValue &payload);
+    // `kept` receives the answer once it is read.
+    void sendUnanswered(const LanValue &payload,
+        const std::shared_ptr<std::optional<LanValue>> &kept = nullptr);
     // Reads the answers of the writes sent without waiting and throws the first failure of
     // the current level or a deeper one; failures of outer levels are kept for them.
     void collectUnanswered();
@@ -178,6 +183,7 @@ private:
         RemoteTransport::Pending answer;
         int depth; // the transaction level it was sent in (for an opening, the level opened)
         OnFailure onFailure = OnFailure::keep;
+        std::shared_ptr<std::optional<LanValue>> kept; // its answer, for a caller who reads it
     };
     QList<Unanswered> unanswered_;
     // Failures of writes read while a deeper level was current: each belongs to its own

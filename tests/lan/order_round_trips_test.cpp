@@ -233,36 +233,30 @@ TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirWritesAndTheListsInAFewRoundT
         return connection->requestCount() - before;
     };
 
-    // A tap with no order chosen, as the sales screen makes it: the new order and its line are
-    // posted together, and the order's own lists are watched once its number comes back.
+    // A tap with no order chosen, as the sales screen makes it: the new order opens with its
+    // line, and the order's own lists are watched once its number comes back.
     qint64 before = connection->requestCount();
-    auto opened = std::make_shared<std::optional<qint64>>();
-    auto tapOwn = std::make_shared<qint64>(-1); // counted on the worker as the line is in
-    int jobsDone = 0;
+    std::optional<qint64> tapOwn;
+    std::optional<qint64> opened;
     db->run(
-        [&orders, opened] {
-            *opened = orders.createOrder();
-            return **opened;
+        [&orders, &tapOwn, before, this] {
+            const qint64 id = orders.openTakeawayWith(latte, std::nullopt);
+            tapOwn = connection->requestCount() - before;
+            return id;
         },
         &context,
         [&](qint64 id) {
+            opened = id;
             lists.follow(id);
-            ++jobsDone;
         },
         [](std::exception_ptr e) { std::rethrow_exception(e); });
-    db->run(
-        [&orders, opened, tapOwn, before, this] {
-            orders.addItem(**opened, latte, std::nullopt);
-            *tapOwn = connection->requestCount() - before;
-        },
-        &context, [&] { ++jobsDone; }, [](std::exception_ptr e) { std::rethrow_exception(e); });
-    ASSERT_TRUE(waitFor([&] { return jobsDone == 2; }, 20000));
-    const qint64 id = **opened;
-    // The numbered insert; the line's read, its opening with it; its writes and commit, with
-    // the reads of every list that follows. The order's own lists, watched once its number is
-    // back, have their first reads at most one crossing more when they begin after that commit.
-    EXPECT_LE(*tapOwn, 3) << "a tap on a new order, its own jobs";
-    EXPECT_LE(settledTrips(before, id), 4) << "a tap on a new order";
+    ASSERT_TRUE(waitFor([&] { return opened.has_value(); }, 20000));
+    const qint64 id = *opened;
+    // The order, its line and the commit in one crossing, with the reads of every list that
+    // follows. The order's own lists, watched once its number is back, have their first reads
+    // at most two crossings more when they begin after that commit.
+    EXPECT_LE(*tapOwn, 1) << "a tap on a new order, its own job";
+    EXPECT_LE(settledTrips(before, id), 3) << "a tap on a new order";
 
     // "+" on the chosen order: the line's read, then its commit with every list's reads.
     before = connection->requestCount();
@@ -300,9 +294,10 @@ protected:
 // A tap with no order chosen, as the sales screen posts it (the new order, then its line, on the
 // database lane), while the screen watches the day's lists: the open orders, a summary, and the
 // orders the kitchen was not told of in full, which reads the lines and take-backs of the day's
-// orders. The cart, watched once the order's number is back, shows the line after the tap's own
-// three crossings: every list's reads went ahead with the line's commit and still answer them
-// though the day now has one more order, so no list holds the cart back behind reads of its own.
+// orders. The tap is one crossing: the order, its line and the commit together. The cart,
+// watched once the order's number is back, shows the line after one more: every list's reads
+// went ahead with the commit and still answer them though the day now has one more order, so
+// no list holds the cart's first reads back behind reads of its own.
 TEST_F(OrderOverASlowLink, TheCartOfATapOnANewOrderShowsItsLineAfterTheTapsOwnRoundTrips)
 {
     OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
@@ -327,41 +322,24 @@ TEST_F(OrderOverASlowLink, TheCartOfATapOnANewOrderShowsItsLineAfterTheTapsOwnRo
         run([] { }); // and their runs are over
     };
 
-    // Its reads cross with the line's commit only when the cart is watched before that commit
-    // leaves: a tap whose number came back later than that (a stalled test thread) is not
-    // counted, and the next tap is.
-    for (int tap = 0; tap < 3; ++tap) {
-        noneChosen();
-        const qint64 before = connection->requestCount();
-        auto opened = std::make_shared<std::optional<qint64>>();
-        std::optional<qint64> watchedAfter; // the crossings when the cart was first watched
-        db->run(
-            [&orders, opened] {
-                *opened = orders.createOrder();
-                return **opened;
-            },
-            &context,
-            [&](qint64 id) {
-                watchedAfter = connection->requestCount() - before;
-                lists.follow(id);
-            },
-            [](std::exception_ptr e) { std::rethrow_exception(e); });
-        db->run([&orders, opened, this] { orders.addItem(**opened, latte, std::nullopt); },
-            &context, [] { }, [](std::exception_ptr e) { std::rethrow_exception(e); });
-        ASSERT_TRUE(waitFor(
-            [&] {
-                return watchedAfter && lists.items->value() && lists.items->value()->size() == 1
-                    && lists.order->value() && !lists.cancels->isLoading();
-            },
-            20000));
-        const qint64 shown = connection->requestCount() - before;
-        if (*watchedAfter >= 3)
-            continue;
-        // The numbered insert; the line's read; its writes and commit, with every list's reads.
-        EXPECT_LE(shown, 3) << "the cart of a tap on a new order";
-        return;
-    }
-    FAIL() << "no tap's number came back before its line's commit left";
+    noneChosen();
+    const qint64 before = connection->requestCount();
+    std::optional<qint64> watchedAfter; // the crossings when the cart was first watched
+    db->run([&orders, this] { return orders.openTakeawayWith(latte, std::nullopt); }, &context,
+        [&](qint64 id) {
+            watchedAfter = connection->requestCount() - before;
+            lists.follow(id);
+        },
+        [](std::exception_ptr e) { std::rethrow_exception(e); });
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return watchedAfter && lists.items->value() && lists.items->value()->size() == 1
+                && lists.order->value() && !lists.cancels->isLoading();
+        },
+        20000));
+    const qint64 shown = connection->requestCount() - before;
+    EXPECT_LE(*watchedAfter, 1) << "the tap's own crossing";
+    EXPECT_LE(shown, 2) << "the cart of a tap on a new order";
 }
 
 // A select read ahead answers the select that asks for it only while it is still what the host
@@ -773,6 +751,32 @@ TEST_F(OrderThroughASilentLink, BeforeTheTabletHearsItsReadTheHostHoldsNothing)
 TEST_F(OrderThroughASilentLink, WithTheTabletsTransactionOnItsWayTheHostRunsItWhole)
 {
     hostSellsWhileTheTabletHearsNothing(false, 1);
+}
+
+// A tap with no order chosen whose answers the link loses: the order went with its line, so the
+// host holds the two together, never an empty order on the open-order list, and holds nothing
+// open for the tablet.
+TEST_F(OrderThroughASilentLink, ATapWhoseAnswerIsLostLeavesNoEmptyOrder)
+{
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    relay->holdAnswers();
+    bool ended = false;
+    db->run([&] { return orders.openTakeawayWith(latte, std::nullopt); }, &context,
+        [&](qint64) { ended = true; }, [&](const std::exception_ptr &) { ended = true; });
+    // Something was answered, so the tap has reached the host; once it holds nothing open and
+    // runs nothing, the tap is done there.
+    ASSERT_TRUE(waitFor([&] { return relay->heldBytes() > 0; }));
+    ASSERT_TRUE(waitFor([&] {
+        return server.activeExecutors().isEmpty() && server.waitingRequests() == 0
+            && server.runningRequests() == 0;
+    }));
+    const auto &o = host->orders();
+    const QList<CafeOrder> open = o.select().where(o.status.equals(OrderStatus::open)).get();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(hostLines(open.first().id).size(), 1);
+    EXPECT_EQ(open.first().totalVnd, latte.priceVnd);
+    relay->resetLinks();
+    EXPECT_TRUE(waitFor([&] { return ended; }));
 }
 
 } // namespace

@@ -244,6 +244,18 @@ qint64 AppDatabase::insertReturningId(
     return id;
 }
 
+QueryExecutor::LaterId AppDatabase::insertIdLater(
+    const QString &sql, const SqlArgs &args, const TableUpdates &updates)
+{
+    QueryExecutor::LaterId id = onExecutor([&](QueryExecutor &executor) {
+        if (depth_ == 0)
+            sendReadsAhead(executor, updates);
+        return executor.insertIdLater(sql, args);
+    });
+    report(updates);
+    return id;
+}
+
 qint64 AppDatabase::updateReturningCount(
     const QString &sql, const SqlArgs &args, const TableUpdates &updates)
 {

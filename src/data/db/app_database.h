@@ -99,6 +99,12 @@ public:
     // An INSERT; returns the new row's id and reports `updates`.
     qint64 insertReturningId(const QString &sql, const SqlArgs &args, const TableUpdates &updates);
 
+    // As insertReturningId, for a caller that reads the id only once the transaction it is in
+    // has committed: over the LAN the insert then travels without waiting for its answer
+    // (QueryExecutor::insertIdLater).
+    QueryExecutor::LaterId insertIdLater(
+        const QString &sql, const SqlArgs &args, const TableUpdates &updates);
+
     // An UPDATE or DELETE; returns the number of changed rows and reports `updates`.
     qint64 updateReturningCount(
         const QString &sql, const SqlArgs &args, const TableUpdates &updates);

@@ -59,6 +59,19 @@ public:
     // rolls the transaction back like any failure in it.
     virtual void writeUnanswered(const QString &sql, const SqlArgs &args) { update(sql, args); }
 
+    // The id of a row inserted inside a transaction, for its caller to read once that
+    // transaction has committed.
+    using LaterId = std::function<qint64()>;
+    // Runs an INSERT whose new id its caller reads only after the transaction it is in has
+    // committed. Inside a transaction an executor may send it on without waiting, as
+    // writeUnanswered, and learn the id from the answers its commit reads; until then reading
+    // the id throws DatabaseError.
+    virtual LaterId insertIdLater(const QString &sql, const SqlArgs &args)
+    {
+        const qint64 id = insert(sql, args);
+        return [id] { return id; };
+    }
+
     // Runs INSERT, UPDATE and DELETE statements, each with its arguments, in order, as
     // writeUnanswered runs one: their results are not read, and inside a transaction an
     // executor may send them all on at once without waiting; outside one it waits. Stops at

@@ -109,6 +109,47 @@ SimpleSelect<OrderItemsDef> linesQuery(AppDatabase &db, qint64 orderId)
 
 // Whether `line` is the line `like` would be: the same order, product, option, note and unit
 // price, where none matches only none.
+// One unit of `product` (with `option`) as a new line of order `orderId`.
+OrderItem newLine(qint64 orderId, const Product &product, const std::optional<ProductOption> &option)
+{
+    const qint64 unitPrice = unitPriceOf(product.priceVnd, option ? option->priceDeltaVnd : 0);
+    return {
+        .orderId = orderId,
+        .productId = product.id,
+        .productNameSnapshot = product.name,
+        .optionSnapshot = option ? std::optional<QString>(option->name) : std::nullopt,
+        .unitPriceVnd = unitPrice,
+        .quantity = 1,
+        .lineTotalVnd = unitPrice,
+    };
+}
+
+OrderItemsCompanion newLineRow(const OrderItem &line)
+{
+    return OrderItemsCompanion::insert({
+        .orderId = line.orderId,
+        .productId = line.productId,
+        .productNameSnapshot = line.productNameSnapshot,
+        .optionSnapshot = line.optionSnapshot,
+        .unitPriceVnd = line.unitPriceVnd,
+        .quantity = line.quantity,
+        .lineTotalVnd = line.lineTotalVnd,
+    });
+}
+
+// The totals of `lines` under an order's discount; refuses a subtotal over maxOrderAmountVnd.
+OrderTotals totalsOf(qint64 discountPercent, qint64 discountVnd, const QList<OrderItem> &lines)
+{
+    qint64 subtotal = 0;
+    for (const OrderItem &line : lines) {
+        const std::optional<qint64> sum = addExact(subtotal, line.lineTotalVnd);
+        if (!sum || *sum > maxOrderAmountVnd)
+            throw amountTooLarge();
+        subtotal = *sum;
+    }
+    return calculateTotals(discountPercent, Money(discountVnd), Money(subtotal));
+}
+
 bool isIdenticalLine(const OrderItem &line, const OrderItem &like)
 {
     return line.orderId == like.orderId && line.productId == like.productId
@@ -188,26 +229,9 @@ qint64 OrderRepository::createOrder(const NewOrder &order)
         throw AppException(QStringLiteral("Cần chọn app giao hàng."));
 
     const auto insert = [&] {
-        const QDateTime now = ctx_.now();
-        const QString businessDate = businessDateOf(now);
         const auto &o = ctx_.db().orders();
-        // The day's next number: one above the largest of that business date, whatever its
-        // status; the first of the day is 1.
-        return o.insertNumbered(OrdersCompanion::insert({
-                                    .businessDate = businessDate,
-                                    .code = qint64(1),
-                                    .tableId = order.tableId,
-                                    .createdAt = now,
-                                    .createdBy = actor ? std::optional<qint64>(actor->id())
-                                                       : std::nullopt,
-                                    .createdByName = actor ? std::optional<QString>(actor->name())
-                                                           : std::nullopt,
-                                    .channel = channel,
-                                    .deliveryApp = channel == SalesChannel::delivery
-                                        ? std::optional<QString>(app)
-                                        : std::nullopt,
-                                }),
-            o.code, o.businessDate.equals(businessDate));
+        const OrdersCompanion row = newOrderRow(channel, app, order.tableId, actor);
+        return o.insertNumbered(row, o.code, o.businessDate.equals(row.businessDate.value()));
     };
     // Without a table the insert is the only statement, and atomic on its own: it reads the
     // day's largest number itself.
@@ -218,6 +242,47 @@ qint64 OrderRepository::createOrder(const NewOrder &order)
             throw AppException(words.table() + QStringLiteral(" đang có đơn mở."));
         return insert();
     });
+}
+
+OrdersCompanion OrderRepository::newOrderRow(SalesChannel channel, const QString &deliveryApp,
+    std::optional<qint64> tableId, const std::optional<Actor> &actor) const
+{
+    const QDateTime now = ctx_.now();
+    // The day's next number: one above the largest of that business date, whatever its
+    // status; the first of the day is 1 (insertNumbered).
+    return OrdersCompanion::insert({
+        .businessDate = businessDateOf(now),
+        .code = qint64(1),
+        .tableId = tableId,
+        .createdAt = now,
+        .createdBy = actor ? std::optional<qint64>(actor->id()) : std::nullopt,
+        .createdByName = actor ? std::optional<QString>(actor->name()) : std::nullopt,
+        .channel = channel,
+        .deliveryApp
+        = channel == SalesChannel::delivery ? std::optional<QString>(deliveryApp) : std::nullopt,
+    });
+}
+
+qint64 OrderRepository::openTakeawayWith(
+    const Product &product, const std::optional<ProductOption> &option)
+{
+    const std::optional<Actor> actor = need(Permission::sell);
+    const OrderItem line = newLine(0, product, option); // its order's id is the insert's
+    OrdersCompanion row = newOrderRow(SalesChannel::takeaway, QString(), std::nullopt, actor);
+    const OrderTotals totals = totalsOf(0, 0, {line});
+    row.subtotalVnd = totals.subtotal.amount();
+    row.totalVnd = totals.total.amount();
+    // The line names the order by the id its insert just made, so the two travel together
+    // and the id is only read once both are in.
+    const QueryExecutor::LaterId orderId = ctx_.db().transaction([&] {
+        const auto &o = ctx_.db().orders();
+        QueryExecutor::LaterId id
+            = o.insertNumberedLater(row, o.code, o.businessDate.equals(row.businessDate.value()));
+        const auto &items = ctx_.db().orderItems();
+        items.insertUnansweredTakingLastId(newLineRow(line), items.orderId);
+        return id;
+    });
+    return orderId();
 }
 
 // --- Discount ------------------------------------------------------------------------------
@@ -308,16 +373,7 @@ void OrderRepository::addItem(
     ctx_.db().transaction([&] {
         need(Permission::sell);
         OrderWithItems current = readOpenWithLines(orderId);
-        const qint64 unitPrice = unitPriceOf(product.priceVnd, option ? option->priceDeltaVnd : 0);
-        const OrderItem added {
-            .orderId = orderId,
-            .productId = product.id,
-            .productNameSnapshot = product.name,
-            .optionSnapshot = option ? std::optional<QString>(option->name) : std::nullopt,
-            .unitPriceVnd = unitPrice,
-            .quantity = 1,
-            .lineTotalVnd = unitPrice,
-        };
+        const OrderItem added = newLine(orderId, product, option);
         // Nobody reads what these writes answer: the totals follow from the lines in hand.
         const auto &items = ctx_.db().orderItems();
         const auto same = std::find_if(current.items.begin(), current.items.end(),
@@ -325,19 +381,11 @@ void OrderRepository::addItem(
         if (same != current.items.end()) {
             // Only the quantity grows, so the new unit is still pending for the kitchen.
             same->quantity = checkedQuantity(same->quantity, 1);
-            same->lineTotalVnd = checkedLineTotal(unitPrice, same->quantity);
+            same->lineTotalVnd = checkedLineTotal(added.unitPriceVnd, same->quantity);
             items.updateUnanswered({.quantity = same->quantity, .lineTotalVnd = same->lineTotalVnd},
                 items.id.equals(same->id));
         } else {
-            items.insertUnanswered(OrderItemsCompanion::insert({
-                .orderId = added.orderId,
-                .productId = added.productId,
-                .productNameSnapshot = added.productNameSnapshot,
-                .optionSnapshot = added.optionSnapshot,
-                .unitPriceVnd = added.unitPriceVnd,
-                .quantity = added.quantity,
-                .lineTotalVnd = added.lineTotalVnd,
-            }));
+            items.insertUnanswered(newLineRow(added));
             current.items.append(added);
         }
         storeTotals(current.order, current.items);
@@ -895,19 +943,11 @@ OrderRepository::PaymentView OrderRepository::readForPayment(
 
 OrderTotals OrderRepository::storeTotals(const CafeOrder &order, const QList<OrderItem> &lines)
 {
-    qint64 subtotal = 0;
-    for (const OrderItem &line : lines) {
-        const std::optional<qint64> sum = addExact(subtotal, line.lineTotalVnd);
-        if (!sum || *sum > maxOrderAmountVnd)
-            throw amountTooLarge();
-        subtotal = *sum;
-    }
-    const OrderTotals totals
-        = calculateTotals(order.discountPercent, Money(order.discountVnd), Money(subtotal));
+    const OrderTotals totals = totalsOf(order.discountPercent, order.discountVnd, lines);
     const auto &o = ctx_.db().orders();
     // Nothing reads its count; a failure surfaces by the commit at the latest.
-    o.updateUnanswered(
-        {.subtotalVnd = subtotal, .totalVnd = totals.total.amount()}, o.id.equals(order.id));
+    o.updateUnanswered({.subtotalVnd = totals.subtotal.amount(), .totalVnd = totals.total.amount()},
+        o.id.equals(order.id));
     return totals;
 }
 

@@ -61,6 +61,12 @@ public:
     // table fails on the foreign key (a database error).
     qint64 createOrder(const NewOrder &order = {});
 
+    // Opens a take-away order holding one unit of `product` (with `option`), as createOrder
+    // and addItem one after the other would, but as one transaction: a tap whose answer is
+    // lost leaves the order with its line or nothing, never an empty order. Returns its id.
+    // Needs sell; refuses a line total over maxOrderAmountVnd ("Số tiền quá lớn.").
+    qint64 openTakeawayWith(const Product &product, const std::optional<ProductOption> &option);
+
     // Replaces the discount of an open order and recomputes its totals. Needs sell.
     // Refuses a percent outside 0..100, a negative fixed amount, an order not open, and a
     // reason over 60 units after cleaning. For a role without discountAnyPercent, a change
@@ -183,6 +189,9 @@ public:
 
 private:
     std::optional<Actor> need(Permission permission) const;
+    // A new order's row, numbered by its insert, created now by `actor`.
+    OrdersCompanion newOrderRow(SalesChannel channel, const QString &deliveryApp,
+        std::optional<qint64> tableId, const std::optional<Actor> &actor) const;
     // The order, when it is open; else AppException.
     CafeOrder requireOpen(qint64 orderId) const;
     // Refuses an order that is not open.

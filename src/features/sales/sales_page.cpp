@@ -478,16 +478,16 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
         return;
     }
     // Taps made before the new take-away order is selected go to that one order: their adds
-    // queue behind its creation on the database lane and read its id there.
+    // queue behind its opening on the database lane and read its id there.
     if (!opening_) {
         const auto opening = std::make_shared<std::optional<qint64>>();
         opening_ = opening;
-        // The new order is selected before the product is added, so it stays selected even
-        // when adding fails.
+        // The order opens with its first line, so a tap that fails or whose answer is lost
+        // leaves no empty order behind.
         services_.jobs().db(
             this,
-            [orders, opening] {
-                *opening = orders->createOrder();
+            [orders, opening, product, option] {
+                *opening = orders->openTakeawayWith(product, option);
                 return **opening;
             },
             [this, opening](qint64 orderId) {
@@ -500,6 +500,7 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
                     opening_.reset();
                 std::rethrow_exception(error); // shown as every refusal is
             });
+        return;
     }
     services_.jobs().db(this, [orders, opening = opening_, product, option] {
         // Nothing to add to when the order could not be opened (its refusal is shown).

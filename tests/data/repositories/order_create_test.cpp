@@ -251,3 +251,37 @@ INSTANTIATE_TEST_SUITE_P(Orders, OrderConcurrency, ::testing::Values(false, true
     [](const ::testing::TestParamInfo<bool> &info) {
         return info.param ? "TwoConnections" : "OneDatabase";
     });
+
+// A tap with no order chosen opens a take-away order with its line in one transaction:
+// numbered as the day's next, its totals those of the line; when the line cannot be stored,
+// or the seller may not sell, no order is left behind.
+TEST_F(OrderStoreTest, ATapOpensATakeawayOrderWithItsLineOrNothing)
+{
+    const Product latte = addProduct(u"Latte"_s, 45000);
+    const qint64 first = orders.createOrder();
+    const qint64 id = orders.openTakeawayWith(latte, addOption(latte, u"Size L"_s, 5000));
+    const CafeOrder row = order(id);
+    EXPECT_EQ(row.code, order(first).code + 1);
+    EXPECT_EQ(row.channel, SalesChannel::takeaway);
+    EXPECT_EQ(row.tableId, std::nullopt);
+    EXPECT_EQ(row.status, OrderStatus::open);
+    EXPECT_EQ(row.createdAt, clock.now());
+    EXPECT_EQ(row.createdBy, cashier.id());
+    EXPECT_EQ(row.subtotalVnd, 50000);
+    EXPECT_EQ(row.totalVnd, 50000);
+    const QList<OrderItem> added = lines(id);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.first().productId, latte.id);
+    EXPECT_EQ(added.first().optionSnapshot, u"Size L"_s);
+    EXPECT_EQ(added.first().unitPriceVnd, 50000);
+    EXPECT_EQ(added.first().quantity, 1);
+    EXPECT_EQ(added.first().lineTotalVnd, 50000);
+    EXPECT_EQ(added.first().kitchenSentQty, 0);
+
+    failWrites(u"INSERT ON order_items"_s);
+    EXPECT_THROW(orders.openTakeawayWith(latte, std::nullopt), SqlError);
+    stopFailingWrites();
+    session.signOut();
+    EXPECT_FALSE(refusalOf([&] { orders.openTakeawayWith(latte, std::nullopt); }).isEmpty());
+    EXPECT_EQ(allOrders().size(), 2);
+}

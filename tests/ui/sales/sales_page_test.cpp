@@ -217,7 +217,9 @@ TEST_F(SalesPageTest, ATapOffersTheOptionsTheMenuOnScreenHoldsWithoutAskingTheSt
     EXPECT_EQ(lines(*selected()).first().optionSnapshot, QStringLiteral("Size L"));
 }
 
-TEST_F(SalesPageTest, ANewOrderStaysSelectedWhenAddingFails)
+// A tap with no order chosen whose line cannot be stored opens no order: nothing empty is left
+// on the open-order list; a tap that can be stored then opens one as usual.
+TEST_F(SalesPageTest, ATapWhoseLineCannotBeStoredLeavesNoEmptyOrder)
 {
     auto page = open();
     Product gone = blackCoffee;
@@ -225,9 +227,14 @@ TEST_F(SalesPageTest, ANewOrderStaysSelectedWhenAddingFails)
     page->addProduct(gone);
     ASSERT_TRUE(waitFor([&] { return !noticeOf(*page).isEmpty(); }));
     EXPECT_TRUE(noticeOf(*page).startsWith(QStringLiteral("Lỗi: "))) << "not an AppException, and no crash";
+    drainLanes();
+    EXPECT_TRUE(openOrders().isEmpty());
+    EXPECT_EQ(selected(), std::nullopt);
+
+    page->addProduct(blackCoffee);
+    ASSERT_TRUE(cartShows(*page, 1));
     ASSERT_EQ(openOrders().size(), 1);
     EXPECT_EQ(selected(), openOrders().first().id);
-    EXPECT_TRUE(lines(*selected()).isEmpty());
 }
 
 TEST_F(SalesPageTest, CategoriesFallBackToTheFirstAndEmptyStatesUseTheShopsWords)

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <mutex>
 
 // The statement cache: the SQL text of a typed write depends only on its shape (the kind of
@@ -168,28 +169,49 @@ static void appendWhere(SqlStatement &statement, const Expression &where)
     where.render(statement.sql, statement.args);
 }
 
-SqlStatement insertNumberedStatement(const TableSchema &schema, const QString &alias,
-    const ColumnMap &map, const QString &numberColumn, const Expression &number,
-    const Expression &scope)
+// The map's values in its order, bound, except that the column `column` takes `value` (given
+// the map's own value of that column).
+static Expression valuesWith(const ColumnMap &map, const QString &column,
+    const std::function<Expression(const ColumnValue &)> &value)
 {
     Expression values;
     for (qsizetype i = 0; i < map.size(); ++i) {
         if (i > 0)
             values += Expression::sql(QStringLiteral(", "));
         const ColumnValue &entry = map.at(i);
-        if (entry.column == numberColumn)
-            values += expression_detail::call(u"COALESCE",
-                expression_detail::call(u"MAX", number) + Expression::sql(QStringLiteral(" + 1, "))
-                    + Expression::argument(entry.value));
-        else
-            values += Expression::argument(entry.value);
+        values += entry.column == column ? value(entry) : Expression::argument(entry.value);
     }
+    return values;
+}
+
+SqlStatement insertNumberedStatement(const TableSchema &schema, const QString &alias,
+    const ColumnMap &map, const QString &numberColumn, const Expression &number,
+    const Expression &scope)
+{
+    const Expression values = valuesWith(map, numberColumn, [&](const ColumnValue &entry) {
+        return expression_detail::call(u"COALESCE",
+            expression_detail::call(u"MAX", number) + Expression::sql(QStringLiteral(" + 1, "))
+                + Expression::argument(entry.value));
+    });
     SqlStatement statement;
     statement.sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(schema.name)
         + QStringLiteral(" (") + quotedColumnList(map) + QStringLiteral(") SELECT ");
     values.render(statement.sql, statement.args);
     statement.sql += QStringLiteral(" FROM ") + tableReference(schema, alias);
     appendWhere(statement, scope);
+    return statement;
+}
+
+SqlStatement insertTakingLastIdStatement(
+    const TableSchema &schema, const ColumnMap &map, const QString &idColumn)
+{
+    const Expression values = valuesWith(map, idColumn,
+        [](const ColumnValue &) { return Expression::sql(QStringLiteral("last_insert_rowid()")); });
+    SqlStatement statement;
+    statement.sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(schema.name)
+        + QStringLiteral(" (") + quotedColumnList(map) + QStringLiteral(") VALUES (");
+    values.render(statement.sql, statement.args);
+    statement.sql += QStringLiteral(")");
     return statement;
 }
 

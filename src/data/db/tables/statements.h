@@ -33,6 +33,12 @@ SqlStatement insertNumberedStatement(const TableSchema &schema, const QString &a
     const ColumnMap &map, const QString &numberColumn, const Expression &number,
     const Expression &scope);
 
+// INSERT INTO "t" ("a", "k", …) VALUES (?1, last_insert_rowid(), …): one row of the map's
+// values, except that the column `idColumn` takes the id of the row the connection inserted
+// last. The map must hold `idColumn`.
+SqlStatement insertTakingLastIdStatement(
+    const TableSchema &schema, const ColumnMap &map, const QString &idColumn);
+
 // The insert above, and on a conflict of the table's key an update of the present columns
 // other than the key from the proposed row (excluded."col"); DO NOTHING when only key columns
 // are present.

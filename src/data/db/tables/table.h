@@ -149,6 +149,25 @@ public:
             scope, [&] { return values.toString(); });
     }
 
+    // As insertNumbered, for a caller that reads the new id only once the transaction it is in
+    // has committed: inside a transaction a LAN client sends it without waiting for the host
+    // (AppDatabase::insertIdLater).
+    QueryExecutor::LaterId insertNumberedLater(
+        const Companion &values, const Column<qint64> &number, const Expression &scope) const
+    {
+        return insertNumberedLaterChecked(companionColumns(values), number.name(),
+            number.expression(), scope, [&] { return values.toString(); });
+    }
+
+    // As insertUnanswered, except that `id` takes the id of the row inserted last, whatever
+    // `values` gives it: a row and one that refers to it, inserted one after the other inside
+    // a transaction, then travel together without waiting for the first one's id.
+    void insertUnansweredTakingLastId(const Companion &values, const Column<qint64> &id) const
+    {
+        insertUnansweredTakingLastIdChecked(
+            companionColumns(values), id.name(), [&] { return values.toString(); });
+    }
+
     // Inserts, or on a conflict of the primary key updates the existing row with the present
     // columns.
     void insertOnConflictUpdate(const Companion &values) const

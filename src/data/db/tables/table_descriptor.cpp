@@ -53,7 +53,7 @@ void TableDescriptor::insertUnansweredChecked(const ColumnMap &map, const TextFo
         statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
 }
 
-qint64 TableDescriptor::insertNumberedChecked(const ColumnMap &map, const QString &number,
+SqlStatement TableDescriptor::checkedNumberedInsert(const ColumnMap &map, const QString &number,
     const Expression &numberExpression, const Expression &scope, const TextForm &text) const
 {
     checkIntegrity(*schema_, map, true, text);
@@ -62,9 +62,36 @@ qint64 TableDescriptor::insertNumberedChecked(const ColumnMap &map, const QStrin
     if (!given)
         throw DataError(
             QStringLiteral("A numbered insert into %1 without its first %2").arg(sqlName(), number));
-    const SqlStatement statement
-        = insertNumberedStatement(*schema_, alias_, map, number, numberExpression, scope);
+    return insertNumberedStatement(*schema_, alias_, map, number, numberExpression, scope);
+}
+
+qint64 TableDescriptor::insertNumberedChecked(const ColumnMap &map, const QString &number,
+    const Expression &numberExpression, const Expression &scope, const TextForm &text) const
+{
+    const SqlStatement statement = checkedNumberedInsert(map, number, numberExpression, scope, text);
     return database().insertReturningId(
+        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
+}
+
+QueryExecutor::LaterId TableDescriptor::insertNumberedLaterChecked(const ColumnMap &map,
+    const QString &number, const Expression &numberExpression, const Expression &scope,
+    const TextForm &text) const
+{
+    const SqlStatement statement = checkedNumberedInsert(map, number, numberExpression, scope, text);
+    return database().insertIdLater(
+        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
+}
+
+void TableDescriptor::insertUnansweredTakingLastIdChecked(
+    const ColumnMap &map, const QString &idColumn, const TextForm &text) const
+{
+    checkIntegrity(*schema_, map, true, text);
+    const bool given = std::any_of(map.cbegin(), map.cend(),
+        [&](const ColumnValue &entry) { return entry.column == idColumn; });
+    if (!given)
+        throw DataError(QStringLiteral("An insert into %1 without its %2").arg(sqlName(), idColumn));
+    const SqlStatement statement = insertTakingLastIdStatement(*schema_, map, idColumn);
+    database().writeUnanswered(
         statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
 }
 

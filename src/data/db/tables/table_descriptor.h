@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/db/query_executor.h"
 #include "data/db/sql_value.h"
 #include "data/db/tables/column_map.h"
 #include "data/db/tables/expression.h"
@@ -57,6 +58,14 @@ protected:
     // after the rows matched by `scope` (insertNumberedStatement).
     qint64 insertNumberedChecked(const ColumnMap &map, const QString &number,
         const Expression &numberExpression, const Expression &scope, const TextForm &text) const;
+    // As insertNumberedChecked, for a caller that reads the id after its transaction commits
+    // (AppDatabase::insertIdLater).
+    QueryExecutor::LaterId insertNumberedLaterChecked(const ColumnMap &map, const QString &number,
+        const Expression &numberExpression, const Expression &scope, const TextForm &text) const;
+    // As insertUnansweredChecked, with the column `idColumn` taking the id of the row inserted
+    // last (insertTakingLastIdStatement).
+    void insertUnansweredTakingLastIdChecked(
+        const ColumnMap &map, const QString &idColumn, const TextForm &text) const;
     void upsertChecked(const ColumnMap &map, const TextForm &text) const;
     qint64 updateChecked(const ColumnMap &map, const Expression &where, const TextForm &text) const;
     // As updateChecked, for a caller that reads no count (AppDatabase::writeUnanswered).
@@ -74,6 +83,8 @@ private:
     qint64 runDelete(const Expression &where) const;
     // The statements of the checked writes; an update of no column is none.
     SqlStatement checkedInsert(const ColumnMap &map, const TextForm &text) const;
+    SqlStatement checkedNumberedInsert(const ColumnMap &map, const QString &number,
+        const Expression &numberExpression, const Expression &scope, const TextForm &text) const;
     std::optional<SqlStatement> checkedUpdate(
         const ColumnMap &map, const Expression &where, const TextForm &text) const;
 
