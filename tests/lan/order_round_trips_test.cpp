@@ -10,6 +10,8 @@
 #include "support/temp_database.h"
 #include "support/wait_for.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 
@@ -694,6 +696,8 @@ class OrderThroughASilentLink : public OrderRoundTrips
 {
 protected:
     OrderThroughASilentLink() : OrderRoundTrips(Host::thisRelease, true) { }
+    // A test that stopped early leaves no job of the tablet waiting for ever on a silent link.
+    ~OrderThroughASilentLink() override { relay->resetLinks(); }
 
     void hostSellsWhileTheTabletHearsNothing(bool silentFromTheStart, qint64 tabletsChange)
     {
@@ -763,20 +767,25 @@ TEST_F(OrderThroughASilentLink, ATapWhoseAnswerIsLostLeavesNoEmptyOrder)
     bool ended = false;
     db->run([&] { return orders.openTakeawayWith(latte, std::nullopt); }, &context,
         [&](qint64) { ended = true; }, [&](const std::exception_ptr &) { ended = true; });
-    // Something was answered, so the tap has reached the host; once it holds nothing open and
-    // runs nothing, the tap is done there.
-    ASSERT_TRUE(waitFor([&] { return relay->heldBytes() > 0; }));
-    ASSERT_TRUE(waitFor([&] {
-        return server.activeExecutors().isEmpty() && server.waitingRequests() == 0
-            && server.runningRequests() == 0;
-    }));
+    // However the test ends, the tap's job ends before what it uses goes.
+    const auto cut = qScopeGuard([&] {
+        relay->resetLinks();
+        EXPECT_TRUE(waitFor([&] { return ended; }));
+    });
+    // Once the host has an open order and holds nothing open for the tablet, nor runs anything
+    // of it, the tap is done there (its database is read here only then).
     const auto &o = host->orders();
-    const QList<CafeOrder> open = o.select().where(o.status.equals(OrderStatus::open)).get();
+    QList<CafeOrder> open;
+    ASSERT_TRUE(waitFor([&] {
+        if (!server.activeExecutors().isEmpty() || server.waitingRequests() > 0
+            || server.runningRequests() > 0)
+            return false;
+        open = o.select().where(o.status.equals(OrderStatus::open)).get();
+        return !open.isEmpty();
+    }));
     ASSERT_EQ(open.size(), 1);
     EXPECT_EQ(hostLines(open.first().id).size(), 1);
     EXPECT_EQ(open.first().totalVnd, latte.priceVnd);
-    relay->resetLinks();
-    EXPECT_TRUE(waitFor([&] { return ended; }));
 }
 
 } // namespace
