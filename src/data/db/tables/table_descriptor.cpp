@@ -53,15 +53,20 @@ void TableDescriptor::insertUnansweredChecked(const ColumnMap &map, const TextFo
         statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
 }
 
+// Throws DataError `what` when `map` does not give `column`, which the statement computes from.
+static void requireColumn(const ColumnMap &map, const QString &column, const QString &what)
+{
+    if (std::none_of(map.cbegin(), map.cend(),
+            [&](const ColumnValue &entry) { return entry.column == column; }))
+        throw DataError(what);
+}
+
 SqlStatement TableDescriptor::checkedNumberedInsert(const ColumnMap &map, const QString &number,
     const Expression &numberExpression, const Expression &scope, const TextForm &text) const
 {
     checkIntegrity(*schema_, map, true, text);
-    const bool given = std::any_of(
-        map.cbegin(), map.cend(), [&](const ColumnValue &entry) { return entry.column == number; });
-    if (!given)
-        throw DataError(
-            QStringLiteral("A numbered insert into %1 without its first %2").arg(sqlName(), number));
+    requireColumn(map, number,
+        QStringLiteral("A numbered insert into %1 without its first %2").arg(sqlName(), number));
     return insertNumberedStatement(*schema_, alias_, map, number, numberExpression, scope);
 }
 
@@ -86,10 +91,8 @@ void TableDescriptor::insertUnansweredTakingLastIdChecked(
     const ColumnMap &map, const QString &idColumn, const TextForm &text) const
 {
     checkIntegrity(*schema_, map, true, text);
-    const bool given = std::any_of(map.cbegin(), map.cend(),
-        [&](const ColumnValue &entry) { return entry.column == idColumn; });
-    if (!given)
-        throw DataError(QStringLiteral("An insert into %1 without its %2").arg(sqlName(), idColumn));
+    requireColumn(
+        map, idColumn, QStringLiteral("An insert into %1 without its %2").arg(sqlName(), idColumn));
     const SqlStatement statement = insertTakingLastIdStatement(*schema_, map, idColumn);
     database().writeUnanswered(
         statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
