@@ -17,8 +17,9 @@
 //   and in every other round as soon as the button can be pressed), with "+" on the cart's
 //   first line in between; for the client, how long its transactions held the host's turn per
 //   tap, "+" and payment;
-// - the host's own tap (a line added through its store) alone, and while the tablet sells sale
-//   after sale (KORVANE_BENCH_BUSY_SALES, 20), compared by their 99th percentile.
+// - the host's own tap (a line added through its store) while the tablet sells sale after sale
+//   (KORVANE_BENCH_BUSY_SALES, 20), and as many taps alone after it, compared by their 99th
+//   percentile.
 //
 // KORVANE_BENCH_DELAY_MS puts a forwarder of this benchmark's own between client and host that
 // delays every byte by that many milliseconds each way, as a shop's Wi-Fi does; the client's
@@ -692,7 +693,6 @@ int main(int argc, char **argv)
         }
         return taps;
     };
-    const std::vector<double> tapsAlone = hostTaps(kSales, {});
     // The tablet sells sale after sale on its own worker while the host taps.
     int tabletSales = 0;
     bool tabletFailed = false;
@@ -715,6 +715,8 @@ int main(int argc, char **argv)
         = hostTaps(0, [&] { return tabletSales < kBusySales && !tabletFailed; });
     if (tabletFailed)
         fail("a tablet's sale failed while the host tapped");
+    // As many taps alone, so that the two tails are read from samples of one size.
+    const std::vector<double> tapsAlone = hostTaps(int(tapsBeside.size()), {});
 
     std::printf("Load average at the end: %s\n", qPrintable(loadAverage()));
     std::printf("Sale path over %d sales (3 taps, the first opening the order, pay in cash with stock "
