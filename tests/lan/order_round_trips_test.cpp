@@ -577,11 +577,8 @@ TEST_F(OrderOnAHostOfWrittenForms, ASaleWithItsStockStepCommits)
         {.key = u"inventory_start"_s, .value = businessDateOf(clock.now())}));
 
     OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
-    const qint64 id = run([&] { return orders.createOrder(); });
-    run([&] {
-        orders.addItem(id, latte, std::nullopt);
-        orders.addItem(id, water, std::nullopt);
-    });
+    const qint64 id = run([&] { return orders.openTakeawayWith(latte, std::nullopt); });
+    run([&] { orders.addItem(id, water, std::nullopt); });
     const qint64 latteLine = run([&] { return orders.getOrder(id).items.at(0).id; });
     run([&] { orders.changeItemQuantity(latteLine, +1); });
     EXPECT_EQ(run([&] { return orders.pay(id, 100'000, PaymentMethod::cash, 200'000); }),
