@@ -937,6 +937,10 @@ void RemoteServer::onClosed(const std::shared_ptr<Connection> &conn)
     connections_.removeAll(conn);
     if (conn->channel)
         conn->channel->deleteLater();
+    // A client tells the host what it wrote only once its commit's answer is back; when the
+    // link ends first, that notice never comes. The host's lists, and the other machines',
+    // read everything again rather than go on showing what may no longer be so.
+    db_.markAllTablesUpdated();
     emit connectionClosed();
     dispatch();
 }

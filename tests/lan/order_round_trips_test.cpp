@@ -754,6 +754,35 @@ TEST_F(OrderThroughASilentLink, WithTheTabletsTransactionOnItsWayTheHostRunsItWh
     hostSellsWhileTheTabletHearsNothing(false, 1);
 }
 
+// A tablet's change whose notice the link lost (the answer to its commit never came back, so the
+// tablet never told the host what it wrote): the host's own lists learn of it when that link
+// ends, as the cashier's open-order list must.
+TEST_F(OrderThroughASilentLink, AChangeWhoseNoticeTheLinkLostReachesTheHostsListsWhenTheLinkEnds)
+{
+    OrderRepository hostOrders(StoreContext(host.db(), clock.clock(), session.actorFn()));
+    const std::unique_ptr<LiveQuery<QList<CafeOrder>>> hostList = hostOrders.watchOpenOrders();
+    ASSERT_TRUE(waitFor([&] { return hostList->value().has_value(); }));
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    relay->holdAnswers();
+    bool ended = false;
+    db->run([&] { return orders.openTakeawayWith(latte, std::nullopt); }, &context,
+        [&](qint64) { ended = true; }, [&](const std::exception_ptr &) { ended = true; });
+    const auto cut = qScopeGuard([&] {
+        relay->resetLinks();
+        EXPECT_TRUE(waitFor([&] { return ended; }));
+    });
+    const auto &o = host->orders();
+    ASSERT_TRUE(waitFor([&] {
+        return server.activeExecutors().isEmpty() && server.waitingRequests() == 0
+            && server.runningRequests() == 0
+            && !o.select().where(o.status.equals(OrderStatus::open)).get().isEmpty();
+    }));
+    relay->resetLinks();
+    EXPECT_TRUE(waitFor([&] { return hostList->value() && hostList->value()->size() == 1; }))
+        << "the host's list still shows " << (hostList->value() ? hostList->value()->size() : -1)
+        << " open orders";
+}
+
 // A tap with no order chosen whose answers the link loses: the order went with its line, so the
 // host holds the two together, never an empty order on the open-order list, and holds nothing
 // open for the tablet.
