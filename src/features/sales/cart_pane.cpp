@@ -411,7 +411,10 @@ void CartPane::refresh()
         return;
     }
     stack_->setCurrentWidget(body_);
-    if (!order_ || (order_->isLoading() && !order_->value())) {
+    // Until its lines are first read the order is still loading: shown without them it would
+    // say "Chưa có …" of an order that has some.
+    const bool linesComing = !linesRead_ && items_ && items_->isLoading();
+    if (!order_ || (order_->isLoading() && !order_->value()) || linesComing) {
         body_->showLoading();
         emit refreshed();
         return;

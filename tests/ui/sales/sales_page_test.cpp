@@ -352,6 +352,24 @@ protected:
     qint64 orderId = 0;
 };
 
+// A chosen order shows as loading until its lines are read, never as an order without any
+// ("Chưa có món") while they still come: over the LAN they may come a round trip after it.
+TEST_F(CartTest, AChosenOrderNeverShowsNoLinesWhileItsLinesAreRead)
+{
+    int shownWithoutLines = 0;
+    QObject::connect(&cart(), &CartPane::refreshed, page.get(), [&] {
+        if (cart().emptyLines()->isVisibleTo(page.get()))
+            ++shownWithoutLines;
+    });
+    for (int round = 0; round < 20; ++round) {
+        services().selectedOrder().set(std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return !cart().order(); }));
+        services().selectedOrder().set(orderId);
+        ASSERT_TRUE(cartShows(*page, 2));
+    }
+    EXPECT_EQ(shownWithoutLines, 0);
+}
+
 TEST_F(CartTest, TotalsRowsComeFromTheStoredDiscount)
 {
     EXPECT_EQ(cart().totalsRows(),
