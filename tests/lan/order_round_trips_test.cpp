@@ -613,8 +613,8 @@ TEST_F(OrderOnAHostOfWrittenForms, AWriteTheHostRefusesUndoesItsWholeCall)
 
 // "+", "−", a note, a discount and a removal, as the cart makes them: each reads what it
 // decides on before its transaction opens at the host, and its writes and commit cross the link
-// together, so none waits for more round trips than a tap, and none holds the host's turn once
-// it is answered.
+// together, so none waits for more round trips than a tap (a discount one more, for the shop's
+// threshold), and none holds the host's turn once it is answered.
 TEST_F(OrderRoundTrips, EachChangeOfACartLineWaitsForNoMoreRoundTripsThanATap)
 {
     OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
@@ -629,17 +629,22 @@ TEST_F(OrderRoundTrips, EachChangeOfACartLineWaitsForNoMoreRoundTripsThanATap)
     {
         const char *name;
         std::function<void()> call;
+        qint64 budget;
     };
+    // A line's change reads the line with its order and the order's lines at once, as a tap
+    // on the chosen order reads the order with its lines: the read, then the commit. A
+    // cashier's discount also reads the shop's threshold once it has the order.
     const Step steps[] = {
-        {"+", [&] { orders.changeItemQuantity(latteLine, +1); }},
-        {"−", [&] { orders.changeItemQuantity(latteLine, -1); }},
-        {"a note", [&] { orders.setItemNote(waterLine, u"ít đá"_s); }},
-        {"a discount", [&] { orders.setDiscount(id, std::nullopt, 2000, 0, u"Khách quen"_s); }},
-        {"a removal", [&] { orders.removeItem(waterLine); }},
+        {"+", [&] { orders.changeItemQuantity(latteLine, +1); }, 2},
+        {"−", [&] { orders.changeItemQuantity(latteLine, -1); }, 2},
+        {"a note", [&] { orders.setItemNote(waterLine, u"ít đá"_s); }, 2},
+        {"a discount",
+            [&] { orders.setDiscount(id, std::nullopt, 2000, 0, u"Khách quen"_s); }, 3},
+        {"a removal", [&] { orders.removeItem(waterLine); }, 2},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
-        EXPECT_LE(roundTripsOf(step.call), 3);
+        EXPECT_LE(roundTripsOf(step.call), step.budget);
         EXPECT_TRUE(server.activeExecutors().isEmpty());
     }
     const CafeOrder order = hostOrder(id);

@@ -67,16 +67,19 @@ CafeOrder readOrder(AppDatabase &db, qint64 orderId)
     return o.select().where(o.id.equals(orderId)).getSingle();
 }
 
-OrderItem readLine(AppDatabase &db, qint64 itemId)
+// An order with its lines in id order, from the rows of a select of the order left-joined with
+// `i`; none when there is no row.
+std::optional<OrderWithItems> orderWithLinesOf(
+    const QList<JoinedRow> &rows, const OrdersTable &o, const OrderItemsTable &i)
 {
-    const auto &i = db.orderItems();
-    return i.select().where(i.id.equals(itemId)).getSingle();
-}
-
-std::optional<OrderItem> readLineOrNull(AppDatabase &db, qint64 itemId)
-{
-    const auto &i = db.orderItems();
-    return i.select().where(i.id.equals(itemId)).getSingleOrNull();
+    if (rows.isEmpty())
+        return std::nullopt;
+    OrderWithItems read {rows.first().readTable(o), {}};
+    for (const JoinedRow &row : rows) {
+        if (std::optional<OrderItem> line = row.readTableOrNull(i))
+            read.items.append(*line);
+    }
+    return read;
 }
 
 // The order with its lines in id order, in one statement. A missing order is a SingleRowError.
@@ -88,15 +91,24 @@ OrderWithItems readOrderWithLines(AppDatabase &db, qint64 orderId)
     query.leftOuterJoin(i, i.orderId.equalsColumn(o.id))
         .where(o.id.equals(orderId))
         .orderBy({i.id.asc()});
-    const QList<JoinedRow> rows = query.get();
-    if (rows.isEmpty())
+    std::optional<OrderWithItems> read = orderWithLinesOf(query.get(), o, i);
+    if (!read)
         throw SingleRowError(o.sqlName(), 0);
-    OrderWithItems read {rows.first().readTable(o), {}};
-    for (const JoinedRow &row : rows) {
-        if (std::optional<OrderItem> line = row.readTableOrNull(i))
-            read.items.append(*line);
-    }
-    return read;
+    return *read;
+}
+
+// The order of line `itemId` with all its lines, in one statement; none when the line is gone.
+std::optional<OrderWithItems> readOrderOfLine(AppDatabase &db, qint64 itemId)
+{
+    const auto &o = db.orders();
+    const auto &i = db.orderItems();
+    const OrderItemsTable line = i.createAlias(QStringLiteral("line"));
+    JoinedSelect query(o);
+    query.innerJoin(line, line.orderId.equalsColumn(o.id), false)
+        .leftOuterJoin(i, i.orderId.equalsColumn(o.id))
+        .where(line.id.equals(itemId))
+        .orderBy({i.id.asc()});
+    return orderWithLinesOf(query.get(), o, i);
 }
 
 SimpleSelect<OrderItemsDef> linesQuery(AppDatabase &db, qint64 orderId)
@@ -396,7 +408,10 @@ void OrderRepository::setItemQuantity(qint64 itemId, qint64 qty)
 {
     ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::sell);
-        applyQuantity(readLine(ctx_.db(), itemId), qty, actor);
+        const std::optional<LineInOrder> read = readLineInOpenOrder(itemId);
+        if (!read)
+            throw SingleRowError(ctx_.db().orderItems().sqlName(), 0);
+        applyQuantity(*read, qty, actor);
     });
 }
 
@@ -404,8 +419,8 @@ void OrderRepository::changeItemQuantity(qint64 itemId, qint64 delta)
 {
     ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::sell);
-        if (const std::optional<OrderItem> line = readLineOrNull(ctx_.db(), itemId))
-            applyQuantity(*line, checkedQuantity(line->quantity, delta), actor);
+        if (const std::optional<LineInOrder> read = readLineInOpenOrder(itemId))
+            applyQuantity(*read, checkedQuantity(read->line.quantity, delta), actor);
     });
 }
 
@@ -413,17 +428,18 @@ void OrderRepository::removeItem(qint64 itemId)
 {
     ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::sell);
-        if (const std::optional<OrderItem> line = readLineOrNull(ctx_.db(), itemId))
-            applyQuantity(*line, 0, actor);
+        if (const std::optional<LineInOrder> read = readLineInOpenOrder(itemId))
+            applyQuantity(*read, 0, actor);
     });
 }
 
 void OrderRepository::applyQuantity(
-    const OrderItem &line, qint64 qty, const std::optional<Actor> &actor)
+    const LineInOrder &read, qint64 qty, const std::optional<Actor> &actor)
 {
-    // The order and its lines are read before the first write, and the totals follow from
-    // them: a paired machine then holds the host's turn only while the writes run.
-    OrderWithItems current = readOpenWithLines(line.orderId);
+    // The totals follow from the order and its lines as read before the first write: a paired
+    // machine then holds the host's turn only while the writes run.
+    const OrderItem &line = read.line;
+    OrderWithItems current = read.current;
     const CafeOrder &before = current.order;
     const qint64 kept = std::max<qint64>(qty, 0);
     if (line.kitchenSentQty > kept)
@@ -478,9 +494,12 @@ void OrderRepository::setItemNote(qint64 itemId, const QString &note)
         if (cleaned.size() > maxLineNoteLength)
             throw AppException(QStringLiteral("Ghi chú tối đa 100 ký tự."));
         const std::optional<QString> newNote = noneWhenEmpty(cleaned);
-        const OrderItem line = readLine(ctx_.db(), itemId);
         // Read before the first write, as a line's quantity is (applyQuantity).
-        OrderWithItems current = readOpenWithLines(line.orderId);
+        const std::optional<LineInOrder> read = readLineInOpenOrder(itemId);
+        if (!read)
+            throw SingleRowError(ctx_.db().orderItems().sqlName(), 0);
+        const OrderItem &line = read->line;
+        OrderWithItems current = read->current;
 
         OrderItem renoted = line;
         renoted.note = newNote;
@@ -905,6 +924,18 @@ OrderWithItems OrderRepository::readOpenWithLines(qint64 orderId) const
     OrderWithItems read = readOrderWithLines(ctx_.db(), orderId);
     checkOpen(read.order);
     return read;
+}
+
+std::optional<OrderRepository::LineInOrder> OrderRepository::readLineInOpenOrder(
+    qint64 itemId) const
+{
+    std::optional<OrderWithItems> current = readOrderOfLine(ctx_.db(), itemId);
+    if (!current)
+        return std::nullopt;
+    checkOpen(current->order);
+    const auto line = std::find_if(current->items.cbegin(), current->items.cend(),
+        [&](const OrderItem &l) { return l.id == itemId; });
+    return LineInOrder {*line, std::move(*current)};
 }
 
 OrderRepository::PaymentView OrderRepository::readForPayment(

@@ -198,6 +198,15 @@ private:
     static void checkOpen(const CafeOrder &order);
     // requireOpen with the order's lines, in one read.
     OrderWithItems readOpenWithLines(qint64 orderId) const;
+    // A line with its order and all the order's lines, as read together.
+    struct LineInOrder
+    {
+        OrderItem line;
+        OrderWithItems current;
+    };
+    // Line `itemId` with its order and that order's lines, in one read; none when the line is
+    // gone. Refuses an order that is not open.
+    std::optional<LineInOrder> readLineInOpenOrder(qint64 itemId) const;
     // What a payment reads, in one statement: the order, whether it has a line, and the open
     // shift's id (findOpenShift); with the rows of the stock step's read (`stockRead`), which
     // crosses with it. A failure of that read alone leaves `stockParts` empty: the stock step
@@ -234,9 +243,9 @@ private:
         const std::optional<Actor> &approver, qint64 fixed, qint64 percent);
     // Refuses a line change that pushed the effective discount over the threshold.
     void guardDiscountAfterLineChange(const CafeOrder &before, const OrderTotals &after);
-    // Sets `line` to `qty` (0 or less removes it) inside the caller's transaction: logs what
-    // the kitchen loses, keeps the totals and guards the discount for `actor`.
-    void applyQuantity(const OrderItem &line, qint64 qty, const std::optional<Actor> &actor);
+    // Sets the line read to `qty` (0 or less removes it) inside the caller's transaction: logs
+    // what the kitchen loses, keeps the totals and guards the discount for `actor`.
+    void applyQuantity(const LineInOrder &read, qint64 qty, const std::optional<Actor> &actor);
     void logKitchenCancel(const OrderItem &line, qint64 qty);
     QString today() const;
     LabelSet labels() const { return ctx_.labels(); }
