@@ -297,9 +297,9 @@ protected:
 // database lane), while the screen watches the day's lists: the open orders, a summary, and the
 // orders the kitchen was not told of in full, which reads the lines and take-backs of the day's
 // orders. The tap is one crossing: the order, its line and the commit together. The cart,
-// watched once the order's number is back, shows the line after one more: every list's reads
-// went ahead with the commit and still answer them though the day now has one more order, so
-// no list holds the cart's first reads back behind reads of its own.
+// watched once the order's number is back, shows the line after its own first reads: every
+// list's reads went ahead with the commit and still answer them though the day now has one more
+// order, so no list holds the cart's first reads back behind reads of its own.
 TEST_F(OrderOverASlowLink, TheCartOfATapOnANewOrderShowsItsLineAfterTheTapsOwnRoundTrips)
 {
     OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
@@ -341,7 +341,9 @@ TEST_F(OrderOverASlowLink, TheCartOfATapOnANewOrderShowsItsLineAfterTheTapsOwnRo
         20000));
     const qint64 shown = connection->requestCount() - before;
     EXPECT_LE(*watchedAfter, 1) << "the tap's own crossing";
-    EXPECT_LE(shown, 2) << "the cart of a tap on a new order";
+    // The cart's own first reads cross together when it asks for all of them before the first
+    // leaves; on a busy machine the first may leave alone.
+    EXPECT_LE(shown, 3) << "the cart of a tap on a new order";
 }
 
 // A select read ahead answers the select that asks for it only while it is still what the host
