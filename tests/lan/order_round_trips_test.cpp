@@ -703,6 +703,32 @@ protected:
     // A test that stopped early leaves no job of the tablet waiting for ever on a silent link.
     ~OrderThroughASilentLink() override { relay->resetLinks(); }
 
+    // Posts a tap with no order chosen, as the sales screen makes it, with the host's answers
+    // held from now on; `ended` turns true once the tablet's job ends.
+    void tapWithAnswersHeld(OrderRepository &orders, bool &ended)
+    {
+        relay->holdAnswers();
+        db->run([&orders, this] { return orders.openTakeawayWith(latte, std::nullopt); },
+            &context, [&ended](qint64) { ended = true; },
+            [&ended](const std::exception_ptr &) { ended = true; });
+    }
+
+    // The host's open orders once it has one and holds nothing open for the tablet, nor runs
+    // anything of it (its database is read here only then); none when that never comes.
+    QList<CafeOrder> hostOpenOrdersOnceIdle()
+    {
+        const auto &o = host->orders();
+        QList<CafeOrder> open;
+        const bool came = waitFor([&] {
+            if (!server.activeExecutors().isEmpty() || server.waitingRequests() > 0
+                || server.runningRequests() > 0)
+                return false;
+            open = o.select().where(o.status.equals(OrderStatus::open)).get();
+            return !open.isEmpty();
+        });
+        return came ? open : QList<CafeOrder>();
+    }
+
     void hostSellsWhileTheTabletHearsNothing(bool silentFromTheStart, qint64 tabletsChange)
     {
         OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
@@ -770,20 +796,13 @@ TEST_F(OrderThroughASilentLink, AChangeWhoseNoticeTheLinkLostReachesTheHostsList
     const std::unique_ptr<LiveQuery<QList<CafeOrder>>> hostList = hostOrders.watchOpenOrders();
     ASSERT_TRUE(waitFor([&] { return hostList->value().has_value(); }));
     OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
-    relay->holdAnswers();
     bool ended = false;
-    db->run([&] { return orders.openTakeawayWith(latte, std::nullopt); }, &context,
-        [&](qint64) { ended = true; }, [&](const std::exception_ptr &) { ended = true; });
+    tapWithAnswersHeld(orders, ended);
     const auto cut = qScopeGuard([&] {
         relay->resetLinks();
         EXPECT_TRUE(waitFor([&] { return ended; }));
     });
-    const auto &o = host->orders();
-    ASSERT_TRUE(waitFor([&] {
-        return server.activeExecutors().isEmpty() && server.waitingRequests() == 0
-            && server.runningRequests() == 0
-            && !o.select().where(o.status.equals(OrderStatus::open)).get().isEmpty();
-    }));
+    ASSERT_FALSE(hostOpenOrdersOnceIdle().isEmpty());
     relay->resetLinks();
     EXPECT_TRUE(waitFor([&] { return hostList->value() && hostList->value()->size() == 1; }))
         << "the host's list still shows " << (hostList->value() ? hostList->value()->size() : -1)
@@ -796,26 +815,14 @@ TEST_F(OrderThroughASilentLink, AChangeWhoseNoticeTheLinkLostReachesTheHostsList
 TEST_F(OrderThroughASilentLink, ATapWhoseAnswerIsLostLeavesNoEmptyOrder)
 {
     OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
-    relay->holdAnswers();
     bool ended = false;
-    db->run([&] { return orders.openTakeawayWith(latte, std::nullopt); }, &context,
-        [&](qint64) { ended = true; }, [&](const std::exception_ptr &) { ended = true; });
+    tapWithAnswersHeld(orders, ended);
     // However the test ends, the tap's job ends before what it uses goes.
     const auto cut = qScopeGuard([&] {
         relay->resetLinks();
         EXPECT_TRUE(waitFor([&] { return ended; }));
     });
-    // Once the host has an open order and holds nothing open for the tablet, nor runs anything
-    // of it, the tap is done there (its database is read here only then).
-    const auto &o = host->orders();
-    QList<CafeOrder> open;
-    ASSERT_TRUE(waitFor([&] {
-        if (!server.activeExecutors().isEmpty() || server.waitingRequests() > 0
-            || server.runningRequests() > 0)
-            return false;
-        open = o.select().where(o.status.equals(OrderStatus::open)).get();
-        return !open.isEmpty();
-    }));
+    const QList<CafeOrder> open = hostOpenOrdersOnceIdle();
     ASSERT_EQ(open.size(), 1);
     EXPECT_EQ(hostLines(open.first().id).size(), 1);
     EXPECT_EQ(open.first().totalVnd, latte.priceVnd);
