@@ -28,4 +28,6 @@ list(APPEND KORVANE_DOMAIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/staff_role.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_failure.h
   ${CMAKE_CURRENT_LIST_DIR}/write_failure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/written_number.h
+  ${CMAKE_CURRENT_LIST_DIR}/written_number.cpp
 )

@@ -1,5 +1,7 @@
 #include "domain/money.h"
 
+#include "domain/written_number.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -53,153 +55,90 @@ size_t qHash(Money money, size_t seed)
 
 namespace {
 
-bool isSeparator(QChar c)
-{
-    return c == u'.' || c == u',';
-}
-
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-// A space inside or after a written number: the plain one, the no-break one and the narrow one.
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'\t';
-}
-
-qsizetype skipBlanks(QStringView text, qsizetype at)
-{
-    while (at < text.size() && isBlank(text.at(at)))
-        ++at;
-    return at;
-}
-
-// Whether nothing of a word follows `at`: the end, a blank, a slash, a bracket or a dot.
-bool wordEndsAt(QStringView text, qsizetype at)
-{
-    return at >= text.size() || !text.at(at).isLetterOrNumber();
-}
-
-// The length of the currency sign written at `at` ("₫", "đ", "d", "VND", "vnđ", "đồng"), 0
-// when there is none. A word that only begins like one ("dĩa", "dong" of "dongle") is none.
-qsizetype currencyAt(QStringView text, qsizetype at)
-{
-    static const QStringView signs[] = {u"đồng", u"dong", u"vnđ", u"vnd", u"₫", u"đ", u"d"};
-    const QStringView rest = text.mid(at);
-    for (QStringView sign : signs) {
-        if (rest.startsWith(sign, Qt::CaseInsensitive) && wordEndsAt(text, at + sign.size()))
-            return sign.size();
-    }
-    return 0;
-}
-
-// Whether a "k" at `at` stands for a thousand: it ends the number, so after it (and blanks)
-// comes the end, a currency sign, or the unit after a slash or in brackets. "kg" is a unit.
-bool thousandsAt(QStringView text, qsizetype at)
-{
-    if (at >= text.size() || (text.at(at) != u'k' && text.at(at) != u'K'))
-        return false;
-    if (!wordEndsAt(text, at + 1))
-        return currencyAt(text, at + 1) > 0;
-    const qsizetype next = skipBlanks(text, at + 1);
-    return next >= text.size() || text.at(next) == u'/' || text.at(next) == u'('
-        || currencyAt(text, next) > 0;
-}
-
-// The unit written after an amount: after a slash ("/kg", "/ 1 kg", "/bình 12kg") or in
-// brackets ("(1kg)"). None (unclear) for anything else after the number: a word, another
-// number, a sign, a second amount.
-std::optional<QString> unitAfter(QStringView tail)
-{
-    const QString text = tail.trimmed().toString();
-    if (text.isEmpty())
-        return QString();
-    QString unit;
-    if (text.startsWith(u'/')) {
-        unit = text.mid(1).trimmed();
-    } else if (text.startsWith(u'(') && text.endsWith(u')') && text.count(u'(') == 1
-        && text.count(u')') == 1) {
-        unit = text.mid(1, text.size() - 2).trimmed();
-    }
-    if (unit.isEmpty())
-        return std::nullopt;
-    return unit;
-}
-
 AmountDigits unclearReading()
 {
-    return {{}, true, {}};
+    return {{}, true, {}, {}};
+}
+
+// Whether a bracket or a line of its own holds a unit: a word alone or after a count ("kg",
+// "1kg", "24 lon"). Words in capitals are abbreviations ("VAT", "KM"), and several words are a
+// remark ("chưa VAT", "KM tặng ly"): a note, not a unit.
+bool looksLikeUnit(const QString &text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && (isAsciiDigit(text.at(at)) || text.at(at).isSpace()))
+        ++at;
+    const QString word = text.mid(at);
+    if (word.isEmpty()
+        || !std::all_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); }))
+        return false;
+    return word.size() == 1 || word != word.toUpper();
+}
+
+// What follows an amount: nothing, the unit it is for after a slash ("/kg", "/ 1 kg",
+// "/thùng 24 lon"), or a bracket or line of its own ("(1kg)", "⏎(KM tặng ly)") holding a unit or
+// a note. Unclear for anything else: a word on the same line ("25.000 ly"), another amount
+// ("(giá gốc 10.000)", "⏎32.000"), an empty bracket.
+AmountDigits tailOf(const WrittenNumber &number)
+{
+    const QString &tail = number.after;
+    if (tail.isEmpty())
+        return {};
+    if (tail.startsWith(u'/')) {
+        const QString unit = tail.mid(1).trimmed();
+        return unit.isEmpty() ? unclearReading() : AmountDigits {{}, false, unit, {}};
+    }
+    const bool bracketed = tail.startsWith(u'(') && tail.endsWith(u')') && tail.count(u'(') == 1
+        && tail.count(u')') == 1;
+    if (!bracketed && !number.onNewLine)
+        return unclearReading();
+    const QString inside = bracketed ? tail.mid(1, tail.size() - 2).trimmed() : tail;
+    if (inside.isEmpty())
+        return unclearReading();
+    const AmountDigits second = amountDigits(inside);
+    if (!second.digits.isEmpty())
+        return unclearReading(); // two amounts: which is the price is not ours to guess
+    if (looksLikeUnit(inside))
+        return {{}, false, inside, {}};
+    return {{}, false, {}, inside};
+}
+
+// The digits of the number itself. With a "k", a dot or comma before one or two digits at its
+// end is a decimal point ("8,5k", "2,25k") and a blank joins nothing ("3 120k" is two numbers);
+// otherwise every dot, comma and blank groups thousands, as groupedDigits allows.
+std::optional<QString> digitsOf(const WrittenNumber &number)
+{
+    if (!number.thousands)
+        return groupedDigits(number, number.runs.size());
+    if (number.joints.contains(DigitJoint::blank))
+        return std::nullopt;
+    qsizetype whole = number.runs.size();
+    QString fraction;
+    if (whole > 1 && number.runs.last().size() <= 2)
+        fraction = number.runs.at(--whole);
+    std::optional<QString> digits = groupedDigits(number, whole);
+    if (digits)
+        *digits += (fraction + QStringLiteral("000")).left(3);
+    return digits;
 }
 
 } // namespace
 
 AmountDigits amountDigits(QStringView text)
 {
-    // Before the number: words and signs ("Giá", "-", "₫") are dropped; a dot or comma there
-    // (".5") is unclear. A text without any digit has no reading at all.
-    qsizetype at = 0;
-    while (at < text.size() && !isDigit(text.at(at))) {
-        if (isSeparator(text.at(at))) {
-            const bool digitLater = std::any_of(text.begin() + at, text.end(), isDigit);
-            return digitLater ? unclearReading() : AmountDigits {};
-        }
-        ++at;
-    }
-    if (at == text.size())
+    const WrittenNumber number = readWrittenNumber(text);
+    if (!number.hasDigits())
         return {};
-
-    // The number: digit runs between separators; blanks between digits join them ("1 250 000").
-    QStringList runs;
-    bool separatorOpen = false;
-    runs.append(QString());
-    qsizetype end = at;
-    while (at < text.size()) {
-        const QChar c = text.at(at);
-        if (isDigit(c)) {
-            if (separatorOpen)
-                runs.append(QString());
-            runs.last() += c;
-            separatorOpen = false;
-            end = ++at;
-        } else if (isSeparator(c)) {
-            if (separatorOpen)
-                return unclearReading();
-            separatorOpen = true;
-            ++at;
-        } else if (isBlank(c)) {
-            const qsizetype next = skipBlanks(text, at);
-            if (next >= text.size() || !isDigit(text.at(next)) || separatorOpen)
-                break;
-            at = next;
-        } else {
-            break;
-        }
-    }
-    if (separatorOpen)
+    if (number.broken)
         return unclearReading();
-
-    // After it: a "k" for a thousand, a currency sign, then the unit the amount is for.
-    at = skipBlanks(text, end);
-    const bool thousands = thousandsAt(text, at);
-    if (thousands)
-        at = skipBlanks(text, at + 1);
-    if (const qsizetype sign = currencyAt(text, at))
-        at = skipBlanks(text, at + sign);
-    const std::optional<QString> unit = unitAfter(text.mid(at));
-    if (!unit)
-        return unclearReading();
-
-    QString fraction;
-    if (thousands && runs.size() > 1 && runs.last().size() <= 2)
-        fraction = runs.takeLast();
-    std::optional<QString> digits = joinThousandGroups(runs);
+    AmountDigits read = tailOf(number);
+    if (read.unclear)
+        return read;
+    const std::optional<QString> digits = digitsOf(number);
     if (!digits)
         return unclearReading();
-    if (thousands)
-        *digits += (fraction + QStringLiteral("000")).left(3);
-    return {*digits, false, *unit};
+    read.digits = *digits;
+    return read;
 }
 
 QString unclearAmountMessage()

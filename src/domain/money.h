@@ -60,28 +60,33 @@ qint64 checkedMul(qint64 a, qint64 b);
 qint64 checkedNegate(qint64 a);
 
 // How a person's writing of an amount was read: the digits it stands for, or `unclear` when
-// it could be read as more than one amount, and the unit the amount is for when one was
-// written after it ("kg" of "28.000đ/kg").
+// it could be read as more than one amount; the unit the amount is for when one was written
+// after it ("kg" of "28.000đ/kg"), and a note written beside it ("chưa VAT" of
+// "22.000 (chưa VAT)").
 struct AmountDigits
 {
     QString digits; // empty when unclear or when no digit was written
     bool unclear = false;
     QString unit; // empty when no unit follows the amount
+    QString note; // empty when no note follows the amount
 };
 
-// The one reading of every amount field and of the menu workbook's price texts. Words and
-// signs before the number are dropped; a text without a digit has no reading (neither digits
-// nor unclear). The number is ASCII digits, where a dot or comma followed by three digits
-// groups thousands ("1.250.000", "25,000") and blanks between digits join them. After it may
-// come a "k" or "K" for a thousand, only where it ends the number (before an optional
-// currency sign): there a dot or comma followed by one or two digits is a decimal point, so
-// "8,5k" is 8500, "2,25k" is 2250, "1.500k" is 1500000 and "25kđ" is 25000. Then an optional
-// currency sign ("₫", "đ", "VND", "đồng"), then the unit the price is for, after a slash or in
-// brackets ("28.000đ/kg", "8.000 đ / 1 kg", "45.000đ (1kg)", "25k/kg" are
-// 28000, 8000, 45000, 25000 with their units); a unit is never part of the amount and the
-// "k" of "kg" is no thousand. Anything else with a dot or comma ("8,5", "25.000,00",
-// "1.5.0") and anything else after the number (a word, digits after a "k", a second amount)
-// is unclear, never another amount.
+// The one reading of every amount field and of the menu workbook's price texts, on top of
+// readWrittenNumber. Words and signs before the number are dropped; a text without a digit
+// has no reading (neither digits nor unclear). An amount is whole đồng: every dot and comma
+// groups thousands ("1.250.000", "25,000"), and so does a blank, but only before exactly three
+// digits and never mixed with dots ("1 250 000" is 1250000; "Size 2 35.000", "2 350.000" and
+// "Set 3 120k" are a number before a price, unclear). A "k" or "K" for a thousand may end the
+// number (before an optional currency sign): there a dot or comma followed by one or two
+// digits is a decimal point, so "8,5k" is 8500, "2,25k" is 2250, "1.500k" is 1500000 and
+// "25kđ" is 25000. Then an optional currency sign ("₫", "đ", "VND", "đồng"), then the unit the
+// price is for after a slash ("28.000đ/kg", "8.000 đ / 1 kg", "25k/kg"), or a bracket or a line
+// of its own: one holding a unit word, alone or after a count ("45.000đ (1kg)"), gives the
+// unit; one holding words ("22.000 (chưa VAT)", "55.000⏎(KM tặng ly)") gives a note; one
+// holding another amount ("KM 9.000 (giá gốc 10.000)") is unclear. A unit is never part of the
+// amount and the "k" of "kg" is no thousand. Anything else with a dot or comma ("8,5",
+// "25.000,00", "1.5.0") and anything else after the number (a word on its line, digits after a
+// "k", a second amount) is unclear, never another amount.
 AmountDigits amountDigits(QStringView text);
 
 // The sentence shown when a written amount is unclear.

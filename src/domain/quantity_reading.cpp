@@ -1,22 +1,11 @@
 #include "domain/quantity_reading.h"
 
 #include "domain/digit_groups.h"
-
-#include <QStringList>
+#include "domain/written_number.h"
 
 #include <limits>
 
 namespace {
-
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool isSeparator(QChar c)
-{
-    return c == u'.' || c == u',';
-}
 
 // A unit of measure and how many of its measure's smallest unit it holds.
 struct Measure
@@ -75,61 +64,118 @@ qint64 powerOfTen(qsizetype digits)
 
 } // namespace
 
-QuantityNumber readQuantityNumber(QStringView number)
+namespace {
+
+// Whether the last dot or comma of `number` starts its decimal part. One or two digits after
+// it make a decimal ("7,5", "1.25"); more than three make no number. Three digits after a dot
+// group thousands, as the program writes them ("12.000"), and after a comma either: a scale
+// shows one and a half kilograms as "1,500", a list writes fifteen hundred so. After a lone
+// "0" ("0,125", "0.125") there is only the decimal reading, and after another comma
+// ("1,500,000") only the thousands.
+enum class LastMark
 {
-    QStringList runs {QString()};
-    bool separatorOpen = false;
-    for (const QChar c : number) {
-        if (isDigit(c)) {
-            if (separatorOpen)
-                runs.append(QString());
-            runs.last() += c;
-            separatorOpen = false;
-        } else if (isSeparator(c)) {
-            if (separatorOpen || runs.last().isEmpty())
-                return {{}, {}, true};
-            separatorOpen = true;
-        } else if (!c.isSpace()) {
-            return {{}, {}, true};
-        }
-    }
-    if (runs.first().isEmpty())
+    groups,
+    decimal,
+    either,
+};
+
+LastMark lastMarkOf(const WrittenNumber &number, qsizetype mark)
+{
+    if (mark != number.joints.size() - 1)
+        return LastMark::groups; // a blank after it: groups, or no number
+    const qsizetype digits = number.runs.last().size();
+    if (digits <= 2)
+        return LastMark::decimal;
+    if (digits > 3)
+        return LastMark::groups; // which no number has
+    if (number.runs.size() == 2 && number.runs.first() == u"0")
+        return LastMark::decimal;
+    if (number.joints.at(mark) == DigitJoint::dot
+        || number.joints.indexOf(DigitJoint::comma) < mark)
+        return LastMark::groups;
+    return LastMark::either;
+}
+
+QuantityNumber numberOf(const WrittenNumber &written)
+{
+    if (!written.hasDigits())
         return {};
-    if (separatorOpen)
+    if (written.broken || !written.before.isEmpty())
         return {{}, {}, true};
-    QString fraction;
-    const bool afterZero = runs.size() == 2 && runs.first() == u"0";
-    if (runs.size() > 1 && (runs.last().size() <= 2 || (afterZero && runs.last().size() == 3)))
-        fraction = runs.takeLast();
-    const std::optional<QString> whole = joinThousandGroups(runs);
+    const qsizetype mark = written.lastMark();
+    const LastMark kind = mark < 0 ? LastMark::groups : lastMarkOf(written, mark);
+    if (kind == LastMark::groups) {
+        const std::optional<QString> whole = groupedDigits(written, written.runs.size());
+        return whole ? QuantityNumber {*whole, {}, false} : QuantityNumber {{}, {}, true};
+    }
+    const std::optional<QString> whole = groupedDigits(written, mark + 1);
     if (!whole)
         return {{}, {}, true};
-    return {*whole, fraction, false};
+    return {*whole, written.runs.last(), false, kind == LastMark::either};
+}
+
+// "1,5" of whole "1" and fraction "500": the decimal reading, written as the program writes it.
+QString decimalText(const QuantityNumber &number)
+{
+    QString fraction = number.fraction;
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    const QString whole = groupThousands(number.whole);
+    return fraction.isEmpty() ? whole : whole + u',' + fraction;
+}
+
+QString withUnit(const QString &number, const QString &unit)
+{
+    return unit.isEmpty() ? number : number + u' ' + unit;
+}
+
+// Names both readings of a scale's "1,500" and how to write each so it reads one way only.
+QString twoReadings(const QString &written, const QuantityNumber &number, const QString &unit)
+{
+    const QString decimal = decimalText(number);
+    const QString thousands = groupThousands(number.whole + number.fraction);
+    return QStringLiteral("Số lượng \"") + written + QStringLiteral("\" là ")
+        + withUnit(decimal, unit) + QStringLiteral(" hay ") + withUnit(thousands, unit)
+        + QStringLiteral("? Hãy viết ") + decimal + QStringLiteral(" hoặc ") + thousands
+        + QStringLiteral(".");
+}
+
+} // namespace
+
+QuantityNumber readQuantityNumber(QStringView number)
+{
+    const WrittenNumber written = readWrittenNumber(number);
+    if (!written.afterDigits.isEmpty())
+        return {{}, {}, true};
+    return numberOf(written);
 }
 
 QuantityReading readQuantity(QStringView text, const QString &unit)
 {
-    // The number is everything up to the first letter; the rest is the unit written.
-    qsizetype at = 0;
-    while (at < text.size() && !text.at(at).isLetter())
-        ++at;
-    const QuantityNumber number = readQuantityNumber(text.left(at));
-    const QString written = text.mid(at).trimmed().toString();
-    if (number.unclear || (number.whole.isEmpty() && !written.isEmpty()))
+    // The number, then the unit it was typed in, if any.
+    const WrittenNumber written = readWrittenNumber(text);
+    const QuantityNumber number = numberOf(written);
+    const QString typedUnit = written.hasDigits() ? written.afterDigits : text.trimmed().toString();
+    if (number.unclear || (number.whole.isEmpty() && !typedUnit.isEmpty()))
         return {std::nullopt, unclearQuantityMessage()};
     if (number.whole.isEmpty())
         return {};
+    if (number.scaleOrThousands) {
+        const QStringView typedNumber = text.trimmed().chopped(typedUnit.size()).trimmed();
+        return {std::nullopt,
+            twoReadings(typedNumber.toString(), number, typedUnit.isEmpty() ? unit : typedUnit)};
+    }
 
     qint64 times = 1;
     qint64 per = 1;
-    if (!written.isEmpty() && written.compare(unit, Qt::CaseInsensitive) != 0) {
+    if (!typedUnit.isEmpty() && typedUnit.compare(unit, Qt::CaseInsensitive) != 0) {
         if (unit.isEmpty())
             return {std::nullopt,
                 QStringLiteral("Số lượng theo quy cách chỉ ghi số, không kèm đơn vị.")};
-        const std::optional<Measure> from = measureOf(written);
+        const std::optional<Measure> from = measureOf(typedUnit);
         const std::optional<Measure> to = measureOf(unit);
         if (!from || !to || from->kind != to->kind)
-            return {std::nullopt, QStringLiteral("Đơn vị \"") + written
+            return {std::nullopt, QStringLiteral("Đơn vị \"") + typedUnit
                     + QStringLiteral("\" không đổi được sang ") + unit
                     + QStringLiteral(": hãy ghi số ") + unit + u'.'};
         times = from->scale;

@@ -5,16 +5,21 @@
 
 #include <optional>
 
-// The number of a typed quantity: its whole digits and the digits after its decimal comma or
-// point. A dot or comma followed by three digits groups thousands ("1.500", "12,000"); the
-// last one followed by one, two or more than three digits, or any after a lone "0" ("0,125"),
-// is the decimal point. Blanks between digits join them. `unclear` when the separators allow
-// no one reading ("1.5.0", "1,", "12.34.567"); both texts empty when no digit was written.
+// The number of a typed quantity, read by readWrittenNumber: its whole digits and the digits
+// after its decimal comma or point. A dot or comma before one or two digits at the end is the
+// decimal point ("7,5", "1.25"); dots, commas and blanks before exactly three digits group
+// thousands ("1.500", "12.000", "1 500", "1,500,000"), as groupedDigits allows. A comma before
+// three digits at the end, alone of its kind, has two readings ("1,500": a scale's one and a
+// half, a list's fifteen hundred): `scaleOrThousands`, with whole and fraction holding the
+// decimal one. After a lone "0" ("0,125", "0.125") the last mark is always the decimal point.
+// `unclear` when the marks allow no reading ("1.5.0", "1,", "12.34.567", "2 35"), or anything
+// but blanks stands around the number; both texts empty when no digit was written.
 struct QuantityNumber
 {
     QString whole;
     QString fraction;
     bool unclear = false;
+    bool scaleOrThousands = false;
 };
 QuantityNumber readQuantityNumber(QStringView number);
 
@@ -30,10 +35,12 @@ struct QuantityReading
 // `unit` itself (any letter case), the number counts in `unit`; in a unit of the same measure
 // it is converted ("7,5kg" of an ingredient in g is 7500, "500g" of one in kg is 0,5). The
 // result must be whole units: "7,5" of an ingredient in kg is refused with a sentence saying
-// so and pointing to a smaller unit. A unit that does not convert to `unit` ("hộp" for "cái",
-// "k") and a number that allows several readings are refused too; a unit is never a thousand.
-// An empty `unit` counts bare numbers (packs): any unit written is refused. A result beyond
-// 64 bits is the largest quantity, which every store refuses.
+// so and pointing to a smaller unit. A number with two readings ("1,500") is refused with a
+// sentence naming both in the unit ("1,5 kg hay 1.500 kg?"), whatever the unit, so a scale's
+// weight is never booked a thousand times over. A unit that does not convert to `unit` ("hộp" for
+// "cái", "k") and a number that allows several readings are refused too; a unit is never a
+// thousand. An empty `unit` counts bare numbers (packs): any unit written is refused. A result
+// beyond 64 bits is the largest quantity, which every store refuses.
 QuantityReading readQuantity(QStringView text, const QString &unit);
 
 // The sentence under a quantity field whose number allows several readings.

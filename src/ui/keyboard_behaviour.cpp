@@ -3,7 +3,7 @@
 #include "ui/app_dialog.h"
 #include "ui/field_refusals.h"
 #include "ui/focus_owner.h"
-#include "ui/money_field.h"
+#include "ui/number_field.h"
 #include "ui/press_guard.h"
 
 #include <QAbstractButton>
@@ -297,7 +297,7 @@ private:
             return false;
         // An amount that reads two ways says so at Enter, whatever Enter then presses: the
         // action it refuses is often disabled, and the person would otherwise see nothing.
-        if (auto *field = qobject_cast<MoneyField *>(target->parentWidget()))
+        if (auto *field = qobject_cast<NumberField *>(target->parentWidget()))
             field->explainIfUnclear();
         QAbstractButton *action = enterActionFor(target);
         if (auto *dialog = qobject_cast<AppDialog *>(target->window()))

@@ -1,152 +1,29 @@
 #include "ui/money_field.h"
 
 #include "domain/money.h"
-#include "ui/style_roles.h"
 #include "ui/thousands_input_formatter.h"
 
-#include <QEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
-
-namespace {
-
-constexpr int kSuffixGap = 12;
-
-} // namespace
 
 MoneyField::MoneyField(const QString &caption, const QString &suffix, QWidget *parent)
     : MoneyField(caption, suffix, new ThousandsInputFormatter(false), parent)
 { }
 
 MoneyField::MoneyField(
-    const QString &caption, const QString &suffix, QValidator *rule, QWidget *parent)
-    : QWidget(parent)
-    , caption_(new QLabel(caption, this))
-    , edit_(new QLineEdit(this))
-    , suffix_(new QLabel(suffix, edit_))
-    , note_(new QLabel(this))
+    const QString &caption, const QString &suffix, ThousandsInputFormatter *rule, QWidget *parent)
+    : NumberField(caption, suffix, rule, parent)
     , rule_(rule)
 {
-    rule_->setParent(this);
-    setTextRole(caption_, TextRole::caption);
-    caption_->setBuddy(edit_);
-    caption_->setVisible(!caption.isEmpty());
-    setTextRole(suffix_, TextRole::suffix);
-    suffix_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    suffix_->setVisible(!suffix.isEmpty());
-
-    edit_->setValidator(rule_);
-    edit_->setInputMethodHints(Qt::ImhDigitsOnly);
-    edit_->installEventFilter(this);
-    setFocusProxy(edit_);
-    connect(edit_, &QLineEdit::textEdited, this, &MoneyField::textEdited);
-    // A sentence shown answers what was typed: it follows the text, and goes once it reads.
-    connect(edit_, &QLineEdit::textChanged, note_, [this] {
-        if (!note_->isHidden())
-            explainIfUnclear();
-    });
-    setTextRole(note_, TextRole::error);
-    note_->setObjectName(QStringLiteral("unclearAmountNote"));
-    note_->setWordWrap(true);
-    note_->hide();
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(caption_);
-    layout->addWidget(edit_);
-    layout->addWidget(note_);
-}
-
-QString MoneyField::problem() const
-{
-    return amountDigits(edit_->text()).unclear ? unclearAmountMessage() : QString();
-}
-
-bool MoneyField::isUnclear() const
-{
-    return !problem().isEmpty();
-}
-
-bool MoneyField::explainIfUnclear()
-{
-    const QString sentence = problem();
-    note_->setText(sentence);
-    note_->setVisible(!sentence.isEmpty());
-    return !sentence.isEmpty();
-}
-
-QString MoneyField::text() const
-{
-    return edit_->text();
-}
-
-void MoneyField::setText(const QString &text)
-{
-    QString shown = text;
-    int caret = int(shown.size());
-    if (rule_->validate(shown, caret) == QValidator::Invalid)
-        shown.clear();
-    edit_->setText(shown);
-}
-
-void MoneyField::setCaption(const QString &caption)
-{
-    caption_->setText(caption);
-    caption_->setVisible(!caption.isEmpty());
-}
-
-QString MoneyField::caption() const
-{
-    return caption_->text();
-}
-
-void MoneyField::setSuffix(const QString &suffix)
-{
-    suffix_->setText(suffix);
-    suffix_->setVisible(!suffix.isEmpty());
-    if (suffix.isEmpty())
-        edit_->setTextMargins(0, 0, 0, 0);
-    placeSuffix();
-}
-
-QString MoneyField::suffix() const
-{
-    return suffix_->text();
+    lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
 }
 
 void MoneyField::setAllowNegative(bool allow)
 {
-    if (auto *amounts = qobject_cast<ThousandsInputFormatter *>(rule_))
-        amounts->setAllowNegative(allow);
-    edit_->setInputMethodHints(allow ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
+    rule_->setAllowNegative(allow);
+    lineEdit()->setInputMethodHints(allow ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
 }
 
-bool MoneyField::eventFilter(QObject *watched, QEvent *event)
+QString MoneyField::problem() const
 {
-    if (watched == edit_ && (event->type() == QEvent::Resize || event->type() == QEvent::Polish))
-        placeSuffix();
-    if (watched == edit_ && event->type() == QEvent::FocusOut)
-        explainIfUnclear();
-    return QWidget::eventFilter(watched, event);
-}
-
-void MoneyField::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!opened_ && focusOnOpen_)
-        edit_->setFocus();
-    opened_ = true;
-}
-
-void MoneyField::placeSuffix()
-{
-    if (suffix_->isHidden())
-        return;
-    suffix_->adjustSize();
-    const int width = suffix_->sizeHint().width();
-    edit_->setTextMargins(0, 0, width + kSuffixGap, 0);
-    suffix_->move(
-        edit_->width() - width - kSuffixGap - 2, (edit_->height() - suffix_->height()) / 2);
+    return amountDigits(text()).unclear ? unclearAmountMessage() : QString();
 }

@@ -1,6 +1,7 @@
 #include "ui/quantity_field.h"
 
-#include "domain/money.h"
+#include "domain/written_number.h"
+#include "ui/thousands_input_formatter.h"
 
 #include <QLineEdit>
 
@@ -8,16 +9,23 @@
 
 namespace {
 
-constexpr int kMaxDigits = 12;
-
 bool isNumberChar(QChar c)
 {
-    return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c.isSpace();
+    return isAsciiDigit(c) || c == u'.' || c == u',' || c.isSpace();
 }
 
 int digitsIn(QStringView text)
 {
-    return int(std::count_if(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }));
+    return int(std::count_if(text.begin(), text.end(), isAsciiDigit));
+}
+
+// Whether the person wrote the number with marks the field never writes itself: a comma or a
+// blank between digits, or a dot after a lone "0" ("0.125").
+bool hasOwnMarks(QStringView number)
+{
+    const QStringView inside = number.trimmed();
+    return inside.startsWith(u"0.")
+        || std::any_of(inside.begin(), inside.end(), [](QChar c) { return c == u',' || c.isSpace(); });
 }
 
 } // namespace
@@ -45,17 +53,19 @@ QValidator::State QuantityInputFormatter::validate(QString &input, int &pos) con
     while (numberEnd > 0 && input.at(numberEnd - 1).isSpace())
         --numberEnd;
     const QString number = input.left(numberEnd);
+    if (hasOwnMarks(number))
+        return Acceptable;
     const QuantityNumber read = readQuantityNumber(number);
     if (read.whole.isEmpty() && !read.unclear)
         return Acceptable;
     if (!read.unclear && !read.fraction.isEmpty())
         return Acceptable; // a decimal stays as typed
 
-    // A decimal part still being typed ("7,", "7,5" on its way) stays; the digits before it
-    // regroup, whatever separators they were typed with.
+    // A decimal part still being typed ("7.", "7.5" on its way) stays; the digits before it
+    // regroup.
     QString head = number;
     QString decimal;
-    const qsizetype separator = std::max(number.lastIndexOf(u'.'), number.lastIndexOf(u','));
+    const qsizetype separator = number.lastIndexOf(u'.');
     if (read.unclear && separator >= 0 && number.size() - separator - 1 <= 2
         && digitsIn(QStringView(number).mid(separator + 1)) == number.size() - separator - 1) {
         head = number.left(separator);
@@ -63,30 +73,16 @@ QValidator::State QuantityInputFormatter::validate(QString &input, int &pos) con
     }
     QString digits;
     for (const QChar c : head) {
-        if (c >= u'0' && c <= u'9')
+        if (isAsciiDigit(c))
             digits += c;
     }
-    qsizetype zeros = 0;
-    while (zeros < digits.size() - 1 && digits.at(zeros) == u'0')
-        ++zeros;
-    digits.remove(0, zeros);
-    if (digits.size() > kMaxDigits)
-        return Invalid;
-    const QString grouped = groupThousands(digits);
     const int caret = std::clamp(pos, 0, int(input.size()));
-    if (caret > head.size()) {
-        pos = int(grouped.size() + (caret - head.size()));
-    } else {
-        const int before = std::clamp(
-            digitsIn(QStringView(head).left(caret)) - int(zeros), 0, int(digits.size()));
-        int at = 0;
-        for (int seen = 0; seen < before; ++at) {
-            if (grouped.at(at) != u'.')
-                ++seen;
-        }
-        pos = at;
-    }
-    input = grouped + decimal + input.mid(numberEnd);
+    const std::optional<ThousandsInputFormatter::Value> grouped = ThousandsInputFormatter::groupDigits(
+        digits, digitsIn(QStringView(head).left(caret)));
+    if (!grouped)
+        return Invalid;
+    pos = caret > head.size() ? int(grouped->text.size() + (caret - head.size())) : grouped->caret;
+    input = grouped->text + decimal + input.mid(numberEnd);
     return Acceptable;
 }
 
@@ -96,7 +92,7 @@ QuantityField::QuantityField(const QString &caption, const QString &unit, QWidge
 
 QuantityField::QuantityField(
     const QString &caption, const QString &unit, QuantityInputFormatter *rule, QWidget *parent)
-    : MoneyField(caption, unit, rule, parent)
+    : NumberField(caption, unit, rule, parent)
     , rule_(rule)
     , unit_(unit)
 {

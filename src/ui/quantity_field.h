@@ -1,14 +1,16 @@
 #pragma once
 
 #include "domain/quantity_reading.h"
-#include "ui/money_field.h"
+#include "ui/number_field.h"
 
 #include <QValidator>
 
-// The input rule of quantity fields: a whole number groups its digits by "." as it is typed
-// (1500 shows 1.500) with the caret after the same digit; a decimal part ("7,5") and a unit
-// written after the number ("kg", "g") stay as typed. Refuses an edit that would leave more
-// than 12 digits before the decimal point.
+// The input rule of quantity fields: a number typed in digits (and the dots it shows) groups
+// them by "." as it is typed (1500 shows 1.500) with the caret after the same digit. A number
+// with a comma or a blank in it ("1,500", "7,5", "1 500"), a decimal part ("7.5") and a unit
+// written after the number ("kg", "g") stay as typed: regrouping them would choose one of
+// their readings for the person. Refuses an edit that would leave more than 12 digits before
+// the decimal point.
 class QuantityInputFormatter : public QValidator
 {
     Q_OBJECT
@@ -27,7 +29,7 @@ private:
 // by the unit it is in ("7,5kg", "500 g"), read by readQuantity. What cannot be read as whole
 // units of the ingredient is said under the field, in the reading's own sentence, once the
 // person leaves it or presses the form's main action.
-class QuantityField : public MoneyField
+class QuantityField : public NumberField
 {
     Q_OBJECT
 

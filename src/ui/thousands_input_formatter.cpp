@@ -81,24 +81,26 @@ std::optional<ThousandsInputFormatter::Value> ThousandsInputFormatter::format(
         digitsBeforeCaret = int(looseDigits(QStringView(text).left(caret)).size());
     }
 
-    // Leading zeros go, but a lone zero stays.
+    const std::optional<Value> grouped = groupDigits(digits, digitsBeforeCaret);
+    if (!grouped)
+        return std::nullopt;
+    const QString prefix = negative ? QStringLiteral("-") : QString();
+    const int caretAt = caretInTail >= 0 ? int(grouped->text.size()) + caretInTail : grouped->caret;
+    return Value {prefix + grouped->text + tail, int(prefix.size()) + caretAt};
+}
+
+std::optional<ThousandsInputFormatter::Value> ThousandsInputFormatter::groupDigits(
+    QString digits, int before)
+{
     qsizetype zeros = 0;
     while (zeros < digits.size() - 1 && digits.at(zeros) == u'0')
         ++zeros;
     digits.remove(0, zeros);
-    digitsBeforeCaret = std::clamp(digitsBeforeCaret - int(zeros), 0, int(digits.size()));
-
     if (digits.size() > kMaxDigits)
         return std::nullopt;
-
-    const QString prefix = negative ? QStringLiteral("-") : QString();
-    const QString grouped = prefix + groupThousands(digits);
-    Value result {grouped + tail, int(prefix.size())};
-    if (caretInTail >= 0) {
-        result.caret = int(grouped.size()) + caretInTail;
-        return result;
-    }
-    for (int seen = 0; seen < digitsBeforeCaret; ++result.caret) {
+    before = std::clamp(before - int(zeros), 0, int(digits.size()));
+    Value result {groupThousands(digits), 0};
+    for (int seen = 0; seen < before; ++result.caret) {
         if (result.text.at(result.caret) != u'.')
             ++seen;
     }

@@ -32,6 +32,11 @@ public:
     // the field keeps its previous text and caret.
     std::optional<Value> format(const Value &edited) const;
 
+    // `digits` as the amount and quantity fields show them: without leading zeros (a lone zero
+    // stays), grouped by "." in threes, with the caret after the `before`-th digit. None when
+    // more than kMaxDigits are left.
+    static std::optional<Value> groupDigits(QString digits, int before);
+
     // The rule in the form the text field applies to every edit, typed or pasted.
     State validate(QString &input, int &pos) const override;
 

@@ -245,6 +245,51 @@ TEST(Money, AmountDigitsReadsTheAmountBeforeAUnitAndNamesTheUnit)
     EXPECT_EQ(Money::tryParse(u"28.000đ/kg"), Money(28000));
 }
 
+// A cell or a field may hold a number before the price ("Size 2"), a second amount or a note
+// beside it. A blank joins digits only as groups of three, in a number grouped by blanks
+// alone; a second amount makes the text unclear; a bracket or line of words is a note, not
+// the unit.
+TEST(Money, ANumberBeforeAPriceOrASecondAmountIsNeverGluedOn)
+{
+    struct Case
+    {
+        const char *text;
+        const char *digits; // nullptr: unclear
+        const char *unit;
+        const char *note;
+    };
+    const Case cases[] = {
+        {"1 250 000", "1250000", "", ""},
+        {"1\u00A0250\u00A0000 ₫", "1250000", "", ""},
+        {"Size M 35.000", "35000", "", ""},
+        {"Size 2 35.000", nullptr, "", ""},
+        {"Ly 1 25.000", nullptr, "", ""},
+        {"Set 3 120k", nullptr, "", ""},
+        {"Loại 1 45.000đ/kg", nullptr, "", ""},
+        {"2 350.000", nullptr, "", ""},
+        {"1 25", nullptr, "", ""},
+        {"KM 9.000 (giá gốc 10.000)", nullptr, "", ""},
+        {"giá cũ 30.000, giá mới 32.000", nullptr, "", ""},
+        {"30.000\n32.000", nullptr, "", ""},
+        {"55.000\n(KM tặng ly)", "55000", "", "KM tặng ly"},
+        {"55.000\nKM tặng ly", "55000", "", "KM tặng ly"},
+        {"22.000 (chưa VAT)", "22000", "", "chưa VAT"},
+        {"22.000 (VAT)", "22000", "", "VAT"},
+        {"22.000 (ly)", "22000", "ly", ""},
+        {"45.000đ (24 lon)", "45000", "24 lon", ""},
+        {"25k\n/kg", "25000", "kg", ""},
+        {"25.000 tặng ly", nullptr, "", ""},
+    };
+    for (const Case &c : cases) {
+        const AmountDigits read = amountDigits(QString::fromUtf8(c.text));
+        EXPECT_EQ(read.unclear, c.digits == nullptr) << c.text;
+        EXPECT_EQ(read.digits, QString::fromLatin1(c.digits ? c.digits : "")) << c.text;
+        EXPECT_EQ(read.unit, QString::fromUtf8(c.unit)) << c.text;
+        EXPECT_EQ(read.note, QString::fromUtf8(c.note)) << c.text;
+    }
+    EXPECT_EQ(Money::tryParse(u"Size 2 35.000"), std::nullopt);
+}
+
 TEST(Money, ShortMoneyForChartAxes)
 {
     struct Case

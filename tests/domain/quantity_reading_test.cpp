@@ -84,3 +84,56 @@ TEST(QuantityReading, AUnitAfterTheNumberIsReadAsAUnit)
         expectReading(c.text, c.unit, {c.qty, c.refusal});
     EXPECT_FALSE(unclearQuantityMessage().contains(u"k)"_s));
 }
+
+// A scale shows one kilogram and a half as "1,500", a list writes fifteen hundred so: a comma
+// before three digits is never given one of its readings. The sentence names both in the unit
+// the number was typed in (or the ingredient's), whatever that unit. A dot before three digits
+// stays the thousands the program itself writes, a blank before three digits joins them, and
+// after a lone "0" there is only the decimal.
+TEST(QuantityReading, AScalesCommaBeforeThreeDigitsIsAskedNeverGuessed)
+{
+    const auto both = [](const char *written, const char *decimal, const char *thousands,
+                          const char *unit) {
+        return QString::fromUtf8("Số lượng \"%1\" là %2 %4 hay %3 %4? Hãy viết %2 hoặc %3.")
+            .arg(QString::fromUtf8(written), QString::fromUtf8(decimal),
+                QString::fromUtf8(thousands), QString::fromUtf8(unit));
+    };
+    struct Case
+    {
+        QString text;
+        QString unit;
+        std::optional<qint64> qty;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {u"1,500"_s, u"kg"_s, std::nullopt, both("1,500", "1,5", "1.500", "kg")},
+        {u"1,500"_s, u"g"_s, std::nullopt, both("1,500", "1,5", "1.500", "g")},
+        {u"1,250 kg"_s, u"g"_s, std::nullopt, both("1,250", "1,25", "1.250", "kg")},
+        {u"2,500kg"_s, u"g"_s, std::nullopt, both("2,500", "2,5", "2.500", "kg")},
+        {u"2,500kg"_s, u"kg"_s, std::nullopt, both("2,500", "2,5", "2.500", "kg")},
+        {u"1,125kg"_s, u"g"_s, std::nullopt, both("1,125", "1,125", "1.125", "kg")},
+        {u"1,750 l"_s, u"ml"_s, std::nullopt, both("1,750", "1,75", "1.750", "l")},
+        {u"12,000"_s, u"l"_s, std::nullopt, both("12,000", "12", "12.000", "l")},
+        {u"1 500,250"_s, u"g"_s, std::nullopt, both("1 500,250", "1.500,25", "1.500.250", "g")},
+        {u"1,500"_s, QString(), std::nullopt,
+            u"Số lượng \"1,500\" là 1,5 hay 1.500? Hãy viết 1,5 hoặc 1.500."_s},
+        // One reading only.
+        {u"0,125kg"_s, u"g"_s, 125, {}},
+        {u"0.125 kg"_s, u"g"_s, 125, {}},
+        {u"1,5 kg"_s, u"g"_s, 1500, {}},
+        {u"1.500"_s, u"kg"_s, 1500, {}},
+        {u"1.500"_s, u"g"_s, 1500, {}},
+        {u"1.500 l"_s, u"ml"_s, 1'500'000, {}},
+        {u"1 500"_s, u"kg"_s, 1500, {}},
+        {u"1 500 g"_s, u"g"_s, 1500, {}},
+        {u"1,500,000"_s, u"g"_s, 1'500'000, {}},
+        {u"1.500,5 kg"_s, u"g"_s, 1'500'500, {}},
+        // A blank joins only groups of three, never a number before another.
+        {u"1 5"_s, u"g"_s, std::nullopt, unclearQuantityMessage()},
+        {u"2 35.000"_s, u"g"_s, std::nullopt, unclearQuantityMessage()},
+        {u"2 350.000"_s, u"g"_s, std::nullopt, unclearQuantityMessage()},
+        {u"Gạo 5kg"_s, u"g"_s, std::nullopt, unclearQuantityMessage()},
+    };
+    for (const Case &c : cases)
+        expectReading(c.text, c.unit, {c.qty, c.refusal});
+}

@@ -60,12 +60,13 @@ bool hasValue(const XlsxCell &cell)
     return cell.kind != XlsxCellKind::empty && !(cell.kind == XlsxCellKind::text && cell.text.isEmpty());
 }
 
-// The price a cell gives, or none, and the unit written after it in a text ("kg" of
-// "28.000đ/kg").
+// The price a cell gives, or none, and the unit or the note written beside it in a text ("kg"
+// of "28.000đ/kg", "chưa VAT" of "22.000 (chưa VAT)").
 struct CellPrice
 {
     std::optional<qint64> price;
     QString unit;
+    QString note;
 };
 
 CellPrice priceOf(const XlsxCell &cell)
@@ -74,13 +75,13 @@ CellPrice priceOf(const XlsxCell &cell)
     case XlsxCellKind::empty:
         return {};
     case XlsxCellKind::integer:
-        return {cell.integer >= 0 ? std::optional<qint64>(cell.integer) : std::nullopt, {}};
+        return {cell.integer >= 0 ? std::optional<qint64>(cell.integer) : std::nullopt, {}, {}};
     case XlsxCellKind::decimal: {
         // Not a number, infinite or past 64 bits is no price, as is a negative one.
         const double rounded = std::round(cell.decimal);
         if (!std::isfinite(rounded) || rounded < 0 || rounded >= 9223372036854775808.0)
             return {};
-        return {qint64(rounded), {}};
+        return {qint64(rounded), {}, {}};
     }
     case XlsxCellKind::text:
     case XlsxCellKind::other:
@@ -89,7 +90,7 @@ CellPrice priceOf(const XlsxCell &cell)
     // A price written as text reads as it would typed in the program's amount fields.
     const AmountDigits read = amountDigits(cell.text);
     const std::optional<Money> typed = Money::tryParse(cell.text);
-    return {typed ? std::optional<qint64>(typed->amount()) : std::nullopt, read.unit};
+    return {typed ? std::optional<qint64>(typed->amount()) : std::nullopt, read.unit, read.note};
 }
 
 // Whether a price written as text could be read as more than one amount ("8,5", "25.000,00").
@@ -240,6 +241,8 @@ private:
                 + QStringLiteral(", được nạp là ") + money(*price) + u'.');
             ++plan_.unitPriceCount;
         }
+        if (!read.note.isEmpty())
+            warnNote(n, name, read.note, *price);
         if (*price < kLowestUsualPriceVnd) {
             // Loaded as read, but named: a price in thousands written without them ("15", a
             // number 8.5) would otherwise sell at a thousandth of its price.
@@ -249,6 +252,15 @@ private:
                 + QStringLiteral(", dưới ") + money(kLowestUsualPriceVnd) + u'.');
         }
         product.variants.append({size, *price});
+    }
+
+    // A note beside the price ("KM tặng ly", "chưa VAT") is the row's, not the price's unit:
+    // named, so that what it says is seen before the menu sells at the price.
+    void warnNote(const QString &n, const QString &name, const QString &note, qint64 price)
+    {
+        plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(" (") + name
+            + QStringLiteral("): ghi chú \"") + shortened(note.simplified())
+            + QStringLiteral("\" bên cạnh giá, giá được nạp là ") + money(price) + u'.');
     }
 
     // What of a row is longer than its table column holds ("tên nhóm dài hơn 100 ký tự"), or

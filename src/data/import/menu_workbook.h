@@ -71,9 +71,11 @@ public:
 // is read; every row below it becomes a product price or a warning. A number cell is its
 // value rounded to whole đồng; a text cell is read as the amount fields read what is typed
 // (Money::tryParse: "25.000 ₫" and "25k" are both 25000, "8,5k" is 8500); a text that could
-// be read as more than one amount ("8,5") skips its row with a warning. A price written for a
-// unit ("28.000đ/kg", "25k/kg", "45.000đ (1kg)") loads as the amount before the unit and is
-// named in a warning ("giá theo đơn vị: 28.000 ₫/kg"). A row whose group, name or
+// be read as more than one amount ("8,5", "Size 2 35.000", "KM 9.000 (giá gốc 10.000)")
+// skips its row with a warning. A price written for a unit ("28.000đ/kg", "25k/kg",
+// "45.000đ (1kg)") loads as the amount before the unit and is named in a warning ("giá theo
+// đơn vị: 28.000 ₫/kg"); a note beside it in brackets or on a line of its own
+// ("22.000 (chưa VAT)") loads the amount and is named as the row's note. A row whose group, name or
 // size is longer than the menu's tables hold is skipped with a warning. Touches no database.
 //
 // Refuses with MenuImportException: "Không đọc được tệp. Hãy chọn tệp Excel .xlsx hợp lệ."

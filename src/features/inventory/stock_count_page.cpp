@@ -304,11 +304,11 @@ void StockCountPage::focusOn(QWidget *control, Qt::FocusReason reason)
     }
 }
 
-MoneyField *StockCountPage::explainUnclearCounts()
+QuantityField *StockCountPage::explainUnclearCounts()
 {
-    MoneyField *first = nullptr;
+    QuantityField *first = nullptr;
     for (const Ingredient &ingredient : std::as_const(shown_)) {
-        MoneyField *field = rows_.value(ingredient.id)->field;
+        QuantityField *field = rows_.value(ingredient.id)->field;
         if (field->explainIfUnclear() && !first)
             first = field;
     }
@@ -422,7 +422,7 @@ void StockCountPage::confirm()
         return;
     // A count that reads as more than one number is never left out of the count unseen (nor
     // emptied with the others after it): it is written again first.
-    if (MoneyField *unclear = explainUnclearCounts()) {
+    if (QuantityField *unclear = explainUnclearCounts()) {
         focusOn(unclear, Qt::OtherFocusReason);
         return;
     }

@@ -11,7 +11,6 @@ class AppServices;
 class AsyncBody;
 class InventoryWatch;
 class LimitedTextField;
-class MoneyField;
 class QuantityField;
 class PageScaffold;
 class QLabel;
@@ -71,7 +70,7 @@ private:
     void focusOn(QWidget *control, Qt::FocusReason reason);
     // Shows, under each shown count that reads as more than one number ("7.5"), that it does;
     // the first of them, if any.
-    MoneyField *explainUnclearCounts();
+    QuantityField *explainUnclearCounts();
     // The shown ingredients with a typed count, in screen order.
     QList<std::pair<Ingredient, qint64>> typedCounts() const;
 

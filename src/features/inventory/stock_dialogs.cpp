@@ -130,7 +130,7 @@ ReceiveDialog::ReceiveDialog(QWidget *parent, const Jobs &jobs, QList<Ingredient
         loadPacks();
     });
     connect(pack_, &QComboBox::activated, this, [this] { refreshTexts(); });
-    connect(qty_, &MoneyField::textEdited, this, [this] {
+    connect(qty_, &QuantityField::textEdited, this, [this] {
         error_->hide();
         refreshTexts();
     });
@@ -310,13 +310,14 @@ WriteOffDialog::WriteOffDialog(QWidget *parent, const Jobs &jobs, QList<Ingredie
     , waste_(chip(QStringLiteral("Hủy kho"), true))
     , internal_(chip(QStringLiteral("Dùng nội bộ"), true))
     , qty_(new QuantityField(QStringLiteral("Số lượng"), QString()))
+    , preview_(wrappedLabel(QString(), TextRole::bodySmall))
     , reason_(new LimitedTextField(QStringLiteral("Lý do (bắt buộc)"), 200, false))
     , chips_(new QWidget)
     , error_(wrappedLabel(QString(), TextRole::error))
 {
     setObjectName(QStringLiteral("writeOffDialog"));
-    int chosen = 0;
-    ingredient_ = makeIngredientChoice(active_, fixed, labels, &chosen);
+    int first = 0;
+    ingredient_ = makeIngredientChoice(active_, fixed, labels, &first);
     body()->setSpacing(12);
     body()->addWidget(captioned(labels.ingredient(), ingredient_));
     body()->addWidget(stock_);
@@ -328,6 +329,10 @@ WriteOffDialog::WriteOffDialog(QWidget *parent, const Jobs &jobs, QList<Ingredie
     body()->addLayout(kinds);
     qty_->setFocusOnOpen(true);
     body()->addWidget(qty_);
+    // The line "= 1.500 g" shows what the typed quantity was read as; its room is kept from
+    // the start, so the fields below it do not move under the pointer.
+    reserveErrorRoom(preview_);
+    body()->addWidget(preview_);
     body()->addWidget(reason_);
     new FlowLayout(chips_, 8);
     body()->addWidget(chips_);
@@ -335,16 +340,22 @@ WriteOffDialog::WriteOffDialog(QWidget *parent, const Jobs &jobs, QList<Ingredie
     error_->hide();
     setInitialFocus(qty_->lineEdit());
 
-    const auto showIngredient = [this](int index) {
-        const Ingredient &row = active_.at(index);
+    const auto showIngredient = [this] {
+        const Ingredient &row = this->chosen();
         stock_->setText(QStringLiteral("Tồn hiện tại: ") + qtyText(row.stockQty, row.unit));
         qty_->setUnit(row.unit);
+        overStockAccepted_ = false;
+        refreshPreview();
     };
-    showIngredient(chosen);
+    showIngredient();
     connect(ingredient_, &QComboBox::activated, this, showIngredient);
     // A refusal answers what was typed: once the person changes it (a reason chip fills the
     // reason), the refusal goes; pressing again checks anew.
-    connect(qty_, &MoneyField::textEdited, error_, &QWidget::hide);
+    connect(qty_, &QuantityField::textEdited, this, [this] {
+        error_->hide();
+        overStockAccepted_ = false;
+        refreshPreview();
+    });
     connect(reason_->edit(), &QLineEdit::textChanged, error_, &QWidget::hide);
     connect(waste_, &QPushButton::clicked, this, [this] { setInternalUse(false); });
     connect(internal_, &QPushButton::clicked, this, [this] { setInternalUse(true); });
@@ -384,6 +395,38 @@ void WriteOffDialog::showQuickReasons()
     }
 }
 
+const Ingredient &WriteOffDialog::chosen() const
+{
+    return active_.at(ingredient_->currentIndex());
+}
+
+void WriteOffDialog::refreshPreview()
+{
+    const qint64 qty = qty_->quantity();
+    preview_->setText(qty >= 1 ? QStringLiteral("= ") + qtyText(qty, chosen().unit) : QString());
+}
+
+QString WriteOffDialog::overStockQuestion(const Ingredient &ingredient, qint64 qty)
+{
+    return QStringLiteral("Tồn hiện tại của ") + ingredient.name + QStringLiteral(" là ")
+        + qtyText(ingredient.stockQty, ingredient.unit) + QStringLiteral(", ít hơn ")
+        + qtyText(qty, ingredient.unit)
+        + QStringLiteral(" định ghi: ghi sổ kho thì tồn kho sẽ âm. Hãy kiểm tra lại số lượng.");
+}
+
+bool WriteOffDialog::confirmOverStock(qint64 qty)
+{
+    // Stock can be short of what the books say, but a mistyped quantity is likelier: ask once,
+    // until the quantity or the ingredient changes.
+    if (overStockAccepted_ || qty <= chosen().stockQty)
+        return true;
+    overStockAccepted_ = confirmDialog(this, Yes::actsOnTheWarning,
+        overStockQuestion(chosen(), qty), QStringLiteral("Vẫn ghi sổ kho"));
+    if (!overStockAccepted_)
+        qty_->lineEdit()->setFocus(Qt::OtherFocusReason);
+    return overStockAccepted_;
+}
+
 QList<QPushButton *> WriteOffDialog::quickReasons() const
 {
     return chips_->findChildren<QPushButton *>(QStringLiteral("quickReason"));
@@ -399,10 +442,12 @@ void WriteOffDialog::submit()
         error_->show();
         return;
     }
+    if (!confirmOverStock(qty))
+        return;
     error_->hide();
     submitThrough(jobs_,
-        [store = store_, id = active_.at(ingredient_->currentIndex()).id, qty,
-            reason = reason_->text(), internal = internalUse_] {
+        [store = store_, id = chosen().id, qty, reason = reason_->text(),
+            internal = internalUse_] {
             store->writeOff(id, qty, reason, internal);
         },
         [this](const QString &sentence) {

@@ -85,8 +85,10 @@ private:
     QLabel *error_;
 };
 
-// Stock taken out as waste or internal use, with quick reasons. Dated today by the store. Saved
-// and refused as the receipt dialog is.
+// Stock taken out as waste or internal use, with quick reasons. Dated today by the store. The
+// quantity reads back under its field as it is typed ("= 1.500 g"); more than the stock on
+// hand is saved only after the person said yes to overStockQuestion(), asked once until the
+// quantity or the ingredient changes. Saved and refused as the receipt dialog is.
 class WriteOffDialog : public AppDialog
 {
     Q_OBJECT
@@ -102,6 +104,7 @@ public:
     QuantityField *qtyField() const { return qty_; }
     LimitedTextField *reasonField() const { return reason_; }
     QLabel *stockLabel() const { return stock_; }
+    QLabel *previewLabel() const { return preview_; }
     QLabel *errorLabel() const { return error_; }
     // The quick-reason chips shown now.
     QList<QPushButton *> quickReasons() const;
@@ -109,21 +112,28 @@ public:
 
     void setInternalUse(bool internalUse);
     void submit();
+    // The question asked before taking out `qty` of `ingredient`, more than its stock on hand.
+    static QString overStockQuestion(const Ingredient &ingredient, qint64 qty);
 
 private:
+    const Ingredient &chosen() const;
     void showQuickReasons();
+    void refreshPreview();
+    bool confirmOverStock(qint64 qty);
 
     QList<Ingredient> active_;
     Jobs jobs_;
     std::shared_ptr<InventoryRepository> store_;
     bool internalUse_ = false;
     bool brewing_ = false; // a café's reasons: what was brewed wrong or to taste
+    bool overStockAccepted_ = false;
 
     QComboBox *ingredient_;
     QLabel *stock_;
     QPushButton *waste_;
     QPushButton *internal_;
     QuantityField *qty_;
+    QLabel *preview_;
     LimitedTextField *reason_;
     QWidget *chips_;
     QLabel *error_;

@@ -181,6 +181,51 @@ TEST(MenuWorkbookTest, PricesForAUnitLoadTheAmountBeforeItAndAreNamed)
     EXPECT_EQ(plan.unitPriceCount, 7);
 }
 
+// A price list's cells as grocers write them: a number before the price, two amounts, or a note
+// beside it. None is glued onto the price or called its unit: the unclear ones skip their row
+// with the warning that names them, a note loads the price and is named as the row's note.
+TEST(MenuWorkbookTest, ANumberBeforeAPriceTwoAmountsOrANoteAreNamedNeverGlued)
+{
+    struct Case
+    {
+        QString text;
+        qint64 price; // -1: skipped
+        QString warning;
+    };
+    const QString nb = u"\u00A0"_s;
+    const auto unclear = [](const QString &text) {
+        return u"giá \""_s + text + u"\" đọc được nhiều cách, đã bỏ qua."_s;
+    };
+    const QList<Case> cases = {
+        {u"Size 2 35.000"_s, -1, unclear(u"Size 2 35.000"_s)},
+        {u"Ly 1 25.000"_s, -1, unclear(u"Ly 1 25.000"_s)},
+        {u"Set 3 120k"_s, -1, unclear(u"Set 3 120k"_s)},
+        {u"Loại 1 45.000đ/kg"_s, -1, unclear(u"Loại 1 45.000đ/kg"_s)},
+        {u"KM 9.000 (giá gốc 10.000)"_s, -1, unclear(u"KM 9.000 (giá gốc 10.00…"_s)},
+        {u"1 250 000"_s, 1250000, {}},
+        {u"55.000\n(KM tặng ly)"_s, 55000,
+            u"ghi chú \"KM tặng ly\" bên cạnh giá, giá được nạp là 55.000"_s + nb + u"₫."_s},
+        {u"22.000 (chưa VAT)"_s, 22000,
+            u"ghi chú \"chưa VAT\" bên cạnh giá, giá được nạp là 22.000"_s + nb + u"₫."_s},
+    };
+    SheetRows rows = {{u"Nhóm"_s, u"Tên hàng"_s, u"Giá"_s}};
+    for (const Case &c : cases)
+        rows.append({u"Tạp hóa"_s, u"Hàng %1"_s.arg(rows.size() + 1), c.text});
+    const MenuImportPlan plan = parse(rows);
+    QHash<QString, qint64> read;
+    for (const ImportProduct &p : plan.categories.value(0).products)
+        read.insert(p.name, p.variants.first().priceVnd);
+    QStringList expected;
+    for (int i = 0; i < cases.size(); ++i) {
+        const QString name = u"Hàng %1"_s.arg(i + 2);
+        EXPECT_EQ(read.value(name, -1), cases[i].price) << cases[i].text.toStdString();
+        if (!cases[i].warning.isEmpty())
+            expected.append(u"Dòng %1 (%2): "_s.arg(i + 2).arg(name) + cases[i].warning);
+    }
+    EXPECT_EQ(plan.warnings, expected);
+    EXPECT_EQ(plan.unitPriceCount, 0);
+}
+
 TEST(MenuWorkbookTest, CellTextsOfNumbersInNameColumns)
 {
     const MenuImportPlan plan = parse({{u"Nhóm"_s, u"Tên"_s, u"Giá"_s}, {7, 1.5, 10}, {7, 2.0, 10}});

@@ -4,6 +4,7 @@
 #include "inventory/inventory_ui_fixture.h"
 #include "ui/money_field.h"
 #include "ui/quantity_field.h"
+#include "widget_test_support.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -36,7 +37,7 @@ protected:
         auto store = inventory();
         return onWorker([store] { return store->ingredients(); }); // Cà phê hạt, Sữa
     }
-    static void type(MoneyField *field, const QString &text)
+    static void type(NumberField *field, const QString &text)
     {
         field->lineEdit()->clear();
         QTest::keyClicks(field->lineEdit(), text);
@@ -157,6 +158,100 @@ TEST_F(StockDialogsTest, AQuantityWithItsUnitIsReadAsThatUnit)
     ASSERT_TRUE(waitFor([&] { return !movements().isEmpty(); }));
     EXPECT_EQ(movements().first().qty, 7'500);
     EXPECT_EQ(movements().first().ingredientId, beans);
+}
+
+// A scale shows one and a half kilograms as "1,500". Typed into a quantity, it stays as typed
+// (never rewritten to "1.500" on the way) and is refused at Enter with a sentence naming both
+// readings; nothing is booked. "1,5 kg" of an ingredient in g is the scale's weight.
+TEST_F(StockDialogsTest, AScalesWeightIsAskedAboutNeverBookedAThousandTimesOver)
+{
+    const qint64 rice = addIngredient(u("Gạo"), u("kg"));
+    const auto receiptOf = [&](qint64 id) {
+        auto *dialog = new ReceiveDialog(&parent, services().jobs(), active(), inventory(),
+            ingredient(id), false, LabelSet::cafe(), services().clock());
+        dialog->show();
+        EXPECT_TRUE(waitFor([&] { return dialog->packsLoaded(); }));
+        type(dialog->valueField(), u("27000"));
+        return dialog;
+    };
+    const struct
+    {
+        qint64 ingredient;
+        const char *typed;
+        const char *sentence;
+    } scaleWeights[] = {
+        {rice, "1,500", "Số lượng \"1,500\" là 1,5 kg hay 1.500 kg? Hãy viết 1,5 hoặc 1.500."},
+        {beans, "1,250 kg", "Số lượng \"1,250\" là 1,25 kg hay 1.250 kg? Hãy viết 1,25 hoặc 1.250."},
+        {milk, "1,750 l", "Số lượng \"1,750\" là 1,75 l hay 1.750 l? Hãy viết 1,75 hoặc 1.750."},
+    };
+    for (const auto &c : scaleWeights) {
+        ReceiveDialog *dialog = receiptOf(c.ingredient);
+        type(dialog->qtyField(), u(c.typed));
+        EXPECT_EQ(dialog->qtyField()->text(), u(c.typed));
+        EXPECT_EQ(dialog->baseQty(), 0) << c.typed;
+        EXPECT_EQ(dialog->previewLabel()->text(), QString()) << c.typed;
+        QTest::keyClick(dialog->qtyField()->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(dialog->isVisible()) << c.typed;
+        EXPECT_TRUE(dialog->qtyField()->noteLabel()->isVisibleTo(dialog)) << c.typed;
+        EXPECT_EQ(dialog->qtyField()->noteLabel()->text(), u(c.sentence));
+        dialog->reject();
+    }
+    EXPECT_TRUE(movements().isEmpty());
+
+    ReceiveDialog *grams = receiptOf(beans);
+    type(grams->qtyField(), u("1,5 kg"));
+    EXPECT_EQ(grams->previewLabel()->text(), u("= 1.500 g · đơn giá 18 ₫/g"));
+    QTest::keyClick(grams->qtyField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return movements().size() == 1; }));
+    EXPECT_EQ(movements().first().qty, 1'500);
+}
+
+// The write-off reads back what was typed, as the receipt does, and taking out more than the
+// stock on hand is asked once, naming the stock; "no" keeps the dialog as typed, "yes" books it
+// and the stock goes below zero as before.
+TEST_F(StockDialogsTest, AWriteOffReadsBackItsQuantityAndAsksBeforeGoingPastTheStock)
+{
+    const qint64 rice = addIngredient(u("Gạo"), u("kg"));
+    receive(rice, 40, 720'000);
+    auto *dialog = new WriteOffDialog(
+        &parent, services().jobs(), active(), inventory(), ingredient(rice), LabelSet::cafe());
+    dialog->show();
+    QLineEdit *qty = dialog->qtyField()->lineEdit();
+    dialog->quickReasons().at(0)->click();
+
+    type(dialog->qtyField(), u("1,500"));
+    EXPECT_EQ(dialog->qtyField()->text(), u("1,500"));
+    EXPECT_EQ(dialog->previewLabel()->text(), QString());
+    QTest::keyClick(qty, Qt::Key_Return);
+    EXPECT_TRUE(dialog->qtyField()->noteLabel()->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->qtyField()->noteLabel()->text().contains(u("1,5 kg hay 1.500 kg?")));
+
+    type(dialog->qtyField(), u("45"));
+    EXPECT_EQ(dialog->previewLabel()->text(), u("= 45 kg"));
+    QString asked;
+    whenModalOpens(QStringLiteral("confirmDialog"), [&](QDialog *question) {
+        asked = visibleTexts(*question).join(u'\n');
+        QTest::keyClick(question, Qt::Key_Return); // opens on its safe choice
+    });
+    QTest::keyClick(qty, Qt::Key_Return);
+    EXPECT_TRUE(asked.contains(WriteOffDialog::overStockQuestion(ingredient(rice), 45)))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(u("Tồn hiện tại của Gạo là 40 kg"))) << asked.toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->focusWidget(), qty);
+    EXPECT_EQ(movements().size(), 1); // the receipt only
+
+    int questions = 0;
+    whenModalOpens(QStringLiteral("confirmDialog"), [&](QDialog *question) {
+        ++questions;
+        findButton(question, u("Vẫn ghi sổ kho"))->click();
+    });
+    QTest::keyClick(qty, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return dialog->result() == QDialog::Accepted; }));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(movements().first().kind, StockKind::waste);
+    EXPECT_EQ(movements().first().qty, -45);
+    EXPECT_EQ(ingredient(rice).stockQty, -5);
 }
 
 // The sentence under a quantity never offers "k" for thousands of a unit.
