@@ -1,6 +1,5 @@
 #include "features/inventory/recipe_dialog.h"
 #include "inventory/inventory_ui_fixture.h"
-#include "ui/money_field.h"
 #include "ui/quantity_field.h"
 
 #include <QComboBox>
@@ -31,7 +30,7 @@ Ingredient costed(qint64 id, const char *name, const char *unit, qint64 avgCostM
 const QList<Ingredient> kActive
     = {costed(1, "Cà phê", "g", 250'000), costed(2, "Sữa", "ml", 40'000)};
 
-void type(MoneyField *field, const QString &text)
+void type(NumberField *field, const QString &text)
 {
     field->lineEdit()->clear();
     QTest::keyClicks(field->lineEdit(), text);

@@ -7,7 +7,6 @@
 #include "services/paths.h"
 #include "keyboard_support.h"
 #include "support/held_lanes.h"
-#include "ui/money_field.h"
 #include "ui/quantity_field.h"
 #include "window_input.h"
 
@@ -71,7 +70,7 @@ protected:
         sugar = addIngredient(u("Đường"));
         receive(sugar, 300, 6'000);
     }
-    static void type(MoneyField *field, const QString &text)
+    static void type(NumberField *field, const QString &text)
     {
         field->lineEdit()->clear();
         QTest::keyClicks(field->lineEdit(), text);
@@ -210,7 +209,7 @@ TEST_F(StockCountPageTest, AnUnclearCountStopsTheConfirmationInsteadOfBeingLeftO
     ASSERT_TRUE(waitFor([&] {
         return page.countField(beans) && page.countField(milk) && page.countField(sugar);
     }));
-    QList<MoneyField *> down {page.countField(beans), page.countField(milk), page.countField(sugar)};
+    QList<QuantityField *> down {page.countField(beans), page.countField(milk), page.countField(sugar)};
     std::sort(down.begin(), down.end(), [&page](QWidget *a, QWidget *b) {
         return a->mapTo(&page, QPoint()).y() < b->mapTo(&page, QPoint()).y();
     });
@@ -252,7 +251,7 @@ TEST_F(StockCountPageTest, AnUnclearCountStopsTheConfirmationInsteadOfBeingLeftO
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u("Đã xác nhận")); }));
     QList<qint64> stock;
-    for (const MoneyField *field : std::as_const(down)) {
+    for (const QuantityField *field : std::as_const(down)) {
         for (const qint64 id : {beans, milk, sugar}) {
             if (page.countField(id) == field)
                 stock << ingredient(id).stockQty;

@@ -198,7 +198,11 @@ TEST_F(StockDialogsTest, AScalesWeightIsAskedAboutNeverBookedAThousandTimesOver)
     }
     EXPECT_TRUE(movements().isEmpty());
 
+    // Digits alone are still grouped as they are typed, the way the program writes them.
     ReceiveDialog *grams = receiptOf(beans);
+    type(grams->qtyField(), u("1500"));
+    EXPECT_EQ(grams->qtyField()->text(), u("1.500"));
+    EXPECT_EQ(grams->baseQty(), 1'500);
     type(grams->qtyField(), u("1,5 kg"));
     EXPECT_EQ(grams->previewLabel()->text(), u("= 1.500 g · đơn giá 18 ₫/g"));
     QTest::keyClick(grams->qtyField()->lineEdit(), Qt::Key_Return);
