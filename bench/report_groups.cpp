@@ -14,6 +14,10 @@
 // statements reading the same rows (orders, lines, shifts with their orders, vouchers,
 // movements of the range) into plain structs. Reports each time, its floor and the ratio,
 // and the peak resident memory of the reports' runs (and, apart, of the floor's).
+//
+// DayReportGroups: the same year with every tenth receipt and waste reversed two days later;
+// the groups of one day against that day's floor, and the day's reversals paired with their
+// receipts against the same pairing over the whole ledger.
 
 #include "busy_year.h"
 #include "bench_support.h"
@@ -306,6 +310,77 @@ void BM_ReportGroups(benchmark::State &state)
         floorPeak);
 }
 
+// The reversals of a busy year: every tenth receipt and every tenth waste taken back two
+// days after it, as a grocer reverses a mistyped receipt.
+qint64 writeReversals(RawConnection &raw)
+{
+    raw.exec("BEGIN");
+    raw.exec("INSERT INTO stock_movements (ingredient_id, kind, qty, value_vnd, business_date, "
+             "created_at, created_by_name, note, reverses_id) SELECT ingredient_id, 7, -qty, "
+             "-value_vnd, date(business_date, '+2 days'), created_at + 2 * 86400, 'Quản lý', "
+             "'Nhập nhầm', id FROM stock_movements WHERE kind IN (1, 4) AND id % 10 = 0");
+    raw.exec("COMMIT");
+    Statement count(raw.handle(), "SELECT COUNT(*) FROM stock_movements WHERE kind = 7");
+    count.next();
+    return count.integer(0);
+}
+
+// The day's report on a busy year whose ledger holds a year of reversals: the report groups
+// of one day against the floor of that day's rows read plainly, and the day's reversals
+// paired with their receipts as the report reads them (through the reversals' index) against
+// the same pairing over the whole ledger, as it was read before it was bounded by the day.
+void BM_DayReportGroups(benchmark::State &state)
+{
+    const std::unique_ptr<QCoreApplication> app = applicationIfNone();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(AppDatabase::fileName());
+    const auto db = std::make_unique<AppDatabase>(std::make_unique<SqliteExecutor>(path));
+    db->select(u"SELECT 1"_s);
+    RawConnection raw(path);
+    YearWriter year(raw);
+    year.write();
+    const qint64 reversals = writeReversals(raw);
+
+    const ReportRepository reports(StoreContext::internal(*db));
+    const QString day = u"2025-06-15"_s;
+    constexpr int runs = 15;
+    Statement bounded(raw.handle(),
+        "SELECT r.id FROM stock_movements r JOIN stock_movements m ON m.id = r.reverses_id "
+        "WHERE r.kind = 7 AND r.business_date BETWEEN ?1 AND ?2 AND m.kind IN (0, 1)");
+    Statement unbounded(raw.handle(),
+        "SELECT r.id FROM stock_movements r JOIN stock_movements m ON m.id = r.reverses_id "
+        "WHERE r.kind = 7 AND m.kind IN (0, 1)");
+    const auto pairs = [](Statement &s) {
+        qint64 n = 0;
+        while (s.next())
+            ++n;
+        return n;
+    };
+    for (auto _ : state) {
+        const double groups = best(runs, [&] { benchmark::DoNotOptimize(reports.groups(day, day)); });
+        const double floor = best(runs, [&] { benchmark::DoNotOptimize(readFloor(raw, day, day)); });
+        qint64 dayPairs = 0, allPairs = 0;
+        const double ofDay = best(runs, [&] {
+            bounded.bind(1, day).bind(2, day);
+            dayPairs = pairs(bounded);
+        });
+        const double ofLedger = best(runs, [&] { allPairs = pairs(unbounded); });
+        state.counters["day_groups_ms"] = groups * 1e3;
+        state.counters["day_floor_ms"] = floor * 1e3;
+        state.counters["day_ratio"] = groups / floor;
+        state.counters["day_reversals_ms"] = ofDay * 1e3;
+        state.counters["ledger_reversals_ms"] = ofLedger * 1e3;
+        state.SetIterationTime(groups);
+        std::fprintf(stderr,
+            "day   groups %8.1f ms  floor %8.1f ms  ratio %.2f\n"
+            "      the day's reversals with their receipts %.3f ms (%lld pairs); the same over "
+            "the whole ledger %.1f ms (%lld pairs of %lld reversals)\n",
+            groups * 1e3, floor * 1e3, groups / floor, ofDay * 1e3, qint64(dayPairs),
+            ofLedger * 1e3, qint64(allPairs), qint64(reversals));
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ReportGroups)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayReportGroups)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,64 +1,36 @@
 #include "domain/natural_order.h"
 
+#include <QCollator>
+#include <QLocale>
+
 namespace {
 
-bool isDigit(QChar c)
+// A collator compares with state of its own, so each thread that sorts names (the screens'
+// and the database worker's) keeps one of its own.
+const QCollator &vietnameseCollator()
 {
-    return c >= u'0' && c <= u'9';
+    thread_local const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Vietnamese, QLocale::Vietnam));
+        c.setNumericMode(true);
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        c.setIgnorePunctuation(false);
+        return c;
+    }();
+    return collator;
 }
 
-qsizetype digitRunEnd(QStringView text, qsizetype from)
+int sign(qsizetype value)
 {
-    while (from < text.size() && isDigit(text.at(from)))
-        ++from;
-    return from;
-}
-
-// -1, 0 or 1 as the number `a` is less than, equal to or more than `b` (both digit runs, of
-// any length).
-int compareNumbers(QStringView a, QStringView b)
-{
-    const auto significant = [](QStringView run) {
-        qsizetype zeros = 0;
-        while (zeros + 1 < run.size() && run.at(zeros) == u'0')
-            ++zeros;
-        return run.mid(zeros);
-    };
-    const QStringView x = significant(a);
-    const QStringView y = significant(b);
-    if (x.size() != y.size())
-        return x.size() < y.size() ? -1 : 1;
-    const int digits = x.compare(y);
-    return digits < 0 ? -1 : (digits > 0 ? 1 : 0);
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
 } // namespace
 
-bool naturalLess(QStringView a, QStringView b)
+int compareNames(QStringView a, QStringView b)
 {
-    qsizetype i = 0;
-    qsizetype j = 0;
-    int leadingZeros = 0; // the first difference in how equal numbers were written
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a.at(i)) && isDigit(b.at(j))) {
-            const qsizetype endA = digitRunEnd(a, i);
-            const qsizetype endB = digitRunEnd(b, j);
-            const QStringView runA = a.mid(i, endA - i);
-            const QStringView runB = b.mid(j, endB - j);
-            if (const int order = compareNumbers(runA, runB); order != 0)
-                return order < 0;
-            if (leadingZeros == 0 && runA.size() != runB.size())
-                leadingZeros = runA.size() < runB.size() ? -1 : 1;
-            i = endA;
-            j = endB;
-            continue;
-        }
-        if (a.at(i) != b.at(j))
-            return a.at(i) < b.at(j);
-        ++i;
-        ++j;
-    }
-    if (i < a.size() || j < b.size())
-        return i >= a.size(); // the shorter one, all of it equal, first
-    return leadingZeros < 0;
+    if (const int order = vietnameseCollator().compare(a, b); order != 0)
+        return sign(order);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return sign(a.compare(b));
 }

@@ -8,25 +8,39 @@
 
 #include <stdexcept>
 
-QByteArray writeWorkbook(const QList<std::pair<QString, SheetRows>> &sheets)
+namespace {
+
+void writeCell(lxw_worksheet *sheet, int row, int column, const QVariant &v)
+{
+    if (!v.isValid())
+        return;
+    if (v.typeId() == QMetaType::QString)
+        worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column),
+            v.toString().toUtf8().constData(), nullptr);
+    else
+        worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), v.toDouble(), nullptr);
+}
+
+} // namespace
+
+QByteArray writeMergedWorkbook(const QList<MergedSheet> &sheets)
 {
     QTemporaryDir dir;
     const QByteArray path = dir.filePath(QStringLiteral("book.xlsx")).toUtf8();
     lxw_workbook *book = workbook_new(path.constData());
     if (!book)
         throw std::runtime_error("workbook_new failed");
-    for (const auto &[name, rows] : sheets) {
-        lxw_worksheet *sheet = workbook_add_worksheet(book, name.toUtf8().constData());
-        for (int r = 0; r < rows.size(); ++r) {
-            for (int c = 0; c < rows[r].size(); ++c) {
-                const QVariant &v = rows[r][c];
-                if (!v.isValid())
-                    continue;
-                if (v.typeId() == QMetaType::QString)
-                    worksheet_write_string(sheet, r, lxw_col_t(c), v.toString().toUtf8().constData(), nullptr);
-                else
-                    worksheet_write_number(sheet, r, lxw_col_t(c), v.toDouble(), nullptr);
-            }
+    for (const MergedSheet &s : sheets) {
+        lxw_worksheet *sheet = workbook_add_worksheet(book, s.name.toUtf8().constData());
+        for (const MergedCells &m : s.merged) {
+            if (worksheet_merge_range(sheet, lxw_row_t(m.firstRow), lxw_col_t(m.firstColumn),
+                    lxw_row_t(m.lastRow), lxw_col_t(m.lastColumn), "", nullptr)
+                != LXW_NO_ERROR)
+                throw std::runtime_error("worksheet_merge_range failed");
+        }
+        for (int r = 0; r < s.rows.size(); ++r) {
+            for (int c = 0; c < s.rows[r].size(); ++c)
+                writeCell(sheet, r, c, s.rows[r][c]);
         }
     }
     if (workbook_close(book) != LXW_NO_ERROR)
@@ -35,6 +49,14 @@ QByteArray writeWorkbook(const QList<std::pair<QString, SheetRows>> &sheets)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the workbook back");
     return file.readAll();
+}
+
+QByteArray writeWorkbook(const QList<std::pair<QString, SheetRows>> &sheets)
+{
+    QList<MergedSheet> plain;
+    for (const auto &[name, rows] : sheets)
+        plain.append({name, rows, {}});
+    return writeMergedWorkbook(plain);
 }
 
 QByteArray zipParts(const QList<std::pair<QString, QByteArray>> &parts)

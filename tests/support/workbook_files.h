@@ -18,6 +18,24 @@ using SheetRows = QList<QVariantList>;
 // The bytes of an .xlsx file with these sheets in this order, written by libxlsxwriter.
 QByteArray writeWorkbook(const QList<std::pair<QString, SheetRows>> &sheets);
 
+// A block of merged cells, rows and columns from 0, both ends included.
+struct MergedCells
+{
+    int firstRow, firstColumn, lastRow, lastColumn;
+};
+
+// A sheet with blocks of merged cells: each block shows the value its rows give its top-left
+// cell, its other cells written empty, as a spreadsheet program saves them.
+struct MergedSheet
+{
+    QString name;
+    SheetRows rows;
+    QList<MergedCells> merged;
+};
+
+// The same as writeWorkbook, for sheets with merged cells.
+QByteArray writeMergedWorkbook(const QList<MergedSheet> &sheets);
+
 // The bytes of a ZIP archive of these parts (name, content), deflated.
 QByteArray zipParts(const QList<std::pair<QString, QByteArray>> &parts);
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -166,8 +167,9 @@ public:
 
     MenuImportPlan read(int headerRow)
     {
+        const int firstData = headerRow + headerRowsBelow(headerRow) + 1;
         for (const XlsxRow &row : rows_) {
-            if (row.number > headerRow)
+            if (row.number >= firstData)
                 readRow(row);
         }
         if (duplicates_ > 0)
@@ -179,6 +181,27 @@ private:
     QString text(const XlsxRow &row, int column) const
     {
         return column ? cellText(row.cell(column)).trimmed() : QString();
+    }
+
+    // How many rows right under the header row repeat its group and name headers: the rest
+    // of a header merged over several rows, which holds no product.
+    int headerRowsBelow(int headerRow) const
+    {
+        const auto at = [this](int number) -> const XlsxRow * {
+            const auto it = std::lower_bound(rows_.cbegin(), rows_.cend(), number,
+                [](const XlsxRow &row, int n) { return row.number < n; });
+            return it != rows_.cend() && it->number == number ? &*it : nullptr;
+        };
+        const XlsxRow *header = at(headerRow);
+        int below = 0;
+        for (const XlsxRow *row = at(headerRow + 1); row; row = at(headerRow + below + 1)) {
+            const bool repeats = text(*row, columns_.group) == text(*header, columns_.group)
+                && text(*row, columns_.name) == text(*header, columns_.name);
+            if (!repeats)
+                break;
+            ++below;
+        }
+        return below;
     }
 
     void readRow(const XlsxRow &row)
@@ -293,6 +316,14 @@ private:
     int duplicates_ = 0;
 };
 
+// Whether the first rows of a sheet hold a header row.
+bool hasHeader(const QList<XlsxRow> &rows)
+{
+    return std::any_of(rows.cbegin(), rows.cend(), [](const XlsxRow &row) {
+        return row.number <= kHeaderRows && headerOf(row).has_value();
+    });
+}
+
 // The plan of one sheet, or none when it has no header row.
 std::optional<MenuImportPlan> readSheet(const QList<XlsxRow> &rows, const LabelSet &labels)
 {
@@ -301,6 +332,25 @@ std::optional<MenuImportPlan> readSheet(const QList<XlsxRow> &rows, const LabelS
             break;
         if (const std::optional<Columns> columns = headerOf(row))
             return SheetReader(rows, *columns, labels).read(row.number);
+    }
+    return std::nullopt;
+}
+
+// The plan of the first sheet with a header row, or none when no sheet has one. The later
+// sheets with a header are named in the plan, their first rows alone looked at: a second price
+// list the person may have meant is said to be left out, not silently skipped.
+std::optional<MenuImportPlan> readFirstMenuSheet(XlsxWorkbook &workbook, const LabelSet &labels)
+{
+    for (int i = 0; i < workbook.sheetCount(); ++i) {
+        std::optional<MenuImportPlan> plan = readSheet(workbook.readSheet(i), labels);
+        if (!plan)
+            continue;
+        plan->sheetName = workbook.sheetName(i);
+        for (int later = i + 1; later < workbook.sheetCount(); ++later) {
+            if (hasHeader(workbook.readSheetStart(later, kHeaderRows)))
+                plan->unreadSheets.append(workbook.sheetName(later));
+        }
+        return plan;
     }
     return std::nullopt;
 }
@@ -353,10 +403,8 @@ MenuImportPlan parseMenuWorkbook(const QByteArray &bytes, const LabelSet &labels
 {
     try {
         XlsxWorkbook workbook(bytes, limits, cancel);
-        for (int i = 0; i < workbook.sheetCount(); ++i) {
-            if (std::optional<MenuImportPlan> plan = readSheet(workbook.readSheet(i), labels))
-                return *std::move(plan);
-        }
+        if (std::optional<MenuImportPlan> plan = readFirstMenuSheet(workbook, labels))
+            return *std::move(plan);
     } catch (const XlsxReadError &) {
         throw unreadable();
     } catch (const std::bad_alloc &) {

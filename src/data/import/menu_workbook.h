@@ -51,6 +51,10 @@ struct MenuImportPlan
     QStringList warnings;
     // The prices written for a unit ("28.000đ/kg"), each also named among the warnings.
     int unitPriceCount = 0;
+    // The name of the sheet read, and those of the later sheets that have a header row too,
+    // whose rows were not read.
+    QString sheetName {};
+    QStringList unreadSheets {};
 
     bool isEmpty() const { return categories.isEmpty(); }
     int productCount() const;
@@ -68,7 +72,11 @@ public:
 
 // Reads a menu from the bytes of an XLSX workbook. The first sheet, in workbook order, with a
 // header row (within its first 30 rows: cells holding "nhóm", "tên" and "giá", any case)
-// is read; every row below it becomes a product price or a warning. A number cell is its
+// is read; every row below it becomes a product price or a warning, but for the rows right
+// under it that repeat its group and name headers (a header merged over two rows). Later
+// sheets with a header row are named in `unreadSheets`, not read. A block of merged cells
+// gives its value to every cell it covers: a group written once beside three rows is the
+// group of all three. A number cell is its
 // value rounded to whole đồng; a text cell is read as the amount fields read what is typed
 // (Money::tryParse: "25.000 ₫" and "25k" are both 25000, "8,5k" is 8500); a text that could
 // be read as more than one amount ("8,5", "Size 2 35.000", "KM 9.000 (giá gốc 10.000)")

@@ -7,11 +7,13 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace {
 
-constexpr int kMaxRow = 1'048'576;
+constexpr int kMaxRow = XlsxWorkbook::kMaxRow;
 constexpr int kMaxColumn = 16'384;
 
 [[noreturn]] void fail(const char *what)
@@ -85,6 +87,38 @@ int columnOf(const QString &reference)
     return column;
 }
 
+// The row (from 1) of a cell reference such as "B7": the digits after its letters.
+int rowOf(const QString &reference)
+{
+    qsizetype i = 0;
+    while (i < reference.size() && reference.at(i).isLetter())
+        ++i;
+    bool ok = false;
+    const int row = reference.mid(i).toInt(&ok);
+    if (!ok || row < 1 || row > kMaxRow)
+        fail("cell reference out of range");
+    return row;
+}
+
+// A block of merged cells, "A3:A5": its top-left cell holds the value of the whole block.
+struct MergedBlock
+{
+    int firstRow = 0, firstColumn = 0, lastRow = 0, lastColumn = 0;
+};
+
+MergedBlock mergedBlockOf(const QString &range)
+{
+    const QStringList corners = range.trimmed().split(u':');
+    if (corners.size() != 2)
+        fail("malformed merged range");
+    MergedBlock block {rowOf(corners[0]), columnOf(corners[0]), rowOf(corners[1]),
+        columnOf(corners[1])};
+    if (block.firstColumn < 1 || block.lastColumn < block.firstColumn
+        || block.lastRow < block.firstRow)
+        fail("malformed merged range");
+    return block;
+}
+
 // A number cell's value: a whole number when it is an integer literal that fits 64 bits.
 XlsxCell numberCell(const QString &value)
 {
@@ -136,6 +170,48 @@ QString partName(const QString &target)
     return parts.join(u'/');
 }
 
+// Each block's top-left value is given to every cell the block covers, as a spreadsheet
+// shows it beside each of them: a group written once over three rows is the group of all
+// three. Every cell filled counts in the cell budget, so a block over a whole sheet is
+// refused like a sheet of that many cells.
+void spreadMergedValues(
+    QList<XlsxRow> &rows, const QList<MergedBlock> &blocks, const std::function<void()> &countCell)
+{
+    std::map<int, std::map<int, XlsxCell>> grid;
+    for (XlsxRow &row : rows) {
+        auto &cells = grid[row.number];
+        for (auto &[column, cell] : row.cells)
+            cells.emplace(column, std::move(cell));
+    }
+    for (const MergedBlock &block : blocks) {
+        const auto top = grid.find(block.firstRow);
+        if (top == grid.end())
+            continue;
+        const auto corner = top->second.find(block.firstColumn);
+        if (corner == top->second.end())
+            continue;
+        const XlsxCell value = corner->second;
+        for (int r = block.firstRow; r <= block.lastRow; ++r) {
+            auto &cells = grid[r];
+            for (int c = block.firstColumn; c <= block.lastColumn; ++c) {
+                if (r == block.firstRow && c == block.firstColumn)
+                    continue;
+                countCell();
+                cells.insert_or_assign(c, value);
+            }
+        }
+    }
+    rows.clear();
+    for (auto &[number, cells] : grid) {
+        XlsxRow row;
+        row.number = number;
+        row.cells.reserve(qsizetype(cells.size()));
+        for (auto &[column, cell] : cells)
+            row.cells.append({column, std::move(cell)});
+        rows.append(std::move(row));
+    }
+}
+
 } // namespace
 
 const XlsxCell &XlsxRow::cell(int column) const
@@ -184,7 +260,7 @@ XlsxWorkbook::XlsxWorkbook(QByteArray bytes, XlsxLimits limits, Cancellation can
 
 XlsxWorkbook::~XlsxWorkbook() = default;
 
-QByteArray XlsxWorkbook::part(const QString &name, bool required)
+QByteArray XlsxWorkbook::part(const QString &name, bool required, qint64 prefixBytes)
 {
     const QByteArray entry = name.toUtf8();
     zip_file_t *file = zip_fopen(archive_->zip, entry.constData(), ZIP_FL_NOCASE);
@@ -218,6 +294,8 @@ QByteArray XlsxWorkbook::part(const QString &name, bool required)
             fail("the workbook inflates past the limit");
         }
         out.append(buffer, qsizetype(n));
+        if (prefixBytes >= 0 && out.size() >= prefixBytes)
+            break;
     }
     zip_fclose(file);
     return out;
@@ -247,6 +325,7 @@ void XlsxWorkbook::readSheetList()
         if (sheetParts_.size() >= limits_.sheets)
             fail("too many sheets");
         sheetParts_.append(partName(targets.value(id)));
+        sheetNames_.append(attribute(xml, QLatin1StringView("name")));
     }
     checkXml(xml);
 }
@@ -269,23 +348,36 @@ void XlsxWorkbook::readSharedStrings()
     checkXml(xml);
 }
 
-QList<XlsxRow> XlsxWorkbook::readSheet(int index)
+QList<XlsxRow> XlsxWorkbook::readSheet(int index, int lastRow)
 {
-    QXmlStreamReader xml(part(sheetParts_.at(index), true));
+    // The start of a sheet is read from the start of its part alone: a later sheet looked at
+    // for its header costs no more than its first rows, however large it is.
+    const bool startOnly = lastRow < kMaxRow;
+    constexpr qint64 startBytes = 1024 * 1024;
+    QXmlStreamReader xml(part(sheetParts_.at(index), true, startOnly ? startBytes : -1));
     QList<XlsxRow> rows;
-    int lastRow = 0;
+    QList<MergedBlock> merged;
+    int previousRow = 0;
     while (!xml.atEnd()) {
         xml.readNext();
+        if (xml.isStartElement() && named(xml, QLatin1StringView("mergeCell"))) {
+            if (++cellsRead_ > limits_.cells)
+                fail("too many merged ranges");
+            merged.append(mergedBlockOf(attribute(xml, QLatin1StringView("ref"))));
+            continue;
+        }
         if (!xml.isStartElement() || !named(xml, QLatin1StringView("row")))
             continue;
         cancel_.check();
         XlsxRow row;
         const QString r = attribute(xml, QLatin1StringView("r"));
         bool ok = true;
-        row.number = r.isEmpty() ? lastRow + 1 : r.toInt(&ok);
+        row.number = r.isEmpty() ? previousRow + 1 : r.toInt(&ok);
         if (!ok || row.number < 1 || row.number > kMaxRow)
             fail("row number out of range");
-        lastRow = row.number;
+        previousRow = row.number;
+        if (row.number > lastRow)
+            break;
         int lastColumn = 0;
         while (!xml.atEnd()) {
             xml.readNext();
@@ -351,8 +443,17 @@ QList<XlsxRow> XlsxWorkbook::readSheet(int index)
             [](const auto &a, const auto &b) { return a.first < b.first; });
         rows.append(std::move(row));
     }
-    checkXml(xml);
+    if (!startOnly || xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        checkXml(xml);
     std::stable_sort(rows.begin(), rows.end(),
         [](const XlsxRow &a, const XlsxRow &b) { return a.number < b.number; });
+    if (!merged.isEmpty())
+        spreadMergedValues(rows, merged, [this] {
+            if (++cellsRead_ > limits_.cells)
+                fail("too many cells");
+            if (cellsRead_ % 4096 == 0)
+                cancel_.check();
+        });
     return rows;
 }
+

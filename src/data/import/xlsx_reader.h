@@ -60,14 +60,15 @@ struct XlsxLimits
 };
 
 // A reader of the values of an XLSX workbook (Office Open XML, transitional or strict): the
-// sheets in the order the workbook lists them, each sheet's rows and cells. Styles, formulas
-// and drawings are not read.
+// sheets in the order the workbook lists them, their names, each sheet's rows and cells, with
+// the value of a block of merged cells in every cell it covers. Styles, formulas and drawings
+// are not read.
 //
 // The bytes are untrusted: part names come only from the workbook's own relationships and are
 // used as names inside the archive, never as paths; every part is inflated under a size cap
 // that is checked while reading, not taken from the archive's header; the cells read over the
 // reader's life are capped, as are the sheets listed and the bytes inflated over the reader's
-// life (XlsxLimits); the XML reader resolves no external entity and keeps its limit on entity
+// life (XlsxLimits), each cell a merged block fills counted as one; the XML reader resolves no external entity and keeps its limit on entity
 // expansion. Every failure throws XlsxReadError. A requested `cancel` throws WorkCancelled at
 // the next piece inflated or row read.
 class XlsxWorkbook
@@ -76,6 +77,7 @@ public:
     static constexpr qint64 kMaxFileBytes = XlsxLimits {}.fileBytes;
     static constexpr qint64 kMaxPartBytes = XlsxLimits {}.partBytes;
     static constexpr qint64 kMaxCells = XlsxLimits {}.cells;
+    static constexpr int kMaxRow = 1'048'576; // the rows a sheet can have
 
     // Opens the archive and reads the sheet list and the shared strings.
     explicit XlsxWorkbook(QByteArray bytes, XlsxLimits limits = {}, Cancellation cancel = {});
@@ -84,14 +86,23 @@ public:
     XlsxWorkbook &operator=(const XlsxWorkbook &) = delete;
 
     int sheetCount() const { return int(sheetParts_.size()); }
-    // The rows of sheet `index` (workbook order, from 0) that hold at least one cell element,
-    // by row number.
-    QList<XlsxRow> readSheet(int index);
+    // The name of sheet `index` (workbook order, from 0) as its tab shows it.
+    QString sheetName(int index) const { return sheetNames_.at(index); }
+    // The rows of sheet `index` (workbook order, from 0) that hold at least one cell element
+    // or lie in a block of merged cells, by row number. A block's value (that of its top-left
+    // cell) is given to every cell of the block, as a spreadsheet shows it beside each of them.
+    QList<XlsxRow> readSheet(int index) { return readSheet(index, kMaxRow); }
+    // The first rows of sheet `index`, up to the first row written past `lastRow`, read from
+    // the start of the sheet's part alone (its first MiB), without its merged cells: enough to
+    // look for a header, whatever the size of the sheet.
+    QList<XlsxRow> readSheetStart(int index, int lastRow) { return readSheet(index, lastRow); }
 
 private:
     struct Archive;
 
-    QByteArray part(const QString &name, bool required);
+    // The part inflated whole, or its first `prefixBytes` or a little more.
+    QByteArray part(const QString &name, bool required, qint64 prefixBytes = -1);
+    QList<XlsxRow> readSheet(int index, int lastRow);
     void readSheetList();
     void readSharedStrings();
 
@@ -100,6 +111,7 @@ private:
     Cancellation cancel_;
     std::unique_ptr<Archive> archive_;
     QStringList sheetParts_;
+    QStringList sheetNames_;
     QStringList sharedStrings_;
     qint64 cellsRead_ = 0;
     qint64 inflated_ = 0; // by every part read so far

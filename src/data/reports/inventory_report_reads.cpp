@@ -187,6 +187,26 @@ void sumSaleMovements(AppDatabase &db, const QString &from, const QString &to, I
         inv.saleCosts.append({integerAt(row, 0), integerAt(row, 1), integerAt(row, 2)});
 }
 
+// Which movements were reversed, and which reversals of [from, to] take back a receipt or
+// opening stock (Nhập counts those against their receipts), both from the reversals' own
+// index: the reversed ids from it alone, since a movement of the range may be reversed on any
+// later day; the range's reversals by their dates, each joined to what it reverses by id.
+void readReversals(AppDatabase &db, const QString &from, const QString &to, InventoryInput &inv)
+{
+    static const QString reversed
+        = u"SELECT reverses_id FROM stock_movements WHERE "_s + reversalCondition();
+    for (const auto &row : db.select(reversed).rows)
+        inv.reversedIds.insert(integerAt(row, 0));
+    static const QString receiptReversals = u"SELECT r.id FROM stock_movements r "
+                                            u"JOIN stock_movements m ON m.id = r.reverses_id "
+                                            u"WHERE r."_s
+        + reversalCondition() + u" AND r.business_date BETWEEN ?1 AND ?2 AND m.kind IN ("_s
+        + QString::number(storedEnumIndex(StockKind::opening)) + u", "_s
+        + QString::number(storedEnumIndex(StockKind::receive)) + u")"_s;
+    for (const auto &row : db.select(receiptReversals, {from, to}).rows)
+        inv.receiptReversalIds.insert(integerAt(row, 0));
+}
+
 } // namespace
 
 InventoryInput loadInventory(AppDatabase &db, const QString &from, const QString &to,
@@ -202,20 +222,7 @@ InventoryInput loadInventory(AppDatabase &db, const QString &from, const QString
         readEnteredMovements(db, from, to, inv.movements);
         sumSaleMovements(db, from, to, inv);
     }
-    // Only reversals reverse what a person entered, and their own index holds them.
-    static const QString reversed = u"SELECT reverses_id FROM stock_movements WHERE "_s
-        + enteredByHandCondition() + u" AND reverses_id IS NOT NULL"_s;
-    for (const auto &row : db.select(reversed).rows)
-        inv.reversedIds.insert(integerAt(row, 0));
-    // The reversals that take back what came in: Nhập counts them against their receipts.
-    static const QString receiptReversals = u"SELECT r.id FROM stock_movements r "
-                                            u"JOIN stock_movements m ON m.id = r.reverses_id "
-                                            u"WHERE r.kind = "_s
-        + QString::number(storedEnumIndex(StockKind::reversal)) + u" AND m.kind IN ("_s
-        + QString::number(storedEnumIndex(StockKind::opening)) + u", "_s
-        + QString::number(storedEnumIndex(StockKind::receive)) + u")"_s;
-    for (const auto &row : db.select(receiptReversals).rows)
-        inv.receiptReversalIds.insert(integerAt(row, 0));
+    readReversals(db, from, to, inv);
 
     // Summed from the (ingredient, date, quantity, value) index alone: one range of it per
     // ingredient, already in ingredient order, so neither the table nor a sort is touched.

@@ -1,5 +1,7 @@
 #include "data/reports/menu_report.h"
 
+#include "domain/natural_order.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -114,7 +116,7 @@ ReportTable slowSellers(const ReportInput &input)
             ++unsold;
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-        return a.qty != b.qty ? a.qty < b.qty : a.product->name < b.product->name;
+        return a.qty != b.qty ? a.qty < b.qty : naturalLess(a.product->name, b.product->name);
     });
 
     const QString p = input.labels.lc(LabelKey::product);

@@ -3,6 +3,7 @@
 #include "data/reports/report_texts.h"
 #include "data/reports/whole_shifts.h"
 #include "domain/date_texts.h"
+#include "domain/natural_order.h"
 #include "domain/order_labels.h"
 
 #include <QMap>
@@ -143,7 +144,7 @@ ReportTable tableUsage(const ReportInput &input)
         const qint64 na = uses.value(a).n, nb = uses.value(b).n;
         if (na != nb)
             return na > nb;
-        return input.tableLabels.value(a) < input.tableLabels.value(b);
+        return naturalLess(input.tableLabels.value(a), input.tableLabels.value(b));
     });
     qint64 visits = 0, minutes = 0, revenue = 0;
     for (qint64 id : keys) {

@@ -3,6 +3,7 @@
 #include "data/reports/report_texts.h"
 #include "data/reports/whole_shifts.h"
 #include "domain/date_texts.h"
+#include "domain/natural_order.h"
 #include "domain/order_labels.h"
 
 #include <QMap>
@@ -260,7 +261,7 @@ ReportTable revenueByPayment(const ReportInput &input)
     }
     QList<Group> sorted = groups.values();
     std::sort(sorted.begin(), sorted.end(), [](const Group &a, const Group &b) {
-        return a.method != b.method ? a.method < b.method : a.label < b.label;
+        return a.method != b.method ? a.method < b.method : naturalLess(a.label, b.label);
     });
 
     ReportTable t;
@@ -321,7 +322,7 @@ ReportTable revenueByChannel(const ReportInput &input)
     }
     QList<Group> sorted = groups.values();
     std::sort(sorted.begin(), sorted.end(), [](const Group &a, const Group &b) {
-        return a.channel != b.channel ? a.channel < b.channel : a.label < b.label;
+        return a.channel != b.channel ? a.channel < b.channel : naturalLess(a.label, b.label);
     });
 
     ReportTable t;

@@ -1,7 +1,10 @@
 #include "data/repositories/audit_repository.h"
 
 #include "data/db/app_database.h"
+#include "domain/natural_order.h"
 #include "domain/permission.h"
+
+#include <algorithm>
 
 namespace {
 const int kMaxDetail = 200;
@@ -81,8 +84,10 @@ QStringList AuditRepository::actorNames() const
     ctx_.require(Permission::viewAuditLog);
     QStringList names;
     const auto rows = ctx_.db().customSelect(
-        QStringLiteral("SELECT DISTINCT actor_name FROM audit_log ORDER BY actor_name"));
+        QStringLiteral("SELECT DISTINCT actor_name FROM audit_log"));
     for (const SqlRow &row : rows)
         names.append(std::get<QString>(*row.value(QStringLiteral("actor_name"))));
+    std::sort(names.begin(), names.end(),
+        [](const QString &a, const QString &b) { return naturalLess(a, b); });
     return names;
 }

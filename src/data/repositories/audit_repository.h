@@ -41,7 +41,8 @@ public:
                              const std::optional<AuditCategory> &category, const QDateTime &from,
                              const QDateTime &to) const;
 
-    // Every name that appears in the log, in byte order. Needs viewAuditLog.
+    // Every name that appears in the log, in the order of names (compareNames). Needs
+    // viewAuditLog.
     QStringList actorNames() const;
 
     // The detail as stored: white space collapsed, at most 200 units ("…" at the end when

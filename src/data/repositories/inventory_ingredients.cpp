@@ -14,7 +14,7 @@ QList<Ingredient> InventoryRepository::ingredients(bool includeInactive) const
 {
     need();
     const auto &t = ctx_.db().ingredients();
-    auto query = t.select().orderBy({t.name.asc()});
+    auto query = t.select();
     if (!includeInactive)
         query.where(t.isActive.equals(true));
     QList<Ingredient> rows = query.get();

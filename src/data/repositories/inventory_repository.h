@@ -128,8 +128,8 @@ public:
 
     // ---- Ingredients and purchase packs (each needs manageInventory)
 
-    // The active ingredients, or all of them with `includeInactive`, by name with the numbers
-    // in names compared as numbers ("số 3" before "số 27", naturalLess).
+    // The active ingredients, or all of them with `includeInactive`, in the order of names
+    // (compareNames).
     QList<Ingredient> ingredients(bool includeInactive = false) const;
 
     // Creates an active ingredient with no stock; returns its id. The name (1..80 after

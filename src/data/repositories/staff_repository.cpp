@@ -3,6 +3,7 @@
 #include "data/db/app_database.h"
 #include "data/repositories/audit_repository.h"
 #include "domain/app_exception.h"
+#include "domain/natural_order.h"
 #include "domain/permission.h"
 
 #include <algorithm>
@@ -107,7 +108,11 @@ StaffRepository::StaffRepository(const StoreContext &ctx)
 QList<StaffUser> StaffRepository::listActive() const
 {
     const auto &t = ctx_.db().staffUsers();
-    return t.select().where(t.isActive.equals(true)).orderBy({t.displayName.asc()}).get();
+    QList<StaffUser> rows = t.select().where(t.isActive.equals(true)).get();
+    std::sort(rows.begin(), rows.end(), [](const StaffUser &a, const StaffUser &b) {
+        return naturalLess(a.displayName, b.displayName);
+    });
+    return rows;
 }
 
 std::optional<StaffUser> StaffRepository::byId(qint64 id) const

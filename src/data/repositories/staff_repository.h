@@ -76,7 +76,7 @@ class StaffRepository
 public:
     explicit StaffRepository(const StoreContext &ctx);
 
-    // Active accounts by display name, in byte order.
+    // Active accounts in the order of their display names (compareNames).
     QList<StaffUser> listActive() const;
     // The row of `id`, active or not; none when there is none.
     std::optional<StaffUser> byId(qint64 id) const;

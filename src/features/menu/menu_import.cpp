@@ -31,6 +31,20 @@ MenuFilePicker &pickerSlot()
     return picker;
 }
 
+// The later sheets that have a header row too, whose rows the plan leaves out: named in the
+// preview, so that a second price list is not taken for loaded.
+QString unreadSheetsText(const MenuImportPlan &plan)
+{
+    QStringList quoted;
+    for (const QString &name : plan.unreadSheets)
+        quoted.append(u'"' + name + u'"');
+    return (quoted.size() == 1 ? QStringLiteral("Trang tính ") : QStringLiteral("Các trang tính "))
+        + quoted.join(QStringLiteral(", "))
+        + QStringLiteral(" cũng có dòng tiêu đề nhưng không được đọc: chỉ nạp các dòng của trang "
+                         "tính \"")
+        + plan.sheetName + QStringLiteral("\".");
+}
+
 } // namespace
 
 // ---- Preview
@@ -49,6 +63,8 @@ PreviewDialog::PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const 
             + QString::number(plan.productCount()) + u' ' + productLc + QStringLiteral(", ")
             + QString::number(plan.variantCount()) + QStringLiteral(" dòng giá."),
         TextRole::bodyMedium));
+    if (!plan.unreadSheets.isEmpty())
+        body()->addWidget(wrappedLabel(unreadSheetsText(plan), TextRole::error));
     if (const int low = plan.lowPriceCount(); low > 0) {
         body()->addWidget(wrappedLabel(QString::number(low) + QStringLiteral(" dòng giá dưới ")
                 + money(kLowestUsualPriceVnd)

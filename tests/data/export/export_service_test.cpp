@@ -383,8 +383,8 @@ TEST_F(ExportServiceTest, preparedStepsAuditOnlyTheFileAsPlaced)
 
 // A grocer's month: a mistyped receipt reversed, a receipt dated back, names with numbers and
 // a quantity in thousands. Screen, workbook and PDF show the same stock figures: the reversed
-// receipt nets to nothing in "Nhập", names sort as the stock screen sorts them (numbers as
-// numbers), receipts stand in date order and quantities are grouped.
+// receipt nets to nothing in "Nhập", names sort as the stock screen sorts them (the
+// Vietnamese alphabet's order, "Đ" after "D" and before "G", numbers as numbers), receipts stand in date order and quantities are grouped.
 TEST_F(ExportServiceTest, stockReportsAgreeOnAReversedReceiptOrderAndNumbers)
 {
     const InventoryRepository stock(StoreContext(db.db(), clock.clock(), session.actorFn()));
@@ -401,7 +401,7 @@ TEST_F(ExportServiceTest, stockReportsAgreeOnAReversedReceiptOrderAndNumbers)
     // Entered last, dated back to the 2nd.
     stock.receive(rice27, 20, 400'000, at(u"2025-03-02"_s, 8), {}, std::nullopt, {});
     const QString from = u"2025-03-01"_s, to = u"2025-03-16"_s;
-    const QStringList order = {u"Gạo số 3"_s, u"Gạo số 10"_s, u"Gạo số 27"_s, u"Đường"_s};
+    const QStringList order = {u"Đường"_s, u"Gạo số 3"_s, u"Gạo số 10"_s, u"Gạo số 27"_s};
 
     // The screen's tables.
     const ReportGroup group = ReportRepository(StoreContext::internal(db.db(), clock.clock()))
@@ -418,9 +418,9 @@ TEST_F(ExportServiceTest, stockReportsAgreeOnAReversedReceiptOrderAndNumbers)
     const ReportTable &receipts = group.tables.at(6);
     EXPECT_EQ(texts(onHand, 0), order);
     EXPECT_EQ(texts(flow, 0), order);
-    EXPECT_EQ(texts(flow, 3), (QStringList {u"50"_s, u"30"_s, u"20"_s, u"12.000"_s}));
+    EXPECT_EQ(texts(flow, 3), (QStringList {u"12.000"_s, u"50"_s, u"30"_s, u"20"_s}));
     EXPECT_EQ(texts(flow, 7), (QStringList {u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
-    EXPECT_EQ(texts(onHand, 2), (QStringList {u"50"_s, u"30"_s, u"20"_s, u"12.000"_s}));
+    EXPECT_EQ(texts(onHand, 2), (QStringList {u"12.000"_s, u"50"_s, u"30"_s, u"20"_s}));
     EXPECT_EQ(texts(receipts, 0).first(), u"02/03/2025"_s);
     EXPECT_EQ(texts(receipts, 2).first(), u"Gạo số 27"_s);
 
@@ -435,8 +435,8 @@ TEST_F(ExportServiceTest, stockReportsAgreeOnAReversedReceiptOrderAndNumbers)
         EXPECT_EQ(value(flowSheet, u"A"_s + row).toString(), order.at(i));
         EXPECT_EQ(cell(flowSheet, u"D"_s + row).value(u"fmt"_s).toString(), u"#,##0"_s);
     }
-    EXPECT_EQ(value(flowSheet, u"D6"_s).toDouble(), 50);
-    EXPECT_EQ(value(flowSheet, u"H6"_s).toDouble(), 0);
+    EXPECT_EQ(value(flowSheet, u"D7"_s).toDouble(), 50);
+    EXPECT_EQ(value(flowSheet, u"H7"_s).toDouble(), 0);
     EXPECT_EQ(value(receiptSheet, u"A6"_s).toString(), u"02/03/2025"_s);
     EXPECT_EQ(value(receiptSheet, u"C6"_s).toString(), u"Gạo số 27"_s);
 

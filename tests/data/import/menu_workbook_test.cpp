@@ -280,6 +280,52 @@ TEST(MenuWorkbookTest, SheetChoiceAndNotFoundMessages)
         u"Không tìm thấy bảng danh mục hàng. Cần có dòng tiêu đề gồm cột \"Nhóm\", \"Tên\" và \"Đơn giá\"."_s);
 }
 
+// A grocer's price list as a spreadsheet program saves it: a title merged across the columns,
+// a header merged over two rows, each group written once in a cell merged beside its rows; a
+// second sheet with the same header, and a third with none.
+TEST(MenuWorkbookTest, MergedCellsGiveTheirValueToEveryCellTheyCoverAndLaterSheetsAreNamed)
+{
+    const SheetRows prices = {
+        {u"BẢNG GIÁ TẠP HÓA"_s},
+        {u"Nhóm"_s, u"Tên hàng"_s, u"Đơn giá"_s},
+        {},
+        {u"Gạo"_s, u"Gạo số 3"_s, 18000},
+        {none, u"Gạo số 27"_s, 21000},
+        {none, u"Nếp"_s, 30000},
+        {u"Gia vị"_s, u"Nước mắm"_s, 35000},
+        {none, u"Tiêu đen xay"_s, 12000},
+    };
+    const QList<MergedCells> blocks = {{0, 0, 0, 2}, {1, 0, 2, 0}, {1, 1, 2, 1}, {1, 2, 2, 2},
+        {3, 0, 5, 0}, {6, 0, 7, 0}};
+    SheetRows arrivals = {{u"Nhóm"_s, u"Tên hàng"_s, u"Đơn giá"_s}};
+    for (int i = 1; i <= 13; ++i)
+        arrivals.append({u"Bánh kẹo"_s, u"Kẹo số "_s + QString::number(i), 5000});
+    const SheetRows notes = {{u"Giá có thể thay đổi theo mùa."_s}};
+    const QByteArray bytes = writeMergedWorkbook({{u"Bảng giá"_s, prices, blocks},
+        {u"Hàng mới về"_s, arrivals, {}}, {u"Ghi chú"_s, notes, {}}});
+
+    const MenuImportPlan plan = parseMenuWorkbook(bytes, LabelSet::fromTemplate(u"retail"));
+    EXPECT_EQ(flat(plan),
+        (QStringList {u"Gạo/Gạo số 3/=18000"_s, u"Gạo/Gạo số 27/=21000"_s, u"Gạo/Nếp/=30000"_s,
+            u"Gia vị/Nước mắm/=35000"_s, u"Gia vị/Tiêu đen xay/=12000"_s}));
+    EXPECT_EQ(plan.warnings, QStringList());
+    EXPECT_EQ(plan.sheetName, u"Bảng giá"_s);
+    EXPECT_EQ(plan.unreadSheets, QStringList {u"Hàng mới về"_s});
+
+    // A block is as many cells as it covers: one over the whole column is refused as a sheet
+    // of that many cells would be.
+    XlsxLimits limits;
+    limits.cells = 1000;
+    const QByteArray wide = writeMergedWorkbook({{u"Bảng giá"_s, prices, {{3, 0, 4000, 0}}}});
+    EXPECT_EQ(flat(parseMenuWorkbook(wide, LabelSet::fromTemplate(u"retail"))).size(), 5);
+    try {
+        parseMenuWorkbook(wide, LabelSet::fromTemplate(u"retail"), limits);
+        ADD_FAILURE() << "read past the cell limit";
+    } catch (const MenuImportException &e) {
+        EXPECT_EQ(e.message(), unreadable);
+    }
+}
+
 TEST(MenuWorkbookTest, HandZippedSheets)
 {
     // Inline strings, rich text with a phonetic run, missing row and cell references, a

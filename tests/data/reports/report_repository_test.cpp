@@ -29,7 +29,10 @@ protected:
     ReportStoreTest()
     {
         auto executor = std::make_unique<SqliteExecutor>(dir.filePath(u"shop.sqlite"_s));
-        executor->setTraceHook([this](const QString &) { ++statements; });
+        executor->setTraceHook([this](const QString &sql) {
+            ++statements;
+            traced.append(sql);
+        });
         db = std::make_unique<AppDatabase>(std::move(executor));
         session.signIn(manager);
         coffee = addCategory(u"Cà phê"_s, 1);
@@ -128,6 +131,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<AppDatabase> db;
     int statements = 0;
+    QStringList traced; // every statement's text, as SQLite starts it
     TestSession session;
     FakeClock clock;
     const Actor manager {2, u"Minh"_s, StaffRole::manager};
@@ -784,4 +788,57 @@ TEST_F(ReportStoreTest, AReversedReceiptIsMarkedAndLeftOutOfThePurchaseTotal)
         (QStringList {u"02/03/2025"_s, u"02/03/2025 · ĐÃ ĐẢO"_s, u"02/03/2025 · ĐÃ ĐẢO"_s}));
     EXPECT_EQ(column(receipts, 6), (QStringList {money(30'000), money(300'000), money(15'000)}));
     EXPECT_EQ(totalTexts(receipts).at(6), money(30'000));
+}
+
+// A day's stock report pairs that day's reversals with what they reverse, found through the
+// reversals' own index, never by reading the whole ledger, and leaves other days' reversals
+// out.
+TEST_F(ReportStoreTest, ADaysReportReadsItsOwnReversalsThroughTheirIndex)
+{
+    setSetting(u"inventory_start"_s, u"2025-03-01"_s);
+    const InventoryRepository stock(StoreContext(*db, clock.clock(), session.actorFn()));
+    const auto onDay = [&](int day) { clock.set(QDateTime(QDate(2025, 3, day), QTime(9, 0))); };
+    onDay(2);
+    const qint64 milk = stock.addIngredient(u"Sữa"_s, u"ml"_s, 0);
+    const qint64 early = stock.receive(milk, 1'000, 30'000, std::nullopt, {}, std::nullopt, {});
+    const qint64 waste = stock.writeOff(milk, 100, u"Hỏng"_s, false);
+    onDay(3);
+    const qint64 earlyBack = stock.reverse(early, u"Nhập nhầm"_s);
+    const qint64 wasteBack = stock.reverse(waste, u"Nhầm"_s);
+    const qint64 today = stock.receive(milk, 500, 15'000, std::nullopt, {}, std::nullopt, {});
+    onDay(4);
+    const qint64 todayBack = stock.reverse(today, u"Trả hàng"_s);
+
+    for (const InputForm form : {InputForm::complete, InputForm::compact}) {
+        traced.clear();
+        const ReportInput input = screen().loadInput(u"2025-03-03"_s, u"2025-03-03"_s, form);
+        // The day's reversal of a receipt of the day before counts against it; the next
+        // day's reversal is no reversal of this day, though what it reverses is marked.
+        EXPECT_EQ(input.inventory.receiptReversalIds, QSet<qint64> {earlyBack});
+        EXPECT_FALSE(input.inventory.receiptReversalIds.contains(wasteBack));
+        EXPECT_TRUE(input.inventory.reversedIds.contains(today));
+        EXPECT_FALSE(input.inventory.receiptReversalIds.contains(todayBack));
+
+        int reads = 0;
+        for (const QString &sql : std::as_const(traced)) {
+            if (!sql.contains(u"reverses_id"_s))
+                continue;
+            ++reads;
+            const SqlArgs zeros(sql.count(u'?'), SqlValue(qint64(0)));
+            QString plan;
+            for (const auto &row : db->select(u"EXPLAIN QUERY PLAN "_s + sql, zeros).rows)
+                plan += std::get<QString>(row.last()) + u'\n';
+            EXPECT_TRUE(plan.contains(u"idx_stock_mov_reversal"_s)) << plan.toStdString();
+            // The day's reversals are searched by date; what they reverse, by id; only the
+            // list of what was ever reversed is the whole index of reversals.
+            for (const QString &step : plan.split(u'\n', Qt::SkipEmptyParts)) {
+                if (!step.startsWith(u"SCAN"_s))
+                    continue;
+                EXPECT_TRUE(step.contains(u"COVERING INDEX idx_stock_mov_reversal"_s)
+                    && !sql.contains(u"BETWEEN"_s))
+                    << sql.toStdString() << "\n" << plan.toStdString();
+            }
+        }
+        EXPECT_EQ(reads, 2) << traced.join(u'\n').toStdString();
+    }
 }

@@ -118,13 +118,6 @@ TEST_F(IngredientsTest, HidingKeepsStockPacksAndRecipes)
     EXPECT_TRUE(row(coffee).isActive);
 }
 
-TEST_F(IngredientsTest, ListsAreByNameInPlainTextOrder)
-{
-    for (const char *name : {"Trà", "Bơ", "cam", "Anh đào"})
-        screens.addIngredient(u(name), u("g"), 0);
-    EXPECT_EQ(names(screens.ingredients()), (QStringList {u("Anh đào"), u("Bơ"), u("Trà"), u("cam")}));
-}
-
 TEST_F(IngredientsTest, PacksAreCheckedKeptInOrderAndDeletedWithoutAudit)
 {
     const qint64 milk = screens.addIngredient(u("Sữa"), u("ml"), 0);
@@ -200,11 +193,15 @@ TEST_F(IngredientsTest, OperationsNeedManageInventory)
     EXPECT_EQ(screens.ingredients(true).size(), 1);
 }
 
-// The stock list reads names as people do: "Túi số 3" before "Túi số 27".
-TEST_F(IngredientsTest, NumbersInNamesSortAsNumbers)
+// The stock list, its drop-downs and the stock reports read names in the order of the
+// Vietnamese alphabet, with numbers as numbers: "Đ" after "D", not after "Z".
+TEST_F(IngredientsTest, ListsAreInTheOrderOfVietnameseNames)
 {
-    for (const char *name : {"Túi số 27", "Túi số 3", "Túi số 100", "Đá", "Bột"})
-        screens.addIngredient(u(name), u("cái"), 0);
-    EXPECT_EQ(names(screens.ingredients()),
-        (QStringList {u("Bột"), u("Túi số 3"), u("Túi số 27"), u("Túi số 100"), u("Đá")}));
+    for (const char *name : {"Tiêu đen xay", "Đường cát", "Gạo số 27", "Bia lon", "cam",
+             "Nước mắm", "Gạo số 3", "Dầu ăn", "Ấm trà", "An"})
+        screens.addIngredient(u(name), u("g"), 0);
+    const QStringList expected {u("An"), u("Ấm trà"), u("Bia lon"), u("cam"), u("Dầu ăn"),
+        u("Đường cát"), u("Gạo số 3"), u("Gạo số 27"), u("Nước mắm"), u("Tiêu đen xay")};
+    EXPECT_EQ(names(screens.ingredients()), expected);
+    EXPECT_EQ(names(screens.ingredients(true)), expected);
 }

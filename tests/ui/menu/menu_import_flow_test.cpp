@@ -344,6 +344,35 @@ TEST_F(MenuImportFlowTest, PreviewUsesTheMenuWordInLowerCase)
     EXPECT_FALSE(dialog.choice().hideExisting);
 }
 
+// A price list of two sheets with its groups written once in merged cells: the preview says
+// which sheet is read and that the other was not, and Enter loads every row beside a merged
+// group.
+TEST_F(MenuImportFlowTest, ThePreviewNamesTheSheetsLeftUnreadAndMergedGroupsLoad)
+{
+    const SheetRows prices = {{u"Nhóm"_s, u"Tên hàng"_s, u"Giá"_s},
+        {u"Gạo"_s, u"Gạo số 3"_s, 18000}, {QVariant(), u"Gạo số 27"_s, 21000},
+        {QVariant(), u"Nếp"_s, 30000}};
+    const SheetRows arrivals
+        = {{u"Nhóm"_s, u"Tên hàng"_s, u"Giá"_s}, {u"Bánh kẹo"_s, u"Kẹo dừa"_s, 5000}};
+    pickGives(writeMergedWorkbook(
+        {{u"Bảng giá"_s, prices, {{1, 0, 3, 0}}}, {u"Hàng mới về"_s, arrivals, {}}}));
+    MenuPage page(services(), router);
+    show(page);
+    QStringList texts;
+    whenModalOpens(u"menuImportPreview"_s, [&](QDialog *dialog) {
+        texts = qobject_cast<PreviewDialog *>(dialog)->texts();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    page.importButton()->click();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp"_s); }));
+    EXPECT_EQ(noticeOf(page), u"Đã nạp 3 món, 1 nhóm mới, 0 tùy chọn."_s);
+    EXPECT_EQ(texts.value(0), u"1 nhóm, 3 món, 3 dòng giá."_s);
+    EXPECT_EQ(texts.value(1),
+        u"Trang tính \"Hàng mới về\" cũng có dòng tiêu đề nhưng không được đọc: chỉ nạp các "
+        u"dòng của trang tính \"Bảng giá\"."_s);
+    EXPECT_FALSE(texts.contains(u"Lưu ý:"_s)) << texts.join(u'\n').toStdString();
+}
+
 TEST_F(MenuImportFlowTest, Screenshots)
 {
     {

@@ -213,8 +213,22 @@ const QList<IndexDefinition> &indexDefinitions()
         // made before it existed get it at opening.
         {QStringLiteral("idx_orders_shift"), QStringLiteral("orders"),
             QStringLiteral("CREATE INDEX idx_orders_shift ON orders (shift_id)"), 7},
+        // The reversals alone, by the day they are dated to, with what each reverses: a
+        // report of a day pairs that day's reversals with their receipts without reading the
+        // ledger. The kind rides along so that such a read needs no lookup in the table.
+        // Files made before it existed get it at opening.
+        {QStringLiteral("idx_stock_mov_reversal"), QStringLiteral("stock_movements"),
+            QStringLiteral("CREATE INDEX idx_stock_mov_reversal ON stock_movements "
+                           "(business_date, reverses_id, kind) WHERE ")
+                + reversalCondition(),
+            7},
     };
     return indexes;
+}
+
+QString reversalCondition()
+{
+    return QStringLiteral("kind = %1").arg(int(StockKind::reversal));
 }
 
 QString enteredByHandCondition()

@@ -39,8 +39,12 @@ const QList<IndexDefinition> &indexDefinitions();
 // index only for a select that states this very condition.
 QString enteredByHandCondition();
 
+// The condition "the stock movement is a reversal" in the exact words of the partial index
+// idx_stock_mov_reversal, which SQLite uses only for a select that states this very condition.
+QString reversalCondition();
+
 // The create step of a file without schema: the 23 CREATE TABLE statements in creation order,
-// the 12 CREATE INDEX statements, then the insert of the default shop profile row.
+// the 13 CREATE INDEX statements, then the insert of the default shop profile row.
 QStringList createSchemaStatements();
 
 // The upgrade step of a file at `fromVersion` (1 to 6): the statements of every upgrade block

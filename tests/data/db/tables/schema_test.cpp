@@ -54,6 +54,7 @@ const QStringList expectedIndexes {
     uR"sql(CREATE INDEX idx_stock_mov_order ON stock_movements (order_id))sql"_s,
     uR"sql(CREATE INDEX idx_stock_mov_by_hand ON stock_movements (id) WHERE kind NOT IN (2, 3))sql"_s,
     uR"sql(CREATE INDEX idx_orders_shift ON orders (shift_id))sql"_s,
+    uR"sql(CREATE INDEX idx_stock_mov_reversal ON stock_movements (business_date, reverses_id, kind) WHERE kind = 7)sql"_s,
 };
 
 // A version-1 file as the first edition wrote it: eight tables, `orders` without its actor,
@@ -82,7 +83,8 @@ const QString narrowStockIndex
 
 // A file at `version` (2 to 7), made from the column lists: each table that version had,
 // with the columns it had then, and the indexes of that version in their first form (the
-// shift index came later without a version of its own, so no such file has it).
+// shift and reversal indexes came later without a version of their own, so no such file has
+// them).
 QStringList statementsAtVersion(int version)
 {
     QStringList statements;
@@ -90,7 +92,8 @@ QStringList statementsAtVersion(int version)
         if (table->since <= version)
             statements << table->createStatementAt(version);
     for (const IndexDefinition &index : indexDefinitions())
-        if (index.since <= version && index.name != u"idx_orders_shift"_s)
+        if (index.since <= version && index.name != u"idx_orders_shift"_s
+            && index.name != u"idx_stock_mov_reversal"_s)
             statements << (index.name == u"idx_stock_mov_ing"_s ? narrowStockIndex
                                                                 : index.createStatement);
     statements << u"INSERT INTO shop_profile DEFAULT VALUES"_s;
@@ -181,14 +184,14 @@ TEST(Schema, ListsHoldTheTablesThenTheIndexes)
     TempDatabase db;
     const QList<SchemaEntity> entities = db->tables().allSchemaEntities();
     const QList<const TableDescriptor *> tables = db->tables().allTables();
-    ASSERT_EQ(entities.size(), 35);
+    ASSERT_EQ(entities.size(), 36);
     ASSERT_EQ(tables.size(), 23);
     for (qsizetype i = 0; i < 23; ++i) {
         EXPECT_TRUE(entities.at(i).isTable());
         EXPECT_EQ(entities.at(i).table, tables.at(i));
         EXPECT_EQ(tables.at(i)->sqlName(), tableNames().at(i));
     }
-    for (qsizetype i = 0; i < 12; ++i)
+    for (qsizetype i = 0; i < 13; ++i)
         EXPECT_EQ(entities.at(23 + i).name(), indexDefinitions().at(i).name);
     EXPECT_EQ(tables.first(), &db->categories());
     EXPECT_EQ(tables.last(), &db->kitchenCancels());
