@@ -8,6 +8,7 @@
 #include "features/auth/auth_screens.h"
 #include "features/lan/lan_gate.h"
 #include "features/printing/print_actions.h"
+#include "features/printing/take_back_alerts.h"
 #include "domain/app_exception.h"
 #include "domain/label_set.h"
 #include "ui/confirm_dialog.h"

@@ -158,6 +158,10 @@ PrintOutcome PrintService::printKitchenScope(qint64 orderId, KitchenScope scope)
         const QString code = QStringLiteral(" #") + QString::number(order.order.code);
         const QString ticketWord = capitalised(labels.of(LabelKey::ticket));
         const QString first = ticketWord + QStringLiteral(" ") + labels.of(LabelKey::kitchenShort);
+        // Whatever becomes of this send (a printer that is off, the program stopped before it
+        // answers), the order now waits for the kitchen until a ticket carries it.
+        if (scope != KitchenScope::takeBacks && !delta.sentBefore && !order.items.isEmpty())
+            orders_.markKitchenSendStarted(orderId);
         if (all) {
             ticket = KitchenTicket::fromOrder(order, tables, program_.now(), labels);
             carried = KitchenSent::ofWholeOrder(order.items, delta);

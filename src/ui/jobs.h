@@ -79,6 +79,22 @@ public:
         background(context, std::move(job), std::move(onDone), rethrowFailure());
     }
 
+    // For work whose outcome belongs to an object that outlives every screen (a service of the
+    // open data) rather than to a window: runs `job` on the database worker, or on the
+    // background lane, and answers `owner` while it exists. Every failure goes to `onFailure`,
+    // which answers it in full (no window to show it in); one that arrives after `owner` is
+    // gone is logged unless it is an AppException.
+    template<class Job, class Done, class Failed>
+    void dbFor(QObject *owner, Job job, Done onDone, Failed onFailure) const
+    {
+        forOwner(database_, owner, std::move(job), std::move(onDone), std::move(onFailure));
+    }
+    template<class Job, class Done, class Failed>
+    void backgroundFor(QObject *owner, Job job, Done onDone, Failed onFailure) const
+    {
+        forOwner(background_, owner, std::move(job), std::move(onDone), std::move(onFailure));
+    }
+
     // A result handler that takes whatever `Job` returns and does nothing with it.
     template<class Job> static auto ignoreResult()
     {
@@ -119,6 +135,36 @@ private:
                 onFailure(error);
             } catch (...) {
                 guarded_detail::reportFailure(guard, std::current_exception());
+            }
+        };
+        postThrough(lane, QCoreApplication::instance(), std::move(job), std::move(done),
+            std::move(failed));
+    }
+
+    template<class Job, class Done, class Failed>
+    static void forOwner(
+        const JobRunner &lane, QObject *owner, Job job, Done onDone, Failed onFailure)
+    {
+        const QPointer<QObject> guard(owner);
+        // Nothing escapes into the event loop: what the handlers throw is logged.
+        auto done = [guard, onDone = std::move(onDone)](auto &&...result) mutable {
+            if (!guard)
+                return;
+            try {
+                onDone(std::forward<decltype(result)>(result)...);
+            } catch (...) {
+                guarded_detail::reportFailure(nullptr, std::current_exception());
+            }
+        };
+        auto failed = [guard, onFailure = std::move(onFailure)](std::exception_ptr error) mutable {
+            if (!guard) {
+                guarded_detail::reportFailure(nullptr, error);
+                return;
+            }
+            try {
+                onFailure(error);
+            } catch (...) {
+                guarded_detail::reportFailure(nullptr, std::current_exception());
             }
         };
         postThrough(lane, QCoreApplication::instance(), std::move(job), std::move(done),

@@ -35,9 +35,13 @@ struct KitchenSent
     {
         OrderItem item; // the line as the ticket read it
         qint64 sentQty = 0; // the line's units the kitchen has once the ticket is out
+
+        friend bool operator==(const Line &, const Line &) = default;
     };
     QList<Line> lines;
     QList<qint64> cancelIds; // cancellations the ticket told the kitchen of, or made moot
+
+    friend bool operator==(const KitchenSent &, const KitchenSent &) = default;
 
     // A ticket of what was new: every pending line up to its quantity, every unprinted
     // cancellation.
@@ -64,8 +68,9 @@ struct KitchenSent
     }
 };
 
-// An order of today whose kitchen is out of date: it had something of the order and has not
-// been told of units added since (`unsentUnits`) or taken back since (`takenBackUnits`).
+// An order of today whose kitchen is out of date: it had something of the order, or a send of
+// it was tried and no ticket carried it since, and it has not been told of units added
+// (`unsentUnits`) or taken back (`takenBackUnits`).
 struct KitchenPending
 {
     qint64 orderId = 0;
@@ -73,6 +78,11 @@ struct KitchenPending
     OrderStatus status = OrderStatus::open;
     qint64 unsentUnits = 0;
     qint64 takenBackUnits = 0;
+    bool sentBefore = false; // the kitchen had something of the order
+    // Exactly what these counts are made of, as a ticket carrying them would record it: each
+    // pending line up to its quantity as read, each unprinted cancellation by id. A dismissal
+    // of what was shown marks this, not what the order holds by then.
+    KitchenSent counted;
 
     friend bool operator==(const KitchenPending &, const KitchenPending &) = default;
 };

@@ -6,6 +6,7 @@
 #include "data/db/tables/joined_select.h"
 #include "data/repositories/cashier_discount_threshold.h"
 #include "data/repositories/inventory_repository.h"
+#include "data/repositories/kitchen_send_marks.h"
 #include "data/repositories/shift_repository.h"
 #include "domain/app_exception.h"
 #include "domain/date_texts.h"
@@ -746,15 +747,25 @@ void OrderRepository::markKitchenSent(qint64 orderId, const KitchenSent &sent)
             const auto &kc = ctx_.db().kitchenCancels();
             kc.update({.printed = true}, kc.orderId.equals(orderId) && kc.id.isIn(sent.cancelIds));
         }
+        // What the tried send was for has now reached the kitchen, or is counted by sent units.
+        KitchenSendMarks::remove(ctx_.db(), orderId);
     });
 }
 
-void OrderRepository::dismissKitchenPending(qint64 orderId)
+void OrderRepository::markKitchenSendStarted(qint64 orderId)
+{
+    ctx_.db().transaction([&] {
+        const CafeOrder order = readOrder(ctx_.db(), orderId);
+        KitchenSendMarks::add(ctx_.db(), orderId, order.businessDate);
+    });
+}
+
+void OrderRepository::dismissKitchenPending(qint64 orderId, const KitchenSent &shown)
 {
     ctx_.db().transaction([&] {
         need(Permission::sell);
         readOrder(ctx_.db(), orderId); // a missing order is refused, not silently passed
-        markKitchenSent(orderId, KitchenSent::of(kitchenDelta(orderId)));
+        markKitchenSent(orderId, shown);
     });
 }
 
@@ -780,37 +791,47 @@ QList<typename Def::Row> ofOrdersDated(AppDatabase &db, const Table<Def> &table,
 }
 
 // The pending orders among `orders` (those of `businessDate`), from their lines and
-// cancellations.
+// cancellations and the orders a send was tried for.
 QList<KitchenPending> kitchenPendingOf(
     AppDatabase &db, const QList<CafeOrder> &orders, const QString &businessDate)
 {
     if (orders.isEmpty())
         return {};
     qint64 firstId = orders.first().id;
-    for (const CafeOrder &order : orders)
+    QHash<qint64, OrderStatus> statuses;
+    for (const CafeOrder &order : orders) {
         firstId = std::min(firstId, order.id);
+        statuses.insert(order.id, order.status);
+    }
     const auto &items = db.orderItems();
     const auto &kc = db.kitchenCancels();
     QHash<qint64, KitchenPending> found;
-    QSet<qint64> sentBefore;
     for (const OrderItem &line : ofOrdersDated(db, items, items.orderId, businessDate, firstId)) {
+        KitchenPending &entry = found[line.orderId];
         if (line.kitchenSentQty > 0)
-            sentBefore.insert(line.orderId);
-        found[line.orderId].unsentUnits += line.quantity - line.kitchenSentQty;
+            entry.sentBefore = true;
+        // A voided order has nothing left to make.
+        if (line.quantity <= line.kitchenSentQty
+            || statuses.value(line.orderId) == OrderStatus::voided)
+            continue;
+        entry.unsentUnits += line.quantity - line.kitchenSentQty;
+        entry.counted.lines.append({line, line.quantity});
     }
     for (const KitchenCancel &cancel : ofOrdersDated(db, kc, kc.orderId, businessDate, firstId)) {
-        sentBefore.insert(cancel.orderId);
-        if (!cancel.printed)
-            found[cancel.orderId].takenBackUnits += cancel.qty;
+        KitchenPending &entry = found[cancel.orderId];
+        entry.sentBefore = true;
+        if (cancel.printed)
+            continue;
+        entry.takenBackUnits += cancel.qty;
+        entry.counted.cancelIds.append(cancel.id);
     }
+    const QSet<qint64> tried = KitchenSendMarks::read(db);
     // Rows of an order opened after `orders` was read are left out: it is none of them.
     QList<KitchenPending> pending;
     for (const CafeOrder &order : orders) {
         KitchenPending entry = found.value(order.id);
-        // A voided order has nothing left to make.
-        if (order.status == OrderStatus::voided)
-            entry.unsentUnits = 0;
-        if (!sentBefore.contains(order.id) || (entry.unsentUnits <= 0 && entry.takenBackUnits <= 0))
+        const bool kitchenWaits = entry.sentBefore || tried.contains(order.id);
+        if (!kitchenWaits || (entry.unsentUnits <= 0 && entry.takenBackUnits <= 0))
             continue;
         entry.orderId = order.id;
         entry.code = order.code;
@@ -828,7 +849,7 @@ std::unique_ptr<LiveQuery<QList<KitchenPending>>> OrderRepository::watchKitchenP
     const StoreContext ctx = ctx_;
     return std::make_unique<LiveQuery<QList<KitchenPending>>>(db,
         QStringList {QStringLiteral("orders"), QStringLiteral("order_items"),
-            QStringLiteral("kitchen_cancels")},
+            QStringLiteral("kitchen_cancels"), QStringLiteral("app_settings")},
         [&db, ctx] {
             const auto &o = db.orders();
             const QString date = businessDateOf(ctx.now());

@@ -156,11 +156,19 @@ public:
     // status; no permission.
     void markKitchenSent(qint64 orderId, const KitchenSent &sent);
 
-    // Records that a person chose not to tell the kitchen what it is still to be told of the
-    // order (they told it some other way): its pending units count as sent and its unprinted
-    // cancellations as printed, so no later ticket carries them and nothing reminds of them
-    // again, on any machine and after a restart. Needs sell; any order status.
-    void dismissKitchenPending(qint64 orderId);
+    // Records that a send of the order to the kitchen starts, before its ticket is read: should
+    // it fail, or the program stop before the printer answers, the order stays pending
+    // (watchKitchenPending) even when the kitchen never had anything of it, until a ticket
+    // carries it (markKitchenSent) or a person dismisses it. Any order status; no permission
+    // (the program's own step). A missing order is a SingleRowError.
+    void markKitchenSendStarted(qint64 orderId);
+
+    // Records that a person chose not to tell the kitchen what their reminder showed (they told
+    // it some other way): exactly the lines and cancellations of `shown` (KitchenPending::
+    // counted) count as told, as a ticket that carried them would, so no later ticket carries
+    // them and nothing reminds of them again, on any machine and after a restart. Units added
+    // or taken back since the reminder was read stay pending. Needs sell; any order status.
+    void dismissKitchenPending(qint64 orderId, const KitchenSent &shown);
 
     // Live reads for the screens (created on the UI thread; no permission).
     // Open orders, oldest first.
@@ -171,10 +179,11 @@ public:
     std::unique_ptr<LiveQuery<QList<OrderItem>>> watchItems(qint64 orderId) const;
     // An order's kitchen cancellations not printed yet, in id order.
     std::unique_ptr<LiveQuery<QList<KitchenCancel>>> watchUnprintedCancels(qint64 orderId) const;
-    // Today's orders whose kitchen is out of date, read from the stored lines and
-    // cancellations, oldest first: orders the kitchen had something of (a line sent or a
-    // cancellation logged) with units not sent since (voided orders: none) or cancellations not
-    // printed. An order never sent to the kitchen is not among them.
+    // Today's orders whose kitchen is out of date, read from the stored lines, cancellations
+    // and started sends, oldest first: orders the kitchen had something of (a line sent or a
+    // cancellation logged) or whose send started with no ticket carrying it since, with units
+    // not sent (voided orders: none) or cancellations not printed. An order nobody tried to
+    // send to the kitchen is not among them.
     std::unique_ptr<LiveQuery<QList<KitchenPending>>> watchKitchenPending() const;
 
     // Orders of the business dates from..to (both included), of one status or all, newest

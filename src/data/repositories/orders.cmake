@@ -3,6 +3,8 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/cashier_discount_threshold.h
   ${CMAKE_CURRENT_LIST_DIR}/cashier_discount_threshold.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kitchen_delta.h
+  ${CMAKE_CURRENT_LIST_DIR}/kitchen_send_marks.h
+  ${CMAKE_CURRENT_LIST_DIR}/kitchen_send_marks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/labels_getter.h
   ${CMAKE_CURRENT_LIST_DIR}/menu_repository.h
   ${CMAKE_CURRENT_LIST_DIR}/menu_repository.cpp

@@ -13,6 +13,7 @@
 #include "features/history/history_model.h"
 #include "features/history/refresh_inventory.h"
 #include "features/printing/print_actions.h"
+#include "features/printing/take_back_alerts.h"
 #include "ui/app_icons.h"
 #include "ui/async_body.h"
 #include "ui/modal_windows.h"

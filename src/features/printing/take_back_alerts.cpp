@@ -1,19 +1,25 @@
 #include "features/printing/take_back_alerts.h"
 
+#include "data/db/app_database.h"
 #include "data/repositories/order_repository.h"
 #include "domain/app_exception.h"
 #include "domain/label_set.h"
-#include "features/printing/print_actions.h"
+#include "domain/log_categories.h"
+#include "features/printing/shop_printers.h"
+#include "printing/print_service.h"
 #include "services/app_services.h"
 #include "services/store_graph.h"
+#include "ui/app_dialog.h"
 #include "ui/jobs.h"
 #include "ui/notice_host.h"
 #include "ui/run_guarded.h"
 #include "ui/style_roles.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,7 +40,8 @@ QString TakeBackAlert::text(const LabelSet &labels) const
         what = QStringLiteral("Chưa gửi ") + product + QStringLiteral(" thêm, chưa báo hủy ")
             + product + QStringLiteral(" của ") + order;
     else if (pending.unsentUnits > 0)
-        what = QStringLiteral("Chưa gửi ") + product + QStringLiteral(" thêm của ") + order;
+        what = QStringLiteral("Chưa gửi ") + product
+            + (pending.sentBefore ? QStringLiteral(" thêm của ") : QStringLiteral(" của ")) + order;
     else
         what = QStringLiteral("Chưa báo hủy ") + takeBack().subject(labels);
     what += QStringLiteral(" tới ") + labels.of(LabelKey::kitchenShort);
@@ -42,6 +49,53 @@ QString TakeBackAlert::text(const LabelSet &labels) const
 }
 
 // ---- The alerts
+
+namespace {
+
+QString notReady()
+{
+    return QStringLiteral("Dữ liệu chưa sẵn sàng. Vui lòng thử lại.");
+}
+
+// "Không có món mới": true when the person asked to print the whole order again. It opens on
+// "Không": a reprint the kitchen may cook twice is the risky answer.
+bool askReprintAll(QWidget *context, const LabelSet &labels, const QString &message)
+{
+    AppDialog dialog(context,
+        QStringLiteral("Không có ") + labels.lc(LabelKey::product) + QStringLiteral(" mới"));
+    auto *text = new QLabel(message + QStringLiteral("\n\n") + QStringLiteral("In lại toàn bộ ")
+            + labels.of(LabelKey::ticket) + QStringLiteral(" ra máy ")
+            + labels.of(LabelKey::kitchenShort) + QStringLiteral("?"),
+        &dialog);
+    text->setWordWrap(true);
+    dialog.body()->addWidget(text);
+    QPushButton *no = dialog.addButton(QStringLiteral("Không"), ButtonVariant::text);
+    QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QPushButton *yes = dialog.addButton(QStringLiteral("In lại tất cả"), ButtonVariant::filled);
+    QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.setInitialFocus(no);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void tell(const QPointer<QWidget> &window, const QString &text, NoticeKind kind = NoticeKind::news)
+{
+    if (window)
+        NoticeHost::forWindow(window)->showNotice(text, kind);
+}
+
+} // namespace
+
+// One send under way: its order, who asked (for the reprint question), the main window its
+// notices go to, the printer and who waits for its end.
+struct TakeBackAlerts::Send
+{
+    qint64 orderId = 0;
+    QPointer<QWidget> asker;
+    QPointer<QWidget> window;
+    std::function<void()> finished;
+    std::shared_ptr<ReceiptPrinter> printer;
+    LabelSet labels;
+};
 
 TakeBackAlerts::TakeBackAlerts(AppServices &services, QObject *parent)
     : QObject(parent)
@@ -72,51 +126,333 @@ QList<TakeBackAlert> TakeBackAlerts::alerts() const
 
 std::optional<int> TakeBackAlerts::pendingCount() const
 {
-    // Without a read (the data went, or the read failed) nothing is known to wait.
+    // Without a read (the data went, or the read failed) nothing is known to wait but the
+    // sends under way.
     if (!pending_ || (pending_->error() && !pending_->value()))
-        return 0;
+        return int(sending_.size());
     if (!pending_->value())
         return std::nullopt;
-    return int(pending_->value()->size());
+    // A send that started a moment ago may not be in the data read yet.
+    QSet<qint64> orders = sending_;
+    for (const KitchenPending &order : *pending_->value())
+        orders.insert(order.orderId);
+    return int(orders.size());
 }
 
-void TakeBackAlerts::report(qint64 orderId, const QString &reason)
+QWidget *TakeBackAlerts::mainWindowOf(QWidget *asker)
 {
-    reasons_.insert(orderId, reason);
-    emit changed();
+    QWidget *window = asker ? asker->window() : nullptr;
+    while (window && window->parentWidget())
+        window = window->parentWidget()->window();
+    if (window)
+        return window;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(top) && top->isVisible())
+            return top;
+    return nullptr;
 }
 
-void TakeBackAlerts::sendingStarted(qint64 orderId)
+bool TakeBackAlerts::begin(Send &send)
 {
+    try {
+        send.printer = receiptPrinter(services_);
+    } catch (...) {
+        tell(send.window, errorTextOf(std::current_exception()), NoticeKind::error);
+        if (send.finished)
+            send.finished();
+        return false;
+    }
     // A new attempt: the failure of the one before no longer tells how things stand.
-    reasons_.remove(orderId);
-    ++sending_[orderId];
+    reasons_.remove(send.orderId);
+    sending_.insert(send.orderId);
     emit changed();
+    return true;
 }
 
-void TakeBackAlerts::sendingEnded(qint64 orderId)
+void TakeBackAlerts::sendNew(
+    QWidget *asker, qint64 orderId, bool all, std::function<void()> finished)
 {
-    if (--sending_[orderId] <= 0)
-        sending_.remove(orderId);
-    emit changed();
+    if (sending_.contains(orderId)) {
+        if (finished)
+            finished();
+        return;
+    }
+    auto send = std::make_shared<Send>(
+        Send {orderId, asker, mainWindowOf(asker), std::move(finished), nullptr, services_.labels()});
+    if (begin(*send))
+        printNew(send, all);
 }
 
-void TakeBackAlerts::dismiss(QWidget *context, qint64 orderId)
+void TakeBackAlerts::printNew(const std::shared_ptr<Send> &send, bool all)
 {
+    const LabelSet &labels = send->labels;
+    tell(send->window,
+        QStringLiteral("Đang gửi ") + labels.of(LabelKey::ticket) + QStringLiteral(" tới ")
+            + labels.of(LabelKey::kitchenShort) + QStringLiteral("…"));
+    services_.jobs().backgroundFor(
+        this,
+        [printer = send->printer, orderId = send->orderId, all] {
+            return printer->printKitchen(orderId, all);
+        },
+        [this, send, all](PrintOutcome outcome) {
+            const LabelSet &labels = send->labels;
+            if (outcome == PrintOutcome::cancelled)
+                tell(send->window, PrintService::cancelledNotice());
+            else if (all)
+                tell(send->window,
+                    QStringLiteral("Đã in lại toàn bộ ") + labels.of(LabelKey::ticket)
+                        + QStringLiteral("."));
+            else
+                tell(send->window,
+                    QStringLiteral("Đã gửi ") + labels.of(LabelKey::ticket) + QStringLiteral(" tới ")
+                        + labels.lc(LabelKey::kitchen) + QStringLiteral("."));
+            end(*send);
+        },
+        [this, send](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const NothingNewForKitchen &nothingNew) {
+                if (send->window)
+                    NoticeHost::forWindow(send->window)->hideNotice();
+                // The send stays under way while the question is open: a press meanwhile
+                // neither prints nor stacks a second question.
+                const bool shown = send->asker && send->asker->isVisible();
+                if (shown && askReprintAll(send->asker, send->labels, nothingNew.message())
+                    && send->asker && send->asker->isVisible()) {
+                    printNew(send, true);
+                    return;
+                }
+                end(*send);
+            } catch (...) {
+                const QString reason = errorTextOf(std::current_exception());
+                failed(*send, reason, reason);
+            }
+        });
+}
+
+void TakeBackAlerts::sendTakeBacks(
+    QWidget *asker, const KitchenTakeBack &takeBack, std::function<void()> finished)
+{
+    if (sending_.contains(takeBack.orderId)) {
+        // Told once the send under way ends; a second ask meanwhile merges with the first.
+        QueuedTakeBack &queued = queued_[takeBack.orderId];
+        const std::function<void()> before = queued.finished;
+        queued.asker = asker;
+        queued.takeBack = takeBack;
+        queued.finished = [before, finished] {
+            if (before)
+                before();
+            if (finished)
+                finished();
+        };
+        return;
+    }
+    auto send = std::make_shared<Send>(Send {takeBack.orderId, asker, mainWindowOf(asker),
+        std::move(finished), nullptr, services_.labels()});
+    if (begin(*send))
+        printTakeBacks(send, takeBack);
+}
+
+void TakeBackAlerts::printTakeBacks(const std::shared_ptr<Send> &send, const KitchenTakeBack &takeBack)
+{
+    const LabelSet &labels = send->labels;
+    const QString subject = takeBack.subject(labels);
+    tell(send->window,
+        QStringLiteral("Đang báo hủy ") + subject + QStringLiteral(" tới ")
+            + labels.of(LabelKey::kitchenShort) + QStringLiteral("…"));
+    services_.jobs().backgroundFor(
+        this,
+        [printer = send->printer, orderId = send->orderId] {
+            return printer->printKitchenCancels(orderId);
+        },
+        [this, send, subject](PrintOutcome outcome) {
+            tell(send->window,
+                outcome == PrintOutcome::cancelled
+                    ? PrintService::cancelledNotice()
+                    : QStringLiteral("Đã báo hủy ") + subject + QStringLiteral(" tới ")
+                        + send->labels.lc(LabelKey::kitchen) + QStringLiteral("."));
+            end(*send);
+        },
+        [this, send, takeBack](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const NothingNewForKitchen &) {
+                if (send->window)
+                    NoticeHost::forWindow(send->window)->hideNotice();
+                end(*send);
+            } catch (...) {
+                const QString reason = errorTextOf(std::current_exception());
+                KitchenPending told;
+                told.orderId = takeBack.orderId;
+                told.code = takeBack.code;
+                told.status = takeBack.orderVoided ? OrderStatus::voided : OrderStatus::paid;
+                told.takenBackUnits = 1;
+                told.sentBefore = true;
+                failed(*send, reason, TakeBackAlert {told, reason}.text(send->labels));
+            }
+        });
+}
+
+void TakeBackAlerts::failed(const Send &send, const QString &reason, const QString &told)
+{
+    qCWarning(lcPrinting) << "A send to the kitchen failed; the order stays pending";
+    tell(send.window, told, NoticeKind::error);
+    reasons_.insert(send.orderId, reason);
+    end(send);
+}
+
+void TakeBackAlerts::end(const Send &send)
+{
+    sending_.remove(send.orderId);
+    emit changed();
+    if (send.finished)
+        send.finished();
+    if (!queued_.contains(send.orderId))
+        return;
+    const QueuedTakeBack next = queued_.take(send.orderId);
+    sendTakeBacks(next.asker, next.takeBack, next.finished);
+}
+
+void TakeBackAlerts::sendTakeBacksAfterPayment(QWidget *asker, const KitchenTakeBack &takeBack)
+{
+    const PrinterSettingsWatch *watch = nullptr;
+    std::shared_ptr<OrderRepository> orders;
+    try {
+        watch = &printerSettingsWatch(services_);
+        orders = services_.stores()->orders();
+    } catch (const AppException &) {
+        return; // the data went: nothing to send from
+    }
+    if (!kitchenPrintingEnabled(*watch))
+        return;
+    const QPointer<QWidget> from(asker);
+    services_.jobs().dbFor(
+        this,
+        [orders, orderId = takeBack.orderId] {
+            return !orders->kitchenDelta(orderId).cancels.isEmpty();
+        },
+        [this, from, takeBack](bool waiting) {
+            if (waiting)
+                sendTakeBacks(from, takeBack);
+        },
+        [](std::exception_ptr error) {
+            // The take-backs stay in the data: their alert offers them again.
+            guarded_detail::reportFailure(nullptr, error);
+        });
+}
+
+void TakeBackAlerts::dismiss(QWidget *asker, const TakeBackAlert &alert)
+{
+    const QPointer<QWidget> window(mainWindowOf(asker));
     std::shared_ptr<OrderRepository> orders;
     try {
         orders = services_.stores()->orders();
     } catch (const AppException &error) {
-        showErrorNotice(context, error.message());
+        tell(window, error.message(), NoticeKind::error);
         return;
     }
-    const QPointer<QWidget> where(context);
-    services_.jobs().db(
-        context, [orders, orderId] { orders->dismissKitchenPending(orderId); }, [] {},
-        [where](std::exception_ptr error) {
-            if (where)
-                showErrorNotice(where, errorTextOf(error));
+    services_.jobs().dbFor(
+        this,
+        [orders, orderId = alert.pending.orderId, shown = alert.pending.counted] {
+            orders->dismissKitchenPending(orderId, shown);
+        },
+        [] {},
+        [window](std::exception_ptr error) {
+            tell(window, errorTextOf(error), NoticeKind::error);
         });
+}
+
+// ---- Reaching the owner
+
+namespace {
+
+// Holds the owner of the open data as a child of the services, and makes a new one when the
+// data is replaced.
+class KitchenOwnerHolder : public QObject
+{
+public:
+    explicit KitchenOwnerHolder(AppServices &services)
+        : QObject(&services)
+        , services_(services)
+    {
+        setObjectName(QStringLiteral("korvane-kitchen-pending"));
+    }
+
+    static TakeBackAlerts &of(AppServices &services)
+    {
+        auto *holder = services.findChild<KitchenOwnerHolder *>(
+            QStringLiteral("korvane-kitchen-pending"), Qt::FindDirectChildrenOnly);
+        if (!holder)
+            holder = new KitchenOwnerHolder(services);
+        return holder->owner();
+    }
+
+private:
+    TakeBackAlerts &owner()
+    {
+        const std::shared_ptr<AppDatabase> current = services_.database();
+        if (!current)
+            throw AppException(notReady());
+        if (current != db_.lock() || !owner_) {
+            // A handler of the old owner may be on the stack (a question open): it goes later.
+            if (owner_)
+                owner_->deleteLater();
+            db_ = current;
+            owner_ = new TakeBackAlerts(services_, this);
+        }
+        return *owner_;
+    }
+
+    AppServices &services_;
+    std::weak_ptr<AppDatabase> db_;
+    QPointer<TakeBackAlerts> owner_;
+};
+
+} // namespace
+
+TakeBackAlerts &takeBackAlerts(AppServices &services)
+{
+    return KitchenOwnerHolder::of(services);
+}
+
+void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 orderId, bool all,
+    std::function<void()> finished)
+{
+    TakeBackAlerts *owner = nullptr;
+    try {
+        owner = &takeBackAlerts(services);
+    } catch (const AppException &error) {
+        showErrorNotice(context, error.message());
+        if (finished)
+            finished();
+        return;
+    }
+    owner->sendNew(context, orderId, all, std::move(finished));
+}
+
+void sendTakeBacksWithFeedback(QWidget *context, AppServices &services,
+    const KitchenTakeBack &takeBack, std::function<void()> finished)
+{
+    TakeBackAlerts *owner = nullptr;
+    try {
+        owner = &takeBackAlerts(services);
+    } catch (const AppException &error) {
+        showErrorNotice(context, error.message());
+        if (finished)
+            finished();
+        return;
+    }
+    owner->sendTakeBacks(context, takeBack, std::move(finished));
+}
+
+void sendTakeBacksAfterPayment(
+    QWidget *context, AppServices &services, const KitchenTakeBack &takeBack)
+{
+    try {
+        takeBackAlerts(services).sendTakeBacksAfterPayment(context, takeBack);
+    } catch (const AppException &) {
+        // the data went: nothing to send from
+    }
 }
 
 // ---- The bar
@@ -209,14 +545,16 @@ void TakeBackAlertBar::rebuild()
         column->addLayout(buttons);
         const TakeBackAlert shown = alert;
         connect(retry, &QPushButton::clicked, this, [this, shown] {
+            if (!alerts_)
+                return;
             if (shown.pending.unsentUnits > 0)
-                printKitchenWithFeedback(this, services_, shown.pending.orderId);
+                alerts_->sendNew(this, shown.pending.orderId);
             else
-                sendTakeBacksWithFeedback(this, services_, shown.takeBack());
+                alerts_->sendTakeBacks(this, shown.takeBack());
         });
-        connect(dismiss, &QPushButton::clicked, this, [this, orderId = shown.pending.orderId] {
+        connect(dismiss, &QPushButton::clicked, this, [this, shown] {
             if (alerts_)
-                alerts_->dismiss(this, orderId);
+                alerts_->dismiss(this, shown);
         });
         rows_->addWidget(row);
     }

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,15 +45,23 @@ struct TakeBackAlert
     {
         return {pending.orderId, pending.code, pending.status == OrderStatus::voided};
     }
-    // "Chưa báo hủy đơn #7 tới bếp", "Chưa gửi món thêm của đơn #7 tới bếp" or both, then
-    // ": " and the reason, or "." when none is known (in the shop's words).
+    // "Chưa báo hủy đơn #7 tới bếp", "Chưa gửi món thêm của đơn #7 tới bếp" ("Chưa gửi món của
+    // đơn #7 tới bếp" when the kitchen has nothing of it yet) or both, then ": " and the
+    // reason, or "." when none is known (in the shop's words).
     QString text(const LabelSet &labels) const;
 };
 
-// What the kitchen has not been told of the open data, read from the stored lines and
-// cancellations (OrderRepository::watchKitchenPending), so it outlives a restart and shows to
-// whoever is signed in, on every machine, until a ticket carries it or a person dismisses it
-// (which is recorded). A send under way and the order the cart shows (whose kitchen button
+// The kitchen's pending work of the open data, with its one owner: what the kitchen has not
+// been told, read from the stored lines, cancellations and started sends (OrderRepository::
+// watchKitchenPending), so it outlives a restart and shows to whoever is signed in, on every
+// machine, until a ticket carries it or a person dismisses it (which is recorded); and every
+// send to the kitchen, from its start to its end, whatever window asked for it. It lives as
+// long as the data is open, so a send whose window closed before the printer answered still
+// ends, keeps its failure beside the order's alert and tells it in the main window.
+//
+// One send of an order at a time: a press for new lines while the order's send is under way
+// (its reprint question open included) does nothing; a send of take-backs asked meanwhile
+// follows once it ends. A send under way and the order the cart shows (whose kitchen button
 // counts it) are left out of the alerts.
 class TakeBackAlerts : public QObject
 {
@@ -67,26 +76,74 @@ public:
     // The orders the kitchen is behind on, sends under way and the cart's order included;
     // none until the data has been read.
     std::optional<int> pendingCount() const;
+    bool isSending(qint64 orderId) const { return sending_.contains(orderId); }
 
-    // Keeps the failure of sending an order's pending units to show with its alert, until the
-    // next send of the order starts.
-    void report(qint64 orderId, const QString &reason);
-    // A send of the order starts or ends: meanwhile it shows no alert.
-    void sendingStarted(qint64 orderId);
-    void sendingEnded(qint64 orderId);
-    // Records that the kitchen needs no telling of the order (OrderRepository::
-    // dismissKitchenPending); a refusal is shown in `context`'s window.
-    void dismiss(QWidget *context, qint64 orderId);
+    // Prints the kitchen ticket of `orderId`: what is new, or the whole order again when `all`
+    // is set, with the notices "Đang gửi order tới bếp…" and "Đã gửi order tới bếp / pha chế."
+    // or "Đã in lại toàn bộ order." (in the shop's words). When nothing is new and `asker` is
+    // still shown, asks there whether to print the whole order again ("Không có món mới"),
+    // opening on "Không"; dismissing the question counts as no. Does nothing but call
+    // `finished` while a send of the order is under way. `finished` follows the outcome
+    // (after the question, and after the reprint).
+    void sendNew(QWidget *asker, qint64 orderId, bool all = false,
+        std::function<void()> finished = {});
+    // Tells the kitchen of the take-backs of `takeBack` not printed yet, and of nothing else,
+    // with the notices "Đang báo hủy đơn #7 tới bếp…" and "Đã báo hủy đơn #7 tới bếp / pha
+    // chế." (a voided order; otherwise "hủy món của đơn #7"), in the shop's words. The
+    // take-backs count as printed only once the printer took the ticket. Nothing is said when
+    // nothing is left to print (a ticket printed meanwhile carried it).
+    void sendTakeBacks(QWidget *asker, const KitchenTakeBack &takeBack,
+        std::function<void()> finished = {});
+    // After a payment: sends the order's take-backs as sendTakeBacks does, only when the
+    // kitchen printer is on and some wait (read on the database worker).
+    void sendTakeBacksAfterPayment(QWidget *asker, const KitchenTakeBack &takeBack);
+    // Records that the kitchen needs no telling of what `alert` showed (OrderRepository::
+    // dismissKitchenPending); a refusal is shown in the main window.
+    void dismiss(QWidget *asker, const TakeBackAlert &alert);
+
+    // The outermost window of `asker` (the main window, whatever dialog asked), or the
+    // program's main window when `asker` is none.
+    static QWidget *mainWindowOf(QWidget *asker);
 
 signals:
     void changed();
 
 private:
+    struct Send;
+    struct QueuedTakeBack
+    {
+        QPointer<QWidget> asker;
+        KitchenTakeBack takeBack;
+        std::function<void()> finished;
+    };
+
+    // The send of `send`'s order begins; false (after telling why) when no printer can be had.
+    bool begin(Send &send);
+    void printNew(const std::shared_ptr<Send> &send, bool all);
+    void printTakeBacks(const std::shared_ptr<Send> &send, const KitchenTakeBack &takeBack);
+    // The send failed with `reason`: kept beside the order's alert and told as an error.
+    void failed(const Send &send, const QString &reason, const QString &told);
+    void end(const Send &send);
+
     AppServices &services_;
     std::unique_ptr<LiveQuery<QList<KitchenPending>>> pending_;
     QHash<qint64, QString> reasons_;
-    QHash<qint64, int> sending_;
+    QSet<qint64> sending_;
+    QHash<qint64, QueuedTakeBack> queued_;
 };
+
+// The owner of the kitchen's pending work of the data open in `services`, made on first use
+// and made again when the data is replaced. Throws AppException when the data is not ready.
+TakeBackAlerts &takeBackAlerts(AppServices &services);
+
+// The screens' ways into it (TakeBackAlerts::sendNew, sendTakeBacks, sendTakeBacksAfterPayment):
+// with the data not ready, the reason shows in `context`'s window and `finished` is called.
+void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 orderId,
+    bool all = false, std::function<void()> finished = {});
+void sendTakeBacksWithFeedback(QWidget *context, AppServices &services,
+    const KitchenTakeBack &takeBack, std::function<void()> finished = {});
+void sendTakeBacksAfterPayment(
+    QWidget *context, AppServices &services, const KitchenTakeBack &takeBack);
 
 // The alerts on the sales screen, one row each: the text, "Gửi lại" and "Bỏ qua". It stands at
 // the foot of the open orders, so the grid, the cart and their buttons keep their places

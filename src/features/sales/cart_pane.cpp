@@ -9,6 +9,7 @@
 #include "domain/order_labels.h"
 #include "features/auth/approval.h"
 #include "features/printing/print_actions.h"
+#include "features/printing/take_back_alerts.h"
 #include "features/sales/cart_dialogs.h"
 #include "features/sales/payment_dialog.h"
 #include "ui/app_dialog.h"

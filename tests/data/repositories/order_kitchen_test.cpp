@@ -42,6 +42,17 @@ protected:
         return result;
     }
 
+    // A reminder as a person reads it: which order, what it counts.
+    using Counts = std::tuple<qint64, qint64, OrderStatus, qint64, qint64, bool>;
+    static QList<Counts> counts(const QList<KitchenPending> &reminders)
+    {
+        QList<Counts> result;
+        for (const KitchenPending &r : reminders)
+            result.append({r.orderId, r.code, r.status, r.unsentUnits, r.takenBackUnits,
+                r.sentBefore});
+        return result;
+    }
+
     // Prints what is new (in the store's eyes) and records it, as the print service does.
     void sendTicket(OrderRepository &store)
     {
@@ -239,9 +250,87 @@ TEST_F(OrderKitchenTest, TheRemindersListTheDaysOrdersWithSomethingNotTold)
 
     const auto reminders = orders.watchKitchenPending();
     ASSERT_TRUE(waitFor([&] { return reminders->value().has_value(); }));
-    EXPECT_EQ(*reminders->value(),
-        (QList<KitchenPending> {{orderId, order(orderId).code, OrderStatus::open, 1, 1}}));
+    EXPECT_EQ(counts(*reminders->value()),
+        (QList<Counts> {{orderId, order(orderId).code, OrderStatus::open, 1, 1, true}}));
 
     sendTicket(orders);
     EXPECT_TRUE(waitFor([&] { return reminders->value()->isEmpty(); }));
+}
+
+// A send that started is remembered in the data, so an order whose first ticket never reached
+// the kitchen (a printer off, the program stopped mid-send) is reminded of like one with
+// additions: after a restart, once paid, until a ticket carries it or a person dismisses it.
+TEST_F(OrderKitchenTest, AStartedFirstSendKeepsTheOrderPendingUntilCarriedOrDismissed)
+{
+    const auto pendingNow = [&](OrderRepository &store) {
+        const auto reminders = store.watchKitchenPending();
+        EXPECT_TRUE(waitFor([&] { return reminders->value().has_value(); }));
+        return counts(reminders->value().value_or(QList<KitchenPending> {}));
+    };
+    const qint64 code = order(orderId).code;
+    internal.markKitchenSendStarted(orderId); // the ticket was read; the printer never took it
+    const QList<Counts> firstFailed {{orderId, code, OrderStatus::open, 3, 0, false}};
+    EXPECT_EQ(pendingNow(orders), firstFailed);
+
+    // Another store on the same file (the program started again), then a payment.
+    OrderRepository afterRestart(StoreContext(db.db(), clock.clock(), session.actorFn()));
+    EXPECT_EQ(pendingNow(afterRestart), firstFailed);
+    orders.pay(orderId, order(orderId).totalVnd, PaymentMethod::card);
+    EXPECT_EQ(pendingNow(afterRestart),
+        (QList<Counts> {{orderId, code, OrderStatus::paid, 3, 0, false}}));
+
+    // The ticket that carries it ends the reminder and its mark.
+    sendTicket(internal);
+    EXPECT_TRUE(pendingNow(orders).isEmpty());
+
+    // A dismissal ends another's; voiding one leaves nothing to make; a mark of yesterday's
+    // order is let go as today's orders are marked.
+    const qint64 dismissed = orders.createOrder();
+    orders.addItem(dismissed, latte, std::nullopt);
+    const qint64 voided = orders.createOrder();
+    orders.addItem(voided, latte, std::nullopt);
+    internal.markKitchenSendStarted(dismissed);
+    internal.markKitchenSendStarted(voided);
+    orders.voidOpenOrder(voided, u"Khách đi"_s);
+    const auto reminders = orders.watchKitchenPending();
+    ASSERT_TRUE(waitFor([&] { return reminders->value() && reminders->value()->size() == 2; }));
+    EXPECT_EQ(reminders->value()->at(1).orderId, dismissed);
+    orders.dismissKitchenPending(dismissed, reminders->value()->at(1).counted);
+    EXPECT_TRUE(pendingNow(orders).isEmpty());
+    EXPECT_TRUE(internal.kitchenDelta(dismissed).isEmpty());
+    const auto marks = [&] {
+        const auto &s = db->appSettings();
+        return s.select().where(s.key.equals(u"kitchen_tried_orders"_s)).getSingle().value;
+    };
+    EXPECT_EQ(marks(), QString::number(voided));
+    clock.advanceSeconds(86'400);
+    const qint64 tomorrows = orders.createOrder();
+    orders.addItem(tomorrows, latte, std::nullopt);
+    internal.markKitchenSendStarted(tomorrows);
+    EXPECT_EQ(marks(), QString::number(tomorrows));
+}
+
+// "Bỏ qua" marks as told what its reminder counted, as a printed ticket would: units added and
+// take-backs logged after the reminder was read (on another machine) still wait.
+TEST_F(OrderKitchenTest, ADismissalMarksOnlyWhatItsReminderShowed)
+{
+    sendTicket(orders); // 2 lattes, 1 tea
+    orders.setItemQuantity(latteLine, 3); // one latte more, shown
+    orders.setItemQuantity(teaLine, 0); // the tea taken back, shown
+    const auto reminders = orders.watchKitchenPending();
+    ASSERT_TRUE(waitFor([&] { return reminders->value() && reminders->value()->size() == 1; }));
+    const KitchenPending shown = reminders->value()->first();
+    EXPECT_EQ(shown.counted.lines.size(), 1);
+    EXPECT_EQ(shown.counted.cancelIds.size(), 1);
+
+    orders.setItemQuantity(latteLine, 5); // another machine adds two
+    orders.setItemQuantity(latteLine, 4); // and takes one back: the kitchen had two
+    orders.dismissKitchenPending(orderId, shown.counted);
+
+    const KitchenDelta left = orders.kitchenDelta(orderId);
+    EXPECT_EQ(pending(left), (QList<Pending> {{latteLine, 1, true}}));
+    EXPECT_EQ(lines(orderId).first().kitchenSentQty, 3);
+    EXPECT_TRUE(left.cancels.isEmpty()) << "the cut from 5 to 4 took nothing the kitchen had";
+    const QList<Counts> left {{orderId, order(orderId).code, OrderStatus::open, 1, 0, true}};
+    EXPECT_TRUE(waitFor([&] { return counts(reminders->value().value_or(QList<KitchenPending> {})) == left; }));
 }

@@ -1,10 +1,12 @@
 #include "history/sales_records_fixture.h"
 
+#include "domain/app_exception.h"
 #include "domain/money.h"
 #include "features/history/history_model.h"
 #include "features/history/history_page.h"
 #include "features/history/order_detail_dialog.h"
 #include "features/printing/print_actions.h"
+#include "features/printing/take_back_alerts.h"
 #include "printing/loopback_printer.h"
 #include "printing/print_service.h"
 #include "printing/raster_layout.h"
@@ -14,6 +16,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <atomic>
+#include <future>
 
 namespace {
 
@@ -31,6 +36,34 @@ public:
     PrintOutcome printTest(PrinterRole) override { return PrintOutcome::printed; }
 
     QList<qint64> printed; // written on the background lane, read after the notice
+};
+
+// A kitchen printer that answers once released, refusing as one switched off does.
+class HeldKitchenPrinter : public ReceiptPrinter
+{
+public:
+    explicit HeldKitchenPrinter(std::shared_future<void> released)
+        : released_(std::move(released))
+    { }
+
+    static QString refusal() { return QStringLiteral("Không kết nối được máy in 127.0.0.1:9100."); }
+
+    PrintOutcome printOrder(qint64) override { return PrintOutcome::printed; }
+    PrintOutcome printKitchen(qint64, bool) override { return held(); }
+    PrintOutcome printKitchenCancels(qint64) override { return held(); }
+    PrintOutcome printTest(PrinterRole) override { return PrintOutcome::printed; }
+
+    std::atomic<int> asked = 0;
+
+private:
+    PrintOutcome held()
+    {
+        ++asked;
+        released_.wait();
+        throw AppException(refusal());
+    }
+
+    std::shared_future<void> released_;
 };
 
 class OrderDetailTest : public SalesRecordsFixture
@@ -369,6 +402,53 @@ TEST_F(OrderDetailTest, TakeBacksNotPrintedAreSentFromTheDetailOfAnyOrder)
             EXPECT_EQ(after.items[i].kitchenSentQty, before.items[i].kitchenSentQty);
         EXPECT_TRUE(onWorker([store, id] { return store->kitchenDelta(id).cancels; }).isEmpty());
     }
+}
+
+// A send of take-backs whose detail is closed before the printer answers still ends: its
+// failure shows in the main window and stays beside the order's alert on the sales screen.
+TEST_F(OrderDetailTest, ATakeBackSendWhoseDetailClosedBeforeThePrinterAnsweredIsNotLost)
+{
+    signInAs(StaffRole::manager);
+    const Product coffee = product(QStringLiteral("Cà phê"), 40'000);
+    auto release = std::make_shared<std::promise<void>>();
+    auto printer = std::make_shared<HeldKitchenPrinter>(release->get_future().share());
+    setReceiptPrinter(services(), printer);
+    auto settingsStore = settings();
+    PrinterSettings kitchen;
+    kitchen.mode = PrintMode::lan;
+    kitchen.host = QStringLiteral("127.0.0.1");
+    onWorker([settingsStore, kitchen] {
+        settingsStore->savePrinterSettings(kitchen, PrinterRole::kitchen);
+    });
+    ASSERT_TRUE(waitFor([&] { return kitchenPrintingEnabled(printerSettingsWatch(services())); }));
+    auto store = orders();
+    const qint64 id = onWorker([store, coffee] {
+        const qint64 order = store->createOrder();
+        store->addItem(order, coffee, std::nullopt);
+        store->addItem(order, coffee, std::nullopt);
+        store->markKitchenSent(order, KitchenSent::of(store->kitchenDelta(order)));
+        store->setItemQuantity(store->getOrder(order).items.first().id, 1);
+        return order;
+    });
+    pay(id, PaymentMethod::cash);
+    const qint64 code = onWorker([store, id] { return store->getOrder(id).order.code; });
+
+    auto dialog = detail(id);
+    ASSERT_TRUE(waitFor([&] { return dialog->takeBacksButton() != nullptr; }));
+    QTest::mouseClick(dialog->takeBacksButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return printer->asked > 0; }));
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    dialog.reset();
+    release->set_value();
+
+    const QString failure = QStringLiteral("Chưa báo hủy món của đơn #%1 tới bếp: ").arg(code)
+        + HeldKitchenPrinter::refusal();
+    EXPECT_TRUE(waitFor([&] { return noticeOf(screen) == failure; })) << noticeOf(screen).toStdString();
+    TakeBackAlerts &alerts = takeBackAlerts(services());
+    ASSERT_TRUE(waitFor([&] { return alerts.alerts().size() == 1; }));
+    EXPECT_EQ(alerts.alerts().first().pending.orderId, id);
+    EXPECT_EQ(alerts.alerts().first().reason, HeldKitchenPrinter::refusal());
+    EXPECT_FALSE(onWorker([store, id] { return store->kitchenDelta(id).cancels; }).isEmpty());
 }
 
 TEST_F(OrderDetailTest, AnOrderThatCannotBeReadShowsTheError)

@@ -3,6 +3,7 @@
 #include "data/repositories/menu_repository.h"
 #include "data/repositories/order_repository.h"
 #include "features/printing/print_actions.h"
+#include "features/printing/take_back_alerts.h"
 #include "printing/loopback_printer.h"
 #include "printing/print_service.h"
 #include "support/wait_for.h"

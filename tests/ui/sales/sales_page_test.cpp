@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTcpServer>
+#include <QTimer>
 #include <QToolButton>
 #include <QTest>
 
@@ -1278,6 +1279,139 @@ TEST_F(CartKitchenTest, WhatTheKitchenWasNotToldShowsOnAFreshScreenUntilSentOrDi
     page = open();
     drainLanes();
     EXPECT_TRUE(page->takeBackAlerts()->texts().isEmpty());
+}
+
+// An order whose first send failed (the kitchen printer off) waits for the kitchen as one with
+// additions does: its alert shows once it leaves the cart and the close question counts it,
+// after a restart and after its payment too, until "Gửi lại" prints it.
+TEST_F(CartKitchenTest, AFirstSendThatFailedStaysPendingThroughARestartAndAPayment)
+{
+    useKitchenPrinter(refusingPort());
+    QTest::mouseClick(cart().kitchenButton(), Qt::LeftButton);
+    const QString refused = QStringLiteral("Không kết nối được máy in");
+    ASSERT_TRUE(waitFor([&] { return noticeOf(*page).startsWith(refused); }))
+        << noticeOf(*page).toStdString();
+    const QString unsent
+        = QStringLiteral("Chưa gửi món của đơn #%1 tới bếp").arg(storedOrder(orderId).code);
+    services().selectedOrder().clear();
+    TakeBackAlertBar *bar = page->takeBackAlerts();
+    ASSERT_TRUE(waitFor([&] {
+        return bar->texts().size() == 1 && bar->texts()[0].startsWith(unsent + u": " + refused);
+    })) << bar->texts().join(u'|').toStdString();
+    EXPECT_EQ(takeBackAlerts(services()).pendingCount(), 1);
+
+    // The program starts again, and the order is paid by card.
+    page.reset();
+    shell.services().reload();
+    shell.startReady();
+    page = open();
+    bar = page->takeBackAlerts();
+    ASSERT_TRUE(waitFor([&] { return bar->texts() == QStringList {unsent + u'.'}; }))
+        << bar->texts().join(u'|').toStdString();
+    auto store = orders();
+    const qint64 id = orderId;
+    onWorker([store, id] {
+        store->pay(id, store->getOrder(id).order.totalVnd, PaymentMethod::card);
+    });
+    drainLanes();
+    EXPECT_EQ(bar->texts(), QStringList {unsent + u'.'});
+    EXPECT_EQ(takeBackAlerts(services()).pendingCount(), 1);
+
+    // The printer is back: "Gửi lại" prints the whole order, once.
+    LoopbackPrinter printer;
+    useKitchenPrinter(printer.port());
+    QTest::mouseClick(findButton(bar, QStringLiteral("Gửi lại")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return printer.closed() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return !bar->isVisibleTo(page.get()); }));
+    for (const OrderItem &line : lines(orderId))
+        EXPECT_EQ(line.kitchenSentQty, line.quantity);
+    EXPECT_EQ(takeBackAlerts(services()).pendingCount(), 0);
+}
+
+// "Bỏ qua" marks as told what its alert showed: the two coffees another machine added as the
+// person tapped (their change reached the data first) still wait for the kitchen.
+TEST_F(CartKitchenTest, DismissingMarksWhatTheAlertShowedNotWhatCameSince)
+{
+    sendToKitchen(orderId);
+    auto store = orders();
+    const qint64 blackLine = cart().model()->rows()[0].id; // two black coffees, sent
+    onWorker([store, blackLine] { store->changeItemQuantity(blackLine, 1); });
+    services().selectedOrder().clear();
+    TakeBackAlertBar *bar = page->takeBackAlerts();
+    const QString added
+        = QStringLiteral("Chưa gửi món thêm của đơn #%1 tới bếp.").arg(storedOrder(orderId).code);
+    ASSERT_TRUE(waitFor([&] { return bar->texts() == QStringList {added}; }))
+        << bar->texts().join(u'|').toStdString();
+    QAbstractButton *dismiss = findButton(bar, QStringLiteral("Bỏ qua"));
+    ASSERT_NE(dismiss, nullptr);
+
+    services().database()->run(
+        [store, blackLine] { store->changeItemQuantity(blackLine, 2); }, page.get(), [] {},
+        [](std::exception_ptr error) { std::rethrow_exception(error); });
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    const auto black = [&] {
+        for (const OrderItem &line : lines(orderId))
+            if (line.id == blackLine)
+                return line;
+        return OrderItem();
+    };
+    ASSERT_TRUE(waitFor([&] { return black().kitchenSentQty != 2; }));
+    EXPECT_EQ(black().quantity, 5);
+    EXPECT_EQ(black().kitchenSentQty, 3) << "the one coffee the alert showed";
+    ASSERT_TRUE(waitFor([&] { return bar->texts() == QStringList {added}; }))
+        << bar->texts().join(u'|').toStdString();
+}
+
+// Quick taps on the kitchen button while its send is under way do nothing more: one ticket and
+// no "Không có món mới" question, which would offer the kitchen the same dishes again (and
+// stack one question on another). Once the send ended a tap asks, opening on "Không": Return
+// prints nothing.
+TEST_F(CartKitchenTest, QuickTapsOnTheKitchenButtonSendOneTicketAndAskNothing)
+{
+    LoopbackPrinter printer;
+    useKitchenPrinter(printer.port());
+    // Every question is answered as a hurried person does: Return on what has the focus.
+    QStringList questions; // the focused button of each, as it opened
+    QTimer answering;
+    answering.setInterval(5);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        auto *focused = qobject_cast<QAbstractButton *>(dialog->focusWidget());
+        questions << (focused ? focused->text() : QString());
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+    });
+    answering.start();
+    QPushButton *kitchen = cart().kitchenButton();
+    const QString sent = QStringLiteral("Đã gửi order tới bếp / pha chế.");
+    const auto allSent = [&] {
+        for (const OrderItem &line : lines(orderId))
+            if (line.kitchenSentQty != line.quantity)
+                return false;
+        return true;
+    };
+    auto store = orders();
+    const Product milk = milkCoffee;
+    for (int taps : {2, 3}) {
+        SCOPED_TRACE(taps);
+        if (taps == 3) // an addition, for a second ticket
+            onWorker([store, id = orderId, milk] { store->addItem(id, milk, std::nullopt); });
+        ASSERT_TRUE(waitFor([&] { return kitchen->isEnabled() && kitchen->isVisible(); }));
+        const int before = printer.closed();
+        showNotice(page.get(), QString());
+        quickTaps(kitchen, kitchen->rect().center(), taps);
+        ASSERT_TRUE(waitFor([&] { return printer.closed() == before + 1 && allSent(); }));
+        ASSERT_TRUE(waitFor([&] { return noticeOf(*page) == sent; }))
+            << noticeOf(*page).toStdString();
+    }
+    // A tap once the send ended: the question opens on "Không".
+    QTest::mouseClick(kitchen, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !questions.isEmpty() && !QApplication::activeModalWidget(); }));
+    drainLanes();
+    EXPECT_EQ(questions, QStringList {QStringLiteral("Không")});
+    EXPECT_EQ(printer.connections(), 2);
 }
 
 // A kitchen send the printer refused is an error: it stays, with its close button, until the

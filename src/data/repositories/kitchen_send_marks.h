@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+class AppDatabase;
+
+// The orders a send to the kitchen was started for and that no ticket has carried since, kept
+// in the shop's settings (one key, the order ids) so that an order whose first send failed, or
+// whose send the program never saw the end of, is still known to wait for the kitchen after a
+// restart, on every machine, in backups. An order the kitchen had something of needs no mark:
+// its sent units tell that already.
+//
+// Every call runs on the database worker inside the caller's transaction.
+class KitchenSendMarks
+{
+public:
+    static QSet<qint64> read(AppDatabase &db);
+    // Marks `orderId`; marks of orders of other business dates than `businessDate` are dropped
+    // on the way, since only today's orders are ever pending.
+    static void add(AppDatabase &db, qint64 orderId, const QString &businessDate);
+    static void remove(AppDatabase &db, qint64 orderId);
+
+private:
+    static void write(AppDatabase &db, const QSet<qint64> &orders);
+};
