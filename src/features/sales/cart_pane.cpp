@@ -343,12 +343,15 @@ void CartPane::follow()
 
 void CartPane::revealLine(qint64 itemId)
 {
-    // Once the list has placed its rows anew.
+    // Once the list has placed its rows anew. A line whose "−" and "+" are in sight stays where
+    // it is: the person may be pressing them (a "+" is what changed it), and a scroll would
+    // slide another line under the finger.
     QTimer::singleShot(0, lines_, [this, itemId] {
         const QList<OrderItem> &rows = model_->rows();
         for (int row = 0; row < rows.size(); ++row)
-            if (rows[row].id == itemId)
-                lines_->scrollTo(model_->index(row, 0));
+            if (const QModelIndex index = model_->index(row, 0);
+                rows[row].id == itemId && !lines_->showsControlsOf(index))
+                lines_->scrollTo(index);
     });
 }
 
@@ -583,13 +586,10 @@ void CartPane::pay()
         services_.selectedOrder().clear();
     // The kitchen stops making what was taken back before the receipt prints.
     sendTakeBacksAfterPayment(this, services_, {orderId, shown->code, false});
-    if (printers_ && autoPrintOn(*printers_)) {
-        printOrderWithFeedback(this, services_, orderId, [self, orderId, change] {
-            if (self)
-                self->showPaid(orderId, change);
-        });
-        return;
-    }
+    // The change is told the moment the payment is recorded: the receipt prints beside it, and
+    // a printer that is slow or off never keeps the cashier from the amount to give back.
+    if (printers_ && autoPrintOn(*printers_))
+        printOrderWithFeedback(this, services_, orderId);
     showPaid(orderId, change);
 }
 
