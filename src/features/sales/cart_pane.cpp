@@ -282,13 +282,14 @@ QWidget *CartPane::buildContent()
     kitchen_ = new CountedButton(printRow_);
     setUpActionButton(kitchen_, ButtonVariant::tonal);
     kitchen_->setIcon(appIcon(AppIcon::longReceipt, QColor(scheme::onSecondaryContainer)));
-    // The two share the row evenly whatever their texts: a longer count changes neither.
-    for (QPushButton *button : {print_, kitchen_}) {
-        QSizePolicy even = button->sizePolicy();
-        even.setHorizontalPolicy(QSizePolicy::Ignored);
-        button->setSizePolicy(even);
-        printLayout->addWidget(button, 1);
-    }
+    // "In tạm tính" keeps the room its own words need (they never change) and the kitchen's
+    // button takes the rest, whatever its count: a longer count moves neither, and the words
+    // before the count have all the room the row has.
+    printLayout->addWidget(print_);
+    QSizePolicy rest = kitchen_->sizePolicy();
+    rest.setHorizontalPolicy(QSizePolicy::Ignored);
+    kitchen_->setSizePolicy(rest);
+    printLayout->addWidget(kitchen_, 1);
     column->addWidget(printRow_);
     connect(print_, &QPushButton::clicked, this, [this] {
         if (shownId_)

@@ -936,6 +936,10 @@ TEST_P(SalesWindowTest, CountsAndAmountsAreNeverCut)
     EXPECT_TRUE(wholeInView(button));
     const TextsDrawn onButton(button);
     EXPECT_TRUE(onButton.joined().endsWith(QStringLiteral("(+1,-1)"))) << onButton.joined().toStdString();
+    // From a roomy till up the words stand whole beside the count.
+    if (GetParam().width() >= 1366) {
+        EXPECT_EQ(onButton.joined(), QStringLiteral("Inphiếuthựchiện(+1,-1)"));
+    }
     EXPECT_TRUE(drawsInside(onButton, button)) << onButton.joined().toStdString();
 
     CartLinesView *lines = page.cart()->lines();
@@ -1167,6 +1171,92 @@ TEST_P(SalesWindowTest, MinusAfterClickingALinesTextActsOnThatLine)
         left << idAt(row);
     EXPECT_FALSE(left.contains(last));
     EXPECT_TRUE(left.contains(first));
+}
+
+// The cart's list scrolls to a line only when that line is out of sight: lines coming or going
+// on another till leave the lines the cashier sees where they are, so the "−" aimed at one acts
+// on it; and a line added out of sight is brought into view.
+TEST_P(SalesWindowTest, TheCartScrollsOnlyToALineOutOfSight)
+{
+    SalesPage &page = openSales();
+    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
+    AppDatabase &db = *shell.services().database();
+    const qint64 id = shell.onWorker([&db, orders] {
+        const auto &p = db.products();
+        const qint64 order = orders->createOrder();
+        for (const Product &product : p.select().orderBy({p.id.asc()}).get())
+            if (product.isActive) {
+                try {
+                    orders->addItem(order, product, std::nullopt);
+                } catch (const AppException &) {
+                    // a product that asks for an option is left out
+                }
+            }
+        return order;
+    });
+    shell.services().selectedOrder().set(id);
+    CartLinesView *lines = page.cart()->lines();
+    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && lines->model()->rowCount() >= 10; }));
+    settleLayout(*window);
+    const int count = lines->model()->rowCount();
+    const auto controlOf = [&](int row, CartLineDelegate::Control control) {
+        return CartLineDelegate::controlRect(lines->visualRect(lines->model()->index(row, 0)), control)
+            .center();
+    };
+    const auto idAt = [&](int row) {
+        return lines->model()->index(row, 0).data(CartItemsModel::idRole).toLongLong();
+    };
+    const auto lineAt = [&](QPoint at) {
+        return lines->indexAt(at).data(CartItemsModel::idRole).toLongLong();
+    };
+    const auto quantityOf = [&](qint64 item) {
+        for (const OrderItem &line : page.cart()->model()->rows())
+            if (line.id == item)
+                return line.quantity;
+        return qint64(0);
+    };
+    const auto wheelUntil = [&](bool down, const std::function<bool()> &done) {
+        for (int step = 0; step < 60 && !done(); ++step) {
+            wheelAt(lines->viewport(), lines->viewport()->rect().center(), down);
+            QCoreApplication::processEvents();
+        }
+        return done();
+    };
+    activate(window.get());
+    QScrollBar *bar = lines->verticalScrollBar();
+
+    // "+" on the last line, then the list wheeled back to its top.
+    ASSERT_TRUE(wheelUntil(true, [&] { return bar->value() == bar->maximum(); }));
+    const qint64 last = idAt(count - 1);
+    clickAt(lines->viewport(), controlOf(count - 1, CartLineDelegate::Control::increase));
+    ASSERT_TRUE(waitFor([&] { return quantityOf(last) == 2; }));
+    ASSERT_TRUE(wheelUntil(false, [&] { return bar->value() == 0; }));
+    const QPoint minus = controlOf(1, CartLineDelegate::Control::decrease);
+    const qint64 aimedAt = lineAt(minus);
+    ASSERT_EQ(aimedAt, idAt(1));
+
+    // Another till takes a line out of sight off the order: the lines in sight stay put.
+    const qint64 gone = idAt(count - 2);
+    shell.onWorker([orders, gone] { orders->removeItem(gone); });
+    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && lines->model()->rowCount() == count - 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0) << "the list scrolled by itself";
+    EXPECT_EQ(lineAt(minus), aimedAt);
+    clickAt(lines->viewport(), minus);
+    EXPECT_TRUE(waitFor([&] { return quantityOf(aimedAt) == 0 || lines->model()->rowCount() == count - 2; }));
+    EXPECT_EQ(quantityOf(last), 2) << "the \"−\" acted on another line";
+
+    // A line another till adds, out of sight below, is brought into view.
+    const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
+    const qint64 category = coffee;
+    shell.onWorker([&db, orders, menu, category, id] {
+        const qint64 egg = menu->addProduct(category, QStringLiteral("Cà phê trứng"), 35000);
+        const auto &p = db.products();
+        orders->addItem(id, p.select().where(p.id.equals(egg)).getSingle(), std::nullopt);
+    });
+    ASSERT_TRUE(waitFor([&] { return lines->model()->rowCount() == count - 1; }));
+    const int added = lines->model()->rowCount() - 1;
+    EXPECT_TRUE(waitFor([&] { return lines->showsControlsOf(lines->model()->index(added, 0)); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(TillSizes, SalesWindowTest, testing::ValuesIn(kTillSizes),
