@@ -1256,7 +1256,9 @@ TEST_P(SalesWindowTest, TheCartScrollsOnlyToALineOutOfSight)
     });
     ASSERT_TRUE(waitFor([&] { return lines->model()->rowCount() == count - 1; }));
     const int added = lines->model()->rowCount() - 1;
-    EXPECT_TRUE(waitFor([&] { return lines->showsControlsOf(lines->model()->index(added, 0)); }));
+    EXPECT_TRUE(waitFor([&] {
+        return lines->viewport()->rect().contains(lines->visualRect(lines->model()->index(added, 0)));
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(TillSizes, SalesWindowTest, testing::ValuesIn(kTillSizes),
