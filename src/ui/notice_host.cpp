@@ -236,8 +236,9 @@ QList<QRect> NoticeHost::controlsOf(const QWidget &window) const
 {
     QList<QRect> controls;
     for (const QWidget *widget : window.findChildren<QWidget *>()) {
-        if (widget == this || isAncestorOf(widget) || !widget->isVisibleTo(&window)
-            || !takesPresses(*widget))
+        // A dialog opened from a screen is a window of its own, even as the screen's child.
+        if (widget == this || isAncestorOf(widget) || widget->window() != &window
+            || !widget->isVisibleTo(&window) || !takesPresses(*widget))
             continue;
         // Only the part in sight: a control scrolled partly away is pressed where it shows.
         const QRect shown = widget->visibleRegion().boundingRect();

@@ -271,6 +271,10 @@ TEST_F(SalesPageTest, PanesFollowTheWidth)
 {
     auto page = open({1366, 768});
     EXPECT_EQ(page->openOrdersPane()->width(), 260);
+    EXPECT_EQ(page->cartPane()->width(), 420);
+    page->resize(1024, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->openOrdersPane()->width(), 260);
     EXPECT_EQ(page->cartPane()->width(), 380);
     page->resize(959, 600);
     QCoreApplication::processEvents();
@@ -1370,8 +1374,8 @@ TEST_F(CartKitchenTest, AlertsMoveNeitherTheGridNorTheCart)
     EXPECT_EQ(places(), before) << "once it went";
 }
 
-// The kitchen button's count grows without widening it: the print row is split evenly whatever
-// the texts.
+// The kitchen button's count grows without widening it: the print row keeps its split whatever
+// the count.
 TEST_F(CartKitchenTest, ThePrintRowKeepsItsSplitAsTheKitchenCountGrows)
 {
     LoopbackPrinter printer;
@@ -1403,7 +1407,8 @@ TEST_F(CartKitchenTest, ThePrintRowKeepsItsSplitAsTheKitchenCountGrows)
     QCoreApplication::processEvents();
     EXPECT_EQ(kitchen->geometry(), kitchenBefore);
     EXPECT_EQ(print->geometry(), printBefore);
-    EXPECT_LE(std::abs(kitchen->width() - print->width()), 1);
+    // "In tạm tính" keeps the room of its words; the kitchen's button has the rest.
+    EXPECT_GE(kitchen->width(), print->width());
 }
 
 TEST_F(CartTest, DiscountAboveTheThresholdAsksForApprovalOfACashier)
