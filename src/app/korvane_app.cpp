@@ -34,7 +34,8 @@ KorvaneApp::KorvaneApp(AppServices &services, QWidget *parent)
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         PressGuard::install(*app);
     registerScreens(*router_, services);
-    setCentralWidget(new LanGate(services, new LanHost(new AutoBackupHost(services, router_))));
+    autoBackup_ = new AutoBackupHost(services, router_);
+    setCentralWidget(new LanGate(services, new LanHost(autoBackup_)));
     connect(&services, &AppServices::redirectInputsChanged, router_, &StackRouter::refresh);
     router_->go(paths::splash);
     // Escape leaves every pushed screen as its back arrow does (a screen holding unsaved input
@@ -51,11 +52,22 @@ KorvaneApp::~KorvaneApp() = default;
 
 void KorvaneApp::closeEvent(QCloseEvent *event)
 {
-    if (closingAnyway_ || mayClose()) {
-        QMainWindow::closeEvent(event);
+    if (!closeDecided_ && !(closingAnyway_ || mayClose())) {
+        event->ignore();
         return;
     }
-    event->ignore();
+    // Decided: the exit backup runs now, so a close called off above backs nothing up.
+    closeDecided_ = true;
+    const QPointer<KorvaneApp> self(this);
+    if (autoBackup_->holdCloseForExitRun([self] {
+            if (self)
+                self->close();
+        })) {
+        event->ignore();
+        return;
+    }
+    closeDecided_ = false;
+    QMainWindow::closeEvent(event);
 }
 
 bool KorvaneApp::mayClose()

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class AppServices;
+class AutoBackupHost;
 class AutoLockScope;
 class StackRouter;
 
@@ -21,7 +22,8 @@ public:
     StackRouter &router() const { return *router_; }
 
 protected:
-    // Closing while the kitchen has not been told of something asks first, opening on "Hủy".
+    // Closing while the kitchen has not been told of something asks first, opening on "Hủy";
+    // once the close is decided it waits for the last automatic backup.
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -33,6 +35,9 @@ private:
     AppServices &services_;
     bool closingAnyway_ = false;
     bool waitingForPending_ = false;
+    // The close asked for was decided and only waits for the exit backup.
+    bool closeDecided_ = false;
     StackRouter *router_;
     AutoLockScope *autoLock_;
+    AutoBackupHost *autoBackup_ = nullptr;
 };

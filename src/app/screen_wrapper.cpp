@@ -4,10 +4,11 @@
 #include "data/backup/auto_backup_scheduler.h"
 #include "ui/notice_host.h"
 
-#include <QCloseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 ScreenWrapper::ScreenWrapper(QWidget *child, QWidget *parent)
     : QWidget(parent)
@@ -24,40 +25,37 @@ AutoBackupHost::AutoBackupHost(AppServices &services, QWidget *child, QWidget *p
 {
 }
 
-void AutoBackupHost::showEvent(QShowEvent *event)
+bool AutoBackupHost::holdCloseForExitRun(std::function<void()> closeAgain)
 {
-    ScreenWrapper::showEvent(event);
-    if (QWidget *top = window(); top != watchedWindow_) {
-        if (watchedWindow_)
-            watchedWindow_->removeEventFilter(this);
-        watchedWindow_ = top;
-        watchedWindow_->installEventFilter(this);
+    if (exit_ == Exit::ended) {
+        // The close the ended run called for goes; the next close runs its own.
+        exit_ = Exit::none;
+        return false;
     }
-}
-
-bool AutoBackupHost::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != watchedWindow_ || event->type() != QEvent::Close || mayClose_)
-        return ScreenWrapper::eventFilter(watched, event);
+    if (exit_ == Exit::running)
+        return true;
     AutoBackupScheduler *scheduler = services_.autoBackupScheduler();
     if (!scheduler)
-        return ScreenWrapper::eventFilter(watched, event);
-    event->ignore();
-    if (flushing_)
-        return true;
-    flushing_ = true;
+        return false;
+    exit_ = Exit::running;
+    closeAgain_ = std::move(closeAgain);
+    const int run = ++exitRuns_;
     showNotice(this, QStringLiteral("Đang sao lưu tự động trước khi đóng..."));
     const QPointer<AutoBackupHost> self(this);
-    auto closeNow = [self] {
-        if (!self || self->mayClose_)
-            return;
-        self->flushing_ = false;
-        self->mayClose_ = true;
-        if (self->watchedWindow_)
-            self->watchedWindow_->close();
-    };
-    scheduler->flushOnExit([closeNow](const AutoBackupResult &) { closeNow(); });
+    scheduler->flushOnExit([self, run](const AutoBackupResult &) {
+        if (self)
+            self->endExitRun(run);
+    });
     // Should the data be replaced meanwhile and the answer never come, the window still goes.
-    QTimer::singleShot(AutoBackupScheduler::kExitWaitMs + 2000, this, closeNow);
+    QTimer::singleShot(AutoBackupScheduler::kExitWaitMs + 2000, this, [this, run] { endExitRun(run); });
     return true;
+}
+
+void AutoBackupHost::endExitRun(int run)
+{
+    if (run != exitRuns_ || exit_ != Exit::running)
+        return;
+    exit_ = Exit::ended;
+    if (const std::function<void()> closeAgain = std::exchange(closeAgain_, nullptr))
+        closeAgain();
 }

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 // A layer around every routed screen that lives once for the whole run, outside the router,
 // so it survives every navigation. The base shows its one child unchanged.
 class ScreenWrapper : public QWidget
@@ -30,10 +32,12 @@ public:
 
 class AppServices;
 
-// Runs the last automatic backup when the program is asked to close: the window's close is
-// held back until the exit run ends (at most 20 seconds), then the window closes whatever the
-// run's outcome. Without a scheduler (the data is not ready, or this is a LAN client) the
-// window closes at once. The scheduler itself lives with the data in AppServices.
+// Runs the last automatic backup once the program's close is decided: the window asks it
+// after every question that may call the close off, so a close called off backs nothing up and
+// the next close backs up everything changed since the last backup. The close is held until
+// the exit run ends (at most 20 seconds), then goes whatever the run's outcome. Without a
+// scheduler (the data is not ready, or this is a LAN client) nothing holds the close. The
+// scheduler itself lives with the data in AppServices.
 class AutoBackupHost : public ScreenWrapper
 {
     Q_OBJECT
@@ -41,16 +45,22 @@ class AutoBackupHost : public ScreenWrapper
 public:
     AutoBackupHost(AppServices &services, QWidget *child, QWidget *parent = nullptr);
 
-    // Whether a close is being held back for the exit run.
-    bool isFlushing() const { return flushing_; }
+    // Asked by a decided close. True while the close must wait: the exit run was started (or
+    // is running), and `closeAgain` comes once it ended, when the next call answers false and
+    // lets that close go. False when nothing is to wait for.
+    bool holdCloseForExitRun(std::function<void()> closeAgain);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    // Whether a close is being held back for the exit run.
+    bool isFlushing() const { return exit_ == Exit::running; }
 
 private:
+    enum class Exit { none, running, ended };
+
+    void endExitRun(int run);
+
     AppServices &services_;
-    QWidget *watchedWindow_ = nullptr;
-    bool flushing_ = false;
-    bool mayClose_ = false;
+    Exit exit_ = Exit::none;
+    // Counts the exit runs, so that the late time limit of one ends no later run.
+    int exitRuns_ = 0;
+    std::function<void()> closeAgain_;
 };

@@ -4,10 +4,16 @@
 
 #include "ui/style_roles.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <algorithm>
@@ -15,7 +21,9 @@
 namespace {
 
 constexpr int kMargin = 16;
-// Below the app bar, for a notice moved to the top.
+// The height of a screen's app bar, where a notice may stand over the title; and the top of
+// the body below it.
+constexpr int kAppBarHeight = 64;
 constexpr int kTopClearance = 72;
 // Between a dialog's content and a notice below it.
 constexpr int kGapBelowContent = 16;
@@ -56,6 +64,18 @@ int heightAt(const QWidget &notice, int width)
                                        : notice.sizeHint().height();
 }
 
+// Whether a person presses `widget`: a button, a field, or a list or grid whose rows and
+// cards take presses (and whose own controls are painted, not widgets).
+bool takesPresses(const QWidget &widget)
+{
+    return qobject_cast<const QAbstractButton *>(&widget)
+        || qobject_cast<const QAbstractItemView *>(&widget)
+        || qobject_cast<const QLineEdit *>(&widget) || qobject_cast<const QTextEdit *>(&widget)
+        || qobject_cast<const QPlainTextEdit *>(&widget)
+        || qobject_cast<const QAbstractSpinBox *>(&widget)
+        || qobject_cast<const QComboBox *>(&widget);
+}
+
 } // namespace
 
 NoticeHost::NoticeHost(QWidget *window)
@@ -69,7 +89,8 @@ NoticeHost::NoticeHost(QWidget *window)
     label_->setWordWrap(true);
     label_->setTextFormat(Qt::PlainText);
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
+    // Two lines and the close button stand within the height of an app bar.
+    layout->setContentsMargins(16, 8, 16, 8);
     layout->addWidget(label_, 1);
     close_->setObjectName(QStringLiteral("noticeClose"));
     close_->setText(QStringLiteral("Đóng"));
@@ -179,31 +200,27 @@ void NoticeHost::placeAtBottom()
     const QWidget *window = parentWidget();
     const int width = std::clamp(window->width() - 2 * kMargin, 0, kWidth);
     const int height = heightAt(*this, width);
-    // The buttons a person may want to press while the notice shows.
-    QList<QRect> actions;
-    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
-        if (button->isVisibleTo(window) && !isAncestorOf(button))
-            actions << QRect(button->mapTo(window, QPoint()), button->size());
-    }
-    const auto overlap = [&actions](const QRect &place) {
+    const QList<QRect> controls = controlsOf(*window);
+    const auto overlap = [&controls](const QRect &place) {
         qint64 covered = 0;
-        for (const QRect &action : std::as_const(actions)) {
-            const QRect common = place.intersected(action);
+        for (const QRect &control : controls) {
+            const QRect common = place.intersected(control);
             covered += qint64(common.width()) * common.height();
         }
         return covered;
     };
-    // Bottom centre unless it covers a button; then the first free place among the bottom
-    // corners and the top, else the one that covers least.
+    // Bottom centre unless it covers a control; then the first free place among the bottom
+    // corners, the top edge (over a screen's title, where nothing is pressed) and the top of
+    // the body, else the one that covers least.
     const int bottom = window->height() - kMargin - height;
-    const int top = kTopClearance;
     const int centre = (window->width() - width) / 2;
     const int right = window->width() - kMargin - width;
-    const QList<QPoint> places = {{centre, bottom}, {kMargin, bottom}, {right, bottom},
-        {centre, top}, {kMargin, top}, {right, top}};
+    QList<QPoint> places = {{centre, bottom}, {kMargin, bottom}, {right, bottom}};
+    for (const int top : {std::max(0, (kAppBarHeight - height) / 2), kTopClearance})
+        places << QPoint(centre, top) << QPoint(kMargin, top) << QPoint(right, top);
     QRect best(places.first(), QSize(width, height));
     qint64 bestCovered = overlap(best);
-    for (const QPoint &corner : places) {
+    for (const QPoint &corner : std::as_const(places)) {
         if (bestCovered == 0)
             break;
         const QRect place(corner, QSize(width, height));
@@ -213,6 +230,22 @@ void NoticeHost::placeAtBottom()
         }
     }
     setGeometry(best);
+}
+
+QList<QRect> NoticeHost::controlsOf(const QWidget &window) const
+{
+    QList<QRect> controls;
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        // A dialog opened from a screen is a window of its own, even as the screen's child.
+        if (widget == this || isAncestorOf(widget) || widget->window() != &window
+            || !widget->isVisibleTo(&window) || !takesPresses(*widget))
+            continue;
+        // Only the part in sight: a control scrolled partly away is pressed where it shows.
+        const QRect shown = widget->visibleRegion().boundingRect();
+        if (!shown.isEmpty())
+            controls << shown.translated(widget->mapTo(&window, QPoint()));
+    }
+    return controls;
 }
 
 void showNotice(QWidget *from, const QString &text, NoticeKind kind)

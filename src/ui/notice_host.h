@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
+#include <QRect>
 #include <QTimer>
 
 class QLabel;
@@ -12,8 +14,10 @@ enum class NoticeKind { news, error };
 
 // The floating notice of one window: a dark bar 420 pixels wide (less on a narrower window),
 // that shows one message for 4 seconds (an error until its "Đóng" button is pressed), at the
-// bottom centre unless a button shows there, then where it covers no button (a bottom corner,
-// the top), or the least of them. In a dialog it covers nothing of it: the dialog grows by a
+// bottom centre unless a control shows there, then where it covers none (a bottom corner, the
+// top edge over the screen's title, the top of the body), or the least of them. Controls are
+// what a person presses: buttons, fields, and lists and grids, whose rows, cards and the
+// "−"/"+" painted in them take presses as well. In a dialog it covers nothing of it: the dialog grows by a
 // strip below its content, where the notice shows, as wide as the content, and gives the strip
 // back as the notice goes. A new message replaces the one
 // shown instead of queueing behind it. Long words (a file's name or path) wrap inside, after
@@ -52,6 +56,8 @@ private:
     // Places the notice in a strip added below the content of `dialog`, laid out by `layout`.
     void placeBelowContent(QWidget *dialog, QLayout *layout);
     void giveRoomBack();
+    // Where `window` shows a control, in its coordinates.
+    QList<QRect> controlsOf(const QWidget &window) const;
 
     QLabel *label_;
     QToolButton *close_;

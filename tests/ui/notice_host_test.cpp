@@ -7,8 +7,10 @@
 #include "ui/recovery_code_dialog.h"
 #include "widget_test_support.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -87,6 +89,34 @@ TEST_F(Notices, MoveAsideFromTheButtonsAtTheBottomOfTheScreen)
     EXPECT_FALSE(host->geometry().intersects(save->geometry()));
     EXPECT_FALSE(host->geometry().intersects(next->geometry()));
     EXPECT_TRUE(window.rect().contains(host->geometry()));
+}
+
+// A list or grid takes presses on its rows and cards: a notice keeps off it as off a button, in
+// the strip along the top where a screen keeps its title; a dialog opened from the screen, a
+// window of its own, does not count among the screen's controls.
+TEST_F(Notices, KeepOffListsAndGridsAndIgnoreTheDialogsOpenOverThem)
+{
+    auto *grid = new QListWidget(&window);
+    for (int n = 0; n < 40; ++n)
+        grid->addItem(QStringLiteral("Cà phê %1").arg(n));
+    grid->setGeometry(0, 72, window.width(), window.height() - 72);
+    grid->show();
+    QDialog dialog(grid);
+    auto *done = new QPushButton(QStringLiteral("Xong"), &dialog);
+    done->setGeometry(20, 20, 120, 48);
+    dialog.resize(300, 120);
+    dialog.show();
+    for (const QString &text : {QStringLiteral("Đã gửi lệnh in."),
+             QStringLiteral("Không kết nối được máy in 192.168.1.50:9100. Kiểm tra máy in đã bật "
+                            "và cùng mạng.")}) {
+        showErrorNotice(button, text);
+        const NoticeHost *host = NoticeHost::findForWindow(&window);
+        ASSERT_NE(host, nullptr);
+        EXPECT_FALSE(host->geometry().intersects(grid->geometry())) << text.toStdString();
+        EXPECT_FALSE(host->geometry().intersects(QRect(button->mapTo(&window, QPoint()), button->size())))
+            << text.toStdString();
+        EXPECT_TRUE(window.rect().contains(host->geometry())) << text.toStdString();
+    }
 }
 
 // A success goes by itself; a failure stays until the person has read it and closes it.

@@ -82,16 +82,32 @@ std::optional<std::pair<qint64, CartLineDelegate::Control>> CartLinesView::focus
     return std::pair(model()->index(row, 0).data(CartItemsModel::idRole).toLongLong(), control_);
 }
 
-void CartLinesView::place(int row, CartLineDelegate::Control control)
+bool CartLinesView::showsControlsOf(const QModelIndex &index) const
+{
+    const QRect line = visualRect(index);
+    if (!index.isValid() || line.isEmpty())
+        return false;
+    QRect controls;
+    for (Control control : kActions)
+        controls |= CartLineDelegate::controlRect(line, control);
+    return viewport()->rect().contains(controls);
+}
+
+void CartLinesView::place(int row, CartLineDelegate::Control control, Reveal reveal)
 {
     const QModelIndex index = model()->index(row, 0);
     itemId_ = index.data(CartItemsModel::idRole).toLongLong();
     row_ = row;
     control_ = control;
     delegate_->setFocusedControl(control);
-    if (currentIndex() != index)
+    if (currentIndex() != index) {
+        // The view would bring the new current line into sight itself.
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(scrolls && reveal == Reveal::ifFocused);
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    if (hasFocus())
+        setAutoScroll(scrolls);
+    }
+    if (hasFocus() && reveal == Reveal::ifFocused)
         scrollTo(index);
     viewport()->update();
 }
@@ -105,7 +121,9 @@ void CartLinesView::keepPlace()
     }
     const bool sameLine
         = itemId_ && model()->index(row, 0).data(CartItemsModel::idRole).toLongLong() == *itemId_;
-    place(row, sameLine ? control_ : Control::note);
+    // The list stays where it is: the lines were read again (another line came or went), not
+    // moved to by the person, and a scroll now would slide another line under the pointer.
+    place(row, sameLine ? control_ : Control::note, Reveal::never);
 }
 
 bool CartLinesView::focusNextPrevChild(bool next)

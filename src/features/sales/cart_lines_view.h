@@ -29,6 +29,8 @@ public:
 
     // The line (its item id) and the action that take the keyboard's presses; none without lines.
     std::optional<std::pair<qint64, CartLineDelegate::Control>> focusedAction() const;
+    // Whether every action of the line at `index` ("−", "+", …) shows whole in the list.
+    bool showsControlsOf(const QModelIndex &index) const;
 
 protected:
     bool focusNextPrevChild(bool next) override;
@@ -41,7 +43,9 @@ private:
     int rowCount() const;
     // The row of the focused line: its line's row, else the row it stood in, within the list.
     int focusedRow() const;
-    void place(int row, CartLineDelegate::Control control);
+    // Whether placing the focus brings its line into sight.
+    enum class Reveal { ifFocused, never };
+    void place(int row, CartLineDelegate::Control control, Reveal reveal = Reveal::ifFocused);
     // Puts the current row back on the focused line after the lines were read again.
     void keepPlace();
     // Keeps the room of the vertical scroll bar, shown or not.

@@ -283,13 +283,14 @@ QWidget *CartPane::buildContent()
     kitchen_ = new CountedButton(printRow_);
     setUpActionButton(kitchen_, ButtonVariant::tonal);
     kitchen_->setIcon(appIcon(AppIcon::longReceipt, QColor(scheme::onSecondaryContainer)));
-    // The two share the row evenly whatever their texts: a longer count changes neither.
-    for (QPushButton *button : {print_, kitchen_}) {
-        QSizePolicy even = button->sizePolicy();
-        even.setHorizontalPolicy(QSizePolicy::Ignored);
-        button->setSizePolicy(even);
-        printLayout->addWidget(button, 1);
-    }
+    // "In tạm tính" keeps the room its own words need (they never change) and the kitchen's
+    // button takes the rest, whatever its count: a longer count moves neither, and the words
+    // before the count have all the room the row has.
+    printLayout->addWidget(print_);
+    QSizePolicy rest = kitchen_->sizePolicy();
+    rest.setHorizontalPolicy(QSizePolicy::Ignored);
+    kitchen_->setSizePolicy(rest);
+    printLayout->addWidget(kitchen_, 1);
     column->addWidget(printRow_);
     connect(print_, &QPushButton::clicked, this, [this] {
         if (shownId_)
@@ -344,12 +345,15 @@ void CartPane::follow()
 
 void CartPane::revealLine(qint64 itemId)
 {
-    // Once the list has placed its rows anew.
+    // Once the list has placed its rows anew. A line whose "−" and "+" are in sight stays where
+    // it is: the person may be pressing them (a "+" is what changed it), and a scroll would
+    // slide another line under the finger.
     QTimer::singleShot(0, lines_, [this, itemId] {
         const QList<OrderItem> &rows = model_->rows();
         for (int row = 0; row < rows.size(); ++row)
-            if (rows[row].id == itemId)
-                lines_->scrollTo(model_->index(row, 0));
+            if (const QModelIndex index = model_->index(row, 0);
+                rows[row].id == itemId && !lines_->showsControlsOf(index))
+                lines_->scrollTo(index);
     });
 }
 
@@ -584,13 +588,10 @@ void CartPane::pay()
         services_.selectedOrder().clear();
     // The kitchen stops making what was taken back before the receipt prints.
     sendTakeBacksAfterPayment(this, services_, {orderId, shown->code, false});
-    if (printers_ && autoPrintOn(*printers_)) {
-        printOrderWithFeedback(this, services_, orderId, [self, orderId, change] {
-            if (self)
-                self->showPaid(orderId, change);
-        });
-        return;
-    }
+    // The change is told the moment the payment is recorded: the receipt prints beside it, and
+    // a printer that is slow or off never keeps the cashier from the amount to give back.
+    if (printers_ && autoPrintOn(*printers_))
+        printOrderWithFeedback(this, services_, orderId);
     showPaid(orderId, change);
 }
 

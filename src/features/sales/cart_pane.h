@@ -78,7 +78,7 @@ private:
     void follow();
     void refresh();
     void showPaid(qint64 orderId, qint64 change);
-    // Scrolls the lines to line `itemId`.
+    // Scrolls the lines to line `itemId` unless its controls are in sight.
     void revealLine(qint64 itemId);
     // Lets go of the selected order once it is no longer open (paid or voided on another till,
     // or by a payment whose answer was lost) and says why; true when it did.

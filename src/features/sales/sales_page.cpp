@@ -43,6 +43,8 @@
 namespace {
 
 constexpr int kWideFrom = 960;
+// From here the cart is roomy enough for its buttons' words beside their counts.
+constexpr int kRoomyFrom = 1280;
 constexpr int kNarrowFrom = 720;
 constexpr int kCardMaxWidth = 230;
 constexpr int kCardGap = 12;
@@ -515,7 +517,7 @@ void SalesPage::layoutPanes(QSize viewport)
 {
     const bool wide = viewport.width() >= kWideFrom;
     ordersPane_->setFixedWidth(wide ? 260 : 200);
-    cart_->setFixedWidth(wide ? 380 : 300);
+    cart_->setFixedWidth(viewport.width() >= kRoomyFrom ? 420 : wide ? 380 : 300);
     row_->setMinimumWidth(viewport.width() < kNarrowFrom ? kNarrowFrom : 0);
     // The row only ever scrolls sideways: it is exactly as tall as the place it has, whatever
     // its panes would like, so the grid and the cart's lines scroll within it and nothing

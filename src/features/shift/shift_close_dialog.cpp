@@ -33,7 +33,12 @@ ShiftCloseDialog::ShiftCloseDialog(
     counted_ = new MoneyField(QStringLiteral("Tiền mặt đếm thực tế"));
     counted_->setFocusOnOpen(true);
     body()->addWidget(counted_);
-    difference_ = wrappedLabel({}, TextRole::bodyMedium);
+    // The difference keeps its line while there is none to show: coming with the first digit
+    // typed, it would push the fields below down under a finger already on its way to them.
+    difference_ = wrappedLabel(QStringLiteral("Khớp."), TextRole::bodyMedium);
+    QSizePolicy keepsLine = difference_->sizePolicy();
+    keepsLine.setRetainSizeWhenHidden(true);
+    difference_->setSizePolicy(keepsLine);
     difference_->hide();
     body()->addWidget(difference_);
 

@@ -10,6 +10,10 @@
 #include "services/paths.h"
 #include "ui/page_scaffold.h"
 #include "keyboard_support.h"
+#include "window_input.h"
+#include "data/db/app_database.h"
+#include "data/repositories/menu_repository.h"
+#include "data/repositories/order_repository.h"
 
 #include <QToolButton>
 #include "data/repositories/settings_repository.h"
@@ -831,7 +835,10 @@ TEST_F(BackupPageTest, SwitchingOnIntoARemovedDriveShowsTheFolderMessageAndStays
 
 // ---- The exit run
 
-TEST_F(BackupPageTest, ClosingWaitsForTheExitRunThenCloses)
+// The exit run comes once the close is decided. A close called off at the kitchen's question
+// backs nothing up; after a change, the next close backs it up, holding the window until the run
+// ended, and then closes.
+TEST_F(BackupPageTest, EveryDecidedCloseBacksUpWhatChangedAndACloseCalledOffBacksUpNothing)
 {
     encrypt();
     QTemporaryDir usb;
@@ -840,17 +847,65 @@ TEST_F(BackupPageTest, ClosingWaitsForTheExitRunThenCloses)
         [&](std::exception_ptr) { enabled = false; });
     ASSERT_TRUE(waitFor([&] { return enabled.has_value(); }, 30000));
     ASSERT_TRUE(*enabled);
-    std::optional<bool> marked;
-    services().autoBackup()->markDirty([&](bool m) { marked = m; });
-    ASSERT_TRUE(waitFor([&] { return marked.has_value(); }));
-    QWidget window;
-    auto *host = new AutoBackupHost(services(), new QWidget);
-    auto *layout = new QVBoxLayout(&window);
-    layout->addWidget(host);
+    const auto backupsMade = [&] { return QDir(usb.path()).entryList(QDir::Files).size(); };
+    ASSERT_EQ(backupsMade(), 1);
+    const auto dirty = [&] {
+        std::optional<bool> marked;
+        services().autoBackup()->read([&](const AutoBackupState &state) { marked = state.dirty; });
+        return waitFor([&] { return marked.has_value(); }) && *marked;
+    };
+
+    // A coffee the kitchen heard of and one it did not: closing asks first.
+    const std::shared_ptr<OrderRepository> orders = services().stores()->orders();
+    const std::shared_ptr<MenuRepository> menu = services().stores()->menu();
+    AppDatabase &db = *services().database();
+    const qint64 order = onWorker([&db, orders, menu] {
+        const qint64 product = menu->addProduct(menu->addCategory(vn("Cà phê")), vn("Cà phê đen"), 25000);
+        const Product black = db.products().select().where(db.products().id.equals(product)).getSingle();
+        const qint64 id = orders->createOrder();
+        orders->addItem(id, black, std::nullopt);
+        orders->markKitchenSent(id, KitchenSent::of(orders->kitchenDelta(id)));
+        orders->addItem(id, black, std::nullopt);
+        return id;
+    });
+    ASSERT_TRUE(waitFor(dirty));
+
+    KorvaneApp window(services());
+    window.resize(1024, 600);
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(waitFor([&] { return window.router().location() == paths::home; }));
+    auto *host = window.findChild<AutoBackupHost *>();
+    ASSERT_NE(host, nullptr);
+    const auto asksToLeave = [](QDialog *dialog) {
+        const QAbstractButton *leave = findButton(dialog, vn("Vẫn thoát"));
+        return leave && leave->isVisible();
+    };
+
+    // Enter at the question keeps the program open: nothing is backed up, nothing waits.
+    bool asked = false;
+    whenModalOpens([&](QDialog *dialog) {
+        asked = asksToLeave(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        pressKey(Qt::Key_Return);
+    });
+    EXPECT_FALSE(window.close());
+    ASSERT_TRUE(waitFor([&] { return asked && !QApplication::activeModalWidget(); }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(window.close()); // held back for the exit run
-    EXPECT_TRUE(host->isFlushing());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(host->isFlushing());
+    EXPECT_EQ(backupsMade(), 1) << "backed up for a close that was called off";
+
+    // A change, then a close the person keeps to: the window waits for its backup.
+    onWorker([orders, order] { orders->setItemNote(orders->getOrder(order).items.first().id, vn("Ít đường")); });
+    ASSERT_TRUE(waitFor(dirty));
+    whenModalOpens([&](QDialog *dialog) {
+        if (asksToLeave(dialog))
+            clickAt(findButton(dialog, vn("Vẫn thoát")));
+    });
+    EXPECT_FALSE(window.close());
+    ASSERT_TRUE(waitFor([&] { return host->isFlushing() || !window.isVisible(); }));
     ASSERT_TRUE(waitFor([&] { return !window.isVisible(); }, 30000));
-    EXPECT_EQ(QDir(usb.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(backupsMade(), 2) << "the close after the change backed nothing up";
+    EXPECT_FALSE(dirty());
 }

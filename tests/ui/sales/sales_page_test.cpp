@@ -17,6 +17,7 @@
 #include "ui/money_field.h"
 #include "ui/notice_host.h"
 #include "ui/theme.h"
+#include "keyboard_support.h"
 #include "window_input.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,6 +36,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -267,6 +271,10 @@ TEST_F(SalesPageTest, CategoriesFallBackToTheFirstAndEmptyStatesUseTheShopsWords
 TEST_F(SalesPageTest, PanesFollowTheWidth)
 {
     auto page = open({1366, 768});
+    EXPECT_EQ(page->openOrdersPane()->width(), 260);
+    EXPECT_EQ(page->cartPane()->width(), 420);
+    page->resize(1024, 600);
+    QCoreApplication::processEvents();
     EXPECT_EQ(page->openOrdersPane()->width(), 260);
     EXPECT_EQ(page->cartPane()->width(), 380);
     page->resize(959, 600);
@@ -703,7 +711,10 @@ TEST_F(CartTest, QuickNotesFollowTheShopsTrade)
     }
 }
 
-TEST_F(CartTest, AutomaticPrintRunsAfterTheSelectionClearedAndBeforeTheDialog)
+// The change shows the moment the payment is recorded: an automatic receipt whose printer took
+// the job and does not answer keeps the cashier from it for no time. The receipt starts once
+// the selection cleared, and its outcome is told when the printer answers.
+TEST_F(CartTest, TheChangeShowsAtOnceWhileTheAutomaticReceiptWaitsForItsPrinter)
 {
     auto store = settings();
     PrinterSettings on;
@@ -713,48 +724,70 @@ TEST_F(CartTest, AutomaticPrintRunsAfterTheSelectionClearedAndBeforeTheDialog)
     onWorker([store, on] { store->savePrinterSettings(on, PrinterRole::cashier); });
     ASSERT_TRUE(waitFor([&] { return autoPrintOn(printerSettingsWatch(services())); }));
 
-    class CountingPrinter : public ReceiptPrinter
+    // A printer that takes each receipt and answers only when let go.
+    class StallingPrinter : public ReceiptPrinter
     {
     public:
-        explicit CountingPrinter(SalesUiFixture *fixture, std::optional<qint64> *seen)
-            : seen_(seen)
-        { (void)fixture; }
         PrintOutcome printOrder(qint64) override
         {
             ++receipts;
+            std::unique_lock lock(mutex_);
+            letGo_.wait(lock, [this] { return free_; });
+            ++answered;
             return PrintOutcome::printed;
         }
         PrintOutcome printKitchen(qint64, bool) override { return PrintOutcome::printed; }
         PrintOutcome printKitchenCancels(qint64) override { return PrintOutcome::printed; }
         PrintOutcome printTest(PrinterRole) override { return PrintOutcome::printed; }
+        void letGo()
+        {
+            {
+                std::lock_guard lock(mutex_);
+                free_ = true;
+            }
+            letGo_.notify_all();
+        }
         std::atomic<int> receipts = 0;
-        std::optional<qint64> *seen_;
+        std::atomic<int> answered = 0;
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable letGo_;
+        bool free_ = false;
     };
-    std::optional<qint64> unused;
-    auto printer = std::make_shared<CountingPrinter>(this, &unused);
+    auto printer = std::make_shared<StallingPrinter>();
     setReceiptPrinter(services(), printer);
+    const auto letGoAtEnd = qScopeGuard([printer] { printer->letGo(); });
 
     QString paidText;
-    int printsBeforeDialog = -1;
+    int answeredWhenShown = -1;
     bool reprintOffered = false;
     whenModalOpens([&](QDialog *dialog) {
-        auto *payment = qobject_cast<PaymentDialog *>(dialog);
-        payment->choose(PaymentMethod::card);
-        // The payment dialog stays the modal one until the store took the payment.
+        ASSERT_NE(qobject_cast<PaymentDialog *>(dialog), nullptr);
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); });
         whenModalOpens(QStringLiteral("paidDialog"), [&](QDialog *done) {
-            printsBeforeDialog = printer->receipts;
+            EXPECT_FALSE(selected().has_value()) << "the next customer waited";
+            answeredWhenShown = printer->answered;
             paidText = done->findChild<QLabel *>(QStringLiteral("paidText"))->text();
             reprintOffered = findButton(done, QStringLiteral("In phiếu")) != nullptr;
-            findButton(done, QStringLiteral("Xong"))->click();
+            waitFor([done] { return done->isAncestorOf(QApplication::focusWidget()); });
+            pressKey(Qt::Key_Return); // "Xong"
         });
-        payment->confirmButton()->click();
+        typeOnKeyboard(QStringLiteral("100k"));
+        pressKey(Qt::Key_Return);
     });
-    cart().pay();
-    ASSERT_TRUE(waitFor([&] { return !paidText.isEmpty(); }));
-    EXPECT_EQ(printsBeforeDialog, 1);
+    QTest::mouseClick(cart().payButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !paidText.isEmpty(); })) << "the change waited for the printer";
+    EXPECT_EQ(paidText, QStringLiteral("Tiền thối: ") + money(35000));
+    EXPECT_EQ(answeredWhenShown, 0);
     EXPECT_TRUE(reprintOffered);
-    EXPECT_EQ(paidText, QStringLiteral("Thanh toán thành công."));
-    EXPECT_EQ(noticeOf(*page), QStringLiteral("Đã gửi lệnh in."));
+    EXPECT_EQ(storedOrder(orderId).status, OrderStatus::paid);
+    ASSERT_TRUE(waitFor([&] { return !QApplication::activeModalWidget() && printer->receipts == 1; }));
+    EXPECT_EQ(noticeOf(*page), QStringLiteral("Đang gửi lệnh in…"));
+
+    printer->letGo();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(*page) == QStringLiteral("Đã gửi lệnh in."); }));
+    EXPECT_EQ(printer->receipts, 1);
 }
 
 TEST_F(CartTest, ARefusedActionKeepsTheSelection)
@@ -1475,8 +1508,8 @@ TEST_F(CartKitchenTest, AlertsMoveNeitherTheGridNorTheCart)
     EXPECT_EQ(places(), before) << "once it went";
 }
 
-// The kitchen button's count grows without widening it: the print row is split evenly whatever
-// the texts.
+// The kitchen button's count grows without widening it: the print row keeps its split whatever
+// the count.
 TEST_F(CartKitchenTest, ThePrintRowKeepsItsSplitAsTheKitchenCountGrows)
 {
     LoopbackPrinter printer;
@@ -1508,7 +1541,8 @@ TEST_F(CartKitchenTest, ThePrintRowKeepsItsSplitAsTheKitchenCountGrows)
     QCoreApplication::processEvents();
     EXPECT_EQ(kitchen->geometry(), kitchenBefore);
     EXPECT_EQ(print->geometry(), printBefore);
-    EXPECT_LE(std::abs(kitchen->width() - print->width()), 1);
+    // "In tạm tính" keeps the room of its words; the kitchen's button has the rest.
+    EXPECT_GE(kitchen->width(), print->width());
 }
 
 TEST_F(CartTest, DiscountAboveTheThresholdAsksForApprovalOfACashier)

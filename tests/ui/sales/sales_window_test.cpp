@@ -15,6 +15,7 @@
 #include "domain/label_set.h"
 #include "domain/money.h"
 #include "features/printing/print_actions.h"
+#include "features/printing/take_back_alerts.h"
 #include "features/sales/cart_dialogs.h"
 #include "features/sales/cart_lines_view.h"
 #include "features/sales/cart_pane.h"
@@ -22,12 +23,17 @@
 #include "features/sales/sales_models.h"
 #include "ui/money_field.h"
 #include "features/sales/sales_page.h"
+#include "features/shift/shift_close_dialog.h"
+#include "features/settings/limited_text_field.h"
+#include "data/repositories/shift_repository.h"
 #include "shell/main_window.h"
 #include "shell/shell_fixture.h"
 #include "ui/chip_row.h"
+#include "ui/notice_host.h"
 #include "ui/page_scaffold.h"
 #include "ui/screenshot.h"
 #include "widget_test_support.h"
+#include "keyboard_support.h"
 #include "window_input.h"
 
 #include <QDialog>
@@ -930,6 +936,10 @@ TEST_P(SalesWindowTest, CountsAndAmountsAreNeverCut)
     EXPECT_TRUE(wholeInView(button));
     const TextsDrawn onButton(button);
     EXPECT_TRUE(onButton.joined().endsWith(QStringLiteral("(+1,-1)"))) << onButton.joined().toStdString();
+    // From a roomy till up the words stand whole beside the count.
+    if (GetParam().width() >= 1366) {
+        EXPECT_EQ(onButton.joined(), QStringLiteral("Inphiếuthựchiện(+1,-1)"));
+    }
     EXPECT_TRUE(drawsInside(onButton, button)) << onButton.joined().toStdString();
 
     CartLinesView *lines = page.cart()->lines();
@@ -972,6 +982,135 @@ TEST_P(SalesWindowTest, ClosingWhileTheKitchenWaitsSaysSo)
         [](QDialog *dialog) { clickAt(findButton(dialog, QStringLiteral("Vẫn thoát"))); });
     window->close();
     EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
+}
+
+// A failure notice on the till covers nothing a person presses: not the cart's title, lines and
+// buttons, not the grid or the open orders, and not the "Gửi lại" and "Bỏ qua" of the alerts
+// it may be about.
+TEST_P(SalesWindowTest, ANoticeCoversNoControlOfTheSaleNorOfTheAlerts)
+{
+    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
+    AppDatabase &db = *shell.services().database();
+    const qint64 chosen = shell.onWorker([&db, orders] {
+        const auto &p = db.products();
+        const Product black
+            = p.select().where(p.name.equals(QStringLiteral("Cà phê đen"))).get().value(0);
+        // Two orders the kitchen is behind on, and the order on the cart.
+        for (int n = 0; n < 2; ++n) {
+            const qint64 id = orders->createOrder();
+            orders->addItem(id, black, std::nullopt);
+            orders->markKitchenSent(id, KitchenSent::of(orders->kitchenDelta(id)));
+            orders->addItem(id, black, std::nullopt);
+        }
+        const qint64 id = orders->createOrder();
+        for (const Product &product : p.select().orderBy({p.id.asc()}).get())
+            if (product.isActive) {
+                try {
+                    orders->addItem(id, product, std::nullopt);
+                } catch (const AppException &) {
+                    // a product that asks for an option is left out
+                }
+            }
+        return id;
+    });
+    SalesPage &page = openSales();
+    shell.services().selectedOrder().set(chosen);
+    ASSERT_TRUE(waitFor([&] {
+        return page.cart()->isSettled() && page.cart()->model()->rowCount() > 3
+            && page.takeBackAlerts()->texts().size() == 2;
+    }));
+    settleLayout(*window);
+
+    showErrorNotice(page.cart(),
+        QStringLiteral("Không kết nối được máy in 192.168.1.50:9100. Kiểm tra máy in đã bật và "
+                       "cùng mạng."));
+    const NoticeHost *notice = NoticeHost::findForWindow(window.get());
+    ASSERT_NE(notice, nullptr);
+    settleLayout(*window);
+    picture(QStringLiteral("notice"));
+    const QRect placed(notice->mapTo(window.get(), QPoint()), notice->size());
+    EXPECT_TRUE(window->rect().contains(placed));
+    QList<QWidget *> controls {page.cart()->header(), page.takeBackAlerts()};
+    for (QWidget *widget : page.findChildren<QWidget *>())
+        if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractItemView *>(widget))
+            controls << widget;
+    for (QWidget *control : std::as_const(controls)) {
+        if (!control->isVisible())
+            continue;
+        const QRect shown = control->visibleRegion().boundingRect().translated(
+            control->mapTo(window.get(), QPoint()));
+        EXPECT_FALSE(placed.intersects(shown))
+            << control->metaObject()->className() << " \"" << control->objectName().toStdString()
+            << "\" " << control->accessibleName().toStdString() << " is under the notice";
+    }
+    // The alerts' own buttons are there to be pressed, and are reached.
+    for (const QString &text : {QStringLiteral("Gửi lại"), QStringLiteral("Bỏ qua")}) {
+        QAbstractButton *button = findButton(page.takeBackAlerts(), text);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(reaches(button, button->rect().center())) << text.toStdString();
+    }
+    QToolButton *close = notice->closeButton();
+    clickAt(close);
+    EXPECT_TRUE(waitFor([&] { return notice->isHidden(); }));
+}
+
+// "Chốt ca" typed field by field, each tap aimed where the field showed when the dialog
+// opened: the difference line that comes with the counted cash moves no field, so "500k" goes
+// into the handover and the note gets its words.
+TEST_P(SalesWindowTest, ClosingAShiftFieldByFieldTypesIntoTheFieldsAimedAt)
+{
+    const std::shared_ptr<ShiftRepository> shifts = shell.services().stores()->shifts();
+    const qint64 shiftId = shell.onWorker([shifts] { return shifts->open(500000).id; });
+    window->router().push(paths::shift);
+    ASSERT_TRUE(waitFor([&] { return window->router().location() == paths::shift; }));
+    QWidget *screen = window->router().currentScreen();
+    ASSERT_TRUE(waitFor([&] {
+        const QAbstractButton *close = findButton(screen, QStringLiteral("Chốt ca"));
+        return close && close->isVisible();
+    }));
+    settleLayout(*window);
+
+    QString counted;
+    QString handover;
+    QPoint handoverMoved;
+    whenDialogOpens([](QDialog *d) { return qobject_cast<ShiftCloseDialog *>(d) != nullptr; },
+        [&](QDialog *shown) {
+            auto *dialog = static_cast<ShiftCloseDialog *>(shown);
+            const auto centreOf = [](const QWidget *field) {
+                return field->mapToGlobal(field->rect().center());
+            };
+            // Where the person sees each field when the dialog opens.
+            QLineEdit *handoverField = dialog->handoverField()->lineEdit();
+            const QPoint handoverAt = centreOf(handoverField);
+            const QPoint noteAt = centreOf(dialog->noteField());
+            const auto tapAt = [dialog](QPoint global) {
+                QWidget *hit = dialog->childAt(dialog->mapFromGlobal(global));
+                ASSERT_NE(hit, nullptr);
+                clickAt(hit, hit->mapFromGlobal(global));
+            };
+            tapAt(centreOf(dialog->countedField()->lineEdit()));
+            typeOnKeyboard(QStringLiteral("10600000"));
+            ASSERT_TRUE(dialog->differenceLabel()->isVisible());
+            settleLayout(*dialog);
+            handoverMoved = centreOf(handoverField) - handoverAt;
+            tapAt(handoverAt);
+            typeOnKeyboard(QStringLiteral("500k"));
+            tapAt(noteAt);
+            typeOnKeyboard(QStringLiteral("het ca"));
+            counted = dialog->countedField()->text();
+            handover = dialog->handoverField()->text();
+            pressKey(Qt::Key_Return);
+        });
+    clickAt(findButton(screen, QStringLiteral("Chốt ca")));
+    ASSERT_TRUE(waitFor([&] { return !counted.isEmpty() && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(handoverMoved, QPoint()) << "the handover field moved under the pointer";
+    EXPECT_EQ(counted, QStringLiteral("10.600.000"));
+    EXPECT_EQ(handover, QStringLiteral("500.000"));
+    const ShiftSummary closed = shell.onWorker([shifts, shiftId] { return shifts->summary(shiftId); });
+    ASSERT_TRUE(closed.shift.closedAt.has_value());
+    EXPECT_EQ(closed.shift.countedCashVnd, 10600000);
+    EXPECT_EQ(closed.shift.handoverVnd, 500000);
+    EXPECT_EQ(closed.shift.note, QStringLiteral("het ca"));
 }
 
 // "−" acts on the line last chosen: a click on a line's text, after the focus went elsewhere
@@ -1032,6 +1171,94 @@ TEST_P(SalesWindowTest, MinusAfterClickingALinesTextActsOnThatLine)
         left << idAt(row);
     EXPECT_FALSE(left.contains(last));
     EXPECT_TRUE(left.contains(first));
+}
+
+// The cart's list scrolls to a line only when that line is out of sight: lines coming or going
+// on another till leave the lines the cashier sees where they are, so the "−" aimed at one acts
+// on it; and a line added out of sight is brought into view.
+TEST_P(SalesWindowTest, TheCartScrollsOnlyToALineOutOfSight)
+{
+    SalesPage &page = openSales();
+    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
+    AppDatabase &db = *shell.services().database();
+    const qint64 id = shell.onWorker([&db, orders] {
+        const auto &p = db.products();
+        const qint64 order = orders->createOrder();
+        for (const Product &product : p.select().orderBy({p.id.asc()}).get())
+            if (product.isActive) {
+                try {
+                    orders->addItem(order, product, std::nullopt);
+                } catch (const AppException &) {
+                    // a product that asks for an option is left out
+                }
+            }
+        return order;
+    });
+    shell.services().selectedOrder().set(id);
+    CartLinesView *lines = page.cart()->lines();
+    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && lines->model()->rowCount() >= 10; }));
+    settleLayout(*window);
+    const int count = lines->model()->rowCount();
+    const auto controlOf = [&](int row, CartLineDelegate::Control control) {
+        return CartLineDelegate::controlRect(lines->visualRect(lines->model()->index(row, 0)), control)
+            .center();
+    };
+    const auto idAt = [&](int row) {
+        return lines->model()->index(row, 0).data(CartItemsModel::idRole).toLongLong();
+    };
+    const auto lineAt = [&](QPoint at) {
+        return lines->indexAt(at).data(CartItemsModel::idRole).toLongLong();
+    };
+    const auto quantityOf = [&](qint64 item) {
+        for (const OrderItem &line : page.cart()->model()->rows())
+            if (line.id == item)
+                return line.quantity;
+        return qint64(0);
+    };
+    const auto wheelUntil = [&](bool down, const std::function<bool()> &done) {
+        for (int step = 0; step < 60 && !done(); ++step) {
+            wheelAt(lines->viewport(), lines->viewport()->rect().center(), down);
+            QCoreApplication::processEvents();
+        }
+        return done();
+    };
+    activate(window.get());
+    QScrollBar *bar = lines->verticalScrollBar();
+
+    // "+" on the last line, then the list wheeled back to its top.
+    ASSERT_TRUE(wheelUntil(true, [&] { return bar->value() == bar->maximum(); }));
+    const qint64 last = idAt(count - 1);
+    clickAt(lines->viewport(), controlOf(count - 1, CartLineDelegate::Control::increase));
+    ASSERT_TRUE(waitFor([&] { return quantityOf(last) == 2; }));
+    ASSERT_TRUE(wheelUntil(false, [&] { return bar->value() == 0; }));
+    const QPoint minus = controlOf(1, CartLineDelegate::Control::decrease);
+    const qint64 aimedAt = lineAt(minus);
+    ASSERT_EQ(aimedAt, idAt(1));
+
+    // Another till takes a line out of sight off the order: the lines in sight stay put.
+    const qint64 gone = idAt(count - 2);
+    shell.onWorker([orders, gone] { orders->removeItem(gone); });
+    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && lines->model()->rowCount() == count - 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0) << "the list scrolled by itself";
+    EXPECT_EQ(lineAt(minus), aimedAt);
+    clickAt(lines->viewport(), minus);
+    EXPECT_TRUE(waitFor([&] { return quantityOf(aimedAt) == 0 || lines->model()->rowCount() == count - 2; }));
+    EXPECT_EQ(quantityOf(last), 2) << "the \"−\" acted on another line";
+
+    // A line another till adds, out of sight below, is brought into view.
+    const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
+    const qint64 category = coffee;
+    shell.onWorker([&db, orders, menu, category, id] {
+        const qint64 egg = menu->addProduct(category, QStringLiteral("Cà phê trứng"), 35000);
+        const auto &p = db.products();
+        orders->addItem(id, p.select().where(p.id.equals(egg)).getSingle(), std::nullopt);
+    });
+    ASSERT_TRUE(waitFor([&] { return lines->model()->rowCount() == count - 1; }));
+    const int added = lines->model()->rowCount() - 1;
+    EXPECT_TRUE(waitFor([&] {
+        return lines->viewport()->rect().contains(lines->visualRect(lines->model()->index(added, 0)));
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(TillSizes, SalesWindowTest, testing::ValuesIn(kTillSizes),
