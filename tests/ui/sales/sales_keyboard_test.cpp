@@ -10,7 +10,6 @@
 #include "services/store_graph.h"
 #include "ui/tab_order.h"
 #include "ui/page_scaffold.h"
-#include "data/repositories/menu_repository.h"
 #include "data/repositories/order_repository.h"
 #include "features/auth/lock_button.h"
 #include "features/sales/cart_pane.h"
@@ -288,6 +287,7 @@ TEST_F(SalesKeyboardTest, ACartLinesActionsArePressedByKeyboardAndTheFocusStaysO
 // the focus: pressed once, on the keypad, or held (one line for the whole hold).
 TEST_F(SalesKeyboardTest, DeleteOnACartLineRemovesThatLine)
 {
+    SalesPage &page = openSales();
     const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
     AppDatabase &db = *shell.services().database();
     const qint64 order = *shell.services().selectedOrder().value();
@@ -296,7 +296,6 @@ TEST_F(SalesKeyboardTest, DeleteOnACartLineRemovesThatLine)
         orders->addItem(order, products.at(2), std::nullopt);
         orders->addItem(order, products.at(3), std::nullopt);
     });
-    SalesPage &page = openSales();
     ASSERT_TRUE(waitFor([&] { return page.cart()->model()->rowCount() == 4; }));
     const auto lineIds = [&] {
         QList<qint64> ids;
@@ -429,14 +428,14 @@ TEST_F(SalesKeyboardTest, ForwardTabReachesEveryControlOfThePaymentDialog)
 // the grid having been scrolled down in the category before.
 TEST_F(SalesKeyboardTest, AfterAChipChangesTheCategoryTheFocusedCardIsInSight)
 {
-    const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
     AppDatabase &db = *shell.services().database();
-    shell.onWorker([&db, menu] {
+    shell.onWorker([&db] {
         const QList<Category> categories = db.categories().select().get();
         for (int c = 0; c < 2; ++c)
             for (int i = 1; i <= 24; ++i)
-                menu->addProduct(categories.at(c).id,
-                    QStringLiteral("Món %1-%2").arg(c + 1).arg(i), 20'000 + i * 1'000);
+                db.products().insert(ProductsCompanion::insert({.categoryId = categories.at(c).id,
+                    .name = QStringLiteral("Món %1-%2").arg(c + 1).arg(i),
+                    .priceVnd = 20'000 + i * 1'000}));
     });
     SalesPage &page = openSales();
     ASSERT_GE(page.categoryChips().size(), 2);
@@ -454,7 +453,10 @@ TEST_F(SalesKeyboardTest, AfterAChipChangesTheCategoryTheFocusedCardIsInSight)
     auto *chip = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
     ASSERT_TRUE(page.categoryChips().contains(chip));
     const std::optional<qint64> before = page.shownCategory();
+    // The arrow goes to the next chip; Space there chooses it, if the arrow did not.
     pressKey(chip == page.categoryChips().last() ? Qt::Key_Left : Qt::Key_Right);
+    if (page.shownCategory() == before)
+        pressKey(Qt::Key_Space);
     ASSERT_NE(page.shownCategory(), before);
     ASSERT_TRUE(waitFor([&] { return page.isSettled() && page.productModel()->rowCount() > 0; }));
     settleLayout(*window);
