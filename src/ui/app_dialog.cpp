@@ -118,7 +118,10 @@ void addInLayoutOrder(QLayout *layout, QList<QWidget *> &controls);
 // The controls of `widget` as they stand in its layout: a control itself, or those inside it.
 void addInLayoutOrder(QWidget *widget, QList<QWidget *> &controls)
 {
-    if (QWidget *proxy = widget->focusProxy())
+    // A field made of parts that hands the focus to one of them is placed whole, with that part:
+    // left behind, it would still be a Tab stop where it was made.
+    QWidget *proxy = widget->focusProxy();
+    if (proxy && !(widget->isAncestorOf(proxy) && (widget->focusPolicy() & Qt::TabFocus)))
         widget = proxy;
     if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
         if (!controls.contains(widget))

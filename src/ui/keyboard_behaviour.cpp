@@ -5,12 +5,14 @@
 #include "ui/focus_owner.h"
 #include "ui/number_field.h"
 #include "ui/press_guard.h"
+#include "ui/row_list.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -72,6 +74,28 @@ bool movesChoice(const QWidget *widget, const QKeyEvent *key)
     return button->autoExclusive() || (button->group() && button->group()->exclusive());
 }
 
+// A key on a closed drop-down that chooses another of its entries: the arrows and page keys
+// step through them, Home and End go to the ends, and on one that is not typed into a letter
+// goes to the next entry starting with it. Each is a choice, which a setting may save at once.
+// (An open drop-down's list has the keys itself, and only moves its highlight.)
+bool stepsDropDown(const QWidget *widget, const QKeyEvent *key)
+{
+    const auto *box = qobject_cast<const QComboBox *>(widget);
+    if (!box)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return !box->isEditable() && !key->text().isEmpty() && key->text().front().isPrint();
+    }
+}
+
 // Whether `key` only edits the text of `widget`: a held key keeps typing there (spaces, a run of
 // deletions, new lines of a text of several lines), while Enter in a one-line field confirms.
 bool editsText(const QWidget *widget, const QKeyEvent *key)
@@ -103,8 +127,11 @@ public:
         }
         if (key->key() != held_ || changesAtPress_ != PressGuard::windowChanges())
             return true;
-        return (acts(key) && !editsText(widget, key)) || movesChoice(widget, key);
+        return (acts(key) && !editsText(widget, key)) || movesChoice(widget, key)
+            || stepsDropDown(widget, key);
     }
+
+    void setPairsReleaseAndPress(bool paired) { pairsReleaseAndPress_ = paired; }
 
     void noteRelease(const QKeyEvent *key)
     {
@@ -124,7 +151,7 @@ private:
                 && key->timestamp() == releasedAt_);
     }
 
-    const bool pairsReleaseAndPress_ = QGuiApplication::platformName() == QLatin1String("xcb");
+    bool pairsReleaseAndPress_ = QGuiApplication::platformName() == QLatin1String("xcb");
     int held_ = 0;
     quint64 changesAtPress_ = 0;
     int released_ = 0;
@@ -136,8 +163,21 @@ bool hasSomethingToScroll(const QAbstractScrollArea *area)
     return area->isVisible() && area->verticalScrollBar()->maximum() > 0;
 }
 
+// Whether `area` lies inside another scrolled part of its window that has something to scroll:
+// a table in a page, which scrolls with the page.
+bool insideAScrollingPart(const QAbstractScrollArea *area)
+{
+    for (const QWidget *w = area->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        if (const auto *outer = qobject_cast<const QAbstractScrollArea *>(w);
+            outer && hasSomethingToScroll(outer))
+            return true;
+    }
+    return false;
+}
+
 // The scrolled part of `window` that the page keys move: the one holding the focus, else the
-// largest one it shows; none when nothing there has anything to scroll.
+// page a person sees, the outermost one that shows the most of itself (a table below the fold
+// of a page is large, and out of sight); none when nothing there has anything to scroll.
 QAbstractScrollArea *scrolledPartOf(QWidget *window)
 {
     for (QWidget *w = window->focusWidget(); w && w != window; w = w->parentWidget()) {
@@ -147,8 +187,11 @@ QAbstractScrollArea *scrolledPartOf(QWidget *window)
     QAbstractScrollArea *largest = nullptr;
     qint64 largestSize = 0;
     for (QAbstractScrollArea *area : window->findChildren<QAbstractScrollArea *>()) {
-        const qint64 size = qint64(area->width()) * area->height();
-        if (area->window() == window && hasSomethingToScroll(area) && size > largestSize) {
+        if (area->window() != window || !hasSomethingToScroll(area) || insideAScrollingPart(area))
+            continue;
+        const QRect shown = area->visibleRegion().boundingRect();
+        const qint64 size = qint64(shown.width()) * shown.height();
+        if (size > largestSize) {
             largest = area;
             largestSize = size;
         }
@@ -246,6 +289,9 @@ protected:
         default:
             break;
         }
+        // A click acts on the row it pressed, in every list.
+        if (rowPressLeavesItsRow(widget, event))
+            return true;
         FieldRefusals::noteEvent(widget, event);
         if (auto *dialog = qobject_cast<AppDialog *>(widget->window()))
             dialog->noteEvent(widget, event);
@@ -357,6 +403,11 @@ QAbstractButton *enterActionFor(const QWidget *focused)
             break;
     }
     return nullptr;
+}
+
+void setRepeatsComeAsReleaseAndPress(bool paired)
+{
+    filter().heldKeys.setPairsReleaseAndPress(paired);
 }
 
 bool chosenByKeys(const QWidget *widget)

@@ -25,6 +25,12 @@ void setEnterAction(QWidget *area, QAbstractButton *action);
 // The action named for the nearest area holding `focused`; none when no area is named.
 QAbstractButton *enterActionFor(const QWidget *focused);
 
+// Whether the window system sends the repeats of a held key as a release and a press of one
+// moment, which the toolkit does not always mark as repeats: the X11 server does, and the
+// policy reads it from the platform as it is installed. A press of the key let go at that very
+// moment is then a repeat too.
+void setRepeatsComeAsReleaseAndPress(bool paired);
+
 // Whether the person chose `widget` with the keyboard (Tab, Backtab, the arrows of a group of
 // buttons) since they last pressed a mouse button or touched the screen: a button holding the
 // focus was then reached on purpose, not left focused by a tap or given it by the program.

@@ -34,6 +34,10 @@ NumberField::NumberField(
     edit_->setValidator(rule_);
     edit_->installEventFilter(this);
     setFocusProxy(edit_);
+    // Tab stops at the field as a whole, so that a tab order can place it (and the text in it)
+    // where it stands: a field left where it was made would take the focus there, ahead of the
+    // controls above it.
+    setFocusPolicy(edit_->focusPolicy());
     connect(edit_, &QLineEdit::textEdited, this, &NumberField::textEdited);
     // A sentence shown answers what was typed: it follows the text, and goes once it reads.
     connect(edit_, &QLineEdit::textChanged, note_, [this] {

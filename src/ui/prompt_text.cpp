@@ -3,6 +3,7 @@
 #include "ui/app_dialog.h"
 #include "ui/jobs.h"
 #include "ui/modal_windows.h"
+#include "ui/wrapped_label.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +16,7 @@ using Submit = std::function<void(QWidget *dialog, const QString &text, const Su
 
 // The dialog of every form; without `submit` "Lưu" only closes it.
 std::optional<QString> askText(QWidget *parent, const QString &label, const QString &title,
-    const QString &initial, Submit submit)
+    const QString &initial, Submit submit, const QString &about = {})
 {
     ScopedDialog<AppDialog> dialog(parent, title);
     dialog->setObjectName(QStringLiteral("promptTextDialog"));
@@ -30,6 +31,13 @@ std::optional<QString> askText(QWidget *parent, const QString &label, const QStr
     setTextRole(error, TextRole::error);
     error->hide();
     dialog->body()->setSpacing(4);
+    if (!about.isEmpty()) {
+        auto *named = wrappedLabel(about, TextRole::bodyMedium);
+        named->setObjectName(QStringLiteral("promptAbout"));
+        named->setTextFormat(Qt::PlainText);
+        dialog->body()->addWidget(named);
+        dialog->body()->addSpacing(8);
+    }
     dialog->body()->addWidget(caption);
     dialog->body()->addWidget(field);
     dialog->body()->addWidget(error);
@@ -68,18 +76,34 @@ std::optional<QString> promptText(
     return askText(parent, label, title, initial, nullptr);
 }
 
+namespace {
+
+Submit savedBy(const Jobs &jobs, std::function<void(const QString &text)> save,
+    std::function<QString(std::exception_ptr)> describe)
+{
+    return [jobs, save = std::move(save), describe = std::move(describe)](
+               QWidget *dialog, const QString &text, const SubmitAnswer &answer) {
+        jobs.db(dialog, [save, text] { save(text); }, answer.succeeded,
+            [answer, describe](std::exception_ptr error) {
+                answer.refused(describe ? describe(error) : noticeTextFor(error));
+            });
+    };
+}
+
+} // namespace
+
 std::optional<QString> promptText(QWidget *parent, const QString &label, const QString &title,
     const QString &initial, const Jobs &jobs, std::function<void(const QString &text)> save,
     std::function<QString(std::exception_ptr)> describe)
 {
-    return askText(parent, label, title, initial,
-        [jobs, save = std::move(save), describe = std::move(describe)](
-            QWidget *dialog, const QString &text, const SubmitAnswer &answer) {
-            jobs.db(dialog, [save, text] { save(text); }, answer.succeeded,
-                [answer, describe](std::exception_ptr error) {
-                    answer.refused(describe ? describe(error) : noticeTextFor(error));
-                });
-        });
+    return askText(parent, label, title, initial, savedBy(jobs, std::move(save), std::move(describe)));
+}
+
+std::optional<QString> promptTextAbout(QWidget *parent, const QString &about,
+    const QString &label, const QString &title, const Jobs &jobs,
+    std::function<void(const QString &text)> save)
+{
+    return askText(parent, label, title, QString(), savedBy(jobs, std::move(save), {}), about);
 }
 
 std::optional<QString> promptText(QWidget *parent, const QString &label, const QString &title,

@@ -24,6 +24,12 @@ std::optional<QString> promptText(QWidget *parent, const QString &label, const Q
     const QString &initial, const Jobs &jobs, std::function<void(const QString &text)> save,
     std::function<QString(std::exception_ptr)> describe = {});
 
+// The same for a text that changes one thing named by `about` (a sentence shown above the
+// field: what the answer changes, so that the person sees it is the one they chose).
+std::optional<QString> promptTextAbout(QWidget *parent, const QString &about,
+    const QString &label, const QString &title, const Jobs &jobs,
+    std::function<void(const QString &text)> save);
+
 // The same for a save of several steps (a read, a choice over the dialog, an approval): "Lưu" or
 // Enter hands the text as typed to `submit` with the open dialog, which starts the save and
 // answers through `answer` (AppDialog::submitWith). The dialog closes once it succeeded,

@@ -11,6 +11,10 @@
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QListView>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -217,9 +221,14 @@ protected:
     {
         followModel();
         if (event->type() == QEvent::FocusIn) {
-            // A ring on a row from the first Tab on, not only after an arrow key.
+            // A ring on a row from the first Tab on, not only after an arrow key. A click gives
+            // the focus before its press is handled: the first row made current then would
+            // scroll the list to it, and the press would land on whatever row slid under the
+            // pointer. The press makes its own row current.
             const QAbstractItemModel *model = view_->model();
-            if (!view_->currentIndex().isValid() && model && model->rowCount(view_->rootIndex()) > 0)
+            if (static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason
+                && !view_->currentIndex().isValid() && model
+                && model->rowCount(view_->rootIndex()) > 0)
                 view_->setCurrentIndex(model->index(0, 0, view_->rootIndex()));
             return false;
         }
@@ -288,7 +297,13 @@ private:
                 bestDistance = distance;
             }
         }
+        // Rows read anew under a held press leave the list where it is: the release is the
+        // press's own (rowPressLeavesItsRow).
+        const bool autoScroll = view_->hasAutoScroll();
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            view_->setAutoScroll(false);
         view_->setCurrentIndex(model_->index(best, 0, view_->rootIndex()));
+        view_->setAutoScroll(autoScroll);
         keptRow_ = -1;
     }
 
@@ -306,4 +321,63 @@ void openRowsByKeyboard(QAbstractItemView *view, std::function<void(const QModel
     std::function<void(const QModelIndex &)> menu)
 {
     new RowKeys(view, std::move(open), std::move(menu));
+}
+
+namespace {
+
+// The row of a list the left button went down on, while it is held.
+struct RowPress
+{
+    QPointer<QAbstractItemView> view;
+    QPersistentModelIndex row;
+};
+
+RowPress &heldRowPress()
+{
+    static RowPress press;
+    return press;
+}
+
+QAbstractItemView *viewOfViewport(QWidget *widget)
+{
+    auto *view = qobject_cast<QAbstractItemView *>(widget->parentWidget());
+    return view && view->viewport() == widget ? view : nullptr;
+}
+
+} // namespace
+
+bool rowPressLeavesItsRow(QWidget *widget, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
+        && type != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<const QMouseEvent *>(event);
+    QAbstractItemView *view = mouse->button() == Qt::LeftButton ? viewOfViewport(widget) : nullptr;
+    if (!view)
+        return false;
+    RowPress &press = heldRowPress();
+    const QPoint at = mouse->position().toPoint();
+    if (type == QEvent::MouseButtonPress) {
+        press = {view, view->indexAt(at)};
+        // A press held a moment would scroll its row wholly into view, under the finger.
+        if (view->hasAutoScroll()) {
+            view->setAutoScroll(false);
+            QTimer::singleShot(0, view, [view] { view->setAutoScroll(true); });
+        }
+        return false;
+    }
+    if (press.view != view)
+        return false;
+    const bool sameRow = press.row.isValid() ? press.row == view->indexAt(at)
+                                             : !view->indexAt(at).isValid();
+    if (type == QEvent::MouseButtonRelease)
+        press = {};
+    if (sameRow || type == QEvent::MouseButtonDblClick)
+        return !sameRow;
+    // The list still hears the button come up, away from every row, so that it ends the press.
+    QMouseEvent away(type, QPointF(-1, -1), mouse->scenePosition(), mouse->globalPosition(),
+        mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+    QCoreApplication::sendEvent(widget, &away);
+    return true;
 }

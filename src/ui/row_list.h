@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAbstractItemView;
+class QEvent;
 class QModelIndex;
 class QPainter;
 class QStyleOptionViewItem;
@@ -63,3 +64,12 @@ void paintRowFocus(QPainter *painter, const QStyleOptionViewItem &option);
 // menu with `menu` (when given; else `open`, for a row whose click opens its menu).
 void openRowsByKeyboard(QAbstractItemView *view, std::function<void(const QModelIndex &)> open,
     std::function<void(const QModelIndex &)> menu = {});
+
+// The rule that a click on a row acts on the row under the pointer at its press, in every list.
+// Told every left-button press, double click and release to a list's viewport (`widget`): the
+// press's row is noted, and the list does not scroll a held press's row into view. A double
+// click or release that lands on another row than its press did, because the rows moved between
+// the two (read anew, one added above, the list scrolled), must act on nothing: the function
+// then returns true, having told the list of a release away from every row, so that it ends the
+// press.
+bool rowPressLeavesItsRow(QWidget *widget, QEvent *event);

@@ -10,10 +10,12 @@
 #include "widget_test_support.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,131 @@ TEST_F(HeldKeys, AHeldKeyInAFieldKeepsTyping)
     EXPECT_EQ(field->text(), QStringLiteral("     "));
     holdKey(Qt::Key_Backspace, 2);
     EXPECT_EQ(field->text(), QStringLiteral("  "));
+}
+
+
+// The window system's own way of sending a key, with the times it gives the events: what the
+// toolkit hands the program under X11, where the test's own keyboard cannot reach.
+class WindowSystemKeys
+{
+public:
+    explicit WindowSystemKeys(Qt::Key key)
+        : key_(key)
+        , text_(key == Qt::Key_Space ? QStringLiteral(" ")
+                  : key == Qt::Key_Return ? QStringLiteral("\r")
+                                          : QString())
+    { }
+
+    void send(QEvent::Type type, ulong at, bool markedAsRepeat = false) const
+    {
+        QWidget *active = QApplication::activeWindow();
+        ASSERT_TRUE(active);
+        QKeyEvent event(type, key_, Qt::NoModifier, text_, markedAsRepeat);
+        event.setTimestamp(at);
+        QCoreApplication::sendEvent(active->windowHandle(), &event);
+    }
+
+    // The key held past the repeat delay, as the X11 server sends it: a press, then a release
+    // and a press of one and the same moment for each repeat, then the release. The toolkit
+    // marks a pair as a repeat only when it sees the press as it reads the release.
+    void hold(ulong from, int repeats, bool marked) const
+    {
+        send(QEvent::KeyPress, from);
+        ulong at = from + 500;
+        for (int repeat = 0; repeat < repeats; ++repeat, at += 40) {
+            send(QEvent::KeyRelease, at, marked);
+            send(QEvent::KeyPress, at, marked);
+        }
+        send(QEvent::KeyRelease, at);
+    }
+
+    // Two quick presses of the key, a person's double tap on it.
+    void pressTwice(ulong from) const
+    {
+        for (ulong at : {from, from + 120}) {
+            send(QEvent::KeyPress, at);
+            send(QEvent::KeyRelease, at + 60);
+        }
+    }
+
+private:
+    Qt::Key key_;
+    QString text_;
+};
+
+// The window system repeats a held key as a release and a press of one moment, marked as a
+// repeat or not: either way the held key acts once, on a button as on a closed drop-down,
+// while two quick presses of their own act twice.
+TEST_F(HeldKeys, TheWindowSystemsRepeatActsOnceAndTwoQuickPressesActTwice)
+{
+    setRepeatsComeAsReleaseAndPress(true);
+    auto *choice = new QComboBox(&window);
+    for (int percent : {0, 5, 10, 15, 20, 25, 30, 50, 100})
+        choice->addItem(QString::number(percent) + u'%');
+    window.layout()->addWidget(choice);
+    choice->show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+
+    struct Case
+    {
+        const char *what;
+        QWidget *target;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {"Enter on a button", button, Qt::Key_Return},
+        {"Space on a button", button, Qt::Key_Space},
+        {"Down on a closed drop-down", choice, Qt::Key_Down},
+    };
+    // How far each case moved: clicks on the button, steps on the drop-down.
+    const auto acts = [&](QWidget *target) {
+        return target == choice ? choice->currentIndex() : clicks;
+    };
+    ulong at = 1'000'000;
+    for (const Case &c : cases) {
+        for (const bool marked : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (marked ? ", repeats marked" : ", repeats unmarked"));
+            c.target->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(waitFor([&] { return c.target->hasFocus(); }));
+            choice->setCurrentIndex(0);
+            clicks = 0;
+            WindowSystemKeys(c.key).hold(at, 20, marked);
+            EXPECT_EQ(acts(c.target), 1) << "held";
+            at += 10'000;
+        }
+        SCOPED_TRACE(c.what);
+        choice->setCurrentIndex(0);
+        clicks = 0;
+        WindowSystemKeys(c.key).pressTwice(at);
+        EXPECT_EQ(acts(c.target), 2) << "pressed twice";
+        at += 10'000;
+    }
+    setRepeatsComeAsReleaseAndPress(false);
+}
+
+// A held arrow on a closed drop-down moves one step, as on a row of chips, whichever way the
+// test's keyboard sends its repeats; an open one's list takes the keys to move its highlight.
+TEST_F(HeldKeys, AHeldArrowOnAClosedDropDownMovesOneStep)
+{
+    auto *choice = new QComboBox(&window);
+    for (const char *role : {"Thu ngân", "Quản lý", "Chủ"})
+        choice->addItem(QString::fromUtf8(role));
+    window.layout()->addWidget(choice);
+    choice->show();
+    int activated = 0;
+    QObject::connect(choice, &QComboBox::activated, [&] { ++activated; });
+    choice->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([choice] { return choice->hasFocus(); }));
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        choice->setCurrentIndex(0);
+        activated = 0;
+        holdKey(key, 20);
+        EXPECT_EQ(choice->currentText(), key == Qt::Key_End ? QStringLiteral("Chủ")
+                                                            : QStringLiteral("Quản lý"));
+        EXPECT_EQ(activated, 1);
+    }
 }
 
 } // namespace

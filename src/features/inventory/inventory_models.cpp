@@ -190,6 +190,12 @@ QString MovementListModel::quantityOf(const StockMovement &m) const
     return (m.qty > 0 ? QStringLiteral("+") : QString()) + qtyText(m.qty, unit);
 }
 
+QString MovementListModel::sentenceOf(const StockMovement &m) const
+{
+    return titleOf(m) + QStringLiteral(": ") + quantityOf(m) + QStringLiteral(", ngày ")
+        + dmy(QDate::fromString(m.businessDate, Qt::ISODate)) + u'.';
+}
+
 bool MovementListModel::offersReverse(const StockMovement &m) const
 {
     return !isReversed(m) && reversibleByHand(m.kind);

@@ -65,6 +65,9 @@ public:
     QString titleOf(const StockMovement &m) const;
     QString subtitleOf(const StockMovement &m) const;
     QString quantityOf(const StockMovement &m) const;
+    // The receipt as a question that changes it names it: its kind, item, quantity with the
+    // unit, and business date.
+    QString sentenceOf(const StockMovement &m) const;
     bool isReversed(const StockMovement &m) const { return reversed_.contains(m.id); }
     // Whether the row offers "Đảo phiếu".
     bool offersReverse(const StockMovement &m) const;

@@ -113,9 +113,9 @@ void StockHistoryTab::showMovements()
 
 void StockHistoryTab::reverse(const StockMovement &movement)
 {
-    promptText(this, QStringLiteral("Lý do (bắt buộc)"),
-        QStringLiteral("Đảo phiếu kho #") + QString::number(movement.id), QString(),
-        services_.jobs(), [store = watch_.store(), id = movement.id](const QString &reason) {
+    promptTextAbout(this, model_->sentenceOf(movement), QStringLiteral("Lý do (bắt buộc)"),
+        QStringLiteral("Đảo phiếu kho #") + QString::number(movement.id), services_.jobs(),
+        [store = watch_.store(), id = movement.id](const QString &reason) {
             store->reverse(id, reason);
         });
 }

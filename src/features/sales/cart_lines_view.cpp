@@ -185,6 +185,13 @@ void CartLinesView::keyPressEvent(QKeyEvent *event)
             delegate_->activate(action->first, action->second);
         event->accept();
         return;
+    // The list itself would pass Delete by: on a line it removes the line, as its bin does,
+    // whichever of its actions has the focus.
+    case Qt::Key_Delete:
+        if (const auto action = focusedAction())
+            delegate_->activate(action->first, Control::remove);
+        event->accept();
+        return;
     default:
         QListView::keyPressEvent(event);
     }

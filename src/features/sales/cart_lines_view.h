@@ -11,7 +11,7 @@
 // delete), then on to the next line, and leave the list after the last action of the last
 // line (before the first of the first). Left and Right move between the actions of a line, Up
 // and Down to the same action of the line above or below; Space or Enter presses the action
-// with the focus, as a click on it does. The lines stay painted by their delegate, so a long
+// with the focus, as a click on it does, and Delete removes the line, as its bin does. The lines stay painted by their delegate, so a long
 // order scrolls as smoothly as a short one.
 //
 // The place of the focus is kept by line, not by row: it stays on its line when the lines are

@@ -430,9 +430,6 @@ bool CartLineDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
         case Qt::Key_Minus:
             emit controlClicked(id, Control::decrease);
             return true;
-        case Qt::Key_Delete:
-            emit controlClicked(id, Control::remove);
-            return true;
         case Qt::Key_N:
             emit controlClicked(id, Control::note);
             return true;

@@ -370,6 +370,9 @@ void SalesPage::watchProducts()
     products_.reset();
     options_.reset();
     productsModel_->setRows({});
+    // Another category starts at its first card, where the keyboard lands in it: left where the
+    // one before was scrolled, the grid would show other cards than the one with the focus.
+    grid_->scrollToTop();
     if (!shownCategory_)
         return;
     // A late result after the data was closed (the screen is about to go) reads nothing more.
@@ -391,7 +394,15 @@ void SalesPage::showProducts()
         return;
     }
     const QList<Product> &list = *products_->value();
+    // The same category read anew: the keyboard stays on its card, which keeps its place.
+    const QModelIndex current = grid_->currentIndex();
+    const qint64 keptProduct
+        = current.isValid() ? productsModel_->rows().value(current.row()).id : 0;
     productsModel_->setRows(list);
+    for (int row = 0; keptProduct != 0 && row < list.size(); ++row) {
+        if (list.at(row).id == keptProduct)
+            grid_->setCurrentIndex(productsModel_->index(row, 0));
+    }
     productsEmpty_->setText(QStringLiteral("Nhóm này chưa có ") + services_.labels().lc(LabelKey::product)
         + QStringLiteral("."));
     productsStack_->setCurrentWidget(list.isEmpty() ? static_cast<QWidget *>(productsEmpty_) : grid_);

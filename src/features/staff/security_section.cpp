@@ -127,30 +127,51 @@ std::optional<SecurityThresholds> SecuritySection::stored() const
 
 void SecuritySection::showStored()
 {
+    // A drop-down whose choice is still being saved keeps it: the value read meanwhile may be
+    // the one before it.
     const std::optional<SecurityThresholds> values = stored();
-    selectData(autoLock_,
-        shownAutoLockMinutes(values ? std::optional(values->autoLockMinutes) : std::nullopt));
-    selectData(discount_,
-        shownDiscountLimit(
-            values ? std::optional(values->cashierDiscountMaxPercent) : std::nullopt));
+    if (autoLockSaving_.running == 0)
+        selectData(autoLock_,
+            shownAutoLockMinutes(values ? std::optional(values->autoLockMinutes) : std::nullopt));
+    if (discountSaving_.running == 0)
+        selectData(discount_,
+            shownDiscountLimit(
+                values ? std::optional(values->cashierDiscountMaxPercent) : std::nullopt));
+}
+
+bool SecuritySection::isNewChoice(
+    const Saving &saving, qint64 value, std::optional<qint64> stored) const
+{
+    if (saving.running > 0)
+        return value != saving.latest;
+    return !stored || value != *stored;
 }
 
 void SecuritySection::chooseAutoLockMinutes(qint64 minutes)
 {
+    const std::optional<SecurityThresholds> values = stored();
+    if (!isNewChoice(autoLockSaving_, minutes,
+            values ? std::optional(values->autoLockMinutes) : std::nullopt))
+        return;
     // The auto-lock follows the stored minutes by itself once they change.
-    storeThreshold(
+    storeThreshold(autoLockSaving_, minutes,
         [minutes](SettingsRepository &settings) { settings.setAutoLockMinutes(minutes); });
 }
 
 void SecuritySection::chooseDiscountLimit(int percent)
 {
+    const std::optional<SecurityThresholds> values = stored();
+    if (!isNewChoice(discountSaving_, percent,
+            values ? std::optional<qint64>(values->cashierDiscountMaxPercent) : std::nullopt))
+        return;
     // Discounts read the limit at each check, so nothing else needs telling.
-    storeThreshold([percent](SettingsRepository &settings) {
+    storeThreshold(discountSaving_, percent, [percent](SettingsRepository &settings) {
         settings.setCashierDiscountMaxPercent(percent);
     });
 }
 
-void SecuritySection::storeThreshold(std::function<void(SettingsRepository &)> write)
+void SecuritySection::storeThreshold(
+    Saving &saving, qint64 value, std::function<void(SettingsRepository &)> write)
 {
     const std::shared_ptr<SettingsRepository> settings
         = reachStore(this, [this] { return services_.stores()->settings(); });
@@ -158,9 +179,13 @@ void SecuritySection::storeThreshold(std::function<void(SettingsRepository &)> w
         showStored();
         return;
     }
+    ++saving.running;
+    saving.latest = value;
     runGuardedThen(
         services_.jobs(), this, [settings, write = std::move(write)] { write(*settings); },
-        [this](bool changed) {
+        [this, &saving](bool changed) {
+            --saving.running;
+            // A stored change is read back by the live query, which shows it.
             if (!changed)
                 showStored();
         });

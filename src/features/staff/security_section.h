@@ -37,6 +37,8 @@ public:
     // The stored values as last read; none while loading, after a failure or without data.
     std::optional<SecurityThresholds> stored() const;
 
+    // Saves the choice, once, when it differs from the value stored (or last chosen, while that
+    // is still being saved): choosing the value already in force records nothing.
     void chooseAutoLockMinutes(qint64 minutes);
     void chooseDiscountLimit(int percent);
     // Asks, then makes a new owner recovery code and shows it once.
@@ -45,9 +47,19 @@ public:
 private:
     void watch();
     void showStored();
-    // Stores one threshold through `write` on the database worker; a refusal shows the stored
-    // value again.
-    void storeThreshold(std::function<void(SettingsRepository &)> write);
+    // What one drop-down has asked to save and not yet heard back about.
+    struct Saving
+    {
+        int running = 0;
+        qint64 latest = 0; // the last value asked for
+    };
+
+    // Whether `value` of the drop-down `saving` belongs to is a new choice: not the value being
+    // saved, nor, with no save running, the one stored.
+    bool isNewChoice(const Saving &saving, qint64 value, std::optional<qint64> stored) const;
+    // Stores one threshold through `write` on the database worker; the drop-down keeps the
+    // choice shown while it runs, and a refusal shows the stored value again.
+    void storeThreshold(Saving &saving, qint64 value, std::function<void(SettingsRepository &)> write);
     std::optional<QString> shopName() const;
 
     AppServices &services_;
@@ -56,5 +68,7 @@ private:
     ListTile *recovery_;
     std::shared_ptr<AppDatabase> database_; // outlives the query that reads it
     std::unique_ptr<LiveQuery<SecurityThresholds>> thresholds_;
+    Saving autoLockSaving_;
+    Saving discountSaving_;
     bool regenerating_ = false;
 };

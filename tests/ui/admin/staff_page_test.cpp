@@ -5,6 +5,7 @@
 #include "features/staff/staff_dialogs.h"
 #include "features/staff/staff_page.h"
 #include "features/staff/staff_texts.h"
+#include "keyboard_support.h"
 #include "support/wait_for.h"
 #include "ui/new_pin_fields.h"
 #include "ui/pin_dialog.h"
@@ -129,6 +130,20 @@ protected:
     {
         pins->pinEdit()->setText(pin);
         pins->repeatEdit()->setText(repeat);
+    }
+
+    // The details of the audit rows of the security settings, oldest first.
+    QStringList securityAudit()
+    {
+        AppDatabase &db = *services().database();
+        const SqlResult result = onWorker([&db] {
+            return db.select(QStringLiteral("SELECT detail FROM audit_log WHERE action = "
+                                            "'security_setting_changed' ORDER BY id"));
+        });
+        QStringList details;
+        for (const auto &row : result.rows)
+            details << std::get<QString>(row.first());
+        return details;
     }
 
     std::unique_ptr<StaffPage> page;
@@ -439,6 +454,51 @@ TEST_F(StaffPageTest, ChoosingAThresholdStoresIt)
     EXPECT_EQ(security->autoLockChoice()->currentText(), QStringLiteral("15 phút"));
     EXPECT_EQ(security->discountChoice()->currentText(), QStringLiteral("50%"));
     EXPECT_EQ(auditCount(QStringLiteral("security_setting_changed")), 2);
+}
+
+// Down held on a drop-down that saves steps once and saves once; two quick presses of their own
+// are two choices and save twice; picking the value in force again records nothing.
+TEST_F(StaffPageTest, AHeldArrowOnASavingDropDownSavesOneStep)
+{
+    SecuritySection *security = page->security();
+    ASSERT_TRUE(waitFor([&] { return security->stored().has_value(); }));
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const auto storedNow = [&](qint64 minutes, int percent) {
+        return waitFor([&] {
+            return security->stored() && security->stored()->autoLockMinutes == minutes
+                && security->stored()->cashierDiscountMaxPercent == percent;
+        });
+    };
+
+    for (QComboBox *choice : {security->autoLockChoice(), security->discountChoice()}) {
+        choice->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitFor([choice] { return choice->hasFocus(); }));
+        holdKey(Qt::Key_Down, 20);
+    }
+    settleJobs();
+    ASSERT_TRUE(storedNow(5, 25));
+    EXPECT_EQ(securityAudit(),
+        QStringList({QStringLiteral("Tự khóa: 5 phút"),
+            QStringLiteral("Thu ngân tự giảm giá tối đa: 25%")}));
+
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Down);
+    settleJobs();
+    ASSERT_TRUE(storedNow(5, 50));
+    EXPECT_EQ(security->discountChoice()->currentText(), QStringLiteral("50%"));
+    EXPECT_EQ(securityAudit().mid(2),
+        QStringList({QStringLiteral("Thu ngân tự giảm giá tối đa: 30%"),
+            QStringLiteral("Thu ngân tự giảm giá tối đa: 50%")}));
+
+    // The list opened and the shown value picked again with Enter.
+    pressKey(Qt::Key_F4);
+    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    settleJobs();
+    EXPECT_EQ(securityAudit().size(), 4);
+    EXPECT_EQ(security->discountChoice()->currentText(), QStringLiteral("50%"));
 }
 
 TEST_F(StaffPageTest, ARefusedThresholdShowsTheRefusalAndTheStoredValueAgain)

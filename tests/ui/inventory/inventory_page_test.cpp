@@ -8,6 +8,7 @@
 #include "features/settings/limited_text_field.h"
 #include "inventory/inventory_ui_fixture.h"
 #include "keyboard_support.h"
+#include "window_input.h"
 #include "support/held_lanes.h"
 #include "ui/async_body.h"
 #include "ui/money_field.h"
@@ -21,6 +22,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -511,4 +513,67 @@ TEST_F(InventoryPageTest, AReceiptIsReversedFromTheHistoryByKeyboard)
             EXPECT_EQ(QApplication::focusWidget(), list);
         }
     }
+}
+
+// A click on a row's reversal button, with no row current yet, asks about the row clicked, and
+// the question names the receipt; a row added above while the button is held (the list read
+// anew under the finger) makes the release act on nothing.
+TEST_F(InventoryPageTest, AClickOnAReversalButtonAsksAboutTheRowClicked)
+{
+    const qint64 milk = addIngredient(u("Sữa tươi"), u("ml"));
+    for (int i = 0; i < 20; ++i)
+        receive(milk, 100 + i, 10'000);
+
+    InventoryPage page(services(), router);
+    page.resize(1024, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.tabs()->setCurrentWidget(page.historyTab());
+    MovementListModel *model = page.historyTab()->model();
+    QListView *list = page.historyTab()->list();
+    ASSERT_TRUE(waitFor([&] {
+        return model->rowCount() == 20 && !page.watch()->ingredients().isLoading()
+            && list->isVisible();
+    }));
+    settleLayout(page);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    ASSERT_GT(list->verticalScrollBar()->value(), 0) << "the list must scroll for this test";
+    ASSERT_FALSE(list->currentIndex().isValid());
+
+    // The oldest receipt, the last row, in sight at the list's foot.
+    const int row = model->rowCount() - 1;
+    const StockMovement clicked = model->movements().at(row);
+    const QRect rowRect = list->visualRect(model->index(row));
+    ASSERT_TRUE(list->viewport()->rect().contains(rowRect));
+    QStringList texts;
+    whenModalOpens([&](QDialog *dialog) {
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        dialog->reject();
+    });
+    clickAt(list->viewport(), StockTileDelegate::actionRect(rowRect).center());
+    ASSERT_TRUE(waitFor([&] { return !texts.isEmpty() && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(texts.contains(u("Đảo phiếu kho #") + QString::number(clicked.id)))
+        << texts.join(u'|').toStdString();
+    const QString day = services().clock()().date().toString(u("dd/MM/yyyy"));
+    EXPECT_TRUE(texts.contains(u("Nhập kho · Sữa tươi: +100 ml, ngày ") + day + u'.'))
+        << texts.join(u'|').toStdString();
+    EXPECT_FALSE(model->isReversed(clicked));
+
+    // Pressed on a row's button; a receipt comes in above before the release.
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    const QRect pressedRow = list->visualRect(model->index(row - 3));
+    const QPoint at
+        = inWindow(list->viewport(), StockTileDelegate::actionRect(pressedRow).center());
+    LeftOpen opened;
+    opened.closeFromNowOn();
+    QTest::lastMouseTimestamp += 1000;
+    QTest::mousePress(page.windowHandle(), Qt::LeftButton, {}, at);
+    receive(milk, 999, 10'000);
+    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 21; }));
+    QTest::mouseRelease(page.windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened.names().toStdString(), "") << "the release acted on another row";
 }

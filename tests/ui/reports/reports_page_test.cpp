@@ -1,6 +1,7 @@
 #include "admin/admin_fixture.h"
 
 #include "data/db/app_database.h"
+#include "data/repositories/inventory_repository.h"
 #include "data/files/atomic_file_writer.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"
@@ -345,6 +346,53 @@ TEST_F(ReportsPageTest, theKeysScrollThePageAndBringATablesLastRowIntoSight)
     const QPoint centre = last->viewport()->mapTo(tab->viewport(), row.center());
     EXPECT_TRUE(last->viewport()->rect().contains(row.center()));
     EXPECT_TRUE(tab->viewport()->rect().contains(centre)) << "the last row is out of sight";
+}
+
+// The stock tab's tables hold more rows than they show, each scrolling in itself, and the tab
+// scrolls below them: the page keys pressed on the tab bar or on a period chip scroll the tab a
+// person sees, never a table out of sight.
+TEST_F(ReportsPageTest, thePageKeysScrollTheStockTabFromItsTabsAndItsPeriodChips)
+{
+    const std::shared_ptr<InventoryRepository> stock = services().stores()->inventory();
+    onWorker([stock] {
+        for (int i = 1; i <= 30; ++i) {
+            const qint64 id = stock->addIngredient(u"Nguyên liệu %1"_s.arg(i), u"g"_s, 0);
+            stock->receive(id, 1000, 50'000, std::nullopt, QString(), std::nullopt, QString());
+        }
+    });
+    const auto page = openPage();
+    page->resize(1024, 600);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->tabBar()->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < 4; ++step)
+        pressKey(Qt::Key_Right);
+    ASSERT_EQ(page->currentTab(), 4);
+    ASSERT_TRUE(waitFor([&] { return page->isSettled() && !page->tablesOf(4).isEmpty(); }));
+    settleLayout(*page);
+    QScrollArea *tab = nullptr;
+    for (QWidget *w = page->tablesOf(4).first()->parentWidget(); w && !tab; w = w->parentWidget())
+        tab = qobject_cast<QScrollArea *>(w);
+    ASSERT_NE(tab, nullptr);
+    QScrollBar *bar = tab->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the tab fits the window: nothing to scroll";
+
+    QAbstractButton *periodChip = nullptr;
+    for (QAbstractButton *chip : page->findChild<RangeBar *>()->findChildren<QAbstractButton *>())
+        if (!periodChip && chip->isVisible() && chip->focusPolicy() & Qt::TabFocus)
+            periodChip = chip;
+    ASSERT_NE(periodChip, nullptr);
+    for (QWidget *focus : {static_cast<QWidget *>(page->tabBar()), static_cast<QWidget *>(periodChip)}) {
+        SCOPED_TRACE(focus->metaObject()->className());
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitFor([focus] { return focus->hasFocus(); }));
+        pressKey(Qt::Key_PageDown);
+        EXPECT_GT(bar->value(), 0) << "Page Down scrolled nothing in sight";
+        pressKey(Qt::Key_End);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        pressKey(Qt::Key_Home);
+        EXPECT_EQ(bar->value(), 0);
+    }
 }
 
 TEST_F(ReportsPageTest, aRangeWithoutPaidOrdersKeepsTheCards)

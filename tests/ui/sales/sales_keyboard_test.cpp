@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -282,6 +283,56 @@ TEST_F(SalesKeyboardTest, ACartLinesActionsArePressedByKeyboardAndTheFocusStaysO
     EXPECT_EQ(focusOf(page), QStringLiteral("line 1 note"));
 }
 
+// Delete on a cart line removes that line, as its bin does, whichever of the line's actions has
+// the focus: pressed once, on the keypad, or held (one line for the whole hold).
+TEST_F(SalesKeyboardTest, DeleteOnACartLineRemovesThatLine)
+{
+    SalesPage &page = openSales();
+    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
+    AppDatabase &db = *shell.services().database();
+    const qint64 order = *shell.services().selectedOrder().value();
+    shell.onWorker([&db, orders, order] {
+        const QList<Product> products = db.products().select().get();
+        orders->addItem(order, products.at(2), std::nullopt);
+        orders->addItem(order, products.at(3), std::nullopt);
+    });
+    ASSERT_TRUE(waitFor([&] { return page.cart()->model()->rowCount() == 4; }));
+    const auto lineIds = [&] {
+        QList<qint64> ids;
+        for (const OrderItem &line : page.cart()->model()->rows())
+            ids << line.id;
+        return ids;
+    };
+    // Every removal the keys posted has run, and the cart shows it.
+    const auto settled = [&] {
+        shell.onWorker([] { return 0; });
+        QCoreApplication::processEvents();
+        shell.onWorker([] { return 0; });
+        QCoreApplication::processEvents();
+    };
+    QList<qint64> left = lineIds();
+
+    tabChain(page, QStringLiteral("line 1 +"));
+    ASSERT_EQ(focusOf(page), QStringLiteral("line 1 +"));
+    pressKey(Qt::Key_Delete);
+    left.removeFirst();
+    ASSERT_TRUE(waitFor([&] { return lineIds() == left; })) << "Delete removed no line";
+
+    pressKey(Qt::Key_Right);
+    pressKey(Qt::Key_Delete, Qt::KeypadModifier);
+    left.removeFirst();
+    ASSERT_TRUE(waitFor([&] { return lineIds() == left; })) << "the keypad's Delete removed no line";
+
+    LeftOpen opened;
+    opened.closeFromNowOn();
+    holdKey(Qt::Key_Delete, 10);
+    left.removeFirst();
+    ASSERT_TRUE(waitFor([&] { return lineIds().size() <= left.size(); }));
+    settled();
+    EXPECT_EQ(lineIds(), left) << "a held Delete removed more than its line";
+    EXPECT_EQ(opened.names().toStdString(), "") << "the held key opened these";
+}
+
 TEST_F(SalesKeyboardTest, TheFocusedCartActionIsDrawnWithARingAroundIt)
 {
     SalesPage &page = openSales();
@@ -329,6 +380,98 @@ TEST_F(SalesKeyboardTest, ThePaymentDialogOpensOnTheCashFieldAndItsCheckedChipSh
     });
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return checked && !QApplication::activeModalWidget(); }));
+}
+
+// Forward Tab goes round every control of the payment dialog, the method chips among them (the
+// chosen one stands for its row, whose arrows move the choice), as Shift+Tab goes round.
+TEST_F(SalesKeyboardTest, ForwardTabReachesEveryControlOfThePaymentDialog)
+{
+    SalesPage &page = openSales();
+    tabChain(page, QStringLiteral("Thanh toán"));
+    QStringList forwards;
+    QStringList backwards;
+    const auto name = [](QWidget *w) {
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            return button->text();
+        return QString::fromLatin1(w ? w->metaObject()->className() : "nothing");
+    };
+    // Presses Tab (or Shift+Tab) until the focus is back where it began, naming each stop.
+    const auto round = [&](QDialog *dialog, bool back) {
+        QStringList stops;
+        QWidget *start = QApplication::focusWidget();
+        for (int step = 0; step < 40; ++step) {
+            pressKey(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget *focus = QApplication::focusWidget();
+            if (!dialog->isAncestorOf(focus) || focus == start)
+                break;
+            stops << name(focus);
+        }
+        stops.sort();
+        return stops;
+    };
+    bool done = false;
+    whenModalOpens([&](QDialog *dialog) {
+        settleLayout(*dialog);
+        waitFor([dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); });
+        forwards = round(dialog, false);
+        backwards = round(dialog, true);
+        done = true;
+        dialog->reject();
+    });
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return done && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(forwards.contains(QStringLiteral("Tiền mặt"))) << forwards.join(u'|').toStdString();
+    EXPECT_EQ(forwards, backwards);
+}
+
+// After a chip changes the category, the card the keyboard lands on in the grid is in sight,
+// the grid having been scrolled down in the category before.
+TEST_F(SalesKeyboardTest, AfterAChipChangesTheCategoryTheFocusedCardIsInSight)
+{
+    AppDatabase &db = *shell.services().database();
+    shell.onWorker([&db] {
+        const QList<Category> categories = db.categories().select().get();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 1; i <= 24; ++i)
+                db.products().insert(ProductsCompanion::insert({.categoryId = categories.at(c).id,
+                    .name = QStringLiteral("Món %1-%2").arg(c + 1).arg(i),
+                    .priceVnd = 20'000 + i * 1'000}));
+    });
+    SalesPage &page = openSales();
+    ASSERT_GE(page.categoryChips().size(), 2);
+    QListView *grid = page.productGrid();
+    ASSERT_TRUE(waitFor([&] { return page.productModel()->rowCount() > 24; }));
+
+    // Down to the last card of the first category, then back to its chip.
+    grid->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < 20; ++step)
+        pressKey(Qt::Key_Down);
+    ASSERT_GT(grid->verticalScrollBar()->value(), 0) << "the grid must scroll for this test";
+    for (int step = 0; step < 10 && !page.categoryChips().contains(
+             qobject_cast<QAbstractButton *>(QApplication::focusWidget())); ++step)
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    auto *chip = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    ASSERT_TRUE(page.categoryChips().contains(chip));
+    const std::optional<qint64> before = page.shownCategory();
+    // The arrow goes to the next chip; Space there chooses it, if the arrow did not.
+    pressKey(chip == page.categoryChips().last() ? Qt::Key_Left : Qt::Key_Right);
+    if (page.shownCategory() == before)
+        pressKey(Qt::Key_Space);
+    ASSERT_NE(page.shownCategory(), before);
+    ASSERT_TRUE(waitFor([&] { return page.isSettled() && page.productModel()->rowCount() > 0; }));
+    settleLayout(*window);
+
+    for (int step = 0; step < 10 && QApplication::focusWidget() != grid; ++step)
+        pressKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    const QModelIndex card = grid->currentIndex();
+    ASSERT_TRUE(card.isValid()) << "no card has the keyboard";
+    const QRect shown = grid->visualRect(card);
+    EXPECT_TRUE(grid->viewport()->rect().contains(shown))
+        << "card " << card.row() << " at " << shown.y() << ".." << shown.bottom()
+        << " of a grid " << grid->viewport()->height() << " high";
+    const QPoint inWindow = grid->viewport()->mapTo(window.get(), shown.center());
+    EXPECT_TRUE(window->rect().contains(inWindow)) << "the card lies outside the window";
 }
 
 // Enter held a little long on "Thanh toán": the press opens the payment, and the key's repeats,
