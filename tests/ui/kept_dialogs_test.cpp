@@ -218,6 +218,7 @@ const KeptCase kCases[] = {
     {"writeOffWithoutAReason",
         [](KeptDialogs &t) {
             const qint64 milk = t.addIngredient(QStringLiteral("Sữa tươi"), QStringLiteral("ml"));
+            t.receive(milk, 1000, 40'000); // within the stock, so only the reason is missing
             InventoryPage page(t.services(), t.screens());
             t.onPage(page, [&] { return page.model()->rowCount() == 1; },
                 [&] { page.openWriteOff(t.ingredient(milk)); });

@@ -233,14 +233,18 @@ TEST_F(StockDialogsTest, AWriteOffReadsBackItsQuantityAndAsksBeforeGoingPastTheS
     type(dialog->qtyField(), u("45"));
     EXPECT_EQ(dialog->previewLabel()->text(), u("= 45 kg"));
     QString asked;
+    QString safeChoice;
     whenModalOpens(QStringLiteral("confirmDialog"), [&](QDialog *question) {
         asked = visibleTexts(*question).join(u'\n');
-        QTest::keyClick(question, Qt::Key_Return); // opens on its safe choice
+        if (auto *focused = qobject_cast<QPushButton *>(question->focusWidget()))
+            safeChoice = focused->text();
+        findButton(question, u("Hủy"))->click();
     });
     QTest::keyClick(qty, Qt::Key_Return);
     EXPECT_TRUE(asked.contains(WriteOffDialog::overStockQuestion(ingredient(rice), 45)))
         << asked.toStdString();
     EXPECT_TRUE(asked.contains(u("Tồn hiện tại của Gạo là 40 kg"))) << asked.toStdString();
+    EXPECT_EQ(safeChoice, u("Hủy")); // the question opens on its safe choice
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->focusWidget(), qty);
     EXPECT_EQ(movements().size(), 1); // the receipt only
