@@ -76,6 +76,17 @@ bool takesPresses(const QWidget &widget)
         || qobject_cast<const QComboBox *>(&widget);
 }
 
+// The part of `widget` its parents leave in sight, in `window`'s coordinates: a control
+// scrolled partly away is pressed only where it shows.
+QRect shownPart(const QWidget &widget, const QWidget &window)
+{
+    QRect shown(widget.mapTo(&window, QPoint()), widget.size());
+    for (const QWidget *parent = widget.parentWidget(); parent && parent != &window;
+         parent = parent->parentWidget())
+        shown &= QRect(parent->mapTo(&window, QPoint()), parent->size());
+    return shown & window.rect();
+}
+
 } // namespace
 
 NoticeHost::NoticeHost(QWidget *window)
@@ -240,10 +251,8 @@ QList<QRect> NoticeHost::controlsOf(const QWidget &window) const
         if (widget == this || isAncestorOf(widget) || widget->window() != &window
             || !widget->isVisibleTo(&window) || !takesPresses(*widget))
             continue;
-        // Only the part in sight: a control scrolled partly away is pressed where it shows.
-        const QRect shown = widget->visibleRegion().boundingRect();
-        if (!shown.isEmpty())
-            controls << shown.translated(widget->mapTo(&window, QPoint()));
+        if (const QRect shown = shownPart(*widget, window); !shown.isEmpty())
+            controls << shown;
     }
     return controls;
 }

@@ -1022,8 +1022,8 @@ TEST_P(SalesWindowTest, ANoticeCoversNoControlOfTheSaleNorOfTheAlerts)
     settleLayout(*window);
 
     showErrorNotice(page.cart(),
-        QStringLiteral("Không kết nối được máy in 192.168.1.50:9100. Kiểm tra máy in đã bật và "
-                       "cùng mạng."));
+        QStringLiteral("Không kết nối được máy in 192.168.1.50:9100. Kiểm tra máy in đã bật, "
+                       "cùng mạng và đúng địa chỉ IP. (Connection refused)"));
     const NoticeHost *notice = NoticeHost::findForWindow(window.get());
     ASSERT_NE(notice, nullptr);
     settleLayout(*window);
@@ -1037,8 +1037,7 @@ TEST_P(SalesWindowTest, ANoticeCoversNoControlOfTheSaleNorOfTheAlerts)
     for (QWidget *control : std::as_const(controls)) {
         if (!control->isVisible())
             continue;
-        const QRect shown = control->visibleRegion().boundingRect().translated(
-            control->mapTo(window.get(), QPoint()));
+        const QRect shown(control->mapTo(window.get(), QPoint()), control->size());
         EXPECT_FALSE(placed.intersects(shown))
             << control->metaObject()->className() << " \"" << control->objectName().toStdString()
             << "\" " << control->accessibleName().toStdString() << " is under the notice";
