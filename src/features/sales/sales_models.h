@@ -113,8 +113,8 @@ public:
 // Paints a cart line (name, the price line, the note in italics) with its controls at the end:
 // the note button, "Giảm", the quantity, "Tăng", "Xóa dòng". A click on a control, or its key on
 // the current line (N, -, +; the view presses "Xóa dòng" for Delete), reports the line and the
-// control. On the line with the
-// keyboard focus, the control that has it (setFocusedControl) is drawn with a focus ring.
+// control. On the line with the keyboard focus, the control that has it (setFocusedControl) is
+// drawn with a focus ring.
 class CartLineDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
