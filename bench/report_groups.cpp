@@ -15,7 +15,7 @@
 // movements of the range) into plain structs. Reports each time, its floor and the ratio,
 // and the peak resident memory of the reports' runs (and, apart, of the floor's).
 //
-// DayReportGroups: the same year with every tenth receipt and waste reversed two days later;
+// DayReportGroups: the same year with a receipt a day and every tenth waste reversed;
 // the groups of one day against that day's floor, and the day's reversals paired with their
 // receipts against the same pairing over the whole ledger.
 
@@ -310,15 +310,20 @@ void BM_ReportGroups(benchmark::State &state)
         floorPeak);
 }
 
-// The reversals of a busy year: every tenth receipt and every tenth waste taken back two
-// days after it, as a grocer reverses a mistyped receipt.
+// The reversals of a busy year: the first receipt of each day taken back two days after it,
+// as a grocer reverses a mistyped receipt, and every tenth waste the day after.
 qint64 writeReversals(RawConnection &raw)
 {
     raw.exec("BEGIN");
     raw.exec("INSERT INTO stock_movements (ingredient_id, kind, qty, value_vnd, business_date, "
              "created_at, created_by_name, note, reverses_id) SELECT ingredient_id, 7, -qty, "
              "-value_vnd, date(business_date, '+2 days'), created_at + 2 * 86400, 'Quản lý', "
-             "'Nhập nhầm', id FROM stock_movements WHERE kind IN (1, 4) AND id % 10 = 0");
+             "'Nhập nhầm', id FROM stock_movements WHERE id IN (SELECT MIN(id) FROM "
+             "stock_movements WHERE kind = 1 GROUP BY business_date)");
+    raw.exec("INSERT INTO stock_movements (ingredient_id, kind, qty, value_vnd, business_date, "
+             "created_at, created_by_name, note, reverses_id) SELECT ingredient_id, 7, -qty, "
+             "-value_vnd, date(business_date, '+1 days'), created_at + 86400, 'Quản lý', "
+             "'Nhầm', id FROM stock_movements WHERE kind = 4 AND id % 10 = 0");
     raw.exec("COMMIT");
     Statement count(raw.handle(), "SELECT COUNT(*) FROM stock_movements WHERE kind = 7");
     count.next();
@@ -328,7 +333,7 @@ qint64 writeReversals(RawConnection &raw)
 // The day's report on a busy year whose ledger holds a year of reversals: the report groups
 // of one day against the floor of that day's rows read plainly, and the day's reversals
 // paired with their receipts as the report reads them (through the reversals' index) against
-// the same pairing over the whole ledger, as it was read before it was bounded by the day.
+// the same pairing over the whole ledger without that index, as it was read before.
 void BM_DayReportGroups(benchmark::State &state)
 {
     const std::unique_ptr<QCoreApplication> app = applicationIfNone();
@@ -348,8 +353,8 @@ void BM_DayReportGroups(benchmark::State &state)
         "SELECT r.id FROM stock_movements r JOIN stock_movements m ON m.id = r.reverses_id "
         "WHERE r.kind = 7 AND r.business_date BETWEEN ?1 AND ?2 AND m.kind IN (0, 1)");
     Statement unbounded(raw.handle(),
-        "SELECT r.id FROM stock_movements r JOIN stock_movements m ON m.id = r.reverses_id "
-        "WHERE r.kind = 7 AND m.kind IN (0, 1)");
+        "SELECT r.id FROM stock_movements r NOT INDEXED JOIN stock_movements m ON m.id = "
+        "r.reverses_id WHERE r.kind = 7 AND m.kind IN (0, 1)");
     const auto pairs = [](Statement &s) {
         qint64 n = 0;
         while (s.next())
@@ -373,8 +378,9 @@ void BM_DayReportGroups(benchmark::State &state)
         state.SetIterationTime(groups);
         std::fprintf(stderr,
             "day   groups %8.1f ms  floor %8.1f ms  ratio %.2f\n"
-            "      the day's reversals with their receipts %.3f ms (%lld pairs); the same over "
-            "the whole ledger %.1f ms (%lld pairs of %lld reversals)\n",
+            "      the day's reversals with their receipts %.3f ms (%lld pairs); every reversal "
+            "of the ledger with its receipt, without the index %.1f ms (%lld pairs of %lld "
+            "reversals)\n",
             groups * 1e3, floor * 1e3, groups / floor, ofDay * 1e3, qint64(dayPairs),
             ofLedger * 1e3, qint64(allPairs), qint64(reversals));
     }

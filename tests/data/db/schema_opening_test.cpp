@@ -185,7 +185,7 @@ TEST(ShopSchemaOpening, AFreshShopFileHasTheWholeSchemaAndTheShopProfileRow)
         return std::get<qint64>(r.rows.at(0).at(0));
     };
     EXPECT_EQ(count("table"), 23);
-    EXPECT_EQ(count("index"), 12);
+    EXPECT_EQ(count("index"), 13);
     const SqlResult version = temp->select(QStringLiteral("PRAGMA user_version"));
     EXPECT_EQ(std::get<qint64>(version.rows.at(0).at(0)), 7);
     const SqlResult profile = temp->select(QStringLiteral("SELECT id FROM shop_profile"));

@@ -47,9 +47,9 @@ TEST(InventoryReport, StockStatusesAndHiddenIngredientsOutOfTheTotal)
     in.inventory.ingredients[1].avgCostMilli = 25'000;
     const ReportTable t = inventoryStock(in);
     EXPECT_EQ(column(t, 0),
-        (QStringList {u"Bột"_s, u"Ca cao (đã ẩn)"_s, u"Cà phê"_s, u"Sữa"_s, u"Đường"_s}));
-    EXPECT_EQ(column(t, 6), (QStringList {u"Âm kho"_s, u"Đủ"_s, u"Hết"_s, u"Sắp hết"_s, u"Đủ"_s}));
-    EXPECT_EQ(column(t, 4), (QStringList {u""_s, u""_s, u""_s, u"12,50\u00A0₫"_s, money(25)}));
+        (QStringList {u"Bột"_s, u"Ca cao (đã ẩn)"_s, u"Cà phê"_s, u"Đường"_s, u"Sữa"_s}));
+    EXPECT_EQ(column(t, 6), (QStringList {u"Âm kho"_s, u"Đủ"_s, u"Hết"_s, u"Đủ"_s, u"Sắp hết"_s}));
+    EXPECT_EQ(column(t, 4), (QStringList {u""_s, u""_s, u""_s, money(25), u"12,50\u00A0₫"_s}));
     EXPECT_EQ(totalTexts(t),
         (QStringList {u"Tổng giá trị"_s, u""_s, u""_s, u""_s, u""_s, money(35'000), u""_s}));
 
@@ -74,12 +74,12 @@ TEST(InventoryReport, FlowColumnsByMovementKindFromTheOpeningBefore)
     const ReportTable t = inventoryFlow(in);
     EXPECT_EQ(t.columns.at(4).title, u"Bán (trừ theo công thức)"_s);
     // Bột has no movement at all and no opening: not listed; id 99 is no ingredient.
-    EXPECT_EQ(column(t, 0), (QStringList {u"Sữa"_s, u"Đường"_s}));
-    EXPECT_EQ(rowTexts(t, 0),
+    EXPECT_EQ(column(t, 0), (QStringList {u"Đường"_s, u"Sữa"_s}));
+    EXPECT_EQ(rowTexts(t, 1),
         (QStringList {u"Sữa"_s, u"g"_s, u"1.000"_s, u"2.005"_s, u"-200"_s, u"-50"_s, u"-20"_s,
             u"-20"_s, u"2.715"_s, money(54'300)}));
     // Movements only before the range: opening equals closing.
-    EXPECT_EQ(rowTexts(t, 1),
+    EXPECT_EQ(rowTexts(t, 0),
         (QStringList {u"Đường"_s, u"g"_s, u"500"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s,
             u"500"_s, money(4'000)}));
     EXPECT_EQ(totalTexts(t).last(), money(58'300));
@@ -87,7 +87,7 @@ TEST(InventoryReport, FlowColumnsByMovementKindFromTheOpeningBefore)
     // The reversal of a receipt takes back what came in: it counts in "Nhập", not among the
     // adjustments, so the receipt and its reversal net to nothing there.
     in.inventory.receiptReversalIds = {7};
-    EXPECT_EQ(rowTexts(inventoryFlow(in), 0).mid(3, 6),
+    EXPECT_EQ(rowTexts(inventoryFlow(in), 1).mid(3, 6),
         (QStringList {u"2.015"_s, u"-200"_s, u"-50"_s, u"-20"_s, u"-30"_s, u"2.715"_s}));
 }
 

@@ -163,14 +163,15 @@ TEST_F(AuditPageTest, ThePersonListNamesEveryoneInTheLogAndFiltersByExactName)
     addRow(today(9, 1), QStringLiteral("Hệ thống"), QStringLiteral("auto_backup_failed"),
         QStringLiteral("failed"));
     addRow(today(9, 2), QStringLiteral("lan"), QStringLiteral("login_ok"));
+    addRow(today(9, 3), QStringLiteral("Đức"), QStringLiteral("login_ok"));
     auto page = open();
-    ASSERT_TRUE(waitFor([&] { return page->actorChoice()->count() == 4; }));
+    ASSERT_TRUE(waitFor([&] { return page->actorChoice()->count() == 5; }));
     QStringList entries;
     for (int i = 0; i < page->actorChoice()->count(); ++i)
         entries << page->actorChoice()->itemText(i);
     EXPECT_EQ(entries,
-        (QStringList {QStringLiteral("Mọi người"), QStringLiteral("Hệ thống"),
-            QStringLiteral("Lan"), QStringLiteral("lan")}));
+        (QStringList {QStringLiteral("Mọi người"), QStringLiteral("Đức"),
+            QStringLiteral("Hệ thống"), QStringLiteral("lan"), QStringLiteral("Lan")}));
 
     page->setActor(QStringLiteral("Lan"));
     settle(*page);
@@ -182,7 +183,7 @@ TEST_F(AuditPageTest, ThePersonListNamesEveryoneInTheLogAndFiltersByExactName)
     EXPECT_EQ(page->actorChoice()->currentText(), QStringLiteral("Hệ thống"));
     page->setActor(std::nullopt);
     settle(*page);
-    EXPECT_EQ(page->model()->rowCount(), 3);
+    EXPECT_EQ(page->model()->rowCount(), 4);
 }
 
 TEST_F(AuditPageTest, AOneDayRangeHoldsTheWholeDayAndNothingElse)
