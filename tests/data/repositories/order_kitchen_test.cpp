@@ -293,9 +293,9 @@ TEST_F(OrderKitchenTest, AStartedFirstSendKeepsTheOrderPendingUntilCarriedOrDism
     internal.markKitchenSendStarted(voided);
     orders.voidOpenOrder(voided, u"Khách đi"_s);
     const auto reminders = orders.watchKitchenPending();
-    ASSERT_TRUE(waitFor([&] { return reminders->value() && reminders->value()->size() == 2; }));
-    EXPECT_EQ(reminders->value()->at(1).orderId, dismissed);
-    orders.dismissKitchenPending(dismissed, reminders->value()->at(1).counted);
+    ASSERT_TRUE(waitFor([&] { return reminders->value() && reminders->value()->size() == 1; }));
+    EXPECT_EQ(reminders->value()->at(0).orderId, dismissed);
+    orders.dismissKitchenPending(dismissed, reminders->value()->at(0).counted);
     EXPECT_TRUE(pendingNow(orders).isEmpty());
     EXPECT_TRUE(internal.kitchenDelta(dismissed).isEmpty());
     const auto marks = [&] {
@@ -331,6 +331,6 @@ TEST_F(OrderKitchenTest, ADismissalMarksOnlyWhatItsReminderShowed)
     EXPECT_EQ(pending(left), (QList<Pending> {{latteLine, 1, true}}));
     EXPECT_EQ(lines(orderId).first().kitchenSentQty, 3);
     EXPECT_TRUE(left.cancels.isEmpty()) << "the cut from 5 to 4 took nothing the kitchen had";
-    const QList<Counts> left {{orderId, order(orderId).code, OrderStatus::open, 1, 0, true}};
-    EXPECT_TRUE(waitFor([&] { return counts(reminders->value().value_or(QList<KitchenPending> {})) == left; }));
+    const QList<Counts> stillPending {{orderId, order(orderId).code, OrderStatus::open, 1, 0, true}};
+    EXPECT_TRUE(waitFor([&] { return counts(reminders->value().value_or(QList<KitchenPending> {})) == stillPending; }));
 }

@@ -1329,7 +1329,7 @@ TEST_F(CartKitchenTest, AFirstSendThatFailedStaysPendingThroughARestartAndAPayme
     services().selectedOrder().clear();
     TakeBackAlertBar *bar = page->takeBackAlerts();
     ASSERT_TRUE(waitFor([&] {
-        return bar->texts().size() == 1 && bar->texts()[0].startsWith(unsent + u": " + refused);
+        return bar->texts().size() == 1 && bar->texts()[0].startsWith(unsent + QStringLiteral(": ") + refused);
     })) << bar->texts().join(u'|').toStdString();
     EXPECT_EQ(takeBackAlerts(services()).pendingCount(), 1);
 
