@@ -1355,10 +1355,11 @@ TEST_F(CartKitchenTest, AFirstSendThatFailedStaysPendingThroughARestartAndAPayme
     useKitchenPrinter(printer.port());
     QTest::mouseClick(findButton(bar, QStringLiteral("Gửi lại")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return printer.closed() == 1; }));
-    ASSERT_TRUE(waitFor([&] { return !bar->isVisibleTo(page.get()); }));
+    // Recorded once the printer took it; the alert and the close question then count nothing.
+    ASSERT_TRUE(waitFor([&] { return takeBackAlerts(services()).pendingCount() == 0; }));
+    EXPECT_FALSE(bar->isVisibleTo(page.get()));
     for (const OrderItem &line : lines(orderId))
         EXPECT_EQ(line.kitchenSentQty, line.quantity);
-    EXPECT_EQ(takeBackAlerts(services()).pendingCount(), 0);
 }
 
 // "Bỏ qua" marks as told what its alert showed: the two coffees another machine added as the
