@@ -87,12 +87,12 @@ public:
     template<class Job, class Done, class Failed>
     void dbFor(QObject *owner, Job job, Done onDone, Failed onFailure) const
     {
-        forOwner(database_, owner, std::move(job), std::move(onDone), std::move(onFailure));
+        onLane(database_, owner, std::move(job), std::move(onDone), std::move(onFailure));
     }
     template<class Job, class Done, class Failed>
     void backgroundFor(QObject *owner, Job job, Done onDone, Failed onFailure) const
     {
-        forOwner(background_, owner, std::move(job), std::move(onDone), std::move(onFailure));
+        onLane(background_, owner, std::move(job), std::move(onDone), std::move(onFailure));
     }
 
     // A result handler that takes whatever `Job` returns and does nothing with it.
@@ -112,21 +112,30 @@ private:
 
     // The answer travels to the application object, which outlives every screen, so that a
     // failure still reaches the log after its screen closed; the guard decides who hears it.
-    template<class Job, class Done, class Failed>
+    // What the handlers throw shows in the guard's window when the guard is a window, and goes
+    // to the log when it is an owner with no window: nothing escapes into the event loop.
+    template<class Guard, class Job, class Done, class Failed>
     static void onLane(
-        const JobRunner &lane, QWidget *context, Job job, Done onDone, Failed onFailure)
+        const JobRunner &lane, Guard *context, Job job, Done onDone, Failed onFailure)
     {
-        const QPointer<QWidget> guard(context);
-        auto done = [guard, onDone = std::move(onDone)](auto &&...result) mutable {
+        const QPointer<Guard> guard(context);
+        const auto shownIn = [](const QPointer<Guard> &g) -> QWidget * {
+            if constexpr (std::is_base_of_v<QWidget, Guard>)
+                return g.data();
+            else
+                return nullptr;
+        };
+        auto done = [guard, shownIn, onDone = std::move(onDone)](auto &&...result) mutable {
             if (!guard)
                 return;
             try {
                 onDone(std::forward<decltype(result)>(result)...);
             } catch (...) {
-                guarded_detail::reportFailure(guard, std::current_exception());
+                guarded_detail::reportFailure(shownIn(guard), std::current_exception());
             }
         };
-        auto failed = [guard, onFailure = std::move(onFailure)](std::exception_ptr error) mutable {
+        auto failed = [guard, shownIn, onFailure = std::move(onFailure)](
+                          std::exception_ptr error) mutable {
             if (!guard) {
                 guarded_detail::reportFailure(nullptr, error);
                 return;
@@ -134,37 +143,7 @@ private:
             try {
                 onFailure(error);
             } catch (...) {
-                guarded_detail::reportFailure(guard, std::current_exception());
-            }
-        };
-        postThrough(lane, QCoreApplication::instance(), std::move(job), std::move(done),
-            std::move(failed));
-    }
-
-    template<class Job, class Done, class Failed>
-    static void forOwner(
-        const JobRunner &lane, QObject *owner, Job job, Done onDone, Failed onFailure)
-    {
-        const QPointer<QObject> guard(owner);
-        // Nothing escapes into the event loop: what the handlers throw is logged.
-        auto done = [guard, onDone = std::move(onDone)](auto &&...result) mutable {
-            if (!guard)
-                return;
-            try {
-                onDone(std::forward<decltype(result)>(result)...);
-            } catch (...) {
-                guarded_detail::reportFailure(nullptr, std::current_exception());
-            }
-        };
-        auto failed = [guard, onFailure = std::move(onFailure)](std::exception_ptr error) mutable {
-            if (!guard) {
-                guarded_detail::reportFailure(nullptr, error);
-                return;
-            }
-            try {
-                onFailure(error);
-            } catch (...) {
-                guarded_detail::reportFailure(nullptr, std::current_exception());
+                guarded_detail::reportFailure(shownIn(guard), std::current_exception());
             }
         };
         postThrough(lane, QCoreApplication::instance(), std::move(job), std::move(done),

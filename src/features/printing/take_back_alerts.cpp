@@ -415,34 +415,37 @@ TakeBackAlerts &takeBackAlerts(AppServices &services)
     return KitchenOwnerHolder::of(services);
 }
 
-void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 orderId, bool all,
-    std::function<void()> finished)
+namespace {
+
+// The owner of the open data's kitchen work; none when the data went away under the screen,
+// which is then told why and `finished`.
+TakeBackAlerts *kitchenOwnerOrNotice(
+    QWidget *context, AppServices &services, const std::function<void()> &finished)
 {
-    TakeBackAlerts *owner = nullptr;
     try {
-        owner = &takeBackAlerts(services);
+        return &takeBackAlerts(services);
     } catch (const AppException &error) {
         showErrorNotice(context, error.message());
         if (finished)
             finished();
-        return;
+        return nullptr;
     }
-    owner->sendNew(context, orderId, all, std::move(finished));
+}
+
+} // namespace
+
+void printKitchenWithFeedback(QWidget *context, AppServices &services, qint64 orderId, bool all,
+    std::function<void()> finished)
+{
+    if (TakeBackAlerts *owner = kitchenOwnerOrNotice(context, services, finished))
+        owner->sendNew(context, orderId, all, std::move(finished));
 }
 
 void sendTakeBacksWithFeedback(QWidget *context, AppServices &services,
     const KitchenTakeBack &takeBack, std::function<void()> finished)
 {
-    TakeBackAlerts *owner = nullptr;
-    try {
-        owner = &takeBackAlerts(services);
-    } catch (const AppException &error) {
-        showErrorNotice(context, error.message());
-        if (finished)
-            finished();
-        return;
-    }
-    owner->sendTakeBacks(context, takeBack, std::move(finished));
+    if (TakeBackAlerts *owner = kitchenOwnerOrNotice(context, services, finished))
+        owner->sendTakeBacks(context, takeBack, std::move(finished));
 }
 
 void sendTakeBacksAfterPayment(
