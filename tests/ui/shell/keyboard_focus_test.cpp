@@ -370,6 +370,13 @@ TEST_P(KeyboardFocusTest, EnterOnHomeAfterAPinSignInOpensItsFirstTile)
             {secret.hash, secret.salt, qint64(secret.iterations), id},
             {QStringLiteral("staff_users")});
     });
+    // The changed row is read again and the cards are made anew: the person presses Enter on
+    // the card they then see, not on the one that is going.
+    const QPointer<QWidget> oldCard(card);
+    ASSERT_TRUE(waitFor([&] {
+        const QWidget *focus = QApplication::focusWidget();
+        return !oldCard && focus && focus->objectName() == QStringLiteral("staffCard");
+    })) << "the sign-in cards were not made anew after the PIN changed";
 
     bool typed = false;
     whenModalOpens(QStringLiteral("pinDialog"), [&](QDialog *) {
