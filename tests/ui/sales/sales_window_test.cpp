@@ -356,6 +356,28 @@ protected:
         }
     }
 
+    // Opens an order holding one line of every active product that needs no option, a cart
+    // longer than the list shows, and chooses it.
+    qint64 chooseAnOrderOfEveryProduct(const std::shared_ptr<OrderRepository> &orders)
+    {
+        AppDatabase &db = *shell.services().database();
+        const qint64 id = shell.onWorker([&db, orders] {
+            const auto &p = db.products();
+            const qint64 order = orders->createOrder();
+            for (const Product &product : p.select().orderBy({p.id.asc()}).get())
+                if (product.isActive) {
+                    try {
+                        orders->addItem(order, product, std::nullopt);
+                    } catch (const AppException &) {
+                        // a product that asks for an option is left out
+                    }
+                }
+            return order;
+        });
+        shell.services().selectedOrder().set(id);
+        return id;
+    }
+
     // Opens the sales screen from its home tile and waits until its data came in.
     SalesPage &openSales()
     {
@@ -1118,22 +1140,7 @@ TEST_P(SalesWindowTest, ClosingAShiftFieldByFieldTypesIntoTheFieldsAimedAt)
 TEST_P(SalesWindowTest, MinusAfterClickingALinesTextActsOnThatLine)
 {
     SalesPage &page = openSales();
-    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
-    AppDatabase &db = *shell.services().database();
-    const qint64 id = shell.onWorker([&db, orders] {
-        const auto &p = db.products();
-        const qint64 order = orders->createOrder();
-        for (const Product &product : p.select().orderBy({p.id.asc()}).get())
-            if (product.isActive) {
-                try {
-                    orders->addItem(order, product, std::nullopt);
-                } catch (const AppException &) {
-                    // a product that asks for an option is left out
-                }
-            }
-        return order;
-    });
-    shell.services().selectedOrder().set(id);
+    chooseAnOrderOfEveryProduct(shell.services().stores()->orders());
     CartLinesView *lines = page.cart()->lines();
     ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && lines->model()->rowCount() >= 10; }));
     settleLayout(*window);
@@ -1179,21 +1186,7 @@ TEST_P(SalesWindowTest, TheCartScrollsOnlyToALineOutOfSight)
 {
     SalesPage &page = openSales();
     const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
-    AppDatabase &db = *shell.services().database();
-    const qint64 id = shell.onWorker([&db, orders] {
-        const auto &p = db.products();
-        const qint64 order = orders->createOrder();
-        for (const Product &product : p.select().orderBy({p.id.asc()}).get())
-            if (product.isActive) {
-                try {
-                    orders->addItem(order, product, std::nullopt);
-                } catch (const AppException &) {
-                    // a product that asks for an option is left out
-                }
-            }
-        return order;
-    });
-    shell.services().selectedOrder().set(id);
+    const qint64 id = chooseAnOrderOfEveryProduct(orders);
     CartLinesView *lines = page.cart()->lines();
     ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && lines->model()->rowCount() >= 10; }));
     settleLayout(*window);
@@ -1248,6 +1241,7 @@ TEST_P(SalesWindowTest, TheCartScrollsOnlyToALineOutOfSight)
     // A line another till adds, out of sight below, is brought into view.
     const std::shared_ptr<MenuRepository> menu = shell.services().stores()->menu();
     const qint64 category = coffee;
+    AppDatabase &db = *shell.services().database();
     shell.onWorker([&db, orders, menu, category, id] {
         const qint64 egg = menu->addProduct(category, QStringLiteral("Cà phê trứng"), 35000);
         const auto &p = db.products();
