@@ -27,6 +27,15 @@ void expectReading(const QString &text, const QString &unit, const Reading &expe
     EXPECT_EQ(read.refusal, expected.refusal) << text.toStdString() << " in " << unit.toStdString();
 }
 
+// A text typed for an ingredient counted in `unit`, and how it must be read.
+struct Case
+{
+    QString text;
+    QString unit;
+    std::optional<qint64> qty;
+    QString refusal;
+};
+
 } // namespace
 
 // A unit typed after the number is a unit: the ingredient's own is taken as written, one of
@@ -51,13 +60,6 @@ TEST(QuantityReading, AUnitAfterTheNumberIsReadAsAUnit)
         expectReading(c.text, u"g"_s, c.inG);
     }
 
-    struct Case
-    {
-        QString text;
-        QString unit;
-        std::optional<qint64> qty;
-        QString refusal;
-    };
     const Case cases[] = {
         {u"7"_s, u"kg"_s, 7, {}},
         {u"2000g"_s, u"kg"_s, 2, {}},
@@ -97,13 +99,6 @@ TEST(QuantityReading, AScalesCommaBeforeThreeDigitsIsAskedNeverGuessed)
         return QString::fromUtf8("Số lượng \"%1\" là %2 %4 hay %3 %4? Hãy viết %2 hoặc %3.")
             .arg(QString::fromUtf8(written), QString::fromUtf8(decimal),
                 QString::fromUtf8(thousands), QString::fromUtf8(unit));
-    };
-    struct Case
-    {
-        QString text;
-        QString unit;
-        std::optional<qint64> qty;
-        QString refusal;
     };
     const Case cases[] = {
         {u"1,500"_s, u"kg"_s, std::nullopt, both("1,500", "1,5", "1.500", "kg")},
