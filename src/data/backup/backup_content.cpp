@@ -30,7 +30,7 @@ QByteArray BackupContent::readAll() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void BackupContent::copyTo(const QString &target, const Cancellation &cancel) const
+PlacedFile BackupContent::copyTo(const QString &target, const Cancellation &cancel) const
 {
     QFile source(path_);
     if (!source.open(QIODevice::ReadOnly))
@@ -38,7 +38,7 @@ void BackupContent::copyTo(const QString &target, const Cancellation &cancel) co
     AtomicFileWriter file(target, AtomicFileWriter::Access::ownerOnly);
     if (!file.copyFrom(source, cancel))
         throw backupFileError(QStringLiteral("Không đọc được tệp"), path_, source.errorString());
-    file.commit();
+    return file.commit();
 }
 
 qint64 copyInPieces(QIODevice &from, QIODevice &to, const Cancellation &cancel, qint64 maxBytes)

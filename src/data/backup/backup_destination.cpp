@@ -2,8 +2,8 @@
 
 #include "data/backup/backup_io.h"
 #include "data/files/atomic_file_writer.h"
+#include "data/files/stale_writes.h"
 #include "domain/app_exception.h"
-#include "domain/log_categories.h"
 #include "domain/write_failure.h"
 
 #include <QDateTime>
@@ -29,8 +29,6 @@ const QString kProbeName = QStringLiteral(".korvane_probe");
 const QString kTmpSuffix = QStringLiteral(".tmp");
 constexpr int kNewestKept = 3;
 constexpr int kDaysKept = 7;
-// A temporary backup file untouched this long is no writer's any more.
-constexpr qint64 kStaleWriteSeconds = 3600;
 
 const QRegularExpression &namePattern()
 {
@@ -282,25 +280,10 @@ void FolderDestination::put(const QString &name, QIODevice &content)
 
 void FolderDestination::removeStaleWrites() const
 {
-    // Only this program's own temporary names, only regular files (a link is removed as
-    // nothing), and only those no writer has touched for a while: another machine may be
-    // backing up to the same shared folder right now.
-    const QDateTime quiet = QDateTime::currentDateTimeUtc().addSecs(-kStaleWriteSeconds);
-    const QDir folder(path_);
-    for (const QString &entry :
-        folder.entryList({QStringLiteral("korvane_auto_*.korvane") + kTmpSuffix},
-            QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!isAutoBackupName(entry.chopped(kTmpSuffix.size())))
-            continue;
-        const QString path = folder.filePath(entry);
-        struct stat info;
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)
-            || QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC) > quiet)
-            continue;
-        if (::unlink(QFile::encodeName(path).constData()) != 0)
-            qCWarning(lcBackup, "A backup left unfinished could not be removed: %s",
-                qUtf8Printable(path));
-    }
+    // Only the temporary names of automatic backups: another machine may be backing up to the
+    // same shared folder right now, which the rule's hour of quiet leaves alone.
+    ::removeStaleWrites(path_, QStringLiteral("korvane_auto_*.korvane") + kTmpSuffix,
+        [](const QString &name) { return isAutoBackupName(name.chopped(kTmpSuffix.size())); });
 }
 
 void FolderDestination::remove(const QString &name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/files/atomic_file_writer.h"
 #include "domain/cancellation.h"
 
 #include <QByteArray>
@@ -38,8 +39,9 @@ public:
     // Copies the content to `target` in pieces, never whole in memory, through a sibling
     // temporary file moved into place once complete, private to the user (a backup holds the
     // shop's data). Throws AppException naming `target` when it cannot be written, and
-    // WorkCancelled when `cancel` is asked for meanwhile; `target` is then left as it was.
-    void copyTo(const QString &target, const Cancellation &cancel = {}) const;
+    // WorkCancelled when `cancel` is asked for meanwhile; `target` is then left as it was. The
+    // result tells when the file is in place but may not survive a power cut.
+    PlacedFile copyTo(const QString &target, const Cancellation &cancel = {}) const;
 
 private:
     BackupContent(QString path, bool owned) : path_(std::move(path)), owned_(owned) {}

@@ -715,6 +715,24 @@ qint64 declaredDataSize(const QString &path)
     }
 }
 
+QString notABackupText()
+{
+    return QStringLiteral("Không đọc được tệp. Đây không phải bản sao lưu Korvane.");
+}
+
+bool beginsAsSomeBackup(QIODevice &file)
+{
+    if (isEncryptedBackup(file))
+        return true;
+    const qint64 position = file.pos();
+    if (!file.seek(0))
+        return false;
+    // A ZIP archive's first local entry; an empty archive holds no backup.
+    const bool archive = file.read(4) == QByteArrayLiteral("PK\x03\x04");
+    file.seek(position);
+    return archive;
+}
+
 CheckedBackup checkBackupFile(const QString &path, const Cancellation &cancel)
 {
     return checkBackupFile(path, cancel, {});
@@ -725,7 +743,7 @@ CheckedBackup checkBackupFile(const QString &path, const Cancellation &cancel,
 {
     if (QFileInfo(path).size() > backup_limits::kPlainFile)
         fail(backup_limits::fileTooLargeText());
-    const QString unreadable = QStringLiteral("Không đọc được tệp. Đây không phải bản sao lưu Korvane.");
+    const QString unreadable = notABackupText();
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))

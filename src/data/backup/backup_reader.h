@@ -31,6 +31,15 @@ struct CheckedBackup
     QList<int> fileOrder;
 };
 
+// "Không đọc được tệp. Đây không phải bản sao lưu Korvane.": the refusal of a file that is no
+// backup at all.
+QString notABackupText();
+
+// Whether a seekable device begins as a backup of some kind does: the encrypted envelope, or a
+// ZIP archive as a plain backup is. What begins otherwise is no backup whatever its name, and is
+// refused before anything more of it is read or copied. Puts the position back.
+bool beginsAsSomeBackup(QIODevice &file);
+
 // The size a plain backup file's "data.json" declares once inflated: the most its check
 // reads, since a longer content is refused as damaged. 0 when it cannot be opened as one.
 qint64 declaredDataSize(const QString &path);

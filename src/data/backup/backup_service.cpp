@@ -8,6 +8,7 @@
 #include "data/backup/backup_limits.h"
 #include "data/backup/backup_tables.h"
 #include "data/backup/backup_work_files.h"
+#include "data/backup/disk_reserve.h"
 #include "data/backup/ordered_worker.h"
 #include "data/backup/restore_copy.h"
 #include "data/backup/restore_rows.h"
@@ -167,12 +168,17 @@ QString BackupService::stamp(const QDateTime &time)
         .arg(local.time().minute(), 2, 10, QLatin1Char('0'));
 }
 
-QString BackupService::newWorkFile(const QString &pattern) const
+void BackupService::makeWorkFolder() const
 {
     if (!QDir().mkpath(workFolder_))
         throw backupWriteError(QStringLiteral("Không tạo được thư mục sao lưu"), workFolder_);
     QFile::setPermissions(workFolder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                            | QFileDevice::ExeOwner);
+}
+
+QString BackupService::newWorkFile(const QString &pattern) const
+{
+    makeWorkFolder();
     QTemporaryFile file(QDir(workFolder_).filePath(pattern));
     file.setAutoRemove(false);
     if (!file.open())
@@ -181,16 +187,24 @@ QString BackupService::newWorkFile(const QString &pattern) const
     return file.fileName(); // QTemporaryFile makes it 0600
 }
 
-std::shared_ptr<const BackupContent> BackupService::privateCopy(const QString &path,
-                                                               const Cancellation &cancel) const
+std::shared_ptr<const BackupContent> BackupService::privateCopy(
+    const QString &path, const std::optional<RestoreCopyLayout> &layout, const Cancellation &cancel) const
 {
     const auto tooLarge = [] { return BackupException(backup_limits::fileTooLargeText()); };
-    if (QFileInfo(path).size() > backup_limits::kEnvelopeFile)
+    const qint64 size = QFileInfo(path).size();
+    if (size > backup_limits::kEnvelopeFile)
         throw tooLarge();
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
         throw backupFileError(QStringLiteral("Không đọc được tệp"), path, source.errorString());
-    const auto copy = BackupContent::temporary(newWorkFile(QStringLiteral(".restore_XXXXXX")));
+    // Its first bytes tell a file that is no backup: refused before a byte of it is copied.
+    if (!beginsAsSomeBackup(source))
+        throw BackupException(notABackupText());
+    // The copy shares the disk with the shop's own work, which keeps its room.
+    makeWorkFolder();
+    if (!DiskReserve(layout ? layout->shopFile : QString()).leavesRoom(workFolder_, size))
+        throw BackupException(noRoomToCopyText());
+    const auto copy = BackupContent::temporary(newWorkFile(backup_work::kRestorePattern));
     QFile target(copy->path());
     const qint64 copied = target.open(QIODevice::WriteOnly)
         ? copyInPieces(source, target, cancel, backup_limits::kEnvelopeFile)
@@ -204,6 +218,13 @@ std::shared_ptr<const BackupContent> BackupService::privateCopy(const QString &p
     if (copied > backup_limits::kEnvelopeFile) // it grew since it was measured
         throw tooLarge();
     return copy;
+}
+
+QString BackupService::noRoomToCopyText() const
+{
+    return QStringLiteral("Không sao chép được tệp vào thư mục ") + QDir::toNativeSeparators(workFolder_)
+        + QStringLiteral(": ổ đĩa không còn đủ chỗ cho tệp này mà vẫn chừa chỗ cho dữ liệu bán hàng. "
+                         "Hãy xóa bớt tệp không cần để giải phóng dung lượng rồi thử lại.");
 }
 
 BackupFile BackupService::createBackup() const
@@ -568,16 +589,42 @@ void BackupService::restoreInPlace(const BackupPreview &preview) const
                 throw BackupException(QStringLiteral(
                     "Dữ liệu sao lưu không nhất quán (sai liên kết giữa các bảng)."));
         });
-    } catch (const BackupException &) {
-        throw;
+    } catch (...) {
+        giveBackLogRoom();
+        throw refusalOf(std::current_exception());
+    }
+}
+
+BackupException BackupService::refusalOf(const std::exception_ptr &failure) const
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BackupException &e) {
+        return e;
     } catch (const SqlError &e) {
         // The machine's failures (a full disk, a failing one) are not the file's; what SQLite
         // refuses of the rows themselves is.
         if (!e.advice().isEmpty())
-            throw BackupException(machineFailureText(e));
-        throw BackupException(kInvalid);
+            return BackupException(machineFailureText(e));
+        return BackupException(kInvalid);
     } catch (const std::exception &) {
-        throw BackupException(kInvalid);
+        return BackupException(kInvalid);
+    }
+}
+
+void BackupService::giveBackLogRoom() const
+{
+    // The refused rows are rolled back, but the write-ahead log they went through keeps its
+    // size on the disk until it is folded in, which may be when the program closes: on a disk
+    // the restore may have filled, the shop needs that room now. Only where the database is a
+    // file of this machine.
+    if (!db().replacesItsFile())
+        return;
+    try {
+        db().select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const std::exception &e) {
+        qCWarning(lcBackup, "The log of a refused restore keeps its room until it is folded in: %s",
+                  e.what());
     }
 }
 

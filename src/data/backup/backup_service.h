@@ -11,10 +11,12 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class BackupException;
 class BackupKeyRepository;
 class SqlError;
 
@@ -120,12 +122,16 @@ public:
     std::optional<RestoreCopyLayout> restoreCopyLayout() const;
 
     // A private copy of the file a person chose, made in the work folder (".restore_…", removed
-    // when its last holder lets it go) in pieces, never whole in memory. The size is checked
-    // first: a file larger than any backup is refused with BackupException "Tệp quá lớn để là
-    // bản sao lưu của Korvane." before a byte is read. Throws AppException naming the file when
-    // it cannot be read or copied, and WorkCancelled when `cancel` is asked for meanwhile;
-    // nothing is left behind then. Needs no database.
+    // when its last holder lets it go) in pieces, never whole in memory. The file is looked at
+    // before a byte is copied: one larger than any backup is refused with BackupException "Tệp
+    // quá lớn để là bản sao lưu của Korvane.", one whose first bytes are neither the encrypted
+    // envelope nor an archive with notABackupText(), and one whose copy would leave the disk
+    // less than the shop's DiskReserve (of the shop file `layout` names, the margin alone
+    // without one) with a sentence that says so. Throws AppException naming the file when it
+    // cannot be read or copied, and WorkCancelled when `cancel` is asked for meanwhile; nothing
+    // is left behind then. Needs no database.
     std::shared_ptr<const BackupContent> privateCopy(const QString &path,
+                                                     const std::optional<RestoreCopyLayout> &layout,
                                                      const Cancellation &cancel = {}) const;
 
     // Opens an encrypted backup file with the password (when given and not empty) or else
@@ -168,9 +174,15 @@ private:
     // Whether the connection refuses each row whose parent is missing as it goes in, so that
     // a restore that inserted every row needs no check of the links afterwards.
     bool enforcesForeignKeys() const;
+    // What a refused restore in place tells the person, for what refused it.
+    BackupException refusalOf(const std::exception_ptr &failure) const;
+    // Folds the database's log in and gives its room on the disk back, after a refusal.
+    void giveBackLogRoom() const;
     // What a restore that the machine stopped (a full or failing disk) tells the person.
     QString machineFailureText(const SqlError &error) const;
+    void makeWorkFolder() const;
     QString newWorkFile(const QString &pattern) const;
+    QString noRoomToCopyText() const;
     AppDatabase &db() const { return ctx_.db(); }
 
     StoreContext ctx_;

@@ -1,8 +1,8 @@
 #include "data/backup/restore_copy.h"
 
 #include "data/backup/backup_exception.h"
-#include "data/backup/backup_limits.h"
 #include "data/backup/backup_tables.h"
+#include "data/backup/disk_reserve.h"
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
 #include "data/db/tables/statements.h"
@@ -14,7 +14,6 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
-#include <sys/statvfs.h>
 
 namespace {
 
@@ -114,21 +113,9 @@ void RestoreCopy::discard()
     QFile::remove(path_);
 }
 
-qint64 RestoreCopy::reserve() const
-{
-    // The shop's file may grow by its whole size (a checkpoint of a log as large), and the
-    // margin holds a day's sales many times over.
-    const qint64 shop = QFileInfo(layout_.shopFile).size() + QFileInfo(layout_.shopFile + QStringLiteral("-wal")).size();
-    return shop + backup_limits::kRestoreReserveMargin;
-}
-
 bool RestoreCopy::keepsReserve(qint64 more) const
 {
-    struct statvfs info;
-    if (::statvfs(QFile::encodeName(QFileInfo(path_).absolutePath()).constData(), &info) != 0)
-        return false;
-    const qint64 free = qint64(info.f_bavail) * qint64(info.f_frsize);
-    return free - more >= reserve();
+    return DiskReserve(layout_.shopFile).leavesRoom(QFileInfo(path_).absolutePath(), more);
 }
 
 void RestoreCopy::fill(const BackupRowSource &source)

@@ -42,15 +42,14 @@ public:
     // left out, the default shop profile when the file has none, the sample menu marked
     // seeded), keeps the file's log rows aside to be merged, then checks every link.
     //
-    // The copy is made only while the disk of its folder keeps the reserve free: the shop
-    // file's size (with its log) and backup_limits::kRestoreReserveMargin. It is not begun
-    // when the declared size would cross it, and stops when it does as it grows. A failure of
-    // the machine (the reserve, a full or failing disk) is logged and leaves the copy unusable,
-    // its file removed: the restore then writes in place. What the file's rows are refused for
-    // (a row SQLite refuses, a link to a row the file lacks) throws BackupException "Không khôi
-    // phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại được giữ nguyên.", as a
-    // restore in place of this machine's database would, once the source has checked the
-    // whole file. `source` runs once whatever becomes of the copy (with no sink when the copy
+    // The copy is made only while the disk of its folder keeps the shop's DiskReserve free. It
+    // is not begun when the declared size would cross it, and stops when it does as it grows.
+    // A failure of the machine (the reserve, a full or failing disk) is logged and leaves the
+    // copy unusable, its file removed: the restore then writes in place. What the file's rows
+    // are refused for (a row SQLite refuses, a link to a row the file lacks) throws
+    // BackupException "Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại
+    // được giữ nguyên.", as a restore in place of this machine's database would, once the
+    // source has checked the whole file. `source` runs once whatever becomes of the copy (with no sink when the copy
     // could not even be begun); its failures pass through first.
     void fill(const BackupRowSource &source);
     // Whether the copy holds the whole file and can take the shop file's place.
@@ -67,8 +66,7 @@ private:
     void addRun(AppDatabase &copy, const RowRun &run);
     void addKept(AppDatabase &shop, AppDatabase &copy, qint64 auditCutoff) const;
     void discard();
-    // The room the shop keeps free; whether the copy's folder has more than that plus `more`.
-    qint64 reserve() const;
+    // Whether the copy's folder has room for `more` with the shop's DiskReserve still free.
     bool keepsReserve(qint64 more) const;
 
     QString path_;

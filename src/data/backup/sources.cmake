@@ -13,6 +13,8 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ordered_worker.h
   ${CMAKE_CURRENT_LIST_DIR}/parallel_deflate.h
   ${CMAKE_CURRENT_LIST_DIR}/parallel_deflate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/disk_reserve.h
+  ${CMAKE_CURRENT_LIST_DIR}/disk_reserve.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_io.h
   ${CMAKE_CURRENT_LIST_DIR}/backup_io.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_reader.h

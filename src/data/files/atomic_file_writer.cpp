@@ -1,14 +1,18 @@
 #include "data/files/atomic_file_writer.h"
 
+#include "data/files/stale_writes.h"
 #include "domain/app_exception.h"
+#include "domain/log_categories.h"
 #include "domain/write_failure.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,14 +22,37 @@ namespace {
 
 const QString kTmpSuffix = QStringLiteral(".tmp");
 
-// A name no other writer of the same target uses: "<target>.<six letters or digits>".
+// The temporary files this writer leaves when it is killed before its rename:
+// ".<target's name>.korvane-<six letters or digits>.tmp", hidden beside the target and named as
+// the program's, so that a later write into the folder knows them for its own.
+const QString kOwnPrefix = QStringLiteral(".");
+const QString kOwnMark = QStringLiteral(".korvane-");
+constexpr int kOwnLetters = 6;
+const QString kOwnGlob = QStringLiteral(".*.korvane-??????.tmp");
+
+bool isOwnTemporaryName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.korvane-[A-Za-z0-9]{6}\\.tmp$"));
+    return pattern.match(name).hasMatch();
+}
+
+// A name no other writer of the same target uses. A target's name long enough to make it
+// longer than a folder entry may be is shortened in it.
 QString uniqueSibling(const QString &path)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString name = path + u'.';
-    for (int i = 0; i < 6; ++i)
-        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
-    return name;
+    const QFileInfo target(path);
+    QString letter;
+    for (int i = 0; i < kOwnLetters; ++i)
+        letter += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+    const QString suffix = kOwnMark + letter + kTmpSuffix;
+    QString name = target.fileName();
+    while (!name.isEmpty() && QFile::encodeName(kOwnPrefix + name + suffix).size() > NAME_MAX) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    return QDir(target.path()).filePath(kOwnPrefix + name + suffix);
 }
 
 // Renames `from` to `to` unless something stands under `to`: 0, or the system's error. The
@@ -104,11 +131,15 @@ void AtomicFileWriter::open(Access access)
 {
     // The mode asked at creation passes through the umask: ownerOnly is set whole after.
     mode_t mode = access == Access::ownerOnly ? 0600 : 0666;
+    bool keepsMode = false; // an existing file's mode, set whole after creation
     if (access == Access::kept) {
         struct stat existing;
-        if (::stat(QFile::encodeName(placed_).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        keepsMode = ::stat(QFile::encodeName(placed_).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+        if (keepsMode)
             mode = existing.st_mode & 07777;
     }
+    // The files this writer's killed runs left in the folder go before this one takes room.
+    removeStaleWrites(QFileInfo(placed_).absolutePath(), kOwnGlob, isOwnTemporaryName);
     // Exclusive creation: nothing that stands under the name, a planted link least of all,
     // is opened.
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
@@ -130,7 +161,7 @@ void AtomicFileWriter::open(Access access)
         ::close(fd);
         fail(file_.errorString());
     }
-    if (access == Access::kept && mode != 0666) {
+    if (keepsMode) {
         ::fchmod(fd, mode);
     } else if (access == Access::ownerOnly && ::fchmod(fd, 0600) != 0 && target_ == Target::replaced) {
         // A folder without modes (a FAT drive) keeps its own, which fails only a file that
@@ -203,13 +234,25 @@ void AtomicFileWriter::sync()
     synced_ = true;
 }
 
-void AtomicFileWriter::commit()
+PlacedFile AtomicFileWriter::commit()
 {
     sync();
     moveIntoPlace();
-    // The new name is only as lasting as the folder that holds it.
-    if (!syncFolder(QFileInfo(placed_).absolutePath()))
-        fail(qt_error_string(errno));
+    // The new name is only as lasting as the folder that holds it. Once renamed the file is
+    // written whatever the folder says: a refused sync is a warning, never a failed write.
+    const QString folder = QFileInfo(placed_).absolutePath();
+    if (syncFolder(folder))
+        return {};
+    const QString reason = qt_error_string(errno);
+    qCWarning(lcFiles, "The file %s is in place, but its folder could not be synced: %s",
+        qUtf8Printable(placed_), qUtf8Printable(reason));
+    return PlacedFile {unconfirmedText(path_)};
+}
+
+QString AtomicFileWriter::unconfirmedText(const QString &path)
+{
+    return QStringLiteral("Đã lưu tệp ") + QDir::toNativeSeparators(path)
+        + QStringLiteral(", nhưng ổ đĩa chưa xác nhận đã ghi xong: tệp có thể mất nếu mất điện.");
 }
 
 void AtomicFileWriter::moveIntoPlace()
@@ -246,10 +289,10 @@ bool writeCompletely(QIODevice &to, QByteArrayView bytes)
     return true;
 }
 
-void writeFileAtomically(const QString &path, const QByteArray &bytes,
+PlacedFile writeFileAtomically(const QString &path, const QByteArray &bytes,
     AtomicFileWriter::Access access, const QString &failure)
 {
     AtomicFileWriter file(path, access, failure);
     file.write(bytes);
-    file.commit();
+    return file.commit();
 }

@@ -9,6 +9,15 @@
 
 class QIODevice;
 
+// What a write that put its file in place still has to tell: nothing, or that the folder did
+// not confirm the new name on the device.
+struct PlacedFile
+{
+    // Empty, or AtomicFileWriter::unconfirmedText: the file is there and whole, but a power cut
+    // now may take its new name back.
+    QString warning;
+};
+
 // The one way the program writes a file. The content goes to a temporary file beside the
 // target, unbuffered, so that every write reaches the system where its failure is seen; it is
 // synced to the device, moved over the target only once whole, and the folder is synced after
@@ -16,11 +25,16 @@ class QIODevice;
 // full disk is the everyday case), the old file stays as it was, nothing of the new one is
 // left, and the failure names the target with the system's reason in Vietnamese
 // (writeFailureText).
+//
+// The temporary file of a replaced target is hidden and named as the program's
+// (".<name>.korvane-<six letters>.tmp"), so that one left by a killed run is known later: every
+// writer first removes those of its folder that nothing has written to for an hour
+// (removeStaleWrites).
 class AtomicFileWriter
 {
 public:
     enum class Access {
-        kept, // an existing target's mode, else the usual one for new files
+        kept, // an existing target's mode whole, else the usual one for new files
         ownerOnly, // 0600 from the first byte: the shop's data, this machine's identity
     };
 
@@ -55,13 +69,18 @@ public:
     // not done before). Throws AppException when the device refuses it.
     void sync();
     // Moves the synced content over the target and syncs the folder. Throws AppException
-    // (the target kept as it was) when anything fails.
-    void commit();
+    // (the target kept as it was) when anything before the move fails. Once moved, the file
+    // is written: a folder that refuses its sync is logged and told in the result, never
+    // thrown.
+    PlacedFile commit();
 
     const QString &path() const { return path_; }
 
     // "Không ghi được tệp".
     static QString defaultFailure();
+    // The warning of a file in place whose folder did not confirm its name: it may not survive
+    // a power cut.
+    static QString unconfirmedText(const QString &path);
 
 private:
     [[noreturn]] void fail(const QString &systemReason);
@@ -86,7 +105,7 @@ private:
 bool writeCompletely(QIODevice &to, QByteArrayView bytes);
 
 // Writes `bytes` as the whole content of `path` through an AtomicFileWriter.
-void writeFileAtomically(const QString &path, const QByteArray &bytes,
+PlacedFile writeFileAtomically(const QString &path, const QByteArray &bytes,
     AtomicFileWriter::Access access = AtomicFileWriter::Access::kept,
     const QString &failure = AtomicFileWriter::defaultFailure());
 

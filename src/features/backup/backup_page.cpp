@@ -311,17 +311,20 @@ void BackupPage::saveBackup(std::shared_ptr<const BackupService> service, const 
     };
     // The file may be as large as a backup gets: copied in pieces, off the UI thread.
     jobs.background(this,
-        [made, path = *target, closing = jobs.closing()] { made.content->copyTo(path, closing); },
-        [=, path = *target] {
+        [made, path = *target, closing = jobs.closing()] { return made.content->copyTo(path, closing); },
+        [=, path = *target](const PlacedFile &placed) {
             jobs.db(self,
                 [service, settings, made, path] {
                     service->recordBackup(made, path);
                     settings->markBackupNow();
                 },
-                [self, name = QFileInfo(path).fileName()] {
+                [self, name = QFileInfo(path).fileName(), warning = placed.warning] {
                     self->setBusy(false);
                     self->readLastBackup();
-                    self->say(QStringLiteral("Đã lưu bản sao lưu: ") + name);
+                    if (warning.isEmpty())
+                        self->say(QStringLiteral("Đã lưu bản sao lưu: ") + name);
+                    else
+                        self->sayError(warning);
                 },
                 failed);
         },
@@ -355,32 +358,32 @@ void BackupPage::restore()
         self->setBusy(false);
         self->sayError(backupErrorText(error));
     };
-    // The chosen file is copied into the data folder's private work area (its size checked
-    // first), so that nothing read later can change under the restore.
-    jobs.background(this,
-        [service, path = *path, closing = jobs.closing()] {
-            const std::shared_ptr<const BackupContent> copy = service->privateCopy(path, closing);
-            QFile file(copy->path());
-            const bool encrypted = file.open(QIODevice::ReadOnly) && isEncryptedBackup(file);
-            return std::make_pair(copy, encrypted);
-        },
-        [=](const std::pair<std::shared_ptr<const BackupContent>, bool> &copied) {
-            const auto &[copy, encrypted] = copied;
-            std::shared_ptr<const BackupContent> content = copy;
-            if (encrypted) {
-                content = unlockBackup(self, jobs, service, copy->path());
-                if (!self)
-                    return;
-                if (!content) {
-                    self->setBusy(false);
-                    return;
-                }
-            }
-            self->say(QStringLiteral("Đang kiểm tra tệp..."));
-            // What the check's copy needs of the shop's database is read on the database
-            // worker; the check itself reads only the file.
-            jobs.db(self, [service] { return service->restoreCopyLayout(); },
-                [=](const std::optional<RestoreCopyLayout> &layout) {
+    // The chosen file is copied into the data folder's private work area (looked at first, and
+    // only while the disk keeps the shop's room), so that nothing read later can change under
+    // the restore. What the copy and the check need of the shop's database is read first, on
+    // the database worker; the copy and the check then read only files.
+    jobs.db(this, [service] { return service->restoreCopyLayout(); },
+        [=, path = *path](const std::optional<RestoreCopyLayout> &layout) {
+            jobs.background(self,
+                [service, path, layout, closing = jobs.closing()] {
+                    const std::shared_ptr<const BackupContent> copy = service->privateCopy(path, layout, closing);
+                    QFile file(copy->path());
+                    const bool encrypted = file.open(QIODevice::ReadOnly) && isEncryptedBackup(file);
+                    return std::make_pair(copy, encrypted);
+                },
+                [=](const std::pair<std::shared_ptr<const BackupContent>, bool> &copied) {
+                    const auto &[copy, encrypted] = copied;
+                    std::shared_ptr<const BackupContent> content = copy;
+                    if (encrypted) {
+                        content = unlockBackup(self, jobs, service, copy->path());
+                        if (!self)
+                            return;
+                        if (!content) {
+                            self->setBusy(false);
+                            return;
+                        }
+                    }
+                    self->say(QStringLiteral("Đang kiểm tra tệp..."));
                     jobs.background(self,
                         [service, content, layout, closing = jobs.closing()] {
                             return service->inspect(content, layout, closing);

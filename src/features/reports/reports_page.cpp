@@ -684,16 +684,19 @@ void ReportsPage::save(std::shared_ptr<ExportService> exports,
     const QString name = QFileInfo(*placed).fileName();
     setExporting(true, u"Đang lưu tệp "_s + name + u"…"_s);
     services_.jobs().background(
-        this, [path = *placed, bytes = file.bytes] { writeFileAtomically(path, bytes); },
-        [this, exports, prepared, failed, name, path = *placed] {
+        this, [path = *placed, bytes = file.bytes] { return writeFileAtomically(path, bytes); },
+        [this, exports, prepared, failed, name, path = *placed](const PlacedFile &written) {
             // Audited only once the file is where the person put it, under the name they gave.
             services_.jobs().db(
                 this, [exports, prepared, path] { exports->recordSaved(*prepared, path); },
-                [this, name] {
+                [this, name, warning = written.warning] {
                     setExporting(false);
                     if (NoticeHost *host = NoticeHost::findForWindow(this))
                         host->hideNotice();
-                    showNotice(this, u"Đã xuất: "_s + name);
+                    if (warning.isEmpty())
+                        showNotice(this, u"Đã xuất: "_s + name);
+                    else
+                        showErrorNotice(this, warning);
                 },
                 failed);
         },

@@ -52,7 +52,7 @@ TEST_F(BackupCopyTest, TheChosenFileIsCopiedIntoTheWorkFolderAndRestoredFromTher
         ASSERT_TRUE(QFile::copy(made.path(), chosen));
     }
     const QStringList before = workFiles();
-    std::shared_ptr<const BackupContent> copy = service.privateCopy(chosen);
+    std::shared_ptr<const BackupContent> copy = service.privateCopy(chosen, service.restoreCopyLayout());
     EXPECT_EQ(QFileInfo(copy->path()).absolutePath(), QFileInfo(work.filePath(vn("backups"))).absoluteFilePath());
     EXPECT_TRUE(QFileInfo(copy->path()).fileName().startsWith(vn(".restore_")));
     EXPECT_EQ(contentOf(copy->path()), contentOf(chosen));
@@ -80,14 +80,14 @@ TEST_F(BackupCopyTest, AFileLargerThanAnyBackupIsRefusedBeforeItIsRead)
     makeSparse(justOver, backup_limits::kEnvelopeFile + 1);
     for (const QString &file : {huge, justOver}) {
         try {
-            service.privateCopy(file);
+            service.privateCopy(file, service.restoreCopyLayout());
             ADD_FAILURE() << file.toStdString();
         } catch (const BackupException &e) {
             EXPECT_EQ(e.message(), backup_limits::fileTooLargeText());
         }
     }
     EXPECT_TRUE(workFiles().isEmpty());
-    EXPECT_EQ(refusalOf([&] { service.privateCopy(path("missing.korvane")); }).left(18),
+    EXPECT_EQ(refusalOf([&] { service.privateCopy(path("missing.korvane"), std::nullopt); }).left(18),
         vn("Không đọc được tệp"));
     EXPECT_TRUE(workFiles().isEmpty());
 }
@@ -95,10 +95,10 @@ TEST_F(BackupCopyTest, AFileLargerThanAnyBackupIsRefusedBeforeItIsRead)
 TEST_F(BackupCopyTest, ACancelledCopyLeavesNothing)
 {
     const QString chosen = path("chosen.korvane");
-    writeFile(chosen, QByteArray(3 << 20, 'x'));
+    writeFile(chosen, "PK\x03\x04" + QByteArray(3 << 20, 'x'));
     Cancellation closing;
     closing.cancel();
-    EXPECT_THROW(service.privateCopy(chosen, closing), WorkCancelled);
+    EXPECT_THROW(service.privateCopy(chosen, std::nullopt, closing), WorkCancelled);
     EXPECT_TRUE(workFiles().isEmpty());
 
     const auto content = BackupContent::borrowed(chosen);

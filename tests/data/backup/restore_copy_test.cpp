@@ -8,6 +8,7 @@
 #include "data/backup/backup_limits.h"
 #include "data/backup/backup_reader.h"
 #include "data/backup/backup_work_files.h"
+#include "data/backup/disk_reserve.h"
 #include "data/backup/restore_copy.h"
 #include "data/db/database_error.h"
 #include "data/db/live_query.h"
@@ -460,4 +461,105 @@ TEST_F(BackupRestoreCopyTest, ACheckNeverTakesTheRoomTheShopsSalesNeed)
     EXPECT_EQ(scratchFiles(shop.work), QStringList());
     shop.service.restore(*preview);
     EXPECT_EQ(shop.groups(), kRows);
+}
+
+// The file a person picks to restore is looked at before a byte of it is copied into the work
+// folder, which shares its disk with the shop: a file that is no backup is refused by its first
+// bytes, and one whose copy would leave the disk less than the shop's reserve is refused at once,
+// while sales go on beside it. A small backup still copies.
+TEST_F(BackupRestoreCopyTest, AChosenFileIsLookedAtBeforeItIsCopiedAndLeavesTheShopItsRoom)
+{
+    SmallDisk disk(64 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    ShopOnDisk shop(disk, clock, session);
+    const std::optional<RestoreCopyLayout> layout = shop.service.restoreCopyLayout();
+    ASSERT_TRUE(layout);
+    // Files that take no room where they are, as large as a backup may be.
+    const auto sparse = [&](const char *name, const QByteArray &head, qint64 size) {
+        const QString file = work.filePath(vn(name));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(head) == head.size() && f.resize(size));
+        return file;
+    };
+    const QString noRoom = vn("Không sao chép được tệp vào thư mục ") + shop.work
+        + vn(": ổ đĩa không còn đủ chỗ cho tệp này mà vẫn chừa chỗ cho dữ liệu bán hàng. "
+             "Hãy xóa bớt tệp không cần để giải phóng dung lượng rồi thử lại.");
+    const qint64 roomBeyondReserve = disk.free() - DiskReserve(shop.file).bytes();
+    ASSERT_GT(roomBeyondReserve, 4 << 20);
+    const struct
+    {
+        const char *what;
+        QString file;
+        QString refusal;
+    } cases[] {
+        {"two gigabytes of nothing named as a backup",
+            sparse("khong_phai.korvane", {}, qint64(2) << 30), notABackupText()},
+        {"a picture named as a backup", sparse("anh.korvane", "\x89PNG\r\n\x1a\n", 1 << 20),
+            notABackupText()},
+        {"an archive as large as a backup may be", sparse("lon.korvane", "PK\x03\x04", qint64(2) << 30),
+            noRoom},
+        {"an archive that fits the disk but not beside the reserve",
+            sparse("vua.korvane", "PK\x03\x04", roomBeyondReserve + (1 << 20)), noRoom},
+        {"an encrypted file that fits the disk but not beside the reserve",
+            sparse("vua_ma_hoa.korvane", "DRAVELO\x02", roomBeyondReserve + (1 << 20)), noRoom},
+    };
+
+    std::atomic<bool> choosing {true};
+    std::atomic<int> sales {0};
+    std::atomic<int> refused {0};
+    std::thread till([&] {
+        const auto sells = AppDatabase::forFile(shop.file);
+        while (choosing) {
+            try {
+                sells->execute(vn("INSERT INTO categories (name) VALUES ('Bán')"));
+                ++sales;
+            } catch (const std::exception &) {
+                ++refused;
+            }
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return sales > 0; }));
+    for (const auto &c : cases) {
+        const qint64 before = disk.free();
+        EXPECT_EQ(backupMessageOf([&] { shop.service.privateCopy(c.file, layout); }), c.refusal) << c.what;
+        EXPECT_EQ(QDir(shop.work).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList()) << c.what;
+        EXPECT_GE(disk.free(), before - (1 << 20)) << c.what << ": the refusal took the room";
+    }
+    const int during = sales;
+    ASSERT_TRUE(waitFor([&] { return sales > during; }));
+    choosing = false;
+    till.join();
+    EXPECT_EQ(refused, 0);
+
+    const QString small = work.filePath(vn("nho.korvane"));
+    writeLongMenuFile(small);
+    const auto copy = shop.service.privateCopy(small, layout);
+    EXPECT_EQ(QFileInfo(copy->path()).size(), QFileInfo(small).size());
+}
+
+// A restore in place that is refused halfway has written its rows through the database's log
+// before it was rolled back: the log gives that room back at once, not when the program closes.
+TEST_F(BackupRestoreCopyTest, ARefusedRestoreInPlaceGivesTheLogsRoomBack)
+{
+    QByteArray rows = "\"categories\":[";
+    for (int id = 1; id <= 40000; ++id)
+        rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":\""
+            + QByteArray(100, char('a' + id % 26)) + "\"}";
+    // A product of a group the file lacks: refused once the groups are in.
+    rows += "],\"products\":[{\"id\":1,\"category_id\":999999,\"name\":\"Mồ côi\",\"price_vnd\":1000}";
+    const QByteArray data = "{\"tables\":{" + rows + "]}}";
+    const QString chosen = work.filePath(vn("mo_coi.korvane"));
+    writeZip(chosen, {{"manifest.json", manifestFor(data)}, {"data.json", data}});
+    seedShop();
+    const QString before = dump();
+    const QString log = db.path() + vn("-wal");
+
+    const BackupPreview preview = service.inspect(BackupContent::borrowed(chosen), std::nullopt);
+    ASSERT_FALSE(preview.copy);
+    EXPECT_EQ(backupMessageOf([&] { service.restore(preview); }), invalidRestoreDataText());
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(QFileInfo(log).size(), 0) << "the refused rows' log keeps its room";
+    sql("INSERT INTO categories (name) VALUES ('Sau khi từ chối')");
+    EXPECT_EQ(scalar("SELECT count(*) FROM categories WHERE name = 'Sau khi từ chối'"), 1);
 }
