@@ -358,9 +358,10 @@ TEST_F(BackupPageTest, AFileThatFailsTheCheckNeverReachesTheRestoreDialog)
 }
 
 // A file whose rows the database would refuse (an order line of an order the file lacks) is
-// refused by the check, in the restore's own words, before anything is asked or copied. What
-// the check needs of the shop's database it asks of the database worker: while the worker is
-// busy the check waits, whatever the background lane could do meanwhile.
+// refused by the check, in the restore's own words, before anything is asked. What the copy
+// and the check need of the shop's database they ask of the database worker first: while the
+// worker is busy nothing is copied nor checked, whatever the background lane could do
+// meanwhile.
 TEST_F(BackupPageTest, TheCheckRefusesRowsTheDatabaseWouldAndAsksTheWorkerForTheShop)
 {
     const QString picked = files.filePath(vn("orphan.korvane"));
@@ -374,17 +375,18 @@ TEST_F(BackupPageTest, TheCheckRefusesRowsTheDatabaseWouldAndAsksTheWorkerForThe
     const DialogWatch watch; // no dialog may open at all
     const QString refusal
         = vn("Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại được giữ nguyên.");
+    const QDir work(QDir(shell.folder()).filePath(vn("backups")));
     {
         WorkerHold busy(*services().database());
         page.restore();
-        ASSERT_TRUE(waitFor([&] { return noticeOf(page) == vn("Đang kiểm tra tệp..."); }));
-        EXPECT_FALSE(waitFor([&] { return noticeOf(page) != vn("Đang kiểm tra tệp..."); }, 500))
-            << noticeOf(page).toStdString();
+        EXPECT_FALSE(waitFor([&] {
+            return !noticeOf(page).isEmpty()
+                || !work.entryList({vn(".restore_*")}, QDir::Files | QDir::Hidden).isEmpty();
+        }, 500)) << noticeOf(page).toStdString();
     }
     ASSERT_TRUE(waitFor([&] { return noticeOf(page) == refusal; })) << noticeOf(page).toStdString();
     EXPECT_FALSE(watch.opened());
     EXPECT_TRUE(disconnects.isEmpty());
-    const QDir work(QDir(shell.folder()).filePath(vn("backups")));
     EXPECT_TRUE(work.entryList({vn(".restoring_*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
