@@ -200,9 +200,11 @@ std::shared_ptr<const BackupContent> BackupService::privateCopy(
     // Its first bytes tell a file that is no backup: refused before a byte of it is copied.
     if (!beginsAsSomeBackup(source))
         throw BackupException(notABackupText());
-    // The copy shares the disk with the shop's own work, which keeps its room.
+    // The copy shares the disk with the shop's own work, which keeps its room; an encrypted
+    // file is opened into a second file as large beside it.
     makeWorkFolder();
-    if (!DiskReserve(layout ? layout->shopFile : QString()).leavesRoom(workFolder_, size))
+    const qint64 room = isEncryptedBackup(source) ? 2 * size : size;
+    if (!DiskReserve(layout ? layout->shopFile : QString()).leavesRoom(workFolder_, room))
         throw BackupException(noRoomToCopyText());
     const auto copy = BackupContent::temporary(newWorkFile(backup_work::kRestorePattern));
     QFile target(copy->path());

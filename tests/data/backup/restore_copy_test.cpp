@@ -501,8 +501,8 @@ TEST_F(BackupRestoreCopyTest, AChosenFileIsLookedAtBeforeItIsCopiedAndLeavesTheS
             noRoom},
         {"an archive that fits the disk but not beside the reserve",
             sparse("vua.korvane", "PK\x03\x04", roomBeyondReserve + (1 << 20)), noRoom},
-        {"an encrypted file that fits the disk but not beside the reserve",
-            sparse("vua_ma_hoa.korvane", "DRAVELO\x02", roomBeyondReserve + (1 << 20)), noRoom},
+        {"an encrypted file that fits beside the reserve but not with its opened form",
+            sparse("vua_ma_hoa.korvane", "DRAVELO\x02", roomBeyondReserve * 2 / 3), noRoom},
     };
 
     std::atomic<bool> choosing {true};
@@ -532,10 +532,13 @@ TEST_F(BackupRestoreCopyTest, AChosenFileIsLookedAtBeforeItIsCopiedAndLeavesTheS
     till.join();
     EXPECT_EQ(refused, 0);
 
-    const QString small = work.filePath(vn("nho.korvane"));
-    writeLongMenuFile(small);
-    const auto copy = shop.service.privateCopy(small, layout);
-    EXPECT_EQ(QFileInfo(copy->path()).size(), QFileInfo(small).size());
+    // What fits beside the reserve is copied.
+    for (const QString &fits : {sparse("vua_du.korvane", "PK\x03\x04", roomBeyondReserve * 2 / 3),
+             sparse("nho_ma_hoa.korvane", "DRAVELO\x02", roomBeyondReserve / 3)}) {
+        const auto copy = shop.service.privateCopy(fits, layout);
+        EXPECT_EQ(QFileInfo(copy->path()).size(), QFileInfo(fits).size());
+    }
+    EXPECT_EQ(QDir(shop.work).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
 
 // A restore in place that is refused halfway has written its rows through the database's log
