@@ -42,10 +42,10 @@ QString uniqueSibling(const QString &path)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const QFileInfo target(path);
-    QString letter;
+    QString random;
     for (int i = 0; i < kOwnLetters; ++i)
-        letter += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
-    const QString suffix = kOwnMark + letter + kTmpSuffix;
+        random += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+    const QString suffix = kOwnMark + random + kTmpSuffix;
     QString name = target.fileName();
     while (!name.isEmpty() && QFile::encodeName(kOwnPrefix + name + suffix).size() > NAME_MAX) {
         name.chop(1);
