@@ -1011,12 +1011,13 @@ protected:
 
 TEST_F(RawClient, ServerInformationComesFirstAndShutdownIsRefused)
 {
-    // [0, 0, [13, "sqlite", ["named-levels", "checked-reads"]]]: the written server
-    // information, and the faster controls and checked reads this host takes.
+    // [0, 0, [13, "sqlite", ["named-levels", "checked-reads", "commit-outcomes"]]]: the
+    // written server information, and the faster controls, checked reads and question of a
+    // commit's outcome this host takes.
     EXPECT_EQ(inbox.first(),
         LanValue(LanValue::List {0, 0,
             LanValue::List {13, u"sqlite"_s,
-                LanValue::List {u"named-levels"_s, u"checked-reads"_s}}}));
+                LanValue::List {u"named-levels"_s, u"checked-reads"_s, u"commit-outcomes"_s}}}));
     raw->send(LanValue::List {1, 0, LanValue()});
     raw->send(LanValue::List {0, 1, 0});
     EXPECT_EQ(answerTo(1).toList().at(0), LanValue(2));
