@@ -311,6 +311,7 @@ LanValue RemoteExecutor::currentExecutor()
             if (closed_)
                 throw DatabaseError(u"The database is closed."_s);
             const LanValue opening = level.controls.begin(parent, nextName_);
+            level.link = transport_->linkNumber();
             if (level.controls.namesLevels()) {
                 // Named here, it is opened without a wait: what follows names it, and the
                 // host runs that once the opening is done. A failed opening is read as a
@@ -609,13 +610,18 @@ void RemoteExecutor::commit(int depth)
         if (!level.controls.namesLevels())
             collectUnanswered();
         const LanValue payload = level.controls.commit(*level.executor, level.toldFailures);
-        if (depth == 1) { // the reads its notice causes cross the link with it
-            const quint64 link = transport_->linkNumber();
-            try {
-                requestWithReadsAhead(payload);
-            } catch (const LinkLost &) {
-                settleLostCommit(level, link);
-            }
+        if (depth == 1) {
+            // The link that carried the transaction is gone: the host ends there what it held,
+            // and a commit over another link would name a transaction that link never had.
+            if (transport_->linkNumber() != level.link)
+                settleLostCommit(level);
+            else
+                try {
+                    // The reads its notice causes cross the link with it.
+                    requestWithReadsAhead(payload);
+                } catch (const LinkLost &) {
+                    settleLostCommit(level);
+                }
         } else {
             request(payload);
         }
@@ -638,8 +644,9 @@ QString RemoteExecutor::notKnownText()
            u"đọc lại khi nối lại."_s;
 }
 
-void RemoteExecutor::settleLostCommit(const Level &level, quint64 link)
+void RemoteExecutor::settleLostCommit(const Level &level)
 {
+    quint64 link = level.link;
     // Whatever the host says, the link that carried the transaction is gone, and the host ends
     // there what it still held of it: nothing is left to roll back from here.
     for (Level &open : levels_)

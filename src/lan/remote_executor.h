@@ -142,10 +142,11 @@ private:
     // one that level's caller is told of.
     LanValue awaitAnswer(const RemoteTransport::Pending &answer, int depth);
     void noteToldFailures(int depth, qint64 count);
-    // The outermost commit of `level`, sent over link `link`, lost its answer with that link:
-    // returns when the host says it committed (its inserts' ids then answered), else throws.
+    // The link that carried the outermost transaction `level` ended before its commit's answer
+    // came: returns when the host says it committed (its inserts' ids then answered), else
+    // throws.
     struct Level;
-    void settleLostCommit(const Level &level, quint64 link);
+    void settleLostCommit(const Level &level);
     void sendReadsAhead();
     // The answer of a select read ahead equal to this one; none when there is none or it
     // failed.
@@ -169,6 +170,7 @@ private:
         qint64 toldFailures = 0; // failures of its requests thrown to its caller
         bool undoesItself = false; // ended by an end-or-undo: its failures are nobody's
         bool readsOutside = false; // an outermost level that reads before it opens (checked)
+        quint64 link = 0; // the number of the link its opening went over
     };
     // The reads of the open transaction made before it opened at the host, with the digests
     // of their answers: its opening checks them.

@@ -694,13 +694,14 @@ TEST_F(LanScreens, ATabletWhoseChangesLostTheirAnswersShowsWhatTheHostStored)
         }, 30000);
         EXPECT_TRUE(reset) << "the link was never reset";
         EXPECT_TRUE(shown) << "the cart shows " << cart.model()->rows().value(0).quantity << " units";
-        EXPECT_EQ(notices, QStringList()) << notices.join(u" | "_s).toStdString();
+        EXPECT_TRUE(notices.isEmpty()) << notices.join(u" | "_s).toStdString();
     };
 
     loseTheAnswer(u"a tap with no order chosen"_s, 1,
         [&] { QTest::mouseClick(page.productGrid()->viewport(), Qt::LeftButton, {}, card); });
     ASSERT_EQ(onHost(u"SELECT COUNT(*) FROM orders"_s), SqlValue(qint64(1)));
-    const qint64 opened = *services().selectedOrder().value();
+    const std::optional<qint64> opened = services().selectedOrder().value();
+    EXPECT_TRUE(opened) << "the order the tap opened is not chosen";
 
     // The next tap adds to that order.
     QTest::mouseClick(page.productGrid()->viewport(), Qt::LeftButton, {}, card);
