@@ -524,10 +524,11 @@ TEST_F(LanScreens, APaymentDialogOnATabletFollowsTheOrderWithoutReadingItAgain)
 }
 
 // A tablet pays through a poor link and the host records the payment, but its answer is lost
-// with the link. While it waits the dialog says so; the waiting request fails as a lost link
+// with the link. While it waits the dialog says so; the waiting request meets the lost link
 // (at once on a reset, at the keep-alive's limit on a silent link); once connected again the
-// tablet asks the host, says the order was paid, lets go of it, and the next tap sells a new
-// order. The screen and its data stay through the reconnection.
+// tablet asks the host what became of the payment, and the payment ends as any payment does,
+// never told as a failure; the next tap sells a new order. The screen and its data stay
+// through the reconnection.
 void LanScreens::payWithTheAnswerLost(LinkFault fault)
 {
     TestHost host;
@@ -611,13 +612,9 @@ void LanScreens::payWithTheAnswerLost(LinkFault fault)
     QTest::mouseClick(page.cart()->payButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return paidShown; }, 20000)) << lostSentence.toStdString();
     EXPECT_TRUE(waitingShown) << "the dialog showed no sign of waiting for the host";
-    EXPECT_EQ(lostSentence,
-        u"Mất kết nối khi đang thanh toán, máy sẽ hỏi lại máy chủ xem đơn đã được thanh toán chưa "
-        u"khi nối lại."_s);
+    EXPECT_EQ(lostSentence, QString()) << "a stored payment was told as a failure";
     EXPECT_EQ(onHost(u"SELECT status FROM orders WHERE id = ?"_s, {orderId}), SqlValue(qint64(1)));
-    const SqlValue code = onHost(u"SELECT code FROM orders WHERE id = ?"_s, {orderId});
-    ASSERT_TRUE(std::holds_alternative<qint64>(code));
-    EXPECT_EQ(noticeWhenPaidShown, u"Đơn #%1 đã được thanh toán."_s.arg(std::get<qint64>(code)));
+    EXPECT_EQ(noticeWhenPaidShown, QString());
     EXPECT_FALSE(services().selectedOrder().value().has_value());
     EXPECT_EQ(services().database(), clientData) << "the reconnection kept the data and screens";
 
