@@ -611,17 +611,19 @@ void RemoteExecutor::commit(int depth)
             collectUnanswered();
         const LanValue payload = level.controls.commit(*level.executor, level.toldFailures);
         if (depth == 1) {
-            // The link that carried the transaction is gone: the host ends there what it held,
-            // and a commit over another link would name a transaction that link never had.
-            if (transport_->linkNumber() != level.link)
+            // The link that carried the transaction went before its commit: the host rolls
+            // back what it held there, and a commit over another link would name a
+            // transaction that link never had.
+            if (transport_->linkNumber() != level.link) {
+                forgetTransactionAtTheHost();
+                throw DatabaseError(notStoredText());
+            }
+            try {
+                // The reads its notice causes cross the link with it.
+                requestWithReadsAhead(payload);
+            } catch (const LinkLost &) {
                 settleLostCommit(level);
-            else
-                try {
-                    // The reads its notice causes cross the link with it.
-                    requestWithReadsAhead(payload);
-                } catch (const LinkLost &) {
-                    settleLostCommit(level);
-                }
+            }
         } else {
             request(payload);
         }
@@ -644,15 +646,20 @@ QString RemoteExecutor::notKnownText()
            u"đọc lại khi nối lại."_s;
 }
 
+void RemoteExecutor::forgetTransactionAtTheHost()
+{
+    for (Level &open : levels_)
+        open.executor.reset();
+    unanswered_.clear();
+    kept_.clear();
+}
+
 void RemoteExecutor::settleLostCommit(const Level &level)
 {
     quint64 link = level.link;
     // Whatever the host says, the link that carried the transaction is gone, and the host ends
     // there what it still held of it: nothing is left to roll back from here.
-    for (Level &open : levels_)
-        open.executor.reset();
-    unanswered_.clear();
-    kept_.clear();
+    forgetTransactionAtTheHost();
     const auto deadline = std::chrono::steady_clock::now() + outcomeWait;
     std::optional<remote::CommitOutcome> outcome;
     // A host that does not answer the question, as one of an earlier release, is not waited for.

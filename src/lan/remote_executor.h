@@ -65,7 +65,8 @@ public:
 // the question of outcomes the executor waits (a bounded time) for the next link and asks the
 // host what became of the transaction, then returns as committed, with the ids its inserts
 // were given, or fails as not stored; without an answer it fails as a lost link, saying that
-// whether the change was stored is not known. The host's file is never
+// whether the change was stored is not known. A transaction whose link went before its commit
+// was sent fails as not stored, the commit never sent over another link. The host's file is never
 // created or upgraded from here: the client checks that the host's schema is the one it
 // speaks and refuses the database otherwise.
 class RemoteExecutor final : public QueryExecutor
@@ -147,6 +148,9 @@ private:
     // throws.
     struct Level;
     void settleLostCommit(const Level &level);
+    // The link that carried the open transaction is gone, and with it whatever the host held
+    // of it: a rollback has nothing to send.
+    void forgetTransactionAtTheHost();
     void sendReadsAhead();
     // The answer of a select read ahead equal to this one; none when there is none or it
     // failed.
