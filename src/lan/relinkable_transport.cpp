@@ -52,9 +52,9 @@ bool RelinkableTransport::awaitLinkAfter(
     quint64 number, std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock lock(mutex_);
-    return linked_.wait_until(lock, deadline, [&] {
-        return closed_ || abandoned_ || (link_ && linkNumber_ > number);
-    }) && !closed_ && !abandoned_;
+    return linked_.wait_until(lock, deadline,
+               [&] { return closed_ || abandoned_ || (link_ && linkNumber_ > number); })
+        && !closed_ && !abandoned_;
 }
 
 std::shared_ptr<RemoteTransport> RelinkableTransport::current() const

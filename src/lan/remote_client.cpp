@@ -113,10 +113,9 @@ public:
 
     remote::ClientControls controls() const override
     {
-        return link_->fasterControls.load()
-            ? remote::ClientControls::faster(
-                  link_->checkedReads.load(), link_->commitOutcomes.load())
-            : remote::ClientControls();
+        return link_->fasterControls.load() ? remote::ClientControls::faster(
+                   link_->checkedReads.load(), link_->commitOutcomes.load())
+                                            : remote::ClientControls();
     }
 
     void notify(const LanValue &payload) override

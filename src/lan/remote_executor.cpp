@@ -670,12 +670,12 @@ void RemoteExecutor::settleLostCommit(const Level &level)
         if (!controls.asksOutcomes())
             break;
         try {
-            outcome = remote::outcomeFromWire(transport_->request(controls.outcome(*level.executor)));
+            outcome
+                = remote::outcomeFromWire(transport_->request(controls.outcome(*level.executor)));
         } catch (const LinkLost &) {
             // That link went too: the next one is asked.
         } catch (const std::exception &e) {
-            qCWarning(lcLan, "The host did not tell what became of a commit whose answer was "
-                             "lost: %s",
+            qCWarning(lcLan, "The host did not tell what became of a lost commit: %s",
                 qUtf8Printable(loggedFailure(e)));
             break;
         }

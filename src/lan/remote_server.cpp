@@ -1007,11 +1007,12 @@ void RemoteServer::release(qint64 number)
         ended->committed = false;
     for (const auto &[asker, id] : std::exchange(ended->askers, {})) {
         if (const auto conn = asker.lock())
-            answer(conn, LanValue::List {qint64(remote::success), id,
-                             remote::outcomeToWire({*ended->committed
-                                     ? remote::CommitOutcome::Kind::committed
-                                     : remote::CommitOutcome::Kind::notCommitted,
-                                 ended->insertIds})});
+            answer(conn,
+                LanValue::List {qint64(remote::success), id,
+                    remote::outcomeToWire(
+                        {*ended->committed ? remote::CommitOutcome::Kind::committed
+                                           : remote::CommitOutcome::Kind::notCommitted,
+                            ended->insertIds})});
     }
 }
 

@@ -78,7 +78,8 @@ public:
     // machine's, for the log; `machine` tells it from the others (its key's fingerprint), so
     // that only it learns what became of its transactions, on any of its links (by its name
     // when not given).
-    void serve(SecureChannel *channel, const QString &machineName = {}, const QString &machine = {});
+    void serve(
+        SecureChannel *channel, const QString &machineName = {}, const QString &machine = {});
 
     // The transactions remembered for each machine.
     static constexpr qsizetype outcomesRemembered = 32;

@@ -116,8 +116,7 @@ TEST_P(LostCommitAnswer, TheTransactionTellsWhatTheHostStored)
         [this, &written, goOnFuture, cut = c.cut] {
             QueryExecutor::LaterId later;
             db->transaction([&] {
-                later = db->insertIdLater(
-                    u"INSERT INTO notes (body) VALUES (?)"_s, {u"một"_s}, {});
+                later = db->insertIdLater(u"INSERT INTO notes (body) VALUES (?)"_s, {u"một"_s}, {});
                 if (cut == Cut::beforeTheCommitWent) {
                     written.set_value();
                     goOnFuture.wait();
@@ -173,9 +172,8 @@ TEST_P(LostCommitAnswer, TheTransactionTellsWhatTheHostStored)
     }
 
     // The database goes on over the new link.
-    runOnWorker(*db, context, [this] {
-        db->execute(u"INSERT INTO notes (body) VALUES ('sau')"_s);
-    });
+    runOnWorker(
+        *db, context, [this] { db->execute(u"INSERT INTO notes (body) VALUES ('sau')"_s); });
     EXPECT_EQ(notesOnHost(), c.told == Told::committed || c.told == Told::notKnown ? 2 : 1);
 }
 
@@ -183,8 +181,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LostCommitAnswer,
     testing::Values(
         LostAnswerCase {"storedThenCut", false, Cut::afterTheHostCommitted, Told::committed},
         LostAnswerCase {"cutBeforeTheCommit", false, Cut::beforeTheCommitWent, Told::notStored},
-        LostAnswerCase {"earlierReleaseStoredThenCut", true, Cut::afterTheHostCommitted,
-            Told::notKnown}),
-    [](const testing::TestParamInfo<LostAnswerCase> &info) { return std::string(info.param.name); });
+        LostAnswerCase {
+            "earlierReleaseStoredThenCut", true, Cut::afterTheHostCommitted, Told::notKnown}),
+    [](const testing::TestParamInfo<LostAnswerCase> &info) {
+        return std::string(info.param.name);
+    });
 
 } // namespace

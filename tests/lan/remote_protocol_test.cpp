@@ -1039,7 +1039,8 @@ TEST_F(RawClient, ATransactionsOutcomeIsToldOnAnotherLinkOnceItEnded)
     ASSERT_TRUE(waitFor([&] { return !otherInbox.isEmpty(); }));
     const auto answered = [&](qint64 id) {
         for (const LanValue &m : otherInbox) {
-            if (m.toList().size() >= 3 && m.toList().at(0) == LanValue(1) && m.toList().at(1) == LanValue(id))
+            if (m.toList().size() >= 3 && m.toList().at(0) == LanValue(1)
+                && m.toList().at(1) == LanValue(id))
                 return std::optional(m.toList().at(2));
         }
         return std::optional<LanValue>();
@@ -1049,7 +1050,8 @@ TEST_F(RawClient, ATransactionsOutcomeIsToldOnAnotherLinkOnceItEnded)
     };
     const auto insert = [&](qint64 id, qint64 name) {
         raw->send(LanValue::List {0, id,
-            LanValue::List {3, 2, u"INSERT INTO notes (body) VALUES ('x')"_s, LanValue::List {}, name}});
+            LanValue::List {
+                3, 2, u"INSERT INTO notes (body) VALUES ('x')"_s, LanValue::List {}, name}});
         return answerTo(id).toList().at(2).toList().at(1);
     };
 

@@ -486,7 +486,8 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
     const std::optional<qint64> selected = services_.selectedOrder().value();
     if (selected) {
         const qint64 orderId = *selected;
-        cart_->sendChange([orders, orderId, product, option] { orders->addItem(orderId, product, option); });
+        cart_->sendChange(
+            [orders, orderId, product, option] { orders->addItem(orderId, product, option); });
         return;
     }
     // Taps made before the new take-away order is selected go to that one order: their adds

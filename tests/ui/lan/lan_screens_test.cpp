@@ -240,8 +240,8 @@ protected:
     static void whenTheHostHolds(TestHost &host, QObject &context, const QString &sql,
         const SqlValue &expected, std::function<void()> then)
     {
-        host.db->run(
-            [&db = host.db.db(), sql] { return db.select(sql).rows.value(0).value(0); }, &context,
+        host.db->run([&db = host.db.db(), sql] { return db.select(sql).rows.value(0).value(0); },
+            &context,
             [&host, &context, sql, expected, then](const SqlValue &value) {
                 if (value == expected)
                     then();
@@ -660,7 +660,8 @@ TEST_F(LanScreens, ATabletWhoseChangesLostTheirAnswersShowsWhatTheHostStored)
         std::optional<SqlValue> value;
         QObject context;
         host.db->run([&db = host.db.db(), sql] { return db.select(sql).rows.value(0).value(0); },
-            &context, [&](SqlValue v) { value = v; }, [&](std::exception_ptr) { value = SqlValue(); });
+            &context, [&](SqlValue v) { value = v; },
+            [&](std::exception_ptr) { value = SqlValue(); });
         waitFor([&] { return value.has_value(); }, 20000);
         return value.value_or(SqlValue());
     };
@@ -682,15 +683,18 @@ TEST_F(LanScreens, ATabletWhoseChangesLostTheirAnswersShowsWhatTheHostStored)
         });
         act();
         QStringList notices;
-        const bool shown = waitFor([&] {
-            if (NoticeHost *notice = NoticeHost::findForWindow(&page);
-                notice && !notice->currentText().isEmpty() && !notices.contains(notice->currentText()))
-                notices << notice->currentText();
-            return reset && services().selectedOrder().value()
-                && cart.model()->rows().value(0).quantity == stored;
-        }, 30000);
+        const bool shown = waitFor(
+            [&] {
+                if (NoticeHost *notice = NoticeHost::findForWindow(&page); notice
+                    && !notice->currentText().isEmpty() && !notices.contains(notice->currentText()))
+                    notices << notice->currentText();
+                return reset && services().selectedOrder().value()
+                    && cart.model()->rows().value(0).quantity == stored;
+            },
+            30000);
         EXPECT_TRUE(reset) << "the link was never reset";
-        EXPECT_TRUE(shown) << "the cart shows " << cart.model()->rows().value(0).quantity << " units";
+        EXPECT_TRUE(shown) << "the cart shows " << cart.model()->rows().value(0).quantity
+                           << " units";
         EXPECT_TRUE(notices.isEmpty()) << notices.join(u" | "_s).toStdString();
     };
 
