@@ -435,8 +435,9 @@ bool LanClientManager::linkDatabase(LanConnection *connection, LanConnection *pr
 
 void LanClientManager::closeDatabase(LanConnection *going)
 {
+    // A statement waiting for the next link to ask the host again gives up at once.
     if (transport_)
-        transport_->unlink();
+        transport_->abandon();
     transport_.reset();
     databaseKey_.clear();
     const std::shared_ptr<AppDatabase> database = std::exchange(database_, nullptr);

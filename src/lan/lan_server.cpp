@@ -173,7 +173,7 @@ void LanServer::adoptSession(ServerSession session)
             emitChanged();
         }
     });
-    remote_->serve(channel, deviceName(fingerprint));
+    remote_->serve(channel, deviceName(fingerprint), fingerprint);
     touch(fingerprint);
     emitChanged();
 }

@@ -13,8 +13,10 @@ void RelinkableTransport::link(std::shared_ptr<RemoteTransport> transport)
             return;
         }
         link_ = transport;
+        ++linkNumber_;
         sink = sink_;
     }
+    linked_.notify_all();
     if (!sink)
         return;
     transport->setNoticeSink(sink);
@@ -28,6 +30,31 @@ void RelinkableTransport::unlink()
 {
     std::lock_guard lock(mutex_);
     link_.reset();
+}
+
+void RelinkableTransport::abandon()
+{
+    {
+        std::lock_guard lock(mutex_);
+        link_.reset();
+        abandoned_ = true;
+    }
+    linked_.notify_all();
+}
+
+quint64 RelinkableTransport::linkNumber() const
+{
+    std::lock_guard lock(mutex_);
+    return linkNumber_;
+}
+
+bool RelinkableTransport::awaitLinkAfter(
+    quint64 number, std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(mutex_);
+    return linked_.wait_until(lock, deadline,
+               [&] { return closed_ || abandoned_ || (link_ && linkNumber_ > number); })
+        && !closed_ && !abandoned_;
 }
 
 std::shared_ptr<RemoteTransport> RelinkableTransport::current() const
@@ -85,6 +112,7 @@ void RelinkableTransport::close()
         closed_ = true;
         transport = std::exchange(link_, nullptr);
     }
+    linked_.notify_all();
     if (transport)
         transport->close();
 }

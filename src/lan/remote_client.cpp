@@ -29,6 +29,7 @@ struct RemoteClientLink
     // checked reads.
     std::atomic<bool> fasterControls = false;
     std::atomic<bool> checkedReads = false;
+    std::atomic<bool> commitOutcomes = false;
 };
 
 namespace {
@@ -112,9 +113,9 @@ public:
 
     remote::ClientControls controls() const override
     {
-        return link_->fasterControls.load()
-            ? remote::ClientControls::faster(link_->checkedReads.load())
-            : remote::ClientControls();
+        return link_->fasterControls.load() ? remote::ClientControls::faster(
+                   link_->checkedReads.load(), link_->commitOutcomes.load())
+                                            : remote::ClientControls();
     }
 
     void notify(const LanValue &payload) override
@@ -298,6 +299,7 @@ void RemoteClient::handleRequest(qint64 id, const LanValue &payload)
         if (!serverInfo_) {
             const remote::ClientControls controls = remote::controlsOf(p);
             link_->checkedReads = controls.checksReads();
+            link_->commitOutcomes = controls.asksOutcomes();
             link_->fasterControls = controls.namesLevels();
             serverInfo_ = true;
             emit serverInfoReceived();

@@ -7,6 +7,7 @@
 #include "lan/remote_protocol.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -15,6 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 RemoteExecutor::RemoteExecutor(std::shared_ptr<RemoteTransport> transport, int schemaVersion)
     : transport_(std::move(transport))
     , schemaVersion_(schemaVersion)
+    , nextName_(QRandomGenerator::global()->bounded(qint64(1) << 30))
 { }
 
 QString RemoteExecutor::versionMismatch(int hostVersion, int clientVersion)
@@ -309,6 +311,7 @@ LanValue RemoteExecutor::currentExecutor()
             if (closed_)
                 throw DatabaseError(u"The database is closed."_s);
             const LanValue opening = level.controls.begin(parent, nextName_);
+            level.link = transport_->linkNumber();
             if (level.controls.namesLevels()) {
                 // Named here, it is opened without a wait: what follows names it, and the
                 // host runs that once the opening is done. A failed opening is read as a
@@ -408,7 +411,12 @@ QList<SqlResult> RemoteExecutor::selectTogether(const QList<SqlStatement> &reads
 
 qint64 RemoteExecutor::insert(const QString &sql, const SqlArgs &args)
 {
-    return remote::numberFromWire(statement(remote::insertId, sql, args));
+    if (levels_.isEmpty())
+        return remote::numberFromWire(statement(remote::insertId, sql, args));
+    auto answer = std::make_shared<std::optional<LanValue>>();
+    insertAnswers_.append(answer);
+    *answer = statement(remote::insertId, sql, args);
+    return remote::numberFromWire(**answer);
 }
 
 qint64 RemoteExecutor::update(const QString &sql, const SqlArgs &args)
@@ -447,6 +455,8 @@ QueryExecutor::LaterId RemoteExecutor::insertIdLater(const QString &sql, const S
     ensureOpen();
     const LanValue executor = currentExecutor();
     auto answer = std::make_shared<std::optional<LanValue>>();
+    if (!levels_.isEmpty())
+        insertAnswers_.append(answer);
     sendUnanswered(LanValue::List {qint64(remote::statement), qint64(remote::insertId), sql,
                        remote::argsToWire(args), executor},
         answer);
@@ -569,6 +579,8 @@ void RemoteExecutor::begin(int depth)
     ensureOpen();
     if (depth != levels_.size() + 1)
         throw DatabaseError(u"Transactions must nest one level at a time."_s);
+    if (depth == 1)
+        insertAnswers_.clear();
     // A transaction speaks one set of forms throughout, those of the host it began with.
     Level level;
     level.controls = levels_.isEmpty() ? transport_->controls() : levels_.first().controls;
@@ -598,14 +610,85 @@ void RemoteExecutor::commit(int depth)
         if (!level.controls.namesLevels())
             collectUnanswered();
         const LanValue payload = level.controls.commit(*level.executor, level.toldFailures);
-        if (depth == 1) // the reads its notice causes cross the link with it
-            requestWithReadsAhead(payload);
-        else
+        if (depth == 1) {
+            // The link that carried the transaction went before its commit: the host rolls
+            // back what it held there, and a commit over another link would name a
+            // transaction that link never had.
+            if (transport_->linkNumber() != level.link) {
+                forgetTransactionAtTheHost();
+                throw DatabaseError(notStoredText());
+            }
+            try {
+                // The reads its notice causes cross the link with it.
+                requestWithReadsAhead(payload);
+            } catch (const LinkLost &) {
+                settleLostCommit(level);
+            }
+        } else {
             request(payload);
+        }
     }
     levels_.removeLast();
-    if (levels_.isEmpty())
+    if (levels_.isEmpty()) {
         readChanged_ = false;
+        insertAnswers_.clear();
+    }
+}
+
+QString RemoteExecutor::notStoredText()
+{
+    return u"Mất kết nối máy chủ, thao tác vừa rồi chưa được lưu."_s;
+}
+
+QString RemoteExecutor::notKnownText()
+{
+    return u"Mất kết nối máy chủ nên chưa biết thao tác vừa rồi đã được lưu chưa; dữ liệu sẽ được "
+           u"đọc lại khi nối lại."_s;
+}
+
+void RemoteExecutor::forgetTransactionAtTheHost()
+{
+    for (Level &open : levels_)
+        open.executor.reset();
+    unanswered_.clear();
+    kept_.clear();
+}
+
+void RemoteExecutor::settleLostCommit(const Level &level)
+{
+    quint64 link = level.link;
+    // Whatever the host says, the link that carried the transaction is gone, and the host ends
+    // there what it still held of it: nothing is left to roll back from here.
+    forgetTransactionAtTheHost();
+    const auto deadline = std::chrono::steady_clock::now() + outcomeWait;
+    std::optional<remote::CommitOutcome> outcome;
+    // A host that does not answer the question, as one of an earlier release, is not waited for.
+    while (level.controls.asksOutcomes() && !outcome && !closed_
+        && transport_->awaitLinkAfter(link, deadline)) {
+        link = transport_->linkNumber();
+        const remote::ClientControls controls = transport_->controls();
+        if (!controls.asksOutcomes())
+            break;
+        try {
+            outcome
+                = remote::outcomeFromWire(transport_->request(controls.outcome(*level.executor)));
+        } catch (const LinkLost &) {
+            // That link went too: the next one is asked.
+        } catch (const std::exception &e) {
+            qCWarning(lcLan, "The host did not tell what became of a lost commit: %s",
+                qUtf8Printable(loggedFailure(e)));
+            break;
+        }
+    }
+    if (!outcome || outcome->kind == remote::CommitOutcome::Kind::unknown)
+        throw LinkLost(notKnownText());
+    if (outcome->kind == remote::CommitOutcome::Kind::notCommitted)
+        throw DatabaseError(notStoredText());
+    // The answers that the link lost are those the host gives now.
+    for (qsizetype i = 0; i < insertAnswers_.size() && i < outcome->insertIds.size(); ++i) {
+        if (!*insertAnswers_.at(i) && outcome->insertIds.at(i))
+            *insertAnswers_[i] = remote::numberResult(*outcome->insertIds.at(i));
+    }
 }
 
 void RemoteExecutor::rollback(int depth)
@@ -626,6 +709,7 @@ void RemoteExecutor::rollback(int depth)
     // can change under it.
     if (depth == 1) {
         checkedReads_.clear();
+        insertAnswers_.clear();
         readsInsideNext_ = std::exchange(readChanged_, false);
     }
     // After SQLite rolled a whole transaction back, the database rolls back only its

@@ -5,6 +5,7 @@
 #include "lan/remote_protocol.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,17 @@ public:
     virtual void notify(const LanValue &payload) = 0;
     // The executor controls the host of this link takes (the written ones until it said more).
     virtual remote::ClientControls controls() const { return {}; }
+    // The number of the link requests go over now; each later link has a higher one. A
+    // transport of one link only has none above its own.
+    virtual quint64 linkNumber() const { return 0; }
+    // Waits until a link numbered above `number` carries requests; false when none does by
+    // `deadline`, or the transport closed.
+    virtual bool awaitLinkAfter(quint64 number, std::chrono::steady_clock::time_point deadline)
+    {
+        (void)number;
+        (void)deadline;
+        return false;
+    }
     // Where the host's notices go.
     virtual void setNoticeSink(std::function<void(const TableUpdates &)> sink) = 0;
     // Ends the connection; later requests fail as closed.
@@ -48,7 +60,13 @@ public:
 // anything else, so the host's turn is never held while an answer crosses the link. A read
 // that answers differently by then fails the transaction with ReadChangedError (never counted
 // as a failure its caller was told of, so no commit goes through it), and the transaction
-// that follows reads inside, as with any other host. The host's file is never
+// that follows reads inside, as with any other host. When the link ends before the answer
+// of an outermost commit came, the commit went or may have gone: with a host that answers
+// the question of outcomes the executor waits (a bounded time) for the next link and asks the
+// host what became of the transaction, then returns as committed, with the ids its inserts
+// were given, or fails as not stored; without an answer it fails as a lost link, saying that
+// whether the change was stored is not known. A transaction whose link went before its commit
+// was sent fails as not stored, the commit never sent over another link. The host's file is never
 // created or upgraded from here: the client checks that the host's schema is the one it
 // speaks and refuses the database otherwise.
 class RemoteExecutor final : public QueryExecutor
@@ -94,6 +112,12 @@ public:
 
     // The sentence shown when the host's schema differs from this program's.
     static QString versionMismatch(int hostVersion, int clientVersion);
+    // How long a commit whose answer a link lost waits for the next link to ask what became of
+    // it: the client's retry loop links again within a few seconds of a host that is there.
+    static constexpr std::chrono::seconds outcomeWait {15};
+    // The failures of such a commit, as the person reads them.
+    static QString notStoredText();
+    static QString notKnownText();
 
 private:
     LanValue statement(int method, const QString &sql, const SqlArgs &args);
@@ -119,6 +143,14 @@ private:
     // one that level's caller is told of.
     LanValue awaitAnswer(const RemoteTransport::Pending &answer, int depth);
     void noteToldFailures(int depth, qint64 count);
+    // The link that carried the outermost transaction `level` ended before its commit's answer
+    // came: returns when the host says it committed (its inserts' ids then answered), else
+    // throws.
+    struct Level;
+    void settleLostCommit(const Level &level);
+    // The link that carried the open transaction is gone, and with it whatever the host held
+    // of it: a rollback has nothing to send.
+    void forgetTransactionAtTheHost();
     void sendReadsAhead();
     // The answer of a select read ahead equal to this one; none when there is none or it
     // failed.
@@ -142,6 +174,7 @@ private:
         qint64 toldFailures = 0; // failures of its requests thrown to its caller
         bool undoesItself = false; // ended by an end-or-undo: its failures are nobody's
         bool readsOutside = false; // an outermost level that reads before it opens (checked)
+        quint64 link = 0; // the number of the link its opening went over
     };
     // The reads of the open transaction made before it opened at the host, with the digests
     // of their answers: its opening checks them.
@@ -151,6 +184,9 @@ private:
         QByteArray digest;
     };
     QList<CheckedRead> checkedReads_;
+    // The answers of the open transaction's inserts that return an id, in the order sent:
+    // a commit whose answer was lost gets the missing ones from the host.
+    QList<std::shared_ptr<std::optional<LanValue>>> insertAnswers_;
     bool readChanged_ = false; // a check of the open transaction failed
     bool readsInsideNext_ = false; // so the next outermost transaction reads inside
 
@@ -169,7 +205,10 @@ private:
     bool ready_ = false;
     bool closed_ = false;
     QList<Level> levels_;
-    qint64 nextName_ = 0; // of the next level opened at the host
+    // Of the next level opened at the host. A run of the program starts at a number of its own,
+    // so that the host, which remembers a machine's last transactions by name, never takes
+    // one of this run for one of a run before it.
+    qint64 nextName_;
     // Requests sent without waiting: writes, and the openings of levels.
     // What becomes of a failure read in an unanswered request's answer.
     enum class OnFailure {

@@ -11,11 +11,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace remote {
 
-ClientControls ClientControls::faster(bool checksReads)
+ClientControls ClientControls::faster(bool checksReads, bool asksOutcomes)
 {
     ClientControls controls;
     controls.faster_ = true;
     controls.checks_ = checksReads;
+    controls.outcomes_ = asksOutcomes;
     return controls;
 }
 
@@ -54,11 +55,17 @@ LanValue ClientControls::check(
         digest, executor};
 }
 
+LanValue ClientControls::outcome(qint64 executor) const
+{
+    Q_ASSERT(outcomes_);
+    return LanValue::List {qint64(remote::outcome), executor};
+}
+
 LanValue serverInformation(bool takesFasterControls)
 {
     LanValue::List payload {qint64(serverInfo), u"sqlite"_s};
     if (takesFasterControls)
-        payload.append(LanValue(LanValue::List {fasterControls, checkedReads}));
+        payload.append(LanValue(LanValue::List {fasterControls, checkedReads, commitOutcomes}));
     return payload;
 }
 
@@ -68,13 +75,48 @@ ClientControls controlsOf(const LanValue::List &serverInformation)
         return {};
     bool faster = false;
     bool checks = false;
+    bool outcomes = false;
     for (const LanValue &form : serverInformation.at(2).toList()) {
         faster = faster || (form.isText() && form.toText() == fasterControls);
         checks = checks || (form.isText() && form.toText() == checkedReads);
+        outcomes = outcomes || (form.isText() && form.toText() == commitOutcomes);
     }
-    // A check names the level it runs in, which only the faster forms let the client do
-    // before the host answers.
-    return faster ? ClientControls::faster(checks) : ClientControls();
+    // A check names the level it runs in, and the question names the transaction, which only
+    // the faster forms let the client do.
+    return faster ? ClientControls::faster(checks, outcomes) : ClientControls();
+}
+
+LanValue outcomeToWire(const CommitOutcome &outcome)
+{
+    switch (outcome.kind) {
+    case CommitOutcome::Kind::committed: {
+        LanValue::List ids;
+        for (const std::optional<qint64> &id : outcome.insertIds)
+            ids.append(id ? LanValue(*id) : LanValue());
+        return LanValue::List {qint64(1), LanValue(ids)};
+    }
+    case CommitOutcome::Kind::notCommitted:
+        return LanValue::List {qint64(0)};
+    case CommitOutcome::Kind::unknown:
+        break;
+    }
+    return LanValue();
+}
+
+CommitOutcome outcomeFromWire(const LanValue &answer)
+{
+    CommitOutcome outcome;
+    if (answer.isNull())
+        return outcome;
+    const LanValue::List &a = listOf(answer, 1);
+    if (intOf(a.at(0)) == 0) {
+        outcome.kind = CommitOutcome::Kind::notCommitted;
+        return outcome;
+    }
+    outcome.kind = CommitOutcome::Kind::committed;
+    for (const LanValue &id : listOf(listOf(answer, 2).at(1)))
+        outcome.insertIds.append(id.isNull() ? std::nullopt : std::optional(intOf(id)));
+    return outcome;
 }
 
 QByteArray answerDigest(const LanValue &rowsAnswer)

@@ -12,7 +12,8 @@
 // cancellation. Requests run statements ([3, …]), batches ([4, …]), executor controls
 // ([5, …]) and the opening check ([6, …]); notices ([8, …]) tell of changed tables. The
 // host's first message, its server information [13, "sqlite"], may list the faster forms of
-// the executor controls it takes (ClientControls below says which a client sends where).
+// the executor controls it takes and the questions it answers (ClientControls below says
+// which a client sends where).
 namespace remote {
 
 enum Envelope : int { request = 0, success = 1, failure = 2, cancelled = 3 };
@@ -24,7 +25,8 @@ enum Request : int {
     runOpening = 7,
     notice = 8,
     cancel = 12,
-    serverInfo = 13
+    serverInfo = 13,
+    outcome = 14
 };
 enum Method : int { noResult = 0, changes = 1, insertId = 2, rows = 3, checkedRows = 4 };
 enum Control : int {
@@ -81,17 +83,28 @@ enum ResultTag : int { number = 10, rowSet = 11 };
 // A transaction then reads before it opens at the host, and its opening carries a check of
 // each read: the host's turn is held only while the transaction's statements run, never
 // while an answer crosses the link.
+// The question of a commit's outcome, sent only to a host that lists `commitOutcomes` as well
+// as the faster forms, over a later link than the one that lost the commit's answer:
+//   outcome [14, executor]   what became of the outermost transaction this machine named
+//          `executor`; answered [1, [id or null…]] when it committed, with the answer of each
+//          of its inserts that return an id (the statements [3, 2, …] it ran, in the order
+//          they ran: null for one that failed), [0] when it was rolled back or never opened,
+//          and null when the host cannot tell (it no longer remembers that name). The host
+//          remembers each paired machine's last few transactions; one still open, or still
+//          ending, is answered once it has ended.
 class ClientControls
 {
 public:
     // The written forms.
     ClientControls() = default;
-    // The faster forms, with the checked reads when `checksReads`.
-    static ClientControls faster(bool checksReads = false);
+    // The faster forms, with the checked reads when `checksReads` and the question of a
+    // commit's outcome when `asksOutcomes`.
+    static ClientControls faster(bool checksReads = false, bool asksOutcomes = false);
 
     bool namesLevels() const { return faster_; }
     bool endsSavepointsUnanswered() const { return faster_; }
     bool checksReads() const { return checks_; }
+    bool asksOutcomes() const { return outcomes_; }
 
     // `name` is sent only in the faster form.
     LanValue begin(const LanValue &parent, qint64 name) const;
@@ -102,15 +115,30 @@ public:
     LanValue endOrUndo(qint64 executor, qint64 failuresRead) const;
     // Only with checked reads.
     LanValue check(const SqlStatement &read, const QByteArray &digest, qint64 executor) const;
+    // Only with the question of outcomes.
+    LanValue outcome(qint64 executor) const;
 
 private:
     bool faster_ = false;
     bool checks_ = false;
+    bool outcomes_ = false;
 };
 
-// The names of the faster controls and of the checked reads in the host's server information.
+// The names of the faster controls, of the checked reads and of the question of outcomes in
+// the host's server information.
 inline const QString fasterControls = QStringLiteral("named-levels");
 inline const QString checkedReads = QStringLiteral("checked-reads");
+inline const QString commitOutcomes = QStringLiteral("commit-outcomes");
+
+// What a host answered to the question of a commit's outcome.
+struct CommitOutcome
+{
+    enum class Kind { committed, notCommitted, unknown };
+    Kind kind = Kind::unknown;
+    QList<std::optional<qint64>> insertIds; // when committed
+};
+LanValue outcomeToWire(const CommitOutcome &outcome);
+CommitOutcome outcomeFromWire(const LanValue &answer);
 
 // The server information: [13, "sqlite"], with [list of forms] when the host takes more than
 // the written ones; and the controls a client may send to the host that sent it.

@@ -81,6 +81,7 @@ struct EncodedAnswer
 {
     QByteArray bytes;
     bool failed = false;
+    std::optional<qint64> insertedId {}; // of an insert that returns its id
 };
 
 // The answer to request `id`, encoded on the worker: a result too large for one record is
@@ -133,6 +134,7 @@ struct RemoteServer::Connection
     AppDatabase::SessionId rootSession = AppDatabase::newSession();
     bool alive = true;
     QString name; // the paired machine's, for the log
+    QString machine; // whose transactions' outcomes it may learn
     // Executors the host rolled back at a limit, with why: named again, they answer that.
     QHash<qint64, QString> expired;
     // Names the client gave executors whose opening has not ended yet, with when that opening
@@ -143,6 +145,18 @@ struct RemoteServer::Connection
     QHash<qint64, std::exception_ptr> failedOpenings;
     // Failures answered to requests naming a level still opening, which become its own.
     QHash<qint64, qint64> failuresWhileOpening;
+};
+
+// What became of an outermost transaction of a machine, kept for its questions.
+struct RemoteServer::Outcome
+{
+    qint64 name; // the machine's name for it
+    std::optional<bool> committed; // once it ended
+    // The ids its inserts that return one were given, in the order they ran (none for one
+    // that failed).
+    QList<std::optional<qint64>> insertIds;
+    // Questions waiting for it to end: the connection and the request.
+    QList<std::pair<std::weak_ptr<Connection>, qint64>> askers;
 };
 
 struct RemoteServer::Executor
@@ -161,6 +175,9 @@ struct RemoteServer::Executor
     // Its requests answered with a failure or a cancellation, counted where each is decided
     // (the rule in remote_protocol.h).
     std::shared_ptr<std::atomic<qint64>> failures = std::make_shared<std::atomic<qint64>>(0);
+    // The outcome of its transaction, shared by every level of it; none for an exclusive block
+    // or a level the client did not name.
+    std::shared_ptr<Outcome> outcome {};
 };
 
 struct RemoteServer::Pending
@@ -230,7 +247,7 @@ QList<qint64> RemoteServer::activeExecutors() const
     return numbers;
 }
 
-void RemoteServer::serve(SecureChannel *channel, const QString &machineName)
+void RemoteServer::serve(SecureChannel *channel, const QString &machineName, const QString &machine)
 {
     channel->setParent(this);
     if (stopped_) {
@@ -240,6 +257,7 @@ void RemoteServer::serve(SecureChannel *channel, const QString &machineName)
     auto conn = std::make_shared<Connection>();
     conn->channel = channel;
     conn->name = machineName;
+    conn->machine = machine.isEmpty() ? machineName : machine;
     connections_.append(conn);
     connect(channel, &SecureChannel::messageReceived, this,
         [this, conn](const LanValue &m) { onMessage(conn, m); });
@@ -366,6 +384,12 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
         noticeFrom_ = before;
         return;
     }
+    case remote::outcome:
+        // A host of the written forms knows no such question.
+        if (writtenFormsOnly_ || p.size() != 2)
+            throw remote::ProtocolError();
+        answerOutcome(conn, id, remote::intOf(p.at(1)));
+        return;
     case remote::cancel: {
         if (p.size() != 2)
             throw remote::ProtocolError();
@@ -418,6 +442,37 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
         conn->opening.insert(*name, request->arrival);
     waiting_.push_back(request);
     dispatch();
+}
+
+std::shared_ptr<RemoteServer::Outcome> RemoteServer::rememberOutcome(
+    const Connection &conn, qint64 name)
+{
+    auto outcome = std::make_shared<Outcome>(Outcome {name, {}, {}, {}});
+    QList<std::shared_ptr<Outcome>> &kept = outcomes_[conn.machine];
+    kept.append(outcome);
+    while (kept.size() > outcomesRemembered)
+        kept.removeFirst();
+    return outcome;
+}
+
+void RemoteServer::answerOutcome(const std::shared_ptr<Connection> &conn, qint64 id, qint64 name)
+{
+    const QList<std::shared_ptr<Outcome>> kept = outcomes_.value(conn->machine);
+    const auto found = std::find_if(kept.crbegin(), kept.crend(),
+        [name](const std::shared_ptr<Outcome> &o) { return o->name == name; });
+    remote::CommitOutcome told;
+    if (found != kept.crend()) {
+        const Outcome &outcome = **found;
+        // Still open, or ending on a link that is gone: answered once it has ended.
+        if (!outcome.committed) {
+            (*found)->askers.append({conn, id});
+            return;
+        }
+        told.kind = *outcome.committed ? remote::CommitOutcome::Kind::committed
+                                       : remote::CommitOutcome::Kind::notCommitted;
+        told.insertIds = outcome.insertIds;
+    }
+    answer(conn, LanValue::List {qint64(remote::success), id, remote::outcomeToWire(told)});
 }
 
 bool RemoteServer::answerForEnded(const std::shared_ptr<Pending> &request)
@@ -734,6 +789,7 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
             const std::optional<SteadyClock::time_point> outerBegin
                 = executor ? std::optional(executor->heldSince) : std::nullopt;
             const std::optional<qint64> name = openingName(payload);
+            const std::shared_ptr<Outcome> outerOutcome = executor ? executor->outcome : nullptr;
             db_.runAs(
                 own,
                 [db = &db_, transaction] {
@@ -741,13 +797,15 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                     return std::pair(depth, SteadyClock::now());
                 },
                 this,
-                [this, conn, id, own, transaction, outerBegin, name, finished](
+                [this, conn, id, own, transaction, outerBegin, name, outerOutcome, finished](
                     std::pair<int, SteadyClock::time_point> begun) {
                     const qint64 number = nextExecutor_++;
                     auto e
                         = std::make_shared<Executor>(Executor {number, name.value_or(number), conn,
                             own, transaction ? begun.first : 0, outerBegin.value_or(begun.second)});
                     e->outermost = !outerBegin;
+                    if (transaction && name)
+                        e->outcome = outerBegin ? outerOutcome : rememberOutcome(*conn, *name);
                     executors_.prepend(e);
                     if (name) {
                         conn->opening.remove(*name);
@@ -823,7 +881,12 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                 }
             },
             this,
-            [this, conn, id, number, finished] {
+            [this, conn, id, number, control, finished] {
+                for (const auto &e : executors_) {
+                    if (e->number == number && e->outermost && e->outcome
+                        && control == remote::commit)
+                        e->outcome->committed = true;
+                }
                 answer(conn, LanValue::List {qint64(remote::success), id, LanValue()});
                 release(number);
                 finished();
@@ -846,27 +909,44 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
     limits.stop = cancelled;
     limits.source = conn->name;
     auto failures = executor ? executor->failures : nullptr;
+    // An insert that returns its id: the id is remembered with its transaction's outcome.
+    const bool givesId = kind == remote::statement && payload.size() > 1
+        && remote::intOf(payload.at(1)) == remote::insertId;
+    const std::shared_ptr<Outcome> outcome = givesId && executor ? executor->outcome : nullptr;
+    const qsizetype idSlot = outcome ? outcome->insertIds.size() : -1;
+    if (outcome)
+        outcome->insertIds.append(std::nullopt);
     db_.runAs(
         session,
-        [db = &db_, kind, payload, id, cancelled, limits, failures] {
+        [db = &db_, kind, payload, id, cancelled, limits, failures, givesId] {
             if (cancelled->load()) {
                 if (failures)
                     ++*failures;
                 return EncodedAnswer {
                     encodeMessage(LanValue::List {qint64(remote::cancelled), id}), true};
             }
-            return encodedAnswer(
+            std::optional<qint64> inserted;
+            EncodedAnswer encoded = encodedAnswer(
                 id,
                 [&] {
                     DatabaseStatements statements(*db);
-                    return kind == remote::statement
+                    LanValue result = kind == remote::statement
                         ? remote::runStatement(statements, payload, limits)
                         : remote::runBatch(statements, payload, limits);
+                    if (givesId)
+                        inserted = remote::numberFromWire(result);
+                    return result;
                 },
                 failures.get());
+            if (!encoded.failed)
+                encoded.insertedId = inserted;
+            return encoded;
         },
         this,
-        [this, conn, id, request, failures, finished](const EncodedAnswer &encoded) {
+        [this, conn, id, request, failures, outcome, idSlot, finished](
+            const EncodedAnswer &encoded) {
+            if (outcome && request->cutBy.isEmpty())
+                outcome->insertIds[idSlot] = encoded.insertedId;
             // Stopped because its transaction reached a limit: the client reads that limit.
             if (!request->cutBy.isEmpty()) {
                 if (failures && !encoded.failed)
@@ -910,13 +990,30 @@ void RemoteServer::startAbandon(Executor &executor)
 
 void RemoteServer::release(qint64 number)
 {
-    executors_.removeIf([this, number](const auto &e) {
+    std::shared_ptr<Outcome> ended;
+    executors_.removeIf([this, number, &ended](const auto &e) {
         if (e->number != number)
             return false;
-        if (e->outermost)
+        if (e->outermost) {
             turnHeld_ += SteadyClock::now() - e->heldSince;
+            ended = e->outcome;
+        }
         return true;
     });
+    if (!ended)
+        return;
+    // Rolled back, cut at a limit or left by its machine: not committed.
+    if (!ended->committed)
+        ended->committed = false;
+    for (const auto &[asker, id] : std::exchange(ended->askers, {})) {
+        if (const auto conn = asker.lock())
+            answer(conn,
+                LanValue::List {qint64(remote::success), id,
+                    remote::outcomeToWire(
+                        {*ended->committed ? remote::CommitOutcome::Kind::committed
+                                           : remote::CommitOutcome::Kind::notCommitted,
+                            ended->insertIds})});
+    }
 }
 
 void RemoteServer::onClosed(const std::shared_ptr<Connection> &conn)

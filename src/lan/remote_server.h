@@ -29,6 +29,10 @@ class SecureChannel;
 // A client's notice goes into the host's own change notices; every change the host's database
 // reports is sent once to every live client but the one it came from.
 //
+// The host remembers what became of each paired machine's last few transactions (committed,
+// with the ids its inserts were given, or not), so that a machine whose link lost a commit's
+// answer can ask on its next link (the question in remote_protocol.h).
+//
 // A client cannot hold the host: each of its requests runs within its statement limits (text
 // length, time from the start of its preparing, value and answer size; it is interrupted
 // when its client goes or cancels it), and a transaction (or exclusive block) is rolled back
@@ -71,8 +75,14 @@ public:
 
     // Serves one client over `channel` (taking ownership): sends the server information at
     // once. After stop() the channel is closed instead. `machineName` is the paired
-    // machine's, for the log.
-    void serve(SecureChannel *channel, const QString &machineName = {});
+    // machine's, for the log; `machine` tells it from the others (its key's fingerprint), so
+    // that only it learns what became of its transactions, on any of its links (by its name
+    // when not given).
+    void serve(
+        SecureChannel *channel, const QString &machineName = {}, const QString &machine = {});
+
+    // The transactions remembered for each machine.
+    static constexpr qsizetype outcomesRemembered = 32;
     // Accepts no new connection from now on; those being served go on.
     void stop();
     // Speaks only the written forms of the executor controls, as a host of an earlier release
@@ -101,6 +111,7 @@ private:
     struct Connection;
     struct Executor;
     struct Pending;
+    struct Outcome;
 
     void onMessage(const std::shared_ptr<Connection> &conn, const LanValue &message);
     void onRequest(const std::shared_ptr<Connection> &conn, qint64 id, const LanValue &payload);
@@ -108,6 +119,11 @@ private:
     void answer(const std::shared_ptr<Connection> &conn, const LanValue &message);
     void answerBytes(const std::shared_ptr<Connection> &conn, const QByteArray &bytes);
     void relayNotice(const TableUpdates &updates, const Connection *except);
+    // A new outermost transaction of `conn`'s machine, named `name`, to be remembered.
+    std::shared_ptr<Outcome> rememberOutcome(const Connection &conn, qint64 name);
+    // Answers the question of what became of transaction `name` of `conn`'s machine, at once
+    // or once it has ended.
+    void answerOutcome(const std::shared_ptr<Connection> &conn, qint64 id, qint64 name);
 
     // The executor a request names, by the connection's name for it, when this connection may
     // use it; throws otherwise.
@@ -145,6 +161,8 @@ private:
     std::deque<std::shared_ptr<Pending>> waiting_;
     QList<std::shared_ptr<Pending>> running_; // started, not answered yet
     QList<std::shared_ptr<Executor>> executors_; // open, newest first
+    // Each machine's last transactions, oldest first.
+    QHash<QString, QList<std::shared_ptr<Outcome>>> outcomes_;
     qint64 nextExecutor_ = 0;
     // The client whose notice the host's database is reporting now: it is not told again.
     const Connection *noticeFrom_ = nullptr;

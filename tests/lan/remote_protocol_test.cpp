@@ -1011,17 +1011,73 @@ protected:
 
 TEST_F(RawClient, ServerInformationComesFirstAndShutdownIsRefused)
 {
-    // [0, 0, [13, "sqlite", ["named-levels", "checked-reads"]]]: the written server
-    // information, and the faster controls and checked reads this host takes.
+    // [0, 0, [13, "sqlite", ["named-levels", "checked-reads", "commit-outcomes"]]]: the
+    // written server information, and the faster controls, checked reads and question of a
+    // commit's outcome this host takes.
     EXPECT_EQ(inbox.first(),
         LanValue(LanValue::List {0, 0,
             LanValue::List {13, u"sqlite"_s,
-                LanValue::List {u"named-levels"_s, u"checked-reads"_s}}}));
+                LanValue::List {u"named-levels"_s, u"checked-reads"_s, u"commit-outcomes"_s}}}));
     raw->send(LanValue::List {1, 0, LanValue()});
     raw->send(LanValue::List {0, 1, 0});
     EXPECT_EQ(answerTo(1).toList().at(0), LanValue(2));
     raw->send(LanValue::List {0, 2, LanValue::List {3, 3, u"SELECT 1 AS one"_s, LanValue::List {}, LanValue()}});
     EXPECT_EQ(answerTo(2), LanValue(LanValue::List {1, 2, LanValue::List {11, 1, u"one"_s, 1, 1}}));
+}
+
+// What became of a named transaction is told on another link of the same machine: once it has
+// ended, committed with the ids its inserts were given, or not; a name the host never saw is
+// not known.
+TEST_F(RawClient, ATransactionsOutcomeIsToldOnAnotherLinkOnceItEnded)
+{
+    auto [clientEnd, hostEnd] = channelPair();
+    std::unique_ptr<SecureChannel> other(clientEnd);
+    QList<LanValue> otherInbox;
+    QObject::connect(other.get(), &SecureChannel::messageReceived,
+        [&](const LanValue &m) { otherInbox.append(m); });
+    server.serve(hostEnd);
+    ASSERT_TRUE(waitFor([&] { return !otherInbox.isEmpty(); }));
+    const auto answered = [&](qint64 id) {
+        for (const LanValue &m : otherInbox) {
+            if (m.toList().size() >= 3 && m.toList().at(0) == LanValue(1)
+                && m.toList().at(1) == LanValue(id))
+                return std::optional(m.toList().at(2));
+        }
+        return std::optional<LanValue>();
+    };
+    const auto ask = [&](qint64 id, qint64 name) {
+        other->send(LanValue::List {0, id, LanValue::List {14, name}});
+    };
+    const auto insert = [&](qint64 id, qint64 name) {
+        raw->send(LanValue::List {0, id,
+            LanValue::List {
+                3, 2, u"INSERT INTO notes (body) VALUES ('x')"_s, LanValue::List {}, name}});
+        return answerTo(id).toList().at(2).toList().at(1);
+    };
+
+    // Transaction 700 opens and inserts; asked about meanwhile, the host answers once it ends.
+    raw->send(LanValue::List {0, 1, LanValue::List {5, 0, LanValue(), 700}});
+    const LanValue firstId = insert(2, 700);
+    const LanValue secondId = insert(3, 700);
+    ask(1, 700);
+    ask(2, 12345); // never seen: answered at once, after the question before it was read
+    ASSERT_TRUE(waitFor([&] { return answered(2).has_value(); }));
+    EXPECT_EQ(*answered(2), LanValue());
+    EXPECT_FALSE(answered(1)) << "answered before the transaction ended";
+    raw->send(LanValue::List {0, 4, LanValue::List {5, 1, 700, 0}});
+    ASSERT_EQ(answerTo(4).toList().at(0), LanValue(1));
+    ASSERT_TRUE(waitFor([&] { return answered(1).has_value(); }));
+    EXPECT_EQ(*answered(1), LanValue(LanValue::List {1, LanValue::List {firstId, secondId}}));
+
+    // Transaction 701 is rolled back: not committed, asked before or after.
+    raw->send(LanValue::List {0, 5, LanValue::List {5, 0, LanValue(), 701}});
+    insert(6, 701);
+    raw->send(LanValue::List {0, 7, LanValue::List {5, 2, 701}});
+    ASSERT_EQ(answerTo(7).toList().at(0), LanValue(1));
+    ask(3, 701);
+    ASSERT_TRUE(waitFor([&] { return answered(3).has_value(); }));
+    EXPECT_EQ(*answered(3), LanValue(LanValue::List {0}));
+    EXPECT_EQ(hostCount(), 2);
 }
 
 TEST_F(RawClient, RequestCancelledBeforeItsTurnAnswersCancelled)

@@ -22,6 +22,7 @@
 #include "ui/style_roles.h"
 #include "ui/theme.h"
 #include "ui/row_list.h"
+#include "ui/waiting_line.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -192,11 +193,64 @@ CartPane::CartPane(AppServices &services, QWidget *parent)
     stack_->addWidget(body_);
     layout->addWidget(stack_);
 
+    // Over the cart, outside its layout: showing it moves nothing.
+    onItsWay_ = new WaitingLine(onItsWayText(), this);
+    onItsWay_->setObjectName(QStringLiteral("changeOnItsWay"));
+    onItsWay_->setContentsMargins(12, 8, 12, 8);
+    onItsWay_->setAutoFillBackground(true);
+    QPalette onItsWayColours = onItsWay_->palette();
+    onItsWayColours.setColor(QPalette::Window, QColor(scheme::surfaceContainerHighest));
+    onItsWay_->setPalette(onItsWayColours);
+
     connect(&services.selectedOrder(), &SelectedOrderId::changed, this, &CartPane::follow);
     follow();
 }
 
 CartPane::~CartPane() = default;
+
+QString CartPane::onItsWayText()
+{
+    return QStringLiteral("Đang lưu thay đổi…");
+}
+
+void CartPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    onItsWay_->setGeometry(0, 0, width(), onItsWay_->sizeHint().height());
+}
+
+void CartPane::changeSent()
+{
+    if (changesOnTheirWay_++ > 0)
+        return;
+    onItsWay_->setGeometry(0, 0, width(), onItsWay_->sizeHint().height());
+    onItsWay_->raise();
+    // A moment: what a change takes on a good link, so a quick one never flickers.
+    onItsWay_->start(500);
+}
+
+void CartPane::changeAnswered()
+{
+    if (changesOnTheirWay_ > 0 && --changesOnTheirWay_ == 0)
+        onItsWay_->stop();
+}
+
+void CartPane::sendChange(std::function<void()> change)
+{
+    changeSent();
+    const QPointer<CartPane> self(this);
+    services_.jobs().db(
+        this, std::move(change),
+        [self] {
+            if (self)
+                self->changeAnswered();
+        },
+        [self](std::exception_ptr failure) {
+            if (self)
+                self->changeAnswered();
+            std::rethrow_exception(failure);
+        });
+}
 
 QWidget *CartPane::buildContent()
 {
@@ -521,8 +575,7 @@ void CartPane::changeQuantity(qint64 itemId, qint64 delta)
     const auto orders = store();
     if (!orders)
         return;
-    services_.jobs().db(
-        this, [orders, itemId, delta] { orders->changeItemQuantity(itemId, delta); });
+    sendChange([orders, itemId, delta] { orders->changeItemQuantity(itemId, delta); });
 }
 
 void CartPane::removeLine(qint64 itemId)
@@ -530,7 +583,7 @@ void CartPane::removeLine(qint64 itemId)
     const auto orders = store();
     if (!orders)
         return;
-    services_.jobs().db(this, [orders, itemId] { orders->removeItem(itemId); });
+    sendChange([orders, itemId] { orders->removeItem(itemId); });
 }
 
 void CartPane::editNote(qint64 itemId)

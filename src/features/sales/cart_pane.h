@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,12 +22,16 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class WaitingLine;
 
 // The cart of the selected order: its lines with their quantity and note controls, the totals,
 // the receipt's notice line and the order's actions (discount, void, provisional bill, kitchen
 // ticket, payment). It keeps no state of its own: the selection is the application's, the order
 // and its lines are live queries of the order store, so a change made anywhere shows at once.
 // A refused action leaves the selection and the order as they were, its reason in a notice.
+// While a change of the order (a tap of the menu, "+", "−", a line removed) has waited for the
+// store longer than a moment, a line over the top of the cart says that it is on its way; it
+// covers the header rather than move anything under the cashier's finger.
 class CartPane : public QWidget
 {
     Q_OBJECT
@@ -44,6 +49,14 @@ public:
     void changeQuantity(qint64 itemId, qint64 delta);
     void removeLine(qint64 itemId);
     void editNote(qint64 itemId);
+    // A change of the cart's order went to the store, and its answer came (or its failure).
+    void changeSent();
+    void changeAnswered();
+    // Runs `change` on the database lane as such a change; a refusal shows as every one does.
+    void sendChange(std::function<void()> change);
+    // The line that says a change is on its way.
+    WaitingLine *onItsWayLine() const { return onItsWay_; }
+    static QString onItsWayText();
 
     // What is on screen, for the tests and the benchmark.
     QLabel *placeholder() const { return placeholder_; }
@@ -73,6 +86,9 @@ public:
 signals:
     // The order, its lines or the selection changed on screen.
     void refreshed();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void follow();
@@ -105,6 +121,8 @@ private:
     // The payment or void dialog of this cart is open: its answer decides what becomes of the
     // order, and a change of the order it causes is no news to the cashier.
     bool ending_ = false;
+    // Changes sent to the store and not answered yet.
+    int changesOnTheirWay_ = 0;
 
     QStackedWidget *stack_ = nullptr;
     QLabel *placeholder_ = nullptr;
@@ -122,4 +140,5 @@ private:
     QPushButton *print_ = nullptr;
     QPushButton *kitchen_ = nullptr;
     QPushButton *pay_ = nullptr;
+    WaitingLine *onItsWay_ = nullptr;
 };

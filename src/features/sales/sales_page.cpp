@@ -486,7 +486,7 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
     const std::optional<qint64> selected = services_.selectedOrder().value();
     if (selected) {
         const qint64 orderId = *selected;
-        services_.jobs().db(this,
+        cart_->sendChange(
             [orders, orderId, product, option] { orders->addItem(orderId, product, option); });
         return;
     }
@@ -496,7 +496,10 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
         const auto opening = std::make_shared<std::optional<qint64>>();
         opening_ = opening;
         // The order opens with its first line, so a tap that fails or whose answer is lost
-        // leaves no empty order behind.
+        // leaves no empty order behind. When the answer is lost, the store learns from the
+        // host whether the order was made before it answers; the taps that follow wait for
+        // that on the lane.
+        cart_->changeSent();
         services_.jobs().db(
             this,
             [orders, opening, product, option] {
@@ -504,18 +507,20 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
                 return **opening;
             },
             [this, opening](qint64 orderId) {
+                cart_->changeAnswered();
                 if (opening_ == opening)
                     opening_.reset();
                 services_.selectedOrder().set(orderId);
             },
             [this, opening](std::exception_ptr error) {
+                cart_->changeAnswered();
                 if (opening_ == opening)
                     opening_.reset();
                 std::rethrow_exception(error); // shown as every refusal is
             });
         return;
     }
-    services_.jobs().db(this, [orders, opening = opening_, product, option] {
+    cart_->sendChange([orders, opening = opening_, product, option] {
         // Nothing to add to when the order could not be opened (its refusal is shown).
         if (*opening)
             orders->addItem(**opening, product, option);

@@ -224,6 +224,35 @@ protected:
     // A sale paid through a relay whose link fails by `fault` once the host has recorded it.
     void payWithTheAnswerLost(LinkFault fault);
 
+    // Starts this machine as a paired client of `host`, which shares already, through `relay`
+    // (what the host sends arrives 150 ms late), and signs the owner in once the host's data
+    // came; false when it never came.
+    bool pairedThroughRelay(TestHost &host, LinkRelay &relay)
+    {
+        relay.setDelayToClient(std::chrono::milliseconds(150));
+        startAsClientOf(host, relay.port());
+        pairOn(host, u"Tablet"_s);
+        services().lan().clientManager().retryNow();
+        return signInOnHost();
+    }
+    // Calls `then` once `sql` read on the host's file answers `expected`, asking again and again
+    // on the host's worker (a read there waits for a tablet's transaction to end).
+    static void whenTheHostHolds(TestHost &host, QObject &context, const QString &sql,
+        const SqlValue &expected, std::function<void()> then)
+    {
+        host.db->run([&db = host.db.db(), sql] { return db.select(sql).rows.value(0).value(0); },
+            &context,
+            [&host, &context, sql, expected, then](const SqlValue &value) {
+                if (value == expected)
+                    then();
+                else
+                    QTimer::singleShot(5, &context, [&host, &context, sql, expected, then] {
+                        whenTheHostHolds(host, context, sql, expected, then);
+                    });
+            },
+            [](std::exception_ptr) {});
+    }
+
     ShellFixture shell;
     QTemporaryDir shots;
 };
@@ -495,10 +524,11 @@ TEST_F(LanScreens, APaymentDialogOnATabletFollowsTheOrderWithoutReadingItAgain)
 }
 
 // A tablet pays through a poor link and the host records the payment, but its answer is lost
-// with the link. While it waits the dialog says so; the waiting request fails as a lost link
+// with the link. While it waits the dialog says so; the waiting request meets the lost link
 // (at once on a reset, at the keep-alive's limit on a silent link); once connected again the
-// tablet asks the host, says the order was paid, lets go of it, and the next tap sells a new
-// order. The screen and its data stay through the reconnection.
+// tablet asks the host what became of the payment, and the payment ends as any payment does,
+// never told as a failure; the next tap sells a new order. The screen and its data stay
+// through the reconnection.
 void LanScreens::payWithTheAnswerLost(LinkFault fault)
 {
     TestHost host;
@@ -582,13 +612,9 @@ void LanScreens::payWithTheAnswerLost(LinkFault fault)
     QTest::mouseClick(page.cart()->payButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return paidShown; }, 20000)) << lostSentence.toStdString();
     EXPECT_TRUE(waitingShown) << "the dialog showed no sign of waiting for the host";
-    EXPECT_EQ(lostSentence,
-        u"Mất kết nối khi đang thanh toán, máy sẽ hỏi lại máy chủ xem đơn đã được thanh toán chưa "
-        u"khi nối lại."_s);
+    EXPECT_EQ(lostSentence, QString()) << "a stored payment was told as a failure";
     EXPECT_EQ(onHost(u"SELECT status FROM orders WHERE id = ?"_s, {orderId}), SqlValue(qint64(1)));
-    const SqlValue code = onHost(u"SELECT code FROM orders WHERE id = ?"_s, {orderId});
-    ASSERT_TRUE(std::holds_alternative<qint64>(code));
-    EXPECT_EQ(noticeWhenPaidShown, u"Đơn #%1 đã được thanh toán."_s.arg(std::get<qint64>(code)));
+    EXPECT_EQ(noticeWhenPaidShown, QString());
     EXPECT_FALSE(services().selectedOrder().value().has_value());
     EXPECT_EQ(services().database(), clientData) << "the reconnection kept the data and screens";
 
@@ -610,6 +636,118 @@ TEST_F(LanScreens, ATabletWhosePaymentAnswerWasLostSaysTheOrderWasPaidAndSellsOn
 TEST_F(LanScreens, ATabletWhosePaymentAnswerWentSilentSaysTheOrderWasPaidAndSellsOn)
 {
     payWithTheAnswerLost(LinkFault::silent);
+}
+
+// A tablet's change goes through a poor link: the host stores it, but the link is reset while
+// its answer is on the way. The tablet learns from the host, once connected again, that the
+// change was stored and tells nothing else: a tap with no order chosen selects the order it
+// opened, and the next tap adds to that order rather than opening a second one; a tap on the
+// chosen order and "+" count once each, without an error.
+TEST_F(LanScreens, ATabletWhoseChangesLostTheirAnswersShowsWhatTheHostStored)
+{
+    TestHost host;
+    const int hostPort = freePort();
+    host.server.start(hostPort);
+    LinkRelay relay {quint16(hostPort)};
+    ASSERT_TRUE(pairedThroughRelay(host, relay));
+    StackRouter router {[this] { return services().redirectState(); }};
+    SalesPage page(services(), router);
+    const auto [category, latte] = addLatte();
+    ASSERT_TRUE(showGroup(page, category, latte.id));
+    const QPoint card = page.productGrid()->visualRect(page.productModel()->index(0, 0)).center();
+    CartPane &cart = *page.cart();
+    const auto onHost = [&](const QString &sql) {
+        std::optional<SqlValue> value;
+        QObject context;
+        host.db->run([&db = host.db.db(), sql] { return db.select(sql).rows.value(0).value(0); },
+            &context, [&](SqlValue v) { value = v; },
+            [&](std::exception_ptr) { value = SqlValue(); });
+        waitFor([&] { return value.has_value(); }, 20000);
+        return value.value_or(SqlValue());
+    };
+    const QString units = u"SELECT COALESCE(SUM(quantity), 0) FROM order_items"_s;
+
+    // Once the host holds `stored`, what it sends is held back and the link is reset; `act`
+    // is the person's touch. Every notice shown until the cart shows `quantity` units is kept.
+    const auto loseTheAnswer = [&](const QString &what, qint64 stored,
+                                   const std::function<void()> &act) {
+        SCOPED_TRACE(what.toStdString());
+        QObject polls;
+        bool reset = false;
+        relay.setDelayToClient(std::chrono::milliseconds(600));
+        whenTheHostHolds(host, polls, units, SqlValue(stored), [&] {
+            relay.holdAnswers();
+            relay.setDelayToClient(std::chrono::milliseconds(150));
+            relay.resetLinks();
+            reset = true;
+        });
+        act();
+        QStringList notices;
+        const bool shown = waitFor(
+            [&] {
+                if (NoticeHost *notice = NoticeHost::findForWindow(&page); notice
+                    && !notice->currentText().isEmpty() && !notices.contains(notice->currentText()))
+                    notices << notice->currentText();
+                return reset && services().selectedOrder().value()
+                    && cart.model()->rows().value(0).quantity == stored;
+            },
+            30000);
+        EXPECT_TRUE(reset) << "the link was never reset";
+        EXPECT_TRUE(shown) << "the cart shows " << cart.model()->rows().value(0).quantity
+                           << " units";
+        EXPECT_TRUE(notices.isEmpty()) << notices.join(u" | "_s).toStdString();
+    };
+
+    loseTheAnswer(u"a tap with no order chosen"_s, 1,
+        [&] { QTest::mouseClick(page.productGrid()->viewport(), Qt::LeftButton, {}, card); });
+    ASSERT_EQ(onHost(u"SELECT COUNT(*) FROM orders"_s), SqlValue(qint64(1)));
+    const std::optional<qint64> opened = services().selectedOrder().value();
+    EXPECT_TRUE(opened) << "the order the tap opened is not chosen";
+
+    // The next tap adds to that order.
+    QTest::mouseClick(page.productGrid()->viewport(), Qt::LeftButton, {}, card);
+    EXPECT_TRUE(waitFor([&] { return cart.model()->rows().value(0).quantity == 2; }, 20000));
+    EXPECT_EQ(onHost(u"SELECT COUNT(*) FROM orders"_s), SqlValue(qint64(1)));
+    EXPECT_EQ(onHost(units), SqlValue(qint64(2)));
+
+    loseTheAnswer(u"a tap on the chosen order"_s, 3,
+        [&] { QTest::mouseClick(page.productGrid()->viewport(), Qt::LeftButton, {}, card); });
+    loseTheAnswer(u"\"+\" on the line"_s, 4, [&] {
+        const QRect line = cart.lines()->visualRect(cart.model()->index(0));
+        QTest::mouseClick(cart.lines()->viewport(), Qt::LeftButton, {},
+            CartLineDelegate::controlRect(line, CartLineDelegate::Control::increase).center());
+    });
+    EXPECT_EQ(services().selectedOrder().value(), opened);
+    EXPECT_EQ(onHost(u"SELECT COUNT(*) FROM orders"_s), SqlValue(qint64(1)));
+    EXPECT_EQ(onHost(units), SqlValue(qint64(4)));
+}
+
+// A tap whose answer takes long: after a moment the cart says the change is on its way, and
+// the line goes once the order shows with its unit.
+TEST_F(LanScreens, ATapWhoseAnswerIsHeldShowsItIsOnItsWay)
+{
+    TestHost host;
+    const int hostPort = freePort();
+    host.server.start(hostPort);
+    LinkRelay relay {quint16(hostPort)};
+    ASSERT_TRUE(pairedThroughRelay(host, relay));
+    StackRouter router {[this] { return services().redirectState(); }};
+    SalesPage page(services(), router);
+    const auto [category, latte] = addLatte();
+    ASSERT_TRUE(showGroup(page, category, latte.id));
+    const QPoint card = page.productGrid()->visualRect(page.productModel()->index(0, 0)).center();
+    CartPane &cart = *page.cart();
+    const QRect cartPlace = cart.geometry();
+
+    relay.setDelayToClient(std::chrono::milliseconds(2500));
+    QTest::mouseClick(page.productGrid()->viewport(), Qt::LeftButton, {}, card);
+    ASSERT_TRUE(waitFor([&] { return cart.onItsWayLine()->isVisible(); }, 20000))
+        << "a held tap showed nothing";
+    EXPECT_EQ(cart.onItsWayLine()->text(), u"Đang lưu thay đổi…"_s);
+    EXPECT_TRUE(cart.placeholder()->text().startsWith(u"Chọn một đơn"_s));
+    EXPECT_EQ(cart.geometry(), cartPlace) << "the line moved the cart";
+    ASSERT_TRUE(waitFor([&] { return cart.model()->rowCount() == 1; }, 20000));
+    EXPECT_TRUE(waitFor([&] { return !cart.onItsWayLine()->isVisible(); }, 20000));
 }
 
 class LanSettingsScreen : public LanScreens
