@@ -967,4 +967,29 @@ TEST_F(OrderThroughASilentLink, APaidOrderLeavesTheHostsAndAnotherTabletsListsBe
     EXPECT_EQ(hostOrder(id).status, OrderStatus::paid);
 }
 
+// A tablet's write outside a transaction whose answer the link holds back: the host runs it and
+// tells its own list and another tablet's at once.
+TEST_F(OrderThroughASilentLink, AWriteOutsideATransactionIsOnTheHostsAndAnotherTabletsListsAtOnce)
+{
+    OpenOrdersElsewhere elsewhere(host.db(), server, clock.clock(), session.actorFn());
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    const qint64 id = run([&] { return orders.openTakeawayWith(latte, std::nullopt); });
+    ASSERT_TRUE(waitFor([&] { return elsewhere.bothShow({id}, latte.priceVnd); }));
+
+    relay->holdAnswers();
+    bool ended = false;
+    db->run(
+        [&] {
+            db->customUpdate(u"UPDATE orders SET total_vnd = ?1 WHERE id = ?2"_s,
+                {qint64(40000), id}, {u"orders"_s});
+        },
+        &context, [&] { ended = true; }, [&](const std::exception_ptr &) { ended = true; });
+    const auto cut = qScopeGuard([&] {
+        relay->resetLinks();
+        EXPECT_TRUE(waitFor([&] { return ended; }));
+    });
+    EXPECT_TRUE(waitFor([&] { return elsewhere.bothShow({id}, 40000); }));
+    EXPECT_FALSE(ended) << "the write's answer came";
+}
+
 } // namespace
