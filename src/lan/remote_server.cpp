@@ -10,6 +10,7 @@
 #include "lan/statement_runner.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 
@@ -49,30 +50,52 @@ qint64 msSince(std::chrono::steady_clock::time_point start)
         .count();
 }
 
-// The host database's own statements, as an executor for the statement runner. The client
-// reports its changes itself, so none are reported here.
+// The host database's own statements, as an executor for the statement runner. What a
+// client's statement wrote (as SQLite read its text) is reported as the host's own change, in
+// the client's transaction when one is open: the host's lists and the other machines learn of
+// it when the host commits it, not when the client's notice comes.
 class DatabaseStatements final : public QueryExecutor
 {
 public:
     explicit DatabaseStatements(AppDatabase &db) : db_(db) { }
     void ensureOpen() override { db_.ensureOpen(); }
-    SqlResult select(const QString &sql, const SqlArgs &args) override { return db_.select(sql, args); }
+    SqlResult select(const QString &sql, const SqlArgs &args) override
+    {
+        return reportingWrites([&] { return db_.select(sql, args); });
+    }
     qint64 insert(const QString &sql, const SqlArgs &args) override
     {
-        return db_.insertReturningId(sql, args, {});
+        return reportingWrites([&] { return db_.insertReturningId(sql, args, {}); });
     }
     qint64 update(const QString &sql, const SqlArgs &args) override
     {
-        return db_.updateReturningCount(sql, args, {});
+        return reportingWrites([&] { return db_.updateReturningCount(sql, args, {}); });
     }
-    void execute(const QString &sql, const SqlArgs &args) override { db_.execute(sql, args); }
-    void executeBatch(const QStringList &statements) override { db_.executeBatch(statements); }
+    void execute(const QString &sql, const SqlArgs &args) override
+    {
+        reportingWrites([&] { db_.execute(sql, args); });
+    }
+    void executeBatch(const QStringList &statements) override
+    {
+        reportingWrites([&] { db_.executeBatch(statements); });
+    }
     void begin(int) override { }
     void commit(int) override { }
     void rollback(int) override { }
     void close() override { }
 
 private:
+    // Runs `statement`, then reports what the statements that ran to their end wrote, also
+    // when a later one failed: outside a transaction those stay.
+    template<class Statement> auto reportingWrites(Statement statement) -> decltype(statement())
+    {
+        const auto report = qScopeGuard([this] {
+            if (RemoteStatementScope *scope = RemoteStatementScope::current())
+                db_.notifyUpdates(scope->takeWrites());
+        });
+        return statement();
+    }
+
     AppDatabase &db_;
 };
 
@@ -145,6 +168,11 @@ struct RemoteServer::Connection
     QHash<qint64, std::exception_ptr> failedOpenings;
     // Failures answered to requests naming a level still opening, which become its own.
     QHash<qint64, qint64> failuresWhileOpening;
+    // The sessions of its transactions and exclusive blocks opened at the root, while open.
+    QSet<AppDatabase::SessionId> sessions;
+    // What the host told the others of its changes as it committed them, which its own
+    // notice has not repeated yet.
+    TableUpdates toldAtCommit;
 };
 
 // What became of an outermost transaction of a machine, kept for its questions.
@@ -209,8 +237,7 @@ RemoteServer::RemoteServer(AppDatabase &db, const RemoteHostLimits &limits, QObj
     holdTimer_->setSingleShot(true);
     holdTimer_->setTimerType(Qt::PreciseTimer);
     connect(holdTimer_, &QTimer::timeout, this, &RemoteServer::onHoldOver);
-    connect(&db_, &AppDatabase::tablesUpdated, this,
-        [this](const TableUpdates &updates) { relayNotice(updates, noticeFrom_); });
+    connect(&db_, &AppDatabase::tablesUpdatedBySession, this, &RemoteServer::onTablesUpdated);
 }
 
 RemoteServer::~RemoteServer()
@@ -278,6 +305,25 @@ void RemoteServer::answerBytes(const std::shared_ptr<Connection> &conn, const QB
 {
     if (conn->alive && conn->channel)
         conn->channel->sendEncoded(bytes);
+}
+
+// A change the host's database reports: a client's own, reported by the job of one of its
+// sessions as the host ran or committed it, goes to every client but that one, which tells
+// itself; any other (the host's own, or a client's notice) to every client but
+// `noticeFrom_`. A session no client holds any more is told to every client, the one that
+// made it at worst reading once more.
+void RemoteServer::onTablesUpdated(const TableUpdates &updates, AppDatabase::SessionId session)
+{
+    const Connection *from = noticeFrom_;
+    if (session != 0) {
+        for (const auto &conn : std::as_const(connections_)) {
+            if (conn->rootSession == session || conn->sessions.contains(session)) {
+                conn->toldAtCommit.unite(updates);
+                from = conn.get();
+            }
+        }
+    }
+    relayNotice(updates, from);
 }
 
 void RemoteServer::relayNotice(const TableUpdates &updates, const Connection *except)
@@ -377,6 +423,12 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
         const TableUpdates updates = remote::updatesOfNotice(p);
         answer(conn, LanValue::List {qint64(remote::success), id, LanValue()});
         emit clientNotice(updates);
+        // What the host already told as it committed it is not told again. A client of an
+        // earlier release, or one whose notice says more, is heard as before.
+        if (conn->toldAtCommit.contains(updates)) {
+            conn->toldAtCommit.subtract(updates);
+            return;
+        }
         // The host's own change notice carries it on to every other client, once; the sender
         // refreshed its own queries before it told the host.
         const Connection *before = std::exchange(noticeFrom_, conn.get());
@@ -790,6 +842,8 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                 = executor ? std::optional(executor->heldSince) : std::nullopt;
             const std::optional<qint64> name = openingName(payload);
             const std::shared_ptr<Outcome> outerOutcome = executor ? executor->outcome : nullptr;
+            if (!executor)
+                conn->sessions.insert(own);
             db_.runAs(
                 own,
                 [db = &db_, transaction] {
@@ -819,7 +873,10 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                         e->abandoned = true; // its client left while it was opening
                     finished();
                 },
-                [this, conn, id, name, finished](const std::exception_ptr &error) {
+                [this, conn, id, own, atRoot = !executor, name, finished](
+                    const std::exception_ptr &error) {
+                    if (atRoot)
+                        conn->sessions.remove(own);
                     answer(conn, remote::errorResponse(id, error));
                     if (name)
                         failOpening(conn, *name, error);
@@ -997,6 +1054,8 @@ void RemoteServer::release(qint64 number)
         if (e->outermost) {
             turnHeld_ += SteadyClock::now() - e->heldSince;
             ended = e->outcome;
+            if (const auto owner = e->owner.lock())
+                owner->sessions.remove(e->session);
         }
         return true;
     });

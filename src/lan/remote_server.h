@@ -26,8 +26,11 @@ class SecureChannel;
 // it, nor its statements inside the host's own transactions. When a client goes away, its
 // open transactions are rolled back once their turn comes and their running requests end.
 //
-// A client's notice goes into the host's own change notices; every change the host's database
-// reports is sent once to every live client but the one it came from.
+// What a client's statements write is reported as the host's own change when the host runs
+// it, or commits the client's transaction: the host's lists hear of it then, and every other
+// live client is told once, never the client that made it (it tells itself). A client's notice
+// of a change the host already told is not told again; any other notice goes into the host's
+// own change notices, sent once to every live client but the one it came from.
 //
 // The host remembers what became of each paired machine's last few transactions (committed,
 // with the ids its inserts were given, or not), so that a machine whose link lost a commit's
@@ -118,6 +121,7 @@ private:
     void onClosed(const std::shared_ptr<Connection> &conn);
     void answer(const std::shared_ptr<Connection> &conn, const LanValue &message);
     void answerBytes(const std::shared_ptr<Connection> &conn, const QByteArray &bytes);
+    void onTablesUpdated(const TableUpdates &updates, AppDatabase::SessionId session);
     void relayNotice(const TableUpdates &updates, const Connection *except);
     // A new outermost transaction of `conn`'s machine, named `name`, to be remembered.
     std::shared_ptr<Outcome> rememberOutcome(const Connection &conn, qint64 name);

@@ -12,6 +12,9 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <map>
+
 #include <gtest/gtest.h>
 
 
@@ -94,6 +97,55 @@ protected:
     const Actor cashier {3, u"Lan"_s, StaffRole::cashier};
     Product latte;
     Product water;
+};
+
+// The open orders as the host's own sales screen and another tablet's watch them, the other
+// tablet linked straight to the host.
+struct OpenOrdersElsewhere
+{
+    OpenOrdersElsewhere(
+        AppDatabase &host, RemoteServer &server, const Clock &clock, const ActorFn &actor)
+        : hostOrders(StoreContext(host, clock, actor))
+        , hostList(hostOrders.watchOpenOrders())
+        , otherLink(connectTo(server, u"Quầy 3"_s))
+        , otherDb(remoteDatabase(*otherLink))
+        , otherOrders(StoreContext(*otherDb, clock, actor))
+        , otherList(otherOrders.watchOpenOrders())
+    {
+        EXPECT_TRUE(waitFor([&] { return hostList->value() && otherList->value(); }));
+    }
+
+    // The other tablet's list stops, and what it still reads ends (the host answers on this
+    // thread) before its database closes.
+    ~OpenOrdersElsewhere()
+    {
+        otherList.reset();
+        runOnWorker(*otherDb, context, [] { });
+    }
+
+    // Whether both lists show exactly the orders whose ids are `ids`, each of total `total`.
+    bool bothShow(const QList<qint64> &ids, qint64 total = 0) const
+    {
+        const auto shows = [&](const LiveQuery<QList<CafeOrder>> &list) {
+            if (!list.value() || list.value()->size() != ids.size())
+                return false;
+            for (qsizetype i = 0; i < ids.size(); ++i) {
+                const CafeOrder &order = list.value()->at(i);
+                if (order.id != ids.at(i) || order.totalVnd != total)
+                    return false;
+            }
+            return true;
+        };
+        return shows(*hostList) && shows(*otherList);
+    }
+
+    OrderRepository hostOrders;
+    std::unique_ptr<LiveQuery<QList<CafeOrder>>> hostList;
+    std::unique_ptr<RemoteClient> otherLink;
+    std::unique_ptr<AppDatabase> otherDb;
+    OrderRepository otherOrders;
+    std::unique_ptr<LiveQuery<QList<CafeOrder>>> otherList;
+    QObject context;
 };
 
 TEST_F(OrderRoundTrips, TheSalePathWaitsForOneReadPerCallBesidesItsTransaction)
@@ -279,6 +331,38 @@ TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirWritesAndTheListsInAFewRoundT
     EXPECT_LE(settledTrips(before, id), paymentOwn) << "a payment: the lists cost nothing more";
     EXPECT_EQ(lists.order->value()->status, OrderStatus::paid);
     EXPECT_TRUE(lists.openOrders->value()->isEmpty());
+}
+
+// A tablet's commit reaches each machine's lists once: the host's and the other tablet's when the
+// host commits it (the tablet's notice, which follows, tells them nothing new), the tablet's own
+// from itself, never back from the host.
+TEST_F(OrderRoundTrips, ATabletsCommitIsToldOnceToEachMachineAndNeverBackToItself)
+{
+    OpenOrdersElsewhere elsewhere(host.db(), server, clock.clock(), session.actorFn());
+    std::map<const AppDatabase *, int> told; // change sets naming the orders, by machine
+    for (AppDatabase *machine : {&host.db(), db.get(), elsewhere.otherDb.get()}) {
+        QObject::connect(machine, &AppDatabase::tablesUpdated, &context,
+            [&told, machine](const TableUpdates &updates) {
+                if (std::any_of(updates.cbegin(), updates.cend(),
+                        [](const TableUpdate &u) { return u.table == u"orders"_s; }))
+                    ++told[machine];
+            });
+    }
+    bool noticed = false;
+    QObject::connect(&server, &RemoteServer::clientNotice, &context, [&] { noticed = true; });
+
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    const qint64 id = run([&] { return orders.openTakeawayWith(latte, std::nullopt); });
+    ASSERT_TRUE(waitFor([&] { return noticed && elsewhere.bothShow({id}, latte.priceVnd); }));
+    // A question of each tablet after it: what the host sent either of them before has arrived.
+    const auto askBoth = [&] {
+        run([&] { db->select(u"SELECT 1"_s); });
+        runOnWorker(*elsewhere.otherDb, context, [&] { elsewhere.otherDb->select(u"SELECT 1"_s); });
+    };
+    askBoth();
+    EXPECT_EQ(told[&host.db()], 1) << "the host";
+    EXPECT_EQ(told[db.get()], 1) << "the tablet that opened it";
+    EXPECT_EQ(told[elsewhere.otherDb.get()], 1) << "the other tablet";
 }
 
 // The tablet's link passes through a relay that hands the host's answers on a little late, as
@@ -826,6 +910,86 @@ TEST_F(OrderThroughASilentLink, ATapWhoseAnswerIsLostLeavesNoEmptyOrder)
     ASSERT_EQ(open.size(), 1);
     EXPECT_EQ(hostLines(open.first().id).size(), 1);
     EXPECT_EQ(open.first().totalVnd, latte.priceVnd);
+}
+
+// A tablet's tap whose answer the link holds back, and with it the notice the tablet sends once
+// it is back: the host's own list and another tablet's show the order as soon as the host has
+// committed it.
+TEST_F(OrderThroughASilentLink, ATapsNewOrderIsOnTheHostsAndAnotherTabletsListsBeforeItsAnswer)
+{
+    OpenOrdersElsewhere elsewhere(host.db(), server, clock.clock(), session.actorFn());
+    ASSERT_TRUE(elsewhere.bothShow({}));
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    bool ended = false;
+    tapWithAnswersHeld(orders, ended);
+    const auto cut = qScopeGuard([&] {
+        relay->resetLinks();
+        EXPECT_TRUE(waitFor([&] { return ended; }));
+    });
+    EXPECT_TRUE(waitFor([&] {
+        const auto &shown = elsewhere.hostList->value();
+        return shown && shown->size() == 1
+            && elsewhere.bothShow({shown->at(0).id}, latte.priceVnd);
+    })) << "the host's list shows " << elsewhere.hostList->value()->size()
+        << " open orders, the other tablet's " << elsewhere.otherList->value()->size();
+    EXPECT_FALSE(ended) << "the tap's answer came";
+}
+
+// A tablet's payment whose commit's answer the link holds back: the paid order leaves the host's
+// open orders and another tablet's as soon as the host has committed it.
+TEST_F(OrderThroughASilentLink, APaidOrderLeavesTheHostsAndAnotherTabletsListsBeforeItsAnswer)
+{
+    OpenOrdersElsewhere elsewhere(host.db(), server, clock.clock(), session.actorFn());
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    const qint64 id = run([&] { return orders.openTakeawayWith(latte, std::nullopt); });
+    ASSERT_TRUE(waitFor([&] { return elsewhere.bothShow({id}, latte.priceVnd); }));
+
+    bool ended = false;
+    db->run(
+        [&] {
+            // The payment commits with the transaction around it, once the answers are held.
+            db->transaction([&] {
+                orders.pay(id, latte.priceVnd, PaymentMethod::cash, 50'000);
+                QMetaObject::invokeMethod(
+                    relay.get(), [&] { relay->holdAnswers(); }, Qt::BlockingQueuedConnection);
+            });
+        },
+        &context, [&] { ended = true; }, [&](const std::exception_ptr &) { ended = true; });
+    const auto cut = qScopeGuard([&] {
+        relay->resetLinks();
+        EXPECT_TRUE(waitFor([&] { return ended; }));
+    });
+    EXPECT_TRUE(waitFor([&] { return elsewhere.bothShow({}); }))
+        << "the host's list shows " << elsewhere.hostList->value()->size()
+        << " open orders, the other tablet's " << elsewhere.otherList->value()->size();
+    EXPECT_FALSE(ended) << "the payment's answer came";
+    ASSERT_TRUE(waitFor([&] { return server.activeExecutors().isEmpty(); }));
+    EXPECT_EQ(hostOrder(id).status, OrderStatus::paid);
+}
+
+// A tablet's write outside a transaction whose answer the link holds back: the host runs it and
+// tells its own list and another tablet's at once.
+TEST_F(OrderThroughASilentLink, AWriteOutsideATransactionIsOnTheHostsAndAnotherTabletsListsAtOnce)
+{
+    OpenOrdersElsewhere elsewhere(host.db(), server, clock.clock(), session.actorFn());
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    const qint64 id = run([&] { return orders.openTakeawayWith(latte, std::nullopt); });
+    ASSERT_TRUE(waitFor([&] { return elsewhere.bothShow({id}, latte.priceVnd); }));
+
+    relay->holdAnswers();
+    bool ended = false;
+    db->run(
+        [&] {
+            db->customUpdate(u"UPDATE orders SET total_vnd = ?1 WHERE id = ?2"_s,
+                {qint64(40000), id}, {u"orders"_s});
+        },
+        &context, [&] { ended = true; }, [&](const std::exception_ptr &) { ended = true; });
+    const auto cut = qScopeGuard([&] {
+        relay->resetLinks();
+        EXPECT_TRUE(waitFor([&] { return ended; }));
+    });
+    EXPECT_TRUE(waitFor([&] { return elsewhere.bothShow({id}, 40000); }));
+    EXPECT_FALSE(ended) << "the write's answer came";
 }
 
 } // namespace

@@ -507,11 +507,14 @@ void AppDatabase::deliver(const TableUpdates &widened, bool publish)
     if (widened.isEmpty())
         return;
     ++changesReported_;
-    if (QThread::currentThread() == thread())
+    const auto announce = [this, widened, session = sessionOfThread] {
         emit tablesUpdated(widened);
+        emit tablesUpdatedBySession(widened, session);
+    };
+    if (QThread::currentThread() == thread())
+        announce();
     else
-        QMetaObject::invokeMethod(
-            this, [this, widened] { emit tablesUpdated(widened); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, announce, Qt::QueuedConnection);
     if (publish)
         executor_->publishUpdates(widened);
 }

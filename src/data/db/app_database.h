@@ -242,6 +242,10 @@ public:
 signals:
     // Every widened set of reported changes, on the thread that owns this object (the UI).
     void tablesUpdated(const TableUpdates &updates);
+    // Each of the same sets, right after it, with the session whose job reported it (a job
+    // of runAs; 0 when none did): whoever shares the database on a session's behalf tells it
+    // apart from the changes it did not make.
+    void tablesUpdatedBySession(const TableUpdates &updates, AppDatabase::SessionId session);
 
 private:
     friend class Transaction;

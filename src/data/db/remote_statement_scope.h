@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/db/table_update.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 // Marks the statements that the calling thread prepares and runs while it lives as another
 // machine's text (a LAN client's, which arrives as SQL). The connection then lets them read
@@ -80,11 +83,19 @@ public:
     // noting why.
     void checkTextLength(qint64 utf8Bytes);
 
+    // The tables that the scope's statements which ran to their end wrote, with the kind of
+    // each write (SQLite's own reading of each text: what it inserts into, updates or deletes
+    // from), so that the host can report another machine's writes as its own changes.
+    void noteWrites(const TableUpdates &writes) { writes_.unite(writes); }
+    // Those noted so far, leaving none.
+    TableUpdates takeWrites() { return std::exchange(writes_, {}); }
+
 private:
     Limits limits_;
     std::chrono::steady_clock::time_point deadline_;
     qint64 resultBytes_ = 0;
     StopReason stopReason_ = StopReason::none;
+    TableUpdates writes_;
     RemoteStatementScope *outer_;
 };
 

@@ -172,7 +172,7 @@ void SqliteConnection::open()
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     // Installed once: setting an authorizer expires every prepared statement, so it is not
     // switched per statement. It only limits statements inside a RemoteStatementScope.
-    sqlite3_set_authorizer(db_, &SqliteConnection::authorize, nullptr);
+    sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
     if (traceHook_)
         sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &SqliteConnection::traceCallback, this);
 }
@@ -200,9 +200,22 @@ void SqliteConnection::setTraceHook(std::function<void(const QString &sql)> hook
 }
 
 int SqliteConnection::authorize(
-    void *, int action, const char *arg1, const char *arg2, const char *, const char *)
+    void *context, int action, const char *arg1, const char *arg2, const char *, const char *)
 {
-    return RemoteStatementScope::active() ? remoteStatementVerdict(action, arg1, arg2) : SQLITE_OK;
+    if (!RemoteStatementScope::active())
+        return SQLITE_OK;
+    const int verdict = remoteStatementVerdict(action, arg1, arg2);
+    TableUpdates *writes = static_cast<SqliteConnection *>(context)->writesRead_;
+    if (writes && verdict == SQLITE_OK && arg1) {
+        // The table is the first argument of each of the three.
+        if (action == SQLITE_INSERT)
+            writes->insert({QString::fromUtf8(arg1), UpdateKind::insert});
+        else if (action == SQLITE_UPDATE)
+            writes->insert({QString::fromUtf8(arg1), UpdateKind::update});
+        else if (action == SQLITE_DELETE)
+            writes->insert({QString::fromUtf8(arg1), UpdateKind::remove});
+    }
+    return verdict;
 }
 
 int SqliteConnection::traceCallback(unsigned type, void *context, void *, void *text)
@@ -298,6 +311,8 @@ SqliteConnection::Outcome SqliteConnection::runPrepared(
         throw SqlError(
             QString::fromUtf8(sqlite3_errmsg(db_)), rc & 0xff, sqlite3_extended_errcode(db_), lost);
     }
+    if (remote && !statement.writes.isEmpty())
+        remote->noteWrites(statement.writes);
     return Outcome {sqlite3_changes64(db_), sqlite3_last_insert_rowid(db_)};
 }
 
@@ -307,12 +322,17 @@ SqliteConnection::Prepared &SqliteConnection::prepared(const QString &sql)
     StatementCache &cache = remote ? remoteStatements_ : ownStatements_;
     if (Prepared *cached = cache.find(sql))
         return *cached;
-    return cache.add(sql, prepareOne(sql, remote));
+    TableUpdates writes;
+    sqlite3_stmt *stmt = prepareOne(sql, remote, remote ? &writes : nullptr);
+    Prepared &added = cache.add(sql, stmt);
+    added.writes = std::move(writes);
+    return added;
 }
 
 // Prepares the one statement `sql` holds. A remote scope's text is measured first, and its
 // preparing is interrupted when the scope's time is spent or its stop is set.
-sqlite3_stmt *SqliteConnection::prepareOne(const QString &sql, RemoteStatementScope *remote)
+sqlite3_stmt *SqliteConnection::prepareOne(
+    const QString &sql, RemoteStatementScope *remote, TableUpdates *writes)
 {
     const QByteArray utf8 = sql.toUtf8();
     std::unique_ptr<InterruptWatch::Watching> watching;
@@ -330,7 +350,9 @@ sqlite3_stmt *SqliteConnection::prepareOne(const QString &sql, RemoteStatementSc
 
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
+    writesRead_ = writes;
     const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, &tail);
+    writesRead_ = nullptr;
     if (rc != SQLITE_OK) {
         throw failed(sqlite3_extended_errcode(db_),
             QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(": ") + sql);

@@ -66,7 +66,10 @@ private:
     using Prepared = StatementCache::Entry;
 
     Prepared &prepared(const QString &sql);
-    sqlite3_stmt *prepareOne(const QString &sql, RemoteStatementScope *remote);
+    // Prepares the one statement of `sql`; for a remote scope's text, notes in `writes` the
+    // tables it writes.
+    sqlite3_stmt *prepareOne(
+        const QString &sql, RemoteStatementScope *remote, TableUpdates *writes = nullptr);
     Outcome runPrepared(Prepared &statement, const QString &sql, const SqlArgs &args, SqlResult *rows);
     void finalizeAll();
     static int authorize(void *, int action, const char *arg1, const char *arg2, const char *,
@@ -84,4 +87,6 @@ private:
     InterruptWatch interruptWatch_;
     quint64 statementsPrepared_ = 0;
     std::function<void(const QString &)> traceHook_;
+    // Where the authorizer notes the writes of the text being prepared, while one is read.
+    TableUpdates *writesRead_ = nullptr;
 };

@@ -27,7 +27,7 @@ StatementCache::Entry &StatementCache::add(const QString &sql, sqlite3_stmt *stm
     remove(sql);
     if (entries_.size() >= capacity_)
         evictOldest();
-    return *entries_.insert(sql, Entry {stmt, {}, false, ++uses_});
+    return *entries_.insert(sql, Entry {stmt, {}, false, ++uses_, {}});
 }
 
 void StatementCache::remove(const QString &sql)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/db/table_update.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,9 @@ public:
         QStringList columns;
         bool columnsRead = false;
         quint64 lastUse = 0;
+        // The tables the statement writes, with the kind of each write, as SQLite read its
+        // text; kept only for another machine's texts.
+        TableUpdates writes;
     };
 
     explicit StatementCache(qsizetype capacity);

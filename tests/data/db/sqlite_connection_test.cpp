@@ -124,6 +124,52 @@ TEST_F(SqliteConnectionTest, AnotherMachinesTextsNeverEvictTheProgramsOwnStateme
     EXPECT_EQ(connection_.statementsPrepared(), before + flood + 1);
 }
 
+// Another machine's statement notes, in its scope, the tables it wrote and how, as SQLite read its
+// text: once it ran to its end, and each time its kept text runs again. Its host reports them as
+// its own changes.
+TEST_F(SqliteConnectionTest, ARemoteStatementNotesTheTablesItWrote)
+{
+    connection_.run(QStringLiteral("CREATE TABLE u (id INTEGER PRIMARY KEY, t_id, n UNIQUE)"));
+    connection_.run(QStringLiteral("INSERT INTO t (v) VALUES (0)"));
+    const auto write = [](const char *table, UpdateKind kind) {
+        return TableUpdate {QString::fromLatin1(table), kind};
+    };
+    const QString insert = QStringLiteral("INSERT INTO u (t_id, n) VALUES (1, ?1)");
+    struct Case
+    {
+        const char *name;
+        QString sql;
+        SqlArgs args;
+        TableUpdates writes;
+    };
+    const Case cases[] = {
+        {"an insert", insert, {qint64(1)}, {write("u", UpdateKind::insert)}},
+        {"the same text again", insert, {qint64(2)}, {write("u", UpdateKind::insert)}},
+        {"an insert that reads another table",
+            QStringLiteral("INSERT INTO u (t_id, n) SELECT id, 3 FROM t"), {},
+            {write("u", UpdateKind::insert)}},
+        {"an update", QStringLiteral("UPDATE t SET v = 1"), {}, {write("t", UpdateKind::update)}},
+        {"an upsert",
+            QStringLiteral("INSERT INTO u (n) VALUES (1) ON CONFLICT (n) DO UPDATE SET t_id = 2"),
+            {},
+            {write("u", UpdateKind::insert), write("u", UpdateKind::update)}},
+        {"a delete of every row", QStringLiteral("DELETE FROM t"), {},
+            {write("t", UpdateKind::remove)}},
+        {"a write that fails", insert, {qint64(1)}, {}},
+        {"a read", QStringLiteral("SELECT COUNT(*) FROM u"), {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteStatementScope scope;
+        try {
+            connection_.run(c.sql, c.args);
+        } catch (const SqlError &) {
+        }
+        EXPECT_EQ(scope.takeWrites(), c.writes);
+        EXPECT_TRUE(scope.takeWrites().isEmpty()) << "taken once";
+    }
+}
+
 // A remote statement's text is refused past its length before SQLite reads it, and its
 // preparing stops when its stop is set, long before SQLite would have finished it.
 TEST_F(SqliteConnectionTest, ARemoteTextIsMeasuredAndItsPreparingInterrupted)
