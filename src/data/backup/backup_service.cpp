@@ -15,6 +15,7 @@
 #include "data/db/database_error.h"
 #include "data/db/tables/schema.h"
 #include "data/repositories/audit_repository.h"
+#include "data/repositories/settings_repository.h"
 #include "domain/log_categories.h"
 #include "domain/permission.h"
 
@@ -222,9 +223,14 @@ BackupDraft BackupService::beginBackup() const
 void BackupService::recordBackup(const BackupFile &file, const QString &placedPath) const
 {
     ctx_.require(Permission::backup);
-    audit(AuditAction::backupCreated,
-          QFileInfo(placedPath).fileName()
-              + (file.encrypted ? QStringLiteral(" (mã hóa)") : QStringLiteral(" (KHÔNG mã hóa)")));
+    // The reminder to back up counts from this file: its time goes with its audit row, in one
+    // step of the save, whatever screen is open by then.
+    db().transaction([&] {
+        audit(AuditAction::backupCreated,
+              QFileInfo(placedPath).fileName()
+                  + (file.encrypted ? QStringLiteral(" (mã hóa)") : QStringLiteral(" (KHÔNG mã hóa)")));
+        SettingsRepository(ctx_).markBackupNow();
+    });
 }
 
 BackupFile BackupService::build() const

@@ -21,6 +21,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/flow_layout.h"
 #include "ui/notice_host.h"
+#include "ui/outcome_notice.h"
 #include "ui/page_scaffold.h"
 #include "ui/range_bar.h"
 #include "ui/jobs.h"
@@ -675,25 +676,28 @@ void ReportsPage::save(std::shared_ptr<ExportService> exports,
     }
     if (!placed || !self)
         return;
-    const auto failed = [this](std::exception_ptr error) {
-        setExporting(false);
-        showErrorNotice(this, noticeTextFor(error));
+    const OutcomeNotice notice(this);
+    const auto failed = [self, notice](std::exception_ptr error) {
+        if (self)
+            self->setExporting(false);
+        notice.failure(error);
     };
     // A year's workbook on a slow USB stick takes its time to write and sync: off the UI
-    // thread, with the waiting line.
+    // thread, with the waiting line. The person may leave meanwhile: the file is still
+    // recorded and its notice still told.
     const QString name = QFileInfo(*placed).fileName();
     setExporting(true, u"Đang lưu tệp "_s + name + u"…"_s);
-    services_.jobs().background(
-        this, [path = *placed, bytes = file.bytes] { writeFileAtomically(path, bytes); },
-        [this, exports, prepared, failed, name, path = *placed] {
+    const Jobs jobs = services_.jobs();
+    jobs.background(
+        notice, [path = *placed, bytes = file.bytes] { writeFileAtomically(path, bytes); },
+        [jobs, self, notice, exports, prepared, failed, name, path = *placed] {
             // Audited only once the file is where the person put it, under the name they gave.
-            services_.jobs().db(
-                this, [exports, prepared, path] { exports->recordSaved(*prepared, path); },
-                [this, name] {
-                    setExporting(false);
-                    if (NoticeHost *host = NoticeHost::findForWindow(this))
-                        host->hideNotice();
-                    showNotice(this, u"Đã xuất: "_s + name);
+            jobs.db(
+                notice, [exports, prepared, path] { exports->recordSaved(*prepared, path); },
+                [self, notice, name] {
+                    if (self)
+                        self->setExporting(false);
+                    notice.news(u"Đã xuất: "_s + name);
                 },
                 failed);
         },
