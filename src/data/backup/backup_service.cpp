@@ -210,7 +210,7 @@ std::shared_ptr<const BackupContent> BackupService::privateCopy(const QString &p
 BackupFile BackupService::createBackup() const
 {
     const BackupFile file = finish(beginBackup());
-    recordBackup(file, file.fileName);
+    auditBackup(file, file.fileName);
     return file;
 }
 
@@ -226,11 +226,16 @@ void BackupService::recordBackup(const BackupFile &file, const QString &placedPa
     // The reminder to back up counts from this file: its time goes with its audit row, in one
     // step of the save, whatever screen is open by then.
     db().transaction([&] {
-        audit(AuditAction::backupCreated,
-              QFileInfo(placedPath).fileName()
-                  + (file.encrypted ? QStringLiteral(" (mã hóa)") : QStringLiteral(" (KHÔNG mã hóa)")));
+        auditBackup(file, placedPath);
         SettingsRepository(ctx_).markBackupNow();
     });
+}
+
+void BackupService::auditBackup(const BackupFile &file, const QString &placedPath) const
+{
+    audit(AuditAction::backupCreated,
+          QFileInfo(placedPath).fileName()
+              + (file.encrypted ? QStringLiteral(" (mã hóa)") : QStringLiteral(" (KHÔNG mã hóa)")));
 }
 
 BackupFile BackupService::build() const

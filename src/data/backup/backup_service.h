@@ -160,6 +160,8 @@ public:
 private:
     BackupFile package(const BackupDraft &draft) const;
     BackupFile encryptFor(const BackupFile &file, const QList<BackupRecipient> &recipients) const;
+    // The "backup_created" row naming the file as placed at `placedPath`.
+    void auditBackup(const BackupFile &file, const QString &placedPath) const;
     // Puts the previewed file's copy in the place of the database's file; false, with nothing
     // changed, when there is no usable copy or it could not take the place.
     bool restoreFromCopy(const BackupPreview &preview) const;
