@@ -130,11 +130,11 @@ std::function<void(const BackupFile &)> AppServices::safetyBackupWriter() const
     return [folder = options_.dataFolder](const BackupFile &file) { writeSafetyCopy(folder, file); };
 }
 
-void AppServices::replaceData(QWidget *context, std::function<void()> replace,
+void AppServices::replaceData(const OutcomeNotice &notice, std::function<void()> replace,
     std::function<void()> onDone, std::function<void(std::exception_ptr)> onFailure)
 {
     jobs_.db(
-        context,
+        notice,
         [this, replace = std::move(replace)] {
             replace();
             // Queued to this object, which outlives the screen, before the screen's answer: the

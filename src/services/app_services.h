@@ -121,10 +121,10 @@ public:
     // worker. After it succeeded, what must follow happens here, whatever became of the screen
     // that asked: the selected order is cleared (an order of the new data may carry its id, and
     // the cart would follow that one) and the shop's words are read again. Then `onDone`, or
-    // `onFailure` with the failure (nothing followed; the data is as it was), reaches `context`
-    // while it exists, as Jobs answers.
-    void replaceData(QWidget *context, std::function<void()> replace, std::function<void()> onDone,
-        std::function<void(std::exception_ptr)> onFailure);
+    // `onFailure` with the failure (nothing followed; the data is as it was), runs whatever
+    // became of that screen, and tells the person through `notice` (Jobs' outliving form).
+    void replaceData(const OutcomeNotice &notice, std::function<void()> replace,
+        std::function<void()> onDone, std::function<void(std::exception_ptr)> onFailure);
 
     // ---- State that outlives the database
 

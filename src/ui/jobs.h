@@ -2,6 +2,7 @@
 
 #include "data/db/posted_job.h"
 #include "domain/cancellation.h"
+#include "ui/outcome_notice.h"
 #include "ui/run_guarded.h"
 
 #include <QCoreApplication>
@@ -41,15 +42,15 @@ public:
     // into the event loop: whatever `onDone` or `onFailure` throw (`onFailure` may rethrow the
     // failure it got) shows in the floating notice of the context's window, an AppException as
     // its message and anything else as "Lỗi: " and its description. A failure that arrives
-    // after `context` is gone has nobody to answer it and is dropped, or logged when it is not
-    // an AppException.
+    // after `context` is gone has nobody to answer it and is logged.
     //
     // `job` takes no arguments; `onDone` takes its result (nothing when `job` returns void);
     // `onFailure` takes the std::exception_ptr.
     template<class Job, class Done, class Failed>
     void db(QWidget *context, Job job, Done onDone, Failed onFailure) const
     {
-        onLane(database_, context, std::move(job), std::move(onDone), std::move(onFailure));
+        onLane(database_, BoundTo<QWidget> {context}, std::move(job), std::move(onDone),
+            std::move(onFailure));
     }
 
     // The same with the failure shown as a notice: an AppException's message in the floating
@@ -71,7 +72,8 @@ public:
     template<class Job, class Done, class Failed>
     void background(QWidget *context, Job job, Done onDone, Failed onFailure) const
     {
-        onLane(background_, context, std::move(job), std::move(onDone), std::move(onFailure));
+        onLane(background_, BoundTo<QWidget> {context}, std::move(job), std::move(onDone),
+            std::move(onFailure));
     }
 
     template<class Job, class Done> void background(QWidget *context, Job job, Done onDone) const
@@ -79,20 +81,51 @@ public:
         background(context, std::move(job), std::move(onDone), rethrowFailure());
     }
 
+    // For an action whose outcome outlives the screen that started it (a file saved, then its
+    // audit row and the last backup's time): `onDone`, or `onFailure` with the failure, runs on
+    // the UI thread whatever became of that screen, so that what follows the work always
+    // happens. They touch the screen only through a QPointer they check, and tell the person
+    // through `notice`, which finds the window they are on now; what they throw is told there
+    // too. Without `onFailure` the failure itself is told through `notice`.
+    template<class Job, class Done, class Failed>
+    void db(const OutcomeNotice &notice, Job job, Done onDone, Failed onFailure) const
+    {
+        onLane(database_, Outliving {notice}, std::move(job), std::move(onDone),
+            std::move(onFailure));
+    }
+    template<class Job, class Done>
+    void db(const OutcomeNotice &notice, Job job, Done onDone) const
+    {
+        db(notice, std::move(job), std::move(onDone), tellFailure(notice));
+    }
+    template<class Job, class Done, class Failed>
+    void background(const OutcomeNotice &notice, Job job, Done onDone, Failed onFailure) const
+    {
+        onLane(background_, Outliving {notice}, std::move(job), std::move(onDone),
+            std::move(onFailure));
+    }
+    template<class Job, class Done>
+    void background(const OutcomeNotice &notice, Job job, Done onDone) const
+    {
+        background(notice, std::move(job), std::move(onDone), tellFailure(notice));
+    }
+
     // For work whose outcome belongs to an object that outlives every screen (a service of the
     // open data) rather than to a window: runs `job` on the database worker, or on the
     // background lane, and answers `owner` while it exists. Every failure goes to `onFailure`,
     // which answers it in full (no window to show it in); one that arrives after `owner` is
-    // gone is logged unless it is an AppException.
+    // gone is logged.
     template<class Job, class Done, class Failed>
     void dbFor(QObject *owner, Job job, Done onDone, Failed onFailure) const
     {
-        onLane(database_, owner, std::move(job), std::move(onDone), std::move(onFailure));
+        onLane(database_, BoundTo<QObject> {owner}, std::move(job), std::move(onDone),
+            std::move(onFailure));
     }
     template<class Job, class Done, class Failed>
     void backgroundFor(QObject *owner, Job job, Done onDone, Failed onFailure) const
     {
-        onLane(background_, owner, std::move(job), std::move(onDone), std::move(onFailure));
+        onLane(background_, BoundTo<QObject> {owner}, std::move(job), std::move(onDone),
+            std::move(onFailure));
     }
 
     // A result handler that takes whatever `Job` returns and does nothing with it.
@@ -109,41 +142,64 @@ private:
     {
         return [](std::exception_ptr failure) { std::rethrow_exception(failure); };
     }
+    static auto tellFailure(const OutcomeNotice &notice)
+    {
+        return [notice](std::exception_ptr failure) { notice.failure(failure); };
+    }
+
+    // Who hears a job's answer: a screen or an owner while it exists. What the handlers throw
+    // shows in the guard's window when the guard is a window, and goes to the log when it is an
+    // owner with no window.
+    template<class Guard> struct BoundTo
+    {
+        explicit BoundTo(Guard *context)
+            : guard(context)
+        {
+        }
+        bool wanted() const { return !guard.isNull(); }
+        void tell(std::exception_ptr error) const
+        {
+            if constexpr (std::is_base_of_v<QWidget, Guard>)
+                guarded_detail::reportFailure(guard.data(), error);
+            else
+                guarded_detail::reportFailure(nullptr, error);
+        }
+        QPointer<Guard> guard;
+    };
+    // An action that outlives its screen: always heard; what the handlers throw is told in the
+    // window the person is on.
+    struct Outliving
+    {
+        bool wanted() const { return true; }
+        void tell(std::exception_ptr error) const { notice.failure(error); }
+        OutcomeNotice notice;
+    };
 
     // The answer travels to the application object, which outlives every screen, so that a
-    // failure still reaches the log after its screen closed; the guard decides who hears it.
-    // What the handlers throw shows in the guard's window when the guard is a window, and goes
-    // to the log when it is an owner with no window: nothing escapes into the event loop.
-    template<class Guard, class Job, class Done, class Failed>
+    // failure still reaches the log after its screen closed; `to` decides who hears it. Nothing
+    // the handlers throw escapes into the event loop.
+    template<class Answered, class Job, class Done, class Failed>
     static void onLane(
-        const JobRunner &lane, Guard *context, Job job, Done onDone, Failed onFailure)
+        const JobRunner &lane, Answered to, Job job, Done onDone, Failed onFailure)
     {
-        const QPointer<Guard> guard(context);
-        const auto shownIn = [](const QPointer<Guard> &g) -> QWidget * {
-            if constexpr (std::is_base_of_v<QWidget, Guard>)
-                return g.data();
-            else
-                return nullptr;
-        };
-        auto done = [guard, shownIn, onDone = std::move(onDone)](auto &&...result) mutable {
-            if (!guard)
+        auto done = [to, onDone = std::move(onDone)](auto &&...result) mutable {
+            if (!to.wanted())
                 return;
             try {
                 onDone(std::forward<decltype(result)>(result)...);
             } catch (...) {
-                guarded_detail::reportFailure(shownIn(guard), std::current_exception());
+                to.tell(std::current_exception());
             }
         };
-        auto failed = [guard, shownIn, onFailure = std::move(onFailure)](
-                          std::exception_ptr error) mutable {
-            if (!guard) {
+        auto failed = [to, onFailure = std::move(onFailure)](std::exception_ptr error) mutable {
+            if (!to.wanted()) {
                 guarded_detail::reportFailure(nullptr, error);
                 return;
             }
             try {
                 onFailure(error);
             } catch (...) {
-                guarded_detail::reportFailure(shownIn(guard), std::current_exception());
+                to.tell(std::current_exception());
             }
         };
         postThrough(lane, QCoreApplication::instance(), std::move(job), std::move(done),

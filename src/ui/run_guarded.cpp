@@ -2,9 +2,9 @@
 
 #include "data/db/database_error.h"
 #include "domain/app_exception.h"
+#include "domain/log_categories.h"
 #include "ui/notice_host.h"
 
-#include <QtDebug>
 
 QString errorTextOf(std::exception_ptr error)
 {
@@ -48,12 +48,8 @@ void reportFailure(QWidget *context, std::exception_ptr error)
         showErrorNotice(context, text);
         return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &) {
-    } catch (...) {
-        qWarning().noquote() << "Failed after its screen closed:" << text;
-    }
+    // Nobody is left to read it: a refusal too goes to the log, so that no failure is lost.
+    qCWarning(lcUi).noquote() << "Failed after its screen closed:" << text;
 }
 
 } // namespace guarded_detail

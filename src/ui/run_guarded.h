@@ -15,8 +15,7 @@ QString errorTextOf(std::exception_ptr error);
 
 namespace guarded_detail {
 // Shows `error` in the floating notice of `context`'s window, replacing the notice shown.
-// With `context` gone there is no screen to show it on: an AppException is dropped, as its
-// screen no longer cares; anything else is logged.
+// With `context` gone there is no screen to show it on: it is logged, whatever it is.
 void reportFailure(QWidget *context, std::exception_ptr error);
 } // namespace guarded_detail
 

@@ -53,6 +53,8 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/new_pin_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/notice_host.h
   ${CMAKE_CURRENT_LIST_DIR}/notice_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/outcome_notice.h
+  ${CMAKE_CURRENT_LIST_DIR}/outcome_notice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/number_field.h
   ${CMAKE_CURRENT_LIST_DIR}/number_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_scaffold.h

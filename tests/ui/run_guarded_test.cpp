@@ -4,8 +4,10 @@
 #include "ui/notice_host.h"
 #include "ui/jobs.h"
 #include "ui/run_guarded.h"
+#include "support/category_log.h"
 #include "widget_test_support.h"
 
+#include <QMainWindow>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
@@ -198,6 +200,71 @@ TEST_F(RunGuarded, AScreenClosedMeanwhileGetsNothing)
         &other, [] {}, [&] { flushed = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return flushed; }));
     EXPECT_FALSE(done);
+}
+
+// Nobody is left to read a failure whose screen closed: it goes to the log, a refusal as much
+// as any other failure, and so does one that an owner's handler passes on.
+TEST_F(RunGuarded, AFailureNobodyCanBeShownIsLogged)
+{
+    const CategoryLog log("korvane.ui");
+    QSemaphore release;
+    jobs.db(screen.get(), [&release] {
+        release.acquire();
+        throw AppException(QStringLiteral("Không ghi được tệp /media/usb/a.korvane."));
+    });
+    screen.reset();
+    release.release();
+    QObject owner;
+    jobs.dbFor(
+        &owner, [] { throw std::runtime_error("disk I/O error"); }, [] {},
+        [](std::exception_ptr e) { std::rethrow_exception(e); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.lines().size() == 2; }))
+        << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.lines().at(0).contains(QStringLiteral("Không ghi được tệp /media/usb/a.korvane.")))
+        << log.lines().at(0).toStdString();
+    EXPECT_TRUE(log.lines().at(1).contains(QStringLiteral("Lỗi: disk I/O error")))
+        << log.lines().at(1).toStdString();
+}
+
+// An action that outlives its screen: its answer runs although the screen closed meanwhile, and
+// tells the window the screen was in; with no window left its failure is logged.
+TEST_F(RunGuarded, AnOutlivingActionIsAnsweredAndToldInTheWindowThePersonIsOn)
+{
+    QMainWindow main;
+    main.resize(800, 600);
+    auto *page = new QWidget;
+    main.setCentralWidget(page);
+    main.show();
+    const OutcomeNotice notice(page);
+    QSemaphore release;
+    const auto letGo = qScopeGuard([&release] { release.release(2); });
+    bool followed = false;
+    jobs.background(
+        notice, [&release] { release.acquire(); },
+        [&, notice] {
+            followed = true;
+            notice.news(QStringLiteral("Đã xuất: a.csv"));
+        });
+    delete page;
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return followed; }));
+    const NoticeHost *host = NoticeHost::findForWindow(&main);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->currentText(), QStringLiteral("Đã xuất: a.csv"));
+
+    // Nowhere to tell it: the failure goes to the log.
+    const CategoryLog log("korvane.ui");
+    const OutcomeNotice alone(screen.get());
+    jobs.db(alone, [&release] {
+        release.acquire();
+        throw AppException(QStringLiteral("Không ghi được tệp /media/usb/b.csv."));
+    }, [] {});
+    screen.reset();
+    main.hide();
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.lines().isEmpty(); }));
+    EXPECT_TRUE(log.lines().first().contains(QStringLiteral("Không ghi được tệp /media/usb/b.csv.")))
+        << log.lines().first().toStdString();
 }
 
 TEST_F(RunGuarded, JobsRunOnTheRunnersTheyAreMadeOf)

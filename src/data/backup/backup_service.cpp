@@ -16,6 +16,7 @@
 #include "data/db/database_error.h"
 #include "data/db/tables/schema.h"
 #include "data/repositories/audit_repository.h"
+#include "data/repositories/settings_repository.h"
 #include "domain/log_categories.h"
 #include "domain/permission.h"
 
@@ -232,7 +233,7 @@ QString BackupService::noRoomToCopyText() const
 BackupFile BackupService::createBackup() const
 {
     const BackupFile file = finish(beginBackup());
-    recordBackup(file, file.fileName);
+    auditBackup(file, file.fileName);
     return file;
 }
 
@@ -245,6 +246,16 @@ BackupDraft BackupService::beginBackup() const
 void BackupService::recordBackup(const BackupFile &file, const QString &placedPath) const
 {
     ctx_.require(Permission::backup);
+    // The reminder to back up counts from this file: its time goes with its audit row, in one
+    // step of the save, whatever screen is open by then.
+    db().transaction([&] {
+        auditBackup(file, placedPath);
+        SettingsRepository(ctx_).markBackupNow();
+    });
+}
+
+void BackupService::auditBackup(const BackupFile &file, const QString &placedPath) const
+{
     audit(AuditAction::backupCreated,
           QFileInfo(placedPath).fileName()
               + (file.encrypted ? QStringLiteral(" (mã hóa)") : QStringLiteral(" (KHÔNG mã hóa)")));

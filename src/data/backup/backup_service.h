@@ -88,8 +88,9 @@ public:
 
     // createBackup in three steps, so that only the first and the last hold the database:
     // beginBackup (needs `backup`; reads the data), finish (no connection: packs and
-    // encrypts; any thread), recordBackup (needs `backup`; the "backup_created" audit row,
-    // naming the file as it was placed at `placedPath`, once it is there).
+    // encrypts; any thread), recordBackup (needs `backup`; once the file is there: the
+    // "backup_created" audit row naming it as it was placed at `placedPath`, and the time of
+    // the last backup, together).
     BackupDraft beginBackup() const;
     BackupFile finish(const BackupDraft &draft) const;
     void recordBackup(const BackupFile &file, const QString &placedPath) const;
@@ -165,6 +166,8 @@ public:
 private:
     BackupFile package(const BackupDraft &draft) const;
     BackupFile encryptFor(const BackupFile &file, const QList<BackupRecipient> &recipients) const;
+    // The "backup_created" row naming the file as placed at `placedPath`.
+    void auditBackup(const BackupFile &file, const QString &placedPath) const;
     // Puts the previewed file's copy in the place of the database's file; false, with nothing
     // changed, when there is no usable copy or it could not take the place.
     bool restoreFromCopy(const BackupPreview &preview) const;

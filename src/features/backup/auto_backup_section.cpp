@@ -10,6 +10,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/notice_host.h"
+#include "ui/outcome_notice.h"
 #include "ui/jobs.h"
 #include "ui/style_roles.h"
 #include "ui/theme.h"
@@ -157,16 +158,11 @@ void AutoBackupSection::enableFlow()
         if (!service)
             return;
         showNotice(self, QStringLiteral("Đang tạo bản sao lưu đầu tiên..."));
+        const OutcomeNotice notice(self);
         service->enable(
             *folder,
-            [self] {
-                if (self)
-                    showNotice(self, QStringLiteral("Đã bật và tạo bản sao lưu đầu tiên."));
-            },
-            [self](std::exception_ptr error) {
-                if (self)
-                    showErrorNotice(self, backupErrorText(error));
-            });
+            [notice] { notice.news(QStringLiteral("Đã bật và tạo bản sao lưu đầu tiên.")); },
+            [notice](std::exception_ptr error) { notice.failure(backupErrorText(error)); });
     });
 }
 
@@ -175,24 +171,17 @@ void AutoBackupSection::runNow()
     AutoBackupService *service = services_.autoBackup();
     if (!service)
         return;
-    const QPointer<AutoBackupSection> self(this);
+    const OutcomeNotice notice(this);
     if (!service->isRunning())
         showNotice(this, QStringLiteral("Đang sao lưu..."));
     service->runOnce(
-        [self](const AutoBackupResult &result) {
-            if (!self)
-                return;
+        [notice](const AutoBackupResult &result) {
             if (result.ok)
-                showNotice(
-                    self, QStringLiteral("Đã sao lưu: ") + result.fileName.value_or(QString()));
+                notice.news(QStringLiteral("Đã sao lưu: ") + result.fileName.value_or(QString()));
             else
-                showErrorNotice(
-                    self, result.message.value_or(QStringLiteral("Không sao lưu được.")));
+                notice.failure(result.message.value_or(QStringLiteral("Không sao lưu được.")));
         },
-        [self](std::exception_ptr error) {
-            if (self)
-                showErrorNotice(self, backupErrorText(error));
-        });
+        [notice](std::exception_ptr error) { notice.failure(backupErrorText(error)); });
 }
 
 void AutoBackupSection::disableFlow()

@@ -18,6 +18,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/modal_windows.h"
 #include "ui/notice_host.h"
+#include "ui/outcome_notice.h"
 #include "ui/page_scaffold.h"
 #include "ui/jobs.h"
 #include "ui/style_roles.h"
@@ -296,35 +297,31 @@ void BackupPage::saveBackup(std::shared_ptr<const BackupService> service, const 
     }
     if (!target)
         return;
-    const auto settings = reachStore(this, [this] { return services_.stores()->settings(); });
-    if (!settings)
-        return;
     const QPointer<BackupPage> self(this);
+    const OutcomeNotice notice(this);
     const Jobs jobs = services_.jobs();
     setBusy(true);
     say(QStringLiteral("Đang lưu bản sao lưu..."));
-    auto failed = [self](std::exception_ptr error) {
-        if (!self)
-            return;
-        self->setBusy(false);
-        self->sayError(backupErrorText(error));
+    auto failed = [self, notice](std::exception_ptr error) {
+        if (self)
+            self->setBusy(false);
+        notice.failure(backupErrorText(error));
     };
-    // The file may be as large as a backup gets: copied in pieces, off the UI thread.
-    jobs.background(this,
+    // The file may be as large as a backup gets: copied in pieces, off the UI thread. Once it
+    // is there it is recorded, whether or not the person stayed on this screen meanwhile.
+    jobs.background(notice,
         [made, path = *target, closing = jobs.closing()] { return made.content->copyTo(path, closing); },
         [=, path = *target](const PlacedFile &placed) {
-            jobs.db(self,
-                [service, settings, made, path] {
-                    service->recordBackup(made, path);
-                    settings->markBackupNow();
-                },
-                [self, name = QFileInfo(path).fileName(), warning = placed.warning] {
-                    self->setBusy(false);
-                    self->readLastBackup();
+            jobs.db(notice, [service, made, path] { service->recordBackup(made, path); },
+                [self, notice, name = QFileInfo(path).fileName(), warning = placed.warning] {
+                    if (self) {
+                        self->setBusy(false);
+                        self->readLastBackup();
+                    }
                     if (warning.isEmpty())
-                        self->say(QStringLiteral("Đã lưu bản sao lưu: ") + name);
+                        notice.news(QStringLiteral("Đã lưu bản sao lưu: ") + name);
                     else
-                        self->sayError(warning);
+                        notice.failure(warning);
                 },
                 failed);
         },
@@ -412,19 +409,23 @@ void BackupPage::restorePreview(
     }
     services_.disconnectLanClients(QStringLiteral("Máy chủ đang khôi phục dữ liệu. Sẽ tự nối lại."));
     say(QStringLiteral("Đang khôi phục dữ liệu..."));
+    const OutcomeNotice notice(this);
     services_.replaceData(
-        this,
+        notice,
         [service, preview, writer = services_.safetyBackupWriter()] {
             service->restore(preview, writer);
         },
-        [self] {
-            self->setBusy(false);
-            self->readLastBackup();
-            self->say(QStringLiteral("Đã khôi phục dữ liệu từ bản sao lưu."));
+        [self, notice] {
+            if (self) {
+                self->setBusy(false);
+                self->readLastBackup();
+            }
+            notice.news(QStringLiteral("Đã khôi phục dữ liệu từ bản sao lưu."));
         },
-        [self](std::exception_ptr error) {
-            self->setBusy(false);
-            self->sayError(backupErrorText(error));
+        [self, notice](std::exception_ptr error) {
+            if (self)
+                self->setBusy(false);
+            notice.failure(backupErrorText(error));
         });
 }
 
@@ -444,15 +445,18 @@ void BackupPage::wipe()
     setBusy(true);
     say(QStringLiteral("Đang xóa dữ liệu..."));
     const QPointer<BackupPage> self(this);
+    const OutcomeNotice notice(this);
     services_.replaceData(
-        this, [service] { service->wipeAll(); },
-        [self] {
-            self->setBusy(false);
-            self->say(QStringLiteral("Đã xóa toàn bộ dữ liệu."));
+        notice, [service] { service->wipeAll(); },
+        [self, notice] {
+            if (self)
+                self->setBusy(false);
+            notice.news(QStringLiteral("Đã xóa toàn bộ dữ liệu."));
         },
-        [self](std::exception_ptr error) {
-            self->setBusy(false);
-            self->sayError(backupErrorText(error));
+        [self, notice](std::exception_ptr error) {
+            if (self)
+                self->setBusy(false);
+            notice.failure(backupErrorText(error));
         });
 }
 

@@ -12,6 +12,7 @@
 #include "ui/app_dialog.h"
 #include "ui/jobs.h"
 #include "ui/notice_host.h"
+#include "ui/outcome_notice.h"
 #include "ui/run_guarded.h"
 #include "ui/style_roles.h"
 
@@ -19,7 +20,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -141,15 +141,7 @@ std::optional<int> TakeBackAlerts::pendingCount() const
 
 QWidget *TakeBackAlerts::mainWindowOf(QWidget *asker)
 {
-    QWidget *window = asker ? asker->window() : nullptr;
-    while (window && window->parentWidget())
-        window = window->parentWidget()->window();
-    if (window)
-        return window;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow *>(top) && top->isVisible())
-            return top;
-    return nullptr;
+    return outermostWindowOf(asker);
 }
 
 bool TakeBackAlerts::begin(Send &send)

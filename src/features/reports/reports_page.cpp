@@ -21,6 +21,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/flow_layout.h"
 #include "ui/notice_host.h"
+#include "ui/outcome_notice.h"
 #include "ui/page_scaffold.h"
 #include "ui/range_bar.h"
 #include "ui/jobs.h"
@@ -675,28 +676,32 @@ void ReportsPage::save(std::shared_ptr<ExportService> exports,
     }
     if (!placed || !self)
         return;
-    const auto failed = [this](std::exception_ptr error) {
-        setExporting(false);
-        showErrorNotice(this, noticeTextFor(error));
+    const OutcomeNotice notice(this);
+    const auto failed = [self, notice](std::exception_ptr error) {
+        if (self)
+            self->setExporting(false);
+        notice.failure(error);
     };
     // A year's workbook on a slow USB stick takes its time to write and sync: off the UI
-    // thread, with the waiting line.
+    // thread, with the waiting line. The person may leave meanwhile: the file is still
+    // recorded and its notice still told.
     const QString name = QFileInfo(*placed).fileName();
     setExporting(true, u"Đang lưu tệp "_s + name + u"…"_s);
-    services_.jobs().background(
-        this, [path = *placed, bytes = file.bytes] { return writeFileAtomically(path, bytes); },
-        [this, exports, prepared, failed, name, path = *placed](const PlacedFile &written) {
+    const Jobs jobs = services_.jobs();
+    jobs.background(
+        notice, [path = *placed, bytes = file.bytes] { return writeFileAtomically(path, bytes); },
+        [jobs, self, notice, exports, prepared, failed, name, path = *placed](
+            const PlacedFile &written) {
             // Audited only once the file is where the person put it, under the name they gave.
-            services_.jobs().db(
-                this, [exports, prepared, path] { exports->recordSaved(*prepared, path); },
-                [this, name, warning = written.warning] {
-                    setExporting(false);
-                    if (NoticeHost *host = NoticeHost::findForWindow(this))
-                        host->hideNotice();
+            jobs.db(
+                notice, [exports, prepared, path] { exports->recordSaved(*prepared, path); },
+                [self, notice, name, warning = written.warning] {
+                    if (self)
+                        self->setExporting(false);
                     if (warning.isEmpty())
-                        showNotice(this, u"Đã xuất: "_s + name);
+                        notice.news(u"Đã xuất: "_s + name);
                     else
-                        showErrorNotice(this, warning);
+                        notice.failure(warning);
                 },
                 failed);
         },
