@@ -186,6 +186,10 @@ public:
     // larger tells that reader nothing new.
     quint64 changesReported() const { return changesReported_.load(); }
 
+    // How many times a transaction ran again because a read it made before it opened had
+    // changed by then (transaction()).
+    quint64 transactionsRunAgain() const { return runsAgain_.load(); }
+
     // Runs `job` on the database worker after the jobs posted before it, then calls
     // `onDone(result)` (or `onDone()` for a job without result) or `onFailed(exception_ptr)`
     // on the thread of `context`, from its event loop. Nothing is called when `context` is
@@ -282,6 +286,7 @@ private:
     ConnectionGate gate_;
     std::atomic<QThread *> forbiddenThread_ = nullptr;
     std::atomic<quint64> changesReported_ = 0;
+    std::atomic<quint64> runsAgain_ = 0;
 
     // Guarded by the gate: only its holder reads or writes them.
     bool closed_ = false;
@@ -315,6 +320,7 @@ template<class F> auto AppDatabase::transaction(F &&body) -> decltype(body())
         } catch (const ReadChangedError &) {
             if (!outermost || run > 1)
                 throw;
+            ++runsAgain_;
         }
     }
 }
