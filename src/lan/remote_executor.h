@@ -47,8 +47,9 @@ public:
 // carries a check of each of those reads, which the host runs inside the transaction before
 // anything else, so the host's turn is never held while an answer crosses the link. A read
 // that answers differently by then fails the transaction with ReadChangedError (never counted
-// as a failure its caller was told of, so no commit goes through it), and the transaction
-// that follows reads inside, as with any other host. The host's file is never
+// as a failure its caller was told of, so no commit goes through it, and a commit refused
+// after it fails with it too), and its caller runs it again, reading before it opens once
+// more (AppDatabase::transaction). The host's file is never
 // created or upgraded from here: the client checks that the host's schema is the one it
 // speaks and refuses the database otherwise.
 class RemoteExecutor final : public QueryExecutor
@@ -109,6 +110,9 @@ private:
     // ahead follow it in the same crossing.
     LanValue request(const LanValue &payload, bool keepsReadsAhead = false);
     LanValue requestWithReadsAhead(const LanValue &payload);
+    // Sends the commit of the outermost level; a refusal after a failed check is that check's
+    // ReadChangedError.
+    void commitOutermost(const LanValue &payload);
     LanValue exchange(const LanValue &payload, bool keepsReadsAhead, bool withReadsAhead);
     // As exchange, for several payloads sent one behind the other before any answer is read;
     // throws the first failure once every answer is read. `atRoot`: they name no level, so
@@ -152,7 +156,6 @@ private:
     };
     QList<CheckedRead> checkedReads_;
     bool readChanged_ = false; // a check of the open transaction failed
-    bool readsInsideNext_ = false; // so the next outermost transaction reads inside
 
     // The database's sink for the host's notices, cleared when this executor closes so that a
     // notice arriving later never reaches a database that is gone.
