@@ -19,7 +19,13 @@
 //   tap, "+" and payment;
 // - the host's own tap (a line added through its store) while the tablet sells sale after sale
 //   (KORVANE_BENCH_BUSY_SALES, 20), and as many taps alone after it, compared by their 99th
-//   percentile.
+//   percentile;
+// - the host's own sale (the tap opening the order, two taps, the payment, each a job of its
+//   own, then a cashier's pause of KORVANE_BENCH_HOST_PAUSE_MS) while the tablet sells as many
+//   sales of the same products beside it, so that the host's payments change the stock levels
+//   the tablet's payments read before they open at the host; floor: as many host sales alone
+//   after it. Reports the steps' p99, median and slowest, how many took over 200 ms, and how
+//   many of the tablet's transactions ran again or were refused.
 //
 // KORVANE_BENCH_DELAY_MS puts a forwarder of this benchmark's own between client and host that
 // delays every byte by that many milliseconds each way, as a shop's Wi-Fi does; the client's
@@ -92,7 +98,7 @@ const int kDelayMs = envInt("KORVANE_BENCH_DELAY_MS", 0);
 // Sales the tablet makes while the host's own taps are timed beside them.
 const int kBusySales = envInt("KORVANE_BENCH_BUSY_SALES", 20);
 // The host cashier's pause between two sales while the tablet sells beside them.
-const int kHostPauseMs = envInt("KORVANE_BENCH_HOST_PAUSE_MS", 300);
+const int kHostPauseMs = envInt("KORVANE_BENCH_HOST_PAUSE_MS", 500);
 
 // The event loop sleeps between events, as the program's does, so the machine's processors are
 // left to the two databases and the link. It runs as the program's running loop does, so
@@ -721,9 +727,9 @@ int main(int argc, char **argv)
     const std::vector<double> tapsAlone = hostTaps(int(tapsBeside.size()), {});
 
     // ---- The host's own sales, alone and while the tablet sells beside them
-    // The same products on both machines, so the host's payments change the stock levels that
-    // the tablet's payments read before they open at the host: the tablet's checked reads
-    // change under it. The host sells as a cashier does, a sale and then a short pause
+    // The host sells the products of the tablet's sale of the moment, so the host's payments
+    // change the stock levels that the tablet's payments read before they open at the host:
+    // the tablet's checked reads change under it. The host sells as a cashier does, a sale and then a short pause
     // (KORVANE_BENCH_HOST_PAUSE_MS), each step its own job timed from its post until its result.
     const auto hostSale = [&](int n, std::vector<double> &steps) {
         std::vector<Product> taps;
@@ -779,11 +785,14 @@ int main(int argc, char **argv)
     std::vector<double> hostStepsBeside, hostStepsAlone;
     int hostSalesBeside = 0;
     nextTabletSaleBeside(2000);
-    while (tabletSalesBeside < kBusySales)
-        hostSale(3000 + hostSalesBeside++, hostStepsBeside);
+    // The host sells what the tablet is selling at that moment.
+    while (tabletSalesBeside < kBusySales) {
+        hostSale(2000 + tabletSalesBeside, hostStepsBeside);
+        ++hostSalesBeside;
+    }
     const quint64 runsAgain = clientDb->transactionsRunAgain() - runsAgainBefore;
     for (int n = 0; n < hostSalesBeside; ++n)
-        hostSale(6000 + n, hostStepsAlone);
+        hostSale(2000 + n * kBusySales / hostSalesBeside, hostStepsAlone);
 
     std::printf("Load average at the end: %s\n", qPrintable(loadAverage()));
     std::printf("Sale path over %d sales (3 taps, the first opening the order, pay in cash with stock "
