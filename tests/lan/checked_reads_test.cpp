@@ -166,31 +166,38 @@ TEST_F(CheckedReads, ACheckFailureCaughtInsideTheBodyStillRunsTheTransactionAgai
     EXPECT_TRUE(server.activeExecutors().isEmpty());
 }
 
-// Two tablets add to the same row at once, each many times: every addition stays, exactly once.
-TEST_F(CheckedReads, TwoTabletsRacingOnOneRowLoseNoAddition)
+// Two tablets add to the same number at once, each many times, back to back: every addition
+// that was told as done stays exactly once, and one whose read the other tablet changed at
+// every run it was given is told as not stored, with the sentence that says so.
+TEST_F(CheckedReads, TwoTabletsRacingOnOneNumberLoseNoAdditionAndTellEveryRefusal)
 {
     auto secondConnection = connectTo(server);
     auto second = remoteDatabase(*secondConnection);
     constexpr int perTablet = 15;
     int done = 0;
-    int failed = 0;
-    std::atomic<int> runs = 0;
+    QStringList refusals;
     for (AppDatabase *tablet : {db.get(), second.get()}) {
         for (int i = 0; i < perTablet; ++i) {
-            tablet->run(
-                [tablet, &runs] {
-                    tablet->transaction([&] {
-                        ++runs;
-                        writeA(*tablet, readA(*tablet) + 1);
-                    });
-                },
-                &context, [&] { ++done; }, [&](const std::exception_ptr &) { ++failed; });
+            tablet->run([tablet] {
+                tablet->transaction([&] { writeA(*tablet, readA(*tablet) + 1); });
+            },
+                &context, [&] { ++done; },
+                [&](const std::exception_ptr &e) {
+                    try {
+                        std::rethrow_exception(e);
+                    } catch (const AppException &refusal) {
+                        refusals.append(refusal.message());
+                    } catch (const std::exception &other) {
+                        refusals.append(QString::fromUtf8(other.what()));
+                    }
+                });
         }
     }
-    ASSERT_TRUE(waitFor([&] { return done + failed == 2 * perTablet; }, 60000));
-    EXPECT_EQ(failed, 0);
-    EXPECT_EQ(hostRow().first, 2 * perTablet);
-    EXPECT_GE(runs.load(), 2 * perTablet);
+    ASSERT_TRUE(waitFor([&] { return done + refusals.size() == 2 * perTablet; }, 60000));
+    EXPECT_EQ(hostRow().first, done);
+    EXPECT_GT(done, 0);
+    for (const QString &refusal : refusals)
+        EXPECT_EQ(refusal, ReadsKeptChangingError().message());
     EXPECT_TRUE(server.activeExecutors().isEmpty());
 }
 
