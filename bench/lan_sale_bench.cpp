@@ -19,7 +19,13 @@
 //   tap, "+" and payment;
 // - the host's own tap (a line added through its store) while the tablet sells sale after sale
 //   (KORVANE_BENCH_BUSY_SALES, 20), and as many taps alone after it, compared by their 99th
-//   percentile.
+//   percentile;
+// - the host's own sale (the tap opening the order, two taps, the payment, each a job of its
+//   own, then a cashier's pause of KORVANE_BENCH_HOST_PAUSE_MS) while the tablet sells as many
+//   sales of the same products beside it, so that the host's payments change the stock levels
+//   the tablet's payments read before they open at the host; floor: as many host sales alone
+//   after it. Reports the steps' p99, median and slowest, how many took over 200 ms, and how
+//   many of the tablet's transactions ran again or were refused.
 //
 // KORVANE_BENCH_DELAY_MS puts a forwarder of this benchmark's own between client and host that
 // delays every byte by that many milliseconds each way, as a shop's Wi-Fi does; the client's
@@ -91,6 +97,8 @@ const int kRounds = envInt("KORVANE_BENCH_ROUNDS", 150);
 const int kDelayMs = envInt("KORVANE_BENCH_DELAY_MS", 0);
 // Sales the tablet makes while the host's own taps are timed beside them.
 const int kBusySales = envInt("KORVANE_BENCH_BUSY_SALES", 20);
+// The host cashier's pause between two sales while the tablet sells beside them.
+const int kHostPauseMs = envInt("KORVANE_BENCH_HOST_PAUSE_MS", 500);
 
 // The event loop sleeps between events, as the program's does, so the machine's processors are
 // left to the two databases and the link. It runs as the program's running loop does, so
@@ -718,6 +726,74 @@ int main(int argc, char **argv)
     // As many taps alone, so that the two tails are read from samples of one size.
     const std::vector<double> tapsAlone = hostTaps(int(tapsBeside.size()), {});
 
+    // ---- The host's own sales, alone and while the tablet sells beside them
+    // The host sells the products of the tablet's sale of the moment, so the host's payments
+    // change the stock levels that the tablet's payments read before they open at the host:
+    // the tablet's checked reads change under it. The host sells as a cashier does, a sale and then a short pause
+    // (KORVANE_BENCH_HOST_PAUSE_MS), each step its own job timed from its post until its result.
+    const auto hostSale = [&](int n, std::vector<double> &steps) {
+        std::vector<Product> taps;
+        for (int k = 0; k < 3; ++k)
+            taps.push_back(hostMenu[std::size_t((n * 3 + k) % hostMenu.size())]);
+        qint64 total = 0;
+        for (const Product &product : taps)
+            total += product.priceVnd;
+        const auto timed = [&](auto job) {
+            const auto start = SteadyClock::now();
+            const auto result = onWorker(*host.services, job);
+            steps.push_back(ms(SteadyClock::now() - start));
+            return result;
+        };
+        const qint64 id = timed([hostOrders, first = taps.front()] {
+            return hostOrders->openTakeawayWith(first, std::nullopt);
+        });
+        for (std::size_t k = 1; k < taps.size(); ++k)
+            timed([hostOrders, id, product = taps[k]] {
+                hostOrders->addItem(id, product, std::nullopt);
+                return true;
+            });
+        timed([hostOrders, id, total] {
+            return hostOrders->pay(id, total, PaymentMethod::cash);
+        });
+        QElapsedTimer pause;
+        pause.start();
+        spinUntil([&] { return pause.elapsed() >= kHostPauseMs; });
+    };
+    int tabletSalesBeside = 0;
+    int tabletRefused = 0;
+    std::vector<double> tabletSaleBeside;
+    const quint64 runsAgainBefore = clientDb->transactionsRunAgain();
+    std::function<void(int)> nextTabletSaleBeside = [&](int n) {
+        const auto start = std::make_shared<SteadyClock::time_point>(SteadyClock::now());
+        client.services->database()->run(
+            [clientOrders, clientMenu, n] {
+                sell(*clientOrders, clientMenu, n);
+                return true;
+            },
+            qApp,
+            [&, n, start](bool) {
+                tabletSaleBeside.push_back(ms(SteadyClock::now() - *start));
+                if (++tabletSalesBeside < kBusySales)
+                    nextTabletSaleBeside(n + 1);
+            },
+            [&, n](std::exception_ptr) {
+                ++tabletRefused;
+                if (++tabletSalesBeside < kBusySales)
+                    nextTabletSaleBeside(n + 1);
+            });
+    };
+    std::vector<double> hostStepsBeside, hostStepsAlone;
+    int hostSalesBeside = 0;
+    nextTabletSaleBeside(2000);
+    // The host sells what the tablet is selling at that moment.
+    while (tabletSalesBeside < kBusySales) {
+        hostSale(2000 + tabletSalesBeside, hostStepsBeside);
+        ++hostSalesBeside;
+    }
+    const quint64 runsAgain = clientDb->transactionsRunAgain() - runsAgainBefore;
+    for (int n = 0; n < hostSalesBeside; ++n)
+        hostSale(2000 + n * kBusySales / hostSalesBeside, hostStepsAlone);
+
     std::printf("Load average at the end: %s\n", qPrintable(loadAverage()));
     std::printf("Sale path over %d sales (3 taps, the first opening the order, pay in cash with stock "
                 "deduction):\n", kSales);
@@ -773,6 +849,29 @@ int main(int argc, char **argv)
                     "%d tablet sales) | alone %.2f ms (median %.2f) | ratio %.2f×\n",
             beside.p99, beside.median, tapsBeside.size(), tabletSales, alone.p99, alone.median,
             beside.p99 / alone.p99);
+    }
+    {
+        const Stats alone = statsOf(hostStepsAlone);
+        const Stats beside = statsOf(hostStepsBeside);
+        const auto over = [](const std::vector<double> &steps, double limit) {
+            return std::count_if(steps.begin(), steps.end(), [limit](double t) { return t > limit; });
+        };
+        std::printf("host's own sale steps while a tablet sells and its checked reads are changed "
+                    "by them: p99 %.2f ms, median %.2f, max %.2f, %td of %zu over 200 ms (%d host "
+                    "sales beside %d tablet sales, %llu tablet transactions run again, %d tablet "
+                    "sales refused) | alone p99 %.2f ms, median %.2f, max %.2f, %td over 200 ms | "
+                    "ratio p99 %.2f×, median %.2f×\n",
+            beside.p99, beside.median,
+            *std::max_element(hostStepsBeside.begin(), hostStepsBeside.end()),
+            over(hostStepsBeside, 200), hostStepsBeside.size(), hostSalesBeside, tabletSalesBeside,
+            static_cast<unsigned long long>(runsAgain), tabletRefused, alone.p99, alone.median,
+            *std::max_element(hostStepsAlone.begin(), hostStepsAlone.end()),
+            over(hostStepsAlone, 200), beside.p99 / alone.p99, beside.median / alone.median);
+        if (!tabletSaleBeside.empty()) {
+            const Stats tablet = statsOf(tabletSaleBeside);
+            std::printf("tablet's sale beside the host's sales: median %.0f ms, p99 %.0f ms\n",
+                tablet.median, tablet.p99);
+        }
     }
     const Stats perRound = statsOf(clientScreen.requestsPerRound);
     std::printf("%-30s median %.0f, p99 %.0f (two taps and a payment, the live lists included)\n",

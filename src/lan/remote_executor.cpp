@@ -590,9 +590,11 @@ void RemoteExecutor::begin(int depth)
 void RemoteExecutor::beginRunningAgain()
 {
     begin(1);
-    // Only a caller that runs the transaction again can be refused for a changed read.
+    // Only a caller that runs the transaction again can be refused for a changed read. Each
+    // of its runs reads outside, the next ones too: reading inside would hold the host's turn
+    // while every answer crosses the link.
     Level &level = levels_.first();
-    level.readsOutside = level.controls.checksReads() && !std::exchange(readsInsideNext_, false);
+    level.readsOutside = level.controls.checksReads();
 }
 
 void RemoteExecutor::commit(int depth)
@@ -620,7 +622,7 @@ void RemoteExecutor::commit(int depth)
             }
             try {
                 // The reads its notice causes cross the link with it.
-                requestWithReadsAhead(payload);
+                commitOutermost(payload);
             } catch (const LinkLost &) {
                 settleLostCommit(level);
             }
@@ -691,6 +693,22 @@ void RemoteExecutor::settleLostCommit(const Level &level)
     }
 }
 
+void RemoteExecutor::commitOutermost(const LanValue &payload)
+{
+    try {
+        requestWithReadsAhead(payload);
+    } catch (const ReadChangedError &) {
+        throw;
+    } catch (...) {
+        // A check failed and its caller went on past it (a step that swallows what its
+        // statements throw): the host refused the commit for that failure, never counted as
+        // told, and what the transaction read had changed.
+        if (readChanged_)
+            throw ReadChangedError();
+        throw;
+    }
+}
+
 void RemoteExecutor::rollback(int depth)
 {
     if (depth < 1 || depth > levels_.size())
@@ -705,12 +723,10 @@ void RemoteExecutor::rollback(int depth)
             readChanged_ = readChanged_ || failureIs<ReadChangedError>(failure);
     }
     kept_.removeIf([depth](const Failure &f) { return f.depth >= depth; });
-    // What the transaction read changed under it: the next one reads inside, where nothing
-    // can change under it.
     if (depth == 1) {
         checkedReads_.clear();
         insertAnswers_.clear();
-        readsInsideNext_ = std::exchange(readChanged_, false);
+        readChanged_ = false;
     }
     // After SQLite rolled a whole transaction back, the database rolls back only its
     // outermost level; the inner ones still hold the host's turn and are ended there first.

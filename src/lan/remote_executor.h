@@ -59,8 +59,9 @@ public:
 // carries a check of each of those reads, which the host runs inside the transaction before
 // anything else, so the host's turn is never held while an answer crosses the link. A read
 // that answers differently by then fails the transaction with ReadChangedError (never counted
-// as a failure its caller was told of, so no commit goes through it), and the transaction
-// that follows reads inside, as with any other host. When the link ends before the answer
+// as a failure its caller was told of, so no commit goes through it, and a commit refused
+// after it fails with it too), and its caller runs it again, reading before it opens once
+// more (AppDatabase::transaction). When the link ends before the answer
 // of an outermost commit came, the commit went or may have gone: with a host that answers
 // the question of outcomes the executor waits (a bounded time) for the next link and asks the
 // host what became of the transaction, then returns as committed, with the ids its inserts
@@ -133,6 +134,9 @@ private:
     // ahead follow it in the same crossing.
     LanValue request(const LanValue &payload, bool keepsReadsAhead = false);
     LanValue requestWithReadsAhead(const LanValue &payload);
+    // Sends the commit of the outermost level; a refusal after a failed check is that check's
+    // ReadChangedError.
+    void commitOutermost(const LanValue &payload);
     LanValue exchange(const LanValue &payload, bool keepsReadsAhead, bool withReadsAhead);
     // As exchange, for several payloads sent one behind the other before any answer is read;
     // throws the first failure once every answer is read. `atRoot`: they name no level, so
@@ -188,7 +192,6 @@ private:
     // a commit whose answer was lost gets the missing ones from the host.
     QList<std::shared_ptr<std::optional<LanValue>>> insertAnswers_;
     bool readChanged_ = false; // a check of the open transaction failed
-    bool readsInsideNext_ = false; // so the next outermost transaction reads inside
 
     // The database's sink for the host's notices, cleared when this executor closes so that a
     // notice arriving later never reaches a database that is gone.

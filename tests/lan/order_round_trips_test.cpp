@@ -270,10 +270,11 @@ struct HostLists
     }
 };
 
-// A person on the client waits for the change and for every list to show it. Each list reads
-// the host once per change, but those reads cross the link together with the write that
-// causes them (or with one another), not one after another.
-TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirWritesAndTheListsInAFewRoundTrips)
+// A person on the client waits for the change and for every list to show it. The change's own
+// job waits for a few round trips (what the program decides); when the lists then read the
+// host depends on their jobs and notices (the new order's own lists begin only once its number
+// is back), so those reads are not counted, only that every list shows what the host holds.
+TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirOwnFewRoundTripsAndEveryListFollows)
 {
     OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
     ClientLists lists(*db, orders);
@@ -281,19 +282,18 @@ TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirWritesAndTheListsInAFewRoundT
         waitFor([&] { return !lists.openOrders->isLoading() && !lists.summary->isLoading(); }));
 
     // Jobs are done: nothing of the client holds the host's turn, so the host reads freely.
-    const auto settledTrips = [&](qint64 before, qint64 orderId) {
+    const auto listsFollow = [&](qint64 orderId) {
         const HostLists truth = HostLists::read(host.db(), orderId);
-        EXPECT_TRUE(waitFor([&] { return truth.shownBy(lists); }, 20000));
-        return connection->requestCount() - before;
+        return waitFor([&] { return truth.shownBy(lists); }, 20000);
     };
 
     // A tap with no order chosen, as the sales screen makes it: the new order opens with its
     // line, and the order's own lists are watched once its number comes back.
-    qint64 before = connection->requestCount();
     std::optional<qint64> tapOwn;
     std::optional<qint64> opened;
     db->run(
-        [&orders, &tapOwn, before, this] {
+        [&orders, &tapOwn, this] {
+            const qint64 before = connection->requestCount();
             const qint64 id = orders.openTakeawayWith(latte, std::nullopt);
             tapOwn = connection->requestCount() - before;
             return id;
@@ -306,29 +306,27 @@ TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirWritesAndTheListsInAFewRoundT
         [](std::exception_ptr e) { std::rethrow_exception(e); });
     ASSERT_TRUE(waitFor([&] { return opened.has_value(); }, 20000));
     const qint64 id = *opened;
-    // The order, its line and the commit in one crossing, with the reads of every list that
-    // follows. The order's own lists, watched once its number is back, have their first reads
-    // at most two crossings more when they begin after that commit.
-    EXPECT_LE(*tapOwn, 1) << "a tap on a new order, its own job";
-    EXPECT_LE(settledTrips(before, id), 3) << "a tap on a new order";
+    // The order, its line and the commit in one crossing.
+    EXPECT_LE(*tapOwn, 1) << "a tap on a new order";
+    EXPECT_TRUE(listsFollow(id)) << "after a tap on a new order";
 
-    // "+" on the chosen order: the line's read, then its commit with every list's reads.
-    before = connection->requestCount();
-    run([&] { orders.addItem(id, water, std::nullopt); });
-    EXPECT_LE(settledTrips(before, id), 2) << "a tap on the chosen order";
+    // A tap on the chosen order: the line's read, then its commit.
+    EXPECT_LE(roundTripsOf([&] { orders.addItem(id, water, std::nullopt); }), 2)
+        << "a tap on the chosen order";
+    EXPECT_TRUE(listsFollow(id)) << "after a tap on the chosen order";
 
-    // A change made on the host reaches the client's lists through its notice, and the lists
-    // it touches read the host in one crossing.
+    // A change made on the host reaches the client's lists through its notice.
     OrderRepository hostOrders(StoreContext(host.db(), clock.clock(), session.actorFn()));
     hostOrders.addItem(id, latte, std::nullopt);
-    EXPECT_LE(settledTrips(connection->requestCount(), id), 1) << "a change on the host";
+    EXPECT_TRUE(listsFollow(id)) << "after a change on the host";
 
-    // The payment: what it asks itself (measured as the sale path test does), and nothing for
-    // the lists.
-    before = connection->requestCount();
-    run([&] { orders.pay(id, lists.order->value()->totalVnd, PaymentMethod::cash, 200'000); });
-    const qint64 paymentOwn = connection->requestCount() - before;
-    EXPECT_LE(settledTrips(before, id), paymentOwn) << "a payment: the lists cost nothing more";
+    // The payment: its reads together, then its commit.
+    EXPECT_LE(roundTripsOf([&] {
+        orders.pay(id, lists.order->value()->totalVnd, PaymentMethod::cash, 200'000);
+    }),
+        2)
+        << "a payment";
+    EXPECT_TRUE(listsFollow(id)) << "after the payment";
     EXPECT_EQ(lists.order->value()->status, OrderStatus::paid);
     EXPECT_TRUE(lists.openOrders->value()->isEmpty());
 }
@@ -742,7 +740,7 @@ TEST_F(OrderRoundTrips, EachChangeOfACartLineWaitsForNoMoreRoundTripsThanATap)
 
 // What a paired machine's transaction decides on is read before the transaction opens at the
 // host. When another machine changes it in between, the host refuses the transaction at its
-// opening, and it runs once more, reading inside: no change is lost. When nothing changed, the
+// opening, and it runs again, reading afresh: no change is lost. When nothing changed, the
 // reads and the commit are all it waits for.
 TEST_F(OrderRoundTrips, ATransactionWhoseReadChangedBeforeItOpenedRunsAgainAndLosesNoChange)
 {
@@ -990,6 +988,72 @@ TEST_F(OrderThroughASilentLink, AWriteOutsideATransactionIsOnTheHostsAndAnotherT
     });
     EXPECT_TRUE(waitFor([&] { return elsewhere.bothShow({id}, 40000); }));
     EXPECT_FALSE(ended) << "the write's answer came";
+}
+
+// Two tablets and the host's own till sell at once, each sale a tap opening a take-away order
+// with its line, a tap adding a second product, "+" on the first line and the payment. However
+// their transactions meet at the host, every sale keeps its units and its payment, and the
+// day's numbers follow one another without a gap or a repeat.
+TEST_F(OrderRoundTrips, TwoTabletsAndTheHostSellingAtOnceKeepEveryUnitPaymentAndNumber)
+{
+    auto secondConnection = connectTo(server);
+    std::unique_ptr<AppDatabase> second = remoteDatabase(*secondConnection);
+    AppDatabase *const sellers[] = {db.get(), second.get(), &host.db()};
+    constexpr int rounds = 4;
+    constexpr int salesPerRound = 3;
+    const qint64 saleTotal = 2 * latte.priceVnd + water.priceVnd;
+    int done = 0;
+    QStringList failures;
+    for (int round = 0; round < rounds; ++round) {
+        for (AppDatabase *seller : sellers) {
+            seller->run(
+                [seller, this, saleTotal] {
+                    OrderRepository orders(StoreContext(*seller, clock.clock(), session.actorFn()));
+                    for (int sale = 0; sale < salesPerRound; ++sale) {
+                        const qint64 id = orders.openTakeawayWith(latte, std::nullopt);
+                        orders.addItem(id, water, std::nullopt);
+                        const auto &i = seller->orderItems();
+                        const qint64 firstLine = i.select()
+                                                     .where(i.orderId.equals(id))
+                                                     .orderBy({i.id.asc()})
+                                                     .get()
+                                                     .at(0)
+                                                     .id;
+                        orders.changeItemQuantity(firstLine, +1);
+                        orders.pay(id, saleTotal, PaymentMethod::cash);
+                    }
+                },
+                &context, [&] { ++done; },
+                [&](const std::exception_ptr &e) {
+                    try {
+                        std::rethrow_exception(e);
+                    } catch (const std::exception &error) {
+                        failures.append(QString::fromUtf8(error.what()));
+                    }
+                });
+        }
+    }
+    const int jobs = rounds * int(std::size(sellers));
+    ASSERT_TRUE(waitFor([&] { return done + failures.size() == jobs; }, 120000));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u" | "_s).toStdString();
+
+    const auto &o = host->orders();
+    const QList<CafeOrder> all = o.select().orderBy({o.code.asc()}).get();
+    ASSERT_EQ(all.size(), jobs * salesPerRound);
+    for (qsizetype n = 0; n < all.size(); ++n) {
+        const CafeOrder &order = all.at(n);
+        SCOPED_TRACE(order.id);
+        EXPECT_EQ(order.code, n + 1) << "the day's numbers follow one another";
+        EXPECT_EQ(order.status, OrderStatus::paid);
+        EXPECT_EQ(order.totalVnd, saleTotal);
+        const QList<OrderItem> lines = hostLines(order.id);
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines.at(0).productId, latte.id);
+        EXPECT_EQ(lines.at(0).quantity, 2);
+        EXPECT_EQ(lines.at(1).productId, water.id);
+        EXPECT_EQ(lines.at(1).quantity, 1);
+    }
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
 }
 
 } // namespace

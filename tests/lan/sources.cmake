@@ -20,6 +20,7 @@ list(APPEND KORVANE_LAN_TEST_SOURCES
 )
 list(APPEND KORVANE_LAN_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/order_round_trips_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/checked_reads_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_limits_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menu_import_over_lan_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lost_commit_answer_test.cpp

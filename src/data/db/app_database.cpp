@@ -441,6 +441,17 @@ void AppDatabase::rollbackTransaction(int depth) noexcept
     released(gate_.leave());
 }
 
+void AppDatabase::runAgainAfterAChangedRead(int run)
+{
+    if (run >= mostRunsOnChangedReads) {
+        qCWarning(lcDatabase, "A transaction was given up: what it read changed before each of "
+                              "its %d runs.", run);
+        throw ReadsKeptChangingError();
+    }
+    ++runsAgain_;
+    qCInfo(lcDatabase, "A transaction runs again: what it read changed before it began.");
+}
+
 // ---- Sessions
 
 int AppDatabase::beginSessionTransaction()

@@ -140,7 +140,9 @@ public:
     // Runs `body` as one transaction (a savepoint inside another): commits when it returns,
     // rolls back and rethrows the original error when it throws. Its change reports reach
     // the watched queries once, when the outermost transaction commits. The body uses this
-    // same object for its statements.
+    // same object for its statements. Over the LAN the outermost one runs `body` again when
+    // what it read before it opened at the host changed meanwhile, a few times at most:
+    // after that it throws ReadsKeptChangingError, nothing of it stored.
     template<class F> auto transaction(F &&body) -> decltype(body());
     // Whether the calling thread (or session) has a transaction open.
     bool inTransaction() const;
@@ -185,6 +187,10 @@ public:
     // reads every change counted up to it; a notice handled while the number is still no
     // larger tells that reader nothing new.
     quint64 changesReported() const { return changesReported_.load(); }
+
+    // How many times a transaction ran again because a read it made before it opened had
+    // changed by then (transaction()).
+    quint64 transactionsRunAgain() const { return runsAgain_.load(); }
 
     // Runs `job` on the database worker after the jobs posted before it, then calls
     // `onDone(result)` (or `onDone()` for a job without result) or `onFailed(exception_ptr)`
@@ -267,6 +273,10 @@ private:
     QueryExecutor &usableExecutor();
     void noteFailure(const std::exception_ptr &error);
     [[noreturn]] void throwTransactionLost(const char *what) const;
+    // Counts a run of transaction() that a changed read ended; throws ReadsKeptChangingError
+    // once `run` is the last one a transaction is given.
+    void runAgainAfterAChangedRead(int run);
+    static constexpr int mostRunsOnChangedReads = 5;
 
     // Hands the executor the reads of the watched queries due now, with those of the queries
     // that `updates` (about to be written or committed) will run again. Only outside a
@@ -286,6 +296,7 @@ private:
     ConnectionGate gate_;
     std::atomic<QThread *> forbiddenThread_ = nullptr;
     std::atomic<quint64> changesReported_ = 0;
+    std::atomic<quint64> runsAgain_ = 0;
 
     // Guarded by the gate: only its holder reads or writes them.
     bool closed_ = false;
@@ -301,8 +312,9 @@ private:
 template<class F> auto AppDatabase::transaction(F &&body) -> decltype(body())
 {
     // Over the LAN a transaction may read before it opens at the host, which checks the reads
-    // inside it: when one changed meanwhile, nothing of it stayed, and it runs once more,
-    // reading inside (a nested one leaves that to the outermost).
+    // inside it: when one changed meanwhile, nothing of it stayed, and it runs again, reading
+    // before it opens as the first run did, so that no run holds the host's turn while an
+    // answer crosses the link. A nested one leaves that to the outermost.
     const bool outermost = !inTransaction();
     for (int run = 1;; ++run) {
         try {
@@ -317,8 +329,9 @@ template<class F> auto AppDatabase::transaction(F &&body) -> decltype(body())
                 return result;
             }
         } catch (const ReadChangedError &) {
-            if (!outermost || run > 1)
+            if (!outermost)
                 throw;
+            runAgainAfterAChangedRead(run);
         }
     }
 }

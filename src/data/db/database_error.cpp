@@ -38,6 +38,11 @@ ReadChangedError::ReadChangedError()
     : DatabaseError(QStringLiteral("What this transaction read changed before it began."))
 { }
 
+ReadsKeptChangingError::ReadsKeptChangingError()
+    : AppException(QStringLiteral("Máy khác liên tục thay đổi dữ liệu mà thao tác này dựa vào, "
+                                  "nên thao tác chưa được lưu. Hãy thử lại."))
+{ }
+
 SqlError::SqlError(const QString &message, int code, int extendedCode, bool transactionLost)
     : DatabaseError(message)
     , code_(code)

@@ -48,6 +48,14 @@ public:
     ReadChangedError();
 };
 
+// A transaction that a changed read ended at each of the runs it was given: none of them was
+// stored. Its sentence tells the user so.
+class ReadsKeptChangingError : public AppException
+{
+public:
+    ReadsKeptChangingError();
+};
+
 // A refusal for the user (an AppException) that also ended the open transaction: a LAN host
 // stopped one of its statements, and the whole transaction went with it. Every later step
 // of that transaction is refused with the same sentence, until it is rolled back.

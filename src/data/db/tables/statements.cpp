@@ -205,8 +205,12 @@ SqlStatement insertNumberedStatement(const TableSchema &schema, const QString &a
 SqlStatement insertTakingLastIdStatement(
     const TableSchema &schema, const ColumnMap &map, const QString &idColumn)
 {
-    const Expression values = valuesWith(map, idColumn,
-        [](const ColumnValue &) { return Expression::sql(QStringLiteral("last_insert_rowid()")); });
+    // Only right after a write of one row: after anything else the id is null, which the
+    // column refuses (insertUnansweredTakingLastIdChecked takes only a column that is not null).
+    const Expression values = valuesWith(map, idColumn, [](const ColumnValue &) {
+        return Expression::sql(
+            QStringLiteral("CASE WHEN changes() = 1 THEN last_insert_rowid() END"));
+    });
     SqlStatement statement;
     statement.sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(schema.name)
         + QStringLiteral(" (") + quotedColumnList(map) + QStringLiteral(") VALUES (");

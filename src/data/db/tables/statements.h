@@ -33,9 +33,10 @@ SqlStatement insertNumberedStatement(const TableSchema &schema, const QString &a
     const ColumnMap &map, const QString &numberColumn, const Expression &number,
     const Expression &scope);
 
-// INSERT INTO "t" ("a", "k", …) VALUES (?1, last_insert_rowid(), …): one row of the map's
-// values, except that the column `idColumn` takes the id of the row the connection inserted
-// last. The map must hold `idColumn`.
+// INSERT INTO "t" ("a", "k", …) VALUES (?1, CASE WHEN changes() = 1 THEN last_insert_rowid()
+// END, …): one row of the map's values, except that the column `idColumn` takes the id of the
+// row the connection inserted last, or null when the statement before it did not write exactly
+// one row. The map must hold `idColumn`.
 SqlStatement insertTakingLastIdStatement(
     const TableSchema &schema, const ColumnMap &map, const QString &idColumn);
 

@@ -161,7 +161,9 @@ public:
 
     // As insertUnanswered, except that `id` takes the id of the row inserted last, whatever
     // `values` gives it: a row and one that refers to it, inserted one after the other inside
-    // a transaction, then travel together without waiting for the first one's id.
+    // a transaction, then travel together without waiting for the first one's id. Refused
+    // (DatabaseError) outside a transaction, and for an `id` that may be null; the insert
+    // fails when the statement before it did not write exactly one row.
     void insertUnansweredTakingLastId(const Companion &values, const Column<qint64> &id) const
     {
         insertUnansweredTakingLastIdChecked(

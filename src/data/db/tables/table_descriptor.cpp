@@ -90,6 +90,19 @@ QueryExecutor::LaterId TableDescriptor::insertNumberedLaterChecked(const ColumnM
 void TableDescriptor::insertUnansweredTakingLastIdChecked(
     const ColumnMap &map, const QString &idColumn, const TextForm &text) const
 {
+    // Outside a transaction another machine's insert, or another job's, may come between the
+    // row whose id it takes and this one.
+    if (!database().inTransaction())
+        throw DatabaseError(
+            QStringLiteral("An insert into %1 taking the last row's id outside a transaction")
+                .arg(sqlName()));
+    // A null id is how the statement refuses to take one after anything but one row's write.
+    const ColumnSpec *taking = schema_->column(idColumn);
+    if (!taking || taking->isNullable())
+        throw DataError(
+            QStringLiteral("An insert into %1 taking the last row's id into a column that may "
+                           "be null")
+                .arg(sqlName()));
     checkIntegrity(*schema_, map, true, text);
     requireColumn(
         map, idColumn, QStringLiteral("An insert into %1 without its %2").arg(sqlName(), idColumn));

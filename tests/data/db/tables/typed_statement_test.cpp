@@ -321,4 +321,60 @@ TEST_F(TypedStatements, DescriptorsCompareByTableAliasAndDatabase)
     EXPECT_EQ(sql, uR"("excluded"."price_vnd" > ?1)"_s);
 }
 
+// A line that takes its order's id from the insert just before it: only inside a transaction,
+// where nothing of another machine or job comes between, and only right after a write of one
+// row; anything else is refused and leaves no line.
+TEST(TakingTheLastId, OnlyInsideATransactionRightAfterOneRowsInsert)
+{
+    struct Case
+    {
+        const char *name;
+        bool inTransaction;
+        QString before; // a write between the order's insert and the line's, if any
+        bool kept;
+    };
+    const QString order = u"INSERT INTO orders (business_date, code, created_at) VALUES "
+                          u"('2024-03-01', 1, 1709280000)"_s;
+    const Case cases[] = {
+        {"right after the order's insert", true, QString(), true},
+        {"outside a transaction", false, QString(), false},
+        {"after a write that changed no row", true,
+            u"UPDATE orders SET note = NULL WHERE id = -1"_s, false},
+        {"after an insert of two rows", true,
+            u"INSERT INTO categories (name) VALUES ('a'), ('b')"_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDatabase db;
+        const auto &items = db->orderItems();
+        const auto insertLine = [&] {
+            db->customStatement(order);
+            if (!c.before.isEmpty())
+                db->customStatement(c.before);
+            items.insertUnansweredTakingLastId(OrderItemsCompanion::insert({.orderId = 0,
+                                                   .productNameSnapshot = u"Trà"_s,
+                                                   .unitPriceVnd = 5000,
+                                                   .lineTotalVnd = 5000}),
+                items.orderId);
+        };
+        bool refused = false;
+        try {
+            if (c.inTransaction)
+                db->transaction(insertLine);
+            else
+                insertLine();
+        } catch (const std::exception &) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, !c.kept);
+        const QList<OrderItem> lines = items.select().get();
+        if (c.kept) {
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_EQ(lines.at(0).orderId, db->orders().select().getSingle().id);
+        } else {
+            EXPECT_TRUE(lines.isEmpty());
+        }
+    }
+}
+
 } // namespace
