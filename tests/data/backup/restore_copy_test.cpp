@@ -27,6 +27,48 @@
 
 namespace {
 
+// A till selling beside the work under test, on a connection of its own to the shop's file:
+// every sale it tried is counted as made or refused.
+class SalesBeside
+{
+public:
+    explicit SalesBeside(const QString &shopFile)
+        : till_([this, shopFile] {
+            const auto sells = AppDatabase::forFile(shopFile);
+            while (selling_) {
+                try {
+                    sells->execute(vn("INSERT INTO categories (name) VALUES ('Bán')"));
+                    ++made_;
+                } catch (const std::exception &) {
+                    ++refused_;
+                }
+            }
+        })
+    { }
+    ~SalesBeside() { stop(); }
+
+    int made() const { return made_; }
+    int refused() const { return refused_; }
+    // Whether a sale was made after the call, waiting for it.
+    bool goesOn() const
+    {
+        const int before = made_;
+        return waitFor([&] { return made_ > before; });
+    }
+    void stop()
+    {
+        selling_ = false;
+        if (till_.joinable())
+            till_.join();
+    }
+
+private:
+    std::atomic<bool> selling_ {true};
+    std::atomic<int> made_ {0};
+    std::atomic<int> refused_ {0};
+    std::thread till_;
+};
+
 // The local executor that says it has no file of its own to replace, as a LAN client's has
 // not: the restore then runs in place, in one transaction.
 class InPlaceExecutor final : public QueryExecutor
@@ -435,28 +477,13 @@ TEST_F(BackupRestoreCopyTest, ACheckNeverTakesTheRoomTheShopsSalesNeed)
     // Room for the rows once, but not for them and the reserve.
     disk.fill(backup_limits::kRestoreReserveMargin + declaredDataSize(chosen) / 2);
 
-    std::atomic<bool> checking {true};
-    std::atomic<int> sales {0};
-    std::atomic<int> refused {0};
-    std::thread till([&] {
-        const auto sells = AppDatabase::forFile(shop.file);
-        while (checking) {
-            try {
-                sells->execute(vn("INSERT INTO categories (name) VALUES ('Bán')"));
-                ++sales;
-            } catch (const std::exception &) {
-                ++refused;
-            }
-        }
-    });
-    ASSERT_TRUE(waitFor([&] { return sales > 0; }));
+    SalesBeside sales(shop.file);
+    ASSERT_TRUE(sales.goesOn());
     std::optional<BackupPreview> preview = shop.service.inspect(chosen);
-    const int during = sales;
-    ASSERT_TRUE(waitFor([&] { return sales > during; })); // and after
-    checking = false;
-    till.join();
+    ASSERT_TRUE(sales.goesOn()); // and after
+    sales.stop();
 
-    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(sales.refused(), 0);
     EXPECT_FALSE(preview->copy);
     EXPECT_EQ(scratchFiles(shop.work), QStringList());
     shop.service.restore(*preview);
@@ -505,32 +532,17 @@ TEST_F(BackupRestoreCopyTest, AChosenFileIsLookedAtBeforeItIsCopiedAndLeavesTheS
             sparse("vua_ma_hoa.korvane", "DRAVELO\x02", roomBeyondReserve * 2 / 3), noRoom},
     };
 
-    std::atomic<bool> choosing {true};
-    std::atomic<int> sales {0};
-    std::atomic<int> refused {0};
-    std::thread till([&] {
-        const auto sells = AppDatabase::forFile(shop.file);
-        while (choosing) {
-            try {
-                sells->execute(vn("INSERT INTO categories (name) VALUES ('Bán')"));
-                ++sales;
-            } catch (const std::exception &) {
-                ++refused;
-            }
-        }
-    });
-    ASSERT_TRUE(waitFor([&] { return sales > 0; }));
+    SalesBeside sales(shop.file);
+    ASSERT_TRUE(sales.goesOn());
     for (const auto &c : cases) {
         const qint64 before = disk.free();
         EXPECT_EQ(backupMessageOf([&] { shop.service.privateCopy(c.file, layout); }), c.refusal) << c.what;
         EXPECT_EQ(QDir(shop.work).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList()) << c.what;
         EXPECT_GE(disk.free(), before - (1 << 20)) << c.what << ": the refusal took the room";
     }
-    const int during = sales;
-    ASSERT_TRUE(waitFor([&] { return sales > during; }));
-    choosing = false;
-    till.join();
-    EXPECT_EQ(refused, 0);
+    ASSERT_TRUE(sales.goesOn());
+    sales.stop();
+    EXPECT_EQ(sales.refused(), 0);
 
     // What fits beside the reserve is copied.
     for (const QString &fits : {sparse("vua_du.korvane", "PK\x03\x04", roomBeyondReserve * 2 / 3),

@@ -6,6 +6,7 @@
 #include "data/backup/backup_destination.h"
 #include "data/backup/backup_file.h"
 #include "data/files/atomic_file_writer.h"
+#include "support/file_bytes.h"
 #include "support/wait_for.h"
 #include "support/without_file_rights.h"
 
@@ -32,19 +33,6 @@ QString vn(const char *text)
 }
 
 const char *const kKilledFolder = "KORVANE_KILLED_WRITER_FOLDER";
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 QStringList entriesOf(const QString &folder)
 {

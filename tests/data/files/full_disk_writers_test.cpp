@@ -7,6 +7,7 @@
 #include "data/device/device_store.h"
 #include "data/files/atomic_file_writer.h"
 #include "domain/write_failure.h"
+#include "support/file_bytes.h"
 #include "support/refusal.h"
 #include "support/small_disk.h"
 
@@ -24,19 +25,6 @@ namespace {
 QString vn(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 // What a writer is asked to write on the disk, and where.
