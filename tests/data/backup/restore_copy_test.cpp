@@ -193,6 +193,16 @@ protected:
             EXPECT_TRUE(QDir().mkpath(work));
         }
 
+        // The disk's free room with the shop's own files counted as free: what anything else
+        // took, whatever the till selling beside it wrote meanwhile.
+        qint64 roomBesideIt(const SmallDisk &disk) const
+        {
+            qint64 room = disk.free();
+            for (const char *suffix : {"", "-wal", "-shm"})
+                room += QFileInfo(file + vn(suffix)).size();
+            return room;
+        }
+
         qint64 groups() const
         {
             const SqlResult count = db->select(vn("SELECT count(*) FROM categories"));
@@ -535,10 +545,10 @@ TEST_F(BackupRestoreCopyTest, AChosenFileIsLookedAtBeforeItIsCopiedAndLeavesTheS
     SalesBeside sales(shop.file);
     ASSERT_TRUE(sales.goesOn());
     for (const auto &c : cases) {
-        const qint64 before = disk.free();
+        const qint64 before = shop.roomBesideIt(disk);
         EXPECT_EQ(backupMessageOf([&] { shop.service.privateCopy(c.file, layout); }), c.refusal) << c.what;
         EXPECT_EQ(QDir(shop.work).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList()) << c.what;
-        EXPECT_GE(disk.free(), before - (1 << 20)) << c.what << ": the refusal took the room";
+        EXPECT_GE(shop.roomBesideIt(disk), before - (1 << 20)) << c.what << ": the refusal took the room";
     }
     ASSERT_TRUE(sales.goesOn());
     sales.stop();
