@@ -7,6 +7,7 @@
 #include "data/backup/backup_file.h"
 #include "data/files/atomic_file_writer.h"
 #include "support/file_bytes.h"
+#include "support/logged_warnings.h"
 #include "support/wait_for.h"
 #include "support/without_file_rights.h"
 
@@ -53,21 +54,6 @@ mode_t modeOf(const QString &path)
 {
     struct stat info;
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-// The warnings logged while `call` runs.
-QString warningsDuring(const std::function<void()> &call)
-{
-    static QString logged;
-    logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &, const QString &message) {
-            if (type == QtWarningMsg)
-                logged += message + u'\n';
-        });
-    call();
-    qInstallMessageHandler(previous);
-    return logged;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "data/files/atomic_file_writer.h"
 #include "domain/write_failure.h"
 #include "support/file_bytes.h"
+#include "support/logged_warnings.h"
 #include "support/refusal.h"
 #include "support/small_disk.h"
 
@@ -42,21 +43,6 @@ struct Case
     QString named; // the file the refusal names
     std::function<QString(const Target &)> write; // the refusal
 };
-
-// The warnings logged while `call` runs: where a writer that no one waits on says why.
-QString warningsDuring(const std::function<void()> &call)
-{
-    static QString logged;
-    logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &, const QString &message) {
-            if (type == QtWarningMsg)
-                logged += message;
-        });
-    call();
-    qInstallMessageHandler(previous);
-    return logged;
-}
 
 } // namespace
 
