@@ -285,17 +285,15 @@ qint64 OrderRepository::openTakeawayWith(
     const OrderTotals totals = totalsOf(0, 0, {line});
     row.subtotalVnd = totals.subtotal.amount();
     row.totalVnd = totals.total.amount();
-    // The line names the order by the id its insert just made, so the two travel together
-    // and the id is only read once both are in.
-    const QueryExecutor::LaterId orderId = ctx_.db().transaction([&] {
+    const WriteAnswer orderId = ctx_.db().transaction([&] {
         const auto &o = ctx_.db().orders();
-        QueryExecutor::LaterId id
-            = o.insertNumberedLater(row, o.code, o.businessDate.equals(row.businessDate.value()));
+        const WriteAnswer id
+            = o.insertNumbered(row, o.code, o.businessDate.equals(row.businessDate.value()));
         const auto &items = ctx_.db().orderItems();
-        items.insertUnansweredTakingLastId(newLineRow(line), items.orderId);
+        items.insertReferring(newLineRow(line), items.orderId, id);
         return id;
     });
-    return orderId();
+    return orderId.value();
 }
 
 // --- Discount ------------------------------------------------------------------------------
@@ -309,8 +307,6 @@ void OrderRepository::setDiscount(qint64 orderId, const std::optional<Actor> &ap
             throw AppException(QStringLiteral("Giảm giá % phải từ 0 đến 100."));
         if (fixed < 0)
             throw AppException(QStringLiteral("Giảm giá không được âm."));
-        // Everything it decides on is read before its first write: a paired machine then holds
-        // the host's turn only while the writes run.
         const OrderWithItems current = readOpenWithLines(orderId);
         const CafeOrder &order = current.order;
         if (isHeldToThreshold(actor))
@@ -322,7 +318,7 @@ void OrderRepository::setDiscount(qint64 orderId, const std::optional<Actor> &ap
 
         const bool noDiscount = percent == 0 && fixed == 0;
         const auto &o = ctx_.db().orders();
-        o.updateUnanswered(
+        o.update(
             {
                 .discountPercent = percent,
                 .discountVnd = fixed,
@@ -387,7 +383,7 @@ void OrderRepository::addItem(
         need(Permission::sell);
         OrderWithItems current = readOpenWithLines(orderId);
         const OrderItem added = newLine(orderId, product, option);
-        // Nobody reads what these writes answer: the totals follow from the lines in hand.
+        // The totals follow from the lines in hand.
         const auto &items = ctx_.db().orderItems();
         const auto same = std::find_if(current.items.begin(), current.items.end(),
             [&](const OrderItem &line) { return isIdenticalLine(line, added); });
@@ -395,10 +391,10 @@ void OrderRepository::addItem(
             // Only the quantity grows, so the new unit is still pending for the kitchen.
             same->quantity = checkedQuantity(same->quantity, 1);
             same->lineTotalVnd = checkedLineTotal(added.unitPriceVnd, same->quantity);
-            items.updateUnanswered({.quantity = same->quantity, .lineTotalVnd = same->lineTotalVnd},
+            items.update({.quantity = same->quantity, .lineTotalVnd = same->lineTotalVnd},
                 items.id.equals(same->id));
         } else {
-            items.insertUnanswered(newLineRow(added));
+            items.insert(newLineRow(added));
             current.items.append(added);
         }
         storeTotals(current.order, current.items);
@@ -437,8 +433,7 @@ void OrderRepository::removeItem(qint64 itemId)
 void OrderRepository::applyQuantity(
     const LineInOrder &read, qint64 qty, const std::optional<Actor> &actor)
 {
-    // The totals follow from the order and its lines as read before the first write: a paired
-    // machine then holds the host's turn only while the writes run.
+    // The totals follow from the order and its lines as read, before anything is written.
     const OrderItem &line = read.line;
     OrderWithItems current = read.current;
     const CafeOrder &before = current.order;
@@ -454,14 +449,14 @@ void OrderRepository::applyQuantity(
         changed.quantity = qty;
         changed.lineTotalVnd = checkedLineTotal(line.unitPriceVnd, qty);
         changed.kitchenSentQty = std::min(qty, line.kitchenSentQty);
-        items.updateUnanswered({.quantity = changed.quantity,
-                                   .lineTotalVnd = changed.lineTotalVnd,
-                                   .kitchenSentQty = changed.kitchenSentQty},
+        items.update({.quantity = changed.quantity,
+                         .lineTotalVnd = changed.lineTotalVnd,
+                         .kitchenSentQty = changed.kitchenSentQty},
             items.id.equals(line.id));
         if (inHand != current.items.end())
             *inHand = changed;
     } else {
-        items.deleteUnanswered(items.id.equals(line.id));
+        items.deleteWhere(items.id.equals(line.id));
         if (inHand != current.items.end())
             current.items.erase(inHand);
     }
@@ -495,7 +490,6 @@ void OrderRepository::setItemNote(qint64 itemId, const QString &note)
         if (cleaned.size() > maxLineNoteLength)
             throw AppException(QStringLiteral("Ghi chú tối đa 100 ký tự."));
         const std::optional<QString> newNote = noneWhenEmpty(cleaned);
-        // Read before the first write, as a line's quantity is (applyQuantity).
         const std::optional<LineInOrder> read = readLineInOpenOrder(itemId);
         if (!read)
             throw SingleRowError(ctx_.db().orderItems().sqlName(), 0);
@@ -516,17 +510,16 @@ void OrderRepository::setItemNote(qint64 itemId, const QString &note)
         if (twin != current.items.end()) {
             twin->quantity = checkedQuantity(twin->quantity, line.quantity);
             twin->lineTotalVnd = checkedLineTotal(line.unitPriceVnd, twin->quantity);
-            items.updateUnanswered(
-                {.quantity = twin->quantity, .lineTotalVnd = twin->lineTotalVnd},
+            items.update({.quantity = twin->quantity, .lineTotalVnd = twin->lineTotalVnd},
                 items.id.equals(twin->id));
-            items.deleteUnanswered(items.id.equals(line.id));
+            items.deleteWhere(items.id.equals(line.id));
             current.items.removeIf([&](const OrderItem &l) { return l.id == line.id; });
         } else {
             OrderItemsCompanion change {.note = newNote};
             // The whole line goes to the kitchen again under its new note.
             if (noteChanged)
                 change.kitchenSentQty = qint64(0);
-            items.updateUnanswered(change, items.id.equals(line.id));
+            items.update(change, items.id.equals(line.id));
         }
         storeTotals(current.order, current.items);
     });
@@ -534,7 +527,7 @@ void OrderRepository::setItemNote(qint64 itemId, const QString &note)
 
 void OrderRepository::logKitchenCancel(const OrderItem &line, qint64 qty)
 {
-    ctx_.db().kitchenCancels().insertUnanswered(KitchenCancelsCompanion::insert({
+    ctx_.db().kitchenCancels().insert(KitchenCancelsCompanion::insert({
         .orderId = line.orderId,
         .productName = line.productNameSnapshot,
         .optionName = line.optionSnapshot,
@@ -559,9 +552,10 @@ qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
     return ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::sell);
         const InventoryRepository stock(ctx_.asInternal());
-        // The stock step's read crosses with the order's: a tablet waits once for both.
-        const PaymentView view
-            = readForPayment(orderId, InventoryRepository::saleDeductionRead(orderId));
+        // What the stock step reads is started first and read only when the step runs.
+        const FetchedRows stockParts
+            = ctx_.db().fetch(InventoryRepository::saleDeductionRead(orderId));
+        const PaymentView view = readForPayment(orderId);
         const CafeOrder &order = view.order;
         checkOpen(order);
         if (!view.hasLines)
@@ -578,15 +572,12 @@ qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
             throw AppException(QStringLiteral("Chi tiết thanh toán tối đa 40 ký tự."));
 
         std::optional<InventoryRepository::SaleDeduction> deduction;
-        if (view.stockParts)
-            runStockStep("deduction",
-                [&] { deduction = stock.prepareDeduction(orderId, *view.stockParts, actor); });
-        // Written without waiting for its answer, after the stock step's read (which reads
-        // nothing of it) so that the read need not wait for it, and outside the step's
-        // savepoint: its failure then surfaces at the latest at the commit and undoes the whole
-        // payment, where inside the step it would be dropped as the step's own.
+        runStockStep("deduction",
+            [&] { deduction = stock.prepareDeduction(orderId, stockParts.get(), actor); });
+        // Outside the stock step: its failure undoes the whole payment, where inside the step
+        // it would be dropped as the step's own.
         const auto &o = ctx_.db().orders();
-        o.updateUnanswered(
+        o.update(
             {
                 .status = OrderStatus::paid,
                 .paidAt = ctx_.now(),
@@ -599,7 +590,6 @@ qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
                 .shiftId = view.openShiftId,
             },
             o.id.equals(orderId));
-        // A paired machine does not wait for the stock's writes: they go with the commit.
         if (deduction)
             stock.writeDeductionOrNone(*deduction);
         return cash ? received - order.totalVnd : qint64(0);
@@ -772,10 +762,10 @@ void OrderRepository::dismissKitchenPending(qint64 orderId, const KitchenSent &s
 namespace {
 
 // The rows of `table` (whose `orderId` names their order) that belong to the orders of
-// `businessDate` numbered from `firstId` on. Over the LAN a select that names these bounds
-// rather than the ids read a moment before stays the same when another order opens, so
-// what was sent ahead of a run still answers it. The bound on the ids keeps the read to the
-// day's few orders: the date alone would make the host read every order of the year.
+// `businessDate` numbered from `firstId` on. A select that names these bounds rather than the
+// ids read a moment before stays the same when another order opens, so an answer read for it
+// a moment ago still serves. The bound on the ids keeps the read to the
+// day's few orders: the date alone would read every order of the year.
 template<class Def>
 QList<typename Def::Row> ofOrdersDated(AppDatabase &db, const Table<Def> &table,
     const Column<qint64> &orderId, const QString &businessDate, qint64 firstId)
@@ -959,8 +949,7 @@ std::optional<OrderRepository::LineInOrder> OrderRepository::readLineInOpenOrder
     return LineInOrder {*line, std::move(*current)};
 }
 
-OrderRepository::PaymentView OrderRepository::readForPayment(
-    qint64 orderId, const SqlStatement &stockRead) const
+OrderRepository::PaymentView OrderRepository::readForPayment(qint64 orderId) const
 {
     const auto &o = ctx_.db().orders();
     const auto &i = ctx_.db().orderItems();
@@ -970,35 +959,18 @@ OrderRepository::PaymentView OrderRepository::readForPayment(
     query.addColumn(shiftId);
     query.leftOuterJoin(i, i.orderId.equalsColumn(o.id), false).addColumn(lineCount);
     query.where(o.id.equals(orderId)).groupBy({o.id.expression()});
-    const SqlStatement orderRead = query.statement();
-    QList<SqlResult> results;
-    try {
-        results = ctx_.db().selectTogether({orderRead, stockRead});
-    } catch (const SqlError &e) {
-        if (e.transactionLost())
-            throw;
-        results = {ctx_.db().select(orderRead.sql, orderRead.args)};
-    } catch (const std::exception &) {
-        results = {ctx_.db().select(orderRead.sql, orderRead.args)};
-    }
-    const QList<JoinedRow> rows = query.read(results.first());
+    const QList<JoinedRow> rows = query.get();
     if (rows.size() != 1)
         throw SingleRowError(o.sqlName(), rows.size());
     const JoinedRow &row = rows.first();
-    std::optional<SqlResult> stockParts;
-    if (results.size() > 1)
-        stockParts = results.at(1);
-    else
-        qCWarning(lcDatabase, "The stock read of a payment failed; its stock step is skipped.");
-    return {row.readTable(o), row.read(lineCount) > 0, row.read(shiftId), std::move(stockParts)};
+    return {row.readTable(o), row.read(lineCount) > 0, row.read(shiftId)};
 }
 
 OrderTotals OrderRepository::storeTotals(const CafeOrder &order, const QList<OrderItem> &lines)
 {
     const OrderTotals totals = totalsOf(order.discountPercent, order.discountVnd, lines);
     const auto &o = ctx_.db().orders();
-    // Nothing reads its count; a failure surfaces by the commit at the latest.
-    o.updateUnanswered({.subtotalVnd = totals.subtotal.amount(), .totalVnd = totals.total.amount()},
+    o.update({.subtotalVnd = totals.subtotal.amount(), .totalVnd = totals.total.amount()},
         o.id.equals(order.id));
     return totals;
 }
