@@ -13,6 +13,8 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -768,7 +770,7 @@ TEST_F(OrderRoundTrips, ATransactionWhoseReadChangedBeforeItOpenedRunsAgainAndLo
     int runs = 0;
     // Adds one to what it read; on its first run another machine adds 100 after the read.
     const auto addOne = [&](bool interfere) {
-        db->transaction([&] {
+        db->transaction(AppDatabase::mayRunTwice, [&] {
             ++runs;
             const qint64 seen = std::get<qint64>(db->select(read, {id}).rows.at(0).at(0));
             if (interfere && runs == 1)
@@ -788,6 +790,48 @@ TEST_F(OrderRoundTrips, ATransactionWhoseReadChangedBeforeItOpenedRunsAgainAndLo
     EXPECT_EQ(hostOrder(id).discountVnd, 102);
     EXPECT_TRUE(server.activeExecutors().isEmpty());
     EXPECT_FALSE(connection->isClosed());
+}
+
+// A body not marked as one that may run twice runs once: it reads inside its transaction, so
+// another machine's change to what it read waits for its commit, and neither is lost.
+TEST_F(OrderRoundTrips, ABodyNotMarkedToRunTwiceRunsOnceReadingInsideItsTransaction)
+{
+    const qint64 id = run([&] {
+        return OrderRepository(StoreContext(*db, clock.clock(), session.actorFn())).createOrder();
+    });
+    int runs = 0;
+    std::atomic<bool> hostWrote = false;
+    bool hostWroteBeforeTheCommit = false;
+    std::thread otherMachine;
+    const auto joinOtherMachine = qScopeGuard([&] {
+        if (otherMachine.joinable())
+            otherMachine.join();
+    });
+    run([&] {
+        db->transaction([&] {
+            ++runs;
+            const auto &o = db->orders();
+            const qint64 seen = o.select().where(o.id.equals(id)).getSingle().discountVnd;
+            if (runs == 1) {
+                otherMachine = std::thread([&] {
+                    host->customUpdate(
+                        u"UPDATE orders SET discount_vnd = discount_vnd + 100 WHERE id = ?1"_s,
+                        {id}, {u"orders"_s});
+                    hostWrote = true;
+                });
+                // Either the other machine's write went through, or it waits for this
+                // transaction, which the host then holds.
+                EXPECT_TRUE(waitFor([&] { return hostWrote || !server.activeExecutors().isEmpty(); }));
+                hostWroteBeforeTheCommit = hostWrote;
+            }
+            o.update({.discountVnd = seen + 1}, o.id.equals(id));
+        });
+    });
+    otherMachine.join();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(hostWroteBeforeTheCommit);
+    EXPECT_EQ(hostOrder(id).discountVnd, 101);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
 }
 
 // The tablet's link passes through a relay that goes silent: from the start of a tablet's
@@ -840,7 +884,7 @@ protected:
         bool ended = false;
         db->run(
             [&] {
-                db->transaction([&] {
+                db->transaction(AppDatabase::mayRunTwice, [&] {
                     const qint64 seen = std::get<qint64>(
                         db->select(u"SELECT quantity FROM order_items WHERE id = ?1"_s, {line})
                             .rows.at(0)

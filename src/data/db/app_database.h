@@ -148,8 +148,22 @@ public:
     // Runs `body` as one transaction (a savepoint inside another): commits when it returns,
     // rolls back and rethrows the original error when it throws. Its change reports reach
     // the watched queries once, when the outermost transaction commits. The body uses this
-    // same object for its statements.
+    // same object for its statements. It runs once: what it reads, it reads inside the
+    // transaction.
     template<class F> auto transaction(F &&body) -> decltype(body());
+
+    // Marks a body that may run twice: transaction(mayRunTwice, body).
+    struct MayRunTwice
+    { };
+    static constexpr MayRunTwice mayRunTwice {};
+    // As transaction(body), for a body that may run twice. What it reads before its first
+    // write may be read before the transaction holds the database, and is checked once it
+    // does: when some of it changed in between, nothing of that run stays and the body runs
+    // once more, reading inside. So it has no effect outside the database before it returns
+    // (nothing shown, printed, sent or logged; what it keeps in memory, each run sets anew),
+    // and everything it calls runs twice with it. Inside another transaction it is a
+    // savepoint and runs once.
+    template<class F> auto transaction(MayRunTwice, F &&body) -> decltype(body());
     // Whether the calling thread (or session) has a transaction open.
     bool inTransaction() const;
 
@@ -316,6 +330,19 @@ private:
 };
 
 template<class F> auto AppDatabase::transaction(F &&body) -> decltype(body())
+{
+    Transaction tx(*this);
+    if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        tx.commit();
+    } else {
+        auto result = body();
+        tx.commit();
+        return result;
+    }
+}
+
+template<class F> auto AppDatabase::transaction(MayRunTwice, F &&body) -> decltype(body())
 {
     // Over the LAN a transaction may read before it opens at the host, which checks the reads
     // inside it: when one changed meanwhile, nothing of it stayed, and it runs once more,

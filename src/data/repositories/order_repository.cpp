@@ -196,23 +196,30 @@ bool keepsPaymentDetail(PaymentMethod method)
 }
 
 // Runs the stock side of a payment or void. The stock never costs the shop a sale: the step
-// runs in a savepoint of its own, so a failure leaves none of its movements and is dropped.
-// Except when SQLite rolled back the whole transaction on the error (a full disk, an I/O
-// error): the order's own writes are gone too, and going on would report a payment or void
-// that never happened. (Should that go unnoticed here, the outer commit still refuses.)
-template<class Step> void runStockStep(const char *what, Step &&step)
+// runs in a savepoint of its own, so a failure leaves none of its movements and is dropped;
+// what failed is returned, for the caller to log once its transaction has committed. Except
+// when SQLite rolled back the whole transaction on the error (a full disk, an I/O error): the
+// order's own writes are gone too, and going on would report a payment or void that never
+// happened. (Should that go unnoticed here, the outer commit still refuses.)
+template<class Step> std::optional<QString> runStockStep(Step &&step)
 {
     try {
         step();
     } catch (const SqlError &e) {
         if (e.transactionLost())
             throw;
-        qCWarning(lcDatabase, "The stock %s failed and was skipped: %s", what,
-            qUtf8Printable(loggedFailure(e)));
+        return loggedFailure(e);
     } catch (const std::exception &e) {
-        qCWarning(lcDatabase, "The stock %s failed and was skipped: %s", what,
-            qUtf8Printable(loggedFailure(e)));
+        return loggedFailure(e);
     }
+    return std::nullopt;
+}
+
+void logSkippedStockStep(const char *what, const std::optional<QString> &failure)
+{
+    if (failure)
+        qCWarning(lcDatabase, "The stock %s failed and was skipped: %s", what,
+            qUtf8Printable(*failure));
 }
 
 } // namespace
@@ -250,7 +257,7 @@ qint64 OrderRepository::createOrder(const NewOrder &order)
     // day's largest number itself.
     if (!order.tableId)
         return insert();
-    return ctx_.db().transaction([&] {
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         if (tableHasOpenOrder(ctx_.db(), *order.tableId))
             throw AppException(words.table() + QStringLiteral(" đang có đơn mở."));
         return insert();
@@ -285,7 +292,7 @@ qint64 OrderRepository::openTakeawayWith(
     const OrderTotals totals = totalsOf(0, 0, {line});
     row.subtotalVnd = totals.subtotal.amount();
     row.totalVnd = totals.total.amount();
-    const WriteAnswer orderId = ctx_.db().transaction([&] {
+    const WriteAnswer orderId = ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const auto &o = ctx_.db().orders();
         const WriteAnswer id
             = o.insertNumbered(row, o.code, o.businessDate.equals(row.businessDate.value()));
@@ -301,7 +308,7 @@ qint64 OrderRepository::openTakeawayWith(
 void OrderRepository::setDiscount(qint64 orderId, const std::optional<Actor> &approver,
     qint64 fixed, qint64 percent, const QString &reason)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
         if (percent < 0 || percent > 100)
             throw AppException(QStringLiteral("Giảm giá % phải từ 0 đến 100."));
@@ -379,7 +386,7 @@ void OrderRepository::checkDiscountApproval(const CafeOrder &order, const Actor 
 void OrderRepository::addItem(
     qint64 orderId, const Product &product, const std::optional<ProductOption> &option)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need(Permission::sell);
         OrderWithItems current = readOpenWithLines(orderId);
         const OrderItem added = newLine(orderId, product, option);
@@ -403,7 +410,7 @@ void OrderRepository::addItem(
 
 void OrderRepository::setItemQuantity(qint64 itemId, qint64 qty)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
         const std::optional<LineInOrder> read = readLineInOpenOrder(itemId);
         if (!read)
@@ -414,7 +421,7 @@ void OrderRepository::setItemQuantity(qint64 itemId, qint64 qty)
 
 void OrderRepository::changeItemQuantity(qint64 itemId, qint64 delta)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
         if (const std::optional<LineInOrder> read = readLineInOpenOrder(itemId))
             applyQuantity(*read, checkedQuantity(read->line.quantity, delta), actor);
@@ -423,7 +430,7 @@ void OrderRepository::changeItemQuantity(qint64 itemId, qint64 delta)
 
 void OrderRepository::removeItem(qint64 itemId)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
         if (const std::optional<LineInOrder> read = readLineInOpenOrder(itemId))
             applyQuantity(*read, 0, actor);
@@ -484,7 +491,7 @@ void OrderRepository::guardDiscountAfterLineChange(
 
 void OrderRepository::setItemNote(qint64 itemId, const QString &note)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need(Permission::sell);
         const QString cleaned = note.simplified();
         if (cleaned.size() > maxLineNoteLength)
@@ -549,7 +556,9 @@ OrderTotalChanged::OrderTotalChanged(qint64 totalVnd)
 qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod method,
     std::optional<qint64> cashReceivedVnd, const std::optional<QString> &detail)
 {
-    return ctx_.db().transaction([&] {
+    std::optional<QString> stockFailure;
+    const qint64 change = ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
+        stockFailure.reset();
         const std::optional<Actor> actor = need(Permission::sell);
         const InventoryRepository stock(ctx_.asInternal());
         // What the stock step reads is started first and read only when the step runs.
@@ -572,7 +581,7 @@ qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
             throw AppException(QStringLiteral("Chi tiết thanh toán tối đa 40 ký tự."));
 
         std::optional<InventoryRepository::SaleDeduction> deduction;
-        runStockStep("deduction",
+        stockFailure = runStockStep(
             [&] { deduction = stock.prepareDeduction(orderId, stockParts.get(), actor); });
         // Outside the stock step: its failure undoes the whole payment, where inside the step
         // it would be dropped as the step's own.
@@ -594,11 +603,14 @@ qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
             stock.writeDeductionOrNone(*deduction);
         return cash ? received - order.totalVnd : qint64(0);
     });
+    logSkippedStockStep("deduction", stockFailure);
+    return change;
 }
 
 void OrderRepository::voidOrder(
     qint64 orderId, const QString &reason, const std::optional<Actor> &approver, StockOnVoid stock)
 {
+    std::optional<QString> stockFailure;
     ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::voidUnpaidOrder);
         const QString trimmedReason = reason.trimmed();
@@ -627,12 +639,13 @@ void OrderRepository::voidOrder(
             },
             o.id.equals(orderId));
         if (paid)
-            runStockStep("return", [&] {
+            stockFailure = runStockStep([&] {
                 InventoryRepository(ctx_.asInternal())
                     .returnForOrder(orderId, stock == StockOnVoid::waste, voider, trimmedReason);
             });
         auditVoid(order, trimmedReason, actor, voider);
     });
+    logSkippedStockStep("return", stockFailure);
 }
 
 bool OrderRepository::voidOpenOrder(qint64 orderId, const QString &reason)
@@ -708,7 +721,7 @@ KitchenDelta OrderRepository::kitchenDelta(qint64 orderId) const
 
 void OrderRepository::markKitchenSent(qint64 orderId, const KitchenSent &sent)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const auto &items = ctx_.db().orderItems();
         // The void logged what the kitchen had then; whatever this ticket carried beyond is
         // cancelled as a removed line's would be.
@@ -744,7 +757,7 @@ void OrderRepository::markKitchenSent(qint64 orderId, const KitchenSent &sent)
 
 void OrderRepository::markKitchenSendStarted(qint64 orderId)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const CafeOrder order = readOrder(ctx_.db(), orderId);
         KitchenSendMarks::add(ctx_.db(), orderId, order.businessDate);
     });
