@@ -450,21 +450,32 @@ void RemoteExecutor::writeUnanswered(const QString &sql, const SqlArgs &args)
         remote::argsToWire(args), executor});
 }
 
-QueryExecutor::LaterId RemoteExecutor::insertIdLater(const QString &sql, const SqlArgs &args)
+QueryExecutor::LaterNumber RemoteExecutor::writeLater(
+    const QString &sql, const SqlArgs &args, bool returnsId)
 {
     ensureOpen();
     const LanValue executor = currentExecutor();
     auto answer = std::make_shared<std::optional<LanValue>>();
-    if (!levels_.isEmpty())
+    // The host keeps the ids of a transaction's inserts, so that a commit whose answer was
+    // lost learns them; only inserts are counted, on both sides.
+    if (returnsId && !levels_.isEmpty())
         insertAnswers_.append(answer);
-    sendUnanswered(LanValue::List {qint64(remote::statement), qint64(remote::insertId), sql,
+    sendUnanswered(LanValue::List {qint64(remote::statement),
+                       qint64(returnsId ? remote::insertId : remote::changes), sql,
                        remote::argsToWire(args), executor},
         answer);
-    return [answer] {
+    return [answer]() -> std::optional<qint64> {
         if (!*answer)
-            throw DatabaseError(u"The id of an insert was asked for before its answer came."_s);
+            return std::nullopt;
         return remote::numberFromWire(**answer);
     };
+}
+
+void RemoteExecutor::awaitWrites()
+{
+    if (closed_)
+        throw DatabaseError(u"The database is closed."_s);
+    collectUnanswered();
 }
 
 namespace {

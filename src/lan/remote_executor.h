@@ -85,9 +85,11 @@ public:
     // Inside a transaction the statement is sent at once and its answer read before the next
     // request waits for its own: the host runs the requests of one executor in the order sent.
     void writeUnanswered(const QString &sql, const SqlArgs &args) override;
-    // Inside a transaction sent as writeUnanswered sends a write: its answer, and so the id,
-    // is read with the next request that waits (the commit at the latest).
-    LaterId insertIdLater(const QString &sql, const SqlArgs &args) override;
+    // Inside a transaction sent as writeUnanswered sends a write: its answer, and so the id
+    // or the count, is read with the next request that waits (the commit at the latest).
+    LaterNumber writeLater(const QString &sql, const SqlArgs &args, bool returnsId) override;
+    // Reads the answers of the writes sent without waiting, as the next request would.
+    void awaitWrites() override;
     // The writes as batch messages of a bounded size (as many as they need), each distinct
     // text sent once per message; inside a transaction they are sent without waiting, as
     // writeUnanswered sends one write.

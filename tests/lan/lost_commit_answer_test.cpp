@@ -114,15 +114,16 @@ TEST_P(LostCommitAnswer, TheTransactionTellsWhatTheHostStored)
     bool done = false;
     db->run(
         [this, &written, goOnFuture, cut = c.cut] {
-            QueryExecutor::LaterId later;
+            std::optional<WriteAnswer> later;
             db->transaction([&] {
-                later = db->insertIdLater(u"INSERT INTO notes (body) VALUES (?)"_s, {u"một"_s}, {});
+                later = db->write(u"INSERT INTO notes (body) VALUES (?)"_s, {u"một"_s},
+                    AppDatabase::Answer::newId, {});
                 if (cut == Cut::beforeTheCommitWent) {
                     written.set_value();
                     goOnFuture.wait();
                 }
             });
-            return later();
+            return later->value();
         },
         &context, [&](qint64 stored) { id = stored, done = true; },
         [&](std::exception_ptr e) { failure = e, done = true; });

@@ -13,7 +13,9 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -738,6 +740,102 @@ TEST_F(OrderRoundTrips, EachChangeOfACartLineWaitsForNoMoreRoundTripsThanATap)
     EXPECT_EQ(hostLines(id).at(0).quantity, 1);
 }
 
+// A store's body is written as though the database were on this machine: inside a transaction
+// the client waits for a write's answer only where the body reads it (an id or a count), and
+// an insert that refers to the row inserted just before waits for nothing. Selects started
+// one after the other are answered together.
+TEST_F(OrderRoundTrips, ABodyInATransactionWaitsOnlyWhereItReadsAnAnswer)
+{
+    const auto &categories = db->categories();
+    const auto &products = db->products();
+    struct Case
+    {
+        const char *name;
+        std::function<void()> body;
+        qint64 roundTrips; // with the commit
+    };
+    const Case cases[] = {
+        {"writes whose answers nobody reads",
+            [&] {
+                categories.insert(CategoriesCompanion::insert({.name = u"Trà"_s}));
+                products.update({.priceVnd = qint64(46000)}, products.id.equals(latte.id));
+                products.update({.priceVnd = qint64(11000)}, products.id.equals(water.id));
+            },
+            1},
+        {"an insert and a row that refers to it",
+            [&] {
+                const WriteAnswer id
+                    = categories.insert(CategoriesCompanion::insert({.name = u"Bánh"_s}));
+                products.insertReferring(ProductsCompanion::insert({.categoryId = qint64(0),
+                                             .name = u"Bánh mì"_s,
+                                             .priceVnd = qint64(20000)}),
+                    products.categoryId, id);
+            },
+            1},
+        {"a count read before the next write",
+            [&] {
+                if (products.update({.priceVnd = qint64(47000)}, products.id.equals(latte.id)) != 1)
+                    throw std::runtime_error("the latte is gone");
+                products.update({.priceVnd = qint64(12000)}, products.id.equals(water.id));
+            },
+            2},
+        {"an id read to name it in a text",
+            [&] {
+                const qint64 id
+                    = categories.insert(CategoriesCompanion::insert({.name = u"Sinh tố"_s}));
+                categories.update({.name = u"Sinh tố "_s + QString::number(id)},
+                    categories.id.equals(id));
+            },
+            2},
+        {"two selects started, then read",
+            [&] {
+                const FetchedRows first
+                    = db->fetch({u"SELECT price_vnd FROM products WHERE id = ?1"_s, {latte.id}});
+                const SqlResult second
+                    = db->select(u"SELECT price_vnd FROM products WHERE id = ?1"_s, {water.id});
+                products.update({.priceVnd = std::get<qint64>(first.get().rows.at(0).at(0))
+                                     + std::get<qint64>(second.rows.at(0).at(0))},
+                    products.id.equals(latte.id));
+            },
+            2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(roundTripsOf([&] { db->transaction(c.body); }), c.roundTrips);
+        EXPECT_TRUE(server.activeExecutors().isEmpty());
+    }
+    const auto &p = host->products();
+    const Product bread = p.select().where(p.name.equals(u"Bánh mì"_s)).getSingle();
+    const auto &c = host->categories();
+    EXPECT_EQ(c.select().where(c.id.equals(bread.categoryId)).getSingle().name, u"Bánh"_s);
+    EXPECT_EQ(p.select().where(p.id.equals(latte.id)).getSingle().priceVnd, 47000 + 12000);
+    const auto named = c.select().get();
+    EXPECT_EQ(std::count_if(named.cbegin(), named.cend(),
+                  [](const auto &row) { return row.name.startsWith(u"Sinh tố "_s); }),
+        1);
+}
+
+// A write nobody read that the host refuses still undoes the whole body, and an answer read
+// after its transaction rolled back is refused rather than made up.
+TEST_F(OrderRoundTrips, AnAnswerNobodyReadStillFailsItsTransaction)
+{
+    const auto &products = db->products();
+    host->execute(u"CREATE TRIGGER refuse BEFORE UPDATE OF price_vnd ON products "_s
+                  u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    std::optional<WriteAnswer> kept;
+    EXPECT_THROW(run([&] {
+        db->transaction([&] {
+            db->categories().insert(CategoriesCompanion::insert({.name = u"Trà"_s}));
+            kept = products.update({.priceVnd = qint64(1)}, products.id.equals(latte.id));
+        });
+    }),
+        SqlError);
+    EXPECT_THROW(run([&] { return kept->value(); }), DatabaseError);
+    const auto &c = host->categories();
+    EXPECT_TRUE(c.select().where(c.name.equals(u"Trà"_s)).get().isEmpty());
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
 // What a paired machine's transaction decides on is read before the transaction opens at the
 // host. When another machine changes it in between, the host refuses the transaction at its
 // opening, and it runs again, reading afresh: no change is lost. When nothing changed, the
@@ -752,7 +850,7 @@ TEST_F(OrderRoundTrips, ATransactionWhoseReadChangedBeforeItOpenedRunsAgainAndLo
     int runs = 0;
     // Adds one to what it read; on its first run another machine adds 100 after the read.
     const auto addOne = [&](bool interfere) {
-        db->transaction([&] {
+        db->transaction(AppDatabase::mayRunTwice, [&] {
             ++runs;
             const qint64 seen = std::get<qint64>(db->select(read, {id}).rows.at(0).at(0));
             if (interfere && runs == 1)
@@ -772,6 +870,48 @@ TEST_F(OrderRoundTrips, ATransactionWhoseReadChangedBeforeItOpenedRunsAgainAndLo
     EXPECT_EQ(hostOrder(id).discountVnd, 102);
     EXPECT_TRUE(server.activeExecutors().isEmpty());
     EXPECT_FALSE(connection->isClosed());
+}
+
+// A body not marked as one that may run twice runs once: it reads inside its transaction, so
+// another machine's change to what it read waits for its commit, and neither is lost.
+TEST_F(OrderRoundTrips, ABodyNotMarkedToRunTwiceRunsOnceReadingInsideItsTransaction)
+{
+    const qint64 id = run([&] {
+        return OrderRepository(StoreContext(*db, clock.clock(), session.actorFn())).createOrder();
+    });
+    int runs = 0;
+    std::atomic<bool> hostWrote = false;
+    bool hostWroteBeforeTheCommit = false;
+    std::thread otherMachine;
+    const auto joinOtherMachine = qScopeGuard([&] {
+        if (otherMachine.joinable())
+            otherMachine.join();
+    });
+    run([&] {
+        db->transaction([&] {
+            ++runs;
+            const auto &o = db->orders();
+            const qint64 seen = o.select().where(o.id.equals(id)).getSingle().discountVnd;
+            if (runs == 1) {
+                otherMachine = std::thread([&] {
+                    host->customUpdate(
+                        u"UPDATE orders SET discount_vnd = discount_vnd + 100 WHERE id = ?1"_s,
+                        {id}, {u"orders"_s});
+                    hostWrote = true;
+                });
+                // Either the other machine's write went through, or it waits for this
+                // transaction, which the host then holds.
+                EXPECT_TRUE(waitFor([&] { return hostWrote || !server.activeExecutors().isEmpty(); }));
+                hostWroteBeforeTheCommit = hostWrote;
+            }
+            o.update({.discountVnd = seen + 1}, o.id.equals(id));
+        });
+    });
+    otherMachine.join();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(hostWroteBeforeTheCommit);
+    EXPECT_EQ(hostOrder(id).discountVnd, 101);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
 }
 
 // The tablet's link passes through a relay that goes silent: from the start of a tablet's
@@ -824,7 +964,7 @@ protected:
         bool ended = false;
         db->run(
             [&] {
-                db->transaction([&] {
+                db->transaction(AppDatabase::mayRunTwice, [&] {
                     const qint64 seen = std::get<qint64>(
                         db->select(u"SELECT quantity FROM order_items WHERE id = ?1"_s, {line})
                             .rows.at(0)

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -135,7 +136,9 @@ auto AppDatabase::onExecutor(F &&statement) -> decltype(statement(std::declval<Q
     gate_.enter(currentOwner());
     auto leave = qScopeGuard([this] { released(gate_.leave()); });
     try {
-        return statement(usableExecutor());
+        QueryExecutor &executor = usableExecutor();
+        runFetches(executor);
+        return statement(executor);
     } catch (...) {
         noteFailure(std::current_exception());
         throw;
@@ -211,6 +214,9 @@ void AppDatabase::sendReadsAhead(QueryExecutor &executor, const TableUpdates &up
 
 SqlResult AppDatabase::select(const QString &sql, const SqlArgs &args)
 {
+    // Selects started before are answered with this one.
+    if (inTransaction() && !fetches_.isEmpty())
+        return fetch({sql, args}).get();
     return onExecutor([&](QueryExecutor &executor) {
         if (depth_ == 0 && readAhead_->isActive()) {
             ReadRecorder::record(*this, sql, args);
@@ -238,22 +244,105 @@ qint64 AppDatabase::insertReturningId(
     const qint64 id = onExecutor([&](QueryExecutor &executor) {
         if (depth_ == 0)
             sendReadsAhead(executor, updates);
+        ++writesSent_;
         return executor.insert(sql, args);
     });
     report(updates);
     return id;
 }
 
-QueryExecutor::LaterId AppDatabase::insertIdLater(
-    const QString &sql, const SqlArgs &args, const TableUpdates &updates)
+WriteAnswer AppDatabase::write(
+    const QString &sql, const SqlArgs &args, Answer answer, const TableUpdates &updates)
 {
-    QueryExecutor::LaterId id = onExecutor([&](QueryExecutor &executor) {
+    auto state = std::make_shared<WriteAnswer::State>();
+    state->isInsert = answer == Answer::newId;
+    state->answer = onExecutor([&](QueryExecutor &executor) {
         if (depth_ == 0)
             sendReadsAhead(executor, updates);
-        return executor.insertIdLater(sql, args);
+        QueryExecutor::LaterNumber later = executor.writeLater(sql, args, state->isInsert);
+        state->writeNumber = ++writesSent_;
+        return later;
     });
+    state->awaitWrites = [database = QPointer<AppDatabase>(this)] {
+        if (!database)
+            throw DatabaseError(QStringLiteral("The database is closed."));
+        database->onExecutor([](QueryExecutor &executor) { executor.awaitWrites(); });
+    };
     report(updates);
-    return id;
+    return WriteAnswer(std::move(state));
+}
+
+bool AppDatabase::isLastInsertPending(const WriteAnswer &insert) const
+{
+    return inTransaction() && insert.state_->isInsert && insert.state_->writeNumber == writesSent_
+        && !insert.isKnown();
+}
+
+FetchedRows AppDatabase::fetch(const SqlStatement &read)
+{
+    auto state = std::make_shared<FetchedRows::State>();
+    state->read = read;
+    if (inTransaction()) {
+        fetches_.append(state);
+        return FetchedRows(std::move(state), *this);
+    }
+    try {
+        state->rows = select(read.sql, read.args);
+    } catch (...) {
+        state->failure = std::current_exception();
+    }
+    state->ran = true;
+    return FetchedRows(std::move(state), *this);
+}
+
+void AppDatabase::runFetches(QueryExecutor &executor) noexcept
+{
+    if (fetches_.isEmpty())
+        return;
+    const QList<std::shared_ptr<FetchedRows::State>> due = std::exchange(fetches_, {});
+    QList<SqlStatement> reads;
+    for (const auto &fetch : due)
+        reads.append(fetch->read);
+    try {
+        const QList<SqlResult> rows = executor.selectTogether(reads);
+        for (qsizetype i = 0; i < due.size(); ++i)
+            due.at(i)->rows = rows.at(i);
+    } catch (...) {
+        // Some read failed: each is asked alone, so that each keeps its own rows or failure.
+        noteFailure(std::current_exception());
+        for (const auto &fetch : due) {
+            try {
+                if (transactionLost_)
+                    throwTransactionLost("The transaction was rolled back after an error.");
+                fetch->rows = executor.select(fetch->read.sql, fetch->read.args);
+            } catch (...) {
+                noteFailure(std::current_exception());
+                fetch->failure = std::current_exception();
+            }
+        }
+    }
+    for (const auto &fetch : due)
+        fetch->ran = true;
+}
+
+void AppDatabase::dropFetches() noexcept
+{
+    for (const auto &fetch : std::exchange(fetches_, {})) {
+        fetch->failure = std::make_exception_ptr(DatabaseError(
+            QStringLiteral("A select was read after its transaction rolled back unrun.")));
+        fetch->ran = true;
+    }
+}
+
+const SqlResult &FetchedRows::get() const
+{
+    if (!state_->ran)
+        db_->ensureOpen(); // runs the selects started before, this one among them
+    if (!state_->ran)
+        throw DatabaseError(QStringLiteral("A select was read before it could run."));
+    if (state_->failure)
+        std::rethrow_exception(state_->failure);
+    return *state_->rows;
 }
 
 qint64 AppDatabase::updateReturningCount(
@@ -262,6 +351,7 @@ qint64 AppDatabase::updateReturningCount(
     const qint64 count = onExecutor([&](QueryExecutor &executor) {
         if (depth_ == 0)
             sendReadsAhead(executor, updates);
+        ++writesSent_;
         return executor.update(sql, args);
     });
     report(updates);
@@ -274,6 +364,7 @@ void AppDatabase::writeUnanswered(
     onExecutor([&](QueryExecutor &executor) {
         if (depth_ == 0)
             sendReadsAhead(executor, updates);
+        ++writesSent_;
         executor.writeUnanswered(sql, args);
     });
     report(updates);
@@ -286,6 +377,7 @@ void AppDatabase::writeBatch(const WriteBatch &batch)
     onExecutor([&](QueryExecutor &executor) {
         if (depth_ == 0)
             sendReadsAhead(executor, batch.updates());
+        ++writesSent_;
         executor.writeBatch(batch.statements());
     });
     report(batch.updates());
@@ -296,6 +388,7 @@ void AppDatabase::writeBatchOrNone(const WriteBatch &batch)
     if (batch.isEmpty())
         return;
     const bool sent = onExecutor([&](QueryExecutor &executor) {
+        ++writesSent_;
         return depth_ > 0 && executor.writeBatchOrNoneUnanswered(batch.statements(), depth_ + 1);
     });
     if (sent) {
@@ -314,17 +407,26 @@ void AppDatabase::writeBatchOrNone(const WriteBatch &batch)
 
 void AppDatabase::execute(const QString &sql, const SqlArgs &args)
 {
-    onExecutor([&](QueryExecutor &executor) { executor.execute(sql, args); });
+    onExecutor([&](QueryExecutor &executor) {
+        ++writesSent_;
+        executor.execute(sql, args);
+    });
 }
 
 void AppDatabase::executeBatch(const QStringList &statements)
 {
-    onExecutor([&](QueryExecutor &executor) { executor.executeBatch(statements); });
+    onExecutor([&](QueryExecutor &executor) {
+        ++writesSent_;
+        executor.executeBatch(statements);
+    });
 }
 
 void AppDatabase::executeEach(const QString &sql, const QList<SqlArgs> &argsList)
 {
-    onExecutor([&](QueryExecutor &executor) { executor.executeEach(sql, argsList); });
+    onExecutor([&](QueryExecutor &executor) {
+        ++writesSent_;
+        executor.executeEach(sql, argsList);
+    });
 }
 
 std::unique_ptr<AppDatabase> AppDatabase::forScratchFile(const QString &path)
@@ -381,6 +483,8 @@ int AppDatabase::beginTransaction(bool runsAgain)
 {
     gate_.enter(currentOwner());
     try {
+        if (depth_ > 0) // what the enclosing level started reads before the savepoint opens
+            runFetches(usableExecutor());
         if (runsAgain && depth_ == 0)
             usableExecutor().beginRunningAgain();
         else
@@ -402,6 +506,7 @@ void AppDatabase::commitTransaction(int depth)
     if (transactionLost_)
         throwTransactionLost("The transaction was rolled back after an error.");
     try {
+        runFetches(*executor_);
         if (depth == 1) // the reads its notice will cause go with it
             sendReadsAhead(*executor_, pendingUpdates_.last());
         executor_->commit(depth);
@@ -423,6 +528,7 @@ void AppDatabase::commitTransaction(int depth)
 void AppDatabase::rollbackTransaction(int depth) noexcept
 {
     Q_ASSERT(depth == depth_);
+    dropFetches();
     // Once SQLite has rolled everything back, only the outermost level has anything to end.
     if (depth == 1 || !transactionLost_) {
         try {

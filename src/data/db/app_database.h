@@ -3,6 +3,7 @@
 #include "data/db/connection_gate.h"
 #include "data/db/database_error.h"
 #include "data/db/database_worker.h"
+#include "data/db/fetched_rows.h"
 #include "data/db/posted_job.h"
 #include "data/db/query_executor.h"
 #include "data/db/schema_plan.h"
@@ -10,6 +11,7 @@
 #include "data/db/sql_value.h"
 #include "data/db/table_update.h"
 #include "data/db/transaction.h"
+#include "data/db/write_answer.h"
 
 #include <QObject>
 #include <QString>
@@ -89,7 +91,8 @@ public:
     KORVANE_TABLES(KORVANE_TABLE_ACCESSOR)
 #undef KORVANE_TABLE_ACCESSOR
 
-    // Rows of a select. `sql` uses positional parameters ?1 … ?n bound to `args`.
+    // Rows of a select. `sql` uses positional parameters ?1 … ?n bound to `args`. The selects
+    // started with fetch() and not run yet run with it, answered together.
     SqlResult select(const QString &sql, const SqlArgs &args = {});
 
     // The rows of several selects, in order (QueryExecutor::selectTogether): over the LAN
@@ -99,11 +102,16 @@ public:
     // An INSERT; returns the new row's id and reports `updates`.
     qint64 insertReturningId(const QString &sql, const SqlArgs &args, const TableUpdates &updates);
 
-    // As insertReturningId, for a caller that reads the id only once the transaction it is in
-    // has committed: over the LAN the insert then travels without waiting for its answer
-    // (QueryExecutor::insertIdLater).
-    QueryExecutor::LaterId insertIdLater(
-        const QString &sql, const SqlArgs &args, const TableUpdates &updates);
+    // What a write answers: the new row's id, or the number of rows it changed.
+    enum class Answer { newId, changedRows };
+    // An INSERT (Answer::newId), UPDATE or DELETE whose answer is waited for only when it is
+    // read (WriteAnswer); reports `updates`. Outside a transaction it is waited for at once.
+    WriteAnswer write(
+        const QString &sql, const SqlArgs &args, Answer answer, const TableUpdates &updates);
+    // Whether `insert` is the write the calling thread (or session) sent last, inside its open
+    // transaction, and its id has not come yet: a statement that takes the id of the row
+    // inserted last then names that row without waiting for it.
+    bool isLastInsertPending(const WriteAnswer &insert) const;
 
     // An UPDATE or DELETE; returns the number of changed rows and reports `updates`.
     qint64 updateReturningCount(
@@ -140,12 +148,30 @@ public:
     // Runs `body` as one transaction (a savepoint inside another): commits when it returns,
     // rolls back and rethrows the original error when it throws. Its change reports reach
     // the watched queries once, when the outermost transaction commits. The body uses this
-    // same object for its statements. Over the LAN the outermost one runs `body` again when
-    // what it read before it opened at the host changed meanwhile, a few times at most:
-    // after that it throws ReadsKeptChangingError, nothing of it stored.
+    // same object for its statements. It runs once: what it reads, it reads inside the
+    // transaction.
     template<class F> auto transaction(F &&body) -> decltype(body());
+
+    // Marks a body that may run twice: transaction(mayRunTwice, body).
+    struct MayRunTwice
+    { };
+    static constexpr MayRunTwice mayRunTwice {};
+    // As transaction(body), for a body that may run twice. What it reads before its first
+    // write may be read before the transaction holds the database, and is checked once it
+    // does: when some of it changed in between, nothing of that run stays and the body runs
+    // again, reading before as the first run did, five runs at most: after that it throws
+    // ReadsKeptChangingError, nothing of it stored. So it has no effect outside the database
+    // before it returns (nothing shown, printed, sent or logged; what it keeps in memory, each
+    // run sets anew), and everything it calls runs again with it. Inside another transaction
+    // it is a savepoint and runs once.
+    template<class F> auto transaction(MayRunTwice, F &&body) -> decltype(body());
     // Whether the calling thread (or session) has a transaction open.
     bool inTransaction() const;
+
+    // Starts `read`, whose rows are waited for when they are read (FetchedRows): it runs before
+    // the next statement of the calling thread (or session), and selects started one after the
+    // other are answered together. Outside a transaction it runs at once.
+    FetchedRows fetch(const SqlStatement &read);
 
     // A select whose rows are read by column name.
     QList<SqlRow> customSelect(const QString &sql, const SqlArgs &args = {});
@@ -255,6 +281,7 @@ signals:
 
 private:
     friend class Transaction;
+    friend class FetchedRows;
 
     // Transaction levels of the calling thread; see Transaction.
     int beginTransaction(bool runsAgain = false);
@@ -272,6 +299,11 @@ private:
     auto onExecutor(F &&statement) -> decltype(statement(std::declval<QueryExecutor &>()));
     QueryExecutor &usableExecutor();
     void noteFailure(const std::exception_ptr &error);
+    // Runs the selects started with fetch() and not run yet, all together; each keeps its own
+    // rows or failure. Only the gate's holder calls it.
+    void runFetches(QueryExecutor &executor) noexcept;
+    // Drops the fetches not run yet: their transaction ended without them.
+    void dropFetches() noexcept;
     [[noreturn]] void throwTransactionLost(const char *what) const;
     // Counts a run of transaction() that a changed read ended; throws ReadsKeptChangingError
     // once `run` is the last one a transaction is given.
@@ -304,12 +336,27 @@ private:
     bool transactionLost_ = false;
     QString lostReason_; // the sentence of the stop that lost it, when it had one
     QList<TableUpdates> pendingUpdates_; // one set per open transaction level
+    QList<std::shared_ptr<FetchedRows::State>> fetches_; // started, not run yet
+    quint64 writesSent_ = 0; // every write counted as it goes to the executor
 
     // Last, so that its thread starts once everything it may touch is in place.
     DatabaseWorker worker_;
 };
 
 template<class F> auto AppDatabase::transaction(F &&body) -> decltype(body())
+{
+    Transaction tx(*this);
+    if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        tx.commit();
+    } else {
+        auto result = body();
+        tx.commit();
+        return result;
+    }
+}
+
+template<class F> auto AppDatabase::transaction(MayRunTwice, F &&body) -> decltype(body())
 {
     // Over the LAN a transaction may read before it opens at the host, which checks the reads
     // inside it: when one changed meanwhile, nothing of it stayed, and it runs again, reading

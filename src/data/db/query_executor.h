@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The one seam through which every statement of the shop database passes. The local form
 // runs it on an SQLite file (SqliteExecutor); a LAN client's form sends each call, as SQL
@@ -59,18 +60,21 @@ public:
     // rolls the transaction back like any failure in it.
     virtual void writeUnanswered(const QString &sql, const SqlArgs &args) { update(sql, args); }
 
-    // The id of a row inserted inside a transaction, for its caller to read once that
-    // transaction has committed.
-    using LaterId = std::function<qint64()>;
-    // Runs an INSERT whose new id its caller reads only after the transaction it is in has
-    // committed. Inside a transaction an executor may send it on without waiting, as
-    // writeUnanswered, and learn the id from the answers its commit reads; until then reading
-    // the id throws DatabaseError.
-    virtual LaterId insertIdLater(const QString &sql, const SqlArgs &args)
+    // What a write answers (a new row's id, or the number of rows it changed) as far as it
+    // is known: none until its answer has come.
+    using LaterNumber = std::function<std::optional<qint64>()>;
+    // Runs an INSERT (`returnsId`: its answer is the new row's id) or an UPDATE or DELETE (the
+    // number of rows changed) whose answer its caller may read later, or never. Inside a
+    // transaction an executor may send it on without waiting, as writeUnanswered, and learn
+    // the answer when it next waits for one (awaitWrites at the latest).
+    virtual LaterNumber writeLater(const QString &sql, const SqlArgs &args, bool returnsId)
     {
-        const qint64 id = insert(sql, args);
-        return [id] { return id; };
+        const qint64 answer = returnsId ? insert(sql, args) : update(sql, args);
+        return [answer] { return std::optional<qint64>(answer); };
     }
+    // Waits for the answers of the writes sent without waiting, and throws the first failure
+    // among them as the next call that waits would.
+    virtual void awaitWrites() { }
 
     // Runs INSERT, UPDATE and DELETE statements, each with its arguments, in order, as
     // writeUnanswered runs one: their results are not read, and inside a transaction an

@@ -32,6 +32,9 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/posted_job.h
   ${CMAKE_CURRENT_LIST_DIR}/transaction.h
   ${CMAKE_CURRENT_LIST_DIR}/write_batch.h
+  ${CMAKE_CURRENT_LIST_DIR}/write_answer.h
+  ${CMAKE_CURRENT_LIST_DIR}/write_answer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fetched_rows.h
   ${CMAKE_CURRENT_LIST_DIR}/transaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app_database.h
   ${CMAKE_CURRENT_LIST_DIR}/app_database.cpp

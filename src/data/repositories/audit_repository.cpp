@@ -46,8 +46,7 @@ void AuditRepository::record(AuditAction action, const AuditRecord &record) cons
     row.targetId = record.targetId;
     row.detail = cleanDetail(record.detail);
     row.outcome = record.outcome;
-    // Nobody reads its id; inside a transaction a paired machine need not wait for it.
-    ctx_.db().auditLog().insertUnanswered(row);
+    ctx_.db().auditLog().insert(row);
 }
 
 QDateTime AuditRepository::cutoffFor(const QDateTime &now)

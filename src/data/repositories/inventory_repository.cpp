@@ -99,8 +99,7 @@ qint64 InventoryRepository::postOn(
 {
     const StockBalance after = balanceAfter(balanceOf(row), qtyChange, valueChange);
     const auto &ingredients = ctx_.db().ingredients();
-    // Its failure shows at the insert below, in the same transaction.
-    ingredients.updateUnanswered(balanceColumns(after), ingredients.id.equals(row.id));
+    ingredients.update(balanceColumns(after), ingredients.id.equals(row.id));
     return ctx_.db().stockMovements().insert(movementRow(info, qtyChange, valueChange));
 }
 

@@ -88,8 +88,8 @@ public:
     };
     // Reads and computes; writes nothing. Refuses a person's context as deductForOrder does.
     SaleDeduction prepareDeduction(qint64 orderId, const std::optional<Actor> &actor) const;
-    // The one read prepareDeduction makes, for a caller that sends it together with its own
-    // (AppDatabase::selectTogether), and the computation from its rows.
+    // The one read prepareDeduction makes, for a caller that starts it beside its own
+    // (AppDatabase::fetch), and the computation from its rows.
     static SqlStatement saleDeductionRead(qint64 orderId);
     SaleDeduction prepareDeduction(
         qint64 orderId, const SqlResult &parts, const std::optional<Actor> &actor) const;

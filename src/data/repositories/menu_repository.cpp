@@ -176,7 +176,7 @@ qint64 MenuRepository::addTable(const QString &label)
             throw labelTaken();
         // Bring the old table back rather than make a second row with its label.
         t.update({.sortOrder = qint64(0), .isActive = true}, t.id.equals(existing->id));
-        return existing->id;
+        return WriteAnswer(existing->id);
     });
 }
 
@@ -247,9 +247,8 @@ void writeOptions(AppDatabase &db, const QList<qint64> &productIds,
 } // namespace
 
 // The import writes its rows in batches and reads back only the ids it needs (those of the
-// new categories, then of the new products, each in one read): on a LAN client the whole
-// import is a handful of round trips to the host, however many rows the workbook holds, so it
-// stays one transaction and well within the time the host lets a client hold one.
+// new categories, then of the new products, each in one read): the whole import is a handful
+// of statements, however many rows the workbook holds, so it stays one short transaction.
 MenuImportSummary MenuRepository::importPlan(const MenuImportPlan &plan, bool hideExisting)
 {
     return ctx_.db().transaction([&] {

@@ -196,23 +196,30 @@ bool keepsPaymentDetail(PaymentMethod method)
 }
 
 // Runs the stock side of a payment or void. The stock never costs the shop a sale: the step
-// runs in a savepoint of its own, so a failure leaves none of its movements and is dropped.
-// Except when SQLite rolled back the whole transaction on the error (a full disk, an I/O
-// error): the order's own writes are gone too, and going on would report a payment or void
-// that never happened. (Should that go unnoticed here, the outer commit still refuses.)
-template<class Step> void runStockStep(const char *what, Step &&step)
+// runs in a savepoint of its own, so a failure leaves none of its movements and is dropped;
+// what failed is returned, for the caller to log once its transaction has committed. Except
+// when SQLite rolled back the whole transaction on the error (a full disk, an I/O error): the
+// order's own writes are gone too, and going on would report a payment or void that never
+// happened. (Should that go unnoticed here, the outer commit still refuses.)
+template<class Step> std::optional<QString> runStockStep(Step &&step)
 {
     try {
         step();
     } catch (const SqlError &e) {
         if (e.transactionLost())
             throw;
-        qCWarning(lcDatabase, "The stock %s failed and was skipped: %s", what,
-            qUtf8Printable(loggedFailure(e)));
+        return loggedFailure(e);
     } catch (const std::exception &e) {
-        qCWarning(lcDatabase, "The stock %s failed and was skipped: %s", what,
-            qUtf8Printable(loggedFailure(e)));
+        return loggedFailure(e);
     }
+    return std::nullopt;
+}
+
+void logSkippedStockStep(const char *what, const std::optional<QString> &failure)
+{
+    if (failure)
+        qCWarning(lcDatabase, "The stock %s failed and was skipped: %s", what,
+            qUtf8Printable(*failure));
 }
 
 } // namespace
@@ -250,7 +257,7 @@ qint64 OrderRepository::createOrder(const NewOrder &order)
     // day's largest number itself.
     if (!order.tableId)
         return insert();
-    return ctx_.db().transaction([&] {
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         if (tableHasOpenOrder(ctx_.db(), *order.tableId))
             throw AppException(words.table() + QStringLiteral(" đang có đơn mở."));
         return insert();
@@ -285,17 +292,15 @@ qint64 OrderRepository::openTakeawayWith(
     const OrderTotals totals = totalsOf(0, 0, {line});
     row.subtotalVnd = totals.subtotal.amount();
     row.totalVnd = totals.total.amount();
-    // The line names the order by the id its insert just made, so the two travel together
-    // and the id is only read once both are in.
-    const QueryExecutor::LaterId orderId = ctx_.db().transaction([&] {
+    const WriteAnswer orderId = ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const auto &o = ctx_.db().orders();
-        QueryExecutor::LaterId id
-            = o.insertNumberedLater(row, o.code, o.businessDate.equals(row.businessDate.value()));
+        const WriteAnswer id
+            = o.insertNumbered(row, o.code, o.businessDate.equals(row.businessDate.value()));
         const auto &items = ctx_.db().orderItems();
-        items.insertUnansweredTakingLastId(newLineRow(line), items.orderId);
+        items.insertReferring(newLineRow(line), items.orderId, id);
         return id;
     });
-    return orderId();
+    return orderId.value();
 }
 
 // --- Discount ------------------------------------------------------------------------------
@@ -303,14 +308,12 @@ qint64 OrderRepository::openTakeawayWith(
 void OrderRepository::setDiscount(qint64 orderId, const std::optional<Actor> &approver,
     qint64 fixed, qint64 percent, const QString &reason)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
         if (percent < 0 || percent > 100)
             throw AppException(QStringLiteral("Giảm giá % phải từ 0 đến 100."));
         if (fixed < 0)
             throw AppException(QStringLiteral("Giảm giá không được âm."));
-        // Everything it decides on is read before its first write: a paired machine then holds
-        // the host's turn only while the writes run.
         const OrderWithItems current = readOpenWithLines(orderId);
         const CafeOrder &order = current.order;
         if (isHeldToThreshold(actor))
@@ -322,7 +325,7 @@ void OrderRepository::setDiscount(qint64 orderId, const std::optional<Actor> &ap
 
         const bool noDiscount = percent == 0 && fixed == 0;
         const auto &o = ctx_.db().orders();
-        o.updateUnanswered(
+        o.update(
             {
                 .discountPercent = percent,
                 .discountVnd = fixed,
@@ -383,11 +386,11 @@ void OrderRepository::checkDiscountApproval(const CafeOrder &order, const Actor 
 void OrderRepository::addItem(
     qint64 orderId, const Product &product, const std::optional<ProductOption> &option)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need(Permission::sell);
         OrderWithItems current = readOpenWithLines(orderId);
         const OrderItem added = newLine(orderId, product, option);
-        // Nobody reads what these writes answer: the totals follow from the lines in hand.
+        // The totals follow from the lines in hand.
         const auto &items = ctx_.db().orderItems();
         const auto same = std::find_if(current.items.begin(), current.items.end(),
             [&](const OrderItem &line) { return isIdenticalLine(line, added); });
@@ -395,10 +398,10 @@ void OrderRepository::addItem(
             // Only the quantity grows, so the new unit is still pending for the kitchen.
             same->quantity = checkedQuantity(same->quantity, 1);
             same->lineTotalVnd = checkedLineTotal(added.unitPriceVnd, same->quantity);
-            items.updateUnanswered({.quantity = same->quantity, .lineTotalVnd = same->lineTotalVnd},
+            items.update({.quantity = same->quantity, .lineTotalVnd = same->lineTotalVnd},
                 items.id.equals(same->id));
         } else {
-            items.insertUnanswered(newLineRow(added));
+            items.insert(newLineRow(added));
             current.items.append(added);
         }
         storeTotals(current.order, current.items);
@@ -407,7 +410,7 @@ void OrderRepository::addItem(
 
 void OrderRepository::setItemQuantity(qint64 itemId, qint64 qty)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
         const std::optional<LineInOrder> read = readLineInOpenOrder(itemId);
         if (!read)
@@ -418,7 +421,7 @@ void OrderRepository::setItemQuantity(qint64 itemId, qint64 qty)
 
 void OrderRepository::changeItemQuantity(qint64 itemId, qint64 delta)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
         if (const std::optional<LineInOrder> read = readLineInOpenOrder(itemId))
             applyQuantity(*read, checkedQuantity(read->line.quantity, delta), actor);
@@ -427,7 +430,7 @@ void OrderRepository::changeItemQuantity(qint64 itemId, qint64 delta)
 
 void OrderRepository::removeItem(qint64 itemId)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
         if (const std::optional<LineInOrder> read = readLineInOpenOrder(itemId))
             applyQuantity(*read, 0, actor);
@@ -437,8 +440,7 @@ void OrderRepository::removeItem(qint64 itemId)
 void OrderRepository::applyQuantity(
     const LineInOrder &read, qint64 qty, const std::optional<Actor> &actor)
 {
-    // The totals follow from the order and its lines as read before the first write: a paired
-    // machine then holds the host's turn only while the writes run.
+    // The totals follow from the order and its lines as read, before anything is written.
     const OrderItem &line = read.line;
     OrderWithItems current = read.current;
     const CafeOrder &before = current.order;
@@ -454,14 +456,14 @@ void OrderRepository::applyQuantity(
         changed.quantity = qty;
         changed.lineTotalVnd = checkedLineTotal(line.unitPriceVnd, qty);
         changed.kitchenSentQty = std::min(qty, line.kitchenSentQty);
-        items.updateUnanswered({.quantity = changed.quantity,
-                                   .lineTotalVnd = changed.lineTotalVnd,
-                                   .kitchenSentQty = changed.kitchenSentQty},
+        items.update({.quantity = changed.quantity,
+                         .lineTotalVnd = changed.lineTotalVnd,
+                         .kitchenSentQty = changed.kitchenSentQty},
             items.id.equals(line.id));
         if (inHand != current.items.end())
             *inHand = changed;
     } else {
-        items.deleteUnanswered(items.id.equals(line.id));
+        items.deleteWhere(items.id.equals(line.id));
         if (inHand != current.items.end())
             current.items.erase(inHand);
     }
@@ -489,13 +491,12 @@ void OrderRepository::guardDiscountAfterLineChange(
 
 void OrderRepository::setItemNote(qint64 itemId, const QString &note)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need(Permission::sell);
         const QString cleaned = note.simplified();
         if (cleaned.size() > maxLineNoteLength)
             throw AppException(QStringLiteral("Ghi chú tối đa 100 ký tự."));
         const std::optional<QString> newNote = noneWhenEmpty(cleaned);
-        // Read before the first write, as a line's quantity is (applyQuantity).
         const std::optional<LineInOrder> read = readLineInOpenOrder(itemId);
         if (!read)
             throw SingleRowError(ctx_.db().orderItems().sqlName(), 0);
@@ -516,17 +517,16 @@ void OrderRepository::setItemNote(qint64 itemId, const QString &note)
         if (twin != current.items.end()) {
             twin->quantity = checkedQuantity(twin->quantity, line.quantity);
             twin->lineTotalVnd = checkedLineTotal(line.unitPriceVnd, twin->quantity);
-            items.updateUnanswered(
-                {.quantity = twin->quantity, .lineTotalVnd = twin->lineTotalVnd},
+            items.update({.quantity = twin->quantity, .lineTotalVnd = twin->lineTotalVnd},
                 items.id.equals(twin->id));
-            items.deleteUnanswered(items.id.equals(line.id));
+            items.deleteWhere(items.id.equals(line.id));
             current.items.removeIf([&](const OrderItem &l) { return l.id == line.id; });
         } else {
             OrderItemsCompanion change {.note = newNote};
             // The whole line goes to the kitchen again under its new note.
             if (noteChanged)
                 change.kitchenSentQty = qint64(0);
-            items.updateUnanswered(change, items.id.equals(line.id));
+            items.update(change, items.id.equals(line.id));
         }
         storeTotals(current.order, current.items);
     });
@@ -534,7 +534,7 @@ void OrderRepository::setItemNote(qint64 itemId, const QString &note)
 
 void OrderRepository::logKitchenCancel(const OrderItem &line, qint64 qty)
 {
-    ctx_.db().kitchenCancels().insertUnanswered(KitchenCancelsCompanion::insert({
+    ctx_.db().kitchenCancels().insert(KitchenCancelsCompanion::insert({
         .orderId = line.orderId,
         .productName = line.productNameSnapshot,
         .optionName = line.optionSnapshot,
@@ -556,12 +556,15 @@ OrderTotalChanged::OrderTotalChanged(qint64 totalVnd)
 qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod method,
     std::optional<qint64> cashReceivedVnd, const std::optional<QString> &detail)
 {
-    return ctx_.db().transaction([&] {
+    std::optional<QString> stockFailure;
+    const qint64 change = ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
+        stockFailure.reset();
         const std::optional<Actor> actor = need(Permission::sell);
         const InventoryRepository stock(ctx_.asInternal());
-        // The stock step's read crosses with the order's: a tablet waits once for both.
-        const PaymentView view
-            = readForPayment(orderId, InventoryRepository::saleDeductionRead(orderId));
+        // What the stock step reads is started first and read only when the step runs.
+        const FetchedRows stockParts
+            = ctx_.db().fetch(InventoryRepository::saleDeductionRead(orderId));
+        const PaymentView view = readForPayment(orderId);
         const CafeOrder &order = view.order;
         checkOpen(order);
         if (!view.hasLines)
@@ -578,15 +581,12 @@ qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
             throw AppException(QStringLiteral("Chi tiết thanh toán tối đa 40 ký tự."));
 
         std::optional<InventoryRepository::SaleDeduction> deduction;
-        if (view.stockParts)
-            runStockStep("deduction",
-                [&] { deduction = stock.prepareDeduction(orderId, *view.stockParts, actor); });
-        // Written without waiting for its answer, after the stock step's read (which reads
-        // nothing of it) so that the read need not wait for it, and outside the step's
-        // savepoint: its failure then surfaces at the latest at the commit and undoes the whole
-        // payment, where inside the step it would be dropped as the step's own.
+        stockFailure = runStockStep(
+            [&] { deduction = stock.prepareDeduction(orderId, stockParts.get(), actor); });
+        // Outside the stock step: its failure undoes the whole payment, where inside the step
+        // it would be dropped as the step's own.
         const auto &o = ctx_.db().orders();
-        o.updateUnanswered(
+        o.update(
             {
                 .status = OrderStatus::paid,
                 .paidAt = ctx_.now(),
@@ -599,16 +599,18 @@ qint64 OrderRepository::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
                 .shiftId = view.openShiftId,
             },
             o.id.equals(orderId));
-        // A paired machine does not wait for the stock's writes: they go with the commit.
         if (deduction)
             stock.writeDeductionOrNone(*deduction);
         return cash ? received - order.totalVnd : qint64(0);
     });
+    logSkippedStockStep("deduction", stockFailure);
+    return change;
 }
 
 void OrderRepository::voidOrder(
     qint64 orderId, const QString &reason, const std::optional<Actor> &approver, StockOnVoid stock)
 {
+    std::optional<QString> stockFailure;
     ctx_.db().transaction([&] {
         const std::optional<Actor> actor = need(Permission::voidUnpaidOrder);
         const QString trimmedReason = reason.trimmed();
@@ -637,12 +639,13 @@ void OrderRepository::voidOrder(
             },
             o.id.equals(orderId));
         if (paid)
-            runStockStep("return", [&] {
+            stockFailure = runStockStep([&] {
                 InventoryRepository(ctx_.asInternal())
                     .returnForOrder(orderId, stock == StockOnVoid::waste, voider, trimmedReason);
             });
         auditVoid(order, trimmedReason, actor, voider);
     });
+    logSkippedStockStep("return", stockFailure);
 }
 
 bool OrderRepository::voidOpenOrder(qint64 orderId, const QString &reason)
@@ -718,7 +721,7 @@ KitchenDelta OrderRepository::kitchenDelta(qint64 orderId) const
 
 void OrderRepository::markKitchenSent(qint64 orderId, const KitchenSent &sent)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const auto &items = ctx_.db().orderItems();
         // The void logged what the kitchen had then; whatever this ticket carried beyond is
         // cancelled as a removed line's would be.
@@ -754,7 +757,7 @@ void OrderRepository::markKitchenSent(qint64 orderId, const KitchenSent &sent)
 
 void OrderRepository::markKitchenSendStarted(qint64 orderId)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const CafeOrder order = readOrder(ctx_.db(), orderId);
         KitchenSendMarks::add(ctx_.db(), orderId, order.businessDate);
     });
@@ -772,10 +775,10 @@ void OrderRepository::dismissKitchenPending(qint64 orderId, const KitchenSent &s
 namespace {
 
 // The rows of `table` (whose `orderId` names their order) that belong to the orders of
-// `businessDate` numbered from `firstId` on. Over the LAN a select that names these bounds
-// rather than the ids read a moment before stays the same when another order opens, so
-// what was sent ahead of a run still answers it. The bound on the ids keeps the read to the
-// day's few orders: the date alone would make the host read every order of the year.
+// `businessDate` numbered from `firstId` on. A select that names these bounds rather than the
+// ids read a moment before stays the same when another order opens, so an answer read for it
+// a moment ago still serves. The bound on the ids keeps the read to the
+// day's few orders: the date alone would read every order of the year.
 template<class Def>
 QList<typename Def::Row> ofOrdersDated(AppDatabase &db, const Table<Def> &table,
     const Column<qint64> &orderId, const QString &businessDate, qint64 firstId)
@@ -959,8 +962,7 @@ std::optional<OrderRepository::LineInOrder> OrderRepository::readLineInOpenOrder
     return LineInOrder {*line, std::move(*current)};
 }
 
-OrderRepository::PaymentView OrderRepository::readForPayment(
-    qint64 orderId, const SqlStatement &stockRead) const
+OrderRepository::PaymentView OrderRepository::readForPayment(qint64 orderId) const
 {
     const auto &o = ctx_.db().orders();
     const auto &i = ctx_.db().orderItems();
@@ -970,35 +972,18 @@ OrderRepository::PaymentView OrderRepository::readForPayment(
     query.addColumn(shiftId);
     query.leftOuterJoin(i, i.orderId.equalsColumn(o.id), false).addColumn(lineCount);
     query.where(o.id.equals(orderId)).groupBy({o.id.expression()});
-    const SqlStatement orderRead = query.statement();
-    QList<SqlResult> results;
-    try {
-        results = ctx_.db().selectTogether({orderRead, stockRead});
-    } catch (const SqlError &e) {
-        if (e.transactionLost())
-            throw;
-        results = {ctx_.db().select(orderRead.sql, orderRead.args)};
-    } catch (const std::exception &) {
-        results = {ctx_.db().select(orderRead.sql, orderRead.args)};
-    }
-    const QList<JoinedRow> rows = query.read(results.first());
+    const QList<JoinedRow> rows = query.get();
     if (rows.size() != 1)
         throw SingleRowError(o.sqlName(), rows.size());
     const JoinedRow &row = rows.first();
-    std::optional<SqlResult> stockParts;
-    if (results.size() > 1)
-        stockParts = results.at(1);
-    else
-        qCWarning(lcDatabase, "The stock read of a payment failed; its stock step is skipped.");
-    return {row.readTable(o), row.read(lineCount) > 0, row.read(shiftId), std::move(stockParts)};
+    return {row.readTable(o), row.read(lineCount) > 0, row.read(shiftId)};
 }
 
 OrderTotals OrderRepository::storeTotals(const CafeOrder &order, const QList<OrderItem> &lines)
 {
     const OrderTotals totals = totalsOf(order.discountPercent, order.discountVnd, lines);
     const auto &o = ctx_.db().orders();
-    // Nothing reads its count; a failure surfaces by the commit at the latest.
-    o.updateUnanswered({.subtotalVnd = totals.subtotal.amount(), .totalVnd = totals.total.amount()},
+    o.update({.subtotalVnd = totals.subtotal.amount(), .totalVnd = totals.total.amount()},
         o.id.equals(order.id));
     return totals;
 }

@@ -217,17 +217,14 @@ private:
     // gone. Refuses an order that is not open.
     std::optional<LineInOrder> readLineInOpenOrder(qint64 itemId) const;
     // What a payment reads, in one statement: the order, whether it has a line, and the open
-    // shift's id (findOpenShift); with the rows of the stock step's read (`stockRead`), which
-    // crosses with it. A failure of that read alone leaves `stockParts` empty: the stock step
-    // is skipped then, as when the step itself fails.
+    // shift's id (findOpenShift).
     struct PaymentView
     {
         CafeOrder order;
         bool hasLines;
         std::optional<qint64> openShiftId;
-        std::optional<SqlResult> stockParts;
     };
-    PaymentView readForPayment(qint64 orderId, const SqlStatement &stockRead) const;
+    PaymentView readForPayment(qint64 orderId) const;
     // Stores subtotal_vnd and total_vnd from the order's discount and its lines as they now
     // stand in this transaction (kept in hand by the caller, not read again); returns them.
     OrderTotals storeTotals(const CafeOrder &order, const QList<OrderItem> &lines);

@@ -125,49 +125,31 @@ public:
             schema(), companionColumns(values), isInsert, [&] { return values.toString(); });
     }
 
-    // Inserts the present columns (the others take their defaults); returns the new row id.
-    qint64 insert(const Companion &values) const
+    // Inserts the present columns (the others take their defaults); answers the new row id.
+    WriteAnswer insert(const Companion &values) const
     {
         return insertChecked(companionColumns(values), [&] { return values.toString(); });
-    }
-
-    // As insert(), for a caller that does not read the new id: inside a transaction a LAN
-    // client sends it without waiting for the host (AppDatabase::writeUnanswered).
-    void insertUnanswered(const Companion &values) const
-    {
-        insertUnansweredChecked(companionColumns(values), [&] { return values.toString(); });
     }
 
     // As insert(), except that `number` takes one above its largest value among the rows
     // matched by `scope`, or the value `values` gives it when no row matches. The largest
     // value is read by the insert itself, so no other write comes between the two. Throws
     // DataError when `values` does not give `number`.
-    qint64 insertNumbered(
+    WriteAnswer insertNumbered(
         const Companion &values, const Column<qint64> &number, const Expression &scope) const
     {
         return insertNumberedChecked(companionColumns(values), number.name(), number.expression(),
             scope, [&] { return values.toString(); });
     }
 
-    // As insertNumbered, for a caller that reads the new id only once the transaction it is in
-    // has committed: inside a transaction a LAN client sends it without waiting for the host
-    // (AppDatabase::insertIdLater).
-    QueryExecutor::LaterId insertNumberedLater(
-        const Companion &values, const Column<qint64> &number, const Expression &scope) const
+    // As insert(), except that the column `refers` takes `id`, the id an insert answered
+    // (whatever `values` gives it, which must give it): a row and the rows that refer to it,
+    // inserted one after the other in a transaction, as though the id were in hand.
+    WriteAnswer insertReferring(
+        const Companion &values, const Column<qint64> &refers, const WriteAnswer &id) const
     {
-        return insertNumberedLaterChecked(companionColumns(values), number.name(),
-            number.expression(), scope, [&] { return values.toString(); });
-    }
-
-    // As insertUnanswered, except that `id` takes the id of the row inserted last, whatever
-    // `values` gives it: a row and one that refers to it, inserted one after the other inside
-    // a transaction, then travel together without waiting for the first one's id. Refused
-    // (DatabaseError) outside a transaction, and for an `id` that may be null; the insert
-    // fails when the statement before it did not write exactly one row.
-    void insertUnansweredTakingLastId(const Companion &values, const Column<qint64> &id) const
-    {
-        insertUnansweredTakingLastIdChecked(
-            companionColumns(values), id.name(), [&] { return values.toString(); });
+        return insertReferringChecked(
+            companionColumns(values), refers.name(), id, [&] { return values.toString(); });
     }
 
     // Inserts, or on a conflict of the primary key updates the existing row with the present
@@ -178,20 +160,13 @@ public:
     }
 
     // Writes the present columns to the rows matched by `where` (which must not be empty);
-    // returns the number of rows changed.
-    qint64 update(const Companion &values, const Expression &where) const
+    // answers the number of rows changed.
+    WriteAnswer update(const Companion &values, const Expression &where) const
     {
         requireFilter(where);
         return updateChecked(companionColumns(values), where, [&] { return values.toString(); });
     }
-    // As update(), for a caller that does not read the count: inside a transaction a LAN
-    // client sends it without waiting for the host (AppDatabase::writeUnanswered).
-    void updateUnanswered(const Companion &values, const Expression &where) const
-    {
-        requireFilter(where);
-        updateUnansweredChecked(companionColumns(values), where, [&] { return values.toString(); });
-    }
-    // As insert() and updateUnanswered(), added to `batch` with the same checks: they run, in
+    // As insert() and update(), added to `batch` with the same checks: they run, in
     // the batch's order, when it is written (AppDatabase::writeBatch). An insert's id is not
     // read. The checks throw here, before anything of the batch runs.
     void insertInto(WriteBatch &batch, const Companion &values) const
@@ -204,7 +179,7 @@ public:
         updateCheckedInto(
             batch, companionColumns(values), where, [&] { return values.toString(); });
     }
-    qint64 updateAll(const Companion &values) const
+    WriteAnswer updateAll(const Companion &values) const
     {
         return updateChecked(
             companionColumns(values), Expression(), [&] { return values.toString(); });

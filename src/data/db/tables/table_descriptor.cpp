@@ -39,18 +39,11 @@ std::optional<SqlStatement> TableDescriptor::checkedUpdate(
     return updateStatement(*schema_, alias_, map, where);
 }
 
-qint64 TableDescriptor::insertChecked(const ColumnMap &map, const TextForm &text) const
+WriteAnswer TableDescriptor::insertChecked(const ColumnMap &map, const TextForm &text) const
 {
     const SqlStatement statement = checkedInsert(map, text);
-    return database().insertReturningId(
-        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
-}
-
-void TableDescriptor::insertUnansweredChecked(const ColumnMap &map, const TextForm &text) const
-{
-    const SqlStatement statement = checkedInsert(map, text);
-    database().writeUnanswered(
-        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
+    return database().write(statement.sql, statement.args, AppDatabase::Answer::newId,
+        reported(sqlName(), UpdateKind::insert));
 }
 
 // Throws DataError `what` when `map` does not give `column`, which the statement computes from.
@@ -70,25 +63,16 @@ SqlStatement TableDescriptor::checkedNumberedInsert(const ColumnMap &map, const 
     return insertNumberedStatement(*schema_, alias_, map, number, numberExpression, scope);
 }
 
-qint64 TableDescriptor::insertNumberedChecked(const ColumnMap &map, const QString &number,
+WriteAnswer TableDescriptor::insertNumberedChecked(const ColumnMap &map, const QString &number,
     const Expression &numberExpression, const Expression &scope, const TextForm &text) const
 {
     const SqlStatement statement = checkedNumberedInsert(map, number, numberExpression, scope, text);
-    return database().insertReturningId(
-        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
+    return database().write(statement.sql, statement.args, AppDatabase::Answer::newId,
+        reported(sqlName(), UpdateKind::insert));
 }
 
-QueryExecutor::LaterId TableDescriptor::insertNumberedLaterChecked(const ColumnMap &map,
-    const QString &number, const Expression &numberExpression, const Expression &scope,
-    const TextForm &text) const
-{
-    const SqlStatement statement = checkedNumberedInsert(map, number, numberExpression, scope, text);
-    return database().insertIdLater(
-        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
-}
-
-void TableDescriptor::insertUnansweredTakingLastIdChecked(
-    const ColumnMap &map, const QString &idColumn, const TextForm &text) const
+WriteAnswer TableDescriptor::insertReferringChecked(const ColumnMap &map,
+    const QString &idColumn, const WriteAnswer &id, const TextForm &text) const
 {
     // Outside a transaction another machine's insert, or another job's, may come between the
     // row whose id it takes and this one.
@@ -106,37 +90,36 @@ void TableDescriptor::insertUnansweredTakingLastIdChecked(
     checkIntegrity(*schema_, map, true, text);
     requireColumn(
         map, idColumn, QStringLiteral("An insert into %1 without its %2").arg(sqlName(), idColumn));
-    const SqlStatement statement = insertTakingLastIdStatement(*schema_, map, idColumn);
-    database().writeUnanswered(
-        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
+    if (database().isLastInsertPending(id)) {
+        const SqlStatement statement = insertTakingLastIdStatement(*schema_, map, idColumn);
+        return database().write(statement.sql, statement.args, AppDatabase::Answer::newId,
+            reported(sqlName(), UpdateKind::insert));
+    }
+    ColumnMap named = map;
+    for (ColumnValue &entry : named) {
+        if (entry.column == idColumn)
+            entry.value = SqlValue(id.value());
+    }
+    return insertChecked(named, text);
 }
 
 void TableDescriptor::upsertChecked(const ColumnMap &map, const TextForm &text) const
 {
     checkIntegrity(*schema_, map, true, text);
     const SqlStatement statement = upsertStatement(*schema_, map);
-    database().insertReturningId(
-        statement.sql, statement.args, reported(sqlName(), UpdateKind::insert));
+    // Its answer is nobody's: an upsert that updated a row makes no id to take.
+    database().write(statement.sql, statement.args, AppDatabase::Answer::changedRows,
+        reported(sqlName(), UpdateKind::insert));
 }
 
-qint64 TableDescriptor::updateChecked(
+WriteAnswer TableDescriptor::updateChecked(
     const ColumnMap &map, const Expression &where, const TextForm &text) const
 {
     const std::optional<SqlStatement> statement = checkedUpdate(map, where, text);
     if (!statement)
-        return 0;
-    return database().updateReturningCount(
-        statement->sql, statement->args, reported(sqlName(), UpdateKind::update));
-}
-
-void TableDescriptor::updateUnansweredChecked(
-    const ColumnMap &map, const Expression &where, const TextForm &text) const
-{
-    const std::optional<SqlStatement> statement = checkedUpdate(map, where, text);
-    if (!statement)
-        return;
-    database().writeUnanswered(
-        statement->sql, statement->args, reported(sqlName(), UpdateKind::update));
+        return WriteAnswer(0);
+    return database().write(statement->sql, statement->args, AppDatabase::Answer::changedRows,
+        reported(sqlName(), UpdateKind::update));
 }
 
 void TableDescriptor::insertCheckedInto(
@@ -174,30 +157,22 @@ void requireDeleteFilter(const Expression &where, const QString &table)
 
 } // namespace
 
-qint64 TableDescriptor::deleteWhere(const Expression &where) const
+WriteAnswer TableDescriptor::deleteWhere(const Expression &where) const
 {
     requireDeleteFilter(where, sqlName());
     return runDelete(where);
 }
 
-void TableDescriptor::deleteUnanswered(const Expression &where) const
-{
-    requireDeleteFilter(where, sqlName());
-    const SqlStatement statement = deleteStatement(*schema_, alias_, where);
-    database().writeUnanswered(
-        statement.sql, statement.args, reported(sqlName(), UpdateKind::remove));
-}
-
-qint64 TableDescriptor::deleteAll() const
+WriteAnswer TableDescriptor::deleteAll() const
 {
     return runDelete(Expression());
 }
 
-qint64 TableDescriptor::runDelete(const Expression &where) const
+WriteAnswer TableDescriptor::runDelete(const Expression &where) const
 {
     const SqlStatement statement = deleteStatement(*schema_, alias_, where);
-    return database().updateReturningCount(
-        statement.sql, statement.args, reported(sqlName(), UpdateKind::remove));
+    return database().write(statement.sql, statement.args, AppDatabase::Answer::changedRows,
+        reported(sqlName(), UpdateKind::remove));
 }
 
 SqlResult TableDescriptor::runSelect(const SqlStatement &statement) const

@@ -2,6 +2,7 @@
 
 #include "data/db/query_executor.h"
 #include "data/db/sql_value.h"
+#include "data/db/write_answer.h"
 #include "data/db/tables/column_map.h"
 #include "data/db/tables/expression.h"
 #include "data/db/tables/table_schema.h"
@@ -31,13 +32,10 @@ public:
     qint64 insertColumns(const ColumnMap &map) const;
     void upsertColumns(const ColumnMap &map) const;
 
-    // Deletes the rows matched by `where`, which must not be empty; returns their number.
-    qint64 deleteWhere(const Expression &where) const;
-    // As deleteWhere(), for a caller that does not read the number: inside a transaction a LAN
-    // client sends it without waiting for the host (AppDatabase::writeUnanswered).
-    void deleteUnanswered(const Expression &where) const;
+    // Deletes the rows matched by `where`, which must not be empty; answers their number.
+    WriteAnswer deleteWhere(const Expression &where) const;
     // Deletes every row of the table.
-    qint64 deleteAll() const;
+    WriteAnswer deleteAll() const;
 
     // Two descriptors are equal when they describe the same table, under the same alias, of
     // the same database object.
@@ -51,25 +49,19 @@ protected:
     TableDescriptor(const TableSchema &schema, const QString &alias, AppDatabase *owner);
 
     using TextForm = std::function<QString()>;
-    qint64 insertChecked(const ColumnMap &map, const TextForm &text) const;
-    // As insertChecked, for a caller that reads no row id (AppDatabase::writeUnanswered).
-    void insertUnansweredChecked(const ColumnMap &map, const TextForm &text) const;
+    WriteAnswer insertChecked(const ColumnMap &map, const TextForm &text) const;
     // As insertChecked, with the column `number` (of expression `numberExpression`) numbered
     // after the rows matched by `scope` (insertNumberedStatement).
-    qint64 insertNumberedChecked(const ColumnMap &map, const QString &number,
+    WriteAnswer insertNumberedChecked(const ColumnMap &map, const QString &number,
         const Expression &numberExpression, const Expression &scope, const TextForm &text) const;
-    // As insertNumberedChecked, for a caller that reads the id after its transaction commits
-    // (AppDatabase::insertIdLater).
-    QueryExecutor::LaterId insertNumberedLaterChecked(const ColumnMap &map, const QString &number,
-        const Expression &numberExpression, const Expression &scope, const TextForm &text) const;
-    // As insertUnansweredChecked, with the column `idColumn` taking the id of the row inserted
-    // last (insertTakingLastIdStatement).
-    void insertUnansweredTakingLastIdChecked(
-        const ColumnMap &map, const QString &idColumn, const TextForm &text) const;
+    // As insertChecked, with the column `idColumn` taking the id `id` answered. When that id
+    // has not come yet and its insert is the caller's last write in its transaction, the
+    // statement takes the id of the row inserted last (insertTakingLastIdStatement) and waits
+    // for nothing; otherwise it waits for the id.
+    WriteAnswer insertReferringChecked(const ColumnMap &map, const QString &idColumn,
+        const WriteAnswer &id, const TextForm &text) const;
     void upsertChecked(const ColumnMap &map, const TextForm &text) const;
-    qint64 updateChecked(const ColumnMap &map, const Expression &where, const TextForm &text) const;
-    // As updateChecked, for a caller that reads no count (AppDatabase::writeUnanswered).
-    void updateUnansweredChecked(
+    WriteAnswer updateChecked(
         const ColumnMap &map, const Expression &where, const TextForm &text) const;
     // The checked insert and update added to `batch` instead of run (AppDatabase::writeBatch).
     void insertCheckedInto(WriteBatch &batch, const ColumnMap &map, const TextForm &text) const;
@@ -80,7 +72,7 @@ protected:
     AppDatabase *owner() const { return owner_; }
 
 private:
-    qint64 runDelete(const Expression &where) const;
+    WriteAnswer runDelete(const Expression &where) const;
     // The statements of the checked writes; an update of no column is none.
     SqlStatement checkedInsert(const ColumnMap &map, const TextForm &text) const;
     SqlStatement checkedNumberedInsert(const ColumnMap &map, const QString &number,

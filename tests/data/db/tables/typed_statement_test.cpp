@@ -321,10 +321,10 @@ TEST_F(TypedStatements, DescriptorsCompareByTableAliasAndDatabase)
     EXPECT_EQ(sql, uR"("excluded"."price_vnd" > ?1)"_s);
 }
 
-// A line that takes its order's id from the insert just before it: only inside a transaction,
-// where nothing of another machine or job comes between, and only right after a write of one
-// row; anything else is refused and leaves no line.
-TEST(TakingTheLastId, OnlyInsideATransactionRightAfterOneRowsInsert)
+// A line that names its order by the id the order's insert answered: only inside a
+// transaction, where nothing of another machine or job comes between; outside one it is
+// refused and leaves no line. Another write in between changes nothing of which order it names.
+TEST(ReferringToAnInsert, OnlyInsideATransactionAndNamingThatRow)
 {
     struct Case
     {
@@ -333,29 +333,29 @@ TEST(TakingTheLastId, OnlyInsideATransactionRightAfterOneRowsInsert)
         QString before; // a write between the order's insert and the line's, if any
         bool kept;
     };
-    const QString order = u"INSERT INTO orders (business_date, code, created_at) VALUES "
-                          u"('2024-03-01', 1, 1709280000)"_s;
     const Case cases[] = {
         {"right after the order's insert", true, QString(), true},
         {"outside a transaction", false, QString(), false},
         {"after a write that changed no row", true,
-            u"UPDATE orders SET note = NULL WHERE id = -1"_s, false},
+            u"UPDATE orders SET note = NULL WHERE id = -1"_s, true},
         {"after an insert of two rows", true,
-            u"INSERT INTO categories (name) VALUES ('a'), ('b')"_s, false},
+            u"INSERT INTO categories (name) VALUES ('a'), ('b')"_s, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempDatabase db;
         const auto &items = db->orderItems();
         const auto insertLine = [&] {
-            db->customStatement(order);
+            const WriteAnswer order = db->orders().insert(OrdersCompanion::insert(
+                {.businessDate = u"2024-03-01"_s, .code = qint64(1),
+                    .createdAt = QDateTime::fromSecsSinceEpoch(1709280000)}));
             if (!c.before.isEmpty())
                 db->customStatement(c.before);
-            items.insertUnansweredTakingLastId(OrderItemsCompanion::insert({.orderId = 0,
-                                                   .productNameSnapshot = u"Trà"_s,
-                                                   .unitPriceVnd = 5000,
-                                                   .lineTotalVnd = 5000}),
-                items.orderId);
+            items.insertReferring(OrderItemsCompanion::insert({.orderId = 0,
+                                      .productNameSnapshot = u"Trà"_s,
+                                      .unitPriceVnd = 5000,
+                                      .lineTotalVnd = 5000}),
+                items.orderId, order);
         };
         bool refused = false;
         try {
