@@ -93,7 +93,7 @@ TEST_F(CheckedReads, ARunWhoseReadChangedRunsAgainUntilItHoldsOrTellsThatNothing
         std::optional<QString> refused;
         run([&] {
             try {
-                db->transaction([&] {
+                db->transaction(AppDatabase::mayRunTwice, [&] {
                     ++runs;
                     const qint64 seen = readA(*db);
                     if (runs <= c.changedRuns)
@@ -126,7 +126,7 @@ TEST_F(CheckedReads, AReadOnlyTransactionIsCheckedAtItsCommit)
 {
     int runs = 0;
     const auto [a, b] = run([&] {
-        return db->transaction([&] {
+        return db->transaction(AppDatabase::mayRunTwice, [&] {
             ++runs;
             const qint64 seenA = readA(*db);
             if (runs == 1)
@@ -147,7 +147,7 @@ TEST_F(CheckedReads, ACheckFailureCaughtInsideTheBodyStillRunsTheTransactionAgai
     int runs = 0;
     int caught = 0;
     run([&] {
-        db->transaction([&] {
+        db->transaction(AppDatabase::mayRunTwice, [&] {
             ++runs;
             const qint64 seen = readA(*db);
             if (runs == 1)
@@ -179,7 +179,8 @@ TEST_F(CheckedReads, TwoTabletsRacingOnOneNumberLoseNoAdditionAndTellEveryRefusa
     for (AppDatabase *tablet : {db.get(), second.get()}) {
         for (int i = 0; i < perTablet; ++i) {
             tablet->run([tablet] {
-                tablet->transaction([&] { writeA(*tablet, readA(*tablet) + 1); });
+                tablet->transaction(
+                    AppDatabase::mayRunTwice, [&] { writeA(*tablet, readA(*tablet) + 1); });
             },
                 &context, [&] { ++done; },
                 [&](const std::exception_ptr &e) {
@@ -217,7 +218,7 @@ TEST_F(CheckedReadsThroughARelay, WhileTheNextRunWaitsForItsReadTheHostHoldsNoth
     bool ended = false;
     db->run(
         [&] {
-            db->transaction([&] {
+            db->transaction(AppDatabase::mayRunTwice, [&] {
                 if (++runs == 2)
                     QMetaObject::invokeMethod(
                         relay.get(), [&] { relay->holdAnswers(); }, Qt::BlockingQueuedConnection);
