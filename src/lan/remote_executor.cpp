@@ -304,6 +304,13 @@ void RemoteExecutor::ensureOpen()
 // has not been opened yet; null outside transactions.
 LanValue RemoteExecutor::currentExecutor()
 {
+    // The link that carried the open transaction went: the host rolled back what it held there,
+    // and a statement over the new link would name a transaction that link never had.
+    if (!levels_.isEmpty() && levels_.first().executor
+        && transport_->linkNumber() != levels_.first().link) {
+        forgetTransactionAtTheHost();
+        throw TransactionLostException(notStoredText());
+    }
     LanValue parent;
     for (qsizetype i = 0; i < levels_.size(); ++i) {
         Level &level = levels_[i];

@@ -24,6 +24,7 @@ namespace {
 enum class Cut {
     afterTheHostCommitted, // its answer on the way back
     beforeTheCommitWent, // the transaction open at the host, the commit not yet sent
+    beforeTheNextRead, // as beforeTheCommitWent, and the body then reads inside it
 };
 
 // What the client's transaction then tells.
@@ -118,10 +119,12 @@ TEST_P(LostCommitAnswer, TheTransactionTellsWhatTheHostStored)
             db->transaction([&] {
                 later = db->write(u"INSERT INTO notes (body) VALUES (?)"_s, {u"một"_s},
                     AppDatabase::Answer::newId, {});
-                if (cut == Cut::beforeTheCommitWent) {
+                if (cut != Cut::afterTheHostCommitted) {
                     written.set_value();
                     goOnFuture.wait();
                 }
+                if (cut == Cut::beforeTheNextRead)
+                    db->select(u"SELECT COUNT(*) FROM notes"_s);
             });
             return later->value();
         },
@@ -182,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LostCommitAnswer,
     testing::Values(
         LostAnswerCase {"storedThenCut", false, Cut::afterTheHostCommitted, Told::committed},
         LostAnswerCase {"cutBeforeTheCommit", false, Cut::beforeTheCommitWent, Told::notStored},
+        LostAnswerCase {"cutBeforeAReadInside", false, Cut::beforeTheNextRead, Told::notStored},
         LostAnswerCase {
             "earlierReleaseStoredThenCut", true, Cut::afterTheHostCommitted, Told::notKnown}),
     [](const testing::TestParamInfo<LostAnswerCase> &info) {
