@@ -1297,8 +1297,13 @@ TEST_F(CartKitchenTest, WhatTheKitchenWasNotToldShowsOnAFreshScreenUntilSentOrDi
     ASSERT_TRUE(waitFor([&] { return printer.closed() == 1; }));
     ASSERT_TRUE(waitFor([&] { return bar->texts() == QStringList {first}; }))
         << bar->texts().join(QStringLiteral("|")).toStdString();
-    for (const OrderItem &line : lines(added))
-        EXPECT_EQ(line.kitchenSentQty, line.quantity);
+    // The bar follows the printed ticket; what the ticket carried is recorded in the kitchen's
+    // lane right behind it.
+    EXPECT_TRUE(waitFor([&] {
+        const QList<OrderItem> sent = lines(added);
+        return std::all_of(sent.cbegin(), sent.cend(),
+            [](const OrderItem &line) { return line.kitchenSentQty == line.quantity; });
+    }));
 
     // "Bỏ qua": nothing printed, and the choice is kept in the data. The bar lays its rows out
     // again once its texts changed: the button is clicked once it is there to see.
