@@ -106,10 +106,10 @@ void KitchenLedger::dismissKitchenPending(qint64 orderId, const KitchenSent &sho
 namespace {
 
 // The rows of `table` (whose `orderId` names their order) that belong to the orders of
-// `businessDate` numbered from `firstId` on. A select that names these bounds rather than the
-// ids read a moment before stays the same when another order opens, so an answer read for it
-// a moment ago still serves. The bound on the ids keeps the read to the
-// day's few orders: the date alone would read every order of the year.
+// `businessDate` numbered from `firstId` on. Named by these bounds rather than by each order's
+// id, the select is the same from one reading of the list to the next while the day's orders
+// grow. The bound on the ids keeps the read to the day's few orders: the date alone would read
+// every order of the year.
 template<class Def>
 QList<typename Def::Row> ofOrdersDated(AppDatabase &db, const Table<Def> &table,
     const Column<qint64> &orderId, const QString &businessDate, qint64 firstId)

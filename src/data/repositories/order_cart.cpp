@@ -67,7 +67,7 @@ std::optional<OrderWithItems> orderWithLinesOf(
     return read;
 }
 
-// The order with its lines in id order, in one statement. A missing order is a SingleRowError.
+// The order with its lines in id order. A missing order is a SingleRowError.
 OrderWithItems readOrderWithLines(AppDatabase &db, qint64 orderId)
 {
     const auto &o = db.orders();
@@ -82,7 +82,7 @@ OrderWithItems readOrderWithLines(AppDatabase &db, qint64 orderId)
     return *read;
 }
 
-// The order of line `itemId` with all its lines, in one statement; none when the line is gone.
+// The order of line `itemId` with all its lines; none when the line is gone.
 std::optional<OrderWithItems> readOrderOfLine(AppDatabase &db, qint64 itemId)
 {
     const auto &o = db.orders();

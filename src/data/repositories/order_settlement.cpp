@@ -74,7 +74,8 @@ qint64 OrderSettlement::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
         stockFailure.reset();
         const std::optional<Actor> actor = need(Permission::sell);
         const InventoryRepository stock(ctx_.asInternal());
-        // What the stock step reads is started first and read only when the step runs.
+        // The recipes and stock the deduction needs are read with the order; the stock step
+        // uses them only once the payment's checks have passed.
         const FetchedRows stockParts
             = ctx_.db().fetch(InventoryRepository::saleDeductionRead(orderId));
         const PaymentView view = readForPayment(orderId);
