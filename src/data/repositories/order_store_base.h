@@ -12,7 +12,8 @@
 
 class AppDatabase;
 
-// Reads every part of the order store makes. Each runs inside its caller's transaction.
+// Helpers the parts of the order store share: the reads of an order and its lines, each inside
+// its caller's transaction, and how an optional text is stored.
 namespace order_detail {
 
 // The order `orderId`; a missing one is a SingleRowError.
