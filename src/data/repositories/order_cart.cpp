@@ -463,10 +463,8 @@ std::unique_ptr<LiveQuery<CafeOrder>> OrderCart::watchOrder(qint64 orderId) cons
     const auto &o = ctx_.db().orders();
     auto query = o.select();
     query.where(o.id.equals(orderId));
-    auto watched = std::make_unique<LiveQuery<CafeOrder>>(
-        ctx_.db(), query.readsTables(), [query] { return query.getSingle(); });
-    watched->expectReads({query.statement()});
-    return watched;
+    return watchSelect(
+        ctx_.db(), query, [](const SimpleSelect<OrdersDef> &select) { return select.getSingle(); });
 }
 
 std::unique_ptr<LiveQuery<QList<OrderItem>>> OrderCart::watchItems(qint64 orderId) const
