@@ -147,15 +147,24 @@ private:
 
 template<class Def> class SimpleSelect;
 
+// A select of one statement, known before it runs, watched on the tables it reads; `make`
+// turns the select into the value (its rows, its single row, rows read as another type).
+template<class Select, class Make>
+auto watchSelect(AppDatabase &db, const Select &query, Make make)
+    -> std::unique_ptr<LiveQuery<decltype(make(query))>>
+{
+    auto watched = std::make_unique<LiveQuery<decltype(make(query))>>(
+        db, query.readsTables(), [query, make] { return make(query); });
+    watched->expectReads({query.statement()});
+    return watched;
+}
+
 // A select over one table, watched on that table.
 template<class Def>
 std::unique_ptr<LiveQuery<QList<typename Def::Row>>> watchRows(
     AppDatabase &db, const SimpleSelect<Def> &query)
 {
-    auto watched = std::make_unique<LiveQuery<QList<typename Def::Row>>>(
-        db, query.readsTables(), [query] { return query.get(); });
-    watched->expectReads({query.statement()});
-    return watched;
+    return watchSelect(db, query, [](const SimpleSelect<Def> &select) { return select.get(); });
 }
 
 // A custom select watched on the tables it reads.

@@ -88,8 +88,8 @@ public:
     };
     // Reads and computes; writes nothing. Refuses a person's context as deductForOrder does.
     SaleDeduction prepareDeduction(qint64 orderId, const std::optional<Actor> &actor) const;
-    // The one read prepareDeduction makes, for a caller that starts it beside its own
-    // (AppDatabase::fetch), and the computation from its rows.
+    // The one read prepareDeduction makes, and the computation from its rows, for a caller
+    // that reads them with its own (a payment reads them with the order it pays).
     static SqlStatement saleDeductionRead(qint64 orderId);
     SaleDeduction prepareDeduction(
         qint64 orderId, const SqlResult &parts, const std::optional<Actor> &actor) const;

@@ -51,15 +51,12 @@ std::unique_ptr<LiveQuery<QList<ProductOption>>> MenuRepository::watchCategoryOp
     query.innerJoin(p, p.id.equalsColumn(o.productId), false)
         .where(p.categoryId.equals(categoryId) && o.isActive.equals(true))
         .orderBy({o.id.asc()});
-    auto watched = std::make_unique<LiveQuery<QList<ProductOption>>>(
-        ctx_.db(), query.readsTables(), [query, &o] {
-            QList<ProductOption> options;
-            for (const JoinedRow &row : query.get())
-                options.append(row.readTable(o));
-            return options;
-        });
-    watched->expectReads({query.statement()});
-    return watched;
+    return watchSelect(ctx_.db(), query, [&o](const JoinedSelect &select) {
+        QList<ProductOption> options;
+        for (const JoinedRow &row : select.get())
+            options.append(row.readTable(o));
+        return options;
+    });
 }
 
 std::unique_ptr<LiveQuery<QList<DiningTable>>> MenuRepository::watchTables() const

@@ -93,7 +93,7 @@ public:
     void removeAttachment(qint64 attachmentId) const;
 
     // The stored picture's bytes; none when the text is not clean Base64 (a damaged row from a
-    // restore or a peer). Needs no permission.
+    // restore or another machine). Needs no permission.
     static std::optional<QByteArray> attachmentBytes(const MoneyAttachment &attachment);
 
     static constexpr qint64 maxAmountVnd = 1'000'000'000'000;

@@ -175,8 +175,8 @@ void SettingsRepository::setAll(const KeyValues &values) const
     };
     const bool deviceOnly = std::all_of(
         values.cbegin(), values.cend(), [&](const auto &pair) { return isDeviceKey(pair.first); });
-    // A device store cannot roll back, and a transaction on the host would only hold up its
-    // other clients.
+    // This machine's own keys are not in the shop's database: no transaction there could undo
+    // them, so none is opened for them alone.
     if (deviceOnly)
         writeAll();
     else
