@@ -31,6 +31,12 @@ QString holdText(std::chrono::milliseconds limit)
         .arg((limit.count() + 999) / 1000);
 }
 
+// Why a request names a transaction whose refused commit rolled it back.
+QString notStoredText()
+{
+    return u"Thao tác vừa rồi chưa được lưu, hãy thử lại."_s;
+}
+
 // A branch that should never run says so in the log rather than passing in silence.
 void logUnexpected(const char *what, const std::exception_ptr &error)
 {
@@ -904,16 +910,26 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         // failures it has read: one more, still on its way to it, keeps the transaction open.
         const std::optional<qint64> failuresRead
             = payload.size() > 3 ? std::optional(remote::intOf(payload.at(3))) : std::nullopt;
+        // Set when a refused commit rolled its whole transaction back.
+        const auto rolledBack = std::make_shared<bool>(false);
         db_.runAs(
             session,
-            [db = &db_, control, depth, failuresRead, failures = executor->failures] {
+            [db = &db_, control, depth, failuresRead, failures = executor->failures, rolledBack] {
                 // A control that fails is a failure of its level too, counted before its
                 // level's next request can run.
                 try {
                     if (control == remote::commit && failuresRead
-                        && failures->load() > *failuresRead)
+                        && failures->load() > *failuresRead) {
+                        // The client can only roll back a transaction whose commit it was
+                        // refused: the host does it now, rather than hold its turn while the
+                        // refusal and that rollback cross the link.
+                        if (depth == 1) {
+                            db->rollbackSessionTransaction(depth);
+                            *rolledBack = true;
+                        }
                         throw DatabaseError(
                             u"A statement of this transaction failed before its commit."_s);
+                    }
                     if (control == remote::endOrUndo) {
                         // Released or undone, the savepoint never stays open: the client has
                         // already gone on in the transaction around it.
@@ -948,14 +964,19 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                 release(number);
                 finished();
             },
-            [this, conn, id, number, control, finished](const std::exception_ptr &error) {
+            [this, conn, id, number, control, finished, rolledBack](
+                const std::exception_ptr &error) {
                 answer(conn, remote::errorResponse(id, error));
-                // A failed commit leaves the transaction open for the client's rollback.
+                // Any other failed commit leaves the transaction open for the client's rollback;
+                // one already rolled back answers that rollback as done.
                 for (const auto &e : executors_) {
-                    if (e->number == number)
-                        e->ending = false;
+                    if (e->number != number)
+                        continue;
+                    e->ending = false;
+                    if (*rolledBack)
+                        conn->expired.insert(e->name, notStoredText());
                 }
-                if (control != remote::commit)
+                if (control != remote::commit || *rolledBack)
                     release(number);
                 finished();
             });

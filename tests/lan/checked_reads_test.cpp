@@ -22,7 +22,9 @@ namespace {
 class CheckedReads : public ::testing::Test
 {
 protected:
-    explicit CheckedReads(bool throughARelay = false)
+    explicit CheckedReads(
+        bool throughARelay = false, const RemoteHostLimits &limits = RemoteServer::defaultLimits())
+        : server(host.db(), limits)
     {
         const auto route = [this](quint16 port) {
             relay = std::make_unique<LinkRelay>(port);
@@ -62,7 +64,7 @@ protected:
     }
 
     TempDatabase host;
-    RemoteServer server {host.db()};
+    RemoteServer server;
     std::unique_ptr<LinkRelay> relay;
     std::unique_ptr<RemoteClient> connection;
     std::unique_ptr<AppDatabase> db;
@@ -93,7 +95,7 @@ TEST_F(CheckedReads, ARunWhoseReadChangedRunsAgainUntilItHoldsOrTellsThatNothing
         std::optional<QString> refused;
         run([&] {
             try {
-                db->transaction([&] {
+                db->transaction(AppDatabase::mayRunTwice, [&] {
                     ++runs;
                     const qint64 seen = readA(*db);
                     if (runs <= c.changedRuns)
@@ -126,7 +128,7 @@ TEST_F(CheckedReads, AReadOnlyTransactionIsCheckedAtItsCommit)
 {
     int runs = 0;
     const auto [a, b] = run([&] {
-        return db->transaction([&] {
+        return db->transaction(AppDatabase::mayRunTwice, [&] {
             ++runs;
             const qint64 seenA = readA(*db);
             if (runs == 1)
@@ -147,7 +149,7 @@ TEST_F(CheckedReads, ACheckFailureCaughtInsideTheBodyStillRunsTheTransactionAgai
     int runs = 0;
     int caught = 0;
     run([&] {
-        db->transaction([&] {
+        db->transaction(AppDatabase::mayRunTwice, [&] {
             ++runs;
             const qint64 seen = readA(*db);
             if (runs == 1)
@@ -179,7 +181,7 @@ TEST_F(CheckedReads, TwoTabletsRacingOnOneNumberLoseNoAdditionAndTellEveryRefusa
     for (AppDatabase *tablet : {db.get(), second.get()}) {
         for (int i = 0; i < perTablet; ++i) {
             tablet->run([tablet] {
-                tablet->transaction([&] { writeA(*tablet, readA(*tablet) + 1); });
+                tablet->transaction(AppDatabase::mayRunTwice, [&] { writeA(*tablet, readA(*tablet) + 1); });
             },
                 &context, [&] { ++done; },
                 [&](const std::exception_ptr &e) {
@@ -205,7 +207,15 @@ TEST_F(CheckedReads, TwoTabletsRacingOnOneNumberLoseNoAdditionAndTellEveryRefusa
 class CheckedReadsThroughARelay : public CheckedReads
 {
 protected:
-    CheckedReadsThroughARelay() : CheckedReads(true) { }
+    // A transaction that idles at the host is cut only after a minute: what ends one in these
+    // tests is never that limit.
+    static RemoteHostLimits patientHost()
+    {
+        RemoteHostLimits limits = RemoteServer::defaultLimits();
+        limits.idle = std::chrono::minutes(1);
+        return limits;
+    }
+    CheckedReadsThroughARelay() : CheckedReads(true, patientHost()) { }
     ~CheckedReadsThroughARelay() override { relay->resetLinks(); }
 };
 
@@ -217,7 +227,7 @@ TEST_F(CheckedReadsThroughARelay, WhileTheNextRunWaitsForItsReadTheHostHoldsNoth
     bool ended = false;
     db->run(
         [&] {
-            db->transaction([&] {
+            db->transaction(AppDatabase::mayRunTwice, [&] {
                 if (++runs == 2)
                     QMetaObject::invokeMethod(
                         relay.get(), [&] { relay->holdAnswers(); }, Qt::BlockingQueuedConnection);
@@ -236,6 +246,38 @@ TEST_F(CheckedReadsThroughARelay, WhileTheNextRunWaitsForItsReadTheHostHoldsNoth
     ASSERT_TRUE(waitFor([&] { return server.waitingRequests() == 0 && server.runningRequests() == 0; }));
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(server.activeExecutors().isEmpty()) << "the host holds its turn for the tablet";
+}
+
+// A run whose checked read changed is refused at its commit, which the tablet can only answer
+// by rolling back: the host rolls it back as it refuses it and goes on, holding nothing while
+// the refusal crosses the link (here it never arrives). Nothing of the run stays.
+TEST_F(CheckedReadsThroughARelay, ARefusedCommitHoldsNothingWhileTheRefusalCrossesTheLink)
+{
+    bool ended = false;
+    db->run(
+        [&] {
+            db->transaction(AppDatabase::mayRunTwice, [&] {
+                const qint64 seen = readA(*db);
+                hostChangesBoth();
+                QMetaObject::invokeMethod(
+                    relay.get(), [&] { relay->holdAnswers(); }, Qt::BlockingQueuedConnection);
+                writeA(*db, seen + 1);
+            });
+        },
+        &context, [&] { ended = true; }, [&](const std::exception_ptr &) { ended = true; });
+    const auto cut = qScopeGuard([&] {
+        relay->resetLinks();
+        EXPECT_TRUE(waitFor([&] { return ended; }, 30000));
+        EXPECT_EQ(hostRow().first, 100) << "the refused run stored nothing";
+    });
+    // The opening, its check, the write and the commit reach the host, and the transaction
+    // ends there (the turn it held is counted as it ends).
+    EXPECT_TRUE(waitFor([&] { return server.turnHeld().count() > 0; }))
+        << "the host holds its turn until the tablet hears of the refusal and rolls back";
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+    EXPECT_FALSE(ended) << "the tablet has not heard of the refusal yet";
+    EXPECT_GT(relay->heldBytes(), 0);
+    EXPECT_EQ(hostRow().first, 100);
 }
 
 } // namespace
