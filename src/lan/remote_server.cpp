@@ -209,6 +209,9 @@ struct RemoteServer::Executor
     // Its requests answered with a failure or a cancellation, counted where each is decided
     // (the rule in remote_protocol.h).
     std::shared_ptr<std::atomic<qint64>> failures = std::make_shared<std::atomic<qint64>>(0);
+    // Set when one of its checks found a read made before it opened changed: its client can
+    // only roll it back and run it again.
+    std::shared_ptr<std::atomic<bool>> readChanged = std::make_shared<std::atomic<bool>>(false);
     // The outcome of its transaction, shared by every level of it; none for an exclusive block
     // or a level the client did not name.
     std::shared_ptr<Outcome> outcome {};
@@ -914,16 +917,17 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         const auto rolledBack = std::make_shared<bool>(false);
         db_.runAs(
             session,
-            [db = &db_, control, depth, failuresRead, failures = executor->failures, rolledBack] {
+            [db = &db_, control, depth, failuresRead, failures = executor->failures,
+                readChanged = executor->readChanged, rolledBack] {
                 // A control that fails is a failure of its level too, counted before its
                 // level's next request can run.
                 try {
                     if (control == remote::commit && failuresRead
                         && failures->load() > *failuresRead) {
-                        // The client can only roll back a transaction whose commit it was
-                        // refused: the host does it now, rather than hold its turn while the
+                        // A transaction whose checked read changed can only be rolled back by
+                        // its client: the host does it now, rather than hold its turn while the
                         // refusal and that rollback cross the link.
-                        if (depth == 1) {
+                        if (depth == 1 && readChanged->load()) {
                             db->rollbackSessionTransaction(depth);
                             *rolledBack = true;
                         }
@@ -987,6 +991,7 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
     limits.stop = cancelled;
     limits.source = conn->name;
     auto failures = executor ? executor->failures : nullptr;
+    auto readChanged = executor ? executor->readChanged : nullptr;
     // An insert that returns its id: the id is remembered with its transaction's outcome.
     const bool givesId = kind == remote::statement && payload.size() > 1
         && remote::intOf(payload.at(1)) == remote::insertId;
@@ -996,7 +1001,7 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         outcome->insertIds.append(std::nullopt);
     db_.runAs(
         session,
-        [db = &db_, kind, payload, id, cancelled, limits, failures, givesId] {
+        [db = &db_, kind, payload, id, cancelled, limits, failures, readChanged, givesId] {
             if (cancelled->load()) {
                 if (failures)
                     ++*failures;
@@ -1008,12 +1013,18 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                 id,
                 [&] {
                     DatabaseStatements statements(*db);
-                    LanValue result = kind == remote::statement
-                        ? remote::runStatement(statements, payload, limits)
-                        : remote::runBatch(statements, payload, limits);
-                    if (givesId)
-                        inserted = remote::numberFromWire(result);
-                    return result;
+                    try {
+                        LanValue result = kind == remote::statement
+                            ? remote::runStatement(statements, payload, limits)
+                            : remote::runBatch(statements, payload, limits);
+                        if (givesId)
+                            inserted = remote::numberFromWire(result);
+                        return result;
+                    } catch (const ReadChangedError &) {
+                        if (readChanged)
+                            readChanged->store(true);
+                        throw;
+                    }
                 },
                 failures.get());
             if (!encoded.failed)
