@@ -122,6 +122,28 @@ TEST_F(CheckedReads, ARunWhoseReadChangedRunsAgainUntilItHoldsOrTellsThatNothing
     EXPECT_FALSE(connection->isClosed());
 }
 
+// A run whose read changed costs the tablet the crossings of the run that follows, its read and
+// its commit, and nothing more: the refused run's rollback is not waited for.
+TEST_F(CheckedReads, TheRunAfterAChangedReadWaitsOnlyForItsReadAndItsCommit)
+{
+    int runs = 0;
+    const qint64 before = connection->requestCount();
+    run([&] {
+        db->transaction(AppDatabase::mayRunTwice, [&] {
+            const qint64 seen = readA(*db);
+            if (++runs == 1)
+                hostChangesBoth();
+            writeA(*db, seen + 1);
+        });
+    });
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(connection->requestCount() - before, 4) << "a read and a commit for each run";
+    EXPECT_EQ(hostRow().first, 101);
+    // The rollback's answer is read with the next request, which finds the host as it was.
+    EXPECT_EQ(run([&] { return readA(*db); }), 101);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
 // A transaction that only reads opens at the host with its commit, which checks its reads: what
 // it gives back is one state of the row, never a's old value beside b's new one.
 TEST_F(CheckedReads, AReadOnlyTransactionIsCheckedAtItsCommit)
