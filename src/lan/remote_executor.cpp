@@ -233,6 +233,19 @@ bool lostTheTransaction(const std::exception_ptr &failure)
 
 void RemoteExecutor::settleFailure(const Unanswered &write, const std::exception_ptr &failure)
 {
+    // The transaction is over whatever its rollback answered: nothing of it is left to fail.
+    if (write.onFailure == OnFailure::logRollback) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            qCWarning(lcLan, "The rollback of a transaction whose read changed failed at the "
+                             "host: %s",
+                qUtf8Printable(loggedFailure(e)));
+        } catch (...) {
+            qCWarning(lcLan, "The rollback of a transaction whose read changed failed at the host.");
+        }
+        return;
+    }
     // Whatever stopped a check, the transaction cannot know that what it read still holds.
     if (write.onFailure == OnFailure::check) {
         readChanged_ = readChanged_ || failureIs<ReadChangedError>(failure);
@@ -252,6 +265,7 @@ void RemoteExecutor::settleFailure(const Unanswered &write, const std::exception
         return;
     case OnFailure::drop:
     case OnFailure::check:
+    case OnFailure::logRollback:
         return;
     case OnFailure::log:
         try {
@@ -741,6 +755,7 @@ void RemoteExecutor::rollback(int depth)
             readChanged_ = readChanged_ || failureIs<ReadChangedError>(failure);
     }
     kept_.removeIf([depth](const Failure &f) { return f.depth >= depth; });
+    const bool readChanged = depth == 1 && readChanged_;
     if (depth == 1) {
         checkedReads_.clear();
         insertAnswers_.clear();
@@ -759,8 +774,18 @@ void RemoteExecutor::rollback(int depth)
         }
     }
     const Level level = levels_.takeLast();
-    if (level.executor)
-        request(level.controls.rollback(*level.executor));
+    if (!level.executor)
+        return;
+    // A transaction whose read changed runs again at once: its rollback goes without a wait
+    // (the host, which refused it, has already rolled it back, or an older one does so before
+    // anything this client sends later at the root), and its answer is read with the next.
+    if (readChanged) {
+        unanswered_.append(
+            {transport_->send(level.controls.rollback(*level.executor)), 0, OnFailure::logRollback,
+                nullptr});
+        return;
+    }
+    request(level.controls.rollback(*level.executor));
 }
 
 void RemoteExecutor::close()

@@ -61,7 +61,7 @@ public:
 // that answers differently by then fails the transaction with ReadChangedError (never counted
 // as a failure its caller was told of, so no commit goes through it, and a commit refused
 // after it fails with it too), and its caller runs it again, reading before it opens once
-// more (AppDatabase::transaction). When the link ends before the answer
+// more (AppDatabase::transaction); the rollback of such a run goes without a wait. When the link ends before the answer
 // of an outermost commit came, the commit went or may have gone: with a host that answers
 // the question of outcomes the executor waits (a bounded time) for the next link and asks the
 // host what became of the transaction, then returns as committed, with the ids its inserts
@@ -221,6 +221,7 @@ private:
         check, // a checked read's: the whole transaction's, never one its caller may pass
         drop, // a request of a savepoint that undoes itself: its end-or-undo tells
         log, // that end-or-undo: the savepoint was undone
+        logRollback, // the rollback of a transaction whose read changed: the transaction is over
     };
     struct Unanswered
     {

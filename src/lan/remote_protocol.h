@@ -68,7 +68,9 @@ enum ResultTag : int { number = 10, rowSet = 11 };
 //   The host counts each where it decides it, before anything of the level can run after it:
 //   on the database worker for what runs there, at once on the main thread for what it answers
 //   without running. It refuses a commit (and undoes the savepoint of an end-or-undo) when it
-//   counted more than the number carried.
+//   counted more than the number carried; when a check of that transaction failed, the refused
+//   commit also rolls it back there and then (its client can only roll it back and run it
+//   again), and the client's rollback is answered as done.
 //   The client carries the failures of that level it has thrown to the level's caller (a
 //   call that waits for several answers together tells all their failures with its first; a
 //   check's failure is never counted, so no commit passes it). Each of them the host counted,

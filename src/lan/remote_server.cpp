@@ -31,6 +31,12 @@ QString holdText(std::chrono::milliseconds limit)
         .arg((limit.count() + 999) / 1000);
 }
 
+// Why a request names a transaction whose refused commit rolled it back.
+QString notStoredText()
+{
+    return u"Thao tác vừa rồi chưa được lưu, hãy thử lại."_s;
+}
+
 // A branch that should never run says so in the log rather than passing in silence.
 void logUnexpected(const char *what, const std::exception_ptr &error)
 {
@@ -203,6 +209,9 @@ struct RemoteServer::Executor
     // Its requests answered with a failure or a cancellation, counted where each is decided
     // (the rule in remote_protocol.h).
     std::shared_ptr<std::atomic<qint64>> failures = std::make_shared<std::atomic<qint64>>(0);
+    // Set when one of its checks found a read made before it opened changed: its client can
+    // only roll it back and run it again.
+    std::shared_ptr<std::atomic<bool>> readChanged = std::make_shared<std::atomic<bool>>(false);
     // The outcome of its transaction, shared by every level of it; none for an exclusive block
     // or a level the client did not name.
     std::shared_ptr<Outcome> outcome {};
@@ -904,16 +913,27 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         // failures it has read: one more, still on its way to it, keeps the transaction open.
         const std::optional<qint64> failuresRead
             = payload.size() > 3 ? std::optional(remote::intOf(payload.at(3))) : std::nullopt;
+        // Set when a refused commit rolled its whole transaction back.
+        const auto rolledBack = std::make_shared<bool>(false);
         db_.runAs(
             session,
-            [db = &db_, control, depth, failuresRead, failures = executor->failures] {
+            [db = &db_, control, depth, failuresRead, failures = executor->failures,
+                readChanged = executor->readChanged, rolledBack] {
                 // A control that fails is a failure of its level too, counted before its
                 // level's next request can run.
                 try {
                     if (control == remote::commit && failuresRead
-                        && failures->load() > *failuresRead)
+                        && failures->load() > *failuresRead) {
+                        // A transaction whose checked read changed can only be rolled back by
+                        // its client: the host does it now, rather than hold its turn while the
+                        // refusal and that rollback cross the link.
+                        if (depth == 1 && readChanged->load()) {
+                            db->rollbackSessionTransaction(depth);
+                            *rolledBack = true;
+                        }
                         throw DatabaseError(
                             u"A statement of this transaction failed before its commit."_s);
+                    }
                     if (control == remote::endOrUndo) {
                         // Released or undone, the savepoint never stays open: the client has
                         // already gone on in the transaction around it.
@@ -948,14 +968,19 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                 release(number);
                 finished();
             },
-            [this, conn, id, number, control, finished](const std::exception_ptr &error) {
+            [this, conn, id, number, control, finished, rolledBack](
+                const std::exception_ptr &error) {
                 answer(conn, remote::errorResponse(id, error));
-                // A failed commit leaves the transaction open for the client's rollback.
+                // Any other failed commit leaves the transaction open for the client's rollback;
+                // one already rolled back answers that rollback as done.
                 for (const auto &e : executors_) {
-                    if (e->number == number)
-                        e->ending = false;
+                    if (e->number != number)
+                        continue;
+                    e->ending = false;
+                    if (*rolledBack)
+                        conn->expired.insert(e->name, notStoredText());
                 }
-                if (control != remote::commit)
+                if (control != remote::commit || *rolledBack)
                     release(number);
                 finished();
             });
@@ -966,6 +991,7 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
     limits.stop = cancelled;
     limits.source = conn->name;
     auto failures = executor ? executor->failures : nullptr;
+    auto readChanged = executor ? executor->readChanged : nullptr;
     // An insert that returns its id: the id is remembered with its transaction's outcome.
     const bool givesId = kind == remote::statement && payload.size() > 1
         && remote::intOf(payload.at(1)) == remote::insertId;
@@ -975,7 +1001,7 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         outcome->insertIds.append(std::nullopt);
     db_.runAs(
         session,
-        [db = &db_, kind, payload, id, cancelled, limits, failures, givesId] {
+        [db = &db_, kind, payload, id, cancelled, limits, failures, readChanged, givesId] {
             if (cancelled->load()) {
                 if (failures)
                     ++*failures;
@@ -987,12 +1013,18 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                 id,
                 [&] {
                     DatabaseStatements statements(*db);
-                    LanValue result = kind == remote::statement
-                        ? remote::runStatement(statements, payload, limits)
-                        : remote::runBatch(statements, payload, limits);
-                    if (givesId)
-                        inserted = remote::numberFromWire(result);
-                    return result;
+                    try {
+                        LanValue result = kind == remote::statement
+                            ? remote::runStatement(statements, payload, limits)
+                            : remote::runBatch(statements, payload, limits);
+                        if (givesId)
+                            inserted = remote::numberFromWire(result);
+                        return result;
+                    } catch (const ReadChangedError &) {
+                        if (readChanged)
+                            readChanged->store(true);
+                        throw;
+                    }
                 },
                 failures.get());
             if (!encoded.failed)

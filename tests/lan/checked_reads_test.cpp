@@ -22,7 +22,9 @@ namespace {
 class CheckedReads : public ::testing::Test
 {
 protected:
-    explicit CheckedReads(bool throughARelay = false)
+    explicit CheckedReads(
+        bool throughARelay = false, const RemoteHostLimits &limits = RemoteServer::defaultLimits())
+        : server(host.db(), limits)
     {
         const auto route = [this](quint16 port) {
             relay = std::make_unique<LinkRelay>(port);
@@ -62,7 +64,7 @@ protected:
     }
 
     TempDatabase host;
-    RemoteServer server {host.db()};
+    RemoteServer server;
     std::unique_ptr<LinkRelay> relay;
     std::unique_ptr<RemoteClient> connection;
     std::unique_ptr<AppDatabase> db;
@@ -118,6 +120,28 @@ TEST_F(CheckedReads, ARunWhoseReadChangedRunsAgainUntilItHoldsOrTellsThatNothing
         EXPECT_TRUE(server.activeExecutors().isEmpty());
     }
     EXPECT_FALSE(connection->isClosed());
+}
+
+// A run whose read changed costs the tablet the crossings of the run that follows, its read and
+// its commit, and nothing more: the refused run's rollback is not waited for.
+TEST_F(CheckedReads, TheRunAfterAChangedReadWaitsOnlyForItsReadAndItsCommit)
+{
+    int runs = 0;
+    const qint64 before = connection->requestCount();
+    run([&] {
+        db->transaction(AppDatabase::mayRunTwice, [&] {
+            const qint64 seen = readA(*db);
+            if (++runs == 1)
+                hostChangesBoth();
+            writeA(*db, seen + 1);
+        });
+    });
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(connection->requestCount() - before, 4) << "a read and a commit for each run";
+    EXPECT_EQ(hostRow().first, 101);
+    // The rollback's answer is read with the next request, which finds the host as it was.
+    EXPECT_EQ(run([&] { return readA(*db); }), 101);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
 }
 
 // A transaction that only reads opens at the host with its commit, which checks its reads: what
@@ -206,7 +230,15 @@ TEST_F(CheckedReads, TwoTabletsRacingOnOneNumberLoseNoAdditionAndTellEveryRefusa
 class CheckedReadsThroughARelay : public CheckedReads
 {
 protected:
-    CheckedReadsThroughARelay() : CheckedReads(true) { }
+    // A transaction that idles at the host is cut only after a minute: what ends one in these
+    // tests is never that limit.
+    static RemoteHostLimits patientHost()
+    {
+        RemoteHostLimits limits = RemoteServer::defaultLimits();
+        limits.idle = std::chrono::minutes(1);
+        return limits;
+    }
+    CheckedReadsThroughARelay() : CheckedReads(true, patientHost()) { }
     ~CheckedReadsThroughARelay() override { relay->resetLinks(); }
 };
 
@@ -237,6 +269,38 @@ TEST_F(CheckedReadsThroughARelay, WhileTheNextRunWaitsForItsReadTheHostHoldsNoth
     ASSERT_TRUE(waitFor([&] { return server.waitingRequests() == 0 && server.runningRequests() == 0; }));
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(server.activeExecutors().isEmpty()) << "the host holds its turn for the tablet";
+}
+
+// A run whose checked read changed is refused at its commit, which the tablet can only answer
+// by rolling back: the host rolls it back as it refuses it and goes on, holding nothing while
+// the refusal crosses the link (here it never arrives). Nothing of the run stays.
+TEST_F(CheckedReadsThroughARelay, ARefusedCommitHoldsNothingWhileTheRefusalCrossesTheLink)
+{
+    bool ended = false;
+    db->run(
+        [&] {
+            db->transaction(AppDatabase::mayRunTwice, [&] {
+                const qint64 seen = readA(*db);
+                hostChangesBoth();
+                QMetaObject::invokeMethod(
+                    relay.get(), [&] { relay->holdAnswers(); }, Qt::BlockingQueuedConnection);
+                writeA(*db, seen + 1);
+            });
+        },
+        &context, [&] { ended = true; }, [&](const std::exception_ptr &) { ended = true; });
+    const auto cut = qScopeGuard([&] {
+        relay->resetLinks();
+        EXPECT_TRUE(waitFor([&] { return ended; }, 30000));
+        EXPECT_EQ(hostRow().first, 100) << "the refused run stored nothing";
+    });
+    // The opening, its check, the write and the commit reach the host, and the transaction
+    // ends there (the turn it held is counted as it ends).
+    EXPECT_TRUE(waitFor([&] { return server.turnHeld().count() > 0; }))
+        << "the host holds its turn until the tablet hears of the refusal and rolls back";
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+    EXPECT_FALSE(ended) << "the tablet has not heard of the refusal yet";
+    EXPECT_GT(relay->heldBytes(), 0);
+    EXPECT_EQ(hostRow().first, 100);
 }
 
 } // namespace
