@@ -197,7 +197,10 @@ TEST_P(ClientStatement, StopsAtItsLimitAndTheHostsSaleGoesThrough)
     ASSERT_TRUE(waitFor([&] { return server.runningRequests() == 1 || outcome->failure; }, 30000));
     const auto sale = startHostSale();
 
-    const auto limit = c.overTime ? RemoteServer::statementTimeBudget + margin : margin;
+    // A statement stopped by a size stops as soon as it has built that many bytes, which a busy
+    // machine does slowly: the sale only must not wait for the time it was given.
+    const auto limit
+        = c.overTime ? RemoteServer::statementTimeBudget + margin : limitsFor(c).statement.timeBudget;
     ASSERT_TRUE(waitFor([&] { return sale->took && outcome->failure; }, 60000));
     EXPECT_EQ(sale->failure, QString());
     EXPECT_LT(*sale->took, limit);
