@@ -37,8 +37,9 @@ QString Money::format() const
 
 std::optional<Money> Money::tryParse(QStringView text)
 {
-    const QString digits = amountDigits(text).digits;
-    if (digits.isEmpty() || digits.size() > maxDigits)
+    const AmountDigits read = amountDigits(text);
+    const QString &digits = read.digits;
+    if (read.negative || digits.isEmpty() || digits.size() > maxDigits)
         return std::nullopt;
     return Money(digits.toLongLong());
 }
@@ -55,9 +56,18 @@ size_t qHash(Money money, size_t seed)
 
 namespace {
 
-AmountDigits unclearReading()
+AmountDigits doubtful(AmountDoubt doubt)
 {
-    return {{}, true, {}, {}};
+    AmountDigits read;
+    read.doubt = doubt;
+    return read;
+}
+
+AmountDigits unitReading(const QString &written)
+{
+    AmountDigits read;
+    read.unit = written;
+    return read;
 }
 
 // Whether a bracket or a line of its own holds a unit: a word alone or after a count ("kg",
@@ -75,37 +85,60 @@ bool looksLikeUnit(const QString &text)
     return word.size() == 1 || word != word.toUpper();
 }
 
+// Whether what follows a slash is another amount rather than the unit the price is for: a
+// number with nothing after it, or with a "k" or a currency sign ("35.000", "35k",
+// "35.000đ", "L 35.000"). A count with its unit ("100g", "bình 12kg") is a unit.
+bool isSecondAmount(const QString &text)
+{
+    const WrittenNumber number = readWrittenNumber(text);
+    return number.hasDigits()
+        && (number.thousands || number.currency || number.afterDigits.isEmpty());
+}
+
+// Whether words glued or beside an amount on its line hold another number ("25.000 -
+// 30.000"): two amounts, rather than a word not understood ("1tr2", "25k5", "25.000 ly").
+bool holdsAnotherNumber(const QString &tail)
+{
+    return !tail.at(0).isLetter() && std::any_of(tail.begin(), tail.end(), isAsciiDigit);
+}
+
 // What follows an amount: nothing, the unit it is for after a slash ("/kg", "/ 1 kg",
 // "/thùng 24 lon"), or a bracket or line of its own ("(1kg)", "⏎(KM tặng ly)") holding a unit or
-// a note. Unclear for anything else: a word on the same line ("25.000 ly"), another amount
-// ("(giá gốc 10.000)", "⏎32.000"), an empty bracket.
+// a note. Another amount ("/35.000", "(giá gốc 10.000)", "⏎32.000") is two readings; a word on
+// the same line ("25.000 ly"), an empty bracket or nothing after the slash is not understood.
 AmountDigits tailOf(const WrittenNumber &number)
 {
     const QString &tail = number.after;
     if (tail.isEmpty())
         return {};
     if (tail.startsWith(u'/')) {
-        const QString unit = tail.mid(1).trimmed();
-        return unit.isEmpty() ? unclearReading() : AmountDigits {{}, false, unit, {}};
+        const QString written = tail.mid(1).trimmed();
+        if (written.isEmpty())
+            return doubtful(AmountDoubt::unknownWriting);
+        return isSecondAmount(written) ? doubtful(AmountDoubt::twoReadings) : unitReading(written);
     }
     const bool bracketed = tail.startsWith(u'(') && tail.endsWith(u')') && tail.count(u'(') == 1
         && tail.count(u')') == 1;
     if (!bracketed && !number.onNewLine)
-        return unclearReading();
+        return doubtful(
+            holdsAnotherNumber(tail) ? AmountDoubt::twoReadings : AmountDoubt::unknownWriting);
     const QString inside = bracketed ? tail.mid(1, tail.size() - 2).trimmed() : tail;
     if (inside.isEmpty())
-        return unclearReading();
-    const AmountDigits second = amountDigits(inside);
-    if (!second.digits.isEmpty())
-        return unclearReading(); // two amounts: which is the price is not ours to guess
+        return doubtful(AmountDoubt::unknownWriting);
+    if (!amountDigits(inside).digits.isEmpty())
+        return doubtful(AmountDoubt::twoReadings); // which is the price is not ours to guess
     if (looksLikeUnit(inside))
-        return {{}, false, inside, {}};
-    return {{}, false, {}, inside};
+        return unitReading(inside);
+    AmountDigits read;
+    read.note = inside;
+    return read;
 }
 
 // The digits of the number itself. With a "k", a dot or comma before one or two digits at its
 // end is a decimal point ("8,5k", "2,25k") and a blank joins nothing ("3 120k" is two numbers);
-// otherwise every dot, comma and blank groups thousands, as groupedDigits allows.
+// otherwise every dot, comma and blank groups thousands, as groupedDigits allows. A blank that
+// joins no groups stands between two numbers: two readings; any other mark out of place is a
+// writing not understood.
 std::optional<QString> digitsOf(const WrittenNumber &number)
 {
     if (!number.thousands)
@@ -130,14 +163,16 @@ AmountDigits amountDigits(QStringView text)
     if (!number.hasDigits())
         return {};
     if (number.broken)
-        return unclearReading();
+        return doubtful(AmountDoubt::unknownWriting);
     AmountDigits read = tailOf(number);
-    if (read.unclear)
+    if (read.unclear())
         return read;
     const std::optional<QString> digits = digitsOf(number);
     if (!digits)
-        return unclearReading();
+        return doubtful(number.joints.contains(DigitJoint::blank) ? AmountDoubt::twoReadings
+                                                                  : AmountDoubt::unknownWriting);
     read.digits = *digits;
+    read.negative = number.minus;
     return read;
 }
 
@@ -145,6 +180,30 @@ QString unclearAmountMessage()
 {
     return QStringLiteral("Số tiền này đọc được nhiều cách, hãy viết đủ các chữ số (8.500) "
                           "hoặc dùng k với tối đa hai chữ số lẻ (8,5k).");
+}
+
+QString unknownAmountMessage()
+{
+    return QStringLiteral("Không hiểu cách viết số tiền này, hãy viết đủ các chữ số (8.500) "
+                          "hoặc dùng k với tối đa hai chữ số lẻ (8,5k).");
+}
+
+QString negativeAmountMessage()
+{
+    return QStringLiteral("Số tiền không được âm.");
+}
+
+QString amountDoubtMessage(const AmountDigits &read)
+{
+    switch (read.doubt) {
+    case AmountDoubt::none:
+        return {};
+    case AmountDoubt::twoReadings:
+        return unclearAmountMessage();
+    case AmountDoubt::unknownWriting:
+        return unknownAmountMessage();
+    }
+    return {};
 }
 
 QString money(qint64 dong)

@@ -27,8 +27,9 @@ public:
     QString format() const;
 
     // The amount typed in `text`, read as amountDigits reads it ("25.000 ₫" and "25k" are both
-    // 25000). None when the text is unclear, has no digit or more than 12 digits, so the
-    // result is never negative and at most 999.999.999.999.
+    // 25000). None when the text has no one reading, no digit, more than 12 digits or a minus
+    // before it ("-500" is no amount, never 500), so the result is never negative and at most
+    // 999.999.999.999.
     static std::optional<Money> tryParse(QStringView text);
 
     // "Money(25000)", for test output and debugging.
@@ -59,38 +60,59 @@ qint64 checkedAdd(qint64 a, qint64 b);
 qint64 checkedMul(qint64 a, qint64 b);
 qint64 checkedNegate(qint64 a);
 
-// How a person's writing of an amount was read: the digits it stands for, or `unclear` when
-// it could be read as more than one amount; the unit the amount is for when one was written
-// after it ("kg" of "28.000đ/kg"), and a note written beside it ("chưa VAT" of
+// Why a written amount has no one reading: it holds two numbers that could each be the
+// amount (digits glued across a blank, a second amount after a slash, in brackets or on a line
+// of its own), or it is written in a way no amount is read from ("8,5" without its "k",
+// "12.5", "1tr2", "25k5").
+enum class AmountDoubt
+{
+    none,
+    twoReadings,
+    unknownWriting,
+};
+
+// How a person's writing of an amount was read: the digits it stands for, or the doubt that
+// leaves it none; whether a minus stands before it; the unit the amount is for when one was
+// written after it ("kg" of "28.000đ/kg"), and a note written beside it ("chưa VAT" of
 // "22.000 (chưa VAT)").
 struct AmountDigits
 {
-    QString digits; // empty when unclear or when no digit was written
-    bool unclear = false;
+    QString digits; // empty when in doubt or when no digit was written
+    AmountDoubt doubt = AmountDoubt::none;
+    bool negative = false; // "-10.000", "- 20.000", "−30.000": `digits` are its size
     QString unit; // empty when no unit follows the amount
     QString note; // empty when no note follows the amount
+
+    bool unclear() const { return doubt != AmountDoubt::none; }
 };
 
 // The one reading of every amount field and of the menu workbook's price texts, on top of
-// readWrittenNumber. Words and signs before the number are dropped; a text without a digit
-// has no reading (neither digits nor unclear). An amount is whole đồng: every dot and comma
-// groups thousands ("1.250.000", "25,000"), and so does a blank, but only before exactly three
-// digits and never mixed with dots ("1 250 000" is 1250000; "Size 2 35.000", "2 350.000" and
-// "Set 3 120k" are a number before a price, unclear). A "k" or "K" for a thousand may end the
-// number (before an optional currency sign): there a dot or comma followed by one or two
-// digits is a decimal point, so "8,5k" is 8500, "2,25k" is 2250, "1.500k" is 1500000 and
-// "25kđ" is 25000. Then an optional currency sign ("₫", "đ", "VND", "đồng"), then the unit the
-// price is for after a slash ("28.000đ/kg", "8.000 đ / 1 kg", "25k/kg"), or a bracket or a line
-// of its own: one holding a unit word, alone or after a count ("45.000đ (1kg)"), gives the
-// unit; one holding words ("22.000 (chưa VAT)", "55.000⏎(KM tặng ly)") gives a note; one
-// holding another amount ("KM 9.000 (giá gốc 10.000)") is unclear. A unit is never part of the
+// readWrittenNumber. Words and signs before the number are dropped, but a minus right before
+// it is read as one (`negative`); a text without a digit has no reading (neither digits nor a
+// doubt). An amount is whole đồng: every dot and comma groups thousands ("1.250.000",
+// "25,000"), and so does a blank, but only before exactly three digits and never mixed with
+// dots ("1 250 000" is 1250000; "Size 2 35.000", "2 350.000" and "Set 3 120k" are a number
+// before a price: two readings). A "k" or "K" for a thousand may end the number (before an
+// optional currency sign): there a dot or comma followed by one or two digits is a decimal
+// point, so "8,5k" is 8500, "2,25k" is 2250, "1.500k" is 1500000 and "25kđ" is 25000. Then an
+// optional currency sign ("₫", "đ", "VND", "đồng"), then the unit the price is for after a
+// slash ("28.000đ/kg", "8.000 đ / 1 kg", "25k/kg", "15.000/100g"), or a bracket or a line of
+// its own: one holding a unit word, alone or after a count ("45.000đ (1kg)"), gives the unit;
+// one holding words ("22.000 (chưa VAT)", "55.000⏎(KM tặng ly)") gives a note. A second
+// amount after a slash ("29.000/35.000", "30k/35k", "M 29.000 / L 35.000"), in a bracket ("KM
+// 9.000 (giá gốc 10.000)") or on the same line is two readings. A unit is never part of the
 // amount and the "k" of "kg" is no thousand. Anything else with a dot or comma ("8,5",
-// "25.000,00", "1.5.0") and anything else after the number (a word on its line, digits after a
-// "k", a second amount) is unclear, never another amount.
+// "25.000,00", "1.5.0") and a word or digits glued after the number ("1tr2", "25k5") is a
+// writing not understood, never another amount.
 AmountDigits amountDigits(QStringView text);
 
-// The sentence shown when a written amount is unclear.
+// The sentences shown under an amount field whose text has no one reading, one for each
+// doubt, and for a minus where no amount below nothing is taken.
 QString unclearAmountMessage();
+QString unknownAmountMessage();
+QString negativeAmountMessage();
+// The sentence for `read`'s doubt; empty when there is none.
+QString amountDoubtMessage(const AmountDigits &read);
 
 // The same text as Money(dong).format().
 QString money(qint64 dong);

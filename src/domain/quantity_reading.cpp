@@ -67,11 +67,12 @@ qint64 powerOfTen(qsizetype digits)
 namespace {
 
 // Whether the last dot or comma of `number` starts its decimal part. One or two digits after
-// it make a decimal ("7,5", "1.25"); more than three make no number. Three digits after a dot
-// group thousands, as the program writes them ("12.000"), and after a comma either: a scale
-// shows one and a half kilograms as "1,500", a list writes fifteen hundred so. After a lone
-// "0" ("0,125", "0.125") there is only the decimal reading, and after another comma
-// ("1,500,000") only the thousands.
+// it make a decimal ("7,5", "1.25"); more than three make no number. Three digits after a
+// comma are either: a scale shows one and a half kilograms as "1,500", a list writes fifteen
+// hundred so. After a dot they group thousands, as the program writes them ("12.000"), but in
+// a unit a scale weighs or measures in (kg, l) a dot after at most three digits is either too:
+// a scale shows "1.500" as well. After a lone "0" ("0,125", "0.125") there is only the decimal
+// reading, and after another comma ("1,500,000") or dot ("1.500.000") only the thousands.
 enum class LastMark
 {
     groups,
@@ -79,7 +80,7 @@ enum class LastMark
     either,
 };
 
-LastMark lastMarkOf(const WrittenNumber &number, qsizetype mark)
+LastMark lastMarkOf(const WrittenNumber &number, qsizetype mark, bool scaleUnit)
 {
     if (mark != number.joints.size() - 1)
         return LastMark::groups; // a blank after it: groups, or no number
@@ -90,20 +91,21 @@ LastMark lastMarkOf(const WrittenNumber &number, qsizetype mark)
         return LastMark::groups; // which no number has
     if (number.runs.size() == 2 && number.runs.first() == u"0")
         return LastMark::decimal;
-    if (number.joints.at(mark) == DigitJoint::dot
-        || number.joints.indexOf(DigitJoint::comma) < mark)
+    if (number.joints.at(mark) == DigitJoint::dot)
+        return scaleUnit && number.runs.size() == 2 ? LastMark::either : LastMark::groups;
+    if (number.joints.indexOf(DigitJoint::comma) < mark)
         return LastMark::groups;
     return LastMark::either;
 }
 
-QuantityNumber numberOf(const WrittenNumber &written)
+QuantityNumber numberOf(const WrittenNumber &written, bool scaleUnit)
 {
     if (!written.hasDigits())
         return {};
     if (written.broken || !written.before.isEmpty())
         return {{}, {}, true};
     const qsizetype mark = written.lastMark();
-    const LastMark kind = mark < 0 ? LastMark::groups : lastMarkOf(written, mark);
+    const LastMark kind = mark < 0 ? LastMark::groups : lastMarkOf(written, mark, scaleUnit);
     if (kind == LastMark::groups) {
         const std::optional<QString> whole = groupedDigits(written, written.runs.size());
         return whole ? QuantityNumber {*whole, {}, false} : QuantityNumber {{}, {}, true};
@@ -129,43 +131,23 @@ QString withUnit(const QString &number, const QString &unit)
     return unit.isEmpty() ? number : number + u' ' + unit;
 }
 
-// Names both readings of a scale's "1,500" and how to write each so it reads one way only.
+// Names both readings of a scale's "1,500" and how to write each so it reads one way only. In
+// a scale's unit the whole number is written without dots, which would be asked again there.
 QString twoReadings(const QString &written, const QuantityNumber &number, const QString &unit)
 {
     const QString decimal = decimalText(number);
-    const QString thousands = groupThousands(number.whole + number.fraction);
+    const QString digits = number.whole + number.fraction;
+    const QString thousands = isScaleUnit(unit) ? digits : groupThousands(digits);
     return QStringLiteral("Số lượng \"") + written + QStringLiteral("\" là ")
         + withUnit(decimal, unit) + QStringLiteral(" hay ") + withUnit(thousands, unit)
         + QStringLiteral("? Hãy viết ") + decimal + QStringLiteral(" hoặc ") + thousands
         + QStringLiteral(".");
 }
 
-} // namespace
-
-QuantityNumber readQuantityNumber(QStringView number)
+// The whole units of `unit` that `number`, typed in `typedUnit` (none: in `unit`), stands for.
+QuantityReading unsignedQuantity(
+    const QuantityNumber &number, const QString &typedUnit, const QString &unit)
 {
-    const WrittenNumber written = readWrittenNumber(number);
-    if (!written.afterDigits.isEmpty())
-        return {{}, {}, true};
-    return numberOf(written);
-}
-
-QuantityReading readQuantity(QStringView text, const QString &unit)
-{
-    // The number, then the unit it was typed in, if any.
-    const WrittenNumber written = readWrittenNumber(text);
-    const QuantityNumber number = numberOf(written);
-    const QString typedUnit = written.hasDigits() ? written.afterDigits : text.trimmed().toString();
-    if (number.unclear || (number.whole.isEmpty() && !typedUnit.isEmpty()))
-        return {std::nullopt, unclearQuantityMessage()};
-    if (number.whole.isEmpty())
-        return {};
-    if (number.scaleOrThousands) {
-        const QStringView typedNumber = text.trimmed().chopped(typedUnit.size()).trimmed();
-        return {std::nullopt,
-            twoReadings(typedNumber.toString(), number, typedUnit.isEmpty() ? unit : typedUnit)};
-    }
-
     qint64 times = 1;
     qint64 per = 1;
     if (!typedUnit.isEmpty() && typedUnit.compare(unit, Qt::CaseInsensitive) != 0) {
@@ -199,6 +181,47 @@ QuantityReading readQuantity(QStringView text, const QString &unit)
     if (qty > std::numeric_limits<qint64>::max())
         return {std::numeric_limits<qint64>::max(), {}};
     return {qint64(qty), {}};
+}
+
+} // namespace
+
+QuantityNumber readQuantityNumber(QStringView number)
+{
+    const WrittenNumber written = readWrittenNumber(number);
+    if (!written.afterDigits.isEmpty() || written.minus)
+        return {{}, {}, true};
+    return numberOf(written, false);
+}
+
+QuantityReading readQuantity(QStringView text, const QString &unit, bool negativeAllowed)
+{
+    // The number, then the unit it was typed in, if any.
+    const WrittenNumber written = readWrittenNumber(text);
+    const QString typedUnit = written.hasDigits() ? written.afterDigits : text.trimmed().toString();
+    const QString unitInEffect = typedUnit.isEmpty() ? unit : typedUnit;
+    const QuantityNumber number = numberOf(written, isScaleUnit(unitInEffect));
+    if (number.unclear || (number.whole.isEmpty() && !typedUnit.isEmpty()))
+        return {std::nullopt, unclearQuantityMessage()};
+    if (number.whole.isEmpty())
+        return {};
+    if (written.minus && !negativeAllowed)
+        return {std::nullopt, QStringLiteral("Số lượng không được âm.")};
+    if (number.scaleOrThousands) {
+        QStringView typedNumber = text.trimmed().chopped(typedUnit.size()).trimmed();
+        if (written.minus)
+            typedNumber = typedNumber.mid(1).trimmed();
+        return {std::nullopt, twoReadings(typedNumber.toString(), number, unitInEffect)};
+    }
+    QuantityReading read = unsignedQuantity(number, typedUnit, unit);
+    if (written.minus && read.qty)
+        read.qty = -*read.qty;
+    return read;
+}
+
+bool isScaleUnit(const QString &unit)
+{
+    const std::optional<Measure> measure = measureOf(unit);
+    return measure && measure->scale > 1;
 }
 
 QString unclearQuantityMessage()

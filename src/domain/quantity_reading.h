@@ -13,7 +13,7 @@
 // half, a list's fifteen hundred): `scaleOrThousands`, with whole and fraction holding the
 // decimal one. After a lone "0" ("0,125", "0.125") the last mark is always the decimal point.
 // `unclear` when the marks allow no reading ("1.5.0", "1,", "12.34.567", "2 35"), or anything
-// but blanks stands around the number; both texts empty when no digit was written.
+// but blanks stands around the number (a minus too); both texts empty when no digit was written.
 struct QuantityNumber
 {
     QString whole;
@@ -31,17 +31,25 @@ struct QuantityReading
     QString refusal; // empty unless refused
 };
 
-// Reads a quantity field: a number, then optionally the unit it is in. Without a unit, or in
+// Reads a quantity field: a number, then optionally the unit it is in. A minus before the
+// number takes the quantity away where `negativeAllowed`, and is refused with a sentence
+// elsewhere: it is never dropped. Without a unit, or in
 // `unit` itself (any letter case), the number counts in `unit`; in a unit of the same measure
 // it is converted ("7,5kg" of an ingredient in g is 7500, "500g" of one in kg is 0,5). The
 // result must be whole units: "7,5" of an ingredient in kg is refused with a sentence saying
 // so and pointing to a smaller unit. A number with two readings ("1,500") is refused with a
-// sentence naming both in the unit ("1,5 kg hay 1.500 kg?"), whatever the unit, so a scale's
-// weight is never booked a thousand times over. A unit that does not convert to `unit` ("hộp" for
-// "cái", "k") and a number that allows several readings are refused too; a unit is never a
-// thousand. An empty `unit` counts bare numbers (packs): any unit written is refused. A result
+// sentence naming both in the unit ("1,5 kg hay 1500 kg?"), whatever the unit, so a scale's
+// weight is never booked a thousand times over; so is a scale's "1.500" (a dot before exactly
+// three digits after at most three) in a unit a scale weighs or measures in, kg or l, typed
+// or the ingredient's. In g, ml and counted units the dot groups thousands. A unit that does
+// not convert to `unit` ("hộp" for "cái", "k") and a number that allows several readings are
+// refused too; a unit is never a thousand. An empty `unit` counts bare numbers (packs): any unit written is refused. A result
 // beyond 64 bits is the largest quantity, which every store refuses.
-QuantityReading readQuantity(QStringView text, const QString &unit);
+QuantityReading readQuantity(QStringView text, const QString &unit, bool negativeAllowed = false);
+
+// Whether `unit` is one a scale weighs or measures in (kg, l and their other names), where a
+// scale's "1.500" is one and a half as often as fifteen hundred.
+bool isScaleUnit(const QString &unit);
 
 // The sentence under a quantity field whose number allows several readings.
 QString unclearQuantityMessage();

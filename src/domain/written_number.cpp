@@ -116,7 +116,11 @@ WrittenNumber readWrittenNumber(QStringView text)
     if (first == text.end())
         return number;
     qsizetype at = first - text.begin();
-    number.before = text.left(at).trimmed().toString();
+    QStringView before = text.left(at).trimmed();
+    number.minus = before.endsWith(u'-') || before.endsWith(u'\u2212');
+    if (number.minus)
+        before.chop(1);
+    number.before = before.trimmed().toString();
     // A dot or comma before the first digit (".5") belongs to the number and leaves it none.
     number.broken = std::any_of(text.begin(), first, isMark);
     const qsizetype end = readRuns(text, at, number);

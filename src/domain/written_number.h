@@ -25,8 +25,12 @@ enum class DigitJoint
 
 struct WrittenNumber
 {
-    // What stands before the first digit, trimmed ("Giá:", "-", "Size"); empty when nothing.
+    // What stands before the first digit and its minus sign, trimmed ("Giá:", "Size"); empty
+    // when nothing.
     QString before;
+    // A minus sign ("-" or "−") right before the first digit, blanks allowed between: "-10.000",
+    // "- 20.000". A number with one is less than nothing, whatever it counts.
+    bool minus = false;
     // The runs of ASCII digits of the number; empty when the text holds no digit.
     QStringList runs;
     // joints[i] stands between runs[i] and runs[i + 1].

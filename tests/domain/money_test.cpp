@@ -115,7 +115,8 @@ TEST(Money, TryParseReadsDigitsAndThousands)
         {QStringLiteral("₫ . -"), std::nullopt},
         {QStringLiteral("0"), 0},
         {withNoBreakSpace("1.234.567~₫"), 1234567},
-        {QStringLiteral("-500"), 500},
+        // A minus is a minus: no amount a field takes, never the amount without it.
+        {QStringLiteral("-500"), std::nullopt},
         // A word between the digits: no one amount.
         {QStringLiteral("12 a 5"), std::nullopt},
         {QStringLiteral("999999999999"), 999999999999},
@@ -165,7 +166,7 @@ TEST(Money, AmountDigitsReadsSeparatorsOneWayOrCallsThemUnclear)
         {"1.250.000 ₫", "1250000"},
         {"1,250,000", "1250000"},
         {"25 000", "25000"},
-        {"-1.234", "1234"},
+        {"-1.234", "1234"}, // and negative
         {"", ""},
         {"₫", ""},
         {"8,5", nullptr},
@@ -186,7 +187,7 @@ TEST(Money, AmountDigitsReadsSeparatorsOneWayOrCallsThemUnclear)
     };
     for (const Case &c : cases) {
         const AmountDigits read = amountDigits(QString::fromUtf8(c.text));
-        EXPECT_EQ(read.unclear, c.digits == nullptr) << c.text;
+        EXPECT_EQ(read.unclear(), c.digits == nullptr) << c.text;
         EXPECT_EQ(read.digits, QString::fromLatin1(c.digits ? c.digits : "")) << c.text;
     }
     EXPECT_EQ(Money::tryParse(u"8,5k"), Money(8500));
@@ -238,7 +239,7 @@ TEST(Money, AmountDigitsReadsTheAmountBeforeAUnitAndNamesTheUnit)
     };
     for (const Case &c : cases) {
         const AmountDigits read = amountDigits(QString::fromUtf8(c.text));
-        EXPECT_EQ(read.unclear, c.digits == nullptr) << c.text;
+        EXPECT_EQ(read.unclear(), c.digits == nullptr) << c.text;
         EXPECT_EQ(read.digits, QString::fromLatin1(c.digits ? c.digits : "")) << c.text;
         EXPECT_EQ(read.unit, QString::fromUtf8(c.unit)) << c.text;
     }
@@ -282,12 +283,87 @@ TEST(Money, ANumberBeforeAPriceOrASecondAmountIsNeverGluedOn)
     };
     for (const Case &c : cases) {
         const AmountDigits read = amountDigits(QString::fromUtf8(c.text));
-        EXPECT_EQ(read.unclear, c.digits == nullptr) << c.text;
+        EXPECT_EQ(read.unclear(), c.digits == nullptr) << c.text;
         EXPECT_EQ(read.digits, QString::fromLatin1(c.digits ? c.digits : "")) << c.text;
         EXPECT_EQ(read.unit, QString::fromUtf8(c.unit)) << c.text;
         EXPECT_EQ(read.note, QString::fromUtf8(c.note)) << c.text;
     }
     EXPECT_EQ(Money::tryParse(u"Size 2 35.000"), std::nullopt);
+}
+
+// A minus before an amount is read as a minus, with or without a blank or a word before it and
+// as the typographic sign: the reading keeps its size and says it is negative, and no field
+// takes it as the amount without its sign.
+TEST(Money, AMinusBeforeAnAmountIsReadAsAMinus)
+{
+    const struct
+    {
+        const char *text;
+        const char *digits;
+        bool negative;
+    } cases[] = {
+        {"-10.000", "10000", true},
+        {"- 20.000", "20000", true},
+        {"\u221230.000", "30000", true},
+        {"Giảm: -5k", "5000", true},
+        {"-8,5k đ", "8500", true},
+        {"10.000", "10000", false},
+        {"Size M 35.000", "35000", false},
+    };
+    for (const auto &c : cases) {
+        const AmountDigits read = amountDigits(QString::fromUtf8(c.text));
+        EXPECT_FALSE(read.unclear()) << c.text;
+        EXPECT_EQ(read.digits, QString::fromLatin1(c.digits)) << c.text;
+        EXPECT_EQ(read.negative, c.negative) << c.text;
+        EXPECT_EQ(Money::tryParse(QString::fromUtf8(c.text)).has_value(), !c.negative) << c.text;
+    }
+}
+
+// What has no one reading says why: two numbers that could each be the amount (a second amount
+// after a slash, in brackets, on its own line or the same one, digits glued across a blank), or
+// a writing the reader does not understand (a fraction of a đồng, "tr", digits after a "k").
+// A count with its unit after a slash stays the unit the price is for.
+TEST(Money, TwoAmountsAreToldApartFromAWritingNotUnderstood)
+{
+    using enum AmountDoubt;
+    const struct
+    {
+        const char *text;
+        AmountDoubt doubt;
+        const char *unit;
+    } cases[] = {
+        {"29.000/35.000", twoReadings, ""},
+        {"30k/35k", twoReadings, ""},
+        {"29.000đ/35.000đ", twoReadings, ""},
+        {"M 29.000 / L 35.000", twoReadings, ""},
+        {"25.000 - 30.000", twoReadings, ""},
+        {"KM 9.000 (giá gốc 10.000)", twoReadings, ""},
+        {"30.000\n32.000", twoReadings, ""},
+        {"2 35.000", twoReadings, ""},
+        {"3 120k", twoReadings, ""},
+        {"1tr2", unknownWriting, ""},
+        {"1,2tr", unknownWriting, ""},
+        {"1tr5", unknownWriting, ""},
+        {"12.5", unknownWriting, ""},
+        {"8,5", unknownWriting, ""},
+        {"25k5", unknownWriting, ""},
+        {"25.000,00", unknownWriting, ""},
+        {"25.000 ly", unknownWriting, ""},
+        {"25.000/", unknownWriting, ""},
+        {"28.000đ/kg", none, "kg"},
+        {"380.000đ/bình 12kg", none, "bình 12kg"},
+        {"15.000/100g", none, "100g"},
+        {"30k/thùng 24 lon", none, "thùng 24 lon"},
+    };
+    for (const auto &c : cases) {
+        const AmountDigits read = amountDigits(QString::fromUtf8(c.text));
+        EXPECT_EQ(read.doubt, c.doubt) << c.text;
+        EXPECT_EQ(read.unit, QString::fromUtf8(c.unit)) << c.text;
+        EXPECT_EQ(read.digits.isEmpty(), c.doubt != none) << c.text;
+    }
+    EXPECT_EQ(amountDoubtMessage(amountDigits(u"29.000/35.000")), unclearAmountMessage());
+    EXPECT_EQ(amountDoubtMessage(amountDigits(u"25k5")), unknownAmountMessage());
+    EXPECT_NE(unknownAmountMessage(), unclearAmountMessage());
 }
 
 TEST(Money, ShortMoneyForChartAxes)

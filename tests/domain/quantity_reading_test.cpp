@@ -89,8 +89,8 @@ TEST(QuantityReading, AUnitAfterTheNumberIsReadAsAUnit)
 
 // A scale shows one kilogram and a half as "1,500", a list writes fifteen hundred so: a comma
 // before three digits is never given one of its readings. The sentence names both in the unit
-// the number was typed in (or the ingredient's), whatever that unit. A dot before three digits
-// stays the thousands the program itself writes, a blank before three digits joins them, and
+// the number was typed in (or the ingredient's), whatever that unit, and in kg or l writes the
+// thousands without the dot that is asked there. A blank before three digits joins them, and
 // after a lone "0" there is only the decimal.
 TEST(QuantityReading, AScalesCommaBeforeThreeDigitsIsAskedNeverGuessed)
 {
@@ -101,14 +101,14 @@ TEST(QuantityReading, AScalesCommaBeforeThreeDigitsIsAskedNeverGuessed)
                 QString::fromUtf8(thousands), QString::fromUtf8(unit));
     };
     const Case cases[] = {
-        {u"1,500"_s, u"kg"_s, std::nullopt, both("1,500", "1,5", "1.500", "kg")},
+        {u"1,500"_s, u"kg"_s, std::nullopt, both("1,500", "1,5", "1500", "kg")},
         {u"1,500"_s, u"g"_s, std::nullopt, both("1,500", "1,5", "1.500", "g")},
-        {u"1,250 kg"_s, u"g"_s, std::nullopt, both("1,250", "1,25", "1.250", "kg")},
-        {u"2,500kg"_s, u"g"_s, std::nullopt, both("2,500", "2,5", "2.500", "kg")},
-        {u"2,500kg"_s, u"kg"_s, std::nullopt, both("2,500", "2,5", "2.500", "kg")},
-        {u"1,125kg"_s, u"g"_s, std::nullopt, both("1,125", "1,125", "1.125", "kg")},
-        {u"1,750 l"_s, u"ml"_s, std::nullopt, both("1,750", "1,75", "1.750", "l")},
-        {u"12,000"_s, u"l"_s, std::nullopt, both("12,000", "12", "12.000", "l")},
+        {u"1,250 kg"_s, u"g"_s, std::nullopt, both("1,250", "1,25", "1250", "kg")},
+        {u"2,500kg"_s, u"g"_s, std::nullopt, both("2,500", "2,5", "2500", "kg")},
+        {u"2,500kg"_s, u"kg"_s, std::nullopt, both("2,500", "2,5", "2500", "kg")},
+        {u"1,125kg"_s, u"g"_s, std::nullopt, both("1,125", "1,125", "1125", "kg")},
+        {u"1,750 l"_s, u"ml"_s, std::nullopt, both("1,750", "1,75", "1750", "l")},
+        {u"12,000"_s, u"l"_s, std::nullopt, both("12,000", "12", "12000", "l")},
         {u"1 500,250"_s, u"g"_s, std::nullopt, both("1 500,250", "1.500,25", "1.500.250", "g")},
         {u"1,500"_s, QString(), std::nullopt,
             u"Số lượng \"1,500\" là 1,5 hay 1.500? Hãy viết 1,5 hoặc 1.500."_s},
@@ -116,9 +116,7 @@ TEST(QuantityReading, AScalesCommaBeforeThreeDigitsIsAskedNeverGuessed)
         {u"0,125kg"_s, u"g"_s, 125, {}},
         {u"0.125 kg"_s, u"g"_s, 125, {}},
         {u"1,5 kg"_s, u"g"_s, 1500, {}},
-        {u"1.500"_s, u"kg"_s, 1500, {}},
         {u"1.500"_s, u"g"_s, 1500, {}},
-        {u"1.500 l"_s, u"ml"_s, 1'500'000, {}},
         {u"1 500"_s, u"kg"_s, 1500, {}},
         {u"1 500 g"_s, u"g"_s, 1500, {}},
         {u"1,500,000"_s, u"g"_s, 1'500'000, {}},
@@ -131,4 +129,68 @@ TEST(QuantityReading, AScalesCommaBeforeThreeDigitsIsAskedNeverGuessed)
     };
     for (const Case &c : cases)
         expectReading(c.text, c.unit, {c.qty, c.refusal});
+}
+
+// A scale shows one and a half kilograms as "1.500" too: in a unit a scale weighs or measures
+// in (kg, l, typed or the ingredient's), a dot before exactly three digits after at most three
+// is asked as the comma is, never booked as a tonne. In g, ml and counted units, and past the
+// first group ("1.500.000"), the dot groups thousands.
+TEST(QuantityReading, AScalesDotBeforeThreeDigitsIsAskedInKilogramsAndLitres)
+{
+    const auto both = [](const char *written, const char *decimal, const char *thousands,
+                          const char *unit) {
+        return QString::fromUtf8("Số lượng \"%1\" là %2 %4 hay %3 %4? Hãy viết %2 hoặc %3.")
+            .arg(QString::fromUtf8(written), QString::fromUtf8(decimal),
+                QString::fromUtf8(thousands), QString::fromUtf8(unit));
+    };
+    const Case cases[] = {
+        {u"1.500 kg"_s, u"g"_s, std::nullopt, both("1.500", "1,5", "1500", "kg")},
+        {u"1.500"_s, u"kg"_s, std::nullopt, both("1.500", "1,5", "1500", "kg")},
+        {u"1.500kg"_s, u"kg"_s, std::nullopt, both("1.500", "1,5", "1500", "kg")},
+        {u"12.250"_s, u"kg"_s, std::nullopt, both("12.250", "12,25", "12250", "kg")},
+        {u"1.500 l"_s, u"ml"_s, std::nullopt, both("1.500", "1,5", "1500", "l")},
+        {u"2.000"_s, u"lít"_s, std::nullopt, both("2.000", "2", "2000", "lít")},
+        // The grouping dot where a scale's reading is none.
+        {u"1.500"_s, u"g"_s, 1500, {}},
+        {u"1.500 ml"_s, u"l"_s, std::nullopt,
+            u"Số lượng chỉ nhận số l nguyên, không có phần lẻ. Cần phần lẻ thì hãy tính theo "
+            u"đơn vị nhỏ hơn, như ml."_s},
+        {u"1.500"_s, u"cái"_s, 1500, {}},
+        {u"1.500 g"_s, u"kg"_s, std::nullopt, wholeKg},
+        {u"1.500.000"_s, u"kg"_s, 1'500'000, {}},
+        {u"1500"_s, u"kg"_s, 1500, {}},
+        {u"0.125"_s, u"kg"_s, std::nullopt, wholeKg},
+        {u"1.5"_s, u"kg"_s, std::nullopt, wholeKg},
+    };
+    for (const Case &c : cases)
+        expectReading(c.text, c.unit, {c.qty, c.refusal});
+}
+
+// A minus before a quantity is read as one: refused with a sentence where nothing may be taken
+// away, a quantity taken away where it may; never dropped to book the quantity the other way.
+TEST(QuantityReading, AMinusIsReadAsAMinus)
+{
+    const QString negative = u"Số lượng không được âm."_s;
+    const struct
+    {
+        QString text;
+        bool allowed;
+        std::optional<qint64> qty;
+        QString refusal;
+    } cases[] = {
+        {u"-2"_s, false, std::nullopt, negative},
+        {u"- 2 kg"_s, false, std::nullopt, negative},
+        {u"\u22122"_s, false, std::nullopt, negative},
+        {u"-2"_s, true, -2, {}},
+        {u"-5 g"_s, true, -5, {}},
+        {u"-0,5 kg"_s, true, -500, {}},
+        {u"\u22121.500"_s, true, -1500, {}},
+        {u"-1,500"_s, true, std::nullopt,
+            u"Số lượng \"1,500\" là 1,5 g hay 1.500 g? Hãy viết 1,5 hoặc 1.500."_s},
+    };
+    for (const auto &c : cases) {
+        const QuantityReading read = readQuantity(c.text, u"g"_s, c.allowed);
+        EXPECT_EQ(read.qty, c.qty) << c.text.toStdString() << " allowed " << c.allowed;
+        EXPECT_EQ(read.refusal, c.refusal) << c.text.toStdString() << " allowed " << c.allowed;
+    }
 }

@@ -61,44 +61,83 @@ bool hasValue(const XlsxCell &cell)
     return cell.kind != XlsxCellKind::empty && !(cell.kind == XlsxCellKind::text && cell.text.isEmpty());
 }
 
-// The price a cell gives, or none, and the unit or the note written beside it in a text ("kg"
-// of "28.000đ/kg", "chưa VAT" of "22.000 (chưa VAT)").
+// The price a cell gives, and the unit or the note written beside it in a text ("kg" of
+// "28.000đ/kg", "chưa VAT" of "22.000 (chưa VAT)"); or, when it gives none, why not.
 struct CellPrice
 {
+    enum class Refusal
+    {
+        none,
+        invalid, // empty, no digit, too many digits, not a finite number
+        negative,
+        fraction,
+        twoReadings,
+        unknownWriting,
+    };
+
     std::optional<qint64> price;
     QString unit;
     QString note;
+    Refusal refusal = Refusal::none;
 };
+
+CellPrice refused(CellPrice::Refusal why)
+{
+    CellPrice cell;
+    cell.refusal = why;
+    return cell;
+}
+
+// A number cell's price: whole đồng only. A fraction (8.5 meant as 8.500) is no price, never
+// rounded to another one; what a formula leaves a millionth off a whole number is that number.
+CellPrice priceOfNumber(double value)
+{
+    constexpr double kFormulaNoise = 1e-6;
+    const double whole = std::round(value);
+    if (!std::isfinite(whole) || whole >= 9223372036854775808.0)
+        return refused(CellPrice::Refusal::invalid);
+    if (value < 0 && whole != 0.0)
+        return refused(CellPrice::Refusal::negative);
+    if (std::abs(value - whole) > kFormulaNoise)
+        return refused(value < 0 ? CellPrice::Refusal::negative : CellPrice::Refusal::fraction);
+    return {qint64(whole), {}, {}, {}};
+}
+
+// A price written as text reads as it would typed in the program's amount fields.
+CellPrice priceOfText(const QString &text)
+{
+    const AmountDigits read = amountDigits(text);
+    switch (read.doubt) {
+    case AmountDoubt::twoReadings:
+        return refused(CellPrice::Refusal::twoReadings);
+    case AmountDoubt::unknownWriting:
+        return refused(CellPrice::Refusal::unknownWriting);
+    case AmountDoubt::none:
+        break;
+    }
+    if (read.negative)
+        return refused(CellPrice::Refusal::negative);
+    const std::optional<Money> typed = Money::tryParse(text);
+    if (!typed)
+        return refused(CellPrice::Refusal::invalid);
+    return {typed->amount(), read.unit, read.note, {}};
+}
 
 CellPrice priceOf(const XlsxCell &cell)
 {
     switch (cell.kind) {
     case XlsxCellKind::empty:
-        return {};
+        return refused(CellPrice::Refusal::invalid);
     case XlsxCellKind::integer:
-        return {cell.integer >= 0 ? std::optional<qint64>(cell.integer) : std::nullopt, {}, {}};
-    case XlsxCellKind::decimal: {
-        // Not a number, infinite or past 64 bits is no price, as is a negative one.
-        const double rounded = std::round(cell.decimal);
-        if (!std::isfinite(rounded) || rounded < 0 || rounded >= 9223372036854775808.0)
-            return {};
-        return {qint64(rounded), {}, {}};
-    }
+        return cell.integer >= 0 ? CellPrice {cell.integer, {}, {}, {}}
+                                 : refused(CellPrice::Refusal::negative);
+    case XlsxCellKind::decimal:
+        return priceOfNumber(cell.decimal);
     case XlsxCellKind::text:
     case XlsxCellKind::other:
         break;
     }
-    // A price written as text reads as it would typed in the program's amount fields.
-    const AmountDigits read = amountDigits(cell.text);
-    const std::optional<Money> typed = Money::tryParse(cell.text);
-    return {typed ? std::optional<qint64>(typed->amount()) : std::nullopt, read.unit, read.note};
-}
-
-// Whether a price written as text could be read as more than one amount ("8,5", "25.000,00").
-bool isUnclearText(const XlsxCell &cell)
-{
-    return (cell.kind == XlsxCellKind::text || cell.kind == XlsxCellKind::other)
-        && amountDigits(cell.text).unclear;
+    return priceOfText(cell.text);
 }
 
 // The longest text the menu's tables hold in `column` of `table`, as their schema declares it.
@@ -111,8 +150,10 @@ struct Columns
 {
     int group = 0;
     int name = 0;
-    int price = 0;
+    int price = 0; // 0 when several columns hold prices and none, or several, sell
     int size = 0;
+    // The header of the price column read; when `price` is 0, those of every price column.
+    QStringList priceHeaders;
 };
 
 // The leftmost column of `row` whose folded text contains one of `words`, skipping `taken`.
@@ -130,17 +171,58 @@ int columnWith(const XlsxRow &row, std::initializer_list<QStringView> words, int
     return 0;
 }
 
+// The price column of a header row: the one cell holding "giá", or among several ("Giá nhập",
+// "Giá bán lẻ") the one that says it is the selling price. A purchase price is never read as
+// the till's; when no column, or more than one, says it sells, none is chosen and every price
+// header is kept for the sentence that names them.
+void findPriceColumn(const XlsxRow &row, Columns &c)
+{
+    QList<std::pair<int, QString>> prices;
+    QList<std::pair<int, QString>> selling;
+    for (const auto &[column, cell] : row.cells) {
+        const QString header = cellText(cell).trimmed();
+        const QString folded = fold(header);
+        if (!folded.contains(u"giá"))
+            continue;
+        prices.append({column, header});
+        if (folded.contains(u"bán") || folded.contains(u"lẻ"))
+            selling.append({column, header});
+    }
+    const auto &chosen = prices.size() == 1 ? prices : selling;
+    if (chosen.size() == 1) {
+        c.price = chosen.first().first;
+        c.priceHeaders = {chosen.first().second};
+        return;
+    }
+    for (const auto &[column, header] : prices)
+        c.priceHeaders.append(header);
+}
+
+// The columns of a header row: cells holding "nhóm", "tên" and "giá"; none when it is no
+// header. A header whose price column is not clear is one all the same, with `price` 0.
 std::optional<Columns> headerOf(const XlsxRow &row)
 {
     Columns c;
     c.group = columnWith(row, {u"nhóm"});
     // A header "Tên nhóm | Tên món" must not make the group column the name column too.
     c.name = columnWith(row, {u"tên"}, c.group);
-    c.price = columnWith(row, {u"giá"});
-    if (!c.group || !c.name || !c.price)
+    if (!c.group || !c.name || !columnWith(row, {u"giá"}))
         return std::nullopt;
+    findPriceColumn(row, c);
     c.size = columnWith(row, {u"size", u"quy cách"});
     return c;
+}
+
+// The refusal of a list whose price column is not clear, naming the columns found.
+MenuImportException unclearPriceColumn(const QStringList &headers)
+{
+    QStringList quoted;
+    for (const QString &header : headers)
+        quoted.append(u'"' + header + u'"');
+    return MenuImportException(QStringLiteral("Tệp có nhiều cột giá (")
+        + quoted.join(QStringLiteral(", "))
+        + QStringLiteral(") mà không rõ cột nào là giá bán, hãy chỉ để lại một cột giá bán "
+                         "rồi nạp lại."));
 }
 
 // The item of `list` named `name` without regard to letter case, or a new one appended with
@@ -224,18 +306,13 @@ private:
             return;
         }
         const CellPrice read = priceOf(priceCell);
+        if (!read.price) {
+            plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(" (") + name
+                + QStringLiteral("): ") + refusalText(read.refusal, priceCell)
+                + QStringLiteral(", đã bỏ qua."));
+            return;
+        }
         const std::optional<qint64> &price = read.price;
-        if (!price && isUnclearText(priceCell)) {
-            plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(" (") + name
-                + QStringLiteral("): giá \"") + shortened(priceCell.text.trimmed())
-                + QStringLiteral("\" đọc được nhiều cách, đã bỏ qua."));
-            return;
-        }
-        if (!price) {
-            plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(" (") + name
-                + QStringLiteral("): giá không hợp lệ, đã bỏ qua."));
-            return;
-        }
         ImportCategory &category = findOrAppend(plan_.categories, categoryIndex_, group);
         const qsizetype place = categoryIndex_.value(fold(group));
         if (productIndex_.size() <= place)
@@ -267,14 +344,35 @@ private:
         if (!read.note.isEmpty())
             warnNote(n, name, read.note, *price);
         if (*price < kLowestUsualPriceVnd) {
-            // Loaded as read, but named: a price in thousands written without them ("15", a
-            // number 8.5) would otherwise sell at a thousandth of its price.
+            // Loaded as read, but named: a price in thousands written without them ("15")
+            // would otherwise sell at a thousandth of its price.
             plan_.warnings.append(QStringLiteral("Dòng ") + n + QStringLiteral(" (") + name
                 + QStringLiteral("): giá \"") + shortened(cellText(priceCell).trimmed())
                 + QStringLiteral("\" được hiểu là ") + money(*price)
                 + QStringLiteral(", dưới ") + money(kLowestUsualPriceVnd) + u'.');
         }
         product.variants.append({size, *price});
+    }
+
+    // Why a row's price cell gives no price, as its warning says it.
+    static QString refusalText(CellPrice::Refusal why, const XlsxCell &cell)
+    {
+        const QString quoted = u'"' + shortened(cellText(cell).trimmed()) + u'"';
+        switch (why) {
+        case CellPrice::Refusal::negative:
+            return QStringLiteral("giá ") + quoted + QStringLiteral(" là số âm");
+        case CellPrice::Refusal::fraction:
+            return QStringLiteral("giá ") + quoted
+                + QStringLiteral(" có phần lẻ, không phải số đồng nguyên");
+        case CellPrice::Refusal::twoReadings:
+            return QStringLiteral("giá ") + quoted + QStringLiteral(" đọc được nhiều cách");
+        case CellPrice::Refusal::unknownWriting:
+            return QStringLiteral("không hiểu cách viết giá ") + quoted;
+        case CellPrice::Refusal::none:
+        case CellPrice::Refusal::invalid:
+            break;
+        }
+        return QStringLiteral("giá không hợp lệ");
     }
 
     // A note beside the price ("KM tặng ly", "chưa VAT") is the row's, not the price's unit:
@@ -330,8 +428,14 @@ std::optional<MenuImportPlan> readSheet(const QList<XlsxRow> &rows, const LabelS
     for (const XlsxRow &row : rows) {
         if (row.number > kHeaderRows)
             break;
-        if (const std::optional<Columns> columns = headerOf(row))
-            return SheetReader(rows, *columns, labels).read(row.number);
+        const std::optional<Columns> columns = headerOf(row);
+        if (!columns)
+            continue;
+        if (!columns->price)
+            throw unclearPriceColumn(columns->priceHeaders);
+        MenuImportPlan plan = SheetReader(rows, *columns, labels).read(row.number);
+        plan.priceColumn = columns->priceHeaders.first();
+        return plan;
     }
     return std::nullopt;
 }

@@ -54,6 +54,8 @@ struct MenuImportPlan
     // The name of the sheet read, and those of the later sheets that have a header row too,
     // whose rows were not read.
     QString sheetName {};
+    // The header of the column the prices were read from, as written ("Giá bán lẻ").
+    QString priceColumn {};
     QStringList unreadSheets {};
 
     bool isEmpty() const { return categories.isEmpty(); }
@@ -76,21 +78,26 @@ public:
 // under it that repeat its group and name headers (a header merged over two rows). Later
 // sheets with a header row are named in `unreadSheets`, not read. A block of merged cells
 // gives its value to every cell it covers: a group written once beside three rows is the
-// group of all three. A number cell is its
-// value rounded to whole đồng; a text cell is read as the amount fields read what is typed
-// (Money::tryParse: "25.000 ₫" and "25k" are both 25000, "8,5k" is 8500); a text that could
-// be read as more than one amount ("8,5", "Size 2 35.000", "KM 9.000 (giá gốc 10.000)")
-// skips its row with a warning. A price written for a unit ("28.000đ/kg", "25k/kg",
-// "45.000đ (1kg)") loads as the amount before the unit and is named in a warning ("giá theo
-// đơn vị: 28.000 ₫/kg"); a note beside it in brackets or on a line of its own
-// ("22.000 (chưa VAT)") loads the amount and is named as the row's note. A row whose group, name or
-// size is longer than the menu's tables hold is skipped with a warning. Touches no database.
+// group of all three. The price column is the one header cell holding "giá" or, when several
+// do ("Giá nhập | Giá bán lẻ"), the one that says it sells ("bán", "lẻ"); it is named in
+// `priceColumn`. A number cell is a price when it is a whole, not negative number of đồng (a
+// formula's float noise aside); a text cell is read as the amount fields read what is typed
+// (amountDigits: "25.000 ₫" and "25k" are both 25000, "8,5k" is 8500). A row whose price is
+// negative ("-10.000", "−30.000", -5000), has a fraction (8.5), could be read as more than one
+// amount ("Size 2 35.000", "29.000/35.000", "KM 9.000 (giá gốc 10.000)") or is written in a
+// way no amount is read from ("1tr2", "12.5") is skipped with a warning saying which. A price
+// written for a unit ("28.000đ/kg", "25k/kg", "45.000đ (1kg)") loads as the amount before the
+// unit and is named in a warning ("giá theo đơn vị: 28.000 ₫/kg"); a note beside it in
+// brackets or on a line of its own ("22.000 (chưa VAT)") loads the amount and is named as the
+// row's note. A row whose group, name or size is longer than the menu's tables hold is
+// skipped with a warning. Touches no database.
 //
 // Refuses with MenuImportException: "Không đọc được tệp. Hãy chọn tệp Excel .xlsx hợp lệ."
-// when the bytes are not a readable workbook (also a file past the reader's limits), and
+// when the bytes are not a readable workbook (also a file past the reader's limits);
 // "Không tìm thấy bảng thực đơn. …" (in the shop's word for the menu) when no sheet has a
-// header row. A header with no data rows gives an empty plan. A requested `cancel` throws
-// WorkCancelled.
+// header row; and "Tệp có nhiều cột giá (…) mà không rõ cột nào là giá bán, …", naming them,
+// when the header read has several price columns and not exactly one of them sells. A header
+// with no data rows gives an empty plan. A requested `cancel` throws WorkCancelled.
 MenuImportPlan parseMenuWorkbook(const QByteArray &bytes, const LabelSet &labels,
     const XlsxLimits &limits = {}, const Cancellation &cancel = {});
 

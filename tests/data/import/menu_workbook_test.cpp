@@ -48,6 +48,34 @@ QStringList flat(const MenuImportPlan &plan)
     return out;
 }
 
+// One price cell per row, a case each: the price it loads (-1: skipped) and the warning its
+// row gets (empty: none), after "Dòng n (name): ".
+struct PriceCell
+{
+    QVariant cell;
+    qint64 price;
+    QString warning;
+};
+
+void expectPriceCells(const QList<PriceCell> &cases, const QString &priceHeader = u"Giá"_s)
+{
+    SheetRows rows = {{u"Nhóm"_s, u"Tên hàng"_s, priceHeader}};
+    for (const PriceCell &c : cases)
+        rows.append({u"Tạp hóa"_s, u"Hàng %1"_s.arg(rows.size() + 1), c.cell});
+    const MenuImportPlan plan = parse(rows);
+    QHash<QString, qint64> read;
+    for (const ImportProduct &p : plan.categories.value(0).products)
+        read.insert(p.name, p.variants.first().priceVnd);
+    QStringList expected;
+    for (int i = 0; i < cases.size(); ++i) {
+        const QString name = u"Hàng %1"_s.arg(i + 2);
+        EXPECT_EQ(read.value(name, -1), cases[i].price) << cases[i].cell.toString().toStdString();
+        if (!cases[i].warning.isEmpty())
+            expected.append(u"Dòng %1 (%2): "_s.arg(i + 2).arg(name) + cases[i].warning);
+    }
+    EXPECT_EQ(plan.warnings, expected);
+}
+
 TEST(MenuWorkbookTest, ReadsGroupsProductsSizesAndWarnsInRowOrder)
 {
     const MenuImportPlan plan = parse({
@@ -85,8 +113,9 @@ TEST(MenuWorkbookTest, PricesFromNumbersAndTexts)
 {
     const QList<std::pair<QVariant, qint64>> cases = {
         {u"25.000"_s, 25000}, {u"25,000"_s, 25000}, {u"25.000 ₫"_s, 25000}, {u"25000đ"_s, 25000},
-        {u"25k"_s, 25000}, {u"-3.000"_s, 3000}, {u"123456789012"_s, 123456789012},
-        {0, 0}, {12500.5, 12501}, {12499.4, 12499}, {1e15, 1000000000000000},
+        {u"25k"_s, 25000}, {u"-3.000"_s, -1}, {u"123456789012"_s, 123456789012},
+        {0, 0}, {12500.5, -1}, {12499.4, -1}, {1e15, 1000000000000000},
+        {25000 * 1.1, 27500}, // a formula's float noise is no fraction of a đồng
         {u"1234567890123"_s, -1}, {-1, -1}, {-0.6, -1}, {u"không"_s, -1}, {none, -1},
     };
     SheetRows rows = {{u"Nhóm"_s, u"Tên"_s, u"Giá"_s}};
@@ -100,14 +129,14 @@ TEST(MenuWorkbookTest, PricesFromNumbersAndTexts)
         const QString name = u"P%1"_s.arg(i + 2);
         EXPECT_EQ(read.value(name, -1), cases[i].second) << cases[i].first.toString().toStdString();
     }
-    // Five prices refused, and the price 0 named as under 1.000 ₫.
-    EXPECT_EQ(plan.warnings.size(), 6);
+    // Eight prices refused, and the price 0 named as under 1.000 ₫.
+    EXPECT_EQ(plan.warnings.size(), 9);
 }
 
 TEST(MenuWorkbookTest, PricesReadAsTheAmountFieldsReadThemAndLowOnesAreNamed)
 {
     // A grocery's sheet as written by hand: thousands with "k", a number of thousands with a
-    // fraction, plain prices, and a real price under 1.000 ₫ (a bag).
+    // fraction (skipped, never rounded), plain prices, and a real price under 1.000 ₫ (a bag).
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(u"bang_gia.xlsx"_s);
@@ -126,15 +155,14 @@ TEST(MenuWorkbookTest, PricesReadAsTheAmountFieldsReadThemAndLowOnesAreNamed)
     }
     const MenuImportPlan plan = parseMenuWorkbookFile(path, LabelSet::fromTemplate(u"retail"));
     EXPECT_EQ(flat(plan),
-        (QStringList {u"Sữa/Sữa tươi/=15000"_s, u"Sữa/Sữa chua/=8000"_s, u"Bánh/Bánh quy/=9"_s,
-            u"Bánh/Bánh mì/=12000"_s, u"Khác/Túi nilon/=500"_s, u"Khác/Kẹo/=2000"_s,
+        (QStringList {u"Sữa/Sữa tươi/=15000"_s, u"Sữa/Sữa chua/=8000"_s, u"Bánh/Bánh mì/=12000"_s, u"Khác/Túi nilon/=500"_s, u"Khác/Kẹo/=2000"_s,
             u"Khác/Nước/=10000"_s}));
     EXPECT_EQ(plan.warnings,
         (QStringList {
-            u"Dòng 4 (Bánh quy): giá \"8.5\" được hiểu là 9\u00A0₫, dưới 1.000\u00A0₫."_s,
+            u"Dòng 4 (Bánh quy): giá \"8.5\" có phần lẻ, không phải số đồng nguyên, đã bỏ qua."_s,
             u"Dòng 6 (Túi nilon): giá \"500\" được hiểu là 500\u00A0₫, dưới 1.000\u00A0₫."_s,
         }));
-    EXPECT_EQ(plan.lowPriceCount(), 2);
+    EXPECT_EQ(plan.lowPriceCount(), 1);
 }
 
 // A grocery writes what a kilogram or a pack costs: the amount before the unit loads, never
@@ -160,7 +188,7 @@ TEST(MenuWorkbookTest, PricesForAUnitLoadTheAmountBeforeItAndAreNamed)
         {u"12.000 VND"_s, 12000, {}},
         {u"8,5k"_s, 8500, {}},
         {u"1.500k"_s, 1500000, {}},
-        {u"25.000 kg"_s, -1, u"giá \"25.000 kg\" đọc được nhiều cách, đã bỏ qua."_s},
+        {u"25.000 kg"_s, -1, u"không hiểu cách viết giá \"25.000 kg\", đã bỏ qua."_s},
         {u"."_s, -1, u"giá không hợp lệ, đã bỏ qua."_s},
     };
     SheetRows rows = {{u"Nhóm"_s, u"Tên hàng"_s, u"Giá"_s}};
@@ -224,6 +252,113 @@ TEST(MenuWorkbookTest, ANumberBeforeAPriceTwoAmountsOrANoteAreNamedNeverGlued)
     }
     EXPECT_EQ(plan.warnings, expected);
     EXPECT_EQ(plan.unitPriceCount, 0);
+}
+
+// A minus in a price list is a discount, a voucher or a deposit returned, never a price the
+// till charges: a negative row is skipped and named, whether written as text (with a blank
+// or the typographic minus) or as a number.
+TEST(MenuWorkbookTest, ANegativePriceIsSkippedAndNamedNeverCharged)
+{
+    const auto negative = [](const QString &shown) {
+        return u"giá \""_s + shown + u"\" là số âm, đã bỏ qua."_s;
+    };
+    expectPriceCells({
+        {u"-10.000"_s, -1, negative(u"-10.000"_s)},
+        {u"- 20.000"_s, -1, negative(u"- 20.000"_s)},
+        {u"\u221230.000"_s, -1, negative(u"\u221230.000"_s)},
+        {u"Giảm -5k"_s, -1, negative(u"Giảm -5k"_s)},
+        {-5000, -1, negative(u"-5000"_s)},
+        {-0.5, -1, negative(u"-0.5"_s)},
+        {u"10.000"_s, 10000, {}},
+    });
+}
+
+// A milk-tea list writes its sizes' prices in one cell: two amounts after a slash are not a
+// price and its unit, and the row is skipped as read several ways. A count with its unit
+// after the slash stays the unit the price is for.
+TEST(MenuWorkbookTest, TwoSizesPricesAfterASlashAreNotAPriceAndItsUnit)
+{
+    const QString nb = u"\u00A0"_s;
+    const auto several = [](const QString &text) {
+        return u"giá \""_s + text + u"\" đọc được nhiều cách, đã bỏ qua."_s;
+    };
+    expectPriceCells({
+        {u"29.000/35.000"_s, -1, several(u"29.000/35.000"_s)},
+        {u"30k/35k"_s, -1, several(u"30k/35k"_s)},
+        {u"29.000đ/35.000đ"_s, -1, several(u"29.000đ/35.000đ"_s)},
+        {u"M 29.000 / L 35.000"_s, -1, several(u"M 29.000 / L 35.000"_s)},
+        {u"15.000/100g"_s, 15000,
+            u"giá theo đơn vị: 15.000"_s + nb + u"₫/100g, được nạp là 15.000"_s + nb + u"₫."_s},
+    });
+}
+
+// A number cell is a whole number of đồng or no price: 8.5 meant as 8.500 is skipped with a
+// sentence saying why, never loaded as 9 ₫.
+TEST(MenuWorkbookTest, ANumberWithAFractionIsSkippedNeverRounded)
+{
+    const auto fraction = [](const QString &shown) {
+        return u"giá \""_s + shown + u"\" có phần lẻ, không phải số đồng nguyên, đã bỏ qua."_s;
+    };
+    expectPriceCells({
+        {8.5, -1, fraction(u"8.5"_s)},
+        {0.5, -1, fraction(u"0.5"_s)},
+        {12500.5, -1, fraction(u"12500.5"_s)},
+        {12000.0, 12000, {}},
+    });
+}
+
+// A price the reader does not understand is named so, kept apart from the one with two
+// readings: neither "1tr2" nor "12.5" can be read two ways.
+TEST(MenuWorkbookTest, AWritingNotUnderstoodIsNamedSo)
+{
+    const auto unknown = [](const QString &text) {
+        return u"không hiểu cách viết giá \""_s + text + u"\", đã bỏ qua."_s;
+    };
+    expectPriceCells({
+        {u"1tr2"_s, -1, unknown(u"1tr2"_s)},
+        {u"1,2tr"_s, -1, unknown(u"1,2tr"_s)},
+        {u"12.5"_s, -1, unknown(u"12.5"_s)},
+        {u"25k5"_s, -1, unknown(u"25k5"_s)},
+        {u"2 35.000"_s, -1, u"giá \"2 35.000\" đọc được nhiều cách, đã bỏ qua."_s},
+    });
+}
+
+// A grocer's list holds the purchase price beside the selling one: the column that says it
+// sells is read and named in the plan, whatever its place; a list where no price column, or
+// more than one, says so is refused with a sentence naming them, so none is sold at cost.
+TEST(MenuWorkbookTest, TheSellingPriceColumnIsReadNeverTheCostPrice)
+{
+    const struct
+    {
+        QVariantList header;
+        QString column; // the column read; empty: refused
+        qint64 price;
+    } cases[] = {
+        {{u"STT"_s, u"Nhóm hàng"_s, u"Tên hàng"_s, u"ĐVT"_s, u"Giá nhập"_s, u"Giá bán lẻ"_s},
+            u"Giá bán lẻ"_s, 9000},
+        {{u"STT"_s, u"Nhóm hàng"_s, u"Tên hàng"_s, u"ĐVT"_s, u"Giá bán"_s, u"Giá vốn"_s},
+            u"Giá bán"_s, 7200},
+        {{u"STT"_s, u"Nhóm hàng"_s, u"Tên hàng"_s, u"ĐVT"_s, u"Đơn giá"_s, u"Ghi chú"_s},
+            u"Đơn giá"_s, 7200},
+        {{u"STT"_s, u"Nhóm hàng"_s, u"Tên hàng"_s, u"ĐVT"_s, u"Giá nhập"_s, u"Giá vốn"_s}, {}, 0},
+        {{u"STT"_s, u"Nhóm hàng"_s, u"Tên hàng"_s, u"ĐVT"_s, u"Giá bán lẻ"_s, u"Giá bán sỉ"_s}, {},
+            0},
+    };
+    for (const auto &c : cases) {
+        const SheetRows rows = {c.header, {1, u"Sữa"_s, u"Sữa tươi"_s, u"hộp"_s, 7200, 9000}};
+        const QByteArray bytes = writeWorkbook({{u"Hàng"_s, rows}});
+        if (c.column.isEmpty()) {
+            EXPECT_EQ(refusal(bytes),
+                u"Tệp có nhiều cột giá (\""_s + c.header.at(4).toString() + u"\", \""_s
+                    + c.header.at(5).toString()
+                    + u"\") mà không rõ cột nào là giá bán, hãy chỉ để lại một cột giá bán rồi "
+                      u"nạp lại."_s);
+            continue;
+        }
+        const MenuImportPlan plan = parseMenuWorkbook(bytes, LabelSet::cafe());
+        EXPECT_EQ(plan.priceColumn, c.column);
+        EXPECT_EQ(flat(plan), QStringList {u"Sữa/Sữa tươi/="_s + QString::number(c.price)});
+    }
 }
 
 TEST(MenuWorkbookTest, CellTextsOfNumbersInNameColumns)
