@@ -25,5 +25,11 @@ void MoneyField::setAllowNegative(bool allow)
 
 QString MoneyField::problem() const
 {
-    return amountDigits(text()).unclear ? unclearAmountMessage() : QString();
+    const AmountDigits read = amountDigits(text());
+    if (read.unclear())
+        return amountDoubtMessage(read);
+    // Words without a digit ("abc", "-") are no amount at all, not an empty field.
+    if (read.digits.isEmpty() && !text().trimmed().isEmpty())
+        return unknownAmountMessage();
+    return read.negative && !rule_->allowNegative() ? negativeAmountMessage() : QString();
 }

@@ -4,10 +4,11 @@
 
 class ThousandsInputFormatter;
 
-// The field for a whole amount in đồng: grouped digits under the `ThousandsInputFormatter`
-// rule and "₫" (or another suffix) after them. Read the amount back with
-// Money::tryParse(text()). A text that could be read as more than one amount ("8,5" without
-// its "k") reads as none, and the field says so under itself once the person leaves it.
+// The field for a whole amount in đồng: digits under the `ThousandsInputFormatter` rule and
+// "₫" (or another suffix) after them. Read the amount back with Money::tryParse(text()). A
+// text with no one reading ("8,5" without its "k", "25k5", "29.000/35.000") or a minus where
+// none is allowed reads as none, and the field says why under itself, in the reader's
+// sentence, once the person leaves it.
 class MoneyField : public NumberField
 {
     Q_OBJECT

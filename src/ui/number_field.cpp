@@ -1,11 +1,11 @@
 #include "ui/number_field.h"
 
+#include "ui/number_input_rule.h"
 #include "ui/style_roles.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -15,7 +15,7 @@ constexpr int kSuffixGap = 12;
 } // namespace
 
 NumberField::NumberField(
-    const QString &caption, const QString &suffix, QValidator *rule, QWidget *parent)
+    const QString &caption, const QString &suffix, NumberInputRule *rule, QWidget *parent)
     : QWidget(parent)
     , caption_(new QLabel(caption, this))
     , edit_(new QLineEdit(this))
@@ -77,7 +77,7 @@ QString NumberField::text() const
 
 void NumberField::setText(const QString &text)
 {
-    QString shown = text;
+    QString shown = NumberInputRule::programText(text);
     int caret = int(shown.size());
     if (rule_->validate(shown, caret) == QValidator::Invalid)
         shown.clear();

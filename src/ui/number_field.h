@@ -4,7 +4,7 @@
 
 class QLabel;
 class QLineEdit;
-class QValidator;
+class NumberInputRule;
 
 // What the fields for a typed number share: a caption, one line under an input rule, a suffix
 // after the value ("₫", a unit) and, once the person leaves the field or presses the form's
@@ -17,6 +17,7 @@ class NumberField : public QWidget
 public:
     QString text() const;
     // Replaces the text as if it had been typed with the caret at its end: 25000 shows 25.000.
+    // The dots of a text the program wrote ("25.000") group its digits as the rule's own.
     void setText(const QString &text);
 
     void setCaption(const QString &caption);
@@ -44,7 +45,8 @@ signals:
 
 protected:
     // A field under `rule`, which it owns.
-    NumberField(const QString &caption, const QString &suffix, QValidator *rule, QWidget *parent);
+    NumberField(
+        const QString &caption, const QString &suffix, NumberInputRule *rule, QWidget *parent);
 
     // The sentence that says why the text reads as no number; empty when it reads as one or
     // nothing was typed.
@@ -60,7 +62,7 @@ private:
     QLineEdit *edit_;
     QLabel *suffix_;
     QLabel *note_;
-    QValidator *rule_;
+    NumberInputRule *rule_;
     bool focusOnOpen_ = false;
     bool opened_ = false;
 };

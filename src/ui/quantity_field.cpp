@@ -1,7 +1,6 @@
 #include "ui/quantity_field.h"
 
 #include "domain/written_number.h"
-#include "ui/thousands_input_formatter.h"
 
 #include <QLineEdit>
 
@@ -14,76 +13,37 @@ bool isNumberChar(QChar c)
     return isAsciiDigit(c) || c == u'.' || c == u',' || c.isSpace();
 }
 
-int digitsIn(QStringView text)
-{
-    return int(std::count_if(text.begin(), text.end(), isAsciiDigit));
-}
-
-// Whether the person wrote the number with marks the field never writes itself: a comma or a
-// blank between digits, or a dot after a lone "0" ("0.125").
-bool hasOwnMarks(QStringView number)
-{
-    const QStringView inside = number.trimmed();
-    return inside.startsWith(u"0.")
-        || std::any_of(inside.begin(), inside.end(), [](QChar c) { return c == u',' || c.isSpace(); });
-}
-
 } // namespace
 
-QValidator::State QuantityInputFormatter::validate(QString &input, int &pos) const
+std::optional<QuantityInputFormatter::Value> QuantityInputFormatter::formatNumber(
+    const Shown &before, const Value &edited) const
 {
-    // A leading minus, where allowed, stands before the number and is kept as typed.
-    const QString text = input.trimmed();
-    if (allowNegative_ && text.startsWith(u'-')) {
-        QString rest = text.mid(1);
-        int restPos = std::max(0, pos - int(input.indexOf(u'-')) - 1);
-        if (validate(rest, restPos) == Invalid)
-            return Invalid;
-        input = u'-' + rest;
-        pos = restPos + 1;
-        return Acceptable;
-    }
-    // Elsewhere a minus is never part of a quantity.
-    pos -= int(input.left(pos).count(u'-'));
-    input.remove(u'-');
-
+    const QString &text = edited.text;
     qsizetype numberEnd = 0;
-    while (numberEnd < input.size() && isNumberChar(input.at(numberEnd)))
+    while (numberEnd < text.size() && isNumberChar(text.at(numberEnd)))
         ++numberEnd;
-    while (numberEnd > 0 && input.at(numberEnd - 1).isSpace())
+    while (numberEnd > 0 && text.at(numberEnd - 1).isSpace())
         --numberEnd;
-    const QString number = input.left(numberEnd);
-    if (hasOwnMarks(number))
-        return Acceptable;
-    const QuantityNumber read = readQuantityNumber(number);
-    if (read.whole.isEmpty() && !read.unclear)
-        return Acceptable;
-    if (!read.unclear && !read.fraction.isEmpty())
-        return Acceptable; // a decimal stays as typed
+    if (numberEnd == 0)
+        return Value {text, edited.caret, !text.contains(u'.')};
+    const std::optional<QString> digits = plainRun(before, text, numberEnd);
+    if (!digits)
+        return Value {text, edited.caret, false};
 
-    // A decimal part still being typed ("7.", "7.5" on its way) stays; the digits before it
-    // regroup.
-    QString head = number;
-    QString decimal;
-    const qsizetype separator = number.lastIndexOf(u'.');
-    if (read.unclear && separator >= 0 && number.size() - separator - 1 <= 2
-        && digitsIn(QStringView(number).mid(separator + 1)) == number.size() - separator - 1) {
-        head = number.left(separator);
-        decimal = number.mid(separator);
+    const int caret = edited.caret;
+    std::optional<Value> number
+        = groupDigits(*digits, digitsIn(QStringView(text).left(std::min<qsizetype>(caret, numberEnd))));
+    if (!number)
+        return std::nullopt;
+    const QString typedUnit = text.mid(numberEnd).trimmed();
+    if (isScaleUnit(typedUnit.isEmpty() ? unit_ : typedUnit)) {
+        number->caret -= int(number->text.left(number->caret).count(u'.'));
+        number->text.remove(u'.');
     }
-    QString digits;
-    for (const QChar c : head) {
-        if (isAsciiDigit(c))
-            digits += c;
-    }
-    const int caret = std::clamp(pos, 0, int(input.size()));
-    const std::optional<ThousandsInputFormatter::Value> grouped = ThousandsInputFormatter::groupDigits(
-        digits, digitsIn(QStringView(head).left(caret)));
-    if (!grouped)
-        return Invalid;
-    pos = caret > head.size() ? int(grouped->text.size() + (caret - head.size())) : grouped->caret;
-    input = grouped->text + decimal + input.mid(numberEnd);
-    return Acceptable;
+    if (caret > numberEnd)
+        number->caret = int(number->text.size() + (caret - numberEnd));
+    number->text += text.mid(numberEnd);
+    return number;
 }
 
 QuantityField::QuantityField(const QString &caption, const QString &unit, QWidget *parent)
@@ -96,6 +56,7 @@ QuantityField::QuantityField(
     , rule_(rule)
     , unit_(unit)
 {
+    rule_->setUnit(unit);
     // Letters are typed too: the unit after the number.
     lineEdit()->setInputMethodHints(Qt::ImhNone);
 }
@@ -104,29 +65,34 @@ void QuantityField::setUnit(const QString &unit)
 {
     unit_ = unit;
     setSuffix(unit);
+    countIn(unit);
 }
 
 void QuantityField::setCountingPacks()
 {
     unit_.clear();
     setSuffix(QStringLiteral("x"));
+    countIn(QString());
+}
+
+void QuantityField::countIn(const QString &unit)
+{
+    // The digits the rule grouped itself show as this unit wants them: 1.500 g, 1500 kg.
+    rule_->setUnit(unit);
+    QString shown = text();
+    int caret = int(shown.size());
+    if (rule_->validate(shown, caret) == QValidator::Acceptable && shown != text())
+        lineEdit()->setText(shown);
 }
 
 void QuantityField::setAllowNegative(bool allow)
 {
-    allowNegative_ = allow;
     rule_->setAllowNegative(allow);
 }
 
 QuantityReading QuantityField::reading() const
 {
-    const QString typed = text().trimmed();
-    if (!allowNegative_ || !typed.startsWith(u'-'))
-        return readQuantity(typed, unit_);
-    QuantityReading taken = readQuantity(QStringView(typed).mid(1), unit_);
-    if (taken.qty)
-        taken.qty = -*taken.qty;
-    return taken;
+    return readQuantity(text().trimmed(), unit_, rule_->allowNegative());
 }
 
 qint64 QuantityField::quantity() const

@@ -2,27 +2,31 @@
 
 #include "domain/quantity_reading.h"
 #include "ui/number_field.h"
+#include "ui/number_input_rule.h"
 
-#include <QValidator>
 
-// The input rule of quantity fields: a number typed in digits (and the dots it shows) groups
-// them by "." as it is typed (1500 shows 1.500) with the caret after the same digit. A number
-// with a comma or a blank in it ("1,500", "7,5", "1 500"), a decimal part ("7.5") and a unit
-// written after the number ("kg", "g") stay as typed: regrouping them would choose one of
-// their readings for the person. Refuses an edit that would leave more than 12 digits before
-// the decimal point.
-class QuantityInputFormatter : public QValidator
+// The input rule of quantity fields: a plain run of digits is grouped by "." as it is typed
+// (1500 shows 1.500) with the caret after the same digit, but in a unit a scale weighs or
+// measures in (kg, l: typed after the number, or the field's), where a dot before three digits
+// has two readings, it shows without dots (1500). A number with a comma, a blank or a dot the
+// person typed ("1,500", "7,5", "1 500", "7.5", "1.500"), a minus where none is allowed and a
+// unit written after the number ("kg", "g") stay as typed, for readQuantity to read or refuse:
+// regrouping them would choose one of their readings for the person. Refuses an edit that
+// would leave a plain run of more than 12 digits.
+class QuantityInputFormatter : public NumberInputRule
 {
     Q_OBJECT
 
 public:
-    using QValidator::QValidator;
-    // Whether one leading minus sign is kept before the number (default no).
-    void setAllowNegative(bool allow) { allowNegative_ = allow; }
-    State validate(QString &input, int &pos) const override;
+    using NumberInputRule::NumberInputRule;
+    // The unit the field counts in, for a number typed without one.
+    void setUnit(const QString &unit) { unit_ = unit; }
+
+protected:
+    std::optional<Value> formatNumber(const Shown &before, const Value &edited) const override;
 
 private:
-    bool allowNegative_ = false;
+    QString unit_;
 };
 
 // The field for a quantity of an ingredient: a number in the ingredient's unit, or followed
@@ -54,7 +58,9 @@ private:
     QuantityField(const QString &caption, const QString &unit, QuantityInputFormatter *rule,
         QWidget *parent);
 
+    // Tells the rule the unit a number without one counts in, and re-shows the text for it.
+    void countIn(const QString &unit);
+
     QuantityInputFormatter *rule_;
     QString unit_;
-    bool allowNegative_ = false;
 };

@@ -83,6 +83,8 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/theme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_fitting.h
   ${CMAKE_CURRENT_LIST_DIR}/text_fitting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/number_input_rule.h
+  ${CMAKE_CURRENT_LIST_DIR}/number_input_rule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thousands_input_formatter.h
   ${CMAKE_CURRENT_LIST_DIR}/thousands_input_formatter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wrapped_label.h

@@ -1,45 +1,19 @@
 #pragma once
 
-#include <QValidator>
+#include "ui/number_input_rule.h"
 
-#include <optional>
-
-// The input rule of amount fields: shows the amount amountDigits reads (32k is 32.000, 8,5k is
-// 8.500) and, when allowed, one leading minus sign; drops leading zeros, groups the digits by
-// "." in threes as they are typed and refuses an edit that would leave more than 12 digits.
-// A dot or comma followed by at most two digits at the end stays as typed, so a decimal part
-// can be written before its "k". The caret stays after the same digit.
-class ThousandsInputFormatter : public QValidator
+// The input rule of amount fields: a plain run of digits is grouped by "." in threes as it is
+// typed, with leading zeros dropped and the caret after the same digit; any other text ("25k",
+// "8,5k", "25k5", "25.000/35.000", "-10.000") stays exactly as typed, for Money::tryParse to
+// read or refuse as a whole. Where allowed, one leading minus stands before the number. An
+// edit that would leave an amount of more than 12 digits is refused.
+class ThousandsInputFormatter : public NumberInputRule
 {
     Q_OBJECT
 
 public:
-    static constexpr int kMaxDigits = 12;
-
-    struct Value
-    {
-        QString text;
-        int caret = 0;
-        friend bool operator==(const Value &, const Value &) = default;
-    };
-
     explicit ThousandsInputFormatter(bool allowNegative = false, QObject *parent = nullptr);
 
-    bool allowNegative() const { return allowNegative_; }
-    void setAllowNegative(bool allow) { allowNegative_ = allow; }
-
-    // What the field shows after an edit left it at `edited`; none when the edit is refused and
-    // the field keeps its previous text and caret.
-    std::optional<Value> format(const Value &edited) const;
-
-    // `digits` as the amount and quantity fields show them: without leading zeros (a lone zero
-    // stays), grouped by "." in threes, with the caret after the `before`-th digit. None when
-    // more than kMaxDigits are left.
-    static std::optional<Value> groupDigits(QString digits, int before);
-
-    // The rule in the form the text field applies to every edit, typed or pasted.
-    State validate(QString &input, int &pos) const override;
-
-private:
-    bool allowNegative_;
+protected:
+    std::optional<Value> formatNumber(const Shown &before, const Value &edited) const override;
 };

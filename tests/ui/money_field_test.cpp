@@ -13,14 +13,18 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct FormatCase
 {
     const char *name;
     bool allowNegative;
+    QString before; // what the field showed; its dots are its own unless `personsDots`
     QString edited; // '|' marks the caret
     std::optional<QString> expected; // '|' marks the caret; none = refused
+    bool personsDots = false;
 };
 
 ThousandsInputFormatter::Value withCaret(const QString &marked)
@@ -31,62 +35,61 @@ ThousandsInputFormatter::Value withCaret(const QString &marked)
 
 } // namespace
 
-TEST(ThousandsInputFormatter, GroupsDigitsAndKeepsTheCaretAfterTheSameDigit)
+// Only a plain run of digits is rewritten, grouped with the caret after the same digit; the
+// dots the field wrote are its own and regroup as digits come and go. Anything else stays as
+// typed, for the reader to read or refuse as a whole: a "k", a comma, a slash, a blank, a dot
+// the person typed, a minus where none is allowed.
+TEST(ThousandsInputFormatter, GroupsOnlyAPlainRunOfDigits)
 {
     const FormatCase cases[] = {
-        {"typed digits", false, QStringLiteral("1234567|"), QStringLiteral("1.234.567|")},
-        {"lone minus dropped", false, QStringLiteral("-|"), QStringLiteral("|")},
-        {"lone zero stays", false, QStringLiteral("0|"), QStringLiteral("0|")},
-        {"leading zeros go", false, QStringLiteral("005|"), QStringLiteral("5|")},
-        {"pasted with spaces", false, QStringLiteral("1 234 567|"), QStringLiteral("1.234.567|")},
-        {"letters dropped", false, QStringLiteral("1a2,345|"), QStringLiteral("12.345|")},
-        {"a comma being typed stays", false, QStringLiteral("8,|"), QStringLiteral("8,|")},
-        {"its decimal stays", false, QStringLiteral("1a2,3|"), QStringLiteral("12,3|")},
-        {"a dot being typed stays", false, QStringLiteral("12345.|"), QStringLiteral("12.345.|")},
-        {"decimal then k", false, QStringLiteral("8,5k|"), QStringLiteral("8.500|")},
-        {"two decimals then k", false, QStringLiteral("2,25k|"), QStringLiteral("2.250|")},
-        {"grouped then decimal then k", false, QStringLiteral("1.234,5k|"),
-            QStringLiteral("1.234.500|")},
-        {"third digit groups", false, QStringLiteral("8,500|"), QStringLiteral("8.500|")},
-        {"caret inside the decimal", false, QStringLiteral("12,|5"), QStringLiteral("12,|5")},
-        {"digit typed before the decimal", false, QStringLiteral("12|34,5"),
-            QStringLiteral("1.2|34,5")},
-        {"typed in the middle", false, QStringLiteral("19|.234"), QStringLiteral("19|.234")},
-        {"middle regroups", false, QStringLiteral("1.2394|56"), QStringLiteral("1.239.4|56")},
-        {"deleting a dot's digit", false, QStringLiteral("1|.234"), QStringLiteral("1|.234")},
-        {"caret at start", false, QStringLiteral("|51.234"), QStringLiteral("|51.234")},
-        {"twelve digits", false, QStringLiteral("999999999999|"),
-            QStringLiteral("999.999.999.999|")},
-        {"thirteen digits refused", false, QStringLiteral("9999999999991|"), std::nullopt},
-        {"thirteen with leading zero refused", false, QStringLiteral("0999999999999|"),
-            QStringLiteral("999.999.999.999|")},
-        {"minus alone kept", true, QStringLiteral("-|"), QStringLiteral("-|")},
-        {"minus then digits", true, QStringLiteral("-1234|"), QStringLiteral("-1.234|")},
-        {"minus after spaces", true, QStringLiteral("  -12|"), QStringLiteral("-12|")},
-        {"minus after digits dropped", true, QStringLiteral("1.234-|"), QStringLiteral("1.234|")},
-        {"second minus dropped", true, QStringLiteral("--5|"), QStringLiteral("-5|")},
-        {"caret before digits of negative", true, QStringLiteral("-|1234"),
-            QStringLiteral("-|1.234")},
-        {"k after digits is thousands", false, QStringLiteral("32k|"), QStringLiteral("32.000|")},
-        {"capital K too", false, QStringLiteral("45K|"), QStringLiteral("45.000|")},
-        {"k typed after grouped digits", false, QStringLiteral("1.250k|"),
-            QStringLiteral("1.250.000|")},
-        {"k in the middle keeps the caret after it", false, QStringLiteral("5k|9"),
-            QStringLiteral("50.00|9")},
-        {"k with no digit before dropped", false, QStringLiteral("k|"), QStringLiteral("|")},
-        {"negative k", true, QStringLiteral("-5k|"), QStringLiteral("-5.000|")},
-        {"k beyond twelve digits refused", false, QStringLiteral("1234567890k|"), std::nullopt},
+        {"typed digits", false, u"123.456"_s, u"123.4567|"_s, u"1.234.567|"_s},
+        {"pasted digits", false, {}, u"1234567|"_s, u"1.234.567|"_s},
+        {"lone zero stays", false, {}, u"0|"_s, u"0|"_s},
+        {"leading zeros go", false, u"00"_s, u"005|"_s, u"5|"_s},
+        {"typed in the middle", false, u"1.234"_s, u"1.239|4"_s, u"12.39|4"_s},
+        {"a digit deleted at the end", false, u"1.567"_s, u"1.56|"_s, u"156|"_s},
+        {"a digit deleted in the middle", false, u"1.234.567"_s, u"1.24|.567"_s, u"124|.567"_s},
+        {"a dot deleted", false, u"12.345"_s, u"12|345"_s, u"12|.345"_s},
+        {"caret at start", false, u"1.234"_s, u"|51.234"_s, u"|51.234"_s},
+        {"twelve digits", false, u"99.999.999.999"_s, u"99.999.999.9999|"_s,
+            u"999.999.999.999|"_s},
+        {"thirteen digits refused", false, u"999.999.999.999"_s, u"999.999.999.9991|"_s,
+            std::nullopt},
+        {"a k beyond twelve digits refused", false, u"1.234.567.890"_s, u"1.234.567.890k|"_s,
+            std::nullopt},
+        // Kept as typed.
+        {"k", false, u"32"_s, u"32k|"_s, u"32k|"_s},
+        {"a k in the middle", false, u"59"_s, u"5k|9"_s, u"5k|9"_s},
+        {"digits after a k", false, u"25k"_s, u"25k5|"_s, u"25k5|"_s},
+        {"decimal then k", false, u"8,5"_s, u"8,5k|"_s, u"8,5k|"_s, true},
+        {"a comma", false, u"8"_s, u"8,|"_s, u"8,|"_s},
+        {"a dot typed", false, u"12.345"_s, u"12.345.|"_s, u"12.345.|"_s},
+        {"a digit after a typed dot", false, u"1."_s, u"1.5|"_s, u"1.5|"_s, true},
+        {"a typed grouping then a digit", false, u"1.500"_s, u"1.5000|"_s, u"1.5000|"_s, true},
+        {"a blank", false, u"2"_s, u"2 |"_s, u"2 |"_s},
+        {"digits after a blank", false, u"2 35.00"_s, u"2 35.000|"_s, u"2 35.000|"_s, true},
+        {"a slash", false, u"25.000/35.00"_s, u"25.000/35.000|"_s, u"25.000/35.000|"_s, true},
+        {"pasted with spaces", false, {}, u"1 234 567|"_s, u"1 234 567|"_s},
+        {"a minus not allowed", false, {}, u"-|"_s, u"-|"_s},
+        {"digits after a minus not allowed", false, u"-1"_s, u"-10|"_s, u"-10|"_s},
+        // Where a minus is allowed it is the field's own, before a plain run.
+        {"minus alone kept", true, {}, u"-|"_s, u"-|"_s},
+        {"minus then digits", true, u"-123"_s, u"-1234|"_s, u"-1.234|"_s},
+        {"minus after spaces", true, {}, u"  -12|"_s, u"-12|"_s},
+        {"caret before digits of negative", true, u"-123"_s, u"-|1234"_s, u"-|1.234"_s},
+        {"minus after digits stays", true, u"1.234"_s, u"1.234-|"_s, u"1.234-|"_s},
     };
     for (const FormatCase &c : cases) {
         const ThousandsInputFormatter formatter(c.allowNegative);
-        const auto result = formatter.format(withCaret(c.edited));
+        const auto result = formatter.format({c.before, !c.personsDots}, withCaret(c.edited));
         if (!c.expected) {
             EXPECT_FALSE(result.has_value()) << c.name;
             continue;
         }
         ASSERT_TRUE(result.has_value()) << c.name;
-        EXPECT_EQ(*result, withCaret(*c.expected))
-            << c.name << ": got " << qPrintable(result->text) << " caret " << result->caret;
+        const ThousandsInputFormatter::Value expected = withCaret(*c.expected);
+        EXPECT_EQ(result->text, expected.text) << c.name;
+        EXPECT_EQ(result->caret, expected.caret) << c.name << ": got " << qPrintable(result->text);
     }
 }
 
@@ -108,25 +111,96 @@ protected:
 TEST_F(MoneyFieldTest, TypedDigitsAreGroupedAndAThirteenthIsRefused)
 {
     QSignalSpy edited(&field, &MoneyField::textEdited);
-    QTest::keyClicks(edit, QStringLiteral("1234567"));
-    EXPECT_EQ(field.text(), QStringLiteral("1.234.567"));
-    EXPECT_EQ(edited.last().at(0).toString(), QStringLiteral("1.234.567"));
+    QTest::keyClicks(edit, u"1234567"_s);
+    EXPECT_EQ(field.text(), u"1.234.567"_s);
+    EXPECT_EQ(edited.last().at(0).toString(), u"1.234.567"_s);
     EXPECT_EQ(Money::tryParse(field.text()), Money(1234567));
 
-    // The usual way to write a price: "k" for thousands.
+    // A digit deleted at the end takes the field's dots with it.
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(field.text(), u"123.456"_s);
+
+    // The usual way to write a price: "k" for thousands, read as the whole text.
     edit->clear();
-    QTest::keyClicks(edit, QStringLiteral("32k"));
-    EXPECT_EQ(field.text(), QStringLiteral("32.000"));
+    QTest::keyClicks(edit, u"32k"_s);
+    EXPECT_EQ(field.text(), u"32k"_s);
     EXPECT_EQ(Money::tryParse(field.text()), Money(32000));
     edit->clear();
-    QTest::keyClicks(edit, QStringLiteral("1234567"));
+    QTest::keyClicks(edit, u"1234567"_s);
 
-    QTest::keyClicks(edit, QStringLiteral("89012"));
-    EXPECT_EQ(field.text(), QStringLiteral("123.456.789.012"));
+    QTest::keyClicks(edit, u"89012"_s);
+    EXPECT_EQ(field.text(), u"123.456.789.012"_s);
     edit->setCursorPosition(4);
-    QTest::keyClicks(edit, QStringLiteral("9"));
-    EXPECT_EQ(field.text(), QStringLiteral("123.456.789.012"));
+    QTest::keyClicks(edit, u"9"_s);
+    EXPECT_EQ(field.text(), u"123.456.789.012"_s);
     EXPECT_EQ(edit->cursorPosition(), 4);
+}
+
+// What a cashier types, key by key, is read as the whole text it makes, the same as that text
+// pasted: the field never regroups the digits of "25k5" into 250.005 or of "25.000/35.000" into
+// 2.500.035.000. A text with no one reading stays as typed and reads as no amount, and the
+// reader's own sentence says why once the person leaves the field.
+TEST_F(MoneyFieldTest, TypedKeyByKeyOrPastedATextGivesTheSameAmountOrTheSameRefusal)
+{
+    const QString twoReadings = unclearAmountMessage();
+    const QString unknown = unknownAmountMessage();
+    const struct
+    {
+        QString text;
+        QString shown; // when typed key by key
+        std::optional<Money> amount;
+        QString sentence;
+    } cases[] = {
+        {u"25k5"_s, u"25k5"_s, std::nullopt, unknown},
+        {u"2k5"_s, u"2k5"_s, std::nullopt, unknown},
+        {u"1tr5"_s, u"1tr5"_s, std::nullopt, unknown},
+        {u"2 35.000"_s, u"2 35.000"_s, std::nullopt, twoReadings},
+        {u"3 120k"_s, u"3 120k"_s, std::nullopt, twoReadings},
+        {u"25.000/35.000"_s, u"25.000/35.000"_s, std::nullopt, twoReadings},
+        {u"12.5"_s, u"12.5"_s, std::nullopt, unknown},
+        {u"-10.000"_s, u"-10.000"_s, std::nullopt, negativeAmountMessage()},
+        {u"abc"_s, u"abc"_s, std::nullopt, unknown},
+        {u"25000"_s, u"25.000"_s, Money(25000), {}},
+        {u"25k"_s, u"25k"_s, Money(25000), {}},
+        {u"8,5k"_s, u"8,5k"_s, Money(8500), {}},
+        {u"1.500k"_s, u"1.500k"_s, Money(1500000), {}},
+        {u"1 250 000"_s, u"1 250 000"_s, Money(1250000), {}},
+        {u"100.000"_s, u"100.000"_s, Money(100000), {}},
+    };
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *amount = new MoneyField(u"Tiền khách đưa"_s);
+    auto *next = new QLineEdit;
+    layout->addWidget(amount);
+    layout->addWidget(next);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QLineEdit *amountEdit = amount->lineEdit();
+    const auto leave = [&] {
+        QTest::keyClick(amountEdit, Qt::Key_Tab);
+        return QTest::qWaitFor([&] { return next->hasFocus(); });
+    };
+    const auto said = [&] {
+        return amount->noteLabel()->isHidden() ? QString() : amount->noteLabel()->text();
+    };
+    for (const auto &c : cases) {
+        amountEdit->setFocus();
+        amountEdit->clear();
+        QTest::keyClicks(amountEdit, c.text);
+        EXPECT_EQ(amount->text(), c.shown) << "typed " << qPrintable(c.text);
+        EXPECT_EQ(Money::tryParse(amount->text()), c.amount) << "typed " << qPrintable(c.text);
+        ASSERT_TRUE(leave());
+        EXPECT_EQ(said(), c.sentence) << "typed " << qPrintable(c.text);
+
+        amountEdit->setFocus();
+        amountEdit->clear();
+        QGuiApplication::clipboard()->setText(c.text);
+        QTest::keyClick(amountEdit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Money::tryParse(amount->text()), c.amount) << "pasted " << qPrintable(c.text);
+        ASSERT_TRUE(leave());
+        EXPECT_EQ(said(), c.sentence) << "pasted " << qPrintable(c.text);
+    }
 }
 
 // What a cashier types as "eight and a half thousand" is 8.500, never 85.000; a decimal part
@@ -136,19 +210,18 @@ TEST_F(MoneyFieldTest, ThousandsWithADecimalPartAreReadAsMeant)
     const struct
     {
         const char *typed;
-        const char *shown;
         qint64 amount;
     } cases[] = {
-        {"8,5k", "8.500", 8500},
-        {"1.5k", "1.500", 1500},
-        {"17.5k", "17.500", 17500},
-        {"2,25k", "2.250", 2250},
-        {"1.500k", "1.500.000", 1500000},
+        {"8,5k", 8500},
+        {"1.5k", 1500},
+        {"17.5k", 17500},
+        {"2,25k", 2250},
+        {"1.500k", 1500000},
     };
     for (const auto &c : cases) {
         edit->clear();
         QTest::keyClicks(edit, QString::fromLatin1(c.typed));
-        EXPECT_EQ(field.text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(field.text(), QString::fromLatin1(c.typed)) << c.typed;
         EXPECT_EQ(Money::tryParse(field.text()), Money(c.amount)) << c.typed;
         EXPECT_FALSE(field.isUnclear()) << c.typed;
     }
@@ -156,7 +229,7 @@ TEST_F(MoneyFieldTest, ThousandsWithADecimalPartAreReadAsMeant)
     // The person leaves the field by Tab for the next field of the same form.
     QWidget form;
     auto *layout = new QVBoxLayout(&form);
-    auto *amount = new MoneyField(QStringLiteral("Tiền khách đưa"));
+    auto *amount = new MoneyField(u"Tiền khách đưa"_s);
     auto *next = new QLineEdit;
     layout->addWidget(amount);
     layout->addWidget(next);
@@ -165,50 +238,58 @@ TEST_F(MoneyFieldTest, ThousandsWithADecimalPartAreReadAsMeant)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QLineEdit *amountEdit = amount->lineEdit();
     amountEdit->setFocus();
-    QTest::keyClicks(amountEdit, QStringLiteral("8,5"));
-    EXPECT_EQ(amount->text(), QStringLiteral("8,5"));
+    QTest::keyClicks(amountEdit, u"8,5"_s);
+    EXPECT_EQ(amount->text(), u"8,5"_s);
     EXPECT_TRUE(amount->noteLabel()->isHidden()) << "no word while the person is still typing";
     QTest::keyClick(amountEdit, Qt::Key_Tab);
     ASSERT_TRUE(QTest::qWaitFor([&] { return next->hasFocus(); }));
     EXPECT_TRUE(amount->isUnclear());
     EXPECT_EQ(Money::tryParse(amount->text()), std::nullopt);
     EXPECT_FALSE(amount->noteLabel()->isHidden());
-    EXPECT_EQ(amount->noteLabel()->text(), unclearAmountMessage());
+    EXPECT_EQ(amount->noteLabel()->text(), unknownAmountMessage());
 
     amountEdit->setFocus();
     QTest::keyClick(amountEdit, Qt::Key_End);
-    QTest::keyClicks(amountEdit, QStringLiteral("k"));
-    EXPECT_EQ(amount->text(), QStringLiteral("8.500"));
+    QTest::keyClicks(amountEdit, u"k"_s);
+    EXPECT_EQ(amount->text(), u"8,5k"_s);
+    EXPECT_EQ(Money::tryParse(amount->text()), Money(8500));
     EXPECT_TRUE(amount->noteLabel()->isHidden());
 }
 
-TEST_F(MoneyFieldTest, MinusOnlyWhenAllowed)
+TEST_F(MoneyFieldTest, AMinusIsAMinusAndStaysOnlyWhereAllowed)
 {
-    QTest::keyClicks(edit, QStringLiteral("-"));
-    EXPECT_EQ(field.text(), QString());
-    QTest::keyClicks(edit, QStringLiteral("005"));
-    EXPECT_EQ(field.text(), QStringLiteral("5"));
+    QTest::keyClicks(edit, u"-5000"_s);
+    EXPECT_EQ(field.text(), u"-5000"_s);
+    EXPECT_EQ(Money::tryParse(field.text()), std::nullopt);
+    EXPECT_TRUE(field.explainIfUnclear());
+    EXPECT_EQ(field.noteLabel()->text(), negativeAmountMessage());
 
     edit->clear();
     field.setAllowNegative(true);
-    QTest::keyClicks(edit, QStringLiteral("-"));
-    EXPECT_EQ(field.text(), QStringLiteral("-"));
-    QTest::keyClicks(edit, QStringLiteral("1234-"));
-    EXPECT_EQ(field.text(), QStringLiteral("-1.234"));
+    QTest::keyClicks(edit, u"-"_s);
+    EXPECT_EQ(field.text(), u"-"_s);
+    QTest::keyClicks(edit, u"1234"_s);
+    EXPECT_EQ(field.text(), u"-1.234"_s);
 }
 
-TEST_F(MoneyFieldTest, PastedTextIsCleanedWithTheCaretAtTheEnd)
+TEST_F(MoneyFieldTest, PastedDigitsAreGroupedWithTheCaretAtTheEnd)
 {
-    QGuiApplication::clipboard()->setText(QStringLiteral("1 234 567 ₫"));
+    QGuiApplication::clipboard()->setText(u"1234567"_s);
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(field.text(), QStringLiteral("1.234.567"));
+    EXPECT_EQ(field.text(), u"1.234.567"_s);
     EXPECT_EQ(edit->cursorPosition(), int(field.text().size()));
 }
 
+// A text the screen gives is written as the program writes amounts: its dots are the field's
+// own, so a digit typed after it regroups them.
 TEST_F(MoneyFieldTest, TextGivenByTheScreenIsFormattedOnce)
 {
-    field.setText(QStringLiteral("25000"));
-    EXPECT_EQ(field.text(), QStringLiteral("25.000"));
-    field.setText(QStringLiteral("1234567890123"));
+    field.setText(u"25000"_s);
+    EXPECT_EQ(field.text(), u"25.000"_s);
+    field.setText(u"1234567890123"_s);
     EXPECT_EQ(field.text(), QString());
+    field.setText(u"25.000"_s);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, u"0"_s);
+    EXPECT_EQ(field.text(), u"250.000"_s);
 }

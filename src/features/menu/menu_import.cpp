@@ -45,6 +45,24 @@ QString unreadSheetsText(const MenuImportPlan &plan)
         + plan.sheetName + QStringLiteral("\".");
 }
 
+// Each product with the prices it loads, beside its name and in plan order: "Sữa tươi: 9.000 ₫",
+// "Trà sữa: M 29.000 ₫, L 35.000 ₫", so that a column read by mistake shows before it sells.
+QStringList pricesOf(const MenuImportPlan &plan)
+{
+    QStringList lines;
+    for (const ImportCategory &category : plan.categories) {
+        for (const ImportProduct &product : category.products) {
+            QStringList prices;
+            for (const ImportVariant &variant : product.variants) {
+                prices.append(variant.size.isEmpty() ? money(variant.priceVnd)
+                                                     : variant.size + u' ' + money(variant.priceVnd));
+            }
+            lines.append(product.name + QStringLiteral(": ") + prices.join(QStringLiteral(", ")));
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 // ---- Preview
@@ -82,6 +100,12 @@ PreviewDialog::PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const 
                 + QString::number(category.products.size()) + u' ' + productLc,
             TextRole::bodyMedium));
     }
+    if (!plan.priceColumn.isEmpty()) {
+        body()->addWidget(wrappedLabel(
+            QStringLiteral("Giá đọc từ cột \"") + plan.priceColumn + u'"', TextRole::bodyMedium));
+    }
+    prices_ = bulletList(QStringLiteral("importPrices"), QStringLiteral("Giá"), pricesOf(plan));
+    body()->addWidget(prices_);
     body()->addWidget(wrappedLabel(labels.product()
             + QStringLiteral(" có nhiều kích cỡ sẽ có giá gốc là giá thấp nhất; mỗi kích cỡ là một ")
             + labels.optionLc() + QStringLiteral(" (chênh lệch giá). ") + labels.product()
@@ -89,7 +113,9 @@ PreviewDialog::PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const 
         TextRole::bodyMedium));
     if (!plan.warnings.isEmpty()) {
         body()->addWidget(wrappedLabel(QStringLiteral("Lưu ý:"), TextRole::titleMedium));
-        body()->addWidget(warningList(plan.warnings));
+        warnings_ = bulletList(QStringLiteral("importWarnings"), QStringLiteral("Lưu ý"),
+            plan.warnings);
+        body()->addWidget(warnings_);
     }
     hide_->setObjectName(QStringLiteral("hideExistingBox"));
     body()->addWidget(hide_);
@@ -110,21 +136,22 @@ PreviewDialog::PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const 
     setInitialFocus(load);
 }
 
-QListWidget *PreviewDialog::warningList(const QStringList &warnings)
+QListWidget *PreviewDialog::bulletList(
+    const QString &name, const QString &accessibleName, const QStringList &items)
 {
-    warnings_ = new QListWidget;
-    warnings_->setObjectName(QStringLiteral("importWarnings"));
-    warnings_->setAccessibleName(QStringLiteral("Lưu ý"));
-    warnings_->setWordWrap(true);
-    warnings_->setTextElideMode(Qt::ElideNone);
-    warnings_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    warnings_->setResizeMode(QListView::Adjust);
-    warnings_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    warnings_->setSelectionMode(QAbstractItemView::NoSelection);
-    for (const QString &warning : warnings)
-        warnings_->addItem(QStringLiteral("• ") + warning);
-    warnings_->setFixedHeight(kWarningListHeight);
-    return warnings_;
+    auto *list = new QListWidget;
+    list->setObjectName(name);
+    list->setAccessibleName(accessibleName);
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setResizeMode(QListView::Adjust);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    for (const QString &item : items)
+        list->addItem(QStringLiteral("• ") + item);
+    list->setFixedHeight(kWarningListHeight);
+    return list;
 }
 
 bool PreviewDialog::confirmLowPrices(QWidget *parent, int count)

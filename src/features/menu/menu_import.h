@@ -20,9 +20,9 @@ struct ImportChoice
     bool hideExisting = false;
 };
 
-// What a menu workbook will load: the counts, the categories, the rule of sizes and
-// duplicates, every warning in a list that scrolls, and the choice to hide the present menu
-// first (off at first). "Nạp" (or Enter) closes with the choice, after asking once when prices
+// What a menu workbook will load: the counts, the categories, the column the prices were read
+// from and each product's prices beside its name, the rule of sizes and duplicates, every
+// warning in a list that scrolls, and the choice to hide the present menu first (off at first). "Nạp" (or Enter) closes with the choice, after asking once when prices
 // under kLowestUsualPriceVnd would be loaded; "Hủy" or Escape closes with nothing.
 class PreviewDialog : public AppDialog
 {
@@ -36,15 +36,20 @@ public:
     QCheckBox *hideBox() const { return hide_; }
     // The warnings, one item each; none when there are none.
     QListWidget *warningsList() const { return warnings_; }
+    // Each product with the prices it loads, one item each.
+    QListWidget *pricesList() const { return prices_; }
     ImportChoice choice() const;
     // Every text of the dialog's body, in order, for checking what it says.
     QStringList texts() const;
 
 private:
-    QListWidget *warningList(const QStringList &warnings);
+    // A list of `items`, each after a bullet, that scrolls within a fixed height.
+    static QListWidget *bulletList(
+        const QString &name, const QString &accessibleName, const QStringList &items);
     static bool confirmLowPrices(QWidget *parent, int count);
 
     QCheckBox *hide_;
+    QListWidget *prices_ = nullptr;
     QListWidget *warnings_ = nullptr;
 };
 

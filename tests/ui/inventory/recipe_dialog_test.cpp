@@ -52,9 +52,14 @@ TEST(RecipeDialog, EstimateAndMarginOfAProduct)
     EXPECT_EQ(dialog.marginLabel()->text(),
         u("Giá bán 29.000\u00A0₫ → lãi gộp 23.300\u00A0₫ (80%)"));
 
-    // A product line cannot take a minus sign.
+    // A product line cannot take a minus sign: it stays as typed and is refused with a
+    // sentence, never dropped to save the line as +5.
     type(dialog.qtyField(0), u("-5"));
-    EXPECT_EQ(dialog.qtyField(0)->text(), u("5"));
+    EXPECT_EQ(dialog.qtyField(0)->text(), u("-5"));
+    dialog.save();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.qtyField(0)->noteLabel()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.qtyField(0)->noteLabel()->text(), u("Số lượng không được âm."));
 }
 
 TEST(RecipeDialog, OptionLinesAreSignedAndHaveNoMargin)

@@ -160,9 +160,10 @@ TEST_F(StockDialogsTest, AQuantityWithItsUnitIsReadAsThatUnit)
     EXPECT_EQ(movements().first().ingredientId, beans);
 }
 
-// A scale shows one and a half kilograms as "1,500". Typed into a quantity, it stays as typed
-// (never rewritten to "1.500" on the way) and is refused at Enter with a sentence naming both
-// readings; nothing is booked. "1,5 kg" of an ingredient in g is the scale's weight.
+// A scale shows one and a half kilograms as "1,500" or "1.500". Typed into a quantity in kg or
+// l, either stays as typed (never rewritten on the way) and is refused at Enter with a sentence
+// naming both readings; nothing is booked. A minus is refused with a sentence, never dropped to
+// book the quantity the other way. "1,5 kg" of an ingredient in g is the scale's weight.
 TEST_F(StockDialogsTest, AScalesWeightIsAskedAboutNeverBookedAThousandTimesOver)
 {
     const qint64 rice = addIngredient(u("Gạo"), u("kg"));
@@ -180,9 +181,14 @@ TEST_F(StockDialogsTest, AScalesWeightIsAskedAboutNeverBookedAThousandTimesOver)
         const char *typed;
         const char *sentence;
     } scaleWeights[] = {
-        {rice, "1,500", "Số lượng \"1,500\" là 1,5 kg hay 1.500 kg? Hãy viết 1,5 hoặc 1.500."},
-        {beans, "1,250 kg", "Số lượng \"1,250\" là 1,25 kg hay 1.250 kg? Hãy viết 1,25 hoặc 1.250."},
-        {milk, "1,750 l", "Số lượng \"1,750\" là 1,75 l hay 1.750 l? Hãy viết 1,75 hoặc 1.750."},
+        {rice, "1,500", "Số lượng \"1,500\" là 1,5 kg hay 1500 kg? Hãy viết 1,5 hoặc 1500."},
+        {rice, "1.500", "Số lượng \"1.500\" là 1,5 kg hay 1500 kg? Hãy viết 1,5 hoặc 1500."},
+        {beans, "1,250 kg", "Số lượng \"1,250\" là 1,25 kg hay 1250 kg? Hãy viết 1,25 hoặc 1250."},
+        {beans, "1.500 kg", "Số lượng \"1.500\" là 1,5 kg hay 1500 kg? Hãy viết 1,5 hoặc 1500."},
+        {milk, "1,750 l", "Số lượng \"1,750\" là 1,75 l hay 1750 l? Hãy viết 1,75 hoặc 1750."},
+        {milk, "1.750 l", "Số lượng \"1.750\" là 1,75 l hay 1750 l? Hãy viết 1,75 hoặc 1750."},
+        {beans, "-2", "Số lượng không được âm."},
+        {rice, "- 2 kg", "Số lượng không được âm."},
     };
     for (const auto &c : scaleWeights) {
         ReceiveDialog *dialog = receiptOf(c.ingredient);
@@ -198,7 +204,13 @@ TEST_F(StockDialogsTest, AScalesWeightIsAskedAboutNeverBookedAThousandTimesOver)
     }
     EXPECT_TRUE(movements().isEmpty());
 
-    // Digits alone are still grouped as they are typed, the way the program writes them.
+    // Digits alone are still grouped as they are typed, the way the program writes them, but
+    // in kg, where that dot would be asked, they show without it.
+    ReceiveDialog *kilograms = receiptOf(rice);
+    type(kilograms->qtyField(), u("1500"));
+    EXPECT_EQ(kilograms->qtyField()->text(), u("1500"));
+    EXPECT_EQ(kilograms->baseQty(), 1'500);
+    kilograms->reject();
     ReceiveDialog *grams = receiptOf(beans);
     type(grams->qtyField(), u("1500"));
     EXPECT_EQ(grams->qtyField()->text(), u("1.500"));
@@ -228,7 +240,7 @@ TEST_F(StockDialogsTest, AWriteOffReadsBackItsQuantityAndAsksBeforeGoingPastTheS
     EXPECT_EQ(dialog->previewLabel()->text(), QString());
     QTest::keyClick(qty, Qt::Key_Return);
     EXPECT_TRUE(dialog->qtyField()->noteLabel()->isVisibleTo(dialog));
-    EXPECT_TRUE(dialog->qtyField()->noteLabel()->text().contains(u("1,5 kg hay 1.500 kg?")));
+    EXPECT_TRUE(dialog->qtyField()->noteLabel()->text().contains(u("1,5 kg hay 1500 kg?")));
 
     type(dialog->qtyField(), u("45"));
     EXPECT_EQ(dialog->previewLabel()->text(), u("= 45 kg"));

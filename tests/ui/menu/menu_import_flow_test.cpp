@@ -95,13 +95,16 @@ TEST_F(MenuImportFlowTest, PickReadPreviewApplyAndReport)
     EXPECT_TRUE(hideOffered);
     EXPECT_EQ(seen.value(0), u"1 nhóm, 2 món, 3 dòng giá."_s);
     EXPECT_EQ(seen.value(1), u"• Cà phê: 2 món"_s);
-    EXPECT_EQ(seen.value(2), u"Món có nhiều kích cỡ sẽ có giá gốc là giá thấp nhất; mỗi kích cỡ là một "
+    EXPECT_EQ(seen.value(2), u"Giá đọc từ cột \"Giá\""_s);
+    EXPECT_EQ(seen.value(3), u"• Bạc xỉu: M 29.000\u00A0₫, S 25.000\u00A0₫"_s);
+    EXPECT_EQ(seen.value(4), u"• Nâu: 22.000\u00A0₫"_s);
+    EXPECT_EQ(seen.value(5), u"Món có nhiều kích cỡ sẽ có giá gốc là giá thấp nhất; mỗi kích cỡ là một "
                              u"tùy chọn (chênh lệch giá). Món đã có cùng tên trong nhóm sẽ được bỏ qua."_s);
-    EXPECT_EQ(seen.value(3), u"Lưu ý:"_s);
-    EXPECT_EQ(seen.value(4), u"• Dòng 5: thiếu nhóm hoặc tên món, đã bỏ qua."_s);
-    EXPECT_EQ(seen.value(12), u"• Dòng 13: thiếu nhóm hoặc tên món, đã bỏ qua."_s);
-    EXPECT_EQ(seen.value(13), u"Ẩn thực đơn hiện có trước khi nạp"_s);
-    EXPECT_EQ(seen.value(14), u"Dữ liệu chỉ lưu trên máy này. Hãy chắc chắn bạn có quyền sử dụng nội dung "
+    EXPECT_EQ(seen.value(6), u"Lưu ý:"_s);
+    EXPECT_EQ(seen.value(7), u"• Dòng 5: thiếu nhóm hoặc tên món, đã bỏ qua."_s);
+    EXPECT_EQ(seen.value(15), u"• Dòng 13: thiếu nhóm hoặc tên món, đã bỏ qua."_s);
+    EXPECT_EQ(seen.value(16), u"Ẩn thực đơn hiện có trước khi nạp"_s);
+    EXPECT_EQ(seen.value(17), u"Dữ liệu chỉ lưu trên máy này. Hãy chắc chắn bạn có quyền sử dụng nội dung "
                               u"trong tệp (tên món, giá)."_s);
     ASSERT_TRUE(waitFor([&] { return page.menuTab()->model()->rowCount() == 1; }));
 
@@ -187,8 +190,9 @@ TEST_F(MenuImportFlowTest, RefusedLoadsLeaveTheMenuAsItWas)
 }
 
 // What a grocer's workbook really holds: "k" with a decimal part, prices in thousands written
-// without them, and a price that reads two ways. Every warning can be read, and "Nạp" asks
-// once before loading prices under 1.000 ₫.
+// without them, a number of thousands with a fraction and a price written in a way not
+// understood. Every warning can be read, and "Nạp" asks once before loading prices under
+// 1.000 ₫.
 TEST_F(MenuImportFlowTest, EveryWarningIsListedAndLowPricesAreAskedAboutOnce)
 {
     SheetRows rows = {header};
@@ -228,11 +232,11 @@ TEST_F(MenuImportFlowTest, EveryWarningIsListedAndLowPricesAreAskedAboutOnce)
     settle();
     EXPECT_EQ(productCount(), 0);
     EXPECT_TRUE(question.contains(
-        u"Có 2 dòng giá dưới 1.000\u00A0₫ sẽ được nạp đúng như trong tệp, bạn vẫn muốn nạp?"_s))
+        u"Có 1 dòng giá dưới 1.000\u00A0₫ sẽ được nạp đúng như trong tệp, bạn vẫn muốn nạp?"_s))
         << question.toStdString();
-    EXPECT_EQ(previewTexts.value(0), u"1 nhóm, 5 món, 5 dòng giá."_s);
+    EXPECT_EQ(previewTexts.value(0), u"1 nhóm, 4 món, 4 dòng giá."_s);
     EXPECT_EQ(previewTexts.value(1),
-        u"2 dòng giá dưới 1.000\u00A0₫: hãy kiểm tra cột giá trước khi nạp (xem Lưu ý)."_s);
+        u"1 dòng giá dưới 1.000\u00A0₫: hãy kiểm tra cột giá trước khi nạp (xem Lưu ý)."_s);
     // All 23 warnings, none folded away, in a list that scrolls.
     ASSERT_EQ(listed.size(), 23) << listed.join(u'\n').toStdString();
     EXPECT_TRUE(scrolls);
@@ -241,7 +245,10 @@ TEST_F(MenuImportFlowTest, EveryWarningIsListedAndLowPricesAreAskedAboutOnce)
         u"• Dòng 25 (Nước tăng lực): giá \"25\" được hiểu là 25\u00A0₫, dưới 1.000\u00A0₫."_s))
         << listed.join(u'\n').toStdString();
     EXPECT_TRUE(
-        listed.contains(u"• Dòng 27 (Sữa chua): giá \"8,5\" đọc được nhiều cách, đã bỏ qua."_s))
+        listed.contains(u"• Dòng 27 (Sữa chua): không hiểu cách viết giá \"8,5\", đã bỏ qua."_s))
+        << listed.join(u'\n').toStdString();
+    EXPECT_TRUE(listed.contains(u"• Dòng 26 (Trà chanh): giá \"2.5\" có phần lẻ, không phải số "
+                                u"đồng nguyên, đã bỏ qua."_s))
         << listed.join(u'\n').toStdString();
 
     // Then "Nạp" twice: the question comes once, and the prices load as written.
@@ -254,7 +261,7 @@ TEST_F(MenuImportFlowTest, EveryWarningIsListedAndLowPricesAreAskedAboutOnce)
         findButton(dialog, u"Nạp"_s)->click();
     });
     page.importButton()->click();
-    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 5 món"_s); }));
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 4 món"_s); }));
     EXPECT_EQ(questions, 1);
     AppDatabase &db = *services().database();
     const auto prices = onWorker([&db] {
@@ -267,7 +274,7 @@ TEST_F(MenuImportFlowTest, EveryWarningIsListedAndLowPricesAreAskedAboutOnce)
     EXPECT_EQ(prices.value(u"Bánh quy"_s), 8500);
     EXPECT_EQ(prices.value(u"Kẹo"_s), 1500);
     EXPECT_EQ(prices.value(u"Nước tăng lực"_s), 25);
-    EXPECT_EQ(prices.value(u"Trà chanh"_s), 3);
+    EXPECT_FALSE(prices.contains(u"Trà chanh"_s));
     EXPECT_FALSE(prices.contains(u"Sữa chua"_s));
 }
 
@@ -424,6 +431,58 @@ TEST_F(MenuImportFlowTest, Screenshots)
         plan.warnings.append(u"Dòng %1: thiếu nhóm hoặc tên món, đã bỏ qua."_s.arg(i + 5));
     PreviewDialog preview(&page, plan, services().labels());
     capture(preview, u"menu_import_preview"_s, preview.sizeHint());
+}
+
+// A grocer's list holds the purchase price beside the selling one. The preview names the column
+// read and shows each product's loaded price beside its name, and Enter loads the selling
+// prices; a list whose price columns do not say which sells is refused with a sentence naming
+// them, and nothing is loaded.
+TEST_F(MenuImportFlowTest, AGrocersListLoadsItsSellingPricesNamedInThePreview)
+{
+    const QVariantList grocer
+        = {u"STT"_s, u"Nhóm hàng"_s, u"Tên hàng"_s, u"ĐVT"_s, u"Giá nhập"_s, u"Giá bán lẻ"_s};
+    pickGives(writeWorkbook({{u"Hàng"_s,
+        {{u"Bảng giá tạp hóa"_s}, grocer, {1, u"Sữa"_s, u"Sữa tươi"_s, u"hộp"_s, 7200, 9000},
+            {2, u"Sữa"_s, u"Sữa chua"_s, u"hộp"_s, 6500, 8000},
+            {3, u"Bánh"_s, u"Bánh quy"_s, u"gói"_s, 8000, 10000}}}}));
+    MenuPage page(services(), router);
+    show(page);
+    QStringList previewTexts;
+    QStringList prices;
+    whenModalOpens(u"menuImportPreview"_s, [&](QDialog *dialog) {
+        auto *preview = qobject_cast<PreviewDialog *>(dialog);
+        previewTexts = preview->texts();
+        for (int i = 0; i < preview->pricesList()->count(); ++i)
+            prices << preview->pricesList()->item(i)->text();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    page.importButton()->click();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 3"_s); }));
+    EXPECT_TRUE(previewTexts.contains(u"Giá đọc từ cột \"Giá bán lẻ\""_s))
+        << previewTexts.join(u'\n').toStdString();
+    EXPECT_EQ(prices, (QStringList {u"• Sữa tươi: 9.000\u00A0₫"_s, u"• Sữa chua: 8.000\u00A0₫"_s,
+                          u"• Bánh quy: 10.000\u00A0₫"_s}));
+    AppDatabase &db = *services().database();
+    const auto stored = onWorker([&db] {
+        QHash<QString, qint64> byName;
+        for (const Product &p : db.products().select().get())
+            byName.insert(p.name, p.priceVnd);
+        return byName;
+    });
+    EXPECT_EQ(stored.value(u"Sữa tươi"_s), 9000);
+    EXPECT_EQ(stored.value(u"Sữa chua"_s), 8000);
+    EXPECT_EQ(stored.value(u"Bánh quy"_s), 10000);
+
+    // Cost and purchase price, and neither sells: refused, naming both.
+    pickGives(writeWorkbook({{u"Hàng"_s,
+        {{u"STT"_s, u"Nhóm hàng"_s, u"Tên hàng"_s, u"Giá nhập"_s, u"Giá vốn"_s},
+            {1, u"Kẹo"_s, u"Kẹo dừa"_s, 7200, 7000}}}}));
+    page.importButton()->click();
+    ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Tệp có"_s); }));
+    EXPECT_EQ(noticeOf(page),
+        u"Tệp có nhiều cột giá (\"Giá nhập\", \"Giá vốn\") mà không rõ cột nào là giá bán, hãy "
+        u"chỉ để lại một cột giá bán rồi nạp lại."_s);
+    EXPECT_EQ(productCount(), 3);
 }
 
 // A grocery's price list by the kilogram: the preview counts and names every price for a unit

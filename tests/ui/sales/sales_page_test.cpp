@@ -540,6 +540,48 @@ TEST_F(CartTest, PaymentClearsTheSelectionThenShowsTheChange)
     ASSERT_TRUE(waitFor([&] { return page->openOrdersEmpty()->isVisibleTo(page.get()); }));
 }
 
+// Cash typed key by key as a cashier types it is read as the whole text: "25k5" is no amount,
+// never 250.005 with its change, and the payment waits for an amount that reads one way; what
+// is then confirmed with Enter is what is stored.
+TEST_F(CartTest, CashTypedKeyByKeyIsReadAsTheWholeText)
+{
+    bool checked = false;
+    whenModalOpens([&](QDialog *dialog) {
+        auto *payment = qobject_cast<PaymentDialog *>(dialog);
+        ASSERT_NE(payment, nullptr);
+        QLineEdit *cash = payment->cashField()->lineEdit();
+        cash->setFocus();
+        const struct
+        {
+            QString typed;
+            QString balance;
+            bool canPay;
+        } cases[] = {
+            {QStringLiteral("25k5"), QStringLiteral("Còn thiếu: ") + money(65000), false},
+            {QStringLiteral("1tr5"), QStringLiteral("Còn thiếu: ") + money(65000), false},
+            {QStringLiteral("65.000/70.000"), QStringLiteral("Còn thiếu: ") + money(65000), false},
+            {QStringLiteral("2 35.000"), QStringLiteral("Còn thiếu: ") + money(65000), false},
+            {QStringLiteral("100k"), QStringLiteral("Tiền thối: ") + money(35000), true},
+        };
+        for (const auto &c : cases) {
+            cash->selectAll();
+            QTest::keyClick(cash, Qt::Key_Backspace);
+            QTest::keyClicks(cash, c.typed);
+            EXPECT_EQ(payment->balanceLabel()->text(), c.balance) << qPrintable(c.typed);
+            EXPECT_EQ(payment->confirmButton()->isEnabled(), c.canPay) << qPrintable(c.typed);
+        }
+        checked = true;
+        whenModalOpens(QStringLiteral("paidDialog"), [](QDialog *done) {
+            findButton(done, QStringLiteral("Xong"))->click();
+        });
+        QTest::keyClick(cash, Qt::Key_Return);
+    });
+    cart().pay();
+    ASSERT_TRUE(waitFor([&] { return storedOrder(orderId).status == OrderStatus::paid; }));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(storedOrder(orderId).cashReceivedVnd, 100000);
+}
+
 // What the cashier confirms is what is recorded. While the dialog is open it shows the order's
 // total as it changes; and "+" taps still on their way to the store when "Thanh toán" opened
 // (a slow link or disk) make the first confirmation, made on the old total, a refusal that
@@ -1771,8 +1813,8 @@ INSTANTIATE_TEST_SUITE_P(Sales, PaymentDialogCases,
     ::testing::Values(
         PaymentCase {"empty cash is exact", 65000, PaymentMethod::cash, QString(), QString(),
             QStringLiteral("Tiền thối: ") + money(0), true, 65000, std::nullopt},
-        PaymentCase {"no digit is exact", 65000, PaymentMethod::cash, QStringLiteral("abc"), QString(),
-            QStringLiteral("Tiền thối: ") + money(0), true, 65000, std::nullopt},
+        PaymentCase {"a word is no cash", 65000, PaymentMethod::cash, QStringLiteral("abc"), QString(),
+            QStringLiteral("Còn thiếu: ") + money(65000), false, 0, std::nullopt},
         PaymentCase {"short cash", 65000, PaymentMethod::cash, QStringLiteral("50000"), QString(),
             QStringLiteral("Còn thiếu: ") + money(15000), false, 50000, std::nullopt},
         PaymentCase {"change", 65000, PaymentMethod::cash, QStringLiteral("100000"), QString(),
