@@ -36,6 +36,14 @@ struct Case
     QString refusal;
 };
 
+// The sentence that asks which of a number's two readings was meant, in `unit`.
+QString both(const char *written, const char *decimal, const char *thousands, const char *unit)
+{
+    return QString::fromUtf8("Số lượng \"%1\" là %2 %4 hay %3 %4? Hãy viết %2 hoặc %3.")
+        .arg(QString::fromUtf8(written), QString::fromUtf8(decimal), QString::fromUtf8(thousands),
+            QString::fromUtf8(unit));
+}
+
 } // namespace
 
 // A unit typed after the number is a unit: the ingredient's own is taken as written, one of
@@ -94,12 +102,6 @@ TEST(QuantityReading, AUnitAfterTheNumberIsReadAsAUnit)
 // after a lone "0" there is only the decimal.
 TEST(QuantityReading, AScalesCommaBeforeThreeDigitsIsAskedNeverGuessed)
 {
-    const auto both = [](const char *written, const char *decimal, const char *thousands,
-                          const char *unit) {
-        return QString::fromUtf8("Số lượng \"%1\" là %2 %4 hay %3 %4? Hãy viết %2 hoặc %3.")
-            .arg(QString::fromUtf8(written), QString::fromUtf8(decimal),
-                QString::fromUtf8(thousands), QString::fromUtf8(unit));
-    };
     const Case cases[] = {
         {u"1,500"_s, u"kg"_s, std::nullopt, both("1,500", "1,5", "1500", "kg")},
         {u"1,500"_s, u"g"_s, std::nullopt, both("1,500", "1,5", "1.500", "g")},
@@ -137,12 +139,6 @@ TEST(QuantityReading, AScalesCommaBeforeThreeDigitsIsAskedNeverGuessed)
 // first group ("1.500.000"), the dot groups thousands.
 TEST(QuantityReading, AScalesDotBeforeThreeDigitsIsAskedInKilogramsAndLitres)
 {
-    const auto both = [](const char *written, const char *decimal, const char *thousands,
-                          const char *unit) {
-        return QString::fromUtf8("Số lượng \"%1\" là %2 %4 hay %3 %4? Hãy viết %2 hoặc %3.")
-            .arg(QString::fromUtf8(written), QString::fromUtf8(decimal),
-                QString::fromUtf8(thousands), QString::fromUtf8(unit));
-    };
     const Case cases[] = {
         {u"1.500 kg"_s, u"g"_s, std::nullopt, both("1.500", "1,5", "1500", "kg")},
         {u"1.500"_s, u"kg"_s, std::nullopt, both("1.500", "1,5", "1500", "kg")},

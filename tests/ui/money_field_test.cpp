@@ -93,6 +93,28 @@ TEST(ThousandsInputFormatter, GroupsOnlyAPlainRunOfDigits)
     }
 }
 
+// An amount field and the next field of the same form, in an active window, so that Tab leaves
+// the amount as a person leaves it.
+struct FieldThenAnother
+{
+    FieldThenAnother()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(amount);
+        layout->addWidget(next);
+    }
+    bool open()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    QWidget window;
+    MoneyField *amount = new MoneyField(u"Tiền khách đưa"_s);
+    QLineEdit *next = new QLineEdit;
+};
+
 class MoneyFieldTest : public ::testing::Test
 {
 protected:
@@ -167,15 +189,10 @@ TEST_F(MoneyFieldTest, TypedKeyByKeyOrPastedATextGivesTheSameAmountOrTheSameRefu
         {u"1 250 000"_s, u"1 250 000"_s, Money(1250000), {}},
         {u"100.000"_s, u"100.000"_s, Money(100000), {}},
     };
-    QWidget form;
-    auto *layout = new QVBoxLayout(&form);
-    auto *amount = new MoneyField(u"Tiền khách đưa"_s);
-    auto *next = new QLineEdit;
-    layout->addWidget(amount);
-    layout->addWidget(next);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    FieldThenAnother form;
+    ASSERT_TRUE(form.open());
+    MoneyField *amount = form.amount;
+    QLineEdit *next = form.next;
     QLineEdit *amountEdit = amount->lineEdit();
     const auto leave = [&] {
         QTest::keyClick(amountEdit, Qt::Key_Tab);
@@ -227,15 +244,10 @@ TEST_F(MoneyFieldTest, ThousandsWithADecimalPartAreReadAsMeant)
     }
 
     // The person leaves the field by Tab for the next field of the same form.
-    QWidget form;
-    auto *layout = new QVBoxLayout(&form);
-    auto *amount = new MoneyField(u"Tiền khách đưa"_s);
-    auto *next = new QLineEdit;
-    layout->addWidget(amount);
-    layout->addWidget(next);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    FieldThenAnother form;
+    ASSERT_TRUE(form.open());
+    MoneyField *amount = form.amount;
+    QLineEdit *next = form.next;
     QLineEdit *amountEdit = amount->lineEdit();
     amountEdit->setFocus();
     QTest::keyClicks(amountEdit, u"8,5"_s);

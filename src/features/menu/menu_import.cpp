@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPreviewWidth = 520;
@@ -105,6 +107,9 @@ PreviewDialog::PreviewDialog(QWidget *parent, const MenuImportPlan &plan, const 
             QStringLiteral("Giá đọc từ cột \"") + plan.priceColumn + u'"', TextRole::bodyMedium));
     }
     prices_ = bulletList(QStringLiteral("importPrices"), QStringLiteral("Giá"), pricesOf(plan));
+    // A short list of one-line prices takes the room of its lines only.
+    const int priceLines = prices_->count() * std::max(prices_->sizeHintForRow(0), 1);
+    prices_->setFixedHeight(std::min(kWarningListHeight, priceLines + 2 * prices_->frameWidth()));
     body()->addWidget(prices_);
     body()->addWidget(wrappedLabel(labels.product()
             + QStringLiteral(" có nhiều kích cỡ sẽ có giá gốc là giá thấp nhất; mỗi kích cỡ là một ")

@@ -43,7 +43,7 @@ public:
     QStringList texts() const;
 
 private:
-    // A list of `items`, each after a bullet, that scrolls within a fixed height.
+    // A list of `items`, each after a bullet, that scrolls within kWarningListHeight.
     static QListWidget *bulletList(
         const QString &name, const QString &accessibleName, const QStringList &items);
     static bool confirmLowPrices(QWidget *parent, int count);

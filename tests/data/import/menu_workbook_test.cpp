@@ -57,9 +57,9 @@ struct PriceCell
     QString warning;
 };
 
-void expectPriceCells(const QList<PriceCell> &cases, const QString &priceHeader = u"Giá"_s)
+MenuImportPlan expectPriceCells(const QList<PriceCell> &cases)
 {
-    SheetRows rows = {{u"Nhóm"_s, u"Tên hàng"_s, priceHeader}};
+    SheetRows rows = {{u"Nhóm"_s, u"Tên hàng"_s, u"Giá"_s}};
     for (const PriceCell &c : cases)
         rows.append({u"Tạp hóa"_s, u"Hàng %1"_s.arg(rows.size() + 1), c.cell});
     const MenuImportPlan plan = parse(rows);
@@ -74,6 +74,7 @@ void expectPriceCells(const QList<PriceCell> &cases, const QString &priceHeader 
             expected.append(u"Dòng %1 (%2): "_s.arg(i + 2).arg(name) + cases[i].warning);
     }
     EXPECT_EQ(plan.warnings, expected);
+    return plan;
 }
 
 TEST(MenuWorkbookTest, ReadsGroupsProductsSizesAndWarnsInRowOrder)
@@ -170,14 +171,8 @@ TEST(MenuWorkbookTest, PricesReadAsTheAmountFieldsReadThemAndLowOnesAreNamed)
 // all is an invalid price, not one read several ways.
 TEST(MenuWorkbookTest, PricesForAUnitLoadTheAmountBeforeItAndAreNamed)
 {
-    struct Case
-    {
-        QString text;
-        qint64 price; // -1: skipped
-        QString warning;
-    };
     const QString nb = u"\u00A0"_s;
-    const QList<Case> cases = {
+    const QList<PriceCell> cases = {
         {u"28.000đ/kg"_s, 28000, u"giá theo đơn vị: 28.000"_s + nb + u"₫/kg, được nạp là 28.000"_s + nb + u"₫."_s},
         {u"15.000/kg"_s, 15000, u"giá theo đơn vị: 15.000"_s + nb + u"₫/kg, được nạp là 15.000"_s + nb + u"₫."_s},
         {u"25k/kg"_s, 25000, u"giá theo đơn vị: 25.000"_s + nb + u"₫/kg, được nạp là 25.000"_s + nb + u"₫."_s},
@@ -191,21 +186,7 @@ TEST(MenuWorkbookTest, PricesForAUnitLoadTheAmountBeforeItAndAreNamed)
         {u"25.000 kg"_s, -1, u"không hiểu cách viết giá \"25.000 kg\", đã bỏ qua."_s},
         {u"."_s, -1, u"giá không hợp lệ, đã bỏ qua."_s},
     };
-    SheetRows rows = {{u"Nhóm"_s, u"Tên hàng"_s, u"Giá"_s}};
-    for (const Case &c : cases)
-        rows.append({u"Tạp hóa"_s, u"Hàng %1"_s.arg(rows.size() + 1), c.text});
-    const MenuImportPlan plan = parse(rows);
-    QHash<QString, qint64> read;
-    for (const ImportProduct &p : plan.categories.value(0).products)
-        read.insert(p.name, p.variants.first().priceVnd);
-    QStringList expected;
-    for (int i = 0; i < cases.size(); ++i) {
-        const QString name = u"Hàng %1"_s.arg(i + 2);
-        EXPECT_EQ(read.value(name, -1), cases[i].price) << cases[i].text.toStdString();
-        if (!cases[i].warning.isEmpty())
-            expected.append(u"Dòng %1 (%2): "_s.arg(i + 2).arg(name) + cases[i].warning);
-    }
-    EXPECT_EQ(plan.warnings, expected);
+    const MenuImportPlan plan = expectPriceCells(cases);
     EXPECT_EQ(plan.unitPriceCount, 7);
 }
 
@@ -214,17 +195,11 @@ TEST(MenuWorkbookTest, PricesForAUnitLoadTheAmountBeforeItAndAreNamed)
 // with the warning that names them, a note loads the price and is named as the row's note.
 TEST(MenuWorkbookTest, ANumberBeforeAPriceTwoAmountsOrANoteAreNamedNeverGlued)
 {
-    struct Case
-    {
-        QString text;
-        qint64 price; // -1: skipped
-        QString warning;
-    };
     const QString nb = u"\u00A0"_s;
     const auto unclear = [](const QString &text) {
         return u"giá \""_s + text + u"\" đọc được nhiều cách, đã bỏ qua."_s;
     };
-    const QList<Case> cases = {
+    const QList<PriceCell> cases = {
         {u"Size 2 35.000"_s, -1, unclear(u"Size 2 35.000"_s)},
         {u"Ly 1 25.000"_s, -1, unclear(u"Ly 1 25.000"_s)},
         {u"Set 3 120k"_s, -1, unclear(u"Set 3 120k"_s)},
@@ -236,91 +211,57 @@ TEST(MenuWorkbookTest, ANumberBeforeAPriceTwoAmountsOrANoteAreNamedNeverGlued)
         {u"22.000 (chưa VAT)"_s, 22000,
             u"ghi chú \"chưa VAT\" bên cạnh giá, giá được nạp là 22.000"_s + nb + u"₫."_s},
     };
-    SheetRows rows = {{u"Nhóm"_s, u"Tên hàng"_s, u"Giá"_s}};
-    for (const Case &c : cases)
-        rows.append({u"Tạp hóa"_s, u"Hàng %1"_s.arg(rows.size() + 1), c.text});
-    const MenuImportPlan plan = parse(rows);
-    QHash<QString, qint64> read;
-    for (const ImportProduct &p : plan.categories.value(0).products)
-        read.insert(p.name, p.variants.first().priceVnd);
-    QStringList expected;
-    for (int i = 0; i < cases.size(); ++i) {
-        const QString name = u"Hàng %1"_s.arg(i + 2);
-        EXPECT_EQ(read.value(name, -1), cases[i].price) << cases[i].text.toStdString();
-        if (!cases[i].warning.isEmpty())
-            expected.append(u"Dòng %1 (%2): "_s.arg(i + 2).arg(name) + cases[i].warning);
-    }
-    EXPECT_EQ(plan.warnings, expected);
+    const MenuImportPlan plan = expectPriceCells(cases);
     EXPECT_EQ(plan.unitPriceCount, 0);
 }
 
-// A minus in a price list is a discount, a voucher or a deposit returned, never a price the
-// till charges: a negative row is skipped and named, whether written as text (with a blank
-// or the typographic minus) or as a number.
-TEST(MenuWorkbookTest, ANegativePriceIsSkippedAndNamedNeverCharged)
+// A price cell that is not one amount of whole đồng skips its row with the reason named, never
+// loads another price: a minus (a discount, a voucher, a deposit returned; as text with a blank
+// or the typographic sign, or as a number), two sizes' prices after a slash (a count with its
+// unit after the slash stays a unit), a number of thousands with a fraction (8.5 meant as
+// 8.500, never 9 ₫), and a writing the reader does not understand, told apart from one that
+// reads two ways.
+TEST(MenuWorkbookTest, APriceThatIsNotOneWholeAmountSkipsItsRowWithItsReason)
 {
-    const auto negative = [](const QString &shown) {
-        return u"giá \""_s + shown + u"\" là số âm, đã bỏ qua."_s;
+    const auto negative = [](const QString &shown) { return u"giá \""_s + shown + u"\" là số âm"_s; };
+    const auto several = [](const QString &shown) {
+        return u"giá \""_s + shown + u"\" đọc được nhiều cách"_s;
     };
-    expectPriceCells({
-        {u"-10.000"_s, -1, negative(u"-10.000"_s)},
-        {u"- 20.000"_s, -1, negative(u"- 20.000"_s)},
-        {u"\u221230.000"_s, -1, negative(u"\u221230.000"_s)},
-        {u"Giảm -5k"_s, -1, negative(u"Giảm -5k"_s)},
-        {-5000, -1, negative(u"-5000"_s)},
-        {-0.5, -1, negative(u"-0.5"_s)},
-        {u"10.000"_s, 10000, {}},
-    });
-}
-
-// A milk-tea list writes its sizes' prices in one cell: two amounts after a slash are not a
-// price and its unit, and the row is skipped as read several ways. A count with its unit
-// after the slash stays the unit the price is for.
-TEST(MenuWorkbookTest, TwoSizesPricesAfterASlashAreNotAPriceAndItsUnit)
-{
-    const QString nb = u"\u00A0"_s;
-    const auto several = [](const QString &text) {
-        return u"giá \""_s + text + u"\" đọc được nhiều cách, đã bỏ qua."_s;
-    };
-    expectPriceCells({
-        {u"29.000/35.000"_s, -1, several(u"29.000/35.000"_s)},
-        {u"30k/35k"_s, -1, several(u"30k/35k"_s)},
-        {u"29.000đ/35.000đ"_s, -1, several(u"29.000đ/35.000đ"_s)},
-        {u"M 29.000 / L 35.000"_s, -1, several(u"M 29.000 / L 35.000"_s)},
-        {u"15.000/100g"_s, 15000,
-            u"giá theo đơn vị: 15.000"_s + nb + u"₫/100g, được nạp là 15.000"_s + nb + u"₫."_s},
-    });
-}
-
-// A number cell is a whole number of đồng or no price: 8.5 meant as 8.500 is skipped with a
-// sentence saying why, never loaded as 9 ₫.
-TEST(MenuWorkbookTest, ANumberWithAFractionIsSkippedNeverRounded)
-{
     const auto fraction = [](const QString &shown) {
-        return u"giá \""_s + shown + u"\" có phần lẻ, không phải số đồng nguyên, đã bỏ qua."_s;
+        return u"giá \""_s + shown + u"\" có phần lẻ, không phải số đồng nguyên"_s;
     };
-    expectPriceCells({
-        {8.5, -1, fraction(u"8.5"_s)},
-        {0.5, -1, fraction(u"0.5"_s)},
-        {12500.5, -1, fraction(u"12500.5"_s)},
-        {12000.0, 12000, {}},
-    });
-}
-
-// A price the reader does not understand is named so, kept apart from the one with two
-// readings: neither "1tr2" nor "12.5" can be read two ways.
-TEST(MenuWorkbookTest, AWritingNotUnderstoodIsNamedSo)
-{
-    const auto unknown = [](const QString &text) {
-        return u"không hiểu cách viết giá \""_s + text + u"\", đã bỏ qua."_s;
+    const auto unknown = [](const QString &shown) {
+        return u"không hiểu cách viết giá \""_s + shown + u"\""_s;
     };
-    expectPriceCells({
-        {u"1tr2"_s, -1, unknown(u"1tr2"_s)},
-        {u"1,2tr"_s, -1, unknown(u"1,2tr"_s)},
-        {u"12.5"_s, -1, unknown(u"12.5"_s)},
-        {u"25k5"_s, -1, unknown(u"25k5"_s)},
-        {u"2 35.000"_s, -1, u"giá \"2 35.000\" đọc được nhiều cách, đã bỏ qua."_s},
-    });
+    const QString nb = u"\u00A0"_s;
+    const QList<std::pair<QVariant, QString>> skipped = {
+        {u"-10.000"_s, negative(u"-10.000"_s)},
+        {u"- 20.000"_s, negative(u"- 20.000"_s)},
+        {u"\u221230.000"_s, negative(u"\u221230.000"_s)},
+        {u"Giảm -5k"_s, negative(u"Giảm -5k"_s)},
+        {-5000, negative(u"-5000"_s)},
+        {-0.5, negative(u"-0.5"_s)},
+        {u"29.000/35.000"_s, several(u"29.000/35.000"_s)},
+        {u"30k/35k"_s, several(u"30k/35k"_s)},
+        {u"29.000đ/35.000đ"_s, several(u"29.000đ/35.000đ"_s)},
+        {u"M 29.000 / L 35.000"_s, several(u"M 29.000 / L 35.000"_s)},
+        {u"2 35.000"_s, several(u"2 35.000"_s)},
+        {8.5, fraction(u"8.5"_s)},
+        {0.5, fraction(u"0.5"_s)},
+        {12500.5, fraction(u"12500.5"_s)},
+        {u"1tr2"_s, unknown(u"1tr2"_s)},
+        {u"1,2tr"_s, unknown(u"1,2tr"_s)},
+        {u"12.5"_s, unknown(u"12.5"_s)},
+        {u"25k5"_s, unknown(u"25k5"_s)},
+    };
+    QList<PriceCell> cases;
+    for (const auto &[cell, reason] : skipped)
+        cases.append({cell, -1, reason + u", đã bỏ qua."_s});
+    cases.append({u"10.000"_s, 10000, {}});
+    cases.append({12000.0, 12000, {}});
+    cases.append({u"15.000/100g"_s, 15000,
+        u"giá theo đơn vị: 15.000"_s + nb + u"₫/100g, được nạp là 15.000"_s + nb + u"₫."_s});
+    expectPriceCells(cases);
 }
 
 // A grocer's list holds the purchase price beside the selling one: the column that says it

@@ -52,6 +52,17 @@ protected:
         AppDatabase &db = *services().database();
         return onWorker([&db] { return int(db.products().select().get().size()); });
     }
+    // The price of each product stored, by name.
+    QHash<QString, qint64> storedPrices()
+    {
+        AppDatabase &db = *services().database();
+        return onWorker([&db] {
+            QHash<QString, qint64> byName;
+            for (const Product &p : db.products().select().get())
+                byName.insert(p.name, p.priceVnd);
+            return byName;
+        });
+    }
     // The warnings the preview lists, a line each as shown.
     static QStringList warningsOf(PreviewDialog *preview)
     {
@@ -263,13 +274,7 @@ TEST_F(MenuImportFlowTest, EveryWarningIsListedAndLowPricesAreAskedAboutOnce)
     page.importButton()->click();
     ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 4 món"_s); }));
     EXPECT_EQ(questions, 1);
-    AppDatabase &db = *services().database();
-    const auto prices = onWorker([&db] {
-        QHash<QString, qint64> byName;
-        for (const Product &p : db.products().select().get())
-            byName.insert(p.name, p.priceVnd);
-        return byName;
-    });
+    const QHash<QString, qint64> prices = storedPrices();
     EXPECT_EQ(prices.value(u"Trà đá"_s), 5000);
     EXPECT_EQ(prices.value(u"Bánh quy"_s), 8500);
     EXPECT_EQ(prices.value(u"Kẹo"_s), 1500);
@@ -462,13 +467,7 @@ TEST_F(MenuImportFlowTest, AGrocersListLoadsItsSellingPricesNamedInThePreview)
         << previewTexts.join(u'\n').toStdString();
     EXPECT_EQ(prices, (QStringList {u"• Sữa tươi: 9.000\u00A0₫"_s, u"• Sữa chua: 8.000\u00A0₫"_s,
                           u"• Bánh quy: 10.000\u00A0₫"_s}));
-    AppDatabase &db = *services().database();
-    const auto stored = onWorker([&db] {
-        QHash<QString, qint64> byName;
-        for (const Product &p : db.products().select().get())
-            byName.insert(p.name, p.priceVnd);
-        return byName;
-    });
+    const QHash<QString, qint64> stored = storedPrices();
     EXPECT_EQ(stored.value(u"Sữa tươi"_s), 9000);
     EXPECT_EQ(stored.value(u"Sữa chua"_s), 8000);
     EXPECT_EQ(stored.value(u"Bánh quy"_s), 10000);

@@ -1126,7 +1126,7 @@ TEST_P(SalesWindowTest, ClosingAShiftFieldByFieldTypesIntoTheFieldsAimedAt)
     ASSERT_TRUE(waitFor([&] { return !counted.isEmpty() && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(handoverMoved, QPoint()) << "the handover field moved under the pointer";
     EXPECT_EQ(counted, QStringLiteral("10.600.000"));
-    EXPECT_EQ(handover, QStringLiteral("500.000"));
+    EXPECT_EQ(handover, QStringLiteral("500k")); // read as the whole text, 500.000 ₫
     const ShiftSummary closed = shell.onWorker([shifts, shiftId] { return shifts->summary(shiftId); });
     ASSERT_TRUE(closed.shift.closedAt.has_value());
     EXPECT_EQ(closed.shift.countedCashVnd, 10600000);
