@@ -18,6 +18,11 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'\t';
 }
 
+bool isMinus(QChar c)
+{
+    return c == u'-' || c == u'\u2212';
+}
+
 bool isLineBreak(QChar c)
 {
     return c == u'\n' || c == u'\r' || c == u'\u2028';
@@ -116,8 +121,12 @@ WrittenNumber readWrittenNumber(QStringView text)
     if (first == text.end())
         return number;
     qsizetype at = first - text.begin();
-    QStringView before = text.left(at).trimmed();
-    number.minus = before.endsWith(u'-') || before.endsWith(u'\u2212');
+    const QStringView written = text.left(at);
+    QStringView before = written.trimmed();
+    // A dash between words and the number ("Size M - 35.000") separates them; a minus is one
+    // that starts the text or is glued to the digits ("- 20.000", "Giảm -5k").
+    number.minus = isMinus(before.isEmpty() ? QChar() : before.back())
+        && (before.size() == 1 || isMinus(written.back()));
     if (number.minus)
         before.chop(1);
     number.before = before.trimmed().toString();

@@ -28,8 +28,10 @@ struct WrittenNumber
     // What stands before the first digit and its minus sign, trimmed ("Giá:", "Size"); empty
     // when nothing.
     QString before;
-    // A minus sign ("-" or "−") right before the first digit, blanks allowed between: "-10.000",
-    // "- 20.000". A number with one is less than nothing, whatever it counts.
+    // A minus sign ("-" or "−") before the first digit: starting the text, blanks allowed after
+    // it ("-10.000", "- 20.000"), or glued to the digits after words ("Giảm -5k"). A dash with
+    // blanks between words and the number ("Size M - 35.000") only separates them. A number with
+    // a minus is less than nothing, whatever it counts.
     bool minus = false;
     // The runs of ASCII digits of the number; empty when the text holds no digit.
     QStringList runs;

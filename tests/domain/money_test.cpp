@@ -309,6 +309,7 @@ TEST(Money, AMinusBeforeAnAmountIsReadAsAMinus)
         {"-8,5k đ", "8500", true},
         {"10.000", "10000", false},
         {"Size M 35.000", "35000", false},
+        {"Size M - 35.000", "35000", false},
     };
     for (const auto &c : cases) {
         const AmountDigits read = amountDigits(QString::fromUtf8(c.text));

@@ -63,14 +63,16 @@ protected:
             return byName;
         });
     }
-    // The warnings the preview lists, a line each as shown.
-    static QStringList warningsOf(PreviewDialog *preview)
+    // The lines of one of the preview's lists, as shown.
+    static QStringList linesOf(const QListWidget *list)
     {
         QStringList lines;
-        for (int i = 0; i < preview->warningsList()->count(); ++i)
-            lines << preview->warningsList()->item(i)->text();
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
         return lines;
     }
+    // The warnings the preview lists, a line each as shown.
+    static QStringList warningsOf(PreviewDialog *preview) { return linesOf(preview->warningsList()); }
     // Lets queued work run for a while, for checking that nothing happens.
     static void settle() { waitFor([] { return false; }, 300); }
 
@@ -457,8 +459,7 @@ TEST_F(MenuImportFlowTest, AGrocersListLoadsItsSellingPricesNamedInThePreview)
     whenModalOpens(u"menuImportPreview"_s, [&](QDialog *dialog) {
         auto *preview = qobject_cast<PreviewDialog *>(dialog);
         previewTexts = preview->texts();
-        for (int i = 0; i < preview->pricesList()->count(); ++i)
-            prices << preview->pricesList()->item(i)->text();
+        prices = linesOf(preview->pricesList());
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     page.importButton()->click();
