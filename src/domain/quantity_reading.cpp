@@ -7,6 +7,20 @@
 
 namespace {
 
+// The number of a typed quantity, read by readWrittenNumber: its whole digits and the digits
+// after its decimal comma or point, as lastMarkOf tells them apart. `scaleOrThousands` when the
+// last mark has two readings ("1,500"; "1.500" in kg or l), with whole and fraction holding
+// the decimal one. `unclear` when the marks allow no reading ("1.5.0", "1,", "12.34.567",
+// "2 35"), or anything but blanks stands before the number; both texts empty when no digit
+// was written.
+struct QuantityNumber
+{
+    QString whole;
+    QString fraction;
+    bool unclear = false;
+    bool scaleOrThousands = false;
+};
+
 // A unit of measure and how many of its measure's smallest unit it holds.
 struct Measure
 {
@@ -184,14 +198,6 @@ QuantityReading unsignedQuantity(
 }
 
 } // namespace
-
-QuantityNumber readQuantityNumber(QStringView number)
-{
-    const WrittenNumber written = readWrittenNumber(number);
-    if (!written.afterDigits.isEmpty() || written.minus)
-        return {{}, {}, true};
-    return numberOf(written, false);
-}
 
 QuantityReading readQuantity(QStringView text, const QString &unit, bool negativeAllowed)
 {

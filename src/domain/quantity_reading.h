@@ -5,24 +5,6 @@
 
 #include <optional>
 
-// The number of a typed quantity, read by readWrittenNumber: its whole digits and the digits
-// after its decimal comma or point. A dot or comma before one or two digits at the end is the
-// decimal point ("7,5", "1.25"); dots, commas and blanks before exactly three digits group
-// thousands ("1.500", "12.000", "1 500", "1,500,000"), as groupedDigits allows. A comma before
-// three digits at the end, alone of its kind, has two readings ("1,500": a scale's one and a
-// half, a list's fifteen hundred): `scaleOrThousands`, with whole and fraction holding the
-// decimal one. After a lone "0" ("0,125", "0.125") the last mark is always the decimal point.
-// `unclear` when the marks allow no reading ("1.5.0", "1,", "12.34.567", "2 35"), or anything
-// but blanks stands around the number (a minus too); both texts empty when no digit was written.
-struct QuantityNumber
-{
-    QString whole;
-    QString fraction;
-    bool unclear = false;
-    bool scaleOrThousands = false;
-};
-QuantityNumber readQuantityNumber(QStringView number);
-
 // How a quantity typed for an ingredient counted in `unit` was read: the whole units it
 // stands for, or the sentence that says why it stands for none.
 struct QuantityReading
@@ -43,8 +25,9 @@ struct QuantityReading
 // three digits after at most three) in a unit a scale weighs or measures in, kg or l, typed
 // or the ingredient's. In g, ml and counted units the dot groups thousands. A unit that does
 // not convert to `unit` ("hộp" for "cái", "k") and a number that allows several readings are
-// refused too; a unit is never a thousand. An empty `unit` counts bare numbers (packs): any unit written is refused. A result
-// beyond 64 bits is the largest quantity, which every store refuses.
+// refused too; a unit is never a thousand. An empty `unit` counts bare numbers (packs): any
+// unit written is refused. A result beyond 64 bits is the largest quantity, which every store
+// refuses.
 QuantityReading readQuantity(QStringView text, const QString &unit, bool negativeAllowed = false);
 
 // Whether `unit` is one a scale weighs or measures in (kg, l and their other names), where a

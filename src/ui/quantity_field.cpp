@@ -31,8 +31,9 @@ std::optional<QuantityInputFormatter::Value> QuantityInputFormatter::formatNumbe
         return Value {text, edited.caret, false};
 
     const int caret = edited.caret;
-    std::optional<Value> number
-        = groupDigits(*digits, digitsIn(QStringView(text).left(std::min<qsizetype>(caret, numberEnd))));
+    const int digitsBeforeCaret
+        = digitsIn(QStringView(text).left(std::min<qsizetype>(caret, numberEnd)));
+    std::optional<Value> number = groupDigits(*digits, digitsBeforeCaret);
     if (!number)
         return std::nullopt;
     const QString typedUnit = text.mid(numberEnd).trimmed();

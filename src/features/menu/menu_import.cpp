@@ -56,8 +56,8 @@ QStringList pricesOf(const MenuImportPlan &plan)
         for (const ImportProduct &product : category.products) {
             QStringList prices;
             for (const ImportVariant &variant : product.variants) {
-                prices.append(variant.size.isEmpty() ? money(variant.priceVnd)
-                                                     : variant.size + u' ' + money(variant.priceVnd));
+                const QString price = money(variant.priceVnd);
+                prices.append(variant.size.isEmpty() ? price : variant.size + u' ' + price);
             }
             lines.append(product.name + QStringLiteral(": ") + prices.join(QStringLiteral(", ")));
         }

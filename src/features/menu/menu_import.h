@@ -22,8 +22,9 @@ struct ImportChoice
 
 // What a menu workbook will load: the counts, the categories, the column the prices were read
 // from and each product's prices beside its name, the rule of sizes and duplicates, every
-// warning in a list that scrolls, and the choice to hide the present menu first (off at first). "Nạp" (or Enter) closes with the choice, after asking once when prices
-// under kLowestUsualPriceVnd would be loaded; "Hủy" or Escape closes with nothing.
+// warning in a list that scrolls, and the choice to hide the present menu first (off at first).
+// "Nạp" (or Enter) closes with the choice, after asking once when prices under
+// kLowestUsualPriceVnd would be loaded; "Hủy" or Escape closes with nothing.
 class PreviewDialog : public AppDialog
 {
     Q_OBJECT
