@@ -51,11 +51,10 @@ QStringList FileSaves::running() const
 
 void FileSaves::start(QWidget *from, SaveRequest request)
 {
+    // With nobody signed in the read refuses, and that is told as any failure is.
     const std::optional<StaffUser> starter = session_.user();
-    if (!starter)
-        return;
     auto save = std::make_shared<Save>(Save {std::move(request), OutcomeNotice(from), from,
-                                             starter->id, QString(), SaveStep::reading});
+        starter ? std::optional(starter->id) : std::nullopt, QString(), SaveStep::reading});
     running_.append(save);
     save->tell(SaveStep::reading);
     jobs_.dbFor(

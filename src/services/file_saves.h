@@ -79,8 +79,7 @@ public:
     // A save cut off by the program's end is logged; it is never dropped in silence.
     ~FileSaves() override;
 
-    // Starts `request` for the person signed in now; `from` is the screen that asks. Nothing
-    // starts while nobody is signed in.
+    // Starts `request` for the person signed in now; `from` is the screen that asks.
     void start(QWidget *from, SaveRequest request);
 
     // The names of the saves running now (a name is empty while it is not known yet).
