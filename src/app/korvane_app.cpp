@@ -72,6 +72,8 @@ void KorvaneApp::closeEvent(QCloseEvent *event)
 
 bool KorvaneApp::mayClose()
 {
+    if (!savesLetClose())
+        return false;
     TakeBackAlerts *alerts = nullptr;
     try {
         alerts = &takeBackAlerts(services_);
@@ -108,4 +110,32 @@ bool KorvaneApp::mayClose()
         QStringLiteral("Vẫn thoát"));
     closingAnyway_ = leave;
     return leave;
+}
+
+bool KorvaneApp::savesLetClose()
+{
+    FileSaves &saves = services_.fileSaves();
+    if (saves.running().isEmpty())
+        return true;
+    QStringList names = saves.running();
+    names.removeAll(QString());
+    // Closing now would cut the file off or leave it unrecorded: the question opens on waiting,
+    // and a close that waits comes again once the last file is placed and recorded.
+    const QString saving = names.isEmpty() ? QString() : QStringLiteral(" ") + names.join(QStringLiteral(", "));
+    const bool wait = confirmDialog(this, Yes::goesOn,
+        QStringLiteral("Đang lưu tệp") + saving + QStringLiteral("… Chờ lưu xong rồi thoát?"),
+        QStringLiteral("Chờ lưu xong"));
+    QObject::disconnect(closeAfterSaves_);
+    if (!wait)
+        return false;
+    if (saves.running().isEmpty())
+        return true; // ended while the question was open
+    const QPointer<KorvaneApp> self(this);
+    closeAfterSaves_ = connect(&saves, &FileSaves::allEnded, this, [self] {
+        if (self) {
+            QObject::disconnect(self->closeAfterSaves_);
+            self->close();
+        }
+    });
+    return false;
 }

@@ -22,8 +22,9 @@ public:
     StackRouter &router() const { return *router_; }
 
 protected:
-    // Closing while the kitchen has not been told of something asks first, opening on "Hủy";
-    // once the close is decided it waits for the last automatic backup.
+    // Closing while a file is being saved asks first, opening on waiting for it; closing while
+    // the kitchen has not been told of something asks first, opening on "Hủy"; once the close
+    // is decided it waits for the last automatic backup.
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -31,9 +32,13 @@ private:
     // to close anyway. While what is left is still being read it answers no and closes the
     // window again once it is known.
     bool mayClose();
+    // Whether no file is being saved. Else it asks whether to wait, and a close that waits
+    // comes again once the last save ended.
+    bool savesLetClose();
 
     AppServices &services_;
     bool closingAnyway_ = false;
+    QMetaObject::Connection closeAfterSaves_;
     bool waitingForPending_ = false;
     // The close asked for was decided and only waits for the exit backup.
     bool closeDecided_ = false;

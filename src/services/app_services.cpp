@@ -63,6 +63,7 @@ AppServices::AppServices(AppServicesOptions options, QObject *parent)
                   self->backgroundJobs_.start(std::move(task));
           },
           closing_)
+    , fileSaves_(std::make_unique<FileSaves>(jobs_, session_))
 {
     if (!options_.timers)
         options_.timers = qtTimerFactory();
@@ -77,7 +78,9 @@ AppServices::AppServices(AppServicesOptions options, QObject *parent)
 AppServices::~AppServices()
 {
     // Long background work (a workbook being read, a backup being copied) stops at its next
-    // step instead of keeping the closing program, and its single-instance lock, alive.
+    // step instead of keeping the closing program, and its single-instance lock, alive. The
+    // window asks before it closes while a file is saved; a save cut off anyway is logged.
+    fileSaves_.reset();
     closing_.cancel();
     dropDatabaseValues();
     noDatabaseJobs_.waitForDone();

@@ -2,6 +2,7 @@
 
 #include "services/auto_backup_status.h"
 #include "services/database_connection.h"
+#include "services/file_saves.h"
 #include "services/redirect_state.h"
 #include "data/backup/auto_backup_scheduler.h"
 #include "data/backup/auto_backup_state.h"
@@ -97,6 +98,9 @@ public:
     // posted while no database is open runs elsewhere and fails, so its screen still hears),
     // background() on this object's pool.
     const Jobs &jobs() const { return jobs_; }
+
+    // Every file a person saves from a screen, from its read to its record (see FileSaves).
+    FileSaves &fileSaves() const { return *fileSaves_; }
 
     // ---- What every store receives
 
@@ -263,4 +267,5 @@ private:
     QThreadPool backgroundJobs_;
     Cancellation closing_; // asked for when the services go
     Jobs jobs_;
+    std::unique_ptr<FileSaves> fileSaves_;
 };

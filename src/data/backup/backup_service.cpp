@@ -232,33 +232,39 @@ QString BackupService::noRoomToCopyText() const
 
 BackupFile BackupService::createBackup() const
 {
-    const BackupFile file = finish(beginBackup());
-    auditBackup(file, file.fileName);
+    const BackupDraft started = beginBackup();
+    const BackupFile file = finish(started);
+    auditBackup(file, file.fileName, ctx_.startedBy(started.startedBy, Permission::backup));
     return file;
 }
 
 BackupDraft BackupService::beginBackup() const
 {
-    ctx_.require(Permission::backup);
-    return draft();
+    const CheckedStarter starter = ctx_.requireStarter(Permission::backup);
+    BackupDraft started = draft();
+    started.startedBy = starter;
+    return started;
 }
 
-void BackupService::recordBackup(const BackupFile &file, const QString &placedPath) const
+void BackupService::recordBackup(const BackupFile &file, const QString &placedPath,
+                                 const CheckedStarter &startedBy) const
 {
-    ctx_.require(Permission::backup);
+    const std::optional<Actor> by = ctx_.startedBy(startedBy, Permission::backup);
     // The reminder to back up counts from this file: its time goes with its audit row, in one
     // step of the save, whatever screen is open by then.
     db().transaction([&] {
-        auditBackup(file, placedPath);
+        auditBackup(file, placedPath, by);
         SettingsRepository(ctx_).markBackupNow();
     });
 }
 
-void BackupService::auditBackup(const BackupFile &file, const QString &placedPath) const
+void BackupService::auditBackup(const BackupFile &file, const QString &placedPath,
+                                const std::optional<Actor> &by) const
 {
     audit(AuditAction::backupCreated,
           QFileInfo(placedPath).fileName()
-              + (file.encrypted ? QStringLiteral(" (mã hóa)") : QStringLiteral(" (KHÔNG mã hóa)")));
+              + (file.encrypted ? QStringLiteral(" (mã hóa)") : QStringLiteral(" (KHÔNG mã hóa)")),
+          by);
 }
 
 BackupFile BackupService::build() const
@@ -700,7 +706,8 @@ void BackupService::clearAll() const
     }
 }
 
-void BackupService::audit(AuditAction action, const std::optional<QString> &detail) const
+void BackupService::audit(AuditAction action, const std::optional<QString> &detail,
+                          const std::optional<Actor> &by) const
 {
-    ctx_.audit(action, AuditRecord {.detail = detail});
+    ctx_.audit(action, AuditRecord {.by = by, .detail = detail});
 }

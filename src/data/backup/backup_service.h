@@ -32,6 +32,8 @@ struct BackupDraft
     QList<qint64> counts; // per table of the backup list
     QDateTime createdAt;
     QList<BackupRecipient> recipients; // empty: the file stays unencrypted
+    // Who started the backup, as beginBackup checked them; nobody for the program's own.
+    CheckedStarter startedBy {};
 };
 
 // A backup file checked by BackupService::inspect: what it says about itself and how many
@@ -88,12 +90,15 @@ public:
 
     // createBackup in three steps, so that only the first and the last hold the database:
     // beginBackup (needs `backup`; reads the data), finish (no connection: packs and
-    // encrypts; any thread), recordBackup (needs `backup`; once the file is there: the
-    // "backup_created" audit row naming it as it was placed at `placedPath`, and the time of
-    // the last backup, together).
+    // encrypts; any thread), recordBackup (once the file is there: the "backup_created" audit
+    // row naming it as it was placed at `placedPath`, and the time of the last backup,
+    // together). The record names the person beginBackup checked (`startedBy` of its draft),
+    // whoever is signed in by then, so a lock or another person's sign-in meanwhile never turns
+    // a placed file into a failure.
     BackupDraft beginBackup() const;
     BackupFile finish(const BackupDraft &draft) const;
-    void recordBackup(const BackupFile &file, const QString &placedPath) const;
+    void recordBackup(const BackupFile &file, const QString &placedPath,
+                      const CheckedStarter &startedBy) const;
 
     // The database half of a backup without permission check (automatic backups, safety
     // copy).
@@ -167,13 +172,15 @@ private:
     BackupFile package(const BackupDraft &draft) const;
     BackupFile encryptFor(const BackupFile &file, const QList<BackupRecipient> &recipients) const;
     // The "backup_created" row naming the file as placed at `placedPath`.
-    void auditBackup(const BackupFile &file, const QString &placedPath) const;
+    void auditBackup(const BackupFile &file, const QString &placedPath,
+                     const std::optional<Actor> &by) const;
     // Puts the previewed file's copy in the place of the database's file; false, with nothing
     // changed, when there is no usable copy or it could not take the place.
     bool restoreFromCopy(const BackupPreview &preview) const;
     void restoreInPlace(const BackupPreview &preview) const;
     void clearAll() const;
-    void audit(AuditAction action, const std::optional<QString> &detail = {}) const;
+    void audit(AuditAction action, const std::optional<QString> &detail = {},
+               const std::optional<Actor> &by = {}) const;
     // Whether the connection refuses each row whose parent is missing as it goes in, so that
     // a restore that inserted every row needs no check of the links afterwards.
     bool enforcesForeignKeys() const;

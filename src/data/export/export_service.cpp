@@ -53,19 +53,21 @@ QString ExportService::stamp(const QString &from, const QString &to)
     return from == to ? from : from + u'_' + to;
 }
 
-void ExportService::need(Permission permission, const QString &from, const QString &to) const
+CheckedStarter ExportService::need(Permission permission, const QString &from, const QString &to) const
 {
-    ctx_.require(permission);
+    CheckedStarter starter = ctx_.requireStarter(permission);
     // The dates name the file: nothing but two real dates may reach a path.
     if (!isDate(from) || !isDate(to) || from > to)
         throw AppException(u"Khoảng ngày không hợp lệ."_s);
+    return starter;
 }
 
 PreparedExport ExportService::prepareOrdersCsv(const QString &from, const QString &to) const
 {
-    need(Permission::exportData, from, to);
+    const CheckedStarter starter = need(Permission::exportData, from, to);
     auto orders = std::make_shared<OrderSheetData>(readOrderSheet(ctx_.db(), from, to, false));
     PreparedExport prepared;
+    prepared.startedBy = starter;
     prepared.fileName = u"korvane_don_hang_"_s + stamp(from, to) + u".csv"_s;
     prepared.detail = u"CSV đơn hàng "_s + range(from, to);
     prepared.build = [orders] { return ordersCsvBytes(*orders); };
@@ -74,7 +76,7 @@ PreparedExport ExportService::prepareOrdersCsv(const QString &from, const QStrin
 
 PreparedExport ExportService::prepareReportXlsx(const QString &from, const QString &to) const
 {
-    need(Permission::exportData, from, to);
+    const CheckedStarter starter = need(Permission::exportData, from, to);
     const ReportRepository reports(ctx_.asInternal());
     auto data = std::make_shared<SummaryData>();
     data->from = from;
@@ -85,6 +87,7 @@ PreparedExport ExportService::prepareReportXlsx(const QString &from, const QStri
     data->orders = readOrderSheet(ctx_.db(), from, to, true);
     data->exportedAt = dmy(ctx_.now()) + u' ' + hm(ctx_.now());
     PreparedExport prepared;
+    prepared.startedBy = starter;
     prepared.fileName = u"korvane_bao_cao_"_s + stamp(from, to) + u".xlsx"_s;
     prepared.detail = u"Excel báo cáo "_s + range(from, to);
     prepared.build = [data] { return summaryWorkbookBytes(*data); };
@@ -94,7 +97,7 @@ PreparedExport ExportService::prepareReportXlsx(const QString &from, const QStri
 PreparedExport ExportService::prepareReportGroups(const QString &from, const QString &to,
     const std::optional<QString> &groupId, bool pdf) const
 {
-    need(Permission::exportData, from, to);
+    const CheckedStarter starter = need(Permission::exportData, from, to);
     if (groupId && !groupIds().contains(*groupId))
         throw AppException(u"Không có nhóm báo cáo này."_s);
     const QList<ReportGroup> groups = ReportRepository(ctx_.asInternal()).groups(from, to);
@@ -116,6 +119,7 @@ PreparedExport ExportService::prepareReportGroups(const QString &from, const QSt
     header->exportedAt = dmy(ctx_.now()) + u' ' + hm(ctx_.now());
     const QString extension = pdf ? u"pdf"_s : u"xlsx"_s;
     PreparedExport prepared;
+    prepared.startedBy = starter;
     prepared.fileName = u"korvane_bao_cao_"_s + groupId.value_or(u"tong_hop"_s) + u'_'
         + stamp(from, to) + u'.' + extension;
     prepared.detail = (pdf ? u"PDF"_s : u"Excel"_s) + u' '
@@ -128,7 +132,7 @@ PreparedExport ExportService::prepareReportGroups(const QString &from, const QSt
 
 PreparedExport ExportService::prepareRevenueBook(const QString &from, const QString &to) const
 {
-    need(Permission::exportRevenueBook, from, to);
+    const CheckedStarter starter = need(Permission::exportRevenueBook, from, to);
     QList<DailyRecord> records;
     for (const DailyRevenue &day : ReportRepository(ctx_.asInternal()).dailyRevenue(from, to))
         records.append({day.date, day.orderCount, day.revenueVnd});
@@ -136,6 +140,7 @@ PreparedExport ExportService::prepareRevenueBook(const QString &from, const QStr
     auto header = std::make_shared<RevenueBookHeader>(revenueBookHeader(shopProfile(ctx_.db())));
     const QDateTime now = ctx_.now();
     PreparedExport prepared;
+    prepared.startedBy = starter;
     prepared.fileName = u"korvane_so_doanh_thu_S1a_"_s + stamp(from, to) + u".xlsx"_s;
     prepared.permission = Permission::exportRevenueBook;
     prepared.action = AuditAction::revenueBookExported;
@@ -146,15 +151,16 @@ PreparedExport ExportService::prepareRevenueBook(const QString &from, const QStr
 
 ExportFile ExportService::complete(const PreparedExport &prepared, QByteArray bytes) const
 {
-    ctx_.require(prepared.permission);
+    ctx_.startedBy(prepared.startedBy, prepared.permission);
     return {prepared.fileName, std::move(bytes)};
 }
 
 void ExportService::recordSaved(const PreparedExport &prepared, const QString &placedPath) const
 {
-    ctx_.require(prepared.permission);
+    const std::optional<Actor> by = ctx_.startedBy(prepared.startedBy, prepared.permission);
     const QString detail = prepared.detail + u", tệp "_s + QFileInfo(placedPath).fileName();
-    ctx_.db().transaction([&] { ctx_.audit(prepared.action, AuditRecord {.detail = detail}); });
+    ctx_.db().transaction(
+        [&] { ctx_.audit(prepared.action, AuditRecord {.by = by, .detail = detail}); });
 }
 
 ExportFile ExportService::run(const PreparedExport &prepared) const

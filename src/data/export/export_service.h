@@ -20,6 +20,8 @@ struct PreparedExport
     AuditAction action = AuditAction::dataExported;
     QString detail;
     std::function<QByteArray()> build;
+    // Who asked for it, as its `prepare…` checked them: the audit row names that person.
+    CheckedStarter startedBy {};
 };
 
 // The files the reports screen offers to save: the orders CSV, the summary workbook, report
@@ -31,13 +33,13 @@ struct PreparedExport
 // right with "Bạn không có quyền thực hiện thao tác này.". A range that is not two real dates,
 // first not after last, is refused with "Khoảng ngày không hợp lệ.". A database failure passes
 // on unchanged. One audit row is written once the file was placed, naming it as placed (the
-// person's choice in the save dialog, not the suggested name); a cancelled save or a failed
-// export writes none.
+// person's choice in the save dialog, not the suggested name) and naming the person who asked
+// for it, whoever is signed in by then; a cancelled save or a failed export writes none.
 //
 // An export runs in four steps: prepare (database worker: check and read), build (any
-// thread), complete (database worker: check again), then, once the screen has placed the
-// file, recordSaved (database worker: the audit row). The one-call forms run the first
-// three and record the file under its suggested name, on the calling thread.
+// thread), complete (hands the file over), then, once the screen has placed the file,
+// recordSaved (database worker: the audit row). The one-call forms run the first three and
+// record the file under its suggested name, on the calling thread.
 class ExportService
 {
 public:
@@ -51,10 +53,11 @@ public:
         const std::optional<QString> &groupId, bool pdf) const;
     PreparedExport prepareRevenueBook(const QString &from, const QString &to) const;
 
-    // Checks the permission again and returns the file; writes nothing.
+    // The file of a prepared export; writes nothing. Refuses an export its `prepare…` did not
+    // check (see StoreContext::startedBy).
     ExportFile complete(const PreparedExport &prepared, QByteArray bytes) const;
     // The export's audit row for the file placed at `placedPath`: the detail, then ", tệp " and
-    // the file's name. Checks the permission again.
+    // the file's name, by the person who prepared it. Refuses as complete does.
     void recordSaved(const PreparedExport &prepared, const QString &placedPath) const;
 
     ExportFile ordersCsv(const QString &from, const QString &to) const;
@@ -67,7 +70,8 @@ public:
     static QString stamp(const QString &from, const QString &to);
 
 private:
-    void need(Permission permission, const QString &from, const QString &to) const;
+    // The permission's check and the range's, with the proof the export carries.
+    CheckedStarter need(Permission permission, const QString &from, const QString &to) const;
     ExportFile run(const PreparedExport &prepared) const;
 
     StoreContext ctx_;

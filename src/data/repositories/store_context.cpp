@@ -39,6 +39,22 @@ std::optional<Actor> StoreContext::require(Permission permission) const
     return requirePermission(actor(), permission);
 }
 
+CheckedStarter StoreContext::requireStarter(Permission permission) const
+{
+    return CheckedStarter(require(permission), permission);
+}
+
+std::optional<Actor> StoreContext::startedBy(const CheckedStarter &starter, Permission permission) const
+{
+    if (internal_)
+        return std::nullopt;
+    if (!starter.checked_ || !starter.actor_ || starter.permission_ != permission) {
+        require(permission);
+        throw permissionDenied();
+    }
+    return starter.actor_;
+}
+
 void StoreContext::audit(AuditAction action, const AuditRecord &record) const
 {
     if (!internal_)

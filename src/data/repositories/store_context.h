@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/repositories/audit_record.h"
+#include "data/repositories/checked_starter.h"
 #include "data/repositories/labels_getter.h"
 #include "domain/audit_actions.h"
 #include "domain/actor.h"
@@ -46,6 +47,16 @@ public:
     // thao tác này." when their role lacks `permission`. Returns the person to record as the
     // author; none only in the internal context, which passes every check.
     std::optional<Actor> require(Permission permission) const;
+
+    // The same check at the start of an action whose last step comes later, with its proof for
+    // that step.
+    CheckedStarter requireStarter(Permission permission) const;
+    // The person to record as the author of the late step of the action `starter` started:
+    // the checked person, whoever is signed in now. Refuses proof that was checked for another
+    // right, and proof of nothing, with the sentence require gives the person signed in now
+    // (or "Bạn không có quyền thực hiện thao tác này." when they hold the right). None only in
+    // the internal context, which passes every check.
+    std::optional<Actor> startedBy(const CheckedStarter &starter, Permission permission) const;
 
     // Writes one audit row inside the caller's transaction, so it commits or rolls back with
     // the change. The internal context writes none.

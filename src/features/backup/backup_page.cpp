@@ -250,8 +250,7 @@ void BackupPage::backup()
     if (!keys || !service)
         return;
     const QPointer<BackupPage> self(this);
-    const Jobs jobs = services_.jobs();
-    jobs.db(this, [keys] { return keys->isConfigured(); }, [=](bool encrypted) {
+    services_.jobs().db(this, [keys] { return keys->isConfigured(); }, [=](bool encrypted) {
         const QString question = encrypted
             ? QStringLiteral("Tệp sao lưu được MÃ HÓA: cần mật khẩu sao lưu hoặc mã khôi phục sao lưu để "
                              "mở. Nó chứa nhật ký thao tác 6 tháng gần nhất. Hãy cất ở nơi an toàn.")
@@ -261,71 +260,56 @@ void BackupPage::backup()
         if (!confirmDialog(self, Yes::goesOn, question, QStringLiteral("Tạo bản sao lưu"))
             || !self)
             return;
-        self->setBusy(true);
-        self->say(QStringLiteral("Đang tạo bản sao lưu..."));
-        auto failed = [self](std::exception_ptr error) {
-            if (!self)
-                return;
-            self->setBusy(false);
-            self->sayError(backupErrorText(error));
-        };
-        // The data is read on the database worker, packed and encrypted in the background;
-        // the audit row is written once the person has placed the file.
-        jobs.db(self, [service] { return service->beginBackup(); },
-            [=](const BackupDraft &draft) {
-                jobs.background(self, [service, draft] { return service->finish(draft); },
-                    [=](const BackupFile &made) {
-                        self->setBusy(false);
-                        NoticeHost::forWindow(self)->hideNotice();
-                        self->saveBackup(service, made);
-                    },
-                    failed);
-            },
-            failed);
+        self->services_.fileSaves().start(self, self->backupSave(service));
     });
 }
 
-void BackupPage::saveBackup(std::shared_ptr<const BackupService> service, const BackupFile &made)
+SaveRequest BackupPage::backupSave(std::shared_ptr<const BackupService> service)
 {
-    std::optional<QString> target;
-    try {
-        target = fileDialogs().pickSavePath(
-            this, {QStringLiteral("korvane")}, made.fileName, kTypeLabel);
-    } catch (...) {
-        sayError(backupErrorText(std::current_exception()));
-        return;
-    }
-    if (!target)
-        return;
-    const QPointer<BackupPage> self(this);
-    const OutcomeNotice notice(this);
-    const Jobs jobs = services_.jobs();
-    setBusy(true);
-    say(QStringLiteral("Đang lưu bản sao lưu..."));
-    auto failed = [self, notice](std::exception_ptr error) {
-        if (self)
-            self->setBusy(false);
-        notice.failure(backupErrorText(error));
+    // The data is read on the database worker, packed and encrypted in the background and
+    // copied in pieces (it may be as large as a backup gets); the audit row and the time of the
+    // last backup are written once the person has placed the file.
+    const auto read = [service] {
+        const BackupDraft draft = service->beginBackup();
+        return FileBuild {QString(), [service, draft] {
+                              const BackupFile made = service->finish(draft);
+                              return FileToSave {made.fileName,
+                                  [made](const QString &path, const Cancellation &closing) {
+                                      return made.content->copyTo(path, closing);
+                                  },
+                                  [service, made, startedBy = draft.startedBy](const QString &path) {
+                                      service->recordBackup(made, path, startedBy);
+                                  }};
+                          }};
     };
-    // The file may be as large as a backup gets: copied in pieces, off the UI thread. Once it
-    // is there it is recorded, whether or not the person stayed on this screen meanwhile.
-    jobs.background(notice,
-        [made, path = *target, closing = jobs.closing()] { return made.content->copyTo(path, closing); },
-        [=, path = *target](const PlacedFile &placed) {
-            jobs.db(notice, [service, made, path] { service->recordBackup(made, path); },
-                [self, notice, name = QFileInfo(path).fileName(), warning = placed.warning] {
-                    if (self) {
-                        self->setBusy(false);
-                        self->readLastBackup();
-                    }
-                    if (warning.isEmpty())
-                        notice.news(QStringLiteral("Đã lưu bản sao lưu: ") + name);
-                    else
-                        notice.failure(warning);
-                },
-                failed);
-        },
-        failed);
+    const QPointer<BackupPage> self(this);
+    const auto progress = [self](SaveStep step, const QString &) {
+        switch (step) {
+        case SaveStep::reading:
+            self->setBusy(true);
+            self->say(QStringLiteral("Đang tạo bản sao lưu..."));
+            break;
+        case SaveStep::building:
+            break;
+        case SaveStep::choosing:
+            self->setBusy(false);
+            NoticeHost::forWindow(self)->hideNotice();
+            break;
+        case SaveStep::writing:
+            self->setBusy(true);
+            self->say(QStringLiteral("Đang lưu bản sao lưu..."));
+            break;
+        case SaveStep::recorded:
+            self->setBusy(false);
+            self->readLastBackup();
+            break;
+        case SaveStep::ended:
+            self->setBusy(false);
+            break;
+        }
+    };
+    return SaveRequest {read, {QStringLiteral("korvane")}, kTypeLabel,
+        QStringLiteral("Đã lưu bản sao lưu: "), backupErrorText, progress};
 }
 
 void BackupPage::restore()

@@ -17,6 +17,7 @@ class QPushButton;
 class Router;
 struct BackupFile;
 struct BackupPreview;
+struct SaveRequest;
 class LabelSet;
 
 // "Sao lưu và khôi phục": backup encryption, automatic backups, saving a backup file,
@@ -49,7 +50,8 @@ private:
     void say(const QString &text);
     void sayError(const QString &text);
     // Asks where to save a backup just made and copies it there in the background.
-    void saveBackup(std::shared_ptr<const BackupService> service, const BackupFile &made);
+    // The save of a new backup, from the read of the data to its record.
+    SaveRequest backupSave(std::shared_ptr<const BackupService> service);
     void restorePreview(std::shared_ptr<const BackupService> service, const BackupPreview &preview);
 
     AppServices &services_;

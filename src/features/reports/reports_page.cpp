@@ -634,76 +634,41 @@ void ReportsPage::runExport(std::function<PreparedExport(ExportService &)> prepa
     const auto exports = reachStore(this, [this] { return services_.stores()->exports(); });
     if (!exports)
         return;
-    setExporting(true, u"Đang đọc dữ liệu…"_s);
-    const auto failed = [this](std::exception_ptr error) {
-        setExporting(false);
-        showErrorNotice(this, noticeTextFor(error));
+    // Read on the database worker, built in the background; a year's workbook on a slow USB
+    // stick takes its time to write and sync, and is audited once it is where the person put
+    // it, under the name they gave.
+    const auto read = [exports, prepare] {
+        auto prepared = std::make_shared<PreparedExport>(prepare(*exports));
+        return FileBuild {prepared->fileName, [exports, prepared] {
+                              const ExportFile file = exports->complete(*prepared, prepared->build());
+                              return FileToSave {file.fileName,
+                                  [bytes = file.bytes](const QString &path, const Cancellation &) {
+                                      return writeFileAtomically(path, bytes);
+                                  },
+                                  [exports, prepared](const QString &path) {
+                                      exports->recordSaved(*prepared, path);
+                                  }};
+                          }};
     };
-    services_.jobs().db(
-        this, [exports, prepare] { return prepare(*exports); },
-        [this, exports, failed, typeLabel, extension](PreparedExport prepared) {
-            setExporting(true, u"Đang tạo tệp "_s + prepared.fileName + u"…"_s);
-            auto shared = std::make_shared<PreparedExport>(std::move(prepared));
-            services_.jobs().background(
-                this, [shared] { return shared->build(); },
-                [this, exports, failed, shared, typeLabel, extension](QByteArray bytes) {
-                    services_.jobs().db(
-                        this,
-                        [exports, shared, bytes] { return exports->complete(*shared, bytes); },
-                        [this, exports, shared, typeLabel, extension](ExportFile file) {
-                            setExporting(false);
-                            save(exports, shared, file, typeLabel, extension);
-                        },
-                        failed);
-                },
-                failed);
-        },
-        failed);
-}
-
-void ReportsPage::save(std::shared_ptr<ExportService> exports,
-    std::shared_ptr<PreparedExport> prepared, const ExportFile &file, const QString &typeLabel,
-    const QString &extension)
-{
     const QPointer<ReportsPage> self(this);
-    std::optional<QString> placed;
-    try {
-        placed = fileDialogs().pickSavePath(this, {extension}, file.fileName, typeLabel);
-    } catch (...) {
-        if (self)
-            showErrorNotice(this, noticeTextFor(std::current_exception()));
-        return;
-    }
-    if (!placed || !self)
-        return;
-    const OutcomeNotice notice(this);
-    const auto failed = [self, notice](std::exception_ptr error) {
-        if (self)
+    const auto progress = [self](SaveStep step, const QString &name) {
+        switch (step) {
+        case SaveStep::reading:
+            self->setExporting(true, u"Đang đọc dữ liệu…"_s);
+            break;
+        case SaveStep::building:
+            self->setExporting(true, u"Đang tạo tệp "_s + name + u"…"_s);
+            break;
+        case SaveStep::writing:
+            self->setExporting(true, u"Đang lưu tệp "_s + name + u"…"_s);
+            break;
+        case SaveStep::choosing:
+        case SaveStep::recorded:
+        case SaveStep::ended:
             self->setExporting(false);
-        notice.failure(error);
+            break;
+        }
     };
-    // A year's workbook on a slow USB stick takes its time to write and sync: off the UI
-    // thread, with the waiting line. The person may leave meanwhile: the file is still
-    // recorded and its notice still told.
-    const QString name = QFileInfo(*placed).fileName();
-    setExporting(true, u"Đang lưu tệp "_s + name + u"…"_s);
-    const Jobs jobs = services_.jobs();
-    jobs.background(
-        notice, [path = *placed, bytes = file.bytes] { return writeFileAtomically(path, bytes); },
-        [jobs, self, notice, exports, prepared, failed, name, path = *placed](
-            const PlacedFile &written) {
-            // Audited only once the file is where the person put it, under the name they gave.
-            jobs.db(
-                notice, [exports, prepared, path] { exports->recordSaved(*prepared, path); },
-                [self, notice, name, warning = written.warning] {
-                    if (self)
-                        self->setExporting(false);
-                    if (warning.isEmpty())
-                        notice.news(u"Đã xuất: "_s + name);
-                    else
-                        notice.failure(warning);
-                },
-                failed);
-        },
-        failed);
+    services_.fileSaves().start(this,
+        SaveRequest {read, {extension}, typeLabel, u"Đã xuất: "_s, noticeTextFor, progress});
 }

@@ -102,11 +102,10 @@ private:
     void updateTabTitles();
     void openExportMenu();
     void exportBook();
+    // Saves the export `prepare` reads (see FileSaves): the file goes on to the person's choice
+    // of place whatever screen is shown by then.
     void runExport(std::function<PreparedExport(ExportService &)> prepare, const QString &typeLabel,
         const QString &extension);
-    // Offers the file in the save dialog; once placed, writes its audit row and says where.
-    void save(std::shared_ptr<ExportService> exports, std::shared_ptr<PreparedExport> prepared,
-        const ExportFile &file, const QString &typeLabel, const QString &extension);
     void setExporting(bool exporting, const QString &what = {});
     QStringList missingShopData() const;
 

@@ -118,3 +118,59 @@ TEST_F(BackupContextTest, PeopleAreAuditedByNameAndTheProgramsOwnRunsAreNot)
     EXPECT_EQ(setting("receipt_note"), vn("Cảm ơn"));
     EXPECT_EQ(auditRows(), auditBefore);
 }
+
+TEST_F(BackupContextTest, ABackupPlacedAfterALockOrAnotherSignInIsRecordedForThePersonWhoStartedIt)
+{
+    seedShop();
+    const Actor cashier {7, vn("Thu ngân"), StaffRole::cashier};
+    const Actor manager {8, vn("Quản lý"), StaffRole::manager};
+    struct Later
+    {
+        const char *name;
+        std::optional<Actor> signedIn;
+    };
+    const Later cases[] = {{"locked", std::nullopt}, {"a cashier", cashier}, {"a manager", manager}};
+    std::optional<QString> lastBackup = setting("last_backup_at");
+    for (const Later &later : cases) {
+        SCOPED_TRACE(later.name);
+        sql("DELETE FROM audit_log");
+        session.signIn(owner);
+        const BackupDraft draft = service.beginBackup();
+        if (later.signedIn)
+            session.signIn(*later.signedIn);
+        else
+            session.signOut();
+        const BackupFile made = service.finish(draft);
+        clock.advanceSeconds(60);
+        service.recordBackup(made, vn("/media/usb/sao lưu.korvane"), draft.startedBy);
+        const auto logged = db->select(vn("SELECT actor_id, actor_name, detail FROM audit_log "
+                                          "WHERE action = 'backup_created'"))
+                                .rows;
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_EQ(logged.at(0),
+            QList<SqlValue>({qint64(1), vn("Chủ quán"), vn("sao lưu.korvane (KHÔNG mã hóa)")}));
+        // The reminder to back up counts from this file.
+        EXPECT_NE(setting("last_backup_at"), lastBackup);
+        lastBackup = setting("last_backup_at");
+    }
+}
+
+TEST_F(BackupContextTest, ABackupNoPersonStartedIsNeverRecordedAsAPersonsBackup)
+{
+    seedShop();
+    // The program's own read carries no person: whoever is signed in cannot claim it.
+    const BackupDraft unchecked = service.draft();
+    const BackupFile made = service.finish(unchecked);
+    const qint64 before = auditRows();
+    const std::optional<QString> lastBackup = setting("last_backup_at");
+    for (const bool signedIn : {true, false}) {
+        if (signedIn)
+            session.signIn(owner);
+        else
+            session.signOut();
+        EXPECT_EQ(refusalOf([&] { service.recordBackup(made, vn("/tmp/x.korvane"), unchecked.startedBy); }),
+            signedIn ? permissionDenied().message() : signInRequired().message());
+    }
+    EXPECT_EQ(auditRows(), before);
+    EXPECT_EQ(setting("last_backup_at"), lastBackup);
+}

@@ -358,27 +358,61 @@ TEST_F(ExportServiceTest, blankShopFieldsPrintDotsAndAreNamedMissing)
     }
 }
 
-TEST_F(ExportServiceTest, preparedStepsAuditOnlyTheFileAsPlaced)
+TEST_F(ExportServiceTest, preparedStepsAuditOnlyTheFileAsPlacedByThePersonWhoAskedForIt)
 {
-    const PreparedExport prepared = service().prepareReportGroups(u"2025-03-01"_s, u"2025-03-01"_s, u"sales"_s, true);
-    EXPECT_TRUE(auditRows().isEmpty());
-    const QByteArray bytes = prepared.build();
-    EXPECT_TRUE(bytes.startsWith("%PDF"));
-    EXPECT_TRUE(auditRows().isEmpty());
-    session.signOut();
-    EXPECT_EQ(refusalOf([&] { service().complete(prepared, bytes); }), u"Vui lòng đăng nhập."_s);
+    // Whoever is signed in once the file is built and placed (a lock, a cashier at the till),
+    // the row names the manager who asked for it, as they were checked then.
+    struct Later
+    {
+        const char *name;
+        std::optional<Actor> signedIn;
+    };
+    const Later cases[] = {{"locked", std::nullopt}, {"a cashier", cashier}, {"the owner", owner}};
+    for (const Later &later : cases) {
+        SCOPED_TRACE(later.name);
+        exec(u"DELETE FROM audit_log"_s);
+        session.signIn(manager);
+        const PreparedExport prepared
+            = service().prepareReportGroups(u"2025-03-01"_s, u"2025-03-01"_s, u"sales"_s, true);
+        EXPECT_TRUE(auditRows().isEmpty());
+        if (later.signedIn)
+            session.signIn(*later.signedIn);
+        else
+            session.signOut();
+        const QByteArray bytes = prepared.build();
+        EXPECT_TRUE(bytes.startsWith("%PDF"));
+        const ExportFile file = service().complete(prepared, bytes);
+        EXPECT_EQ(file.fileName, u"korvane_bao_cao_sales_2025-03-01.pdf"_s);
+        // Built and handed over, not yet placed: a save the person cancels leaves no row.
+        EXPECT_TRUE(auditRows().isEmpty());
+        service().recordSaved(prepared, u"/media/usb/báo cáo tháng 3.pdf"_s);
+        EXPECT_EQ(auditRows(), QList<QStringList>({{u"data_exported"_s,
+                                   u"PDF sales 2025-03-01 → 2025-03-01, tệp báo cáo tháng 3.pdf"_s,
+                                   u"Quản lý"_s}}));
+    }
+}
+
+TEST_F(ExportServiceTest, anExportItsPreparationDidNotCheckIsNeitherHandedOverNorRecorded)
+{
     session.signIn(manager);
-    const ExportFile file = service().complete(prepared, bytes);
-    EXPECT_EQ(file.fileName, u"korvane_bao_cao_sales_2025-03-01.pdf"_s);
-    // Built and handed over, not yet placed: a save the person cancels leaves no row.
+    PreparedExport unchecked;
+    unchecked.fileName = u"korvane_don_hang_2025-03-01.csv"_s;
+    PreparedExport otherRight = service().prepareOrdersCsv(u"2025-03-01"_s, u"2025-03-01"_s);
+    otherRight.permission = Permission::exportRevenueBook;
+    otherRight.action = AuditAction::revenueBookExported;
+    for (const PreparedExport &prepared : {unchecked, otherRight}) {
+        for (const std::optional<Actor> &now : {std::optional<Actor>(), std::optional(owner)}) {
+            if (now)
+                session.signIn(*now);
+            else
+                session.signOut();
+            const QString refusal = now ? u"Bạn không có quyền thực hiện thao tác này."_s
+                                        : u"Vui lòng đăng nhập."_s;
+            EXPECT_EQ(refusalOf([&] { service().complete(prepared, QByteArray("x")); }), refusal);
+            EXPECT_EQ(refusalOf([&] { service().recordSaved(prepared, u"/tmp/x.csv"_s); }), refusal);
+        }
+    }
     EXPECT_TRUE(auditRows().isEmpty());
-    session.signOut();
-    EXPECT_EQ(refusalOf([&] { service().recordSaved(prepared, u"/home/quan/bc.pdf"_s); }), u"Vui lòng đăng nhập."_s);
-    session.signIn(manager);
-    service().recordSaved(prepared, u"/media/usb/báo cáo tháng 3.pdf"_s);
-    const auto rows = auditRows();
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.at(0).at(1), u"PDF sales 2025-03-01 → 2025-03-01, tệp báo cáo tháng 3.pdf"_s);
 }
 
 // A grocer's month: a mistyped receipt reversed, a receipt dated back, names with numbers and

@@ -225,7 +225,7 @@ const GuardedCall kGuardedCalls[] = {
         [](Stores &s) { s.keys.regenerateRecoveryCode(u"mật khẩu"_s); }, Permission::backup},
     {"backups.createBackup", [](Stores &s) { s.backups.createBackup(); }, Permission::backup},
     {"backups.beginBackup", [](Stores &s) { s.backups.beginBackup(); }, Permission::backup},
-    {"backups.recordBackup", [](Stores &s) { s.backups.recordBackup(BackupFile {}, {}); },
+    {"backups.recordBackup", [](Stores &s) { s.backups.recordBackup(BackupFile {}, {}, CheckedStarter {}); },
         Permission::backup},
     {"backups.restore", [](Stores &s) { s.backups.restore(BackupPreview {}); },
         Permission::restore},

@@ -593,14 +593,14 @@ TEST_F(ReportsPageTest, aRefusedExportShowsTheSentence)
     EXPECT_EQ(saves, 0);
 }
 
-TEST_F(ReportsPageTest, anExportEndingAfterTheScreenClosedIsNotSaved)
+TEST_F(ReportsPageTest, anExportStillBuiltWhenTheScreenClosesIsStillOfferedAndRecorded)
 {
     saveAnswering(true);
     auto page = openPage();
     page->onExport(u"pdf_all"_s);
     page.reset();
-    QTest::qWait(3000);
-    EXPECT_EQ(saves, 0);
+    ASSERT_TRUE(waitFor([&] { return saves == 1; }, 60'000));
+    EXPECT_TRUE(waitFor([&] { return auditCount(u"data_exported"_s) == 1; }));
 }
 
 TEST_F(ReportsPageTest, theRevenueBookAsksFirst)
