@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,7 +37,9 @@ QString TakeBackAlert::text(const LabelSet &labels) const
     const QString product = labels.lc(LabelKey::product);
     const QString order = QStringLiteral("đơn #") + QString::number(pending.code);
     QString what;
-    if (pending.unsentUnits > 0 && pending.takenBackUnits > 0)
+    if (printedNotRecorded)
+        what = KitchenPrintedNotRecorded::stateOf(labels, pending.code);
+    else if (pending.unsentUnits > 0 && pending.takenBackUnits > 0)
         what = QStringLiteral("Chưa gửi ") + product + QStringLiteral(" thêm, chưa báo hủy ")
             + product + QStringLiteral(" của ") + order;
     else if (pending.unsentUnits > 0)
@@ -44,7 +47,8 @@ QString TakeBackAlert::text(const LabelSet &labels) const
             + (pending.sentBefore ? QStringLiteral(" thêm của ") : QStringLiteral(" của ")) + order;
     else
         what = QStringLiteral("Chưa báo hủy ") + takeBack().subject(labels);
-    what += QStringLiteral(" tới ") + labels.of(LabelKey::kitchenShort);
+    if (!printedNotRecorded)
+        what += QStringLiteral(" tới ") + labels.of(LabelKey::kitchenShort);
     return reason.isEmpty() ? what + QStringLiteral(".") : what + QStringLiteral(": ") + reason;
 }
 
@@ -72,6 +76,26 @@ bool askReprintAll(QWidget *context, const LabelSet &labels, const QString &mess
     QPushButton *no = dialog.addButton(QStringLiteral("Không"), ButtonVariant::text);
     QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
     QPushButton *yes = dialog.addButton(QStringLiteral("In lại tất cả"), ButtonVariant::filled);
+    QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.setInitialFocus(no);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// Whether to print again the lines of a ticket that printed but was not recorded: the kitchen
+// has them, so it opens on "Không".
+bool askPrintUnrecordedAgain(QWidget *context, const LabelSet &labels, qint64 orderCode)
+{
+    AppDialog dialog(context, QStringLiteral("Đã in nhưng chưa ghi nhận"));
+    auto *text = new QLabel(KitchenPrintedNotRecorded::stateOf(labels, orderCode)
+            + QStringLiteral(": máy ") + labels.of(LabelKey::kitchenShort)
+            + QStringLiteral(" đã có phiếu này.\n\nIn lại những ") + labels.lc(LabelKey::product)
+            + QStringLiteral(" này?"),
+        &dialog);
+    text->setWordWrap(true);
+    dialog.body()->addWidget(text);
+    QPushButton *no = dialog.addButton(QStringLiteral("Không"), ButtonVariant::text);
+    QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QPushButton *yes = dialog.addButton(QStringLiteral("In lại"), ButtonVariant::filled);
     QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
     dialog.setInitialFocus(no);
     return dialog.exec() == QDialog::Accepted;
@@ -119,8 +143,13 @@ QList<TakeBackAlert> TakeBackAlerts::alerts() const
     const std::optional<qint64> inCart = services_.selectedOrder().value();
     QList<TakeBackAlert> shown;
     for (const KitchenPending &order : *pending_->value())
-        if (order.orderId != inCart && !sending_.contains(order.orderId))
-            shown.append({order, reasons_.value(order.orderId)});
+        if (order.orderId != inCart && !sending_.contains(order.orderId)) {
+            const auto unrecorded = unrecorded_.constFind(order.orderId);
+            if (unrecorded != unrecorded_.cend())
+                shown.append({order, unrecorded->reason, true});
+            else
+                shown.append({order, reasons_.value(order.orderId)});
+        }
     return shown;
 }
 
@@ -137,6 +166,15 @@ std::optional<int> TakeBackAlerts::pendingCount() const
     for (const KitchenPending &order : *pending_->value())
         orders.insert(order.orderId);
     return int(orders.size());
+}
+
+bool TakeBackAlerts::owes(qint64 orderId) const
+{
+    if (!pending_ || !pending_->value())
+        return false;
+    const QList<KitchenPending> &owing = *pending_->value();
+    return std::any_of(owing.cbegin(), owing.cend(),
+        [orderId](const KitchenPending &order) { return order.orderId == orderId; });
 }
 
 QWidget *TakeBackAlerts::mainWindowOf(QWidget *asker)
@@ -165,6 +203,11 @@ void TakeBackAlerts::sendNew(
     QWidget *asker, qint64 orderId, bool all, std::function<void()> finished)
 {
     if (sending_.contains(orderId)) {
+        if (finished)
+            finished();
+        return;
+    }
+    if (!mayPrintAgain(asker, orderId)) {
         if (finished)
             finished();
         return;
@@ -198,6 +241,9 @@ void TakeBackAlerts::printNew(const std::shared_ptr<Send> &send, bool all)
                 tell(send->window,
                     QStringLiteral("Đã gửi ") + labels.of(LabelKey::ticket) + QStringLiteral(" tới ")
                         + labels.lc(LabelKey::kitchen) + QStringLiteral("."));
+            // This ticket carried and recorded whatever the data still counted as not sent.
+            if (outcome == PrintOutcome::printed)
+                unrecorded_.remove(send->orderId);
             end(*send);
         },
         [this, send](std::exception_ptr error) {
@@ -215,6 +261,8 @@ void TakeBackAlerts::printNew(const std::shared_ptr<Send> &send, bool all)
                     return;
                 }
                 end(*send);
+            } catch (const KitchenPrintedNotRecorded &printed) {
+                printedNotRecorded(*send, printed);
             } catch (...) {
                 const QString reason = errorTextOf(std::current_exception());
                 failed(*send, reason, reason);
@@ -237,6 +285,11 @@ void TakeBackAlerts::sendTakeBacks(
             if (finished)
                 finished();
         };
+        return;
+    }
+    if (!mayPrintAgain(asker, takeBack.orderId)) {
+        if (finished)
+            finished();
         return;
     }
     auto send = std::make_shared<Send>(Send {takeBack.orderId, asker, mainWindowOf(asker),
@@ -272,6 +325,8 @@ void TakeBackAlerts::printTakeBacks(const std::shared_ptr<Send> &send, const Kit
                 if (send->window)
                     NoticeHost::forWindow(send->window)->hideNotice();
                 end(*send);
+            } catch (const KitchenPrintedNotRecorded &printed) {
+                printedNotRecorded(*send, printed);
             } catch (...) {
                 const QString reason = errorTextOf(std::current_exception());
                 KitchenPending told;
@@ -291,6 +346,84 @@ void TakeBackAlerts::failed(const Send &send, const QString &reason, const QStri
     tell(send.window, told, NoticeKind::error);
     reasons_.insert(send.orderId, reason);
     end(send);
+}
+
+void TakeBackAlerts::printedNotRecorded(const Send &send, const KitchenPrintedNotRecorded &printed)
+{
+    const QString reason = errorTextOf(printed.recordFailure());
+    Unrecorded &entry = unrecorded_[send.orderId];
+    // A second ticket printed unrecorded carried at least what the first one did.
+    entry.carried = printed.carried();
+    entry.reason = reason;
+    tell(send.window, printed.message().chopped(1) + QStringLiteral(": ") + reason, NoticeKind::error);
+    end(send);
+    recordAgain(send.orderId);
+}
+
+void TakeBackAlerts::recordAgain(qint64 orderId)
+{
+    const auto entry = unrecorded_.find(orderId);
+    if (entry == unrecorded_.end() || entry->recording)
+        return;
+    std::shared_ptr<OrderRepository> orders;
+    try {
+        orders = services_.stores()->orders();
+    } catch (const AppException &) {
+        return; // the data went: so did what was to be recorded in it
+    }
+    entry->recording = true;
+    const KitchenSent carried = entry->carried;
+    services_.jobs().dbFor(
+        this,
+        [orders, orderId, carried] { orders->markKitchenSent(orderId, carried); },
+        [this, orderId, carried] {
+            // A ticket that carried more in the meantime stays to be recorded.
+            const auto done = unrecorded_.find(orderId);
+            if (done != unrecorded_.end() && done->carried == carried)
+                unrecorded_.erase(done);
+            else if (done != unrecorded_.end())
+                done->recording = false;
+            emit changed();
+            recordAgain(orderId);
+        },
+        [this, orderId](std::exception_ptr error) {
+            const auto failedEntry = unrecorded_.find(orderId);
+            if (failedEntry == unrecorded_.end())
+                return;
+            qCWarning(lcPrinting) << "Recording a printed kitchen ticket failed again; tried later";
+            failedEntry->recording = false;
+            failedEntry->reason = errorTextOf(error);
+            const int waitSeconds = std::min(15, 2 << std::min(failedEntry->tries, 3));
+            ++failedEntry->tries;
+            emit changed();
+            QTimer::singleShot(std::chrono::seconds(waitSeconds), this,
+                [this, orderId] { recordAgain(orderId); });
+        });
+}
+
+bool TakeBackAlerts::mayPrintAgain(QWidget *asker, qint64 orderId)
+{
+    if (!unrecorded_.contains(orderId))
+        return true;
+    qint64 code = 0;
+    if (pending_ && pending_->value())
+        for (const KitchenPending &order : *pending_->value())
+            if (order.orderId == orderId)
+                code = order.code;
+    if (code == 0) {
+        // Nothing is counted as owed any more: the record held elsewhere or was dismissed.
+        recordAgain(orderId);
+        return true;
+    }
+    // The order counts as under way while the question is open: a press meanwhile neither
+    // prints nor stacks a second question.
+    sending_.insert(orderId);
+    const bool again = asker && asker->isVisible()
+        && askPrintUnrecordedAgain(asker, services_.labels(), code);
+    sending_.remove(orderId);
+    if (!again)
+        recordAgain(orderId);
+    return again;
 }
 
 void TakeBackAlerts::end(const Send &send)
