@@ -265,7 +265,7 @@ void TakeBackAlerts::printNew(const std::shared_ptr<Send> &send, bool all)
                 printedNotRecorded(*send, printed);
             } catch (...) {
                 const QString reason = errorTextOf(std::current_exception());
-                failed(*send, reason, reason);
+                failedNew(*send, reason);
             }
         });
 }
@@ -346,6 +346,41 @@ void TakeBackAlerts::failed(const Send &send, const QString &reason, const QStri
     tell(send.window, told, NoticeKind::error);
     reasons_.insert(send.orderId, reason);
     end(send);
+}
+
+void TakeBackAlerts::failedNew(const Send &send, const QString &reason)
+{
+    // Told as its alert tells it, naming the order: the notice may show where no alert does
+    // (the sign-in screen of a locked till).
+    for (const KitchenPending &order : pending_ && pending_->value() ? *pending_->value()
+                                                                     : QList<KitchenPending>())
+        if (order.orderId == send.orderId) {
+            failed(send, reason, TakeBackAlert {order, reason}.text(send.labels));
+            return;
+        }
+    // A first send whose start the list has not read yet: its number is read first.
+    const QPointer<QWidget> window = send.window;
+    const LabelSet labels = send.labels;
+    reasons_.insert(send.orderId, reason);
+    end(send);
+    std::shared_ptr<OrderRepository> orders;
+    try {
+        orders = services_.stores()->orders();
+    } catch (const AppException &) {
+        tell(window, reason, NoticeKind::error);
+        return;
+    }
+    qCWarning(lcPrinting) << "A send to the kitchen failed; the order stays pending";
+    services_.jobs().dbFor(
+        this,
+        [orders, orderId = send.orderId] { return orders->getOrder(orderId).order.code; },
+        [window, labels, reason](qint64 code) {
+            KitchenPending firstSend;
+            firstSend.code = code;
+            firstSend.unsentUnits = 1;
+            tell(window, TakeBackAlert {firstSend, reason}.text(labels), NoticeKind::error);
+        },
+        [window, reason](std::exception_ptr) { tell(window, reason, NoticeKind::error); });
 }
 
 void TakeBackAlerts::printedNotRecorded(const Send &send, const KitchenPrintedNotRecorded &printed)
@@ -614,15 +649,49 @@ QStringList TakeBackAlertBar::texts() const
     return texts;
 }
 
-// As tall as its rows at its width, up to half the height it stands in.
+// As tall as its rows at its width, up to the room the rest of its column leaves; when they do
+// not all fit, it ends after the last whole alert that does, so no alert's buttons are cut
+// by its fold, and the rest scroll.
 QSize TakeBackAlertBar::sizeHint() const
 {
     const QWidget *content = widget();
     const int width = viewport()->width() > 0 ? viewport()->width() : content->sizeHint().width();
     const int rows = content->hasHeightForWidth() ? content->heightForWidth(width)
                                                   : content->sizeHint().height();
-    const int room = parentWidget() ? parentWidget()->height() / 2 : rows;
-    return {content->sizeHint().width(), std::min(rows, std::max(room, 120))};
+    const int room = std::max(roomLeft(), kLeastRoom);
+    if (rows <= room)
+        return {content->sizeHint().width(), rows};
+    const QMargins margins = rows_->contentsMargins();
+    int whole = margins.top();
+    for (int i = 0; i < rows_->count(); ++i) {
+        const QWidget *row = rows_->itemAt(i)->widget();
+        if (!row)
+            continue;
+        const int rowWidth = width - margins.left() - margins.right();
+        const int next = whole + (i > 0 ? rows_->spacing() : 0)
+            + (row->hasHeightForWidth() ? row->heightForWidth(rowWidth) : row->sizeHint().height());
+        if (next > room)
+            break;
+        whole = next;
+    }
+    return {content->sizeHint().width(), whole > margins.top() ? whole : room};
+}
+
+int TakeBackAlertBar::roomLeft() const
+{
+    const QWidget *parent = parentWidget();
+    const QLayout *column = parent ? parent->layout() : nullptr;
+    if (!column)
+        return parent ? parent->height() / 2 : kLeastRoom;
+    const QMargins margins = column->contentsMargins();
+    int taken = margins.top() + margins.bottom();
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem *item = column->itemAt(i);
+        if (item->widget() == this || item->isEmpty())
+            continue;
+        taken += item->minimumSize().height() + column->spacing();
+    }
+    return parent->height() - taken;
 }
 
 QSize TakeBackAlertBar::minimumSizeHint() const

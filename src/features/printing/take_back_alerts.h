@@ -143,6 +143,8 @@ private:
     void printTakeBacks(const std::shared_ptr<Send> &send, const KitchenTakeBack &takeBack);
     // The send failed with `reason`: kept beside the order's alert and told as an error.
     void failed(const Send &send, const QString &reason, const QString &told);
+    // A send of new lines failed with `reason`: as failed(), told with its order's alert text.
+    void failedNew(const Send &send, const QString &reason);
     // The send's ticket printed and its record failed: told so, and recorded again.
     void printedNotRecorded(const Send &send, const KitchenPrintedNotRecorded &printed);
     // Records again what the order's printed ticket carried; tries later while it fails.
@@ -176,7 +178,9 @@ void sendTakeBacksAfterPayment(
 
 // The alerts on the sales screen, one row each: the text, "Gửi lại" and "Bỏ qua". It stands at
 // the foot of the open orders, so the grid, the cart and their buttons keep their places
-// whether alerts come or go; many alerts scroll within it.
+// whether alerts come or go. It grows into the room the widgets above it leave at their
+// minimum heights (the open orders keep theirs), showing whole alerts only; more scroll
+// within it.
 class TakeBackAlertBar : public QScrollArea
 {
     Q_OBJECT
@@ -195,6 +199,11 @@ protected:
 
 private:
     void rebuild();
+    // The height its column leaves it once every other widget has its minimum height.
+    int roomLeft() const;
+
+    // It is never squeezed below this, whatever its column asks.
+    static constexpr int kLeastRoom = 120;
 
     AppServices &services_;
     QPointer<TakeBackAlerts> alerts_;

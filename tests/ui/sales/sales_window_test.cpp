@@ -1043,9 +1043,11 @@ TEST_P(SalesWindowTest, ANoticeCoversNoControlOfTheSaleNorOfTheAlerts)
     }));
     settleLayout(*window);
 
+    // A failure as the till tells it, naming its order: four lines at the notice's width.
     showErrorNotice(page.cart(),
-        QStringLiteral("Không kết nối được máy in 192.168.1.50:9100. Kiểm tra máy in đã bật, "
-                       "cùng mạng và đúng địa chỉ IP. (Connection refused)"));
+        QStringLiteral("Chưa gửi món thêm của đơn #12 tới bếp: Không kết nối được máy in "
+                       "192.168.1.50:9100. Kiểm tra máy in đã bật, cùng mạng và đúng địa chỉ IP. "
+                       "(Connection refused)"));
     const NoticeHost *notice = NoticeHost::findForWindow(window.get());
     ASSERT_NE(notice, nullptr);
     settleLayout(*window);
@@ -1073,6 +1075,51 @@ TEST_P(SalesWindowTest, ANoticeCoversNoControlOfTheSaleNorOfTheAlerts)
     QToolButton *close = notice->closeButton();
     clickAt(close);
     EXPECT_TRUE(waitFor([&] { return notice->isHidden(); }));
+}
+
+// Two orders the kitchen is behind on, besides the order on the cart, and more open orders: the
+// alert bar grows until both alerts' "Gửi lại" and "Bỏ qua" are in sight, never cut by its fold,
+// while the open orders keep at least three rows.
+TEST_P(SalesWindowTest, EveryAlertsButtonsAreInSightAndTheOrdersKeepThreeRows)
+{
+    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
+    AppDatabase &db = *shell.services().database();
+    const qint64 chosen = shell.onWorker([&db, orders] {
+        const auto &p = db.products();
+        const Product black
+            = p.select().where(p.name.equals(QStringLiteral("Cà phê đen"))).get().value(0);
+        for (int n = 0; n < 2; ++n) {
+            const qint64 id = orders->createOrder();
+            orders->addItem(id, black, std::nullopt);
+            orders->markKitchenSent(id, KitchenSent::of(orders->kitchenDelta(id)));
+            orders->addItem(id, black, std::nullopt);
+        }
+        for (int n = 0; n < 3; ++n)
+            orders->addItem(orders->createOrder(), black, std::nullopt);
+        return orders->createOrder();
+    });
+    SalesPage &page = openSales();
+    shell.services().selectedOrder().set(chosen);
+    ASSERT_TRUE(waitFor([&] {
+        return page.cart()->isSettled() && page.openOrdersView()->model()->rowCount() == 6
+            && page.takeBackAlerts()->texts().size() == 2;
+    }));
+    settleLayout(*window);
+    picture(QStringLiteral("two-alerts"));
+
+    QList<QAbstractButton *> buttons;
+    for (QAbstractButton *button : page.takeBackAlerts()->findChildren<QAbstractButton *>())
+        if (button->isVisibleTo(page.takeBackAlerts()))
+            buttons << button;
+    ASSERT_EQ(buttons.size(), 4);
+    for (QAbstractButton *button : std::as_const(buttons))
+        EXPECT_TRUE(reaches(button, QPoint(button->width() / 2, button->height() - 4)))
+            << button->text().toStdString() << " below the fold";
+    QListView *list = page.openOrdersView();
+    int threeRows = 0;
+    for (int row = 0; row < 3; ++row)
+        threeRows += list->sizeHintForRow(row);
+    EXPECT_GE(list->viewport()->height(), threeRows);
 }
 
 // "Chốt ca" typed field by field, each tap aimed where the field showed when the dialog
