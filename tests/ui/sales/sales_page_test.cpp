@@ -1330,10 +1330,11 @@ TEST_F(CartKitchenTest, AFirstSendThatFailedStaysPendingThroughARestartAndAPayme
     useKitchenPrinter(refusingPort());
     QTest::mouseClick(cart().kitchenButton(), Qt::LeftButton);
     const QString refused = QStringLiteral("Không kết nối được máy in");
-    ASSERT_TRUE(waitFor([&] { return noticeOf(*page).startsWith(refused); }))
-        << noticeOf(*page).toStdString();
     const QString unsent
         = QStringLiteral("Chưa gửi món của đơn #%1 tới bếp").arg(storedOrder(orderId).code);
+    // The failure names its order, as its alert does.
+    ASSERT_TRUE(waitFor([&] { return noticeOf(*page).startsWith(unsent + QStringLiteral(": ") + refused); }))
+        << noticeOf(*page).toStdString();
     services().selectedOrder().clear();
     TakeBackAlertBar *bar = page->takeBackAlerts();
     ASSERT_TRUE(waitFor([&] {
@@ -1463,14 +1464,14 @@ TEST_F(CartKitchenTest, AFailedKitchenSendStaysUntilClosed)
     useKitchenPrinter(refusingPort());
     QTest::mouseClick(cart().kitchenButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] {
-        return noticeOf(*page).startsWith(QStringLiteral("Không kết nối được máy in"));
+        return noticeOf(*page).contains(QStringLiteral(": Không kết nối được máy in"));
     })) << noticeOf(*page).toStdString();
     NoticeHost *host = NoticeHost::findForWindow(page.get());
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->closeButton()->isVisibleTo(host));
     // Longer than news stays: the failure is still there.
     QTest::qWait(NoticeHost::kDisplayMs + 1000);
-    EXPECT_TRUE(noticeOf(*page).startsWith(QStringLiteral("Không kết nối được máy in")));
+    EXPECT_TRUE(noticeOf(*page).contains(QStringLiteral(": Không kết nối được máy in")));
     QTest::mouseClick(host->closeButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return noticeOf(*page).isEmpty(); }));
 }
@@ -1485,7 +1486,7 @@ TEST_F(CartKitchenTest, TheCartsKitchenButtonCountsAFailedFirstSend)
     EXPECT_EQ(cart().kitchenButton()->text(), word) << "nothing tried yet: nothing owed";
     QTest::mouseClick(cart().kitchenButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] {
-        return noticeOf(*page).startsWith(QStringLiteral("Không kết nối được máy in"));
+        return noticeOf(*page).contains(QStringLiteral(": Không kết nối được máy in"));
     })) << noticeOf(*page).toStdString();
     QTest::mouseClick(NoticeHost::findForWindow(page.get())->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return noticeOf(*page).isEmpty(); }));
