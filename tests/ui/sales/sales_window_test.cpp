@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPaintEngine>
 #include <QListView>
+#include <QTcpServer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -1077,11 +1078,23 @@ TEST_P(SalesWindowTest, ANoticeCoversNoControlOfTheSaleNorOfTheAlerts)
     EXPECT_TRUE(waitFor([&] { return notice->isHidden(); }));
 }
 
-// Two orders the kitchen is behind on, besides the order on the cart, and more open orders: the
-// alert bar grows until both alerts' "Gửi lại" and "Bỏ qua" are in sight, never cut by its fold,
-// while the open orders keep at least three rows.
+// Two orders the kitchen is behind on, each told why its send failed, besides the order on the
+// cart, and more open orders: the alert bar grows until both alerts' "Gửi lại" and "Bỏ qua" are
+// in sight, never cut by its fold, while the open orders keep at least three rows.
 TEST_P(SalesWindowTest, EveryAlertsButtonsAreInSightAndTheOrdersKeepThreeRows)
 {
+    // A kitchen printer switched off: a port of 127.0.0.1 where nothing listens.
+    const std::shared_ptr<SettingsRepository> settings = shell.services().stores()->settings();
+    PrinterSettings kitchen;
+    kitchen.mode = PrintMode::lan;
+    kitchen.host = QStringLiteral("127.0.0.1");
+    {
+        QTcpServer gone;
+        gone.listen(QHostAddress::LocalHost, 0);
+        kitchen.port = gone.serverPort();
+    }
+    shell.onWorker([settings, kitchen] { settings->savePrinterSettings(kitchen, PrinterRole::kitchen); });
+    ASSERT_TRUE(waitFor([&] { return kitchenPrintingEnabled(printerSettingsWatch(shell.services())); }));
     const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
     AppDatabase &db = *shell.services().database();
     const qint64 chosen = shell.onWorker([&db, orders] {
@@ -1105,16 +1118,59 @@ TEST_P(SalesWindowTest, EveryAlertsButtonsAreInSightAndTheOrdersKeepThreeRows)
             && page.takeBackAlerts()->texts().size() == 2;
     }));
     settleLayout(*window);
+    TakeBackAlertBar *bar = page.takeBackAlerts();
+    for (int sent = 0; sent < 2; ++sent) {
+        const auto withoutReason = [&]() -> QAbstractButton * {
+            const QList<QFrame *> rows = bar->widget()->findChildren<QFrame *>(Qt::FindDirectChildrenOnly);
+            for (QFrame *row : rows) {
+                const auto *text = row->findChild<QLabel *>(QStringLiteral("takeBackAlertText"));
+                if (row->isVisibleTo(bar) && text && !text->text().contains(QStringLiteral("máy in")))
+                    return findButton(row, QStringLiteral("Gửi lại"));
+            }
+            return nullptr;
+        };
+        ASSERT_TRUE(waitFor([&] { return withoutReason() != nullptr; }));
+        bar->ensureWidgetVisible(withoutReason());
+        clickAt(withoutReason());
+        ASSERT_TRUE(waitFor([&] {
+            return bar->texts().filter(QStringLiteral("Không kết nối được máy in")).size() == sent + 1;
+        })) << bar->texts().join(u'|').toStdString();
+    }
+    NoticeHost *notice = NoticeHost::findForWindow(window.get());
+    clickAt(notice->closeButton());
+    ASSERT_TRUE(waitFor([&] { return notice->isHidden(); }));
+    bar->verticalScrollBar()->setValue(0);
+    settleLayout(*window);
     picture(QStringLiteral("two-alerts"));
 
-    QList<QAbstractButton *> buttons;
-    for (QAbstractButton *button : page.takeBackAlerts()->findChildren<QAbstractButton *>())
-        if (button->isVisibleTo(page.takeBackAlerts()))
-            buttons << button;
-    ASSERT_EQ(buttons.size(), 4);
-    for (QAbstractButton *button : std::as_const(buttons))
-        EXPECT_TRUE(reaches(button, QPoint(button->width() / 2, button->height() - 4)))
-            << button->text().toStdString() << " below the fold";
+    // No alert is cut by the bar's fold: each shows whole or lies wholly below, where the wheel
+    // brings it, buttons and all.
+    QList<QFrame *> rows;
+    for (QFrame *row : bar->widget()->findChildren<QFrame *>(Qt::FindDirectChildrenOnly))
+        if (row->isVisibleTo(bar))
+            rows << row;
+    ASSERT_EQ(rows.size(), 2);
+    const QRect fold = bar->viewport()->rect();
+    for (QFrame *row : std::as_const(rows)) {
+        const QRect shown(row->mapTo(bar->viewport(), QPoint()), row->size());
+        EXPECT_TRUE(fold.contains(shown) || !fold.intersects(shown))
+            << "an alert cut by the fold at " << shown.top() << ".." << shown.bottom() << " of "
+            << fold.height();
+    }
+    EXPECT_TRUE(fold.contains(QRect(rows[0]->mapTo(bar->viewport(), QPoint()), rows[0]->size())));
+    for (QFrame *row : std::as_const(rows))
+        for (const QString &text : {QStringLiteral("Gửi lại"), QStringLiteral("Bỏ qua")}) {
+            QAbstractButton *button = findButton(row, text);
+            ASSERT_NE(button, nullptr);
+            const QPoint foot(button->width() / 2, button->height() - 4);
+            for (int notch = 0; notch < 20 && !reaches(button, foot); ++notch) {
+                // Over the bar's scroll bar: a wheel the test makes goes to the widget under it
+                // alone, never on to the parents that a person's wheel reaches.
+                wheelAt(bar->verticalScrollBar(), bar->verticalScrollBar()->rect().center());
+                settleLayout(*window);
+            }
+            EXPECT_TRUE(reaches(button, foot)) << text.toStdString() << " never in sight";
+        }
     QListView *list = page.openOrdersView();
     int threeRows = 0;
     for (int row = 0; row < 3; ++row)
