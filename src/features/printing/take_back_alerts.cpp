@@ -61,44 +61,42 @@ QString notReady()
     return QStringLiteral("Dữ liệu chưa sẵn sàng. Vui lòng thử lại.");
 }
 
-// "Không có món mới": true when the person asked to print the whole order again. It opens on
-// "Không": a reprint the kitchen may cook twice is the risky answer.
-bool askReprintAll(QWidget *context, const LabelSet &labels, const QString &message)
+// A question whose yes prints for the kitchen what it may cook twice: it opens on "Không",
+// the safe answer. True when the person chose `yes`.
+bool askPrintAgain(QWidget *context, const QString &title, const QString &question, const QString &yes)
 {
-    AppDialog dialog(context,
-        QStringLiteral("Không có ") + labels.lc(LabelKey::product) + QStringLiteral(" mới"));
-    auto *text = new QLabel(message + QStringLiteral("\n\n") + QStringLiteral("In lại toàn bộ ")
-            + labels.of(LabelKey::ticket) + QStringLiteral(" ra máy ")
-            + labels.of(LabelKey::kitchenShort) + QStringLiteral("?"),
-        &dialog);
+    AppDialog dialog(context, title);
+    auto *text = new QLabel(question, &dialog);
     text->setWordWrap(true);
     dialog.body()->addWidget(text);
     QPushButton *no = dialog.addButton(QStringLiteral("Không"), ButtonVariant::text);
     QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QPushButton *yes = dialog.addButton(QStringLiteral("In lại tất cả"), ButtonVariant::filled);
-    QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QPushButton *accept = dialog.addButton(yes, ButtonVariant::filled);
+    QObject::connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
     dialog.setInitialFocus(no);
     return dialog.exec() == QDialog::Accepted;
 }
 
+// "Không có món mới": true when the person asked to print the whole order again.
+bool askReprintAll(QWidget *context, const LabelSet &labels, const QString &message)
+{
+    return askPrintAgain(context,
+        QStringLiteral("Không có ") + labels.lc(LabelKey::product) + QStringLiteral(" mới"),
+        message + QStringLiteral("\n\n") + QStringLiteral("In lại toàn bộ ")
+            + labels.of(LabelKey::ticket) + QStringLiteral(" ra máy ")
+            + labels.of(LabelKey::kitchenShort) + QStringLiteral("?"),
+        QStringLiteral("In lại tất cả"));
+}
+
 // Whether to print again the lines of a ticket that printed but was not recorded: the kitchen
-// has them, so it opens on "Không".
+// has them already.
 bool askPrintUnrecordedAgain(QWidget *context, const LabelSet &labels, qint64 orderCode)
 {
-    AppDialog dialog(context, QStringLiteral("Đã in nhưng chưa ghi nhận"));
-    auto *text = new QLabel(KitchenPrintedNotRecorded::stateOf(labels, orderCode)
-            + QStringLiteral(": máy ") + labels.of(LabelKey::kitchenShort)
-            + QStringLiteral(" đã có phiếu này.\n\nIn lại những ") + labels.lc(LabelKey::product)
-            + QStringLiteral(" này?"),
-        &dialog);
-    text->setWordWrap(true);
-    dialog.body()->addWidget(text);
-    QPushButton *no = dialog.addButton(QStringLiteral("Không"), ButtonVariant::text);
-    QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QPushButton *yes = dialog.addButton(QStringLiteral("In lại"), ButtonVariant::filled);
-    QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
-    dialog.setInitialFocus(no);
-    return dialog.exec() == QDialog::Accepted;
+    return askPrintAgain(context, QStringLiteral("Đã in nhưng chưa ghi nhận"),
+        KitchenPrintedNotRecorded::stateOf(labels, orderCode) + QStringLiteral(": máy ")
+            + labels.of(LabelKey::kitchenShort) + QStringLiteral(" đã có phiếu này.\n\nIn lại những ")
+            + labels.lc(LabelKey::product) + QStringLiteral(" này?"),
+        QStringLiteral("In lại"));
 }
 
 void tell(const QPointer<QWidget> &window, const QString &text, NoticeKind kind = NoticeKind::news)

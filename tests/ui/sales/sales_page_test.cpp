@@ -919,6 +919,23 @@ protected:
             return kitchenPrintingEnabled(watch) && watch.kitchen()->port == port;
         }));
     }
+    // From now on every question is answered with Return on what has the focus as it opens;
+    // the texts of those focused buttons, one per question.
+    const QStringList &answerWithReturn()
+    {
+        answering_.setInterval(5);
+        QObject::connect(&answering_, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
+                return;
+            dialog->setProperty("answered", true);
+            auto *focused = qobject_cast<QAbstractButton *>(dialog->focusWidget());
+            answered_ << (focused ? focused->text() : QString());
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+        });
+        answering_.start();
+        return answered_;
+    }
     // A port of 127.0.0.1 where nothing listens: a printer switched off.
     static int refusingPort()
     {
@@ -977,6 +994,10 @@ protected:
         return std::all_of(rows.begin(), rows.end(),
             [printed](const KitchenCancel &row) { return row.printed == printed; });
     }
+
+private:
+    QTimer answering_;
+    QStringList answered_;
 };
 
 TEST_F(CartKitchenTest, AnOrderEmptiedAfterATicketStillSendsItsCancellations)
@@ -1414,19 +1435,7 @@ TEST_F(CartKitchenTest, QuickTapsOnTheKitchenButtonSendOneTicketAndAskNothing)
     LoopbackPrinter printer;
     useKitchenPrinter(printer.port());
     // Every question is answered as a hurried person does: Return on what has the focus.
-    QStringList questions; // the focused button of each, as it opened
-    QTimer answering;
-    answering.setInterval(5);
-    QObject::connect(&answering, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
-            return;
-        dialog->setProperty("answered", true);
-        auto *focused = qobject_cast<QAbstractButton *>(dialog->focusWidget());
-        questions << (focused ? focused->text() : QString());
-        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
-    });
-    answering.start();
+    const QStringList &questions = answerWithReturn();
     QPushButton *kitchen = cart().kitchenButton();
     const QString sent = QStringLiteral("Đã gửi order tới bếp / pha chế.");
     const auto allSent = [&] {
@@ -1519,19 +1528,8 @@ TEST_F(CartKitchenTest, ATicketPrintedButNotRecordedIsNeverToldAsUnsentNorPrinte
     ASSERT_TRUE(waitFor([&] { return bar->texts().size() == 1 && bar->texts()[0].startsWith(state); }))
         << bar->texts().join(u'|').toStdString();
 
-    QStringList questions; // the focused button of each, as it opened; Return answers it
-    QTimer answering;
-    answering.setInterval(5);
-    QObject::connect(&answering, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
-            return;
-        dialog->setProperty("answered", true);
-        auto *focused = qobject_cast<QAbstractButton *>(dialog->focusWidget());
-        questions << (focused ? focused->text() : QString());
-        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
-    });
-    answering.start();
+    // Every question is answered as a hurried person does: Return on what has the focus.
+    const QStringList &questions = answerWithReturn();
     QTest::mouseClick(findButton(bar, QStringLiteral("Gửi lại")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !questions.isEmpty() && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(questions, QStringList {QStringLiteral("Không")});

@@ -399,6 +399,27 @@ protected:
         return *page;
     }
 
+    // Opens two orders of two black coffees, the second never sent to the kitchen, then runs
+    // `more` (on the database worker, with the black coffee) and returns what it returns.
+    qint64 twoOrdersTheKitchenIsBehindOnThen(
+        std::function<qint64(OrderRepository &, AppDatabase &, const Product &black)> more)
+    {
+        const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
+        AppDatabase &db = *shell.services().database();
+        return shell.onWorker([&db, orders, more] {
+            const auto &p = db.products();
+            const Product black
+                = p.select().where(p.name.equals(QStringLiteral("Cà phê đen"))).get().value(0);
+            for (int n = 0; n < 2; ++n) {
+                const qint64 id = orders->createOrder();
+                orders->addItem(id, black, std::nullopt);
+                orders->markKitchenSent(id, KitchenSent::of(orders->kitchenDelta(id)));
+                orders->addItem(id, black, std::nullopt);
+            }
+            return more(*orders, db, black);
+        });
+    }
+
     // Keeps a picture of the window as it stands, named after the size and `state`.
     void picture(const QString &state)
     {
@@ -1012,24 +1033,15 @@ TEST_P(SalesWindowTest, ClosingWhileTheKitchenWaitsSaysSo)
 // it may be about.
 TEST_P(SalesWindowTest, ANoticeCoversNoControlOfTheSaleNorOfTheAlerts)
 {
-    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
-    AppDatabase &db = *shell.services().database();
-    const qint64 chosen = shell.onWorker([&db, orders] {
+    // Two orders the kitchen is behind on, and the order on the cart.
+    const qint64 chosen = twoOrdersTheKitchenIsBehindOnThen(
+        [](OrderRepository &orders, AppDatabase &db, const Product &) {
         const auto &p = db.products();
-        const Product black
-            = p.select().where(p.name.equals(QStringLiteral("Cà phê đen"))).get().value(0);
-        // Two orders the kitchen is behind on, and the order on the cart.
-        for (int n = 0; n < 2; ++n) {
-            const qint64 id = orders->createOrder();
-            orders->addItem(id, black, std::nullopt);
-            orders->markKitchenSent(id, KitchenSent::of(orders->kitchenDelta(id)));
-            orders->addItem(id, black, std::nullopt);
-        }
-        const qint64 id = orders->createOrder();
+        const qint64 id = orders.createOrder();
         for (const Product &product : p.select().orderBy({p.id.asc()}).get())
             if (product.isActive) {
                 try {
-                    orders->addItem(id, product, std::nullopt);
+                    orders.addItem(id, product, std::nullopt);
                 } catch (const AppException &) {
                     // a product that asks for an option is left out
                 }
@@ -1095,22 +1107,12 @@ TEST_P(SalesWindowTest, EveryAlertsButtonsAreInSightAndTheOrdersKeepThreeRows)
     }
     shell.onWorker([settings, kitchen] { settings->savePrinterSettings(kitchen, PrinterRole::kitchen); });
     ASSERT_TRUE(waitFor([&] { return kitchenPrintingEnabled(printerSettingsWatch(shell.services())); }));
-    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
-    AppDatabase &db = *shell.services().database();
-    const qint64 chosen = shell.onWorker([&db, orders] {
-        const auto &p = db.products();
-        const Product black
-            = p.select().where(p.name.equals(QStringLiteral("Cà phê đen"))).get().value(0);
-        for (int n = 0; n < 2; ++n) {
-            const qint64 id = orders->createOrder();
-            orders->addItem(id, black, std::nullopt);
-            orders->markKitchenSent(id, KitchenSent::of(orders->kitchenDelta(id)));
-            orders->addItem(id, black, std::nullopt);
-        }
-        for (int n = 0; n < 3; ++n)
-            orders->addItem(orders->createOrder(), black, std::nullopt);
-        return orders->createOrder();
-    });
+    const qint64 chosen = twoOrdersTheKitchenIsBehindOnThen(
+        [](OrderRepository &orders, AppDatabase &, const Product &black) {
+            for (int n = 0; n < 3; ++n)
+                orders.addItem(orders.createOrder(), black, std::nullopt);
+            return orders.createOrder();
+        });
     SalesPage &page = openSales();
     shell.services().selectedOrder().set(chosen);
     ASSERT_TRUE(waitFor([&] {
