@@ -73,6 +73,9 @@ bool askPrintAgain(QWidget *context, const QString &title, const QString &questi
     QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
     QPushButton *accept = dialog.addButton(yes, ButtonVariant::filled);
     QObject::connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
+    // Enter answers "Không" too, however the focus came there: before the window system has
+    // handed the dialog its focus, Enter would otherwise press the main action.
+    dialog.setMainAction(no);
     dialog.setInitialFocus(no);
     return dialog.exec() == QDialog::Accepted;
 }
