@@ -95,3 +95,15 @@ qint64 KitchenTicket::totalQuantity() const
     }
     return total;
 }
+
+QString KitchenTicket::totalText() const
+{
+    const qint64 toMake = totalQuantity();
+    qint64 takenBack = 0;
+    for (const KitchenItem &item : items)
+        if (item.cancelled)
+            takenBack += item.qty;
+    if (toMake == 0 && takenBack > 0)
+        return QStringLiteral("Tổng hủy: %1 phần").arg(takenBack);
+    return QStringLiteral("Tổng: %1 phần").arg(toMake);
+}

@@ -59,4 +59,7 @@ struct KitchenTicket
     // The header's number, time and date, each read as a word of its own.
     QStringList headerWords() const; // {"#20261213-007", "09:05", "13/12/2026"}
     qint64 totalQuantity() const; // units of the lines that are not cancelled
+    // The closing count: "Tổng: 3 phần" of what to make; a ticket of take-backs alone counts
+    // what it takes back, "Tổng hủy: 2 phần", never "Tổng: 0 phần".
+    QString totalText() const;
 };

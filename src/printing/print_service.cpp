@@ -5,6 +5,7 @@
 #include "data/repositories/order_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "domain/app_exception.h"
+#include "domain/log_categories.h"
 #include "printing/esc_pos.h"
 #include "printing/raster_layout.h"
 
@@ -24,6 +25,20 @@ ShopProfileData shopProfile(AppDatabase &db)
 }
 
 } // namespace
+
+KitchenPrintedNotRecorded::KitchenPrintedNotRecorded(const LabelSet &labels, qint64 orderCode,
+    qint64 orderId, KitchenSent carried, std::exception_ptr recordFailure)
+    : AppException(stateOf(labels, orderCode) + QStringLiteral("."))
+    , orderId_(orderId)
+    , carried_(std::move(carried))
+    , recordFailure_(std::move(recordFailure))
+{ }
+
+QString KitchenPrintedNotRecorded::stateOf(const LabelSet &labels, qint64 orderCode)
+{
+    return capitalised(labels.of(LabelKey::ticket)) + QStringLiteral(" của đơn #")
+        + QString::number(orderCode) + QStringLiteral(" đã in nhưng chưa ghi nhận");
+}
 
 class PrintService::OrderTurn
 {
@@ -143,6 +158,8 @@ PrintOutcome PrintService::printKitchenScope(qint64 orderId, KitchenScope scope)
     std::optional<KitchenTicket> ticket;
     KitchenSent carried;
     QString jobName;
+    LabelSet ticketLabels = LabelSet::cafe();
+    qint64 orderCode = 0;
     onDatabase([&] {
         const OrderWithItems order = orders_.getOrder(orderId);
         const LabelSet labels = settings_.labels();
@@ -158,6 +175,8 @@ PrintOutcome PrintService::printKitchenScope(qint64 orderId, KitchenScope scope)
         const QString code = QStringLiteral(" #") + QString::number(order.order.code);
         const QString ticketWord = capitalised(labels.of(LabelKey::ticket));
         const QString first = ticketWord + QStringLiteral(" ") + labels.of(LabelKey::kitchenShort);
+        ticketLabels = labels;
+        orderCode = order.order.code;
         // Whatever becomes of this send (a printer that is off, the program stopped before it
         // answers), the order now waits for the kitchen until a ticket carries it.
         if (scope != KitchenScope::takeBacks && !delta.sentBefore && !order.items.isEmpty())
@@ -178,8 +197,16 @@ PrintOutcome PrintService::printKitchenScope(qint64 orderId, KitchenScope scope)
     });
 
     const PrintOutcome outcome = printTicket(*ticket, settings, jobName);
-    if (outcome == PrintOutcome::printed)
+    if (outcome != PrintOutcome::printed)
+        return outcome;
+    try {
         onDatabase([&] { orders_.markKitchenSent(orderId, carried); });
+    } catch (...) {
+        // The kitchen has the ticket: what failed is only the record of it.
+        qCWarning(lcPrinting) << "A kitchen ticket printed but its record failed";
+        throw KitchenPrintedNotRecorded(
+            ticketLabels, orderCode, orderId, carried, std::current_exception());
+    }
     return outcome;
 }
 

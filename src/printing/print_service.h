@@ -24,6 +24,30 @@
 class AppDatabase;
 class SettingsRepository;
 
+// A kitchen ticket the printer took, whose record of what it carried failed: the kitchen has
+// it and the data does not know it yet. The message says so of the order ("Order của đơn #7 đã
+// in nhưng chưa ghi nhận.", in the shop's words); `recordFailure` is why. What it carried is
+// to be recorded again on its own (OrderRepository::markKitchenSent with `carried`), never by
+// printing the same lines again unasked.
+class KitchenPrintedNotRecorded : public AppException
+{
+public:
+    KitchenPrintedNotRecorded(const LabelSet &labels, qint64 orderCode, qint64 orderId,
+        KitchenSent carried, std::exception_ptr recordFailure);
+
+    // "Order của đơn #7 đã in nhưng chưa ghi nhận" (in the shop's words), without a full stop.
+    static QString stateOf(const LabelSet &labels, qint64 orderCode);
+
+    qint64 orderId() const { return orderId_; }
+    const KitchenSent &carried() const { return carried_; }
+    const std::exception_ptr &recordFailure() const { return recordFailure_; }
+
+private:
+    qint64 orderId_;
+    KitchenSent carried_;
+    std::exception_ptr recordFailure_;
+};
+
 // What the rest of the program holds to print.
 class ReceiptPrinter
 {
@@ -80,12 +104,15 @@ public:
     // still prints them. Refuses an order with nothing to print ("Đơn chưa có món nào để in
     // order.") and, when only nothing is new, throws NothingNewForKitchen. After a ticket
     // printed, exactly what it carried is recorded as sent; a failed or cancelled print
-    // records nothing. Requests for the same order run one after the other.
+    // records nothing. A ticket that printed but whose record failed throws
+    // KitchenPrintedNotRecorded, never the record's failure as such: the kitchen has it.
+    // Requests for the same order run one after the other.
     PrintOutcome printKitchen(qint64 orderId, bool all) override;
 
     // A kitchen ticket of the order's take-backs not printed yet, and nothing else: lines not
     // sent yet stay pending, whatever the order's status. Throws NothingNewForKitchen when no
-    // take-back waits; records them as printed only once the printer took the ticket.
+    // take-back waits; records them as printed only once the printer took the ticket, and
+    // throws KitchenPrintedNotRecorded as printKitchen does.
     PrintOutcome printKitchenCancels(qint64 orderId) override;
 
     // The sample receipt or ticket on the printer of `role`.

@@ -6,6 +6,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+
 #include <memory>
 #include <optional>
 
@@ -29,9 +34,11 @@ AppException noAnswer(const QString &host, int port)
         + QStringLiteral(" không phản hồi (quá thời gian chờ)."));
 }
 
-// Runs the event loop until `done` holds or `timeout` passes; false on the time-out.
+// Runs the event loop until `done` holds or `timeout` passes; false on the time-out. With a
+// `poll` interval, `done` is also asked that often: for states no signal announces.
 template<class Done>
-bool waitUntil(QTcpSocket &socket, std::chrono::milliseconds timeout, Done done)
+bool waitUntil(QTcpSocket &socket, std::chrono::milliseconds timeout, Done done,
+    std::chrono::milliseconds poll = std::chrono::milliseconds::zero())
 {
     if (done())
         return true;
@@ -43,6 +50,10 @@ bool waitUntil(QTcpSocket &socket, std::chrono::milliseconds timeout, Done done)
         if (done())
             loop.quit();
     };
+    QTimer poller;
+    QObject::connect(&poller, &QTimer::timeout, &loop, check);
+    if (poll > std::chrono::milliseconds::zero())
+        poller.start(poll);
     QObject::connect(&socket, &QAbstractSocket::connected, &loop, check);
     QObject::connect(&socket, &QIODevice::bytesWritten, &loop, check);
     QObject::connect(&socket, &QAbstractSocket::disconnected, &loop, check);
@@ -51,6 +62,21 @@ bool waitUntil(QTcpSocket &socket, std::chrono::milliseconds timeout, Done done)
     timer.start(timeout);
     loop.exec();
     return done();
+}
+
+// The bytes the socket's system send queue still holds: not sent yet, or sent and not yet
+// acknowledged by the printer. None where the system cannot tell; the hand-over to the system
+// is then all that can be known.
+std::optional<int> unacknowledgedBytes(const QTcpSocket &socket)
+{
+#ifdef Q_OS_LINUX
+    int queued = 0;
+    if (socket.socketDescriptor() >= 0 && ::ioctl(int(socket.socketDescriptor()), SIOCOUTQ, &queued) == 0)
+        return queued;
+#else
+    Q_UNUSED(socket);
+#endif
+    return std::nullopt;
 }
 
 } // namespace
@@ -85,9 +111,15 @@ void TcpPrinterTransport::send(const QByteArray &bytes)
         throw connectFailure(host_, port_, reason);
     }
 
+    // The job is out only once the printer has taken every byte: bytes handed to the system
+    // may sit in its send queue for good when the printer reads nothing (jammed, out of paper,
+    // a stalled spooler), and a close would not wait for them.
     socket->write(bytes);
+    const auto drained = [&] {
+        return socket->bytesToWrite() == 0 && unacknowledgedBytes(*socket).value_or(0) == 0;
+    };
     const bool flushed = waitUntil(*socket, writeTimeout_,
-        [&] { return socket->bytesToWrite() == 0 || failed(); });
+        [&] { return drained() || failed(); }, std::chrono::milliseconds(20));
     if (failed()) {
         const QString reason = socket->errorString();
         socket->abort();

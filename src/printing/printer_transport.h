@@ -16,7 +16,9 @@ public:
 };
 
 // A network printer on raw TCP: one connection per job, written, flushed and closed; nothing
-// is read back. The socket lives in the calling thread's event loop, so send() may run on any
+// is read back. The job counts as sent only once the printer has taken every byte (the
+// system's send queue drained, where the system tells it), so a printer that accepts the
+// connection and reads nothing fails as one that does not answer. The socket lives in the calling thread's event loop, so send() may run on any
 // thread; it is always released before send() returns.
 class TcpPrinterTransport : public PrinterTransport
 {
@@ -28,7 +30,8 @@ public:
 
     // Refuses when the connection fails or is not made within the connect time-out ("Không
     // kết nối được máy in host:port. …(reason)"), or when writing or closing do not finish
-    // within their time-outs ("Máy in host:port không phản hồi (quá thời gian chờ)."). A port
+    // within their time-outs ("Máy in host:port không phản hồi (quá thời gian chờ)."); writing
+    // ends when the printer has acknowledged the last byte. A port
     // outside 1..65535 fails like a refused connection, without any attempt.
     void send(const QByteArray &bytes) override;
 

@@ -218,7 +218,7 @@ QList<RasterBand> kitchenBands(const KitchenTicket &ticket)
     bands << rule(Kind::ticketLight);
     if (ticket.orderNote)
         bands << text(QStringLiteral("Ghi chú đơn: ") + *ticket.orderNote, 24, true);
-    bands << text(QStringLiteral("Tổng: %1 phần").arg(ticket.totalQuantity()), 26, true, Align::right)
+    bands << text(ticket.totalText(), 26, true, Align::right)
           << blank(12);
     return bands;
 }

@@ -255,7 +255,7 @@ RollPage buildKitchenPage(const KitchenTicket &ticket, int paperMm)
     page.solidRule(0.5);
     if (ticket.orderNote)
         page.text(QStringLiteral("Ghi chú đơn: ") + *ticket.orderNote, 10, true);
-    page.text(QStringLiteral("Tổng: %1 phần").arg(ticket.totalQuantity()), 11, true, Align::right);
+    page.text(ticket.totalText(), 11, true, Align::right);
     return {ticket.docName() + QStringLiteral(" ") + ticket.code, format, std::move(page.stack())};
 }
 

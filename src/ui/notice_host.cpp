@@ -17,10 +17,14 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 constexpr int kMargin = 16;
+// Around the text; within the app bar, less above and below, so that three lines fit in it.
+constexpr QMargins kPadding(16, 8, 16, 8);
+constexpr QMargins kBarPadding(16, 3, 16, 3);
 // The height of a screen's app bar, where a notice may stand over the title; and the top of
 // the body below it.
 constexpr int kAppBarHeight = 64;
@@ -101,7 +105,7 @@ NoticeHost::NoticeHost(QWidget *window)
     label_->setTextFormat(Qt::PlainText);
     auto *layout = new QHBoxLayout(this);
     // Two lines and the close button stand within the height of an app bar.
-    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setContentsMargins(kPadding);
     layout->addWidget(label_, 1);
     close_->setObjectName(QStringLiteral("noticeClose"));
     close_->setText(QStringLiteral("Đóng"));
@@ -209,8 +213,6 @@ void NoticeHost::giveRoomBack()
 void NoticeHost::placeAtBottom()
 {
     const QWidget *window = parentWidget();
-    const int width = std::clamp(window->width() - 2 * kMargin, 0, kWidth);
-    const int height = heightAt(*this, width);
     const QList<QRect> controls = controlsOf(*window);
     const auto overlap = [&controls](const QRect &place) {
         qint64 covered = 0;
@@ -222,25 +224,54 @@ void NoticeHost::placeAtBottom()
     };
     // Bottom centre unless it covers a control; then the first free place among the bottom
     // corners, the top edge (over a screen's title, where nothing is pressed) and the top of
-    // the body, else the one that covers least.
-    const int bottom = window->height() - kMargin - height;
-    const int centre = (window->width() - width) / 2;
-    const int right = window->width() - kMargin - width;
-    QList<QPoint> places = {{centre, bottom}, {kMargin, bottom}, {right, bottom}};
-    for (const int top : {std::max(0, (kAppBarHeight - height) / 2), kTopClearance})
-        places << QPoint(centre, top) << QPoint(kMargin, top) << QPoint(right, top);
-    QRect best(places.first(), QSize(width, height));
-    qint64 bestCovered = overlap(best);
-    for (const QPoint &corner : std::as_const(places)) {
-        if (bestCovered == 0)
-            break;
-        const QRect place(corner, QSize(width, height));
-        if (const qint64 covered = overlap(place); covered < bestCovered) {
-            best = place;
-            bestCovered = covered;
+    // the body. A long message that finds no free place at its usual width is laid wider, on
+    // fewer lines, and over the app bar's title beside its buttons, with less padding so that
+    // it stays within the bar, before it settles for the place that covers least.
+    const int widest = std::max(0, window->width() - 2 * kMargin);
+    QList<int> widths {std::min(widest, kWidth)};
+    for (const int wider : {kWidth * 5 / 4, kWidth * 3 / 2, kWidth * 7 / 4, kWidth * 2, widest})
+        if (wider > widths.last() && wider <= widest)
+            widths << wider;
+    std::optional<std::pair<QRect, QMargins>> best;
+    qint64 bestCovered = 0;
+    const auto placeIn = [&](const QList<QPoint> &corners, QSize size, QMargins padding) {
+        for (const QPoint &corner : corners) {
+            const QRect place(corner, size);
+            const qint64 covered = overlap(place);
+            if (!best || covered < bestCovered) {
+                best = {place, padding};
+                bestCovered = covered;
+            }
+            if (covered == 0)
+                return true;
         }
+        return false;
+    };
+    for (const int width : std::as_const(widths)) {
+        layout()->setContentsMargins(kPadding);
+        const int height = heightAt(*this, width);
+        const int bottom = window->height() - kMargin - height;
+        const int centre = (window->width() - width) / 2;
+        const int right = window->width() - kMargin - width;
+        QList<QPoint> places;
+        for (const int y : {bottom, std::max(0, (kAppBarHeight - height) / 2), kTopClearance})
+            places << QPoint(centre, y) << QPoint(kMargin, y) << QPoint(right, y);
+        if (placeIn(places, {width, height}, kPadding))
+            break;
+        layout()->setContentsMargins(kBarPadding);
+        const int inBar = heightAt(*this, width);
+        if (inBar > kAppBarHeight)
+            continue;
+        QList<QPoint> besideButtons;
+        for (const QRect &control : controls)
+            for (const int x : {control.right() + 1 + kMargin / 2, control.left() - kMargin / 2 - width})
+                if (x >= 0 && x + width <= window->width())
+                    besideButtons << QPoint(x, (kAppBarHeight - inBar) / 2);
+        if (placeIn(besideButtons, {width, inBar}, kBarPadding))
+            break;
     }
-    setGeometry(best);
+    layout()->setContentsMargins(best->second);
+    setGeometry(best->first);
 }
 
 QList<QRect> NoticeHost::controlsOf(const QWidget &window) const

@@ -15,7 +15,8 @@ enum class NoticeKind { news, error };
 // The floating notice of one window: a dark bar 420 pixels wide (less on a narrower window),
 // that shows one message for 4 seconds (an error until its "Đóng" button is pressed), at the
 // bottom centre unless a control shows there, then where it covers none (a bottom corner, the
-// top edge over the screen's title, the top of the body), or the least of them. Controls are
+// top edge over the screen's title, the top of the body), laid wider on fewer lines where its
+// usual width finds no such place, or else the place that covers least. Controls are
 // what a person presses: buttons, fields, and lists and grids, whose rows, cards and the
 // "−"/"+" painted in them take presses as well. In a dialog it covers nothing of it: the dialog grows by a
 // strip below its content, where the notice shows, as wide as the content, and gives the strip

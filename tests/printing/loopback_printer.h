@@ -6,6 +6,10 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -14,6 +18,8 @@
 class LoopbackPrinter
 {
 public:
+    // `neverReads`: accepts the connection and reads no byte, with a receive buffer as small
+    // as the system allows, as a jammed printer's few kilobytes fill at once.
     enum class Mode { reads, neverReads };
 
     explicit LoopbackPrinter(Mode mode = Mode::reads)
@@ -23,7 +29,10 @@ public:
         QMetaObject::invokeMethod(
             &server_,
             [this, mode] {
-                server_.listen(QHostAddress::LocalHost, 0);
+                if (mode == Mode::neverReads)
+                    listenWithSmallReceiveBuffer();
+                else
+                    server_.listen(QHostAddress::LocalHost, 0);
                 port_ = server_.serverPort();
                 QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this, mode] {
                     QTcpSocket *socket = server_.nextPendingConnection();
@@ -64,6 +73,21 @@ public:
     int closed() const { return closed_; }
 
 private:
+    // The receive buffer is set before listening, so that each accepted connection has it
+    // from its first byte on.
+    void listenWithSmallReceiveBuffer()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int smallest = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::listen(fd, 8);
+        server_.setSocketDescriptor(fd);
+    }
+
     QThread thread_;
     QTcpServer server_;
     std::atomic<int> port_ = 0;

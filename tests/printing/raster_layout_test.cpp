@@ -314,6 +314,12 @@ TEST(KitchenBands, CancelledLinesLastUnderOneHeading)
     EXPECT_EQ(total.texts, QStringList {u"Tổng: 3 phần"_s});
     EXPECT_EQ(total.align, LaidText::Align::right);
 
+    // A ticket of take-backs alone counts what it takes back.
+    KitchenTicket takeBacks = ticket;
+    takeBacks.items = {ticket.items[0], ticket.items[2]};
+    const QList<RasterBand> cancelBands = kitchenBands(takeBacks);
+    EXPECT_EQ(cancelBands[cancelBands.size() - 2].texts, QStringList {u"Tổng hủy: 4 phần"_s});
+
     // A first ticket: no heading and only the closing light rule; no staff, no note lines.
     ticket.items = {ticket.items[1]};
     ticket.staff.clear();

@@ -95,6 +95,20 @@ TEST(TcpTransport, APrinterThatNeverReadsTimesOut)
     EXPECT_EQ(printer.connections(), 1);
 }
 
+// A printer that accepts the connection and reads nothing (jammed, out of paper, a stalled
+// spooler): a job the system takes into its send queue whole has still not printed.
+TEST(TcpTransport, BytesThePrinterNeverTookAreNotSent)
+{
+    LoopbackPrinter printer(LoopbackPrinter::Mode::neverReads);
+    for (const qsizetype size : {qsizetype(8 * 1024), qsizetype(12 * 1024)}) {
+        const QString message = refusalOf([&] {
+            TcpPrinterTransport(u"127.0.0.1"_s, printer.port(), 2s, 300ms, 300ms).send(QByteArray(size, 'x'));
+        });
+        EXPECT_EQ(message, u"Máy in 127.0.0.1:%1 không phản hồi (quá thời gian chờ)."_s.arg(printer.port()))
+            << size << " bytes";
+    }
+}
+
 TEST(BluetoothTransport, AlwaysRefusedHere)
 {
     QString askedFor;

@@ -47,10 +47,6 @@ public:
     // Live reads for the screens (created on the UI thread; no permission).
     // An order's kitchen cancellations not printed yet, in id order.
     std::unique_ptr<LiveQuery<QList<KitchenCancel>>> watchUnprintedCancels(qint64 orderId) const;
-    // Today's orders whose kitchen is out of date, read from the stored lines, cancellations
-    // and started sends, oldest first: orders the kitchen had something of (a line sent or a
-    // cancellation logged) or whose send started with no ticket carrying it since, with units
-    // not sent (voided orders: none) or cancellations not printed. An order nobody tried to
-    // send to the kitchen is not among them.
+    // The orders the kitchen is owed something by (KitchenDebts), oldest first.
     std::unique_ptr<LiveQuery<QList<KitchenPending>>> watchKitchenPending() const;
 };

@@ -27,7 +27,7 @@ QSet<qint64> KitchenSendMarks::read(AppDatabase &db)
     return orders;
 }
 
-void KitchenSendMarks::add(AppDatabase &db, qint64 orderId, const QString &businessDate)
+void KitchenSendMarks::add(AppDatabase &db, qint64 orderId)
 {
     QSet<qint64> marked = read(db);
     if (marked.contains(orderId))
@@ -37,7 +37,7 @@ void KitchenSendMarks::add(AppDatabase &db, qint64 orderId, const QString &busin
     QSet<qint64> kept;
     for (const CafeOrder &order : o.select()
              .where(o.id.isIn(QList<qint64>(marked.cbegin(), marked.cend()))
-                 && o.businessDate.equals(businessDate))
+                 && o.status.notEquals(OrderStatus::voided))
              .get())
         kept.insert(order.id);
     write(db, kept);

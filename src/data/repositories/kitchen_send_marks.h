@@ -16,9 +16,11 @@ class KitchenSendMarks
 {
 public:
     static QSet<qint64> read(AppDatabase &db);
-    // Marks `orderId`; marks of orders of other business dates than `businessDate` are dropped
-    // on the way, since only today's orders are ever pending.
-    static void add(AppDatabase &db, qint64 orderId, const QString &businessDate);
+    // Marks `orderId`. A mark ends only when a ticket carries its order or a person dismisses
+    // it, whatever the date; marks of orders that can owe the kitchen nothing any more (gone,
+    // or voided: what a voided order's kitchen had is kept as its cancellations) are dropped on
+    // the way, so the key stays short.
+    static void add(AppDatabase &db, qint64 orderId);
     static void remove(AppDatabase &db, qint64 orderId);
 
 private:

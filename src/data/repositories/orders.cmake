@@ -2,6 +2,8 @@
 list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/cashier_discount_threshold.h
   ${CMAKE_CURRENT_LIST_DIR}/cashier_discount_threshold.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kitchen_debts.h
+  ${CMAKE_CURRENT_LIST_DIR}/kitchen_debts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kitchen_delta.h
   ${CMAKE_CURRENT_LIST_DIR}/kitchen_ledger.h
   ${CMAKE_CURRENT_LIST_DIR}/kitchen_ledger.cpp

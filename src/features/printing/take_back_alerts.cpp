@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,7 +37,9 @@ QString TakeBackAlert::text(const LabelSet &labels) const
     const QString product = labels.lc(LabelKey::product);
     const QString order = QStringLiteral("đơn #") + QString::number(pending.code);
     QString what;
-    if (pending.unsentUnits > 0 && pending.takenBackUnits > 0)
+    if (printedNotRecorded)
+        what = KitchenPrintedNotRecorded::stateOf(labels, pending.code);
+    else if (pending.unsentUnits > 0 && pending.takenBackUnits > 0)
         what = QStringLiteral("Chưa gửi ") + product + QStringLiteral(" thêm, chưa báo hủy ")
             + product + QStringLiteral(" của ") + order;
     else if (pending.unsentUnits > 0)
@@ -44,7 +47,8 @@ QString TakeBackAlert::text(const LabelSet &labels) const
             + (pending.sentBefore ? QStringLiteral(" thêm của ") : QStringLiteral(" của ")) + order;
     else
         what = QStringLiteral("Chưa báo hủy ") + takeBack().subject(labels);
-    what += QStringLiteral(" tới ") + labels.of(LabelKey::kitchenShort);
+    if (!printedNotRecorded)
+        what += QStringLiteral(" tới ") + labels.of(LabelKey::kitchenShort);
     return reason.isEmpty() ? what + QStringLiteral(".") : what + QStringLiteral(": ") + reason;
 }
 
@@ -57,24 +61,45 @@ QString notReady()
     return QStringLiteral("Dữ liệu chưa sẵn sàng. Vui lòng thử lại.");
 }
 
-// "Không có món mới": true when the person asked to print the whole order again. It opens on
-// "Không": a reprint the kitchen may cook twice is the risky answer.
-bool askReprintAll(QWidget *context, const LabelSet &labels, const QString &message)
+// A question whose yes prints for the kitchen what it may cook twice: it opens on "Không",
+// the safe answer. True when the person chose `yes`.
+bool askPrintAgain(QWidget *context, const QString &title, const QString &question, const QString &yes)
 {
-    AppDialog dialog(context,
-        QStringLiteral("Không có ") + labels.lc(LabelKey::product) + QStringLiteral(" mới"));
-    auto *text = new QLabel(message + QStringLiteral("\n\n") + QStringLiteral("In lại toàn bộ ")
-            + labels.of(LabelKey::ticket) + QStringLiteral(" ra máy ")
-            + labels.of(LabelKey::kitchenShort) + QStringLiteral("?"),
-        &dialog);
+    AppDialog dialog(context, title);
+    auto *text = new QLabel(question, &dialog);
     text->setWordWrap(true);
     dialog.body()->addWidget(text);
     QPushButton *no = dialog.addButton(QStringLiteral("Không"), ButtonVariant::text);
     QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QPushButton *yes = dialog.addButton(QStringLiteral("In lại tất cả"), ButtonVariant::filled);
-    QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QPushButton *accept = dialog.addButton(yes, ButtonVariant::filled);
+    QObject::connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
+    // Enter answers "Không" too, however the focus came there: before the window system has
+    // handed the dialog its focus, Enter would otherwise press the main action.
+    dialog.setMainAction(no);
     dialog.setInitialFocus(no);
     return dialog.exec() == QDialog::Accepted;
+}
+
+// "Không có món mới": true when the person asked to print the whole order again.
+bool askReprintAll(QWidget *context, const LabelSet &labels, const QString &message)
+{
+    return askPrintAgain(context,
+        QStringLiteral("Không có ") + labels.lc(LabelKey::product) + QStringLiteral(" mới"),
+        message + QStringLiteral("\n\n") + QStringLiteral("In lại toàn bộ ")
+            + labels.of(LabelKey::ticket) + QStringLiteral(" ra máy ")
+            + labels.of(LabelKey::kitchenShort) + QStringLiteral("?"),
+        QStringLiteral("In lại tất cả"));
+}
+
+// Whether to print again the lines of a ticket that printed but was not recorded: the kitchen
+// has them already.
+bool askPrintUnrecordedAgain(QWidget *context, const LabelSet &labels, qint64 orderCode)
+{
+    return askPrintAgain(context, QStringLiteral("Đã in nhưng chưa ghi nhận"),
+        KitchenPrintedNotRecorded::stateOf(labels, orderCode) + QStringLiteral(": máy ")
+            + labels.of(LabelKey::kitchenShort) + QStringLiteral(" đã có phiếu này.\n\nIn lại những ")
+            + labels.lc(LabelKey::product) + QStringLiteral(" này?"),
+        QStringLiteral("In lại"));
 }
 
 void tell(const QPointer<QWidget> &window, const QString &text, NoticeKind kind = NoticeKind::news)
@@ -119,8 +144,13 @@ QList<TakeBackAlert> TakeBackAlerts::alerts() const
     const std::optional<qint64> inCart = services_.selectedOrder().value();
     QList<TakeBackAlert> shown;
     for (const KitchenPending &order : *pending_->value())
-        if (order.orderId != inCart && !sending_.contains(order.orderId))
-            shown.append({order, reasons_.value(order.orderId)});
+        if (order.orderId != inCart && !sending_.contains(order.orderId)) {
+            const auto unrecorded = unrecorded_.constFind(order.orderId);
+            if (unrecorded != unrecorded_.cend())
+                shown.append({order, unrecorded->reason, true});
+            else
+                shown.append({order, reasons_.value(order.orderId)});
+        }
     return shown;
 }
 
@@ -137,6 +167,15 @@ std::optional<int> TakeBackAlerts::pendingCount() const
     for (const KitchenPending &order : *pending_->value())
         orders.insert(order.orderId);
     return int(orders.size());
+}
+
+bool TakeBackAlerts::owes(qint64 orderId) const
+{
+    if (!pending_ || !pending_->value())
+        return false;
+    const QList<KitchenPending> &owing = *pending_->value();
+    return std::any_of(owing.cbegin(), owing.cend(),
+        [orderId](const KitchenPending &order) { return order.orderId == orderId; });
 }
 
 QWidget *TakeBackAlerts::mainWindowOf(QWidget *asker)
@@ -165,6 +204,11 @@ void TakeBackAlerts::sendNew(
     QWidget *asker, qint64 orderId, bool all, std::function<void()> finished)
 {
     if (sending_.contains(orderId)) {
+        if (finished)
+            finished();
+        return;
+    }
+    if (!mayPrintAgain(asker, orderId)) {
         if (finished)
             finished();
         return;
@@ -198,6 +242,9 @@ void TakeBackAlerts::printNew(const std::shared_ptr<Send> &send, bool all)
                 tell(send->window,
                     QStringLiteral("Đã gửi ") + labels.of(LabelKey::ticket) + QStringLiteral(" tới ")
                         + labels.lc(LabelKey::kitchen) + QStringLiteral("."));
+            // This ticket carried and recorded whatever the data still counted as not sent.
+            if (outcome == PrintOutcome::printed)
+                unrecorded_.remove(send->orderId);
             end(*send);
         },
         [this, send](std::exception_ptr error) {
@@ -215,9 +262,11 @@ void TakeBackAlerts::printNew(const std::shared_ptr<Send> &send, bool all)
                     return;
                 }
                 end(*send);
+            } catch (const KitchenPrintedNotRecorded &printed) {
+                printedNotRecorded(*send, printed);
             } catch (...) {
                 const QString reason = errorTextOf(std::current_exception());
-                failed(*send, reason, reason);
+                failedNew(*send, reason);
             }
         });
 }
@@ -237,6 +286,11 @@ void TakeBackAlerts::sendTakeBacks(
             if (finished)
                 finished();
         };
+        return;
+    }
+    if (!mayPrintAgain(asker, takeBack.orderId)) {
+        if (finished)
+            finished();
         return;
     }
     auto send = std::make_shared<Send>(Send {takeBack.orderId, asker, mainWindowOf(asker),
@@ -272,6 +326,8 @@ void TakeBackAlerts::printTakeBacks(const std::shared_ptr<Send> &send, const Kit
                 if (send->window)
                     NoticeHost::forWindow(send->window)->hideNotice();
                 end(*send);
+            } catch (const KitchenPrintedNotRecorded &printed) {
+                printedNotRecorded(*send, printed);
             } catch (...) {
                 const QString reason = errorTextOf(std::current_exception());
                 KitchenPending told;
@@ -291,6 +347,119 @@ void TakeBackAlerts::failed(const Send &send, const QString &reason, const QStri
     tell(send.window, told, NoticeKind::error);
     reasons_.insert(send.orderId, reason);
     end(send);
+}
+
+void TakeBackAlerts::failedNew(const Send &send, const QString &reason)
+{
+    // Told as its alert tells it, naming the order: the notice may show where no alert does
+    // (the sign-in screen of a locked till).
+    for (const KitchenPending &order : pending_ && pending_->value() ? *pending_->value()
+                                                                     : QList<KitchenPending>())
+        if (order.orderId == send.orderId) {
+            failed(send, reason, TakeBackAlert {order, reason}.text(send.labels));
+            return;
+        }
+    // A first send whose start the list has not read yet: its number is read first.
+    const QPointer<QWidget> window = send.window;
+    const LabelSet labels = send.labels;
+    reasons_.insert(send.orderId, reason);
+    end(send);
+    std::shared_ptr<OrderRepository> orders;
+    try {
+        orders = services_.stores()->orders();
+    } catch (const AppException &) {
+        tell(window, reason, NoticeKind::error);
+        return;
+    }
+    qCWarning(lcPrinting) << "A send to the kitchen failed; the order stays pending";
+    services_.jobs().dbFor(
+        this,
+        [orders, orderId = send.orderId] { return orders->getOrder(orderId).order.code; },
+        [window, labels, reason](qint64 code) {
+            KitchenPending firstSend;
+            firstSend.code = code;
+            firstSend.unsentUnits = 1;
+            tell(window, TakeBackAlert {firstSend, reason}.text(labels), NoticeKind::error);
+        },
+        [window, reason](std::exception_ptr) { tell(window, reason, NoticeKind::error); });
+}
+
+void TakeBackAlerts::printedNotRecorded(const Send &send, const KitchenPrintedNotRecorded &printed)
+{
+    const QString reason = errorTextOf(printed.recordFailure());
+    Unrecorded &entry = unrecorded_[send.orderId];
+    // A second ticket printed unrecorded carried at least what the first one did.
+    entry.carried = printed.carried();
+    entry.reason = reason;
+    tell(send.window, printed.message().chopped(1) + QStringLiteral(": ") + reason, NoticeKind::error);
+    end(send);
+    recordAgain(send.orderId);
+}
+
+void TakeBackAlerts::recordAgain(qint64 orderId)
+{
+    const auto entry = unrecorded_.find(orderId);
+    if (entry == unrecorded_.end() || entry->recording)
+        return;
+    std::shared_ptr<OrderRepository> orders;
+    try {
+        orders = services_.stores()->orders();
+    } catch (const AppException &) {
+        return; // the data went: so did what was to be recorded in it
+    }
+    entry->recording = true;
+    const KitchenSent carried = entry->carried;
+    services_.jobs().dbFor(
+        this,
+        [orders, orderId, carried] { orders->markKitchenSent(orderId, carried); },
+        [this, orderId, carried] {
+            // A ticket that carried more in the meantime stays to be recorded.
+            const auto done = unrecorded_.find(orderId);
+            if (done != unrecorded_.end() && done->carried == carried)
+                unrecorded_.erase(done);
+            else if (done != unrecorded_.end())
+                done->recording = false;
+            emit changed();
+            recordAgain(orderId);
+        },
+        [this, orderId](std::exception_ptr error) {
+            const auto failedEntry = unrecorded_.find(orderId);
+            if (failedEntry == unrecorded_.end())
+                return;
+            qCWarning(lcPrinting) << "Recording a printed kitchen ticket failed again; tried later";
+            failedEntry->recording = false;
+            failedEntry->reason = errorTextOf(error);
+            const int waitSeconds = std::min(15, 2 << std::min(failedEntry->tries, 3));
+            ++failedEntry->tries;
+            emit changed();
+            QTimer::singleShot(std::chrono::seconds(waitSeconds), this,
+                [this, orderId] { recordAgain(orderId); });
+        });
+}
+
+bool TakeBackAlerts::mayPrintAgain(QWidget *asker, qint64 orderId)
+{
+    if (!unrecorded_.contains(orderId))
+        return true;
+    qint64 code = 0;
+    if (pending_ && pending_->value())
+        for (const KitchenPending &order : *pending_->value())
+            if (order.orderId == orderId)
+                code = order.code;
+    if (code == 0) {
+        // Nothing is counted as owed any more: the record held elsewhere or was dismissed.
+        recordAgain(orderId);
+        return true;
+    }
+    // The order counts as under way while the question is open: a press meanwhile neither
+    // prints nor stacks a second question.
+    sending_.insert(orderId);
+    const bool again = asker && asker->isVisible()
+        && askPrintUnrecordedAgain(asker, services_.labels(), code);
+    sending_.remove(orderId);
+    if (!again)
+        recordAgain(orderId);
+    return again;
 }
 
 void TakeBackAlerts::end(const Send &send)
@@ -481,15 +650,49 @@ QStringList TakeBackAlertBar::texts() const
     return texts;
 }
 
-// As tall as its rows at its width, up to half the height it stands in.
+// As tall as its rows at its width, up to the room the rest of its column leaves; when they do
+// not all fit, it ends after the last whole alert that does, so no alert's buttons are cut
+// by its fold, and the rest scroll.
 QSize TakeBackAlertBar::sizeHint() const
 {
     const QWidget *content = widget();
     const int width = viewport()->width() > 0 ? viewport()->width() : content->sizeHint().width();
     const int rows = content->hasHeightForWidth() ? content->heightForWidth(width)
                                                   : content->sizeHint().height();
-    const int room = parentWidget() ? parentWidget()->height() / 2 : rows;
-    return {content->sizeHint().width(), std::min(rows, std::max(room, 120))};
+    const int room = std::max(roomLeft(), kLeastRoom);
+    if (rows <= room)
+        return {content->sizeHint().width(), rows};
+    const QMargins margins = rows_->contentsMargins();
+    int whole = margins.top();
+    for (int i = 0; i < rows_->count(); ++i) {
+        const QWidget *row = rows_->itemAt(i)->widget();
+        if (!row)
+            continue;
+        const int rowWidth = width - margins.left() - margins.right();
+        const int next = whole + (i > 0 ? rows_->spacing() : 0)
+            + (row->hasHeightForWidth() ? row->heightForWidth(rowWidth) : row->sizeHint().height());
+        if (next > room)
+            break;
+        whole = next;
+    }
+    return {content->sizeHint().width(), whole > margins.top() ? whole : room};
+}
+
+int TakeBackAlertBar::roomLeft() const
+{
+    const QWidget *parent = parentWidget();
+    const QLayout *column = parent ? parent->layout() : nullptr;
+    if (!column)
+        return parent ? parent->height() / 2 : kLeastRoom;
+    const QMargins margins = column->contentsMargins();
+    int taken = margins.top() + margins.bottom();
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem *item = column->itemAt(i);
+        if (item->widget() == this || item->isEmpty())
+            continue;
+        taken += item->minimumSize().height() + column->spacing();
+    }
+    return parent->height() - taken;
 }
 
 QSize TakeBackAlertBar::minimumSizeHint() const

@@ -17,6 +17,7 @@
 #include <optional>
 
 class AppServices;
+class KitchenPrintedNotRecorded;
 class LabelSet;
 class QVBoxLayout;
 
@@ -40,14 +41,18 @@ struct TakeBackAlert
 {
     KitchenPending pending;
     QString reason;
+    // Its last ticket printed but the record of what it carried has not been stored yet: the
+    // kitchen has what the data still counts as not sent.
+    bool printedNotRecorded = false;
 
     KitchenTakeBack takeBack() const
     {
         return {pending.orderId, pending.code, pending.status == OrderStatus::voided};
     }
     // "Chưa báo hủy đơn #7 tới bếp", "Chưa gửi món thêm của đơn #7 tới bếp" ("Chưa gửi món của
-    // đơn #7 tới bếp" when the kitchen has nothing of it yet) or both, then ": " and the
-    // reason, or "." when none is known (in the shop's words).
+    // đơn #7 tới bếp" when the kitchen has nothing of it yet) or both, or "Order của đơn #7 đã
+    // in nhưng chưa ghi nhận" (never told as not sent), then ": " and the reason, or "." when
+    // none is known (in the shop's words).
     QString text(const LabelSet &labels) const;
 };
 
@@ -63,6 +68,10 @@ struct TakeBackAlert
 // (its reprint question open included) does nothing; a send of take-backs asked meanwhile
 // follows once it ends. A send under way and the order the cart shows (whose kitchen button
 // counts it) are left out of the alerts.
+//
+// A ticket that printed but whose record failed is recorded again on its own, without
+// printing, until the record holds; meanwhile its alert says so, and a send of that order asks
+// before printing the same lines again (opening on "Không", whose answer records again).
 class TakeBackAlerts : public QObject
 {
     Q_OBJECT
@@ -77,6 +86,9 @@ public:
     // none until the data has been read.
     std::optional<int> pendingCount() const;
     bool isSending(qint64 orderId) const { return sending_.contains(orderId); }
+    // Whether the data read counts `orderId` among the orders the kitchen is owed something
+    // by, whichever order is selected.
+    bool owes(qint64 orderId) const;
 
     // Prints the kitchen ticket of `orderId`: what is new, or the whole order again when `all`
     // is set, with the notices "Đang gửi order tới bếp…" and "Đã gửi order tới bếp / pha chế."
@@ -110,6 +122,14 @@ signals:
 
 private:
     struct Send;
+    // What a printed ticket carried and the data has not recorded yet.
+    struct Unrecorded
+    {
+        KitchenSent carried;
+        QString reason;
+        int tries = 0;
+        bool recording = false;
+    };
     struct QueuedTakeBack
     {
         QPointer<QWidget> asker;
@@ -123,11 +143,22 @@ private:
     void printTakeBacks(const std::shared_ptr<Send> &send, const KitchenTakeBack &takeBack);
     // The send failed with `reason`: kept beside the order's alert and told as an error.
     void failed(const Send &send, const QString &reason, const QString &told);
+    // A send of new lines failed with `reason`: as failed(), told with its order's alert text.
+    void failedNew(const Send &send, const QString &reason);
+    // The send's ticket printed and its record failed: told so, and recorded again.
+    void printedNotRecorded(const Send &send, const KitchenPrintedNotRecorded &printed);
+    // Records again what the order's printed ticket carried; tries later while it fails.
+    void recordAgain(qint64 orderId);
+    // False when the order's last ticket printed unrecorded and the person (asked in
+    // `asker`, or not reachable) does not want the same lines printed again; then the record
+    // is tried again instead.
+    bool mayPrintAgain(QWidget *asker, qint64 orderId);
     void end(const Send &send);
 
     AppServices &services_;
     std::unique_ptr<LiveQuery<QList<KitchenPending>>> pending_;
     QHash<qint64, QString> reasons_;
+    QHash<qint64, Unrecorded> unrecorded_;
     QSet<qint64> sending_;
     QHash<qint64, QueuedTakeBack> queued_;
 };
@@ -147,7 +178,9 @@ void sendTakeBacksAfterPayment(
 
 // The alerts on the sales screen, one row each: the text, "Gửi lại" and "Bỏ qua". It stands at
 // the foot of the open orders, so the grid, the cart and their buttons keep their places
-// whether alerts come or go; many alerts scroll within it.
+// whether alerts come or go. It grows into the room the widgets above it leave at their
+// minimum heights (the open orders keep theirs), showing whole alerts only; more scroll
+// within it.
 class TakeBackAlertBar : public QScrollArea
 {
     Q_OBJECT
@@ -166,6 +199,11 @@ protected:
 
 private:
     void rebuild();
+    // The height its column leaves it once every other widget has its minimum height.
+    int roomLeft() const;
+
+    // It is never squeezed below this, whatever its column asks.
+    static constexpr int kLeastRoom = 120;
 
     AppServices &services_;
     QPointer<TakeBackAlerts> alerts_;

@@ -169,6 +169,8 @@ CartPane::CartPane(AppServices &services, QWidget *parent)
         throw AppException(QStringLiteral("Dữ liệu chưa sẵn sàng. Vui lòng thử lại."));
     printers_ = &printerSettingsWatch(services);
     connect(printers_, &PrinterSettingsWatch::printersChanged, this, &CartPane::refresh);
+    kitchenDebts_ = &takeBackAlerts(services);
+    connect(kitchenDebts_, &TakeBackAlerts::changed, this, &CartPane::refresh);
     tables_ = services.stores()->menu()->watchTables();
     connect(tables_.get(), &LiveQueryBase::changed, this, [this] {
         tableNames_.clear();
@@ -434,8 +436,8 @@ QList<std::pair<QString, QString>> CartPane::totalsRows() const
     return rows;
 }
 
-QString CartPane::kitchenText(
-    const QString &kitchenWord, const QList<OrderItem> &items, const QList<KitchenCancel> &cancels)
+QString CartPane::kitchenText(const QString &kitchenWord, const QList<OrderItem> &items,
+    const QList<KitchenCancel> &cancels, bool kitchenOwed)
 {
     qint64 unsent = 0;
     bool sentBefore = false;
@@ -451,6 +453,8 @@ QString CartPane::kitchenText(
     QStringList waiting;
     if (unsent > 0 && sentBefore)
         waiting << QStringLiteral("+") + QString::number(unsent);
+    else if (unsent > 0 && kitchenOwed)
+        waiting << QString::number(unsent);
     if (takenBack > 0)
         waiting << QStringLiteral("-") + QString::number(takenBack);
     if (waiting.isEmpty())
@@ -533,7 +537,8 @@ void CartPane::refresh()
     print_->setEnabled(!items.isEmpty());
     kitchen_->setEnabled(!items.isEmpty() || hasUnprintedCancels());
     const QString kitchenWord = labels.of(LabelKey::kitchenTicket);
-    const QString kitchenWhole = kitchenText(kitchenWord, items, unprintedCancels());
+    const bool owed = kitchenDebts_ && kitchenDebts_->owes(order.id);
+    const QString kitchenWhole = kitchenText(kitchenWord, items, unprintedCancels(), owed);
     static_cast<CountedButton *>(kitchen_)->setWordsAndCount(
         kitchenWord, kitchenWhole.mid(kitchenWord.size()));
     pay_->setEnabled(!items.isEmpty());

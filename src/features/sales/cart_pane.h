@@ -22,6 +22,7 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class TakeBackAlerts;
 class WaitingLine;
 
 // The cart of the selected order: its lines with their quantity and note controls, the totals,
@@ -78,10 +79,11 @@ public:
     bool isSettled() const;
 
     // The kitchen button's text: the kitchen word, then what waits for the kitchen in brackets:
-    // "+N" when N units wait and something was sent before, "-M" when M units taken back wait,
-    // both as "(+N, -M)".
+    // "+N" when N units wait and something was sent before, "N" when nothing was yet but the
+    // order owes the kitchen all the same (`kitchenOwed`: a first send failed), "-M" when M
+    // units taken back wait, both as "(+N, -M)".
     static QString kitchenText(const QString &kitchenWord, const QList<OrderItem> &items,
-        const QList<KitchenCancel> &cancels = {});
+        const QList<KitchenCancel> &cancels = {}, bool kitchenOwed = false);
 
 signals:
     // The order, its lines or the selection changed on screen.
@@ -139,6 +141,7 @@ private:
     QWidget *printRow_ = nullptr;
     QPushButton *print_ = nullptr;
     QPushButton *kitchen_ = nullptr;
+    QPointer<TakeBackAlerts> kitchenDebts_;
     QPushButton *pay_ = nullptr;
     WaitingLine *onItsWay_ = nullptr;
 };

@@ -206,6 +206,7 @@ void SalesPage::showOpenOrders()
     }
     const QList<CafeOrder> &orders = *openOrders_->value();
     ordersModel_->setRows(orders, tableNames());
+    keepThreeOrderRows();
     ordersStack_->setCurrentWidget(orders.isEmpty() ? static_cast<QWidget *>(ordersEmpty_)
                                                     : ordersView_);
     ordersBody_->showContent(ordersStack_);
@@ -215,6 +216,17 @@ void SalesPage::showOpenOrders()
         ordersView_->setCurrentIndex(ordersModel_->index(row));
     else
         ordersView_->clearSelection();
+}
+
+void SalesPage::keepThreeOrderRows()
+{
+    // The alerts below the list grow into what it does not need: it keeps room for three
+    // orders, so the till still shows the orders it serves.
+    int rows = 0;
+    for (int row = 0; row < 3; ++row)
+        rows += ordersModel_->rowCount() > row ? ordersView_->sizeHintForRow(row)
+                                               : ordersView_->fontMetrics().height() * 3;
+    ordersBody_->setMinimumHeight(rows + 2 * ordersView_->frameWidth());
 }
 
 void SalesPage::newOrder()

@@ -74,6 +74,8 @@ private:
     QWidget *buildMenu();
     void layoutPanes(QSize viewport);
     void showOpenOrders();
+    // The open orders keep the height of three rows below any alerts.
+    void keepThreeOrderRows();
     void showCategories();
     void showProducts();
     void watchProducts();

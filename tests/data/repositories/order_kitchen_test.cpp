@@ -240,13 +240,6 @@ TEST_F(OrderKitchenTest, TheRemindersListTheDaysOrdersWithSomethingNotTold)
     orders.setItemQuantity(teaLine, 0); // the tea to take back
     const qint64 neverSent = orders.createOrder();
     orders.addItem(neverSent, latte, std::nullopt); // not reminded: no ticket went yet
-    clock.advanceSeconds(-86'400);
-    const qint64 yesterdays = orders.createOrder();
-    orders.addItem(yesterdays, latte, std::nullopt);
-    internal.markKitchenSent(yesterdays, KitchenSent::of(internal.kitchenDelta(yesterdays)));
-    orders.addItem(yesterdays, latte, std::nullopt);
-    clock.advanceSeconds(86'400);
-    ASSERT_GT(yesterdays, orderId);
 
     const auto reminders = orders.watchKitchenPending();
     ASSERT_TRUE(waitFor([&] { return reminders->value().has_value(); }));
@@ -283,8 +276,8 @@ TEST_F(OrderKitchenTest, AStartedFirstSendKeepsTheOrderPendingUntilCarriedOrDism
     sendTicket(internal);
     EXPECT_TRUE(pendingNow(orders).isEmpty());
 
-    // A dismissal ends another's; voiding one leaves nothing to make; a mark of yesterday's
-    // order is let go as today's orders are marked.
+    // A dismissal ends another's; voiding one leaves nothing to make, and its mark is let go
+    // as other orders are marked.
     const qint64 dismissed = orders.createOrder();
     orders.addItem(dismissed, latte, std::nullopt);
     const qint64 voided = orders.createOrder();
@@ -303,11 +296,74 @@ TEST_F(OrderKitchenTest, AStartedFirstSendKeepsTheOrderPendingUntilCarriedOrDism
         return s.select().where(s.key.equals(u"kitchen_tried_orders"_s)).getSingle().value;
     };
     EXPECT_EQ(marks(), QString::number(voided));
-    clock.advanceSeconds(86'400);
-    const qint64 tomorrows = orders.createOrder();
-    orders.addItem(tomorrows, latte, std::nullopt);
-    internal.markKitchenSendStarted(tomorrows);
-    EXPECT_EQ(marks(), QString::number(tomorrows));
+    const qint64 next = orders.createOrder();
+    orders.addItem(next, latte, std::nullopt);
+    internal.markKitchenSendStarted(next);
+    EXPECT_EQ(marks(), QString::number(next));
+}
+
+// A bar open past midnight, or a table left open overnight: what the kitchen is owed outlives
+// the date. Every open order owes whatever its date, every order closed today owes, an order
+// closed on an earlier day no longer does, and marking one order's send never ends another's.
+TEST_F(OrderKitchenTest, WhatTheKitchenIsOwedOutlivesMidnight)
+{
+    const QDate day(2026, 12, 14);
+    const auto at = [&](QDate date, int h, int m, int s = 0) { clock.set(QDateTime(date, QTime(h, m, s))); };
+    const auto openWith = [&](int units) {
+        const qint64 id = orders.createOrder();
+        for (int i = 0; i < units; ++i)
+            orders.addItem(id, latte, std::nullopt);
+        return id;
+    };
+    const auto sendAll = [&](qint64 id) { internal.markKitchenSent(id, KitchenSent::of(internal.kitchenDelta(id))); };
+    sendTicket(orders); // the fixture's order: everything sent, nothing owed
+
+    at(day, 23, 40);
+    const qint64 addedAfterMidnight = openWith(1);
+    sendAll(addedAfterMidnight);
+    at(day, 23, 45);
+    const qint64 markedAfterMidnight = openWith(1);
+    at(day, 23, 50);
+    const qint64 failedFirst = openWith(1);
+    internal.markKitchenSendStarted(failedFirst);
+    at(day, 23, 55);
+    const qint64 twoUnsent = openWith(1);
+    sendAll(twoUnsent);
+    orders.addItem(twoUnsent, latte, std::nullopt);
+    orders.addItem(twoUnsent, latte, std::nullopt);
+    const qint64 paidYesterday = openWith(1);
+    internal.markKitchenSendStarted(paidYesterday);
+    orders.pay(paidYesterday, order(paidYesterday).totalVnd, PaymentMethod::cash);
+    const qint64 paidToday = openWith(2);
+    internal.markKitchenSendStarted(paidToday);
+
+    at(day.addDays(1), 0, 0, 18);
+    orders.addItem(addedAfterMidnight, latte, std::nullopt);
+    orders.pay(paidToday, order(paidToday).totalVnd, PaymentMethod::cash);
+    at(day.addDays(1), 0, 5);
+    const qint64 ofNewDay = openWith(1);
+    internal.markKitchenSendStarted(ofNewDay);
+    at(day.addDays(1), 0, 7);
+    internal.markKitchenSendStarted(markedAfterMidnight);
+
+    const auto reminders = orders.watchKitchenPending();
+    ASSERT_TRUE(waitFor([&] { return reminders->value().has_value(); }));
+    const auto codeOf = [&](qint64 id) { return order(id).code; };
+    EXPECT_EQ(counts(*reminders->value()),
+        (QList<Counts> {
+            {addedAfterMidnight, codeOf(addedAfterMidnight), OrderStatus::open, 1, 0, true},
+            {markedAfterMidnight, codeOf(markedAfterMidnight), OrderStatus::open, 1, 0, false},
+            {failedFirst, codeOf(failedFirst), OrderStatus::open, 1, 0, false},
+            {twoUnsent, codeOf(twoUnsent), OrderStatus::open, 2, 0, true},
+            {paidToday, codeOf(paidToday), OrderStatus::paid, 2, 0, false},
+            {ofNewDay, codeOf(ofNewDay), OrderStatus::open, 1, 0, false},
+        }));
+
+    // A ticket ends one debt and no other.
+    sendAll(failedFirst);
+    EXPECT_TRUE(waitFor([&] { return reminders->value() && reminders->value()->size() == 5; }));
+    for (const KitchenPending &owed : *reminders->value())
+        EXPECT_NE(owed.orderId, failedFirst);
 }
 
 // "Bỏ qua" marks as told what its reminder counted, as a printed ticket would: units added and

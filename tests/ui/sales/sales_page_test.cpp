@@ -514,6 +514,9 @@ TEST_F(CartTest, KitchenWordCountsOnlyUnitsStillToSend)
     EXPECT_EQ(CartPane::kitchenText(word, {line(3, 1), line(1, 0)}), word + QStringLiteral(" (+3)"));
     EXPECT_EQ(CartPane::kitchenText(word, {line(2, 2)}), word) << "all sent";
     EXPECT_EQ(CartPane::kitchenText(word, {line(1, 3), line(2, 2)}), word) << "cut below sent";
+    // A first send that failed: nothing went, and the order owes all of it.
+    EXPECT_EQ(CartPane::kitchenText(word, {line(2, 0), line(1, 0)}, {}, true), word + QStringLiteral(" (3)"));
+    EXPECT_EQ(CartPane::kitchenText(word, {line(3, 1)}, {}, true), word + QStringLiteral(" (+2)"));
 }
 
 TEST_F(CartTest, PaymentClearsTheSelectionThenShowsTheChange)
@@ -958,6 +961,23 @@ protected:
             return kitchenPrintingEnabled(watch) && watch.kitchen()->port == port;
         }));
     }
+    // From now on every question is answered with Return on what has the focus as it opens;
+    // the texts of those focused buttons, one per question.
+    const QStringList &answerWithReturn()
+    {
+        answering_.setInterval(5);
+        QObject::connect(&answering_, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
+                return;
+            dialog->setProperty("answered", true);
+            auto *focused = qobject_cast<QAbstractButton *>(dialog->focusWidget());
+            answered_ << (focused ? focused->text() : QString());
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+        });
+        answering_.start();
+        return answered_;
+    }
     // A port of 127.0.0.1 where nothing listens: a printer switched off.
     static int refusingPort()
     {
@@ -1016,6 +1036,10 @@ protected:
         return std::all_of(rows.begin(), rows.end(),
             [printed](const KitchenCancel &row) { return row.printed == printed; });
     }
+
+private:
+    QTimer answering_;
+    QStringList answered_;
 };
 
 TEST_F(CartKitchenTest, AnOrderEmptiedAfterATicketStillSendsItsCancellations)
@@ -1369,10 +1393,11 @@ TEST_F(CartKitchenTest, AFirstSendThatFailedStaysPendingThroughARestartAndAPayme
     useKitchenPrinter(refusingPort());
     QTest::mouseClick(cart().kitchenButton(), Qt::LeftButton);
     const QString refused = QStringLiteral("Không kết nối được máy in");
-    ASSERT_TRUE(waitFor([&] { return noticeOf(*page).startsWith(refused); }))
-        << noticeOf(*page).toStdString();
     const QString unsent
         = QStringLiteral("Chưa gửi món của đơn #%1 tới bếp").arg(storedOrder(orderId).code);
+    // The failure names its order, as its alert does.
+    ASSERT_TRUE(waitFor([&] { return noticeOf(*page).startsWith(unsent + QStringLiteral(": ") + refused); }))
+        << noticeOf(*page).toStdString();
     services().selectedOrder().clear();
     TakeBackAlertBar *bar = page->takeBackAlerts();
     ASSERT_TRUE(waitFor([&] {
@@ -1452,19 +1477,7 @@ TEST_F(CartKitchenTest, QuickTapsOnTheKitchenButtonSendOneTicketAndAskNothing)
     LoopbackPrinter printer;
     useKitchenPrinter(printer.port());
     // Every question is answered as a hurried person does: Return on what has the focus.
-    QStringList questions; // the focused button of each, as it opened
-    QTimer answering;
-    answering.setInterval(5);
-    QObject::connect(&answering, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
-            return;
-        dialog->setProperty("answered", true);
-        auto *focused = qobject_cast<QAbstractButton *>(dialog->focusWidget());
-        questions << (focused ? focused->text() : QString());
-        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
-    });
-    answering.start();
+    const QStringList &questions = answerWithReturn();
     QPushButton *kitchen = cart().kitchenButton();
     const QString sent = QStringLiteral("Đã gửi order tới bếp / pha chế.");
     const auto allSent = [&] {
@@ -1502,16 +1515,80 @@ TEST_F(CartKitchenTest, AFailedKitchenSendStaysUntilClosed)
     useKitchenPrinter(refusingPort());
     QTest::mouseClick(cart().kitchenButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] {
-        return noticeOf(*page).startsWith(QStringLiteral("Không kết nối được máy in"));
+        return noticeOf(*page).contains(QStringLiteral(": Không kết nối được máy in"));
     })) << noticeOf(*page).toStdString();
     NoticeHost *host = NoticeHost::findForWindow(page.get());
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->closeButton()->isVisibleTo(host));
     // Longer than news stays: the failure is still there.
     QTest::qWait(NoticeHost::kDisplayMs + 1000);
-    EXPECT_TRUE(noticeOf(*page).startsWith(QStringLiteral("Không kết nối được máy in")));
+    EXPECT_TRUE(noticeOf(*page).contains(QStringLiteral(": Không kết nối được máy in")));
     QTest::mouseClick(host->closeButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return noticeOf(*page).isEmpty(); }));
+}
+
+// Once its error notice is closed, an order whose first send failed still shows on its own
+// kitchen button what it owes the kitchen, every unit of it: its alert is hidden while it is
+// the order in the cart.
+TEST_F(CartKitchenTest, TheCartsKitchenButtonCountsAFailedFirstSend)
+{
+    useKitchenPrinter(refusingPort());
+    const QString word = services().labels().kitchenTicket();
+    EXPECT_EQ(cart().kitchenButton()->text(), word) << "nothing tried yet: nothing owed";
+    QTest::mouseClick(cart().kitchenButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        return noticeOf(*page).contains(QStringLiteral(": Không kết nối được máy in"));
+    })) << noticeOf(*page).toStdString();
+    QTest::mouseClick(NoticeHost::findForWindow(page.get())->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return noticeOf(*page).isEmpty(); }));
+    EXPECT_TRUE(page->takeBackAlerts()->texts().isEmpty()) << "the cart's order has no alert";
+    EXPECT_TRUE(waitFor([&] { return cart().kitchenButton()->text() == word + QStringLiteral(" (3)"); }))
+        << cart().kitchenButton()->text().toStdString();
+}
+
+// A ticket the printer took whose record the data refused: the kitchen has it, so it is told as
+// printed and not recorded, never as not sent; "Gửi lại" asks before printing the same lines
+// again, opening on "Không", which records again without printing; the record is tried on its
+// own until it holds.
+TEST_F(CartKitchenTest, ATicketPrintedButNotRecordedIsNeverToldAsUnsentNorPrintedAgainUnasked)
+{
+    LoopbackPrinter printer;
+    useKitchenPrinter(printer.port());
+    AppDatabase &db = *services().database();
+    onWorker([&db] {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF kitchen_sent_qty ON "
+                                  "order_items BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    const QString state
+        = QStringLiteral("Order của đơn #%1 đã in nhưng chưa ghi nhận").arg(storedOrder(orderId).code);
+    QTest::mouseClick(cart().kitchenButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return noticeOf(*page).startsWith(state + QStringLiteral(": ")); }))
+        << noticeOf(*page).toStdString();
+    EXPECT_EQ(printer.connections(), 1);
+    services().selectedOrder().clear();
+    TakeBackAlertBar *bar = page->takeBackAlerts();
+    ASSERT_TRUE(waitFor([&] { return bar->texts().size() == 1 && bar->texts()[0].startsWith(state); }))
+        << bar->texts().join(u'|').toStdString();
+
+    // Every question is answered as a hurried person does: Return on what has the focus.
+    const QStringList &questions = answerWithReturn();
+    QTest::mouseClick(findButton(bar, QStringLiteral("Gửi lại")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !questions.isEmpty() && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(questions, QStringList {QStringLiteral("Không")});
+    ASSERT_TRUE(waitFor([&] { return bar->texts().size() == 1; }));
+    EXPECT_TRUE(bar->texts()[0].startsWith(state)) << bar->texts()[0].toStdString();
+
+    // The data takes the record again: it holds without a second ticket.
+    onWorker([&db] { db.execute(QStringLiteral("DROP TRIGGER refuse")); });
+    const auto allSent = [&] {
+        for (const OrderItem &line : lines(orderId))
+            if (line.kitchenSentQty != line.quantity)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(waitFor([&] { return allSent() && bar->texts().isEmpty(); }, 60000));
+    drainLanes();
+    EXPECT_EQ(printer.connections(), 1);
 }
 
 // Alerts coming and going move nothing a cashier taps: the new-order button, the grid, the cart

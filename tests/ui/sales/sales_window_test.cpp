@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPaintEngine>
 #include <QListView>
+#include <QTcpServer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -396,6 +397,27 @@ protected:
         EXPECT_TRUE(waitFor([page] { return page->isSettled(); }));
         settleLayout(*window);
         return *page;
+    }
+
+    // Opens two orders of two black coffees, the second never sent to the kitchen, then runs
+    // `more` (on the database worker, with the black coffee) and returns what it returns.
+    qint64 twoOrdersTheKitchenIsBehindOnThen(
+        std::function<qint64(OrderRepository &, AppDatabase &, const Product &black)> more)
+    {
+        const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
+        AppDatabase &db = *shell.services().database();
+        return shell.onWorker([&db, orders, more] {
+            const auto &p = db.products();
+            const Product black
+                = p.select().where(p.name.equals(QStringLiteral("Cà phê đen"))).get().value(0);
+            for (int n = 0; n < 2; ++n) {
+                const qint64 id = orders->createOrder();
+                orders->addItem(id, black, std::nullopt);
+                orders->markKitchenSent(id, KitchenSent::of(orders->kitchenDelta(id)));
+                orders->addItem(id, black, std::nullopt);
+            }
+            return more(*orders, db, black);
+        });
     }
 
     // Keeps a picture of the window as it stands, named after the size and `state`.
@@ -1011,24 +1033,15 @@ TEST_P(SalesWindowTest, ClosingWhileTheKitchenWaitsSaysSo)
 // it may be about.
 TEST_P(SalesWindowTest, ANoticeCoversNoControlOfTheSaleNorOfTheAlerts)
 {
-    const std::shared_ptr<OrderRepository> orders = shell.services().stores()->orders();
-    AppDatabase &db = *shell.services().database();
-    const qint64 chosen = shell.onWorker([&db, orders] {
+    // Two orders the kitchen is behind on, and the order on the cart.
+    const qint64 chosen = twoOrdersTheKitchenIsBehindOnThen(
+        [](OrderRepository &orders, AppDatabase &db, const Product &) {
         const auto &p = db.products();
-        const Product black
-            = p.select().where(p.name.equals(QStringLiteral("Cà phê đen"))).get().value(0);
-        // Two orders the kitchen is behind on, and the order on the cart.
-        for (int n = 0; n < 2; ++n) {
-            const qint64 id = orders->createOrder();
-            orders->addItem(id, black, std::nullopt);
-            orders->markKitchenSent(id, KitchenSent::of(orders->kitchenDelta(id)));
-            orders->addItem(id, black, std::nullopt);
-        }
-        const qint64 id = orders->createOrder();
+        const qint64 id = orders.createOrder();
         for (const Product &product : p.select().orderBy({p.id.asc()}).get())
             if (product.isActive) {
                 try {
-                    orders->addItem(id, product, std::nullopt);
+                    orders.addItem(id, product, std::nullopt);
                 } catch (const AppException &) {
                     // a product that asks for an option is left out
                 }
@@ -1043,9 +1056,11 @@ TEST_P(SalesWindowTest, ANoticeCoversNoControlOfTheSaleNorOfTheAlerts)
     }));
     settleLayout(*window);
 
+    // A failure as the till tells it, naming its order: four lines at the notice's width.
     showErrorNotice(page.cart(),
-        QStringLiteral("Không kết nối được máy in 192.168.1.50:9100. Kiểm tra máy in đã bật, "
-                       "cùng mạng và đúng địa chỉ IP. (Connection refused)"));
+        QStringLiteral("Chưa gửi món thêm của đơn #12 tới bếp: Không kết nối được máy in "
+                       "192.168.1.50:9100. Kiểm tra máy in đã bật, cùng mạng và đúng địa chỉ IP. "
+                       "(Connection refused)"));
     const NoticeHost *notice = NoticeHost::findForWindow(window.get());
     ASSERT_NE(notice, nullptr);
     settleLayout(*window);
@@ -1073,6 +1088,96 @@ TEST_P(SalesWindowTest, ANoticeCoversNoControlOfTheSaleNorOfTheAlerts)
     QToolButton *close = notice->closeButton();
     clickAt(close);
     EXPECT_TRUE(waitFor([&] { return notice->isHidden(); }));
+}
+
+// Two orders the kitchen is behind on, each told why its send failed, besides the order on the
+// cart, and more open orders: the alert bar grows until both alerts' "Gửi lại" and "Bỏ qua" are
+// in sight, never cut by its fold, while the open orders keep at least three rows.
+TEST_P(SalesWindowTest, EveryAlertsButtonsAreInSightAndTheOrdersKeepThreeRows)
+{
+    // A kitchen printer switched off: a port of 127.0.0.1 where nothing listens.
+    const std::shared_ptr<SettingsRepository> settings = shell.services().stores()->settings();
+    PrinterSettings kitchen;
+    kitchen.mode = PrintMode::lan;
+    kitchen.host = QStringLiteral("127.0.0.1");
+    {
+        QTcpServer gone;
+        gone.listen(QHostAddress::LocalHost, 0);
+        kitchen.port = gone.serverPort();
+    }
+    shell.onWorker([settings, kitchen] { settings->savePrinterSettings(kitchen, PrinterRole::kitchen); });
+    ASSERT_TRUE(waitFor([&] { return kitchenPrintingEnabled(printerSettingsWatch(shell.services())); }));
+    const qint64 chosen = twoOrdersTheKitchenIsBehindOnThen(
+        [](OrderRepository &orders, AppDatabase &, const Product &black) {
+            for (int n = 0; n < 3; ++n)
+                orders.addItem(orders.createOrder(), black, std::nullopt);
+            return orders.createOrder();
+        });
+    SalesPage &page = openSales();
+    shell.services().selectedOrder().set(chosen);
+    ASSERT_TRUE(waitFor([&] {
+        return page.cart()->isSettled() && page.openOrdersView()->model()->rowCount() == 6
+            && page.takeBackAlerts()->texts().size() == 2;
+    }));
+    settleLayout(*window);
+    TakeBackAlertBar *bar = page.takeBackAlerts();
+    for (int sent = 0; sent < 2; ++sent) {
+        const auto withoutReason = [&]() -> QAbstractButton * {
+            const QList<QFrame *> rows = bar->widget()->findChildren<QFrame *>(Qt::FindDirectChildrenOnly);
+            for (QFrame *row : rows) {
+                const auto *text = row->findChild<QLabel *>(QStringLiteral("takeBackAlertText"));
+                if (row->isVisibleTo(bar) && text && !text->text().contains(QStringLiteral("máy in")))
+                    return findButton(row, QStringLiteral("Gửi lại"));
+            }
+            return nullptr;
+        };
+        ASSERT_TRUE(waitFor([&] { return withoutReason() != nullptr; }));
+        bar->ensureWidgetVisible(withoutReason());
+        clickAt(withoutReason());
+        ASSERT_TRUE(waitFor([&] {
+            return bar->texts().filter(QStringLiteral("Không kết nối được máy in")).size() == sent + 1;
+        })) << bar->texts().join(u'|').toStdString();
+    }
+    NoticeHost *notice = NoticeHost::findForWindow(window.get());
+    clickAt(notice->closeButton());
+    ASSERT_TRUE(waitFor([&] { return notice->isHidden(); }));
+    bar->verticalScrollBar()->setValue(0);
+    settleLayout(*window);
+    picture(QStringLiteral("two-alerts"));
+
+    // No alert is cut by the bar's fold: each shows whole or lies wholly below, where the wheel
+    // brings it, buttons and all.
+    QList<QFrame *> rows;
+    for (QFrame *row : bar->widget()->findChildren<QFrame *>(Qt::FindDirectChildrenOnly))
+        if (row->isVisibleTo(bar))
+            rows << row;
+    ASSERT_EQ(rows.size(), 2);
+    const QRect fold = bar->viewport()->rect();
+    for (QFrame *row : std::as_const(rows)) {
+        const QRect shown(row->mapTo(bar->viewport(), QPoint()), row->size());
+        EXPECT_TRUE(fold.contains(shown) || !fold.intersects(shown))
+            << "an alert cut by the fold at " << shown.top() << ".." << shown.bottom() << " of "
+            << fold.height();
+    }
+    EXPECT_TRUE(fold.contains(QRect(rows[0]->mapTo(bar->viewport(), QPoint()), rows[0]->size())));
+    for (QFrame *row : std::as_const(rows))
+        for (const QString &text : {QStringLiteral("Gửi lại"), QStringLiteral("Bỏ qua")}) {
+            QAbstractButton *button = findButton(row, text);
+            ASSERT_NE(button, nullptr);
+            const QPoint foot(button->width() / 2, button->height() - 4);
+            for (int notch = 0; notch < 20 && !reaches(button, foot); ++notch) {
+                // Over the bar's scroll bar: a wheel the test makes goes to the widget under it
+                // alone, never on to the parents that a person's wheel reaches.
+                wheelAt(bar->verticalScrollBar(), bar->verticalScrollBar()->rect().center());
+                settleLayout(*window);
+            }
+            EXPECT_TRUE(reaches(button, foot)) << text.toStdString() << " never in sight";
+        }
+    QListView *list = page.openOrdersView();
+    int threeRows = 0;
+    for (int row = 0; row < 3; ++row)
+        threeRows += list->sizeHintForRow(row);
+    EXPECT_GE(list->viewport()->height(), threeRows);
 }
 
 // "Chốt ca" typed field by field, each tap aimed where the field showed when the dialog
