@@ -198,8 +198,9 @@ std::shared_ptr<const BackupContent> BackupService::privateCopy(
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
         throw backupFileError(QStringLiteral("Không đọc được tệp"), path, source.errorString());
-    // Its first bytes tell a file that is no backup: refused before a byte of it is copied.
-    if (!beginsAsSomeBackup(source))
+    // Its first bytes and its archive's directory tell a file that is no backup: refused
+    // before a byte of it is copied.
+    if (!mayHoldSomeBackup(source))
         throw BackupException(notABackupText());
     // The copy shares the disk with the shop's own work, which keeps its room; an encrypted
     // file is opened into a second file as large beside it.

@@ -125,8 +125,9 @@ public:
     // A private copy of the file a person chose, made in the work folder (".restore_…", removed
     // when its last holder lets it go) in pieces, never whole in memory. The file is looked at
     // before a byte is copied: one larger than any backup is refused with BackupException "Tệp
-    // quá lớn để là bản sao lưu của Korvane.", one whose first bytes are neither the encrypted
-    // envelope nor an archive with notABackupText(), and one whose copy (with its opened form,
+    // quá lớn để là bản sao lưu của Korvane.", one that may hold no backup (mayHoldSomeBackup:
+    // neither the encrypted envelope nor an archive listing a backup's manifest) with
+    // notABackupText(), and one whose copy (with its opened form,
     // when it is encrypted) would leave the disk less than the shop's DiskReserve (of the shop
     // file `layout` names, the margin alone without one) with a sentence that says so. Throws AppException naming the file when it
     // cannot be read or copied, and WorkCancelled when `cancel` is asked for meanwhile; nothing
