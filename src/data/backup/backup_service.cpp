@@ -517,12 +517,17 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
         const BackupFile safetyCopy = maybeEncrypt(build());
         safetyWriter(safetyCopy);
     }
-    if (!restoreFromCopy(preview))
+    const bool inPlace = !restoreFromCopy(preview);
+    if (inPlace)
         restoreInPlace(preview);
     db().markAllTablesUpdated();
     audit(AuditAction::backupRestored,
           QStringLiteral("Bản sao lưu ngày ")
               + backup_json::isoLocal({preview.manifest.createdAt, preview.manifest.createdAtMicros}));
+    // Every restored row went through the log: a second copy of the data on the disk, which the
+    // next restore would need the room of.
+    if (inPlace)
+        giveBackLogRoom();
 }
 
 bool BackupService::restoreFromCopy(const BackupPreview &preview) const
@@ -628,10 +633,10 @@ BackupException BackupService::refusalOf(const std::exception_ptr &failure) cons
 
 void BackupService::giveBackLogRoom() const
 {
-    // The refused rows are rolled back, but the write-ahead log they went through keeps its
-    // size on the disk until it is folded in, which may be when the program closes: on a disk
-    // the restore may have filled, the shop needs that room now. Only where the database is a
-    // file of this machine.
+    // The rows of a restore in place, kept or rolled back, went through the write-ahead log,
+    // which keeps its size on the disk until it is folded in, which may be when the program
+    // closes: on a disk the restore may have filled, the shop needs that room now. Only where
+    // the database is a file of this machine.
     if (!db().replacesItsFile())
         return;
     try {

@@ -180,7 +180,8 @@ private:
     bool enforcesForeignKeys() const;
     // What a refused restore in place tells the person, for what refused it.
     BackupException refusalOf(const std::exception_ptr &failure) const;
-    // Folds the database's log in and gives its room on the disk back, after a refusal.
+    // Folds the database's log in and gives its room on the disk back, after a restore in place
+    // (kept or refused).
     void giveBackLogRoom() const;
     // What a restore that the machine stopped (a full or failing disk) tells the person.
     QString machineFailureText(const SqlError &error) const;

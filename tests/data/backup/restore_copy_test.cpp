@@ -594,28 +594,46 @@ TEST_F(BackupRestoreCopyTest, AChosenFileIsLookedAtBeforeItIsCopiedAndLeavesTheS
     EXPECT_EQ(QDir(shop.work).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
 
-// A restore in place that is refused halfway has written its rows through the database's log
-// before it was rolled back: the log gives that room back at once, not when the program closes.
-TEST_F(BackupRestoreCopyTest, ARefusedRestoreInPlaceGivesTheLogsRoomBack)
+// A restore in place writes its rows through the database's log, whether it is kept or refused
+// halfway and rolled back: the log gives that room back as the restore ends, not when the
+// program closes, and the shop goes on selling after it.
+TEST_F(BackupRestoreCopyTest, ARestoreInPlaceGivesTheLogsRoomBackWhetherKeptOrRefused)
 {
-    QByteArray rows = "\"categories\":[";
+    QByteArray groups = "\"categories\":[";
     for (int id = 1; id <= 40000; ++id)
-        rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":\""
+        groups += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":\""
             + QByteArray(100, char('a' + id % 26)) + "\"}";
-    // A product of a group the file lacks: refused once the groups are in.
-    rows += "],\"products\":[{\"id\":1,\"category_id\":999999,\"name\":\"Mồ côi\",\"price_vnd\":1000}";
-    const QByteArray data = "{\"tables\":{" + rows + "]}}";
-    const QString chosen = work.filePath(vn("mo_coi.korvane"));
-    writeZip(chosen, {{"manifest.json", manifestFor(data)}, {"data.json", data}});
-    seedShop();
-    const QString before = dump();
+    const struct
+    {
+        const char *what;
+        QByteArray data;
+        QString outcome;
+    } cases[] {
+        {"a sound file", "{\"tables\":{" + groups + "]}}", vn("<no exception>")},
+        // A product of a group the file lacks: refused once the groups are in.
+        {"a file refused halfway",
+            "{\"tables\":{" + groups
+                + "],\"products\":[{\"id\":1,\"category_id\":999999,\"name\":\"Mồ côi\",\"price_vnd\":1000}]}}",
+            invalidRestoreDataText()},
+    };
     const QString log = db.path() + vn("-wal");
+    seedShop();
+    for (const auto &c : cases) {
+        const QString chosen = work.filePath(vn("chon.korvane"));
+        writeZip(chosen, {{"manifest.json", manifestFor(c.data)}, {"data.json", c.data}});
+        const QString before = dump();
 
-    const BackupPreview preview = service.inspect(BackupContent::borrowed(chosen), std::nullopt);
-    ASSERT_FALSE(preview.copy);
-    EXPECT_EQ(backupMessageOf([&] { service.restore(preview); }), invalidRestoreDataText());
-    EXPECT_EQ(dump(), before);
-    EXPECT_EQ(QFileInfo(log).size(), 0) << "the refused rows' log keeps its room";
-    sql("INSERT INTO categories (name) VALUES ('Sau khi từ chối')");
-    EXPECT_EQ(scalar("SELECT count(*) FROM categories WHERE name = 'Sau khi từ chối'"), 1);
+        const BackupPreview preview = service.inspect(BackupContent::borrowed(chosen), std::nullopt);
+        ASSERT_FALSE(preview.copy) << c.what;
+        EXPECT_EQ(backupMessageOf([&] { service.restore(preview); }), c.outcome) << c.what;
+        if (c.outcome == invalidRestoreDataText())
+            EXPECT_EQ(dump(), before) << c.what;
+        else
+            EXPECT_EQ(scalar("SELECT count(*) FROM categories"), 40000) << c.what;
+        EXPECT_EQ(QFileInfo(log).size(), 0) << c.what << ": the restored rows' log keeps its room";
+        sql("INSERT INTO categories (name) VALUES ('Sau khi khôi phục')");
+        EXPECT_EQ(scalar("SELECT count(*) FROM categories WHERE name = 'Sau khi khôi phục'"), 1) << c.what;
+        sql("DELETE FROM categories WHERE name = 'Sau khi khôi phục'");
+        ASSERT_TRUE(QFile::remove(chosen));
+    }
 }
