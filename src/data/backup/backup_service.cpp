@@ -506,16 +506,17 @@ std::shared_ptr<const BackupContent> BackupService::decrypt(
     return content;
 }
 
-void BackupService::restore(const BackupPreview &preview, const SafetyWriter &safetyWriter) const
+PlacedFile BackupService::restore(const BackupPreview &preview, const SafetyWriter &safetyWriter) const
 {
     ctx_.require(Permission::restore);
     if (!preview.source) // a preview that no inspect made
         throw BackupException(kInvalid);
+    PlacedFile safetyCopyPlaced;
     if (safetyWriter) {
         // The plain copy of the data is gone before the safety copy is written when it is
         // encrypted: only the encrypted file waits on the disk.
         const BackupFile safetyCopy = maybeEncrypt(build());
-        safetyWriter(safetyCopy);
+        safetyCopyPlaced = safetyWriter(safetyCopy);
     }
     const bool inPlace = !restoreFromCopy(preview);
     if (inPlace)
@@ -528,6 +529,7 @@ void BackupService::restore(const BackupPreview &preview, const SafetyWriter &sa
     // next restore would need the room of.
     if (inPlace)
         giveBackLogRoom();
+    return safetyCopyPlaced;
 }
 
 bool BackupService::restoreFromCopy(const BackupPreview &preview) const

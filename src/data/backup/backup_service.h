@@ -72,7 +72,8 @@ struct BackupPreview
 class BackupService
 {
 public:
-    using SafetyWriter = std::function<void(const BackupFile &)>;
+    // Writes the safety copy whole or throws; what its write still has to tell comes back.
+    using SafetyWriter = std::function<PlacedFile(const BackupFile &)>;
 
     // A person's context checks and audits every operation; the internal context (automatic
     // backups) checks no permission and writes no audit row. `keys` is optional: without it
@@ -153,8 +154,9 @@ public:
     // bảng)." or "Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại
     // được giữ nguyên." for the file's faults, and for the machine's (a full or failing disk)
     // a sentence that says so and names the database file; the data is then unchanged.
-    // Audited as "backup_restored".
-    void restore(const BackupPreview &preview, const SafetyWriter &safetyWriter = {}) const;
+    // Audited as "backup_restored". Returns what the safety copy's write still has to tell (its
+    // warning when the device did not confirm it), for the person.
+    PlacedFile restore(const BackupPreview &preview, const SafetyWriter &safetyWriter = {}) const;
 
     // Deletes the business data in one transaction; staff, the audit log, the security
     // store and device settings stay; the shop profile goes back to its default and the

@@ -152,8 +152,11 @@ void AtomicFileWriter::open(Access access)
     }
     if (fd < 0) {
         const int error = errno;
-        if (target_ == Target::neverReplaced && error == EEXIST)
+        if (target_ == Target::neverReplaced && error == EEXIST) {
+            if (fileEntryAt(tmpPath_) == FileEntry::regular)
+                failInUse();
             failNotRegular(tmpPath_);
+        }
         fail(qt_error_string(error));
     }
     created_ = true;
@@ -197,6 +200,22 @@ void AtomicFileWriter::failNotRegular(const QString &path)
         created_ = false;
     discard();
     throw AppException(text);
+}
+
+void AtomicFileWriter::failInUse()
+{
+    // The file under the temporary name is another writer's: it is left alone.
+    const QString text = failure_ + u' ' + QDir::toNativeSeparators(path_) + QStringLiteral(": ")
+        + inUseDetail(tmpPath_) + u'.';
+    created_ = false;
+    discard();
+    throw AppException(text);
+}
+
+QString AtomicFileWriter::inUseDetail(const QString &path)
+{
+    return QStringLiteral("một lần ghi khác đang dùng tệp \"") + QFileInfo(path).fileName()
+        + u'"';
 }
 
 void AtomicFileWriter::write(QByteArrayView bytes)
