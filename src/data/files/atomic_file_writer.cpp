@@ -154,7 +154,7 @@ void AtomicFileWriter::open(Access access)
         const int error = errno;
         if (target_ == Target::neverReplaced && error == EEXIST) {
             if (fileEntryAt(tmpPath_) == FileEntry::regular)
-                failInUse();
+                failOver(tmpPath_, inUseDetail(tmpPath_));
             failNotRegular(tmpPath_);
         }
         fail(qt_error_string(error));
@@ -193,21 +193,15 @@ void AtomicFileWriter::fail(const QString &systemReason)
 
 void AtomicFileWriter::failNotRegular(const QString &path)
 {
-    const QString text = failure_ + u' ' + QDir::toNativeSeparators(path_) + QStringLiteral(": \"")
-        + QFileInfo(path).fileName() + QStringLiteral("\" không phải tệp thường.");
+    failOver(path, u'"' + QFileInfo(path).fileName() + QStringLiteral("\" không phải tệp thường"));
+}
+
+void AtomicFileWriter::failOver(const QString &path, const QString &why)
+{
+    const QString text = failure_ + u' ' + QDir::toNativeSeparators(path_) + QStringLiteral(": ") + why + u'.';
     // What stands there is not this writer's: it is left alone.
     if (path == tmpPath_)
         created_ = false;
-    discard();
-    throw AppException(text);
-}
-
-void AtomicFileWriter::failInUse()
-{
-    // The file under the temporary name is another writer's: it is left alone.
-    const QString text = failure_ + u' ' + QDir::toNativeSeparators(path_) + QStringLiteral(": ")
-        + inUseDetail(tmpPath_) + u'.';
-    created_ = false;
     discard();
     throw AppException(text);
 }

@@ -89,7 +89,8 @@ public:
 private:
     [[noreturn]] void fail(const QString &systemReason);
     [[noreturn]] void failNotRegular(const QString &path);
-    [[noreturn]] void failInUse();
+    // Fails saying `why` of what stands at `path`, which is left alone.
+    [[noreturn]] void failOver(const QString &path, const QString &why);
     void open(Access access);
     void moveIntoPlace();
     void discard();
