@@ -128,9 +128,11 @@ std::shared_ptr<AppDatabase> AppServices::database() const
     return current ? current->sharedDatabase() : nullptr;
 }
 
-std::function<void(const BackupFile &)> AppServices::safetyBackupWriter() const
+std::function<PlacedFile(const BackupFile &)> AppServices::safetyBackupWriter() const
 {
-    return [folder = options_.dataFolder](const BackupFile &file) { writeSafetyCopy(folder, file); };
+    return [folder = options_.dataFolder](const BackupFile &file) {
+        return writeSafetyCopy(folder, file).placed;
+    };
 }
 
 void AppServices::replaceData(const OutcomeNotice &notice, std::function<void()> replace,

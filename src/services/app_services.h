@@ -6,6 +6,7 @@
 #include "services/redirect_state.h"
 #include "data/backup/auto_backup_scheduler.h"
 #include "data/backup/auto_backup_state.h"
+#include "data/files/atomic_file_writer.h"
 #include "data/db/live_query.h"
 #include "data/db/tables/table_names.h"
 #include "data/repositories/labels_getter.h"
@@ -90,7 +91,7 @@ public:
     // Writes the copy a restore makes of the current data first, into the data folder's
     // "backups" (see writeSafetyCopy), copied from the backup's file in pieces. Needs no
     // database.
-    std::function<void(const BackupFile &file)> safetyBackupWriter() const;
+    std::function<PlacedFile(const BackupFile &file)> safetyBackupWriter() const;
 
     // ---- Work off the UI thread
 

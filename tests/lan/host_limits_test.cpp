@@ -5,6 +5,7 @@
 #include "lan/statement_runner.h"
 #include "remote_link.h"
 #include "support/fake_clock.h"
+#include "support/job_gate.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>
@@ -267,12 +268,13 @@ TEST_F(HostLimits, ATransactionLeftOpenIsRolledBackAfterTheIdleLimit)
 {
     const LanLog log;
     auto inside = std::make_shared<std::promise<void>>();
-    auto release = std::make_shared<std::promise<void>>();
-    const auto held = startOnClient([this, inside, release, wait = release->get_future().share()] {
+    // Opens when the test ends, however early: the client's job never waits for ever.
+    const JobGate release;
+    const auto held = startOnClient([this, inside, wait = release.waiter()] {
         client->transaction([&] {
             client->execute(u"INSERT INTO categories (name) VALUES ('Của máy khách')"_s);
             inside->set_value();
-            wait.wait();
+            wait();
         });
     });
     auto entered = inside->get_future();
@@ -287,7 +289,7 @@ TEST_F(HostLimits, ATransactionLeftOpenIsRolledBackAfterTheIdleLimit)
     EXPECT_TRUE(server.activeExecutors().isEmpty());
     EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM categories WHERE name = 'Của máy khách'"_s), 0);
 
-    release->set_value();
+    release.open();
     ASSERT_TRUE(waitFor([&] { return held->failure.has_value(); }));
     EXPECT_TRUE(held->appException);
     EXPECT_TRUE(held->failure->startsWith(u"Máy chủ đã hủy thao tác này"_s))

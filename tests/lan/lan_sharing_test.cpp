@@ -9,6 +9,7 @@
 #include "remote_link.h"
 #include "lan/link_relay.h"
 #include "support/case_names.h"
+#include "support/job_gate.h"
 #include "support/temp_database.h"
 #include "support/wait_for.h"
 
@@ -515,27 +516,27 @@ TEST(LanSharing, DisconnectingClientsRollsBackTheirOpenTransactions)
     const int port = host.start();
     Client client;
     client.pairWith(host, port);
-    std::promise<void> inside;
-    std::promise<void> release;
-    auto releaseFuture = release.get_future().share();
+    // What the job waits on and tells through is its own, whenever the test ends.
+    auto inside = std::make_shared<std::promise<void>>();
+    const JobGate release;
     std::exception_ptr failure;
     bool done = false;
     std::shared_ptr<AppDatabase> db = client.manager.database();
     db->run(
-        [db, &inside, releaseFuture] {
+        [db, inside, wait = release.waiter()] {
             db->transaction([&] {
                 db->execute(u"INSERT INTO notes (body) VALUES ('dở dang')"_s);
-                inside.set_value();
-                releaseFuture.wait();
+                inside->set_value();
+                wait();
                 db->execute(u"INSERT INTO notes (body) VALUES ('không tới')"_s);
             });
         },
         &client.context, [&] { done = true; }, [&](std::exception_ptr e) { failure = e, done = true; });
-    auto insideFuture = inside.get_future();
+    auto insideFuture = inside->get_future();
     ASSERT_TRUE(waitFor([&] { return insideFuture.wait_for(0s) == std::future_status::ready; }));
     host.server->disconnectClients(u"Máy chủ đang khôi phục dữ liệu. Sẽ tự nối lại."_s);
     // The job goes on at once: its next statement meets a closed link, never the host.
-    release.set_value();
+    release.open();
     ASSERT_TRUE(waitFor([&] {
         return client.saw(LanClientPhase::lost, u"Máy chủ đang khôi phục dữ liệu. Sẽ tự nối lại."_s);
     }));

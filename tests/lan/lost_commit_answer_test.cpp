@@ -5,6 +5,7 @@
 #include "lan/relinkable_transport.h"
 #include "lan/remote_executor.h"
 #include "remote_link.h"
+#include "support/job_gate.h"
 #include "support/temp_database.h"
 #include "support/wait_for.h"
 
@@ -107,21 +108,21 @@ protected:
 TEST_P(LostCommitAnswer, TheTransactionTellsWhatTheHostStored)
 {
     const LostAnswerCase &c = GetParam();
-    std::promise<void> written;
-    std::promise<void> goOn;
-    auto goOnFuture = goOn.get_future().share();
+    // What the job waits on and tells through is its own, whenever the test ends.
+    auto written = std::make_shared<std::promise<void>>();
+    const JobGate goOn;
     std::optional<qint64> id;
     std::exception_ptr failure;
     bool done = false;
     db->run(
-        [this, &written, goOnFuture, cut = c.cut] {
+        [this, written, wait = goOn.waiter(), cut = c.cut] {
             std::optional<WriteAnswer> later;
             db->transaction([&] {
                 later = db->write(u"INSERT INTO notes (body) VALUES (?)"_s, {u"một"_s},
                     AppDatabase::Answer::newId, {});
                 if (cut != Cut::afterTheHostCommitted) {
-                    written.set_value();
-                    goOnFuture.wait();
+                    written->set_value();
+                    wait();
                 }
                 if (cut == Cut::beforeTheNextRead)
                     db->select(u"SELECT COUNT(*) FROM notes"_s);
@@ -136,13 +137,13 @@ TEST_P(LostCommitAnswer, TheTransactionTellsWhatTheHostStored)
         ASSERT_TRUE(waitFor([&] { return notesOnHost() == 1; }, 20000));
         cutAndLinkAgain();
     } else {
-        auto writtenFuture = written.get_future();
+        auto writtenFuture = written->get_future();
         ASSERT_TRUE(waitFor([&] {
             return writtenFuture.wait_for(0s) == std::future_status::ready
                 && server.activeExecutors().size() == 1;
         }));
         cutAndLinkAgain();
-        goOn.set_value();
+        goOn.open();
     }
     ASSERT_TRUE(waitFor([&] { return done; }, 40000));
 

@@ -13,6 +13,7 @@
 #include "remote_link.h"
 #include "socket_pair.h"
 #include "support/fake_clock.h"
+#include "support/job_gate.h"
 #include "support/temp_database.h"
 
 #include <QDir>
@@ -198,26 +199,34 @@ TEST_F(RemoteDatabaseTest, ClientTransactionsCommitAndRollBackOnTheHost)
 // Holds a transaction of `client` open on its worker until `release` is set.
 struct HeldTransaction
 {
-    std::promise<void> inside;
-    std::promise<void> release;
+    std::shared_ptr<std::promise<void>> inside = std::make_shared<std::promise<void>>();
+    // Held by the test alone: it opens when the test lets the transaction go, or ends.
+    JobGate release;
     bool ended = false;
 };
 
 std::shared_ptr<HeldTransaction> holdTransaction(Client &client, const QString &body)
 {
     auto held = std::make_shared<HeldTransaction>();
-    auto inside = std::make_shared<std::future<void>>(held->release.get_future());
+    const std::weak_ptr<HeldTransaction> seen = held;
     client.db->run(
-        [db = client.db.get(), held, inside, body] {
+        [db = client.db.get(), inside = held->inside, wait = held->release.waiter(), body] {
             db->transaction([&] {
                 db->execute(u"INSERT INTO notes (body) VALUES (?1)"_s, {body});
-                held->inside.set_value();
-                inside->wait();
+                inside->set_value();
+                wait();
             });
         },
-        &client.context, [held] { held->ended = true; },
-        [held](const std::exception_ptr &) { held->ended = true; });
-    auto entered = held->inside.get_future();
+        &client.context,
+        [seen] {
+            if (const auto h = seen.lock())
+                h->ended = true;
+        },
+        [seen](const std::exception_ptr &) {
+            if (const auto h = seen.lock())
+                h->ended = true;
+        });
+    auto entered = held->inside->get_future();
     EXPECT_TRUE(waitFor([&] { return entered.wait_for(0s) == std::future_status::ready; }));
     return held;
 }
@@ -634,7 +643,7 @@ TEST_F(RemoteDatabaseTest, RootSelectOfAnotherClientWaitsForAnOpenTransaction)
     ASSERT_TRUE(waitFor([&] { return server.waitingRequests() == 1; }));
     EXPECT_FALSE(read);
 
-    held->release.set_value();
+    held->release.open();
     ASSERT_TRUE(waitFor([&] { return read && held->ended; }));
     EXPECT_EQ(seen, 1); // it ran after the commit
 }
@@ -648,7 +657,7 @@ TEST_F(RemoteDatabaseTest, ClientDroppedMidTransactionIsRolledBackAndFreesTheTur
     ASSERT_EQ(server.activeExecutors().size(), 1);
 
     a->connection.reset(); // the client's end vanishes with its socket
-    held->release.set_value();
+    held->release.open();
     ASSERT_TRUE(waitFor([&] { return server.activeExecutors().isEmpty() && server.connectionCount() == 1; }));
     const SqlResult after = b->run([&] { return b->db->select(u"SELECT body FROM notes"_s); });
     ASSERT_EQ(after.rows.size(), 1);
@@ -1108,7 +1117,7 @@ TEST_F(RawClient, AnotherConnectionsExecutorIsRefused)
     const qint64 theirs = server.activeExecutors().first();
     raw->send(LanValue::List {0, 1, LanValue::List {3, 0, u"DELETE FROM notes"_s, LanValue::List {}, theirs}});
     EXPECT_EQ(answerTo(1).toList().at(0), LanValue(2));
-    held->release.set_value();
+    held->release.open();
     ASSERT_TRUE(waitFor([&] { return held->ended; }));
     EXPECT_EQ(hostCount(), 1);
 }
@@ -1271,7 +1280,7 @@ TEST_F(RawClient, ACommitIsRefusedExactlyWhenTheClientHasNotReadAFailureOfItsLev
                 const qint64 waiting = c.send(kept(e));
                 c.send(LanValue::List {12, waiting});
                 EXPECT_FALSE(c.read(waiting, e));
-                held->release.set_value();
+                held->release.open();
                 EXPECT_TRUE(waitFor([&] { return held->ended; }));
                 c.sendUnanswered(kept(e), e);
                 c.sendUnanswered(failing(e), e);

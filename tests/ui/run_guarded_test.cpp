@@ -5,6 +5,7 @@
 #include "ui/jobs.h"
 #include "ui/run_guarded.h"
 #include "support/category_log.h"
+#include "support/job_gate.h"
 #include "widget_test_support.h"
 
 #include <QMainWindow>
@@ -177,22 +178,23 @@ TEST_F(RunGuarded, BackgroundWorkRunsWhileTheDatabaseWorkerIsBusyAndFailsTheSame
 
 TEST_F(RunGuarded, AScreenClosedMeanwhileGetsNothing)
 {
-    QSemaphore started;
-    QSemaphore release;
+    // What the job waits on is its own: it outlives the job however early the test ends.
+    auto started = std::make_shared<QSemaphore>();
+    const JobGate release;
     bool done = false;
     jobs.db(
         screen.get(),
-        [&] {
-            started.release();
-            release.acquire();
+        [started, wait = release.waiter()] {
+            started->release();
+            wait();
             throw AppException(QStringLiteral("Quá muộn."));
         },
         [&] { done = true; });
     jobs.db(
         screen.get(), [] { return 7; }, [&](int) { done = true; });
-    started.acquire();
+    ASSERT_TRUE(started->tryAcquire(1, 60'000));
     screen.reset();
-    release.release();
+    release.open();
 
     bool flushed = false;
     QWidget other;
@@ -207,13 +209,13 @@ TEST_F(RunGuarded, AScreenClosedMeanwhileGetsNothing)
 TEST_F(RunGuarded, AFailureNobodyCanBeShownIsLogged)
 {
     const CategoryLog log("korvane.ui");
-    QSemaphore release;
-    jobs.db(screen.get(), [&release] {
-        release.acquire();
+    const JobGate release;
+    jobs.db(screen.get(), [wait = release.waiter()] {
+        wait();
         throw AppException(QStringLiteral("Không ghi được tệp /media/usb/a.korvane."));
     });
     screen.reset();
-    release.release();
+    release.open();
     QObject owner;
     jobs.dbFor(
         &owner, [] { throw std::runtime_error("disk I/O error"); }, [] {},
@@ -236,17 +238,17 @@ TEST_F(RunGuarded, AnOutlivingActionIsAnsweredAndToldInTheWindowThePersonIsOn)
     main.setCentralWidget(page);
     main.show();
     const OutcomeNotice notice(page);
-    QSemaphore release;
-    const auto letGo = qScopeGuard([&release] { release.release(2); });
+    const JobGate exported;
+    const JobGate failing;
     bool followed = false;
     jobs.background(
-        notice, [&release] { release.acquire(); },
+        notice, exported.waiter(),
         [&, notice] {
             followed = true;
             notice.news(QStringLiteral("Đã xuất: a.csv"));
         });
     delete page;
-    release.release();
+    exported.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return followed; }));
     const NoticeHost *host = NoticeHost::findForWindow(&main);
     ASSERT_NE(host, nullptr);
@@ -255,13 +257,13 @@ TEST_F(RunGuarded, AnOutlivingActionIsAnsweredAndToldInTheWindowThePersonIsOn)
     // Nowhere to tell it: the failure goes to the log.
     const CategoryLog log("korvane.ui");
     const OutcomeNotice alone(screen.get());
-    jobs.db(alone, [&release] {
-        release.acquire();
+    jobs.db(alone, [wait = failing.waiter()] {
+        wait();
         throw AppException(QStringLiteral("Không ghi được tệp /media/usb/b.csv."));
     }, [] {});
     screen.reset();
     main.hide();
-    release.release();
+    failing.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !log.lines().isEmpty(); }));
     EXPECT_TRUE(log.lines().first().contains(QStringLiteral("Không ghi được tệp /media/usb/b.csv.")))
         << log.lines().first().toStdString();

@@ -160,12 +160,13 @@ void AutoBackupScheduler::flushOnExit(std::function<void(AutoBackupResult)> onDo
     service_.read(
         [this, finish, deadline](const AutoBackupState &state) {
             if (!state.enabled || !state.dirty) {
-                finish(AutoBackupResult {false, true, std::nullopt, std::nullopt});
+                AutoBackupResult nothingToBackUp;
+                nothingToBackUp.skipped = true;
+                finish(nothingToBackUp);
                 return;
             }
             *deadline = timers_(kExitWaitMs, [finish] {
-                finish(AutoBackupResult {
-                    false, false, QStringLiteral("Hết thời gian chờ khi đóng ứng dụng."), std::nullopt});
+                finish(AutoBackupResult::failed(QStringLiteral("Hết thời gian chờ khi đóng ứng dụng.")));
             });
             service_.runOnce(
                 [finish, deadline](const AutoBackupResult &result) {
@@ -174,13 +175,11 @@ void AutoBackupScheduler::flushOnExit(std::function<void(AutoBackupResult)> onDo
                     finish(result);
                 },
                 [finish](std::exception_ptr error) {
-                    finish(AutoBackupResult {
-                        false, false, AutoBackupService::failureMessage(error), std::nullopt});
+                    finish(AutoBackupResult::failed(AutoBackupService::failureMessage(error)));
                 });
         },
         [finish](std::exception_ptr error) {
-            finish(AutoBackupResult {
-                false, false, AutoBackupService::failureMessage(error), std::nullopt});
+            finish(AutoBackupResult::failed(AutoBackupService::failureMessage(error)));
         });
 }
 

@@ -86,7 +86,7 @@ void auto_backup::putState(
     }
 }
 
-QString auto_backup::writeToDestination(const QString &path, bool encrypted,
+auto_backup::Placed auto_backup::writeToDestination(const QString &path, bool encrypted,
     BackupDestination &destination, const QDateTime &now)
 {
     if (!encrypted)
@@ -103,7 +103,7 @@ QString auto_backup::writeToDestination(const QString &path, bool encrypted,
     QString name = autoBackupName(now);
     for (int suffix = 1; taken.contains(name); ++suffix)
         name = autoBackupName(now, suffix);
-    destination.put(name, source);
+    const PlacedFile placed = destination.put(name, source);
 
     const std::unique_ptr<QIODevice> written = destination.read(name);
     if (!source.seek(0) || !sameContent(source, *written)) {
@@ -117,6 +117,11 @@ QString auto_backup::writeToDestination(const QString &path, bool encrypted,
     }
     readBackupHeader(*written);
 
+    if (!placed.warning.isEmpty()) {
+        qCWarning(lcBackup, "No old automatic backup is removed for one the device did not confirm: %s",
+            qUtf8Printable(name));
+        return Placed {name, placed.warning};
+    }
     // Old backups go by the retention rule; nothing of it may fail the run.
     try {
         for (const QString &old : backupsToDelete(destination.list(), now)) {
@@ -129,7 +134,7 @@ QString auto_backup::writeToDestination(const QString &path, bool encrypted,
     } catch (const std::exception &e) {
         qCWarning(lcBackup, "The old automatic backups could not be listed: %s", e.what());
     }
-    return name;
+    return Placed {name, {}};
 }
 
 // ---- The service
@@ -222,8 +227,8 @@ void AutoBackupService::markDirty(std::function<void(bool)> onDone, Failure onFa
         std::move(onFailure));
 }
 
-void AutoBackupService::enable(
-    const QString &folder, std::function<void()> onDone, Failure onFailure)
+void AutoBackupService::enable(const QString &folder,
+    std::function<void(const AutoBackupResult &)> onDone, Failure onFailure)
 {
     const StoreContext ctx = ctx_;
     onDatabase(
@@ -268,7 +273,7 @@ void AutoBackupService::enable(
 }
 
 void AutoBackupService::finishEnable(const QString &folder, const AutoBackupResult &result,
-    std::function<void()> onDone, Failure onFailure)
+    std::function<void(const AutoBackupResult &)> onDone, Failure onFailure)
 {
     if (result.ok) {
         onDatabase(
@@ -276,9 +281,9 @@ void AutoBackupService::finishEnable(const QString &folder, const AutoBackupResu
                 ctx.audit(AuditAction::autoBackupEnabled,
                     AuditRecord {.detail = QStringLiteral("Thư mục: ") + folder});
             },
-            [onDone] {
+            [onDone, result] {
                 if (onDone)
-                    onDone();
+                    onDone(result);
             },
             onFailure);
         return;
@@ -368,9 +373,9 @@ void AutoBackupService::writeBackup(const AutoBackupState &state,
                     const BackupFile file = backups->finish(draft);
                     const std::unique_ptr<BackupDestination> destination = destinations(folder);
                     const QDateTime now = clock();
-                    return Written {auto_backup::writeToDestination(
-                                        file.path(), file.encrypted, *destination, now),
-                        now};
+                    const auto placed = auto_backup::writeToDestination(
+                        file.path(), file.encrypted, *destination, now);
+                    return Written {placed.name, now, placed.warning};
                 },
                 [this, changesAtStart, onDone, onFailure](const Written &written) {
                     const bool unchanged = changeCount_ == changesAtStart;
@@ -391,7 +396,7 @@ void AutoBackupService::writeBackup(const AutoBackupState &state,
                                 dirtyMarked_ = false;
                             running_ = false;
                             emit changed();
-                            onDone(AutoBackupResult {true, false, std::nullopt, written.name});
+                            onDone(AutoBackupResult::written(written.name, written.warning));
                         },
                         [this, onFailure](std::exception_ptr error) {
                             running_ = false;
@@ -442,7 +447,7 @@ void AutoBackupService::recordFailure(std::exception_ptr error, int failuresBefo
         [this, message, onDone] {
             running_ = false;
             emit changed();
-            onDone(AutoBackupResult {false, false, message, std::nullopt});
+            onDone(AutoBackupResult::failed(message));
         },
         [this, onFailure](std::exception_ptr failure) {
             running_ = false;

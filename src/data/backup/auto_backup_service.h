@@ -59,8 +59,10 @@ public:
     // tác này.", "Hãy bật mã hóa tệp sao lưu trước. Bản sao ra ngoài máy luôn phải được mã
     // hóa.", the folder check's message (nothing stored then), or the first run's message
     // (or "Không tạo được bản sao lưu đầu tiên."), after which it is off again. Audited as
-    // "auto_backup_enabled" ("Thư mục: <folder>").
-    void enable(const QString &folder, std::function<void()> onDone, Failure onFailure);
+    // "auto_backup_enabled" ("Thư mục: <folder>"). `onDone` gets the first run's result, whose
+    // warning the person is told.
+    void enable(const QString &folder, std::function<void(const AutoBackupResult &)> onDone,
+        Failure onFailure);
 
     // Switches it off (the folder and its files stay); nothing happens when it is off.
     // Needs `backup`. Audited as "auto_backup_disabled".
@@ -85,6 +87,7 @@ private:
     {
         QString name;
         QDateTime at;
+        QString warning;
     };
 
     void writeBackup(const AutoBackupState &state, std::function<void(AutoBackupResult)> onDone,
@@ -94,7 +97,7 @@ private:
     void recordFailure(std::exception_ptr error, int failuresBefore,
         std::function<void(AutoBackupResult)> onDone, Failure onFailure);
     void finishEnable(const QString &folder, const AutoBackupResult &result,
-        std::function<void()> onDone, Failure onFailure);
+        std::function<void(const AutoBackupResult &)> onDone, Failure onFailure);
     // Runs `job` on the background lane, its outcome back on the UI thread while this lives.
     template<class Job, class Done> void inBackground(Job job, Done onDone, Failure onFailure);
     template<class Job, class Done> void onDatabase(Job job, Done onDone, Failure onFailure);
@@ -118,12 +121,21 @@ AutoBackupState readState(AppDatabase &db);
 // Each entry is its own statement, in order: a text inserts or updates its row, none deletes it.
 void putState(AppDatabase &db, const QList<std::pair<QString, std::optional<QString>>> &entries);
 
+// What a run placed at the destination: the name, and the write's warning when the device did
+// not confirm it (else empty).
+struct Placed
+{
+    QString name;
+    QString warning;
+};
+
 // Copies the backup file at `path` (encrypted; a plain one is refused before the folder is
 // touched) to `destination` under a free automatic name for `now`, reads it back and compares
 // it byte for byte (deleting it on a mismatch), checks its header, then deletes old backups by
-// the retention rule, whose failures are ignored. Streams both ways: memory stays small
-// whatever the size. Returns the name written.
-QString writeToDestination(const QString &path, bool encrypted, BackupDestination &destination,
+// the retention rule, whose failures are ignored. Nothing is deleted for a file the device did
+// not confirm: a power cut may take it, and the older backups are then what is left. Streams
+// both ways: memory stays small whatever the size.
+Placed writeToDestination(const QString &path, bool encrypted, BackupDestination &destination,
     const QDateTime &now);
 
 } // namespace auto_backup

@@ -34,12 +34,32 @@ bool AutoBackupState::needsAttention(const QDateTime &now) const
 
 AutoBackupResult AutoBackupResult::alreadyRunning()
 {
-    return {false, true, QStringLiteral("Đang có một lần sao lưu chạy."), std::nullopt};
+    AutoBackupResult result = failed(QStringLiteral("Đang có một lần sao lưu chạy."));
+    result.skipped = true;
+    return result;
 }
 
 AutoBackupResult AutoBackupResult::switchedOff()
 {
-    return {false, true, QStringLiteral("Chưa bật."), std::nullopt};
+    AutoBackupResult result = failed(QStringLiteral("Chưa bật."));
+    result.skipped = true;
+    return result;
+}
+
+AutoBackupResult AutoBackupResult::failed(const QString &message)
+{
+    AutoBackupResult result;
+    result.message = message;
+    return result;
+}
+
+AutoBackupResult AutoBackupResult::written(const QString &fileName, const QString &warning)
+{
+    AutoBackupResult result;
+    result.ok = true;
+    result.fileName = fileName;
+    result.warning = warning;
+    return result;
 }
 
 QString autoBackupTimeText(const QDateTime &time)

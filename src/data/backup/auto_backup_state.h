@@ -39,9 +39,17 @@ struct AutoBackupResult
     bool skipped = false; // the run did not try at all
     std::optional<QString> message;
     std::optional<QString> fileName; // the file written, on success
+    // On success, empty or the writer's warning that the device did not confirm the file's
+    // name (AtomicFileWriter::unconfirmedText): it is there and read back whole, but a power
+    // cut now may take it, so no older backup was deleted for it.
+    QString warning;
 
     static AutoBackupResult alreadyRunning();
     static AutoBackupResult switchedOff();
+    // A run that tried and failed for `message`.
+    static AutoBackupResult failed(const QString &message);
+    // A run that wrote `fileName`, with the write's warning (or none).
+    static AutoBackupResult written(const QString &fileName, const QString &warning = {});
 };
 
 Q_DECLARE_METATYPE(AutoBackupResult)

@@ -208,15 +208,13 @@ QList<RemoteBackup> FolderDestination::list()
     return found;
 }
 
-void FolderDestination::removeStale(const QString &path, const QString &prefix) const
+void FolderDestination::refuseTaken(const QString &path, const QString &prefix) const
 {
     switch (fileEntryAt(path)) {
     case FileEntry::missing:
-        break;
-    case FileEntry::regular: // left by a run that was interrupted
-        if (!QFile::remove(path))
-            fail(prefix, QStringLiteral("không xóa được tệp cũ \"%1\"").arg(QFileInfo(path).fileName()));
-        break;
+        return;
+    case FileEntry::regular: // another machine's write into the same folder, or a fresh leftover
+        fail(prefix, AtomicFileWriter::inUseDetail(path));
     case FileEntry::other:
         fail(prefix, notRegular(path));
     }
@@ -224,7 +222,10 @@ void FolderDestination::removeStale(const QString &path, const QString &prefix) 
 
 void FolderDestination::createFresh(QFile &file, const QString &prefix) const
 {
-    removeStale(file.fileName(), prefix);
+    // A probe a killed check left goes once it is an hour quiet; a newer one may be another
+    // machine's, checking the same folder right now.
+    ::removeStaleWrites(path_, kProbeName, [](const QString &) { return true; });
+    refuseTaken(file.fileName(), prefix);
     // Exclusive creation: a link planted under the name after the look above is not followed.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))
@@ -244,7 +245,7 @@ std::unique_ptr<QIODevice> FolderDestination::read(const QString &name)
     return file;
 }
 
-void FolderDestination::put(const QString &name, QIODevice &content)
+PlacedFile FolderDestination::put(const QString &name, QIODevice &content)
 {
     if (!isAutoBackupName(name))
         throwInvalidName(QStringLiteral("Tên tệp không hợp lệ: "), name);
@@ -257,9 +258,8 @@ void FolderDestination::put(const QString &name, QIODevice &content)
     removeStaleWrites();
 
     const QString prefix = QStringLiteral("Không ghi được tệp sao lưu");
-    // A regular file left under the temporary name by an interrupted run goes; anything else
-    // there fails the write.
-    removeStale(target + kTmpSuffix, prefix);
+    refuseTaken(target + kTmpSuffix, prefix);
+    PlacedFile placed;
     try {
         // The failures name the file the backup was to become: the work file beside it means
         // nothing to the person.
@@ -271,17 +271,18 @@ void FolderDestination::put(const QString &name, QIODevice &content)
         reached(PutStage::tmpWritten);
         file.sync();
         reached(PutStage::tmpFlushed);
-        file.commit();
+        placed = file.commit();
     } catch (const AppException &e) {
         throw DestinationException(e.message());
     }
     reached(PutStage::renamed);
+    return placed;
 }
 
 void FolderDestination::removeStaleWrites() const
 {
-    // Only the temporary names of automatic backups: another machine may be backing up to the
-    // same shared folder right now, which the rule's hour of quiet leaves alone.
+    // Only the temporary names of automatic backups, and only once an hour quiet: another
+    // machine may be backing up to the same shared folder right now.
     ::removeStaleWrites(path_, QStringLiteral("korvane_auto_*.korvane") + kTmpSuffix,
         [](const QString &name) { return isAutoBackupName(name.chopped(kTmpSuffix.size())); });
 }

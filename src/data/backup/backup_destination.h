@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "data/files/atomic_file_writer.h"
+
 #include <exception>
 #include <memory>
 #include <optional>
@@ -72,8 +74,10 @@ public:
     virtual std::unique_ptr<QIODevice> read(const QString &name) = 0;
     // Writes a new automatic backup with `content` from its current position to its end,
     // copied in pieces so that memory stays small whatever the size; never replaces one. A
-    // reader never sees the file under its name before it is complete.
-    virtual void put(const QString &name, QIODevice &content) = 0;
+    // reader never sees the file under its name before it is complete. What the write still
+    // has to tell once the file is there (its warning when the device did not confirm the
+    // name) comes back.
+    virtual PlacedFile put(const QString &name, QIODevice &content) = 0;
     // Deletes one automatic backup.
     virtual void remove(const QString &name) = 0;
 };
@@ -98,16 +102,19 @@ public:
     std::unique_ptr<QIODevice> read(const QString &name) override;
     // Writes through AtomicFileWriter with its never-replacing target: "<name>.tmp", created
     // private to the user, written, synced and renamed to `name` with a rename that refuses an
-    // existing target, then the folder synced; the ".tmp" is removed when anything fails.
-    // 'Tệp "<name>" đã tồn tại.' when the name is taken (the file is left untouched).
+    // existing target, then the folder synced; the ".tmp" is removed when anything fails. A
+    // folder that refuses its sync after the rename leaves the file written: its warning
+    // (AtomicFileWriter::unconfirmedText) comes back. 'Tệp "<name>" đã tồn tại.' when the name
+    // is taken (the file is left untouched).
     //
-    // Anyone who may write to the folder (a shared folder, a USB stick) can plant names in
-    // it, so a file is never opened or renamed through a link: a stale "<name>.tmp" or probe
-    // is removed only when it is a regular file (anything else fails the write), and the write
-    // fails when what would be renamed, or what came to stand under `name`, is not a regular
-    // file. The temporary files of automatic backups that a killed run left there (regular
-    // files named "korvane_auto_….korvane.tmp" that nothing wrote to for an hour) go first.
-    void put(const QString &name, QIODevice &content) override;
+    // Anyone who may write to the folder (a shared folder, a USB stick, another machine backing
+    // up into it) can have names in it, so a file is never opened or renamed through a link
+    // and nothing another writer may still be writing is removed: the temporary files of
+    // automatic backups that a killed run left there (regular files named
+    // "korvane_auto_….korvane.tmp" that nothing wrote to for an hour) go first, and a
+    // "<name>.tmp" still standing after that fails the write, as does a write where what would
+    // be renamed, or what came to stand under `name`, is not a regular file.
+    PlacedFile put(const QString &name, QIODevice &content) override;
     void remove(const QString &name) override;
 
 protected:
@@ -119,10 +126,10 @@ protected:
 private:
     QString filePath(const QString &name) const;
     [[noreturn]] void fail(const QString &prefix, const QString &detail) const;
-    // Removes a regular file left at `path` by an interrupted run; fails with `prefix` for
-    // anything else in the way.
-    void removeStale(const QString &path, const QString &prefix) const;
-    // Opens a new private file for writing after removeStale.
+    // Fails with `prefix` when anything stands at `path`: what another writer may still be
+    // writing, or what is no regular file, is never this one's to remove.
+    void refuseTaken(const QString &path, const QString &prefix) const;
+    // Opens the probe, new and private, once a killed check's is gone (removeStaleWrites).
     void createFresh(QFile &file, const QString &prefix) const;
     void removeStaleWrites() const;
     QString missingText() const;

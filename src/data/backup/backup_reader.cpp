@@ -6,12 +6,14 @@
 #include "data/backup/backup_json.h"
 #include "data/backup/backup_limits.h"
 #include "data/backup/backup_tables.h"
+#include "data/backup/zip_directory.h"
 #include "data/db/app_database.h"
 #include "data/db/tables/schema.h"
 #include "data/repositories/money_repository.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <rapidjson/reader.h>
 #include <zip.h>
@@ -52,17 +54,27 @@ struct Archive
     qint64 dataSize = 0;
 };
 
+const QByteArray kManifestName = QByteArrayLiteral("manifest.json");
+
 // Whether the file begins as the program's backups do (a ZIP whose first entry is
-// "manifest.json"): such a file that libzip cannot open lost its end, where the ZIP's
-// directory is.
+// "manifest.json"): such a file whose directory cannot be found lost its end, where the ZIP's
+// directory is. Puts the position back.
+bool beginsAsBackup(QIODevice &file)
+{
+    const qint64 position = file.pos();
+    if (!file.seek(0))
+        return false;
+    const QByteArray head = file.read(30 + kManifestName.size());
+    file.seek(position);
+    return head.size() == 30 + kManifestName.size() && head.startsWith("PK\x03\x04")
+        && qFromLittleEndian<quint16>(head.constData() + 26) == kManifestName.size()
+        && head.mid(30) == kManifestName;
+}
+
 bool beginsAsBackup(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(30 + 13);
-    return head.size() == 43 && head.startsWith("PK\x03\x04") && quint8(head.at(26)) == 13
-        && quint8(head.at(27)) == 0 && head.mid(30) == "manifest.json";
+    return file.open(QIODevice::ReadOnly) && beginsAsBackup(file);
 }
 
 Archive openArchive(const QString &path, const QString &unreadable, const QString &badStructure)
@@ -720,17 +732,15 @@ QString notABackupText()
     return QStringLiteral("Không đọc được tệp. Đây không phải bản sao lưu Korvane.");
 }
 
-bool beginsAsSomeBackup(QIODevice &file)
+bool mayHoldSomeBackup(QIODevice &file)
 {
     if (isEncryptedBackup(file))
         return true;
-    const qint64 position = file.pos();
-    if (!file.seek(0))
-        return false;
-    // A ZIP archive's first local entry; an empty archive holds no backup.
-    const bool archive = file.read(4) == QByteArrayLiteral("PK\x03\x04");
-    file.seek(position);
-    return archive;
+    // A backup's directory lists its two entries: a longer one is read no further than that.
+    constexpr int kNamesLooked = 64;
+    if (const auto names = zipDirectoryNames(file, kNamesLooked))
+        return names->contains(kManifestName);
+    return beginsAsBackup(file);
 }
 
 CheckedBackup checkBackupFile(const QString &path, const Cancellation &cancel)

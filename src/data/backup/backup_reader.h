@@ -35,10 +35,12 @@ struct CheckedBackup
 // backup at all.
 QString notABackupText();
 
-// Whether a seekable device begins as a backup of some kind does: the encrypted envelope, or a
-// ZIP archive as a plain backup is. What begins otherwise is no backup whatever its name, and is
-// refused before anything more of it is read or copied. Puts the position back.
-bool beginsAsSomeBackup(QIODevice &file);
+// Whether a seekable device may hold a backup of some kind, by what a few small reads show:
+// it begins as the encrypted envelope, or it is a ZIP archive whose directory (read from its
+// end) lists a backup's "manifest.json", or one that begins as the program's backups do (its
+// end lost, which the check then names). Anything else is no backup whatever its name or size,
+// and is refused before the rest of it is read or copied. Puts the position back.
+bool mayHoldSomeBackup(QIODevice &file);
 
 // The size a plain backup file's "data.json" declares once inflated: the most its check
 // reads, since a longer content is refused as damaged. 0 when it cannot be opened as one.

@@ -198,8 +198,9 @@ std::shared_ptr<const BackupContent> BackupService::privateCopy(
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
         throw backupFileError(QStringLiteral("Không đọc được tệp"), path, source.errorString());
-    // Its first bytes tell a file that is no backup: refused before a byte of it is copied.
-    if (!beginsAsSomeBackup(source))
+    // Its first bytes and its archive's directory tell a file that is no backup: refused
+    // before a byte of it is copied.
+    if (!mayHoldSomeBackup(source))
         throw BackupException(notABackupText());
     // The copy shares the disk with the shop's own work, which keeps its room; an encrypted
     // file is opened into a second file as large beside it.
@@ -511,23 +512,30 @@ std::shared_ptr<const BackupContent> BackupService::decrypt(
     return content;
 }
 
-void BackupService::restore(const BackupPreview &preview, const SafetyWriter &safetyWriter) const
+PlacedFile BackupService::restore(const BackupPreview &preview, const SafetyWriter &safetyWriter) const
 {
     ctx_.require(Permission::restore);
     if (!preview.source) // a preview that no inspect made
         throw BackupException(kInvalid);
+    PlacedFile safetyCopyPlaced;
     if (safetyWriter) {
         // The plain copy of the data is gone before the safety copy is written when it is
         // encrypted: only the encrypted file waits on the disk.
         const BackupFile safetyCopy = maybeEncrypt(build());
-        safetyWriter(safetyCopy);
+        safetyCopyPlaced = safetyWriter(safetyCopy);
     }
-    if (!restoreFromCopy(preview))
+    const bool inPlace = !restoreFromCopy(preview);
+    if (inPlace)
         restoreInPlace(preview);
     db().markAllTablesUpdated();
     audit(AuditAction::backupRestored,
           QStringLiteral("Bản sao lưu ngày ")
               + backup_json::isoLocal({preview.manifest.createdAt, preview.manifest.createdAtMicros}));
+    // Every restored row went through the log: a second copy of the data on the disk, which the
+    // next restore would need the room of.
+    if (inPlace)
+        giveBackLogRoom();
+    return safetyCopyPlaced;
 }
 
 bool BackupService::restoreFromCopy(const BackupPreview &preview) const
@@ -633,10 +641,10 @@ BackupException BackupService::refusalOf(const std::exception_ptr &failure) cons
 
 void BackupService::giveBackLogRoom() const
 {
-    // The refused rows are rolled back, but the write-ahead log they went through keeps its
-    // size on the disk until it is folded in, which may be when the program closes: on a disk
-    // the restore may have filled, the shop needs that room now. Only where the database is a
-    // file of this machine.
+    // The rows of a restore in place, kept or rolled back, went through the write-ahead log,
+    // which keeps its size on the disk until it is folded in, which may be when the program
+    // closes: on a disk the restore may have filled, the shop needs that room now. Only where
+    // the database is a file of this machine.
     if (!db().replacesItsFile())
         return;
     try {

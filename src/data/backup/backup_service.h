@@ -74,7 +74,8 @@ struct BackupPreview
 class BackupService
 {
 public:
-    using SafetyWriter = std::function<void(const BackupFile &)>;
+    // Writes the safety copy whole or throws; what its write still has to tell comes back.
+    using SafetyWriter = std::function<PlacedFile(const BackupFile &)>;
 
     // A person's context checks and audits every operation; the internal context (automatic
     // backups) checks no permission and writes no audit row. `keys` is optional: without it
@@ -130,8 +131,9 @@ public:
     // A private copy of the file a person chose, made in the work folder (".restore_…", removed
     // when its last holder lets it go) in pieces, never whole in memory. The file is looked at
     // before a byte is copied: one larger than any backup is refused with BackupException "Tệp
-    // quá lớn để là bản sao lưu của Korvane.", one whose first bytes are neither the encrypted
-    // envelope nor an archive with notABackupText(), and one whose copy (with its opened form,
+    // quá lớn để là bản sao lưu của Korvane.", one that may hold no backup (mayHoldSomeBackup:
+    // neither the encrypted envelope nor an archive listing a backup's manifest) with
+    // notABackupText(), and one whose copy (with its opened form,
     // when it is encrypted) would leave the disk less than the shop's DiskReserve (of the shop
     // file `layout` names, the margin alone without one) with a sentence that says so. Throws AppException naming the file when it
     // cannot be read or copied, and WorkCancelled when `cancel` is asked for meanwhile; nothing
@@ -157,8 +159,9 @@ public:
     // bảng)." or "Không khôi phục được vì dữ liệu trong tệp không hợp lệ. Dữ liệu hiện tại
     // được giữ nguyên." for the file's faults, and for the machine's (a full or failing disk)
     // a sentence that says so and names the database file; the data is then unchanged.
-    // Audited as "backup_restored".
-    void restore(const BackupPreview &preview, const SafetyWriter &safetyWriter = {}) const;
+    // Audited as "backup_restored". Returns what the safety copy's write still has to tell (its
+    // warning when the device did not confirm it), for the person.
+    PlacedFile restore(const BackupPreview &preview, const SafetyWriter &safetyWriter = {}) const;
 
     // Deletes the business data in one transaction; staff, the audit log, the security
     // store and device settings stay; the shop profile goes back to its default and the
@@ -186,7 +189,8 @@ private:
     bool enforcesForeignKeys() const;
     // What a refused restore in place tells the person, for what refused it.
     BackupException refusalOf(const std::exception_ptr &failure) const;
-    // Folds the database's log in and gives its room on the disk back, after a refusal.
+    // Folds the database's log in and gives its room on the disk back, after a restore in place
+    // (kept or refused).
     void giveBackLogRoom() const;
     // What a restore that the machine stopped (a full or failing disk) tells the person.
     QString machineFailureText(const SqlError &error) const;

@@ -7,6 +7,7 @@
 #include "data/backup/backup_reader.h"
 #include "data/files/atomic_file_writer.h"
 #include "domain/app_exception.h"
+#include "domain/log_categories.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +81,7 @@ QString freePath(const QDir &folder, const QString &name)
 // Writes the copy whole through `writeBody`, then reads it back: `readsBack` says whether
 // the file on disk is the copy that was meant. One that is not is removed, so the retention
 // never keeps it in place of a good one, and the restore is refused.
-QString writeCopy(const QString &supportFolder, const QString &backupFileName,
+SafetyCopy writeCopy(const QString &supportFolder, const QString &backupFileName,
     const std::function<void(AtomicFileWriter &)> &writeBody,
     const std::function<bool(const QString &)> &readsBack)
 {
@@ -92,17 +93,23 @@ QString writeCopy(const QString &supportFolder, const QString &backupFileName,
 
     // Only the name part: a name carrying folders must not write outside "backups".
     const QString path = freePath(folder, prefix + QFileInfo(backupFileName).fileName());
+    PlacedFile placed;
     {
         AtomicFileWriter file(path, AtomicFileWriter::Access::ownerOnly,
             QStringLiteral("Không ghi được bản sao an toàn"));
         writeBody(file);
-        file.commit();
+        placed = file.commit();
     }
     if (!readsBack(path)) {
         QFile::remove(path);
         fail(QStringLiteral("Bản sao an toàn %1 đọc lại không trọn vẹn nên chưa khôi phục, dữ "
                             "liệu hiện tại được giữ nguyên."),
             path);
+    }
+    if (!placed.warning.isEmpty()) {
+        qCWarning(lcBackup, "No older safety copy is removed for one the device did not confirm: %s",
+            qUtf8Printable(path));
+        return {path, placed};
     }
 
     QStringList copies;
@@ -115,12 +122,12 @@ QString writeCopy(const QString &supportFolder, const QString &backupFileName,
             fail(QStringLiteral("Không xóa được bản sao an toàn cũ %1."),
                 folder.filePath(copies.at(i)));
     }
-    return path;
+    return {path, placed};
 }
 } // namespace
 
-QString writeSafetyCopy(const QString &supportFolder, const QString &backupFileName,
-                        const QByteArray &bytes)
+SafetyCopy writeSafetyCopy(const QString &supportFolder, const QString &backupFileName,
+                           const QByteArray &bytes)
 {
     return writeCopy(
         supportFolder, backupFileName, [&](AtomicFileWriter &file) { file.write(bytes); },
@@ -130,7 +137,7 @@ QString writeSafetyCopy(const QString &supportFolder, const QString &backupFileN
         });
 }
 
-QString writeSafetyCopy(const QString &supportFolder, const BackupFile &backup)
+SafetyCopy writeSafetyCopy(const QString &supportFolder, const BackupFile &backup)
 {
     const auto cannotRead
         = [&] { return backupFileError(QStringLiteral("Không đọc được tệp"), backup.path()); };

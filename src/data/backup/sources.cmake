@@ -17,6 +17,8 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/disk_reserve.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_io.h
   ${CMAKE_CURRENT_LIST_DIR}/backup_io.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zip_directory.h
+  ${CMAKE_CURRENT_LIST_DIR}/zip_directory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_reader.h
   ${CMAKE_CURRENT_LIST_DIR}/backup_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_key_repository.h

@@ -152,8 +152,11 @@ void AtomicFileWriter::open(Access access)
     }
     if (fd < 0) {
         const int error = errno;
-        if (target_ == Target::neverReplaced && error == EEXIST)
+        if (target_ == Target::neverReplaced && error == EEXIST) {
+            if (fileEntryAt(tmpPath_) == FileEntry::regular)
+                failOver(tmpPath_, inUseDetail(tmpPath_));
             failNotRegular(tmpPath_);
+        }
         fail(qt_error_string(error));
     }
     created_ = true;
@@ -190,13 +193,23 @@ void AtomicFileWriter::fail(const QString &systemReason)
 
 void AtomicFileWriter::failNotRegular(const QString &path)
 {
-    const QString text = failure_ + u' ' + QDir::toNativeSeparators(path_) + QStringLiteral(": \"")
-        + QFileInfo(path).fileName() + QStringLiteral("\" không phải tệp thường.");
+    failOver(path, u'"' + QFileInfo(path).fileName() + QStringLiteral("\" không phải tệp thường"));
+}
+
+void AtomicFileWriter::failOver(const QString &path, const QString &why)
+{
+    const QString text = failure_ + u' ' + QDir::toNativeSeparators(path_) + QStringLiteral(": ") + why + u'.';
     // What stands there is not this writer's: it is left alone.
     if (path == tmpPath_)
         created_ = false;
     discard();
     throw AppException(text);
+}
+
+QString AtomicFileWriter::inUseDetail(const QString &path)
+{
+    return QStringLiteral("một lần ghi khác đang dùng tệp \"") + QFileInfo(path).fileName()
+        + u'"';
 }
 
 void AtomicFileWriter::write(QByteArrayView bytes)

@@ -45,8 +45,9 @@ public:
         // A folder others may write to (a backup destination): the temporary file is
         // "<target>.tmp", created exclusively (a link planted there is not followed), nothing
         // standing under the target is ever replaced, and neither what is renamed nor what then
-        // stands under the target may be anything but a regular file. The caller removes a
-        // stale "<target>.tmp" first.
+        // stands under the target may be anything but a regular file. A "<target>.tmp" already
+        // there fails the write (inUseDetail): another writer may be writing it; the caller
+        // removes the stale ones first (removeStaleWrites).
         neverReplaced,
     };
 
@@ -81,10 +82,15 @@ public:
     // The warning of a file in place whose folder did not confirm its name: it may not survive
     // a power cut.
     static QString unconfirmedText(const QString &path);
+    // Why a write whose own name another write holds is refused: 'một lần ghi khác đang dùng
+    // tệp "<name of path>"'.
+    static QString inUseDetail(const QString &path);
 
 private:
     [[noreturn]] void fail(const QString &systemReason);
     [[noreturn]] void failNotRegular(const QString &path);
+    // Fails saying `why` of what stands at `path`, which is left alone.
+    [[noreturn]] void failOver(const QString &path, const QString &why);
     void open(Access access);
     void moveIntoPlace();
     void discard();

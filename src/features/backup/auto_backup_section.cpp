@@ -161,7 +161,12 @@ void AutoBackupSection::enableFlow()
         const OutcomeNotice notice(self);
         service->enable(
             *folder,
-            [notice] { notice.news(QStringLiteral("Đã bật và tạo bản sao lưu đầu tiên.")); },
+            [notice](const AutoBackupResult &first) {
+                if (first.warning.isEmpty())
+                    notice.news(QStringLiteral("Đã bật và tạo bản sao lưu đầu tiên."));
+                else
+                    notice.failure(first.warning);
+            },
             [notice](std::exception_ptr error) { notice.failure(backupErrorText(error)); });
     });
 }
@@ -176,8 +181,10 @@ void AutoBackupSection::runNow()
         showNotice(this, QStringLiteral("Đang sao lưu..."));
     service->runOnce(
         [notice](const AutoBackupResult &result) {
-            if (result.ok)
+            if (result.ok && result.warning.isEmpty())
                 notice.news(QStringLiteral("Đã sao lưu: ") + result.fileName.value_or(QString()));
+            else if (result.ok)
+                notice.failure(result.warning);
             else
                 notice.failure(result.message.value_or(QStringLiteral("Không sao lưu được.")));
         },

@@ -394,17 +394,22 @@ void BackupPage::restorePreview(
     services_.disconnectLanClients(QStringLiteral("Máy chủ đang khôi phục dữ liệu. Sẽ tự nối lại."));
     say(QStringLiteral("Đang khôi phục dữ liệu..."));
     const OutcomeNotice notice(this);
+    const auto safetyCopy = std::make_shared<PlacedFile>();
     services_.replaceData(
         notice,
-        [service, preview, writer = services_.safetyBackupWriter()] {
-            service->restore(preview, writer);
+        [service, preview, writer = services_.safetyBackupWriter(), safetyCopy] {
+            *safetyCopy = service->restore(preview, writer);
         },
-        [self, notice] {
+        [self, notice, safetyCopy] {
             if (self) {
                 self->setBusy(false);
                 self->readLastBackup();
             }
-            notice.news(QStringLiteral("Đã khôi phục dữ liệu từ bản sao lưu."));
+            const QString restored = QStringLiteral("Đã khôi phục dữ liệu từ bản sao lưu.");
+            if (safetyCopy->warning.isEmpty())
+                notice.news(restored);
+            else
+                notice.failure(restored + u' ' + safetyCopy->warning);
         },
         [self, notice](std::exception_ptr error) {
             if (self)

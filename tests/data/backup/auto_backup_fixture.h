@@ -44,7 +44,7 @@ protected:
     {
         std::optional<AutoBackupResult> result;
         service.runOnce([&](const AutoBackupResult &r) { result = r; },
-            [&](std::exception_ptr) { result = AutoBackupResult {false, false, vn("<lỗi>"), {}}; });
+            [&](std::exception_ptr) { result = AutoBackupResult::failed(vn("<lỗi>")); });
         EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
         return result.value_or(AutoBackupResult {});
     }
@@ -54,7 +54,7 @@ protected:
     QString enable(const QString &folder)
     {
         std::optional<QString> outcome;
-        autoBackup->enable(folder, [&] { outcome = QString(); },
+        autoBackup->enable(folder, [&](const AutoBackupResult &) { outcome = QString(); },
             [&](std::exception_ptr error) { outcome = AutoBackupService::failureMessage(error); });
         EXPECT_TRUE(waitFor([&] { return outcome.has_value(); }));
         return outcome.value_or(vn("<timeout>"));

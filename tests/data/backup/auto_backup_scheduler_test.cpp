@@ -4,6 +4,7 @@
 #include "data/backup/auto_backup_service.h"
 #include "data/backup/backup_tables.h"
 #include "data/db/app_database.h"
+#include "support/job_gate.h"
 #include "support/manual_timers.h"
 
 
@@ -227,20 +228,20 @@ TEST_F(AutoBackupSchedulerTest, ExitRunsOnlyWhenOnAndDirty)
 TEST_F(AutoBackupSchedulerTest, AHangingDestinationLetsTheApplicationGoAfterTheLimit)
 {
     switchOn();
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    destinations = [release](const QString &folder) -> std::unique_ptr<BackupDestination> {
+    // The run shares the gate, which opens when the test ends: its lane is never left waiting.
+    const JobGate release;
+    destinations = [wait = release.waiter()](const QString &folder) -> std::unique_ptr<BackupDestination> {
         struct Hanging : FolderDestination
         {
-            std::shared_ptr<std::atomic<bool>> release;
-            Hanging(const QString &f, std::shared_ptr<std::atomic<bool>> r) : FolderDestination(f), release(std::move(r)) {}
+            std::function<void()> wait;
+            Hanging(const QString &f, std::function<void()> w) : FolderDestination(f), wait(std::move(w)) {}
             void check() override
             {
-                while (!*release)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                wait();
                 FolderDestination::check();
             }
         };
-        return std::make_unique<Hanging>(folder, release);
+        return std::make_unique<Hanging>(folder, wait);
     };
     ASSERT_TRUE(markDirty());
     makeScheduler();
@@ -254,7 +255,7 @@ TEST_F(AutoBackupSchedulerTest, AHangingDestinationLetsTheApplicationGoAfterTheL
     EXPECT_FALSE(answer->ok);
     EXPECT_EQ(answer->message, vn("Hết thời gian chờ khi đóng ứng dụng."));
     // The run goes on and finishes by itself; the answer is not given twice.
-    *release = true;
+    release.open();
     ASSERT_TRUE(waitFor([&] { return !autoBackup->isRunning(); }));
     EXPECT_EQ(answer->message, vn("Hết thời gian chờ khi đóng ứng dụng."));
 }

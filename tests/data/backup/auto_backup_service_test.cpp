@@ -3,13 +3,17 @@
 #include "data/backup/backup_envelope.h"
 #include "data/backup/backup_exception.h"
 #include "domain/write_failure.h"
+#include "data/files/atomic_file_writer.h"
 #include "support/small_disk.h"
+#include "support/without_file_rights.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <stdexcept>
 #include <thread>
@@ -25,11 +29,11 @@ public:
     std::function<QByteArray(QByteArray)> onGet;
     std::function<void(const QString &)> onRemove;
 
-    void put(const QString &name, QIODevice &content) override
+    PlacedFile put(const QString &name, QIODevice &content) override
     {
         if (onPut)
             onPut();
-        FolderDestination::put(name, content);
+        return FolderDestination::put(name, content);
     }
     std::unique_ptr<QIODevice> read(const QString &name) override
     {
@@ -49,7 +53,95 @@ public:
     }
 };
 
+// A folder of mode 0300 that the run writes into without root's rights to read it: it takes the
+// file and its rename but refuses the sync of its names after them, as a drive that does not
+// confirm the new name. Everything else the run does there (the check, the listing, the read
+// back, the deletes) keeps the rights the tests run with.
+class SyncRefusingFolder : public FolderDestination
+{
+public:
+    using FolderDestination::FolderDestination;
+
+    PlacedFile put(const QString &name, QIODevice &content) override
+    {
+        const WithoutFileRights lowered;
+        return FolderDestination::put(name, content);
+    }
+
+    // Whether this thread, its rights lowered, is refused the folder's sync; not where it keeps
+    // them whatever it does (then there is nothing to test).
+    static bool refusesHere(const QString &folder)
+    {
+        const WithoutFileRights lowered;
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return true;
+        ::close(fd);
+        return false;
+    }
+};
+
 } // namespace
+
+// Whether the drive confirmed the file's name decides what the person is told and whether the
+// older backups may go: a file a power cut may still take is told as a saved file's warning,
+// both for the first run and for "Sao lưu ngay", and deletes nothing; a confirmed one is told
+// as written and the retention goes on.
+TEST_F(AutoBackupTest, AFileTheDriveDidNotConfirmIsToldAndDeletesNoOlderBackup)
+{
+    encrypt();
+    seedShop();
+    const struct
+    {
+        const char *what;
+        bool refusesSync;
+    } cases[] {{"a folder that confirms its names", false}, {"a folder that refuses its sync", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        // Older backups the retention deletes once it runs: only the newest of them stays beside
+        // today's two.
+        QStringList older;
+        for (int day = 10; day <= 14; ++day) {
+            older.append(autoBackupName(clock.now().addDays(-day)));
+            QFile file(folder.filePath(older.last()));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        if (c.refusesSync) {
+            ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0300), 0);
+            if (!SyncRefusingFolder::refusesHere(folder.path()))
+                GTEST_SKIP() << "this thread reads a folder of mode 0300 (its rights could not be lowered)";
+            destinations = [](const QString &path) { return std::make_unique<SyncRefusingFolder>(path); };
+        } else {
+            destinations = {};
+        }
+        const auto warningFor = [&](const QString &name) {
+            return c.refusesSync ? AtomicFileWriter::unconfirmedText(QDir(folder.path()).filePath(name)) : QString();
+        };
+
+        std::optional<AutoBackupResult> first;
+        autoBackup->enable(folder.path(), [&](const AutoBackupResult &r) { first = r; },
+            [&](std::exception_ptr e) { first = AutoBackupResult::failed(AutoBackupService::failureMessage(e)); });
+        ASSERT_TRUE(waitFor([&] { return first.has_value(); }));
+        ASSERT_TRUE(first->ok) << first->message.value_or(QString()).toStdString();
+        EXPECT_EQ(first->fileName, autoBackupName(clock.now()));
+        EXPECT_EQ(first->warning, warningFor(autoBackupName(clock.now())));
+        const AutoBackupResult now = runOnce();
+        ASSERT_TRUE(now.ok) << now.message.value_or(QString()).toStdString();
+        EXPECT_EQ(now.fileName, autoBackupName(clock.now(), 1));
+        EXPECT_EQ(now.warning, warningFor(autoBackupName(clock.now(), 1)));
+
+        ::chmod(QFile::encodeName(folder.path()).constData(), 0700);
+        QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QStringList expected = QStringList {autoBackupName(clock.now()), autoBackupName(clock.now(), 1)}
+            + (c.refusesSync ? older : QStringList {older.first()});
+        expected.sort();
+        EXPECT_EQ(left, expected);
+        // Both files are there and whole either way: the run is a success.
+        EXPECT_EQ(state().lastOk, clock.now());
+        EXPECT_FALSE(state().lastError);
+    }
+}
 
 TEST_F(AutoBackupTest, EnableWritesAFirstEncryptedBackupThatOpensWithThePassword)
 {

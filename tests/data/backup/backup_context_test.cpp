@@ -47,7 +47,7 @@ TEST_F(BackupContextTest, EveryGuardedCallRefusesWhenNobodyIsSignedIn)
         {"service.createBackup", [](BackupStores &s, bool &) { s.service.createBackup(); }},
         {"service.restore",
             [&](BackupStores &s, bool &wrote) {
-                s.service.restore(preview, [&](const BackupFile &) { wrote = true; });
+                s.service.restore(preview, [&](const BackupFile &) { wrote = true; return PlacedFile {}; });
             }},
         {"service.wipeAll", [](BackupStores &s, bool &) { s.service.wipeAll(); }},
         {"keys.setup", [](BackupStores &s, bool &) { s.keys.setup(vn("mật khẩu khác 2026")); }},
@@ -112,6 +112,7 @@ TEST_F(BackupContextTest, PeopleAreAuditedByNameAndTheProgramsOwnRunsAreNot)
     program.service.restore(preview, [&](const BackupFile &copy) {
         wroteSafetyCopy = true;
         EXPECT_TRUE(copy.encrypted);
+        return PlacedFile {};
     });
     EXPECT_TRUE(wroteSafetyCopy);
     EXPECT_EQ(dump(business), before);

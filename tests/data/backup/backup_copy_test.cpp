@@ -1,6 +1,7 @@
 #include "backup_fixture.h"
 
 #include "data/backup/backup_limits.h"
+#include "data/backup/backup_reader.h"
 #include "support/refusal.h"
 
 #include <QBuffer>
@@ -92,10 +93,61 @@ TEST_F(BackupCopyTest, AFileLargerThanAnyBackupIsRefusedBeforeItIsRead)
     EXPECT_TRUE(workFiles().isEmpty());
 }
 
+// Whether a chosen file may hold a backup is told by its first bytes and by its archive's
+// directory, read from its end, before a byte of it is copied: an archive that lists no backup's
+// manifest, or a file that only begins as an archive, is no backup and is refused as such with
+// nothing copied. Every backup, and a backup that lost its end (which the check then names), is
+// copied.
+TEST_F(BackupCopyTest, AFileIsToldNoBackupByItsFirstBytesAndItsDirectoryBeforeItIsCopied)
+{
+    seedShop();
+    const QByteArray backup = contentOf(service.createBackup().path());
+    const QString previousRelease = vn(KORVANE_SOURCE_DIR "/tests/data/backup/previous_release/");
+    const auto zip = [&](const char *name, const QList<std::pair<QByteArray, QByteArray>> &entries) {
+        writeZip(path(name), entries);
+        return path(name);
+    };
+    const auto file = [&](const char *name, const QByteArray &bytes) {
+        writeFile(path(name), bytes);
+        return path(name);
+    };
+    const struct
+    {
+        const char *what;
+        QString chosen;
+        bool copied;
+    } cases[] {
+        {"a backup", file("sao_luu.korvane", backup), true},
+        {"a backup of the previous release", previousRelease + vn("plain.korvane"), true},
+        {"an encrypted backup of the previous release", previousRelease + vn("encrypted.korvane"), true},
+        {"a backup that lost its end", file("cut.korvane", backup.left(backup.size() / 2)), true},
+        {"an archive listing a manifest among other entries",
+            zip("ba_muc.zip", {{"manifest.json", "{}"}, {"data.json", "{}"}, {"anh.jpg", "x"}}), true},
+        {"an archive of pictures", zip("anh.zip", {{"anh_1.jpg", QByteArray(3 << 20, 'a')}, {"ghi_chu.txt", "x"}}),
+            false},
+        {"an archive whose only entry is data", zip("du_lieu.zip", {{"data.json", "{}"}}), false},
+        {"a file that begins as an archive and has no directory",
+            file("pk.korvane", "PK\x03\x04" + QByteArray(3 << 20, 'x')), false},
+    };
+    for (const auto &c : cases) {
+        std::shared_ptr<const BackupContent> copy;
+        const QString refusal = backupMessageOf([&] { copy = service.privateCopy(c.chosen, std::nullopt); });
+        if (c.copied) {
+            EXPECT_EQ(refusal, vn("<no exception>")) << c.what;
+            EXPECT_EQ(copy ? contentOf(copy->path()) : QByteArray(), contentOf(c.chosen)) << c.what;
+        } else {
+            EXPECT_EQ(refusal, notABackupText()) << c.what;
+        }
+        copy.reset();
+        EXPECT_EQ(workFiles(), QStringList()) << c.what;
+    }
+}
+
 TEST_F(BackupCopyTest, ACancelledCopyLeavesNothing)
 {
+    seedShop();
     const QString chosen = path("chosen.korvane");
-    writeFile(chosen, "PK\x03\x04" + QByteArray(3 << 20, 'x'));
+    writeFile(chosen, contentOf(service.createBackup().path()));
     Cancellation closing;
     closing.cancel();
     EXPECT_THROW(service.privateCopy(chosen, std::nullopt, closing), WorkCancelled);

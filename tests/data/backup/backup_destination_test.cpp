@@ -394,15 +394,57 @@ INSTANTIATE_TEST_SUITE_P(EveryPoint, PutInterruptedTest,
         BreakPoint {3, true}),
     [](const auto &info) { return std::string(breakPointNames[info.param.stage]); });
 
-TEST_F(FolderDestinationTest, AKilledWriteLeavesOnlyATmpThatIsIgnored)
+// What a write cut short left under the names a backup and the check write goes once nothing has
+// written to it for an hour. A newer one may be another machine's, writing into the same shared
+// folder right now: it stays as it is, and this write is refused saying so.
+TEST_F(FolderDestinationTest, AFileLeftUnderTheNameAWriteUsesGoesOnlyOnceAnHourQuiet)
 {
-    // What a process killed in the middle of a write leaves behind.
-    writeFile(file(name + vn(".tmp")), QByteArray(1000, 'p'));
-    FolderDestination destination(folder());
-    EXPECT_TRUE(destination.list().isEmpty());
-    putBytes(destination, name, "whole");
-    EXPECT_EQ(contentOf(destination, name), QByteArray("whole"));
-    EXPECT_FALSE(QFile::exists(file(name + vn(".tmp"))));
+    const QString probe = vn(".korvane_probe");
+    const struct
+    {
+        const char *what;
+        QString left;
+        qint64 quietSeconds;
+        QString refusal; // empty: written
+    } cases[] {
+        {"a backup's temporary file an hour quiet", name + vn(".tmp"), 3601, {}},
+        {"a backup's temporary file written a minute ago", name + vn(".tmp"), 60,
+            vn("Không ghi được tệp sao lưu (") + folder() + vn("): một lần ghi khác đang dùng tệp \"") + name
+                + vn(".tmp\"")},
+        {"the check's probe an hour quiet", probe, 3601, {}},
+        {"the check's probe written a minute ago", probe, 60,
+            vn("Không ghi được vào thư mục (") + folder() + vn("): một lần ghi khác đang dùng tệp \".korvane_probe\"")},
+    };
+    for (const auto &c : cases) {
+        const QString left = file(c.left);
+        writeFile(left, QByteArray(1000, 'p'));
+        {
+            QFile f(left);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-c.quietSeconds),
+                QFileDevice::FileModificationTime));
+        }
+        FolderDestination destination(folder());
+        EXPECT_TRUE(destination.list().isEmpty()) << c.what;
+        const QString refusal = destinationError([&] {
+            if (c.left == probe)
+                destination.check();
+            else
+                putBytes(destination, name, "whole");
+        });
+        EXPECT_EQ(refusal, c.refusal) << c.what;
+        if (c.refusal.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(left)) << c.what;
+            if (c.left != probe) {
+                EXPECT_EQ(contentOf(destination, name), QByteArray("whole")) << c.what;
+            }
+        } else {
+            EXPECT_EQ(readFile(left), QByteArray(1000, 'p')) << c.what;
+            EXPECT_TRUE(destination.list().isEmpty()) << c.what;
+        }
+        for (const QString &entry : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(file(entry));
+    }
 }
 
 namespace {

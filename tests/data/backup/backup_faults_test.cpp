@@ -273,7 +273,7 @@ TEST_F(BackupFaultsTest, RestoringHundredsOfPicturesHoldsAFewPiecesAtATime)
     ASSERT_TRUE(PeakMemory::reset()) << "the peak could be reset a moment ago";
     const qint64 again = PeakMemory::resident();
     int safetyCopies = 0;
-    service.restore(preview, [&](const BackupFile &) { ++safetyCopies; });
+    service.restore(preview, [&](const BackupFile &) { ++safetyCopies; return PlacedFile {}; });
     const qint64 withSafetyCopy = PeakMemory::residentPeak() - again;
     EXPECT_EQ(safetyCopies, 1);
     EXPECT_LT(withSafetyCopy, kCeiling) << withSafetyCopy / 1048576 << " MB";
@@ -326,7 +326,7 @@ TEST_F(BackupFaultsTest, ARestoreWhoseSafetyCopyDoesNotFitReplacesNothing)
         ASSERT_TRUE(QDir().mkpath(disk.filePath(vn("backups"))));
         disk.fill();
         const QString refusal = refusalOf([&] {
-            service.restore(preview, [&](const BackupFile &f) { writeSafetyCopy(disk.path(), f); });
+            service.restore(preview, [&](const BackupFile &f) { return writeSafetyCopy(disk.path(), f).placed; });
         });
         EXPECT_TRUE(refusal.contains(diskFullAdvice()))
             << encrypted << ": " << refusal.toStdString();

@@ -66,7 +66,7 @@ TEST_F(BackupTest, BackupsOfThePreviousReleaseOpenAndRestoreTheSameData)
         const BackupPreview preview = service.inspect(c.open());
         EXPECT_EQ(preview.count(vn("products")), 2) << c.what;
         service.restore(preview,
-            [&](const BackupFile &file) { writeSafetyCopy(work.filePath(vn("support")), file); });
+            [&](const BackupFile &file) { return writeSafetyCopy(work.filePath(vn("support")), file).placed; });
         EXPECT_EQ(data(), shop) << c.what;
     }
 }

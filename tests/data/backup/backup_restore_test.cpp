@@ -2,7 +2,12 @@
 
 #include "data/backup/backup_envelope.h"
 #include "data/backup/safety_copy_writer.h"
+#include "support/file_bytes.h"
 #include "support/file_size_limit.h"
+#include "support/without_file_rights.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -85,7 +90,7 @@ protected:
     }
     BackupService::SafetyWriter writer()
     {
-        return [this](const BackupFile &file) { writeSafetyCopy(work.filePath(vn("support")), file); };
+        return [this](const BackupFile &file) { return writeSafetyCopy(work.filePath(vn("support")), file).placed; };
     }
 };
 
@@ -213,13 +218,13 @@ TEST_F(BackupRestoreTest, PermissionAndAFailingWriterStopBeforeAnyChange)
     const BackupPreview preview = previewOf("");
     bool written = false;
     session.signIn(Actor(2, vn("Minh"), StaffRole::manager));
-    EXPECT_EQ(backupMessageOf([&] { service.restore(preview, [&](const BackupFile &) { written = true; }); }),
+    EXPECT_EQ(backupMessageOf([&] { service.restore(preview, [&](const BackupFile &) { written = true; return PlacedFile {}; }); }),
               vn("AppException: Bạn không có quyền thực hiện thao tác này."));
     EXPECT_FALSE(written);
     EXPECT_EQ(backupMessageOf([&] { service.wipeAll(); }), vn("AppException: Bạn không có quyền thực hiện thao tác này."));
 
     session.signIn(owner);
-    EXPECT_THROW(service.restore(preview, [](const BackupFile &) { throw std::runtime_error("disk full"); }),
+    EXPECT_THROW(service.restore(preview, [](const BackupFile &) -> PlacedFile { throw std::runtime_error("disk full"); }),
                  std::runtime_error);
     EXPECT_EQ(dump(), before);
 }
@@ -231,10 +236,47 @@ TEST_F(BackupRestoreTest, SafetyCopyIsEncryptedWhenKeysAreSetUp)
     service.restore(previewOf(""), [&](const BackupFile &file) {
         EXPECT_TRUE(file.encrypted);
         copy = file.content->readAll();
+        return PlacedFile {};
     });
     EXPECT_TRUE(isEncryptedBackup(copy));
     // No "backup_created" row for the safety copy.
     EXPECT_EQ(scalar("SELECT count(*) FROM audit_log WHERE action = 'backup_created'"), 0);
+}
+
+// A support folder that takes the safety copy but refuses to confirm its name (its sync after
+// the rename): the copy is there and reads back whole, so the restore goes on, and what it
+// tells the person says the copy may not survive a power cut. A confirmed copy tells nothing.
+TEST_F(BackupRestoreTest, ASafetyCopyTheDriveDidNotConfirmIsToldWithTheRestore)
+{
+    seedShop();
+    const QString backups = work.filePath(vn("support/backups"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    for (const bool refusesSync : {false, true}) {
+        SCOPED_TRACE(refusesSync ? "a folder that refuses its sync" : "a folder that confirms its names");
+        ASSERT_EQ(::chmod(QFile::encodeName(backups).constData(), refusesSync ? 0300 : 0700), 0);
+        QString written;
+        const PlacedFile told = service.restore(previewOf("\"categories\":[{\"id\":5,\"name\":\"A\"}]"),
+            [&](const BackupFile &file) {
+                // The folder's modes bite on this thread alone, and only while the copy is written.
+                const WithoutFileRights lowered;
+                if (refusesSync) {
+                    const int fd = ::open(QFile::encodeName(backups).constData(), O_RDONLY | O_DIRECTORY);
+                    if (fd >= 0) {
+                        ::close(fd);
+                        return PlacedFile {};
+                    }
+                }
+                const SafetyCopy copy = writeSafetyCopy(work.filePath(vn("support")), file);
+                written = copy.path;
+                return copy.placed;
+            });
+        ::chmod(QFile::encodeName(backups).constData(), 0700);
+        if (written.isEmpty())
+            GTEST_SKIP() << "this thread reads a folder of mode 0300 (its rights could not be lowered)";
+        EXPECT_EQ(told.warning, refusesSync ? AtomicFileWriter::unconfirmedText(written) : QString());
+        EXPECT_TRUE(contentOf(written).startsWith("PK"));
+        EXPECT_EQ(scalar("SELECT count(*) FROM categories"), 1);
+    }
 }
 
 TEST_F(BackupRestoreTest, AuditRowsAreMergedOnceCutAndWithinTheWindow)

@@ -127,6 +127,7 @@ TEST_F(BackupTest, WithEncryptionOnOnlyTheEncryptedSafetyCopyWaitsOnTheDisk)
         for (const QString &name : entries(backup_work::folderFor(work.path())))
             if (!name.startsWith(vn(".restoring_")))
                 during.append(name);
+        return PlacedFile {};
     });
     ASSERT_EQ(during.size(), 1) << during.join(u' ').toStdString();
     EXPECT_TRUE(during.at(0).startsWith(vn(".backup_")) && during.at(0).endsWith(vn(".enc")))

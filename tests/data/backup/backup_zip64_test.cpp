@@ -3,6 +3,7 @@
 #include "data/backup/backup_io.h"
 #include "data/backup/backup_tables.h"
 #include "data/backup/parallel_deflate.h"
+#include "data/backup/zip_directory.h"
 
 #include <QProcess>
 
@@ -247,6 +248,10 @@ TEST_F(BackupZip64Test, RecordsAroundTheZip64Threshold)
         const QString zipPath = work.filePath(QStringLiteral("records.zip"));
         writeBackupZip(zipPath, "{}", stand, data);
         expectLibzipSizes(zipPath, size, 1000, 0x12345678u);
+        // Its directory is found from its end, through the ZIP64 records where it has them.
+        QFile archive(zipPath);
+        ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+        EXPECT_EQ(zipDirectoryNames(archive, 64), (QList<QByteArray> {"manifest.json", "data.json"}));
         QScopedPointer<QProcess> python(startPythonView(zipPath, false));
         EXPECT_EQ(linesOf(*python), expectedView(size, 1000, 0x12345678u));
     }

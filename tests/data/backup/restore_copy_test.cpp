@@ -69,6 +69,26 @@ private:
     std::thread till_;
 };
 
+// The end of an archive whose directory lists `names` (their data is nowhere), placed so that it
+// ends a file of `fileSize` bytes: what a reader of the archive looks at first.
+QByteArray directoryEnding(const QList<QByteArray> &names, qint64 fileSize)
+{
+    const auto le = [](quint64 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    QByteArray directory;
+    for (const QByteArray &name : names)
+        directory += "PK\x01\x02" + le(20, 2) + le(20, 2) + QByteArray(20, '\0') + le(quint64(name.size()), 2)
+            + QByteArray(16, '\0') + name;
+    const qint64 endRecord = 22;
+    const qint64 at = fileSize - directory.size() - endRecord;
+    return directory + "PK\x05\x06" + le(0, 4) + le(quint64(names.size()), 2) + le(quint64(names.size()), 2)
+        + le(quint64(directory.size()), 4) + le(quint64(at), 4) + le(0, 2);
+}
+
 // The local executor that says it has no file of its own to replace, as a LAN client's has
 // not: the restore then runs in place, in one transaction.
 class InPlaceExecutor final : public QueryExecutor
@@ -512,13 +532,20 @@ TEST_F(BackupRestoreCopyTest, AChosenFileIsLookedAtBeforeItIsCopiedAndLeavesTheS
     ShopOnDisk shop(disk, clock, session);
     const std::optional<RestoreCopyLayout> layout = shop.service.restoreCopyLayout();
     ASSERT_TRUE(layout);
-    // Files that take no room where they are, as large as a backup may be.
-    const auto sparse = [&](const char *name, const QByteArray &head, qint64 size) {
+    // Files that take no room where they are, as large as a backup may be; an archive's
+    // directory, when given, ends them.
+    const auto sparse = [&](const char *name, const QByteArray &head, qint64 size,
+                            const QList<QByteArray> &listed = {}) {
         const QString file = work.filePath(vn(name));
         QFile f(file);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(head) == head.size() && f.resize(size));
+        if (!listed.isEmpty()) {
+            const QByteArray ending = directoryEnding(listed, size);
+            EXPECT_TRUE(f.seek(size - ending.size()) && f.write(ending) == ending.size());
+        }
         return file;
     };
+    const QList<QByteArray> backupEntries {"manifest.json", "data.json"};
     const QString noRoom = vn("Không sao chép được tệp vào thư mục ") + shop.work
         + vn(": ổ đĩa không còn đủ chỗ cho tệp này mà vẫn chừa chỗ cho dữ liệu bán hàng. "
              "Hãy xóa bớt tệp không cần để giải phóng dung lượng rồi thử lại.");
@@ -534,10 +561,14 @@ TEST_F(BackupRestoreCopyTest, AChosenFileIsLookedAtBeforeItIsCopiedAndLeavesTheS
             sparse("khong_phai.korvane", {}, qint64(2) << 30), notABackupText()},
         {"a picture named as a backup", sparse("anh.korvane", "\x89PNG\r\n\x1a\n", 1 << 20),
             notABackupText()},
-        {"an archive as large as a backup may be", sparse("lon.korvane", "PK\x03\x04", qint64(2) << 30),
-            noRoom},
+        {"600 MiB that begin as an archive and end in no directory",
+            sparse("pk.korvane", "PK\x03\x04", qint64(600) << 20), notABackupText()},
+        {"an archive of 600 MiB of pictures",
+            sparse("anh.zip", "PK\x03\x04", qint64(600) << 20, {"anh_1.jpg", "anh_2.jpg"}), notABackupText()},
+        {"an archive as large as a backup may be",
+            sparse("lon.korvane", "PK\x03\x04", qint64(2) << 30, backupEntries), noRoom},
         {"an archive that fits the disk but not beside the reserve",
-            sparse("vua.korvane", "PK\x03\x04", roomBeyondReserve + (1 << 20)), noRoom},
+            sparse("vua.korvane", "PK\x03\x04", roomBeyondReserve + (1 << 20), backupEntries), noRoom},
         {"an encrypted file that fits beside the reserve but not with its opened form",
             sparse("vua_ma_hoa.korvane", "DRAVELO\x02", roomBeyondReserve * 2 / 3), noRoom},
     };
@@ -555,7 +586,7 @@ TEST_F(BackupRestoreCopyTest, AChosenFileIsLookedAtBeforeItIsCopiedAndLeavesTheS
     EXPECT_EQ(sales.refused(), 0);
 
     // What fits beside the reserve is copied.
-    for (const QString &fits : {sparse("vua_du.korvane", "PK\x03\x04", roomBeyondReserve * 2 / 3),
+    for (const QString &fits : {sparse("vua_du.korvane", "PK\x03\x04", roomBeyondReserve * 2 / 3, backupEntries),
              sparse("nho_ma_hoa.korvane", "DRAVELO\x02", roomBeyondReserve / 3)}) {
         const auto copy = shop.service.privateCopy(fits, layout);
         EXPECT_EQ(QFileInfo(copy->path()).size(), QFileInfo(fits).size());
@@ -563,28 +594,46 @@ TEST_F(BackupRestoreCopyTest, AChosenFileIsLookedAtBeforeItIsCopiedAndLeavesTheS
     EXPECT_EQ(QDir(shop.work).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
 
-// A restore in place that is refused halfway has written its rows through the database's log
-// before it was rolled back: the log gives that room back at once, not when the program closes.
-TEST_F(BackupRestoreCopyTest, ARefusedRestoreInPlaceGivesTheLogsRoomBack)
+// A restore in place writes its rows through the database's log, whether it is kept or refused
+// halfway and rolled back: the log gives that room back as the restore ends, not when the
+// program closes, and the shop goes on selling after it.
+TEST_F(BackupRestoreCopyTest, ARestoreInPlaceGivesTheLogsRoomBackWhetherKeptOrRefused)
 {
-    QByteArray rows = "\"categories\":[";
+    QByteArray groups = "\"categories\":[";
     for (int id = 1; id <= 40000; ++id)
-        rows += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":\""
+        groups += (id > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":\""
             + QByteArray(100, char('a' + id % 26)) + "\"}";
-    // A product of a group the file lacks: refused once the groups are in.
-    rows += "],\"products\":[{\"id\":1,\"category_id\":999999,\"name\":\"Mồ côi\",\"price_vnd\":1000}";
-    const QByteArray data = "{\"tables\":{" + rows + "]}}";
-    const QString chosen = work.filePath(vn("mo_coi.korvane"));
-    writeZip(chosen, {{"manifest.json", manifestFor(data)}, {"data.json", data}});
-    seedShop();
-    const QString before = dump();
+    const struct
+    {
+        const char *what;
+        QByteArray data;
+        QString outcome;
+    } cases[] {
+        {"a sound file", "{\"tables\":{" + groups + "]}}", vn("<no exception>")},
+        // A product of a group the file lacks: refused once the groups are in.
+        {"a file refused halfway",
+            "{\"tables\":{" + groups
+                + "],\"products\":[{\"id\":1,\"category_id\":999999,\"name\":\"Mồ côi\",\"price_vnd\":1000}]}}",
+            invalidRestoreDataText()},
+    };
     const QString log = db.path() + vn("-wal");
+    seedShop();
+    for (const auto &c : cases) {
+        const QString chosen = work.filePath(vn("chon.korvane"));
+        writeZip(chosen, {{"manifest.json", manifestFor(c.data)}, {"data.json", c.data}});
+        const QString before = dump();
 
-    const BackupPreview preview = service.inspect(BackupContent::borrowed(chosen), std::nullopt);
-    ASSERT_FALSE(preview.copy);
-    EXPECT_EQ(backupMessageOf([&] { service.restore(preview); }), invalidRestoreDataText());
-    EXPECT_EQ(dump(), before);
-    EXPECT_EQ(QFileInfo(log).size(), 0) << "the refused rows' log keeps its room";
-    sql("INSERT INTO categories (name) VALUES ('Sau khi từ chối')");
-    EXPECT_EQ(scalar("SELECT count(*) FROM categories WHERE name = 'Sau khi từ chối'"), 1);
+        const BackupPreview preview = service.inspect(BackupContent::borrowed(chosen), std::nullopt);
+        ASSERT_FALSE(preview.copy) << c.what;
+        EXPECT_EQ(backupMessageOf([&] { service.restore(preview); }), c.outcome) << c.what;
+        if (c.outcome == invalidRestoreDataText())
+            EXPECT_EQ(dump(), before) << c.what;
+        else
+            EXPECT_EQ(scalar("SELECT count(*) FROM categories"), 40000) << c.what;
+        EXPECT_EQ(QFileInfo(log).size(), 0) << c.what << ": the restored rows' log keeps its room";
+        sql("INSERT INTO categories (name) VALUES ('Sau khi khôi phục')");
+        EXPECT_EQ(scalar("SELECT count(*) FROM categories WHERE name = 'Sau khi khôi phục'"), 1) << c.what;
+        sql("DELETE FROM categories WHERE name = 'Sau khi khôi phục'");
+        ASSERT_TRUE(QFile::remove(chosen));
+    }
 }

@@ -49,7 +49,7 @@ TEST(SafetyCopyWriter, KeepsTheFiveNewestAndLeavesOtherFilesAlone)
 
     // The same name again never replaces that copy: the new one is numbered, and the oldest
     // copy makes room for it.
-    const QString again = writeSafetyCopy(support.path(), QStringLiteral("korvane_2026-12-07.korvane"), "again");
+    const QString again = writeSafetyCopy(support.path(), QStringLiteral("korvane_2026-12-07.korvane"), "again").path;
     EXPECT_EQ(again, backups + QStringLiteral("/truoc_khoi_phuc_korvane_2026-12-07_1.korvane"));
     EXPECT_EQ(contentOf(backups + QStringLiteral("/truoc_khoi_phuc_korvane_2026-12-07.korvane")), "7");
     EXPECT_EQ(contentOf(again), "again");

@@ -6,6 +6,7 @@
 #include "data/backup/backup_destination.h"
 #include "data/backup/backup_file.h"
 #include "data/files/atomic_file_writer.h"
+#include "domain/app_exception.h"
 #include "support/file_bytes.h"
 #include "support/logged_warnings.h"
 #include "support/wait_for.h"
@@ -174,6 +175,48 @@ TEST(AtomicFileWriter, AFolderRefusingItsSyncAfterTheRenameLeavesTheFileWrittenA
     EXPECT_EQ(contentOf(QDir(folder).filePath(automatic)), QByteArray("an automatic backup"));
     for (const QString &file : {report, saved, QDir(folder).filePath(automatic)})
         EXPECT_TRUE(logged.contains(file)) << "not logged: " << file.toStdString() << "\n" << logged.toStdString();
+}
+
+// A never-replacing write finds its temporary name taken: a regular file there may be another
+// writer's still being written, anything else is no file of a writer. Either stays as it was,
+// and the write is refused saying which.
+TEST(AtomicFileWriter, ANeverReplacingWriteLeavesWhatStandsUnderItsTemporaryName)
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath(vn("korvane_auto_20250105_090307.korvane"));
+    const QString tmp = target + vn(".tmp");
+    const QString failure = vn("Không ghi được tệp sao lưu");
+    const struct
+    {
+        const char *what;
+        bool regular;
+        QString refusal;
+    } cases[] {
+        {"another writer's file", true,
+            failure + u' ' + target + vn(": một lần ghi khác đang dùng tệp \"korvane_auto_20250105_090307.korvane.tmp\".")},
+        {"a folder", false,
+            failure + u' ' + target + vn(": \"korvane_auto_20250105_090307.korvane.tmp\" không phải tệp thường.")},
+    };
+    for (const auto &c : cases) {
+        if (c.regular)
+            put(tmp, "being written");
+        else
+            ASSERT_TRUE(QDir().mkpath(tmp));
+        QString refusal;
+        try {
+            AtomicFileWriter file(target, AtomicFileWriter::Access::ownerOnly, failure,
+                AtomicFileWriter::Target::neverReplaced);
+        } catch (const AppException &e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal, c.refusal) << c.what;
+        EXPECT_EQ(c.regular ? contentOf(tmp) : QByteArray(), c.regular ? QByteArray("being written") : QByteArray())
+            << c.what;
+        EXPECT_TRUE(c.regular ? QFileInfo(tmp).isFile() : QFileInfo(tmp).isDir()) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(target)) << c.what;
+        QFile::remove(tmp);
+        QDir().rmdir(tmp);
+    }
 }
 
 TEST(AtomicFileWriter, AKeptModeIsTheOldFilesWholeAndANewFileTakesTheUsualOne)

@@ -845,7 +845,7 @@ TEST_F(BackupPageTest, EveryDecidedCloseBacksUpWhatChangedAndACloseCalledOffBack
     encrypt();
     QTemporaryDir usb;
     std::optional<bool> enabled;
-    services().autoBackup()->enable(usb.path(), [&] { enabled = true; },
+    services().autoBackup()->enable(usb.path(), [&](const AutoBackupResult &) { enabled = true; },
         [&](std::exception_ptr) { enabled = false; });
     ASSERT_TRUE(waitFor([&] { return enabled.has_value(); }, 30000));
     ASSERT_TRUE(*enabled);

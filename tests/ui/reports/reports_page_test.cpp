@@ -11,6 +11,7 @@
 #include "features/reports/revenue_book_dialog.h"
 #include "features/reports/revenue_chart.h"
 #include "support/file_size_limit.h"
+#include "support/job_gate.h"
 #include "support/wait_for.h"
 #include "keyboard_support.h"
 #include "ui/async_body.h"
@@ -34,7 +35,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -541,15 +541,12 @@ TEST_F(ReportsPageTest, savingToASlowDriveLeavesTheWindowAnswering)
     addOrder(today(), OrderStatus::paid, 64'000);
     saveAnswering(true);
     const auto page = openPage();
-    QSemaphore drive(0);
+    // The jobs share the gate: it outlives every one of them, and opens when the test ends.
+    const JobGate drive;
     onChosen = [&] {
         for (int i = 0; i < 64; ++i)
-            services().jobs().background(page.get(), [&drive] {
-                drive.acquire();
-                drive.release();
-            }, [] {});
+            services().jobs().background(page.get(), drive.waiter(), [] {});
     };
-    const auto releaseDrive = qScopeGuard([&] { drive.release(); });
     page->onExport(u"csv"_s);
     ASSERT_TRUE(waitFor([&] { return saves == 1; }, 60'000));
 
@@ -561,7 +558,7 @@ TEST_F(ReportsPageTest, savingToASlowDriveLeavesTheWindowAnswering)
     EXPECT_FALSE(QFile::exists(folder.filePath(savedName)));
     EXPECT_TRUE(noticeOf(*page).isEmpty());
 
-    drive.release();
+    drive.open();
     ASSERT_TRUE(waitFor([&] { return noticeOf(*page) == u"Đã xuất: "_s + savedName; }, 60'000))
         << noticeOf(*page).toStdString();
     EXPECT_TRUE(savedBytes().startsWith("\xEF\xBB\xBF"));

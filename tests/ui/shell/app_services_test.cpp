@@ -347,13 +347,14 @@ Ending endingWhenTheProgramClosesDuring(const std::function<BackgroundWork(Shell
     shell->startReady();
     const BackgroundWork work = workOf(*shell);
     QWidget screen;
-    QSemaphore started;
+    // The job's own: a test that stops waiting for it never leaves it a semaphore that is gone.
+    auto started = std::make_shared<QSemaphore>();
     std::atomic<Ending> ending {Ending::none};
     const Jobs jobs = shell->services().jobs();
     jobs.background(
         &screen,
-        [&, closing = jobs.closing()] {
-            started.release();
+        [&, started, closing = jobs.closing()] {
+            started->release();
             try {
                 work(closing);
                 ending = Ending::ranToTheEnd;
@@ -366,8 +367,9 @@ Ending endingWhenTheProgramClosesDuring(const std::function<BackgroundWork(Shell
             }
         },
         [] {}, [](std::exception_ptr) {});
-    started.acquire();
-    shell.reset(); // what closing the window does last
+    // A job that never starts ends the test as a failure (its ending stays none), never hangs it.
+    EXPECT_TRUE(started->tryAcquire(1, 60'000)) << "the work never started";
+    shell.reset(); // what closing the window does last: the work ends before the services do
     return ending;
 }
 
