@@ -172,6 +172,15 @@ private:
     void keepFailure(const std::exception_ptr &failure, int depth, bool told = true);
     struct Unanswered;
     void settleFailure(const Unanswered &write, const std::exception_ptr &failure);
+    // What the end-or-undo of a savepoint answered with a failure means for its writes.
+    static void logUndoneSavepoint(const std::exception_ptr &failure);
+    // A write outside a transaction (`payload` naming no executor): sent as a transaction of
+    // its own where the host tells lost outcomes, so that a lost answer is told as stored
+    // (with its id), not stored or not known; returns its answer.
+    LanValue writeOutside(const LanValue &payload, bool returnsId);
+    // Runs `read` (of the root database, nothing open at the host) again over the next link
+    // when a link ends before its answer, within the outcome wait.
+    template<class Read> auto acrossLinks(Read read) -> decltype(read());
 
     struct Level
     {

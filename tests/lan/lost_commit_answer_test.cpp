@@ -1,10 +1,12 @@
 #include "data/db/database_error.h"
 #include "data/db/link_lost.h"
 #include "domain/app_exception.h"
+#include "data/db/write_batch.h"
 #include "lan/link_relay.h"
 #include "lan/relinkable_transport.h"
 #include "lan/remote_executor.h"
 #include "remote_link.h"
+#include "support/logged_warnings.h"
 #include "support/temp_database.h"
 #include "support/wait_for.h"
 
@@ -45,14 +47,13 @@ void PrintTo(const LostAnswerCase &c, std::ostream *out)
 
 // A client's one database over links that come and go, as a paired tablet's is: each link
 // passes through a relay that delays what the host sends, and a link the relay resets is
-// followed by a new one to the same host. The client's transaction writes a row whose id it
-// reads only once committed; the link ends at `cut`.
-class LostCommitAnswer : public testing::TestWithParam<LostAnswerCase>
+// followed by a new one to the same host.
+class RelinkingClient
 {
 protected:
-    LostCommitAnswer()
+    explicit RelinkingClient(bool writtenFormsOnly)
     {
-        if (GetParam().writtenFormsOnly)
+        if (writtenFormsOnly)
             server.speakWrittenFormsOnly();
         host->execute(u"CREATE TABLE IF NOT EXISTS notes (id INTEGER PRIMARY KEY, body TEXT)"_s);
         db = std::make_unique<AppDatabase>(std::make_unique<RemoteExecutor>(transport));
@@ -68,21 +69,47 @@ protected:
             relays.back()->setDelayToClient(300ms);
             return relays.back()->port();
         };
-        links.push_back(connectTo(server, u"Tablet"_s, SocketPair::open(route)));
+        links.push_back(connectTo(*serving, u"Tablet"_s, SocketPair::open(route)));
         transport->link(links.back()->transport());
     }
 
     // Ends the link as a dropped Wi-Fi does, what the host sent still held; once the client
-    // sees it ended, links again.
-    void cutAndLinkAgain()
+    // sees it ended, links again (to a host started anew on the same file, when `restartHost`).
+    void cutAndLinkAgain(bool restartHost = false)
     {
         relays.back()->holdAnswers();
         relays.back()->resetLinks();
         RemoteClient *lost = links.back().get();
         ASSERT_TRUE(waitFor([lost] { return lost->isClosed(); }));
         transport->unlink();
+        if (restartHost) {
+            // Nothing of the first host's memory reaches the second: only the shop's file.
+            restarted.push_back(std::make_unique<RemoteServer>(host.db()));
+            serving = restarted.back().get();
+        }
         linkAgain();
     }
+
+    // Runs `job` on the client's worker, as a screen's job runs; `ended` once it answered.
+    void start(std::function<qint64()> job)
+    {
+        db->run(
+            std::move(job), &context, [this](qint64 v) { value = v, ended = true; },
+            [this](std::exception_ptr e) { failure = e, ended = true; });
+    }
+    QString failureText() const
+    {
+        try {
+            if (failure)
+                std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    }
+    std::optional<qint64> value;
+    std::exception_ptr failure;
+    bool ended = false;
 
     // Read on the host's worker, where it waits for a client's transaction to end: this
     // thread serves the host meanwhile.
@@ -97,11 +124,23 @@ protected:
 
     TempDatabase host;
     RemoteServer server {host.db()};
+    std::list<std::unique_ptr<RemoteServer>> restarted;
+    RemoteServer *serving = &server;
     std::shared_ptr<RelinkableTransport> transport = std::make_shared<RelinkableTransport>();
     std::unique_ptr<AppDatabase> db;
     std::list<std::unique_ptr<LinkRelay>> relays;
     std::list<std::unique_ptr<RemoteClient>> links;
     QObject context;
+};
+
+// The client's transaction writes a row whose id it reads only once committed; the link ends
+// at `cut`.
+class LostCommitAnswer : public testing::TestWithParam<LostAnswerCase>, protected RelinkingClient
+{
+protected:
+    LostCommitAnswer()
+        : RelinkingClient(GetParam().writtenFormsOnly)
+    { }
 };
 
 TEST_P(LostCommitAnswer, TheTransactionTellsWhatTheHostStored)
@@ -190,6 +229,152 @@ INSTANTIATE_TEST_SUITE_P(Cases, LostCommitAnswer,
             "earlierReleaseStoredThenCut", true, Cut::afterTheHostCommitted, Told::notKnown}),
     [](const testing::TestParamInfo<LostAnswerCase> &info) {
         return std::string(info.param.name);
+    });
+
+} // namespace
+
+
+namespace {
+
+// A change whose answer the link lost after the host stored it, and what the client then tells.
+struct LostChangeCase
+{
+    const char *name;
+    bool writtenFormsOnly; // a host of an earlier release
+    bool restartHost; // the host starts anew on its file before the client links again
+    // The change, on the client's worker: the id of the note it wrote.
+    qint64 (*change)(AppDatabase &);
+    Told told;
+};
+
+void PrintTo(const LostChangeCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+qint64 noteAlone(AppDatabase &db)
+{
+    return db.write(u"INSERT INTO notes (body) VALUES (?)"_s, {u"mang đi"_s},
+                 AppDatabase::Answer::newId, {})
+        .value();
+}
+
+qint64 noteInATransaction(AppDatabase &db)
+{
+    std::optional<WriteAnswer> later;
+    db.transaction([&] {
+        later = db.write(u"INSERT INTO notes (body) VALUES (?)"_s, {u"một"_s},
+            AppDatabase::Answer::newId, {});
+    });
+    return later->value();
+}
+
+// As a payment writes: its own row, and a part that goes all or none.
+qint64 noteWithAPartAllOrNone(AppDatabase &db)
+{
+    std::optional<WriteAnswer> later;
+    db.transaction([&] {
+        later = db.write(u"INSERT INTO notes (body) VALUES (?)"_s, {u"thanh toán"_s},
+            AppDatabase::Answer::newId, {});
+        WriteBatch part;
+        part.add({u"INSERT INTO notes (body) VALUES (?)"_s, {u"kho"_s}},
+            {u"notes"_s, std::nullopt});
+        db.writeBatchOrNone(part);
+    });
+    return later->value();
+}
+
+class LostChange : public testing::TestWithParam<LostChangeCase>, protected RelinkingClient
+{
+protected:
+    LostChange()
+        : RelinkingClient(GetParam().writtenFormsOnly)
+    { }
+};
+
+// Every change the host stored before the link lost its answer is told as stored, with the id
+// the host gave it, also by a host restarted since; what nobody can know is told as not known.
+// What the log says of the writes is the truth.
+TEST_P(LostChange, IsToldAsTheHostStoredIt)
+{
+    const LostChangeCase &c = GetParam();
+    const qint64 before = notesOnHost();
+    const QString warnings = warningsDuring([&] {
+        start([this, change = c.change] { return change(*db); });
+        // A read on this thread waits for the client's change to end at the host.
+        ASSERT_TRUE(waitFor([&] { return notesOnHost() > before; }, 20000));
+        cutAndLinkAgain(c.restartHost);
+        ASSERT_TRUE(waitFor([&] { return ended; }, 40000));
+    });
+    const qint64 stored = notesOnHost();
+    switch (c.told) {
+    case Told::committed:
+        ASSERT_TRUE(value) << failureText().toStdString();
+        EXPECT_EQ(*value,
+            std::get<qint64>(
+                host->select(u"SELECT MIN(id) FROM notes WHERE id > ?"_s, {before}).rows.at(0).at(0)));
+        break;
+    case Told::notStored:
+        ADD_FAILURE() << "every case here was stored";
+        break;
+    case Told::notKnown:
+        EXPECT_FALSE(value);
+        EXPECT_TRUE(failureIs<LinkLost>(failure));
+        EXPECT_EQ(failureText().toStdString(), RemoteExecutor::notKnownText().toStdString());
+        break;
+    }
+    EXPECT_FALSE(warnings.contains(u"none was kept"_s)) << warnings.toStdString();
+
+    // The database goes on over the new link, and nothing was stored twice.
+    runOnWorker(*db, context, [this] { db->execute(u"INSERT INTO notes (body) VALUES ('sau')"_s); });
+    EXPECT_EQ(notesOnHost(), stored + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LostChange,
+    testing::Values(LostChangeCase {"aWriteAlone", false, false, noteAlone, Told::committed},
+        LostChangeCase {"aWriteAloneToAnEarlierRelease", true, false, noteAlone, Told::notKnown},
+        LostChangeCase {"aPartAllOrNone", false, false, noteWithAPartAllOrNone, Told::committed},
+        LostChangeCase {"aWriteAloneThenTheHostRestarted", false, true, noteAlone,
+            Told::committed},
+        LostChangeCase {"aTransactionThenTheHostRestarted", false, true, noteInATransaction,
+            Told::committed}),
+    [](const testing::TestParamInfo<LostChangeCase> &info) {
+        return std::string(info.param.name);
+    });
+
+// A read that met the gap between a lost link and the next waits for the next and answers;
+// only a change ever tells of a lost link.
+class ReadAcrossALostLink : public testing::TestWithParam<int>, protected RelinkingClient
+{
+protected:
+    ReadAcrossALostLink()
+        : RelinkingClient(false)
+    { }
+};
+
+TEST_P(ReadAcrossALostLink, WaitsForTheNextLinkAndAnswers)
+{
+    const int reads = GetParam();
+    host->execute(u"INSERT INTO notes (body) VALUES ('đã có')"_s);
+    relays.back()->holdAnswers();
+    start([this, reads] {
+        QList<SqlStatement> asked(reads, {u"SELECT COUNT(*) FROM notes"_s, {}});
+        qint64 total = 0;
+        for (const SqlResult &r : db->selectTogether(asked))
+            total += std::get<qint64>(r.rows.at(0).at(0));
+        return total;
+    });
+    // The host answered; the answer is held in the relay when the link ends.
+    ASSERT_TRUE(waitFor([&] { return relays.back()->heldBytes() > 0; }));
+    cutAndLinkAgain();
+    ASSERT_TRUE(waitFor([&] { return ended; }, 40000));
+    ASSERT_TRUE(value) << failureText().toStdString();
+    EXPECT_EQ(*value, reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadAcrossALostLink, testing::Values(1, 3),
+    [](const testing::TestParamInfo<int> &info) {
+        return info.param == 1 ? std::string("oneSelect") : std::string("selectsTogether");
     });
 
 } // namespace
