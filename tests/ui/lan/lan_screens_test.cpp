@@ -11,6 +11,7 @@
 #include "features/lan/lan_gate.h"
 #include "features/lan/lan_settings_page.h"
 #include "features/lan/lan_texts.h"
+#include "features/sales/new_order.h"
 #include "features/sales/payment_dialog.h"
 #include "lan/link_relay.h"
 #include "lan/key_identity.h"
@@ -25,6 +26,7 @@
 #include "ui/waiting_line.h"
 #include "keyboard_support.h"
 #include "widget_test_support.h"
+#include "window_input.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -643,6 +646,58 @@ TEST_F(LanScreens, ATabletWhosePaymentAnswerWentSilentSaysTheOrderWasPaidAndSell
 // change was stored and tells nothing else: a tap with no order chosen selects the order it
 // opened, and the next tap adds to that order rather than opening a second one; a tap on the
 // chosen order and "+" count once each, without an error.
+// "Đơn mới" → "Mang đi" opens a take-away in one write; when the link loses its answer after
+// the host stored it, the order is chosen as though the answer had come, and no notice shows.
+TEST_F(LanScreens, ATakeAwayWhoseAnswerWasLostIsOpenedOnceAndChosen)
+{
+    TestHost host;
+    const int hostPort = freePort();
+    host.server.start(hostPort);
+    LinkRelay relay {quint16(hostPort)};
+    ASSERT_TRUE(pairedThroughRelay(host, relay));
+    StackRouter router {[this] { return services().redirectState(); }};
+    SalesPage page(services(), router);
+    page.resize(1024, 600);
+    page.show();
+
+    QObject polls;
+    bool reset = false;
+    relay.setDelayToClient(std::chrono::milliseconds(600));
+    whenTheHostHolds(host, polls, u"SELECT COUNT(*) FROM orders"_s, SqlValue(qint64(1)), [&] {
+        relay.holdAnswers();
+        relay.resetLinks();
+        reset = true;
+    });
+    whenModalOpens([](QDialog *dialog) {
+        QListWidget *list = static_cast<NewOrderChooser *>(dialog)->list();
+        clickAt(list->viewport(), list->visualItemRect(list->item(0)).center());
+    });
+    clickAt(page.newOrderButton());
+    QStringList notices;
+    const bool chosen = waitFor(
+        [&] {
+            if (NoticeHost *notice = NoticeHost::findForWindow(&page);
+                notice && !notice->currentText().isEmpty()
+                && !notices.contains(notice->currentText()))
+                notices << notice->currentText();
+            return reset && services().selectedOrder().value().has_value();
+        },
+        30000);
+    EXPECT_TRUE(reset) << "the link was never reset";
+    EXPECT_TRUE(chosen) << "the take-away is not chosen";
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(u" | "_s).toStdString();
+    std::optional<QList<SqlValue>> stored;
+    host.db->run(
+        [&db = host.db.db()] {
+            return db.select(u"SELECT COUNT(*), MAX(id) FROM orders"_s).rows.value(0);
+        },
+        &polls, [&](const QList<SqlValue> &row) { stored = row; },
+        [&](std::exception_ptr) { stored = QList<SqlValue>(); });
+    ASSERT_TRUE(waitFor([&] { return stored.has_value(); }, 20000));
+    ASSERT_EQ(stored->value(0), SqlValue(qint64(1)));
+    EXPECT_EQ(SqlValue(services().selectedOrder().value().value_or(-1)), stored->value(1));
+}
+
 TEST_F(LanScreens, ATabletWhoseChangesLostTheirAnswersShowsWhatTheHostStored)
 {
     TestHost host;
