@@ -389,15 +389,18 @@ LanValue RemoteExecutor::rootSelect(const QString &sql, const SqlArgs &args)
 
 template<class Read> auto RemoteExecutor::acrossLinks(Read read) -> decltype(read())
 {
-    // A read changes nothing, so asking again is safe; the wait is the one a lost commit's
-    // question is given, which covers the client's linking again to a host that is there.
-    const auto deadline = std::chrono::steady_clock::now() + outcomeWait;
+    // A read changes nothing, so asking again is safe. The wait is the one a lost commit's
+    // question is given, which covers the client's linking again to a host that is there,
+    // counted from when the link went: reads queued behind one another share it, so that a
+    // host gone for good holds none of them long.
     for (;;) {
         const quint64 link = transport_->linkNumber();
         try {
             return read();
         } catch (const LinkLost &) {
-            if (closed_ || !transport_->awaitLinkAfter(link, deadline))
+            if (!linkGone_ || linkGone_->link != link)
+                linkGone_ = LinkGone {link, std::chrono::steady_clock::now()};
+            if (closed_ || !transport_->awaitLinkAfter(link, linkGone_->at + outcomeWait))
                 throw;
         }
     }
@@ -797,8 +800,11 @@ void RemoteExecutor::settleLostCommit(const Level &level)
             break;
         }
     }
-    if (!outcome || outcome->kind == remote::CommitOutcome::Kind::unknown)
+    if (!outcome || outcome->kind == remote::CommitOutcome::Kind::unknown) {
+        // Asked again once a link is back (settleUnknownChange): never left to be doubled.
+        unsettled_ = Unsettled {*level.executor, level.link, level.controls.asksOutcomes()};
         throw LinkLost(notKnownText());
+    }
     if (outcome->kind == remote::CommitOutcome::Kind::notCommitted)
         throw DatabaseError(notStoredText());
     // The answers that the link lost are those the host gives now.
@@ -806,6 +812,41 @@ void RemoteExecutor::settleLostCommit(const Level &level)
         if (!*insertAnswers_.at(i) && outcome->insertIds.at(i))
             *insertAnswers_[i] = remote::numberResult(*outcome->insertIds.at(i));
     }
+}
+
+std::optional<UnknownChange> RemoteExecutor::settleUnknownChange()
+{
+    if (!unsettled_)
+        return std::nullopt;
+    UnknownChange told; // not known until the host says
+    if (!unsettled_->askable || closed_
+        || !transport_->awaitLinkAfter(
+            unsettled_->link, std::chrono::steady_clock::now() + outcomeWait))
+        return told;
+    const remote::ClientControls controls = transport_->controls();
+    if (!controls.asksOutcomes())
+        return told;
+    remote::CommitOutcome outcome;
+    try {
+        outcome = remote::outcomeFromWire(transport_->request(controls.outcome(unsettled_->name)));
+    } catch (const std::exception &e) {
+        qCWarning(lcLan, "The host did not tell what became of a change told as not known: %s",
+            qUtf8Printable(loggedFailure(e)));
+        return told;
+    }
+    switch (outcome.kind) {
+    case remote::CommitOutcome::Kind::committed:
+        told.kind = UnknownChange::Kind::stored;
+        told.insertIds = outcome.insertIds;
+        break;
+    case remote::CommitOutcome::Kind::notCommitted:
+        told.kind = UnknownChange::Kind::notStored;
+        break;
+    case remote::CommitOutcome::Kind::unknown:
+        return told;
+    }
+    unsettled_.reset();
+    return told;
 }
 
 void RemoteExecutor::commitOutermost(const LanValue &payload)

@@ -52,6 +52,7 @@ class RelinkingClient
 {
 protected:
     explicit RelinkingClient(bool writtenFormsOnly)
+        : writtenFormsOnly_(writtenFormsOnly)
     {
         if (writtenFormsOnly)
             server.speakWrittenFormsOnly();
@@ -77,17 +78,27 @@ protected:
     // sees it ended, links again (to a host started anew on the same file, when `restartHost`).
     void cutAndLinkAgain(bool restartHost = false)
     {
+        cut();
+        if (restartHost)
+            restartTheHost();
+        linkAgain();
+    }
+    // Ends the link; the client links again only when told.
+    void cut()
+    {
         relays.back()->holdAnswers();
         relays.back()->resetLinks();
         RemoteClient *lost = links.back().get();
         ASSERT_TRUE(waitFor([lost] { return lost->isClosed(); }));
         transport->unlink();
-        if (restartHost) {
-            // Nothing of the first host's memory reaches the second: only the shop's file.
-            restarted.push_back(std::make_unique<RemoteServer>(host.db()));
-            serving = restarted.back().get();
-        }
-        linkAgain();
+    }
+    // Nothing of the first host's memory reaches the second: only the shop's file.
+    void restartTheHost()
+    {
+        restarted.push_back(std::make_unique<RemoteServer>(host.db()));
+        if (writtenFormsOnly_)
+            restarted.back()->speakWrittenFormsOnly();
+        serving = restarted.back().get();
     }
 
     // Runs `job` on the client's worker, as a screen's job runs; `ended` once it answered.
@@ -122,6 +133,7 @@ protected:
         return count.value_or(-1);
     }
 
+    bool writtenFormsOnly_;
     TempDatabase host;
     RemoteServer server {host.db()};
     std::list<std::unique_ptr<RemoteServer>> restarted;
@@ -375,6 +387,53 @@ TEST_P(ReadAcrossALostLink, WaitsForTheNextLinkAndAnswers)
 INSTANTIATE_TEST_SUITE_P(Cases, ReadAcrossALostLink, testing::Values(1, 3),
     [](const testing::TestParamInfo<int> &info) {
         return info.param == 1 ? std::string("oneSelect") : std::string("selectsTogether");
+    });
+
+} // namespace
+
+namespace {
+
+// A commit whose answer went with a host gone for longer than a lost answer is waited for is
+// told as not known; once a host is back on the same file, restarted, what became of it is
+// asked again and told (once), or stays not known with a host that cannot tell.
+class UnknownUntilTheHostIsBack : public testing::TestWithParam<bool>, protected RelinkingClient
+{
+protected:
+    UnknownUntilTheHostIsBack()
+        : RelinkingClient(GetParam())
+    { }
+};
+
+TEST_P(UnknownUntilTheHostIsBack, IsSettledFromWhatTheHostKept)
+{
+    const bool earlierRelease = GetParam();
+    start([this] { return noteInATransaction(*db); });
+    ASSERT_TRUE(waitFor([&] { return notesOnHost() == 1; }, 20000));
+    cut();
+    ASSERT_TRUE(waitFor([&] { return ended; }, 60000));
+    ASSERT_FALSE(value);
+    EXPECT_EQ(failureText().toStdString(), RemoteExecutor::notKnownText().toStdString());
+
+    restartTheHost();
+    linkAgain();
+    const auto settle = [this] {
+        return runOnWorker(*db, context, [this] { return db->settleUnknownChange(); });
+    };
+    const std::optional<UnknownChange> settled = settle();
+    ASSERT_TRUE(settled) << "no change waits to be settled";
+    if (earlierRelease) {
+        EXPECT_EQ(settled->kind, UnknownChange::Kind::notKnown);
+        return;
+    }
+    ASSERT_EQ(settled->kind, UnknownChange::Kind::stored);
+    EXPECT_EQ(settled->insertIds.value(0),
+        std::get<qint64>(host->select(u"SELECT id FROM notes"_s).rows.at(0).at(0)));
+    EXPECT_FALSE(settle()) << "settled once, it is not told again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, UnknownUntilTheHostIsBack, testing::Bool(),
+    [](const testing::TestParamInfo<bool> &info) {
+        return info.param ? std::string("anEarlierRelease") : std::string("thisRelease");
     });
 
 } // namespace
