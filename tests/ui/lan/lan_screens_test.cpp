@@ -772,8 +772,14 @@ TEST_F(LanScreens, AfterALongGapTheOrderATapOpenedIsChosenNotOpenedTwice)
 
     host.server.start(shared.port);
     services().lan().clientManager().retryNow();
+    ASSERT_TRUE(waitFor([&] {
+        return services().lan().clientManager().state().phase == LanClientPhase::connected;
+    }, 20000));
     sale->tap();
-    ASSERT_TRUE(waitFor([&] { return services().selectedOrder().value().has_value(); }, 40000));
+    ASSERT_TRUE(waitFor([&] {
+        shown(u"\n"_s);
+        return services().selectedOrder().value().has_value();
+    }, 40000)) << notices.join(u" | "_s).toStdString();
     EXPECT_EQ(onHost(host, u"SELECT COUNT(*) FROM orders"_s), SqlValue(qint64(1)))
         << "the tap opened a second order";
     EXPECT_EQ(SqlValue(*services().selectedOrder().value()),
