@@ -118,6 +118,30 @@ protected:
         }
         return QString();
     }
+    // What the job started ended with is `told`; when stored, its value is the id of the first
+    // note above `before`.
+    void expectTold(Told told, qint64 before)
+    {
+        switch (told) {
+        case Told::committed:
+            ASSERT_TRUE(value) << failureText().toStdString();
+            EXPECT_EQ(*value,
+                std::get<qint64>(host->select(u"SELECT MIN(id) FROM notes WHERE id > ?"_s, {before})
+                        .rows.at(0)
+                        .at(0)));
+            break;
+        case Told::notStored:
+            EXPECT_FALSE(value);
+            EXPECT_FALSE(failureIs<LinkLost>(failure)) << "the host told, so it is known";
+            EXPECT_EQ(failureText().toStdString(), RemoteExecutor::notStoredText().toStdString());
+            break;
+        case Told::notKnown:
+            EXPECT_FALSE(value);
+            EXPECT_TRUE(failureIs<LinkLost>(failure));
+            EXPECT_EQ(failureText().toStdString(), RemoteExecutor::notKnownText().toStdString());
+            break;
+        }
+    }
     std::optional<qint64> value;
     std::exception_ptr failure;
     bool ended = false;
@@ -161,26 +185,20 @@ TEST_P(LostCommitAnswer, TheTransactionTellsWhatTheHostStored)
     std::promise<void> written;
     std::promise<void> goOn;
     auto goOnFuture = goOn.get_future().share();
-    std::optional<qint64> id;
-    std::exception_ptr failure;
-    bool done = false;
-    db->run(
-        [this, &written, goOnFuture, cut = c.cut] {
-            std::optional<WriteAnswer> later;
-            db->transaction([&] {
-                later = db->write(u"INSERT INTO notes (body) VALUES (?)"_s, {u"một"_s},
-                    AppDatabase::Answer::newId, {});
-                if (cut != Cut::afterTheHostCommitted) {
-                    written.set_value();
-                    goOnFuture.wait();
-                }
-                if (cut == Cut::beforeTheNextRead)
-                    db->select(u"SELECT COUNT(*) FROM notes"_s);
-            });
-            return later->value();
-        },
-        &context, [&](qint64 stored) { id = stored, done = true; },
-        [&](std::exception_ptr e) { failure = e, done = true; });
+    start([this, &written, goOnFuture, cut = c.cut] {
+        std::optional<WriteAnswer> later;
+        db->transaction([&] {
+            later = db->write(u"INSERT INTO notes (body) VALUES (?)"_s, {u"một"_s},
+                AppDatabase::Answer::newId, {});
+            if (cut != Cut::afterTheHostCommitted) {
+                written.set_value();
+                goOnFuture.wait();
+            }
+            if (cut == Cut::beforeTheNextRead)
+                db->select(u"SELECT COUNT(*) FROM notes"_s);
+        });
+        return later->value();
+    });
 
     if (c.cut == Cut::afterTheHostCommitted) {
         // A read on this thread waits for the client's transaction to end at the host.
@@ -195,35 +213,10 @@ TEST_P(LostCommitAnswer, TheTransactionTellsWhatTheHostStored)
         cutAndLinkAgain();
         goOn.set_value();
     }
-    ASSERT_TRUE(waitFor([&] { return done; }, 40000));
-
-    const QString failureText = [&] {
-        try {
-            if (failure)
-                std::rethrow_exception(failure);
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QString();
-    }();
-    switch (c.told) {
-    case Told::committed: {
-        ASSERT_TRUE(id) << failureText.toStdString();
-        EXPECT_EQ(notesOnHost(), 1);
-        EXPECT_EQ(*id, std::get<qint64>(host->select(u"SELECT id FROM notes"_s).rows.at(0).at(0)));
-        break;
-    }
-    case Told::notStored:
-        EXPECT_FALSE(id);
-        EXPECT_FALSE(failureIs<LinkLost>(failure)) << "the host told, so it is known";
-        EXPECT_EQ(failureText.toStdString(), RemoteExecutor::notStoredText().toStdString());
+    ASSERT_TRUE(waitFor([&] { return ended; }, 40000));
+    expectTold(c.told, 0);
+    if (c.told == Told::notStored) {
         EXPECT_EQ(notesOnHost(), 0);
-        break;
-    case Told::notKnown:
-        EXPECT_FALSE(id);
-        EXPECT_TRUE(failureIs<LinkLost>(failure));
-        EXPECT_EQ(failureText.toStdString(), RemoteExecutor::notKnownText().toStdString());
-        break;
     }
 
     // The database goes on over the new link.
@@ -319,22 +312,7 @@ TEST_P(LostChange, IsToldAsTheHostStoredIt)
         ASSERT_TRUE(waitFor([&] { return ended; }, 40000));
     });
     const qint64 stored = notesOnHost();
-    switch (c.told) {
-    case Told::committed:
-        ASSERT_TRUE(value) << failureText().toStdString();
-        EXPECT_EQ(*value,
-            std::get<qint64>(
-                host->select(u"SELECT MIN(id) FROM notes WHERE id > ?"_s, {before}).rows.at(0).at(0)));
-        break;
-    case Told::notStored:
-        ADD_FAILURE() << "every case here was stored";
-        break;
-    case Told::notKnown:
-        EXPECT_FALSE(value);
-        EXPECT_TRUE(failureIs<LinkLost>(failure));
-        EXPECT_EQ(failureText().toStdString(), RemoteExecutor::notKnownText().toStdString());
-        break;
-    }
+    expectTold(c.told, before);
     EXPECT_FALSE(warnings.contains(u"none was kept"_s)) << warnings.toStdString();
 
     // The database goes on over the new link, and nothing was stored twice.
