@@ -268,15 +268,27 @@ void RemoteExecutor::settleFailure(const Unanswered &write, const std::exception
     case OnFailure::logRollback:
         return;
     case OnFailure::log:
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception &e) {
-            qCWarning(lcLan, "Writes that go all or none failed at the host; none was kept: %s",
-                qUtf8Printable(loggedFailure(e)));
-        } catch (...) {
-            qCWarning(lcLan, "Writes that go all or none failed at the host; none was kept.");
-        }
+        logUndoneSavepoint(failure);
         return;
+    }
+}
+
+void RemoteExecutor::logUndoneSavepoint(const std::exception_ptr &failure)
+{
+    // A lost link is no answer: the host may have kept them, and they stand or fall with the
+    // transaction around them, whose commit tells.
+    if (failureIs<LinkLost>(failure)) {
+        qCInfo(lcLan, "The answer of writes that go all or none was lost with the link; they are "
+                      "kept exactly when the transaction around them is.");
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        qCWarning(lcLan, "Writes that go all or none failed at the host; none was kept: %s",
+            qUtf8Printable(loggedFailure(e)));
+    } catch (...) {
+        qCWarning(lcLan, "Writes that go all or none failed at the host; none was kept.");
     }
 }
 
@@ -372,7 +384,26 @@ LanValue RemoteExecutor::rootSelect(const QString &sql, const SqlArgs &args)
         return *answer;
     const LanValue payload = LanValue::List {
         qint64(remote::statement), qint64(remote::rows), sql, remote::argsToWire(args), LanValue()};
-    return exchangeTogether({payload}, true, false, true).first();
+    return acrossLinks([&] { return exchangeTogether({payload}, true, false, true).first(); });
+}
+
+template<class Read> auto RemoteExecutor::acrossLinks(Read read) -> decltype(read())
+{
+    // A read changes nothing, so asking again is safe. The wait is the one a lost commit's
+    // question is given, which covers the client's linking again to a host that is there,
+    // counted from when the link went: reads queued behind one another share it, so that a
+    // host gone for good holds none of them long.
+    for (;;) {
+        const quint64 link = transport_->linkNumber();
+        try {
+            return read();
+        } catch (const LinkLost &) {
+            if (!linkGone_ || linkGone_->link != link)
+                linkGone_ = LinkGone {link, std::chrono::steady_clock::now()};
+            if (closed_ || !transport_->awaitLinkAfter(link, linkGone_->at + outcomeWait))
+                throw;
+        }
+    }
 }
 
 void RemoteExecutor::noteCheckedRead(const QString &sql, const SqlArgs &args, const LanValue &answer)
@@ -393,6 +424,8 @@ LanValue RemoteExecutor::statement(int method, const QString &sql, const SqlArgs
         qint64(remote::statement), qint64(method), sql, remote::argsToWire(args), executor};
     if (!levels_.isEmpty())
         return request(payload);
+    if (method == remote::changes || method == remote::insertId)
+        return writeOutside(payload, method == remote::insertId);
     if (method != remote::rows)
         return requestWithReadsAhead(payload);
     return rootSelect(sql, args);
@@ -419,7 +452,9 @@ QList<SqlResult> RemoteExecutor::selectTogether(const QList<SqlStatement> &reads
     // and stay good: nothing is written. Inside one they wait for its commit.
     if (levels_.isEmpty())
         sendReadsAhead();
-    const QList<LanValue> answers = exchangeTogether(payloads, outside, false, outside);
+    const QList<LanValue> answers = outside
+        ? acrossLinks([&] { return exchangeTogether(payloads, true, false, true); })
+        : exchangeTogether(payloads, false, false, false);
     QList<SqlResult> results;
     results.reserve(reads.size());
     for (qsizetype i = 0; i < answers.size(); ++i) {
@@ -454,13 +489,64 @@ void RemoteExecutor::sendUnanswered(
     const LanValue &payload, const std::shared_ptr<std::optional<LanValue>> &kept)
 {
     if (levels_.isEmpty()) {
-        LanValue answer = requestWithReadsAhead(payload);
+        const LanValue::List &p = remote::listOf(payload, 2);
+        LanValue answer = writeOutside(payload,
+            remote::intOf(p.at(0)) == remote::statement
+                && remote::intOf(p.at(1)) == remote::insertId);
         if (kept)
             *kept = std::move(answer);
         return;
     }
     unanswered_.append({transport_->send(payload), int(levels_.size()),
         levels_.last().undoesItself ? OnFailure::drop : OnFailure::keep, kept});
+}
+
+LanValue RemoteExecutor::writeOutside(const LanValue &payload, bool returnsId)
+{
+    // A host that cannot tell what became of a lost answer takes the write as it is; whether
+    // it was kept is then not known.
+    if (!transport_->controls().asksOutcomes()) {
+        try {
+            return requestWithReadsAhead(payload);
+        } catch (const LinkLost &) {
+            throw LinkLost(notKnownText());
+        }
+    }
+    // Otherwise it goes as a transaction of its own, its opening, the write and the commit in
+    // one crossing, so that a lost answer is settled as any commit's is.
+    begin(1);
+    const auto leaveUnended = [this] {
+        try {
+            if (!levels_.isEmpty())
+                rollback(1);
+        } catch (const std::exception &) {
+            // The host ends a transaction whose link went, or whose commit it refused.
+        }
+    };
+    auto answer = std::make_shared<std::optional<LanValue>>();
+    try {
+        LanValue::List named = remote::listOf(payload, 1);
+        named.last() = currentExecutor();
+        if (returnsId)
+            insertAnswers_.append(answer);
+        unanswered_.append({transport_->send(named), 1, OnFailure::keep, answer});
+    } catch (const LinkLost &) {
+        // Nothing went: no link carried it.
+        leaveUnended();
+        throw DatabaseError(notStoredText());
+    } catch (...) {
+        leaveUnended();
+        throw;
+    }
+    try {
+        commit(1);
+    } catch (...) {
+        leaveUnended();
+        throw;
+    }
+    if (!*answer)
+        throw DatabaseError(u"The host kept the write; the link lost how many rows it changed."_s);
+    return **answer;
 }
 
 void RemoteExecutor::writeUnanswered(const QString &sql, const SqlArgs &args)
@@ -714,8 +800,11 @@ void RemoteExecutor::settleLostCommit(const Level &level)
             break;
         }
     }
-    if (!outcome || outcome->kind == remote::CommitOutcome::Kind::unknown)
+    if (!outcome || outcome->kind == remote::CommitOutcome::Kind::unknown) {
+        // Asked again once a link is back (settleUnknownChange): never left to be doubled.
+        unsettled_ = Unsettled {*level.executor, level.link, level.controls.asksOutcomes()};
         throw LinkLost(notKnownText());
+    }
     if (outcome->kind == remote::CommitOutcome::Kind::notCommitted)
         throw DatabaseError(notStoredText());
     // The answers that the link lost are those the host gives now.
@@ -723,6 +812,41 @@ void RemoteExecutor::settleLostCommit(const Level &level)
         if (!*insertAnswers_.at(i) && outcome->insertIds.at(i))
             *insertAnswers_[i] = remote::numberResult(*outcome->insertIds.at(i));
     }
+}
+
+std::optional<UnknownChange> RemoteExecutor::settleUnknownChange()
+{
+    if (!unsettled_)
+        return std::nullopt;
+    UnknownChange told; // not known until the host says
+    if (!unsettled_->askable || closed_
+        || !transport_->awaitLinkAfter(
+            unsettled_->link, std::chrono::steady_clock::now() + outcomeWait))
+        return told;
+    const remote::ClientControls controls = transport_->controls();
+    if (!controls.asksOutcomes())
+        return told;
+    remote::CommitOutcome outcome;
+    try {
+        outcome = remote::outcomeFromWire(transport_->request(controls.outcome(unsettled_->name)));
+    } catch (const std::exception &e) {
+        qCWarning(lcLan, "The host did not tell what became of a change told as not known: %s",
+            qUtf8Printable(loggedFailure(e)));
+        return told;
+    }
+    switch (outcome.kind) {
+    case remote::CommitOutcome::Kind::committed:
+        told.kind = UnknownChange::Kind::stored;
+        told.insertIds = outcome.insertIds;
+        break;
+    case remote::CommitOutcome::Kind::notCommitted:
+        told.kind = UnknownChange::Kind::notStored;
+        break;
+    case remote::CommitOutcome::Kind::unknown:
+        return told;
+    }
+    unsettled_.reset();
+    return told;
 }
 
 void RemoteExecutor::commitOutermost(const LanValue &payload)

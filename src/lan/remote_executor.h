@@ -66,7 +66,12 @@ public:
 // the question of outcomes the executor waits (a bounded time) for the next link and asks the
 // host what became of the transaction, then returns as committed, with the ids its inserts
 // were given, or fails as not stored; without an answer it fails as a lost link, saying that
-// whether the change was stored is not known. A transaction whose link went before its commit
+// whether the change was stored is not known; such a commit is asked about again later
+// (settleUnknownChange), so that what it did is never done twice in silence. A write outside a
+// transaction goes, to a host that answers that question, as a transaction of its own (its
+// opening, the write and the commit in one crossing), so that its lost answer is settled the
+// same way; a select outside one that meets a lost link waits for the next link and asks again.
+// A transaction whose link went before its commit
 // was sent fails as not stored, the commit never sent over another link. The host's file is never
 // created or upgraded from here: the client checks that the host's schema is the one it
 // speaks and refuses the database otherwise.
@@ -112,6 +117,10 @@ public:
     // worthless; so does any failure, which leaves the select to ask for itself.
     void readAhead(const QList<SqlStatement> &reads) override;
     bool readsAhead() const override { return true; }
+    // Asks the host, over a link after the one that lost it (waiting for one within the
+    // outcome wait), what became of the last commit told as not known. Settled, it is
+    // forgotten; a host that does not answer the question leaves it not known.
+    std::optional<UnknownChange> settleUnknownChange() override;
 
     // The sentence shown when the host's schema differs from this program's.
     static QString versionMismatch(int hostVersion, int clientVersion);
@@ -172,6 +181,15 @@ private:
     void keepFailure(const std::exception_ptr &failure, int depth, bool told = true);
     struct Unanswered;
     void settleFailure(const Unanswered &write, const std::exception_ptr &failure);
+    // What the end-or-undo of a savepoint answered with a failure means for its writes.
+    static void logUndoneSavepoint(const std::exception_ptr &failure);
+    // A write outside a transaction (`payload` naming no executor): sent as a transaction of
+    // its own where the host tells lost outcomes, so that a lost answer is told as stored
+    // (with its id), not stored or not known; returns its answer.
+    LanValue writeOutside(const LanValue &payload, bool returnsId);
+    // Runs `read` (of the root database, nothing open at the host) again over the next link
+    // when a link ends before its answer, within the outcome wait.
+    template<class Read> auto acrossLinks(Read read) -> decltype(read());
 
     struct Level
     {
@@ -253,4 +271,20 @@ private:
         quint64 notices; // the notices that had arrived when it was sent
     };
     QList<ReadAnswer> readAnswers_;
+
+    // The last outermost transaction whose commit was told as not known.
+    struct Unsettled
+    {
+        qint64 name;
+        quint64 link; // the link that lost its answer
+        bool askable; // its host answers the question of outcomes
+    };
+    std::optional<Unsettled> unsettled_;
+    // The last link a read found gone, and when.
+    struct LinkGone
+    {
+        quint64 link;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::optional<LinkGone> linkGone_;
 };

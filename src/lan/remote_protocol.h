@@ -91,9 +91,11 @@ enum ResultTag : int { number = 10, rowSet = 11 };
 //          `executor`; answered [1, [id or null…]] when it committed, with the answer of each
 //          of its inserts that return an id (the statements [3, 2, …] it ran, in the order
 //          they ran: null for one that failed), [0] when it was rolled back or never opened,
-//          and null when the host cannot tell (it no longer remembers that name). The host
-//          remembers each paired machine's last few transactions; one still open, or still
-//          ending, is answered once it has ended.
+//          and null when the host cannot tell (so many of that machine's commits came after it
+//          that it no longer remembers it). The host remembers each paired machine's last few
+//          transactions, and stores a record of each commit with the commit itself, so that
+//          the answer outlives its restart; one still open, or still ending, is answered once
+//          it has ended.
 class ClientControls
 {
 public:

@@ -4,6 +4,7 @@
 #include "data/db/logged_failure.h"
 #include "domain/app_exception.h"
 #include "domain/log_categories.h"
+#include "lan/kept_outcomes.h"
 #include "lan/message_codec.h"
 #include "lan/remote_protocol.h"
 #include "lan/secure_channel.h"
@@ -184,11 +185,15 @@ struct RemoteServer::Connection
 // What became of an outermost transaction of a machine, kept for its questions.
 struct RemoteServer::Outcome
 {
-    qint64 name; // the machine's name for it
+    qint64 name = 0; // the machine's name for it
     std::optional<bool> committed; // once it ended
     // The ids its inserts that return one were given, in the order they ran (none for one
     // that failed).
     QList<std::optional<qint64>> insertIds;
+    // The same ids, as the worker ran the inserts: touched only there, where the record that
+    // is committed with the transaction is made from them.
+    std::shared_ptr<QList<std::optional<qint64>>> idsAsRun
+        = std::make_shared<QList<std::optional<qint64>>>();
     // Questions waiting for it to end: the connection and the request.
     QList<std::pair<std::weak_ptr<Connection>, qint64>> askers;
 };
@@ -247,6 +252,28 @@ RemoteServer::RemoteServer(AppDatabase &db, const RemoteHostLimits &limits, QObj
     holdTimer_->setTimerType(Qt::PreciseTimer);
     connect(holdTimer_, &QTimer::timeout, this, &RemoteServer::onHoldOver);
     connect(&db_, &AppDatabase::tablesUpdatedBySession, this, &RemoteServer::onTablesUpdated);
+    readKeptOutcomes();
+}
+
+void RemoteServer::readKeptOutcomes()
+{
+    const auto answerWaiting = [this] {
+        for (const auto &[asker, id, name] : std::exchange(questionsBeforeRecords_, {})) {
+            if (const auto conn = asker.lock())
+                answerOutcome(conn, id, name);
+        }
+    };
+    db_.run([db = &db_] { return KeptOutcomes::readAll(*db); }, this,
+        [this, answerWaiting](const KeptOutcomes::Records &records) {
+            kept_.emplace(records);
+            answerWaiting();
+        },
+        [this, answerWaiting](const std::exception_ptr &error) {
+            // Without them a name of an earlier run can only be answered as not known.
+            logUnexpected("The records of paired machines' commits could not be read", error);
+            keptUnreadable_ = true;
+            answerWaiting();
+        });
 }
 
 RemoteServer::~RemoteServer()
@@ -508,7 +535,8 @@ void RemoteServer::onRequest(const std::shared_ptr<Connection> &conn, qint64 id,
 std::shared_ptr<RemoteServer::Outcome> RemoteServer::rememberOutcome(
     const Connection &conn, qint64 name)
 {
-    auto outcome = std::make_shared<Outcome>(Outcome {name, {}, {}, {}});
+    auto outcome = std::make_shared<Outcome>();
+    outcome->name = name;
     QList<std::shared_ptr<Outcome>> &kept = outcomes_[conn.machine];
     kept.append(outcome);
     while (kept.size() > outcomesRemembered)
@@ -532,7 +560,17 @@ void RemoteServer::answerOutcome(const std::shared_ptr<Connection> &conn, qint64
         told.kind = *outcome.committed ? remote::CommitOutcome::Kind::committed
                                        : remote::CommitOutcome::Kind::notCommitted;
         told.insertIds = outcome.insertIds;
+        answer(conn, LanValue::List {qint64(remote::success), id, remote::outcomeToWire(told)});
+        return;
     }
+    // Not among those of this run (the host restarted since, or never saw it): the records
+    // committed with the transactions tell, once read.
+    if (!kept_ && !keptUnreadable_) {
+        questionsBeforeRecords_.append({conn, id, name});
+        return;
+    }
+    if (kept_)
+        told = kept_->find(conn->machine, name);
     answer(conn, LanValue::List {qint64(remote::success), id, remote::outcomeToWire(told)});
 }
 
@@ -915,10 +953,18 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
             = payload.size() > 3 ? std::optional(remote::intOf(payload.at(3))) : std::nullopt;
         // Set when a refused commit rolled its whole transaction back.
         const auto rolledBack = std::make_shared<bool>(false);
+        // What a named transaction's commit is stored with, so that its outcome outlives the
+        // host's run.
+        const std::shared_ptr<Outcome> recorded = control == remote::commit && depth == 1
+                && executor->outermost
+            ? executor->outcome
+            : nullptr;
         db_.runAs(
             session,
             [db = &db_, control, depth, failuresRead, failures = executor->failures,
-                readChanged = executor->readChanged, rolledBack] {
+                readChanged = executor->readChanged, rolledBack, machine = conn->machine,
+                name = recorded ? recorded->name : 0,
+                idsAsRun = recorded ? recorded->idsAsRun : nullptr] {
                 // A control that fails is a failure of its level too, counted before its
                 // level's next request can run.
                 try {
@@ -948,8 +994,11 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                         }
                         return;
                     }
-                    if (control == remote::commit)
+                    if (control == remote::commit) {
+                        if (idsAsRun)
+                            KeptOutcomes::recordCommit(*db, machine, {name, *idsAsRun});
                         db->commitSessionTransaction(depth);
+                    }
                     else if (control == remote::rollback)
                         db->rollbackSessionTransaction(depth);
                 } catch (...) {
@@ -958,12 +1007,14 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                 }
             },
             this,
-            [this, conn, id, number, control, finished] {
+            [this, conn, id, number, control, finished, recorded] {
                 for (const auto &e : executors_) {
                     if (e->number == number && e->outermost && e->outcome
                         && control == remote::commit)
                         e->outcome->committed = true;
                 }
+                if (recorded && kept_)
+                    kept_->noteCommit(conn->machine, {recorded->name, recorded->insertIds});
                 answer(conn, LanValue::List {qint64(remote::success), id, LanValue()});
                 release(number);
                 finished();
@@ -999,12 +1050,16 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
     const qsizetype idSlot = outcome ? outcome->insertIds.size() : -1;
     if (outcome)
         outcome->insertIds.append(std::nullopt);
+    auto idsAsRun = outcome ? outcome->idsAsRun : nullptr;
     db_.runAs(
         session,
-        [db = &db_, kind, payload, id, cancelled, limits, failures, readChanged, givesId] {
+        [db = &db_, kind, payload, id, cancelled, limits, failures, readChanged, givesId,
+            idsAsRun] {
             if (cancelled->load()) {
                 if (failures)
                     ++*failures;
+                if (idsAsRun)
+                    idsAsRun->append(std::nullopt);
                 return EncodedAnswer {
                     encodeMessage(LanValue::List {qint64(remote::cancelled), id}), true};
             }
@@ -1029,6 +1084,8 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                 failures.get());
             if (!encoded.failed)
                 encoded.insertedId = inserted;
+            if (idsAsRun)
+                idsAsRun->append(encoded.insertedId);
             return encoded;
         },
         this,

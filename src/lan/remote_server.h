@@ -2,6 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/remote_statement_scope.h"
+#include "lan/kept_outcomes.h"
 #include "lan/lan_value.h"
 
 #include <QList>
@@ -34,7 +35,8 @@ class SecureChannel;
 //
 // The host remembers what became of each paired machine's last few transactions (committed,
 // with the ids its inserts were given, or not), so that a machine whose link lost a commit's
-// answer can ask on its next link (the question in remote_protocol.h).
+// answer can ask on its next link (the question in remote_protocol.h); each commit is stored
+// with its record (KeptOutcomes), which answers once the host has restarted.
 //
 // A client cannot hold the host: each of its requests runs within its statement limits (text
 // length, time from the start of its preparing, value and answer size; it is interrupted
@@ -128,6 +130,8 @@ private:
     // Answers the question of what became of transaction `name` of `conn`'s machine, at once
     // or once it has ended.
     void answerOutcome(const std::shared_ptr<Connection> &conn, qint64 id, qint64 name);
+    // Reads the records of earlier commits once, as the host starts serving.
+    void readKeptOutcomes();
 
     // The executor a request names, by the connection's name for it, when this connection may
     // use it; throws otherwise.
@@ -167,6 +171,11 @@ private:
     QList<std::shared_ptr<Executor>> executors_; // open, newest first
     // Each machine's last transactions, oldest first.
     QHash<QString, QList<std::shared_ptr<Outcome>>> outcomes_;
+    // The records of the commits stored with them, of this run and the ones before, once read.
+    std::optional<KeptOutcomes> kept_;
+    bool keptUnreadable_ = false;
+    // Questions that came before the records were read: the connection, request and name.
+    QList<std::tuple<std::weak_ptr<Connection>, qint64, qint64>> questionsBeforeRecords_;
     qint64 nextExecutor_ = 0;
     // The client whose notice the host's database is reporting now: it is not told again.
     const Connection *noticeFrom_ = nullptr;

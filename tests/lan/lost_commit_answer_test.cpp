@@ -1,11 +1,13 @@
 #include "data/db/database_error.h"
 #include "data/db/link_lost.h"
 #include "domain/app_exception.h"
+#include "data/db/write_batch.h"
 #include "lan/link_relay.h"
 #include "lan/relinkable_transport.h"
 #include "lan/remote_executor.h"
 #include "remote_link.h"
 #include "support/job_gate.h"
+#include "support/logged_warnings.h"
 #include "support/temp_database.h"
 #include "support/wait_for.h"
 
@@ -46,14 +48,14 @@ void PrintTo(const LostAnswerCase &c, std::ostream *out)
 
 // A client's one database over links that come and go, as a paired tablet's is: each link
 // passes through a relay that delays what the host sends, and a link the relay resets is
-// followed by a new one to the same host. The client's transaction writes a row whose id it
-// reads only once committed; the link ends at `cut`.
-class LostCommitAnswer : public testing::TestWithParam<LostAnswerCase>
+// followed by a new one to the same host.
+class RelinkingClient
 {
 protected:
-    LostCommitAnswer()
+    explicit RelinkingClient(bool writtenFormsOnly)
+        : writtenFormsOnly_(writtenFormsOnly)
     {
-        if (GetParam().writtenFormsOnly)
+        if (writtenFormsOnly)
             server.speakWrittenFormsOnly();
         host->execute(u"CREATE TABLE IF NOT EXISTS notes (id INTEGER PRIMARY KEY, body TEXT)"_s);
         db = std::make_unique<AppDatabase>(std::make_unique<RemoteExecutor>(transport));
@@ -69,21 +71,81 @@ protected:
             relays.back()->setDelayToClient(300ms);
             return relays.back()->port();
         };
-        links.push_back(connectTo(server, u"Tablet"_s, SocketPair::open(route)));
+        links.push_back(connectTo(*serving, u"Tablet"_s, SocketPair::open(route)));
         transport->link(links.back()->transport());
     }
 
     // Ends the link as a dropped Wi-Fi does, what the host sent still held; once the client
-    // sees it ended, links again.
-    void cutAndLinkAgain()
+    // sees it ended, links again (to a host started anew on the same file, when `restartHost`).
+    void cutAndLinkAgain(bool restartHost = false)
+    {
+        cut();
+        if (restartHost)
+            restartTheHost();
+        linkAgain();
+    }
+    // Ends the link; the client links again only when told.
+    void cut()
     {
         relays.back()->holdAnswers();
         relays.back()->resetLinks();
         RemoteClient *lost = links.back().get();
         ASSERT_TRUE(waitFor([lost] { return lost->isClosed(); }));
         transport->unlink();
-        linkAgain();
     }
+    // Nothing of the first host's memory reaches the second: only the shop's file.
+    void restartTheHost()
+    {
+        restarted.push_back(std::make_unique<RemoteServer>(host.db()));
+        if (writtenFormsOnly_)
+            restarted.back()->speakWrittenFormsOnly();
+        serving = restarted.back().get();
+    }
+
+    // Runs `job` on the client's worker, as a screen's job runs; `ended` once it answered.
+    void start(std::function<qint64()> job)
+    {
+        db->run(
+            std::move(job), &context, [this](qint64 v) { value = v, ended = true; },
+            [this](std::exception_ptr e) { failure = e, ended = true; });
+    }
+    QString failureText() const
+    {
+        try {
+            if (failure)
+                std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    }
+    // What the job started ended with is `told`; when stored, its value is the id of the first
+    // note above `before`.
+    void expectTold(Told told, qint64 before)
+    {
+        switch (told) {
+        case Told::committed:
+            ASSERT_TRUE(value) << failureText().toStdString();
+            EXPECT_EQ(*value,
+                std::get<qint64>(host->select(u"SELECT MIN(id) FROM notes WHERE id > ?"_s, {before})
+                        .rows.at(0)
+                        .at(0)));
+            break;
+        case Told::notStored:
+            EXPECT_FALSE(value);
+            EXPECT_FALSE(failureIs<LinkLost>(failure)) << "the host told, so it is known";
+            EXPECT_EQ(failureText().toStdString(), RemoteExecutor::notStoredText().toStdString());
+            break;
+        case Told::notKnown:
+            EXPECT_FALSE(value);
+            EXPECT_TRUE(failureIs<LinkLost>(failure));
+            EXPECT_EQ(failureText().toStdString(), RemoteExecutor::notKnownText().toStdString());
+            break;
+        }
+    }
+    std::optional<qint64> value;
+    std::exception_ptr failure;
+    bool ended = false;
 
     // Read on the host's worker, where it waits for a client's transaction to end: this
     // thread serves the host meanwhile.
@@ -96,8 +158,11 @@ protected:
         return count.value_or(-1);
     }
 
+    bool writtenFormsOnly_;
     TempDatabase host;
     RemoteServer server {host.db()};
+    std::list<std::unique_ptr<RemoteServer>> restarted;
+    RemoteServer *serving = &server;
     std::shared_ptr<RelinkableTransport> transport = std::make_shared<RelinkableTransport>();
     std::unique_ptr<AppDatabase> db;
     std::list<std::unique_ptr<LinkRelay>> relays;
@@ -105,32 +170,36 @@ protected:
     QObject context;
 };
 
+// The client's transaction writes a row whose id it reads only once committed; the link ends
+// at `cut`.
+class LostCommitAnswer : public testing::TestWithParam<LostAnswerCase>, protected RelinkingClient
+{
+protected:
+    LostCommitAnswer()
+        : RelinkingClient(GetParam().writtenFormsOnly)
+    { }
+};
+
 TEST_P(LostCommitAnswer, TheTransactionTellsWhatTheHostStored)
 {
     const LostAnswerCase &c = GetParam();
-    // What the job waits on and tells through is its own, whenever the test ends.
+    // What the job waits on is its own, whenever the test ends.
     auto written = std::make_shared<std::promise<void>>();
     const JobGate goOn;
-    std::optional<qint64> id;
-    std::exception_ptr failure;
-    bool done = false;
-    db->run(
-        [this, written, wait = goOn.waiter(), cut = c.cut] {
-            std::optional<WriteAnswer> later;
-            db->transaction([&] {
-                later = db->write(u"INSERT INTO notes (body) VALUES (?)"_s, {u"một"_s},
-                    AppDatabase::Answer::newId, {});
-                if (cut != Cut::afterTheHostCommitted) {
-                    written->set_value();
-                    wait();
-                }
-                if (cut == Cut::beforeTheNextRead)
-                    db->select(u"SELECT COUNT(*) FROM notes"_s);
-            });
-            return later->value();
-        },
-        &context, [&](qint64 stored) { id = stored, done = true; },
-        [&](std::exception_ptr e) { failure = e, done = true; });
+    start([this, written, wait = goOn.waiter(), cut = c.cut] {
+        std::optional<WriteAnswer> later;
+        db->transaction([&] {
+            later = db->write(u"INSERT INTO notes (body) VALUES (?)"_s, {u"một"_s},
+                AppDatabase::Answer::newId, {});
+            if (cut != Cut::afterTheHostCommitted) {
+                written->set_value();
+                wait();
+            }
+            if (cut == Cut::beforeTheNextRead)
+                db->select(u"SELECT COUNT(*) FROM notes"_s);
+        });
+        return later->value();
+    });
 
     if (c.cut == Cut::afterTheHostCommitted) {
         // A read on this thread waits for the client's transaction to end at the host.
@@ -145,35 +214,10 @@ TEST_P(LostCommitAnswer, TheTransactionTellsWhatTheHostStored)
         cutAndLinkAgain();
         goOn.open();
     }
-    ASSERT_TRUE(waitFor([&] { return done; }, 40000));
-
-    const QString failureText = [&] {
-        try {
-            if (failure)
-                std::rethrow_exception(failure);
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QString();
-    }();
-    switch (c.told) {
-    case Told::committed: {
-        ASSERT_TRUE(id) << failureText.toStdString();
-        EXPECT_EQ(notesOnHost(), 1);
-        EXPECT_EQ(*id, std::get<qint64>(host->select(u"SELECT id FROM notes"_s).rows.at(0).at(0)));
-        break;
-    }
-    case Told::notStored:
-        EXPECT_FALSE(id);
-        EXPECT_FALSE(failureIs<LinkLost>(failure)) << "the host told, so it is known";
-        EXPECT_EQ(failureText.toStdString(), RemoteExecutor::notStoredText().toStdString());
+    ASSERT_TRUE(waitFor([&] { return ended; }, 40000));
+    expectTold(c.told, 0);
+    if (c.told == Told::notStored) {
         EXPECT_EQ(notesOnHost(), 0);
-        break;
-    case Told::notKnown:
-        EXPECT_FALSE(id);
-        EXPECT_TRUE(failureIs<LinkLost>(failure));
-        EXPECT_EQ(failureText.toStdString(), RemoteExecutor::notKnownText().toStdString());
-        break;
     }
 
     // The database goes on over the new link.
@@ -191,6 +235,184 @@ INSTANTIATE_TEST_SUITE_P(Cases, LostCommitAnswer,
             "earlierReleaseStoredThenCut", true, Cut::afterTheHostCommitted, Told::notKnown}),
     [](const testing::TestParamInfo<LostAnswerCase> &info) {
         return std::string(info.param.name);
+    });
+
+} // namespace
+
+
+namespace {
+
+// A change whose answer the link lost after the host stored it, and what the client then tells.
+struct LostChangeCase
+{
+    const char *name;
+    bool writtenFormsOnly; // a host of an earlier release
+    bool restartHost; // the host starts anew on its file before the client links again
+    // The change, on the client's worker: the id of the note it wrote.
+    qint64 (*change)(AppDatabase &);
+    Told told;
+};
+
+void PrintTo(const LostChangeCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+qint64 noteAlone(AppDatabase &db)
+{
+    return db.write(u"INSERT INTO notes (body) VALUES (?)"_s, {u"mang đi"_s},
+                 AppDatabase::Answer::newId, {})
+        .value();
+}
+
+qint64 noteInATransaction(AppDatabase &db)
+{
+    std::optional<WriteAnswer> later;
+    db.transaction([&] {
+        later = db.write(u"INSERT INTO notes (body) VALUES (?)"_s, {u"một"_s},
+            AppDatabase::Answer::newId, {});
+    });
+    return later->value();
+}
+
+// As a payment writes: its own row, and a part that goes all or none.
+qint64 noteWithAPartAllOrNone(AppDatabase &db)
+{
+    std::optional<WriteAnswer> later;
+    db.transaction([&] {
+        later = db.write(u"INSERT INTO notes (body) VALUES (?)"_s, {u"thanh toán"_s},
+            AppDatabase::Answer::newId, {});
+        WriteBatch part;
+        part.add({u"INSERT INTO notes (body) VALUES (?)"_s, {u"kho"_s}},
+            {u"notes"_s, std::nullopt});
+        db.writeBatchOrNone(part);
+    });
+    return later->value();
+}
+
+class LostChange : public testing::TestWithParam<LostChangeCase>, protected RelinkingClient
+{
+protected:
+    LostChange()
+        : RelinkingClient(GetParam().writtenFormsOnly)
+    { }
+};
+
+// Every change the host stored before the link lost its answer is told as stored, with the id
+// the host gave it, also by a host restarted since; what nobody can know is told as not known.
+// What the log says of the writes is the truth.
+TEST_P(LostChange, IsToldAsTheHostStoredIt)
+{
+    const LostChangeCase &c = GetParam();
+    const qint64 before = notesOnHost();
+    const QString warnings = warningsDuring([&] {
+        start([this, change = c.change] { return change(*db); });
+        // A read on this thread waits for the client's change to end at the host.
+        ASSERT_TRUE(waitFor([&] { return notesOnHost() > before; }, 20000));
+        cutAndLinkAgain(c.restartHost);
+        ASSERT_TRUE(waitFor([&] { return ended; }, 40000));
+    });
+    const qint64 stored = notesOnHost();
+    expectTold(c.told, before);
+    EXPECT_FALSE(warnings.contains(u"none was kept"_s)) << warnings.toStdString();
+
+    // The database goes on over the new link, and nothing was stored twice.
+    runOnWorker(*db, context, [this] { db->execute(u"INSERT INTO notes (body) VALUES ('sau')"_s); });
+    EXPECT_EQ(notesOnHost(), stored + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LostChange,
+    testing::Values(LostChangeCase {"aWriteAlone", false, false, noteAlone, Told::committed},
+        LostChangeCase {"aWriteAloneToAnEarlierRelease", true, false, noteAlone, Told::notKnown},
+        LostChangeCase {"aPartAllOrNone", false, false, noteWithAPartAllOrNone, Told::committed},
+        LostChangeCase {"aWriteAloneThenTheHostRestarted", false, true, noteAlone,
+            Told::committed},
+        LostChangeCase {"aTransactionThenTheHostRestarted", false, true, noteInATransaction,
+            Told::committed}),
+    [](const testing::TestParamInfo<LostChangeCase> &info) {
+        return std::string(info.param.name);
+    });
+
+// A read that met the gap between a lost link and the next waits for the next and answers;
+// only a change ever tells of a lost link.
+class ReadAcrossALostLink : public testing::TestWithParam<int>, protected RelinkingClient
+{
+protected:
+    ReadAcrossALostLink()
+        : RelinkingClient(false)
+    { }
+};
+
+TEST_P(ReadAcrossALostLink, WaitsForTheNextLinkAndAnswers)
+{
+    const int reads = GetParam();
+    host->execute(u"INSERT INTO notes (body) VALUES ('đã có')"_s);
+    relays.back()->holdAnswers();
+    start([this, reads] {
+        QList<SqlStatement> asked(reads, {u"SELECT COUNT(*) FROM notes"_s, {}});
+        qint64 total = 0;
+        for (const SqlResult &r : db->selectTogether(asked))
+            total += std::get<qint64>(r.rows.at(0).at(0));
+        return total;
+    });
+    // The host answered; the answer is held in the relay when the link ends.
+    ASSERT_TRUE(waitFor([&] { return relays.back()->heldBytes() > 0; }));
+    cutAndLinkAgain();
+    ASSERT_TRUE(waitFor([&] { return ended; }, 40000));
+    ASSERT_TRUE(value) << failureText().toStdString();
+    EXPECT_EQ(*value, reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadAcrossALostLink, testing::Values(1, 3),
+    [](const testing::TestParamInfo<int> &info) {
+        return info.param == 1 ? std::string("oneSelect") : std::string("selectsTogether");
+    });
+
+} // namespace
+
+namespace {
+
+// A commit whose answer went with a host gone for longer than a lost answer is waited for is
+// told as not known; once a host is back on the same file, restarted, what became of it is
+// asked again and told (once), or stays not known with a host that cannot tell.
+class UnknownUntilTheHostIsBack : public testing::TestWithParam<bool>, protected RelinkingClient
+{
+protected:
+    UnknownUntilTheHostIsBack()
+        : RelinkingClient(GetParam())
+    { }
+};
+
+TEST_P(UnknownUntilTheHostIsBack, IsSettledFromWhatTheHostKept)
+{
+    const bool earlierRelease = GetParam();
+    start([this] { return noteInATransaction(*db); });
+    ASSERT_TRUE(waitFor([&] { return notesOnHost() == 1; }, 20000));
+    cut();
+    ASSERT_TRUE(waitFor([&] { return ended; }, 60000));
+    ASSERT_FALSE(value);
+    EXPECT_EQ(failureText().toStdString(), RemoteExecutor::notKnownText().toStdString());
+
+    restartTheHost();
+    linkAgain();
+    const auto settle = [this] {
+        return runOnWorker(*db, context, [this] { return db->settleUnknownChange(); });
+    };
+    const std::optional<UnknownChange> settled = settle();
+    ASSERT_TRUE(settled) << "no change waits to be settled";
+    if (earlierRelease) {
+        EXPECT_EQ(settled->kind, UnknownChange::Kind::notKnown);
+        return;
+    }
+    ASSERT_EQ(settled->kind, UnknownChange::Kind::stored);
+    EXPECT_EQ(settled->insertIds.value(0),
+        std::get<qint64>(host->select(u"SELECT id FROM notes"_s).rows.at(0).at(0)));
+    EXPECT_FALSE(settle()) << "settled once, it is not told again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, UnknownUntilTheHostIsBack, testing::Bool(),
+    [](const testing::TestParamInfo<bool> &info) {
+        return info.param ? std::string("anEarlierRelease") : std::string("thisRelease");
     });
 
 } // namespace

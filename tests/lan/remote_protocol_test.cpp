@@ -1035,8 +1035,8 @@ TEST_F(RawClient, ServerInformationComesFirstAndShutdownIsRefused)
 }
 
 // What became of a named transaction is told on another link of the same machine: once it has
-// ended, committed with the ids its inserts were given, or not; a name the host never saw is
-// not known.
+// ended, committed with the ids its inserts were given, or not; a name the host never saw was
+// never stored.
 TEST_F(RawClient, ATransactionsOutcomeIsToldOnAnotherLinkOnceItEnded)
 {
     auto [clientEnd, hostEnd] = channelPair();
@@ -1071,7 +1071,7 @@ TEST_F(RawClient, ATransactionsOutcomeIsToldOnAnotherLinkOnceItEnded)
     ask(1, 700);
     ask(2, 12345); // never seen: answered at once, after the question before it was read
     ASSERT_TRUE(waitFor([&] { return answered(2).has_value(); }));
-    EXPECT_EQ(*answered(2), LanValue());
+    EXPECT_EQ(*answered(2), LanValue(LanValue::List {0}));
     EXPECT_FALSE(answered(1)) << "answered before the transaction ended";
     raw->send(LanValue::List {0, 4, LanValue::List {5, 1, 700, 0}});
     ASSERT_EQ(answerTo(4).toList().at(0), LanValue(1));

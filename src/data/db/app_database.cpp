@@ -473,6 +473,16 @@ qint64 AppDatabase::customInsert(const QString &sql, const SqlArgs &args, const 
 
 // ---- Transactions
 
+std::optional<UnknownChange> AppDatabase::settleUnknownChange()
+{
+    return onExecutor([&](QueryExecutor &executor) {
+        if (depth_ > 0)
+            throw DatabaseError(
+                QStringLiteral("An unknown change is settled outside a transaction."));
+        return executor.settleUnknownChange();
+    });
+}
+
 bool AppDatabase::inTransaction() const
 {
     // Only the holder changes the depth: asked of anyone else, the gate answers first.

@@ -168,6 +168,11 @@ public:
     // Whether the calling thread (or session) has a transaction open.
     bool inTransaction() const;
 
+    // What became of the last change whose outcome could not be told when it ran (a paired
+    // machine's, whose link went before its answer), asked of the host once a link is back;
+    // none when no such change waits. Outside a transaction.
+    std::optional<UnknownChange> settleUnknownChange();
+
     // Starts `read`, whose rows are waited for when they are read (FetchedRows): it runs before
     // the next statement of the calling thread (or session), and selects started one after the
     // other are answered together. Outside a transaction it runs at once.

@@ -3,6 +3,7 @@
 #include "data/db/database_error.h"
 #include "data/db/sql_value.h"
 #include "data/db/table_update.h"
+#include "data/db/unknown_change.h"
 
 #include <QString>
 #include <QStringList>
@@ -152,6 +153,9 @@ public:
     // Changes this database reported, after its own watched queries were told; an executor
     // whose database other machines share passes them on. May be called from any thread.
     virtual void publishUpdates(const TableUpdates &updates) { Q_UNUSED(updates) }
+    // What became of the last change whose outcome could not be told when it ran, asked of the
+    // host anew; none when no such change waits. A local database never has one.
+    virtual std::optional<UnknownChange> settleUnknownChange() { return std::nullopt; }
 };
 
 inline void QueryExecutor::replaceFileWith(const QString &)

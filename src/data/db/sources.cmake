@@ -8,6 +8,7 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/logged_failure.h
   ${CMAKE_CURRENT_LIST_DIR}/logged_failure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/query_executor.h
+  ${CMAKE_CURRENT_LIST_DIR}/unknown_change.h
   ${CMAKE_CURRENT_LIST_DIR}/remote_statement_scope.h
   ${CMAKE_CURRENT_LIST_DIR}/remote_statement_scope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statement_cache.h

@@ -233,6 +233,29 @@ qint64 OrderCart::openTakeawayWith(
     return orderId.value();
 }
 
+OrderCart::UnknownOpening OrderCart::settleUnknownOpening()
+{
+    const std::optional<Actor> actor = need(Permission::sell);
+    const std::optional<UnknownChange> change = ctx_.db().settleUnknownChange();
+    if (!change || change->kind == UnknownChange::Kind::notStored)
+        return {UnknownOpening::Kind::notOpened};
+    // The opening's first insert is its order's.
+    if (change->kind == UnknownChange::Kind::notKnown || change->insertIds.isEmpty()
+        || !change->insertIds.first())
+        return {};
+    const qint64 orderId = *change->insertIds.first();
+    const auto &o = ctx_.db().orders();
+    const std::optional<CafeOrder> order
+        = o.select().where(o.id.equals(orderId)).getSingleOrNull();
+    // Another change of this machine's is not taken for the opening.
+    if (!order || order->tableId || order->channel != SalesChannel::takeaway
+        || order->createdBy != (actor ? std::optional(actor->id()) : std::nullopt))
+        return {};
+    if (order->status != OrderStatus::open)
+        return {UnknownOpening::Kind::notOpened};
+    return {UnknownOpening::Kind::opened, orderId};
+}
+
 // --- Discount ------------------------------------------------------------------------------
 
 void OrderCart::setDiscount(qint64 orderId, const std::optional<Actor> &approver,

@@ -41,6 +41,18 @@ public:
     // over maxOrderAmountVnd ("Số tiền quá lớn.").
     qint64 openTakeawayWith(const Product &product, const std::optional<ProductOption> &option);
 
+    // What became of an opening by openTakeawayWith whose outcome could not be told when it
+    // ran, asked anew: `opened` with the order it made, still open, taken away and opened by
+    // the person signed in; `notOpened` when it was not stored (or nothing waits to be told);
+    // `notKnown` while that cannot be told, or when the change told is not such an opening.
+    struct UnknownOpening
+    {
+        enum class Kind { opened, notOpened, notKnown };
+        Kind kind = Kind::notKnown;
+        qint64 orderId = 0;
+    };
+    UnknownOpening settleUnknownOpening();
+
     // Replaces the discount of an open order and recomputes its totals. Needs sell.
     // Refuses a percent outside 0..100, a negative fixed amount, an order not open, and a
     // reason over 60 units after cleaning. For a role without discountAnyPercent, a change

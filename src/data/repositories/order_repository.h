@@ -39,6 +39,7 @@ public:
     {
         return cart_.openTakeawayWith(product, option);
     }
+    OrderCart::UnknownOpening settleUnknownOpening() { return cart_.settleUnknownOpening(); }
     void setDiscount(qint64 orderId, const std::optional<Actor> &approver, qint64 fixed,
         qint64 percent, const QString &reason)
     {

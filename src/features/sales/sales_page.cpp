@@ -5,6 +5,7 @@
 #include "services/paths.h"
 #include "services/store_graph.h"
 #include "data/repositories/menu_repository.h"
+#include "data/db/link_lost.h"
 #include "data/repositories/order_repository.h"
 #include "domain/app_exception.h"
 #include "features/auth/lock_button.h"
@@ -16,6 +17,7 @@
 #include "ui/app_icons.h"
 #include "ui/async_body.h"
 #include "ui/chip_row.h"
+#include "ui/confirm_dialog.h"
 #include "ui/tab_order.h"
 #include "ui/page_scaffold.h"
 #include "ui/jobs.h"
@@ -502,6 +504,10 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
             [orders, orderId, product, option] { orders->addItem(orderId, product, option); });
         return;
     }
+    if (!opening_ && openingNotKnown_) {
+        settleUnknownOpening(product, option);
+        return;
+    }
     // Taps made before the new take-away order is selected go to that one order: their adds
     // queue behind its opening on the database lane and read its id there.
     if (!opening_) {
@@ -528,6 +534,7 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
                 cart_->changeAnswered();
                 if (opening_ == opening)
                     opening_.reset();
+                openingNotKnown_ = failureIs<LinkLost>(error);
                 std::rethrow_exception(error); // shown as every refusal is
             });
         return;
@@ -537,6 +544,57 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
         if (*opening)
             orders->addItem(**opening, product, option);
     });
+}
+
+void SalesPage::settleUnknownOpening(
+    const Product &product, const std::optional<ProductOption> &option)
+{
+    const auto orders = reachStore(this, [this] { return services_.stores()->orders(); });
+    if (!orders)
+        return;
+    using Kind = OrderCart::UnknownOpening::Kind;
+    // Taps made meanwhile queue behind it as behind an opening, and go to the order it finds.
+    const auto opening = std::make_shared<std::optional<qint64>>();
+    opening_ = opening;
+    cart_->changeSent();
+    const auto answered = [this, opening] {
+        cart_->changeAnswered();
+        if (opening_ == opening)
+            opening_.reset();
+    };
+    services_.jobs().db(
+        this,
+        [orders, opening] {
+            const OrderCart::UnknownOpening found = orders->settleUnknownOpening();
+            if (found.kind == Kind::opened)
+                *opening = found.orderId;
+            return found;
+        },
+        [this, answered, product, option](const OrderCart::UnknownOpening &found) {
+            answered();
+            // The order shows chosen with what the first tap put in it: this tap, most
+            // likely that tap tried again, adds nothing.
+            if (found.kind == Kind::opened) {
+                openingNotKnown_ = false;
+                services_.selectedOrder().set(found.orderId);
+                return;
+            }
+            if (found.kind == Kind::notKnown) {
+                const QPointer<SalesPage> self(this);
+                const bool another = confirmDialog(this, Yes::actsOnTheWarning,
+                    QStringLiteral("Chưa biết đơn vừa mở đã được lưu chưa. Hãy xem danh sách "
+                                   "đơn đang mở trước khi mở thêm một đơn."),
+                    QStringLiteral("Mở đơn mới"));
+                if (!self || !another)
+                    return;
+            }
+            openingNotKnown_ = false;
+            addToOrder(product, option);
+        },
+        [answered](std::exception_ptr error) {
+            answered();
+            std::rethrow_exception(error);
+        });
 }
 
 // ---- Layout

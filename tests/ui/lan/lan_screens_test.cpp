@@ -11,10 +11,12 @@
 #include "features/lan/lan_gate.h"
 #include "features/lan/lan_settings_page.h"
 #include "features/lan/lan_texts.h"
+#include "features/sales/new_order.h"
 #include "features/sales/payment_dialog.h"
 #include "lan/link_relay.h"
 #include "lan/key_identity.h"
 #include "lan/lan_providers.h"
+#include "lan/remote_executor.h"
 #include "shell/shell_fixture.h"
 #include "support/held_lanes.h"
 #include "support/temp_database.h"
@@ -25,6 +27,7 @@
 #include "ui/waiting_line.h"
 #include "keyboard_support.h"
 #include "widget_test_support.h"
+#include "window_input.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -185,6 +189,53 @@ protected:
             return page.isSettled() && page.productModel()->rows().value(0).id == productId;
         }, 20000);
     }
+    // A host sharing its data on a port of its own, reached through a relay.
+    struct RelayedHost
+    {
+        RelayedHost() { host.server.start(port); }
+        TestHost host;
+        int port = freePort();
+        LinkRelay relay {quint16(port)};
+    };
+    // This machine's sales screen showing the latte, whose card is at `card`.
+    struct LatteOnSale
+    {
+        explicit LatteOnSale(AppServices &services)
+            : router([&services] { return services.redirectState(); })
+            , page(services, router)
+        { }
+        void tap() { QTest::mouseClick(page.productGrid()->viewport(), Qt::LeftButton, {}, card); }
+        StackRouter router;
+        SalesPage page;
+        QPoint card;
+    };
+    // Pairs this machine with `shared` through its relay and shows the latte on a sales screen;
+    // none when the host's data or the latte never came.
+    std::unique_ptr<LatteOnSale> latteOnSaleThrough(RelayedHost &shared)
+    {
+        if (!pairedThroughRelay(shared.host, shared.relay))
+            return nullptr;
+        auto sale = std::make_unique<LatteOnSale>(services());
+        const auto [category, latte] = addLatte();
+        if (!showGroup(sale->page, category, latte.id))
+            return nullptr;
+        sale->card
+            = sale->page.productGrid()->visualRect(sale->page.productModel()->index(0, 0)).center();
+        return sale;
+    }
+    // The first value of `sql` read on the host's worker, where a read waits for a tablet's
+    // transaction to end; null when it failed or never came.
+    static SqlValue onHost(TestHost &host, const QString &sql)
+    {
+        std::optional<SqlValue> value;
+        QObject context;
+        host.db->run([&db = host.db.db(), sql] { return db.select(sql).rows.value(0).value(0); },
+            &context, [&](SqlValue v) { value = v; },
+            [&](std::exception_ptr) { value = SqlValue(); });
+        waitFor([&] { return value.has_value(); }, 20000);
+        return value.value_or(SqlValue());
+    }
+
     // Lists this machine among the devices `host` has paired.
     void pairOn(TestHost &host, const QString &name)
     {
@@ -643,28 +694,110 @@ TEST_F(LanScreens, ATabletWhosePaymentAnswerWentSilentSaysTheOrderWasPaidAndSell
 // change was stored and tells nothing else: a tap with no order chosen selects the order it
 // opened, and the next tap adds to that order rather than opening a second one; a tap on the
 // chosen order and "+" count once each, without an error.
+// "Đơn mới" → "Mang đi" opens a take-away in one write; when the link loses its answer after
+// the host stored it, the order is chosen as though the answer had come, and no notice shows.
+TEST_F(LanScreens, ATakeAwayWhoseAnswerWasLostIsOpenedOnceAndChosen)
+{
+    RelayedHost shared;
+    TestHost &host = shared.host;
+    LinkRelay &relay = shared.relay;
+    const auto sale = latteOnSaleThrough(shared);
+    ASSERT_TRUE(sale);
+    SalesPage &page = sale->page;
+
+    QObject polls;
+    bool reset = false;
+    relay.setDelayToClient(std::chrono::milliseconds(600));
+    whenTheHostHolds(host, polls, u"SELECT COUNT(*) FROM orders"_s, SqlValue(qint64(1)), [&] {
+        relay.holdAnswers();
+        relay.resetLinks();
+        reset = true;
+    });
+    whenModalOpens([](QDialog *dialog) {
+        QListWidget *list = static_cast<NewOrderChooser *>(dialog)->list();
+        clickAt(list->viewport(), list->visualItemRect(list->item(0)).center());
+    });
+    clickAt(page.newOrderButton());
+    QStringList notices;
+    const bool chosen = waitFor(
+        [&] {
+            if (NoticeHost *notice = NoticeHost::findForWindow(&page);
+                notice && !notice->currentText().isEmpty()
+                && !notices.contains(notice->currentText()))
+                notices << notice->currentText();
+            return reset && services().selectedOrder().value().has_value();
+        },
+        30000);
+    EXPECT_TRUE(reset) << "the link was never reset";
+    EXPECT_TRUE(chosen) << "the take-away is not chosen";
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(u" | "_s).toStdString();
+    ASSERT_EQ(onHost(host, u"SELECT COUNT(*) FROM orders"_s), SqlValue(qint64(1)));
+    EXPECT_EQ(SqlValue(services().selectedOrder().value().value_or(-1)),
+        onHost(host, u"SELECT MAX(id) FROM orders"_s));
+}
+
+// A tap with no order chosen whose answer went with the host, gone longer than a lost answer is
+// waited for, is told as not known; once the host is back, restarted, the next tap shows the
+// order the first one opened chosen, and opens no second one.
+TEST_F(LanScreens, AfterALongGapTheOrderATapOpenedIsChosenNotOpenedTwice)
+{
+    RelayedHost shared;
+    TestHost &host = shared.host;
+    LinkRelay &relay = shared.relay;
+    const auto sale = latteOnSaleThrough(shared);
+    ASSERT_TRUE(sale);
+    SalesPage &page = sale->page;
+    const QString units = u"SELECT COALESCE(SUM(quantity), 0) FROM order_items"_s;
+
+    QObject polls;
+    bool gone = false;
+    relay.setDelayToClient(std::chrono::milliseconds(600));
+    whenTheHostHolds(host, polls, units, SqlValue(qint64(1)), [&] {
+        relay.holdAnswers();
+        host.server.stop();
+        relay.resetLinks();
+        gone = true;
+    });
+    sale->tap();
+    QStringList notices;
+    const auto shown = [&](const QString &text) {
+        NoticeHost *notice = NoticeHost::findForWindow(&page);
+        if (notice && !notice->currentText().isEmpty() && !notices.contains(notice->currentText()))
+            notices << notice->currentText();
+        return notice && notice->currentText().contains(text);
+    };
+    ASSERT_TRUE(waitFor([&] { return gone && shown(RemoteExecutor::notKnownText()); }, 60000))
+        << notices.join(u" | "_s).toStdString();
+    EXPECT_FALSE(services().selectedOrder().value());
+
+    host.server.start(shared.port);
+    services().lan().clientManager().retryNow();
+    ASSERT_TRUE(waitFor([&] {
+        return services().lan().clientManager().state().phase == LanClientPhase::connected;
+    }, 20000));
+    sale->tap();
+    ASSERT_TRUE(waitFor([&] {
+        shown(u"\n"_s);
+        return services().selectedOrder().value().has_value();
+    }, 40000)) << notices.join(u" | "_s).toStdString();
+    EXPECT_EQ(onHost(host, u"SELECT COUNT(*) FROM orders"_s), SqlValue(qint64(1)))
+        << "the tap opened a second order";
+    EXPECT_EQ(SqlValue(*services().selectedOrder().value()),
+        onHost(host, u"SELECT MAX(id) FROM orders"_s));
+    EXPECT_EQ(onHost(host, units), SqlValue(qint64(1))) << "the tap that settled it added to it";
+}
+
 TEST_F(LanScreens, ATabletWhoseChangesLostTheirAnswersShowsWhatTheHostStored)
 {
-    TestHost host;
-    const int hostPort = freePort();
-    host.server.start(hostPort);
-    LinkRelay relay {quint16(hostPort)};
-    ASSERT_TRUE(pairedThroughRelay(host, relay));
-    StackRouter router {[this] { return services().redirectState(); }};
-    SalesPage page(services(), router);
-    const auto [category, latte] = addLatte();
-    ASSERT_TRUE(showGroup(page, category, latte.id));
-    const QPoint card = page.productGrid()->visualRect(page.productModel()->index(0, 0)).center();
+    RelayedHost shared;
+    TestHost &host = shared.host;
+    LinkRelay &relay = shared.relay;
+    const auto sale = latteOnSaleThrough(shared);
+    ASSERT_TRUE(sale);
+    SalesPage &page = sale->page;
+    const QPoint card = sale->card;
     CartPane &cart = *page.cart();
-    const auto onHost = [&](const QString &sql) {
-        std::optional<SqlValue> value;
-        QObject context;
-        host.db->run([&db = host.db.db(), sql] { return db.select(sql).rows.value(0).value(0); },
-            &context, [&](SqlValue v) { value = v; },
-            [&](std::exception_ptr) { value = SqlValue(); });
-        waitFor([&] { return value.has_value(); }, 20000);
-        return value.value_or(SqlValue());
-    };
+    const auto onHost = [&](const QString &sql) { return LanScreens::onHost(host, sql); };
     const QString units = u"SELECT COALESCE(SUM(quantity), 0) FROM order_items"_s;
 
     // Once the host holds `stored`, what it sends is held back and the link is reset; `act`
@@ -726,16 +859,12 @@ TEST_F(LanScreens, ATabletWhoseChangesLostTheirAnswersShowsWhatTheHostStored)
 // the line goes once the order shows with its unit.
 TEST_F(LanScreens, ATapWhoseAnswerIsHeldShowsItIsOnItsWay)
 {
-    TestHost host;
-    const int hostPort = freePort();
-    host.server.start(hostPort);
-    LinkRelay relay {quint16(hostPort)};
-    ASSERT_TRUE(pairedThroughRelay(host, relay));
-    StackRouter router {[this] { return services().redirectState(); }};
-    SalesPage page(services(), router);
-    const auto [category, latte] = addLatte();
-    ASSERT_TRUE(showGroup(page, category, latte.id));
-    const QPoint card = page.productGrid()->visualRect(page.productModel()->index(0, 0)).center();
+    RelayedHost shared;
+    LinkRelay &relay = shared.relay;
+    const auto sale = latteOnSaleThrough(shared);
+    ASSERT_TRUE(sale);
+    SalesPage &page = sale->page;
+    const QPoint card = sale->card;
     CartPane &cart = *page.cart();
     const QRect cartPlace = cart.geometry();
 
