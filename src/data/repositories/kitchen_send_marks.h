@@ -19,7 +19,9 @@ public:
     // Marks `orderId`; marks of orders of other business dates than `businessDate` are dropped
     // on the way, since only today's orders are ever pending.
     static void add(AppDatabase &db, qint64 orderId, const QString &businessDate);
-    static void remove(AppDatabase &db, qint64 orderId);
+    // Unmarks `orderId` among `marked`, the marks read() gave earlier in the same
+    // transaction: the caller reads them before its first write.
+    static void remove(AppDatabase &db, QSet<qint64> marked, qint64 orderId);
 
 private:
     static void write(AppDatabase &db, const QSet<qint64> &orders);
