@@ -177,7 +177,7 @@ TEST_F(OrderRoundTrips, TheSalePathWaitsForOneReadPerCallBesidesItsTransaction)
     // besides what the stock step asks after its read (here, with stock not tracked, nothing),
     // measured alone in a transaction.
     const qint64 stockStepAfterItsRead = roundTripsOf([&] {
-        db->transaction([&] {
+        db->transaction(AppDatabase::mayRunTwice, [&] {
             InventoryRepository(StoreContext::internal(*db, clock.clock()))
                 .deductForOrder(id, cashier);
         });
@@ -853,7 +853,8 @@ TEST_F(OrderRoundTrips, ABodyInATransactionWaitsOnlyWhereItReadsAnAnswer)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(roundTripsOf([&] { db->transaction(c.body); }), c.roundTrips);
+        EXPECT_EQ(
+            roundTripsOf([&] { db->transaction(AppDatabase::mayRunTwice, c.body); }), c.roundTrips);
         EXPECT_TRUE(server.activeExecutors().isEmpty());
     }
     const auto &p = host->products();
@@ -1110,6 +1111,7 @@ TEST_P(CallThroughASilentLink, WhileItWaitsForItsReadsTheHostHoldsNothing)
     const KitchenSent ticket = id ? KitchenSent::of(hostOrders.kitchenDelta(id)) : KitchenSent();
 
     relay->holdAnswers();
+    const qint64 requestsBefore = connection->requestCount();
     bool ended = false;
     db->run([&] { GetParam().call(orders, shifts, id, ticket); }, &context, [&] { ended = true; },
         [&](const std::exception_ptr &) { ended = true; });
@@ -1117,11 +1119,15 @@ TEST_P(CallThroughASilentLink, WhileItWaitsForItsReadsTheHostHoldsNothing)
         relay->resetLinks();
         EXPECT_TRUE(waitFor([&] { return ended; }));
     });
+    // Once the call waits for its first answer, that answer is the next the relay holds back
+    // (what the host told the tablet before is held by then).
+    ASSERT_TRUE(waitFor([&] { return connection->requestCount() > requestsBefore; }));
+    const qint64 heldBefore = relay->heldBytes();
     ASSERT_TRUE(waitFor([&] {
-        return relay->heldBytes() > 0 && server.waitingRequests() == 0
+        return relay->heldBytes() > heldBefore && server.waitingRequests() == 0
             && server.runningRequests() == 0;
     }));
-    EXPECT_TRUE(server.activeExecutors().isEmpty()) << "the host holds its turn for the tablet";
+    ASSERT_TRUE(server.activeExecutors().isEmpty()) << "the host holds its turn for the tablet";
     const qint64 sale = hostOrders.createOrder();
     hostOrders.addItem(sale, water, std::nullopt); // the host's own till
     EXPECT_EQ(hostLines(sale).size(), 1);
@@ -1243,7 +1249,7 @@ TEST_F(OrderThroughASilentLink, APaidOrderLeavesTheHostsAndAnotherTabletsListsBe
     db->run(
         [&] {
             // The payment commits with the transaction around it, once the answers are held.
-            db->transaction([&] {
+            db->transaction(AppDatabase::mayRunTwice, [&] {
                 orders.pay(id, latte.priceVnd, PaymentMethod::cash, 50'000);
                 QMetaObject::invokeMethod(
                     relay.get(), [&] { relay->holdAnswers(); }, Qt::BlockingQueuedConnection);
