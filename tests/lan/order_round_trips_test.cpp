@@ -69,6 +69,23 @@ protected:
     // Runs `job` on the client's database worker, as a screen's job runs, and waits for it.
     template<class Job> auto run(Job job) -> decltype(job()) { return runOnWorker(*db, context, job); }
 
+    // Stock tracked from today, and one ingredient of `qty` units worth `value` that each latte
+    // takes `perLatte` units of; returns its id.
+    qint64 trackLatteStock(const QString &name, qint64 qty, qint64 value, qint64 perLatte)
+    {
+        const qint64 id = host->ingredients().insert(IngredientsCompanion::insert({.name = name,
+            .unit = u"g"_s,
+            .stockQty = qty,
+            .stockValueVnd = value,
+            .avgCostMilli = value * 1000 / qty,
+            .createdAt = clock.now()}));
+        host->recipeLines().insert(RecipeLinesCompanion::insert(
+            {.productId = latte.id, .ingredientId = id, .qty = perLatte}));
+        host->appSettings().insert(AppSettingsCompanion::insert(
+            {.key = u"inventory_start"_s, .value = businessDateOf(clock.now())}));
+        return id;
+    }
+
     // The answers the client waited for while `job` ran.
     template<class Job> qint64 roundTripsOf(Job job)
     {
@@ -645,16 +662,7 @@ TEST_F(OrderRoundTrips, APaymentThatDeductsStockReadsItsRecipesAndLevelsTogether
 // checked, so it commits at its first run, and each sale is valued on the stock the other left.
 TEST_F(OrderRoundTrips, AnotherTillsSaleOfTheSameIngredientNeverRunsATabletsPaymentAgain)
 {
-    const qint64 milk = host->ingredients().insert(IngredientsCompanion::insert({.name = u"Sữa"_s,
-        .unit = u"ml"_s,
-        .stockQty = 1000,
-        .stockValueVnd = 30'000,
-        .avgCostMilli = 30'000,
-        .createdAt = clock.now()}));
-    host->recipeLines().insert(
-        RecipeLinesCompanion::insert({.productId = latte.id, .ingredientId = milk, .qty = 150}));
-    host->appSettings().insert(AppSettingsCompanion::insert(
-        {.key = u"inventory_start"_s, .value = businessDateOf(clock.now())}));
+    trackLatteStock(u"Sữa"_s, 1000, 30'000, 150);
     OrderRepository hostOrders(StoreContext(host.db(), clock.clock(), session.actorFn()));
     const qint64 hostSale = hostOrders.createOrder();
     hostOrders.addItem(hostSale, latte, std::nullopt);
@@ -703,16 +711,7 @@ protected:
 
 TEST_F(OrderOnAHostOfWrittenForms, ASaleWithItsStockStepCommits)
 {
-    const qint64 coffee = host->ingredients().insert(IngredientsCompanion::insert({.name = u"Cà phê"_s,
-        .unit = u"g"_s,
-        .stockQty = 1000,
-        .stockValueVnd = 50'000,
-        .avgCostMilli = 50'000,
-        .createdAt = clock.now()}));
-    host->recipeLines().insert(
-        RecipeLinesCompanion::insert({.productId = latte.id, .ingredientId = coffee, .qty = 18}));
-    host->appSettings().insert(AppSettingsCompanion::insert(
-        {.key = u"inventory_start"_s, .value = businessDateOf(clock.now())}));
+    trackLatteStock(u"Cà phê"_s, 1000, 50'000, 18);
 
     OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
     const qint64 id = run([&] { return orders.openTakeawayWith(latte, std::nullopt); });
