@@ -7,7 +7,8 @@
 // client are the program's whole services, in one process.
 //
 // Timed, alternating host and client so that both meet the same load:
-// - the sale path: three taps (the first opens the order with its line) and pay in cash with its stock deduction, through
+// - the sale path: three taps (the first opens the order with its line) and pay in cash with its
+// stock deduction, through
 //   the stores on the database worker, and the requests the client waited for per sale;
 // - the sales screen (1366×768, off screen) with its live lists following (open orders, cart,
 //   and the shift summary as the shift screen watches it): a product tap with no order
@@ -20,6 +21,9 @@
 // - the host's own tap (a line added through its store) while the tablet sells sale after sale
 //   (KORVANE_BENCH_BUSY_SALES, 20), and as many taps alone after it, compared by their 99th
 //   percentile;
+// - the host's own tap while the tablet voids open orders one after another ("Hủy đơn", each
+//   order with a line the kitchen was sent), and as many taps alone after it, with how long
+//   each void held the host's turn;
 // - the host's own sale (the tap opening the order, two taps, the payment, each a job of its
 //   own, then a cashier's pause of KORVANE_BENCH_HOST_PAUSE_MS) while the tablet sells as many
 //   sales of the same products beside it, so that the host's payments change the stock levels
@@ -726,6 +730,40 @@ int main(int argc, char **argv)
     // As many taps alone, so that the two tails are read from samples of one size.
     const std::vector<double> tapsAlone = hostTaps(int(tapsBeside.size()), {});
 
+    // ---- The host's own taps while the tablet voids open orders ("Hủy đơn"), one after
+    // another, each order holding a line the kitchen was sent.
+    std::vector<qint64> toVoid;
+    for (int n = 0; n < kBusySales; ++n)
+        toVoid.push_back(onWorker(*client.services, [clientOrders, clientMenu, n] {
+            const qint64 id = clientOrders->openTakeawayWith(
+                clientMenu[std::size_t(n) % clientMenu.size()], std::nullopt);
+            clientOrders->markKitchenSent(id, KitchenSent::of(clientOrders->kitchenDelta(id)));
+            return id;
+        }));
+    int tabletVoids = 0;
+    bool voidFailed = false;
+    std::vector<double> tabletVoidMs;
+    std::function<void()> nextVoid = [&] {
+        const qint64 id = toVoid[std::size_t(tabletVoids)];
+        const auto start = std::make_shared<SteadyClock::time_point>(SteadyClock::now());
+        client.services->database()->run(
+            [clientOrders, id] { return clientOrders->voidOpenOrder(id, u"Khách đổi ý"_s); }, qApp,
+            [&, start](bool) {
+                tabletVoidMs.push_back(ms(SteadyClock::now() - *start));
+                if (++tabletVoids < kBusySales)
+                    nextVoid();
+            },
+            [&](std::exception_ptr) { voidFailed = true; });
+    };
+    const double turnBeforeVoids = hostTurnMs();
+    nextVoid();
+    const std::vector<double> tapsBesideVoids
+        = hostTaps(0, [&] { return tabletVoids < kBusySales && !voidFailed; });
+    if (voidFailed)
+        fail("a tablet's void failed while the host tapped");
+    const double turnPerVoid = (hostTurnMs() - turnBeforeVoids) / std::max(1, tabletVoids);
+    const std::vector<double> tapsAloneAfterVoids = hostTaps(int(tapsBesideVoids.size()), {});
+
     // ---- The host's own sales, alone and while the tablet sells beside them
     // The host sells the products of the tablet's sale of the moment, so the host's payments
     // change the stock levels that the tablet's payments read before they open at the host:
@@ -849,6 +887,23 @@ int main(int argc, char **argv)
                     "%d tablet sales) | alone %.2f ms (median %.2f) | ratio %.2f×\n",
             beside.p99, beside.median, tapsBeside.size(), tabletSales, alone.p99, alone.median,
             beside.p99 / alone.p99);
+    }
+    {
+        const Stats alone = statsOf(tapsAloneAfterVoids);
+        const Stats beside = statsOf(tapsBesideVoids);
+        const Stats voids = statsOf(tabletVoidMs);
+        const auto longest = [](const std::vector<double> &taps) {
+            return *std::max_element(taps.begin(), taps.end());
+        };
+        std::printf(
+            "host's own tap while a tablet voids: p99 %.2f ms, median %.2f, max %.2f, %td of "
+            "%zu over 200 ms (%d voids, median %.0f ms, host turn held per void %.1f ms) | "
+            "alone p99 %.2f ms, median %.2f, max %.2f | ratio p99 %.2f×\n",
+            beside.p99, beside.median, longest(tapsBesideVoids),
+            std::count_if(
+                tapsBesideVoids.begin(), tapsBesideVoids.end(), [](double t) { return t > 200; }),
+            tapsBesideVoids.size(), tabletVoids, voids.median, turnPerVoid, alone.p99, alone.median,
+            longest(tapsAloneAfterVoids), beside.p99 / alone.p99);
     }
     {
         const Stats alone = statsOf(hostStepsAlone);

@@ -106,6 +106,7 @@ public:
     void begin(int depth) override;
     // Reads before the transaction opens at the host, when the host checks reads.
     void beginRunningAgain() override;
+    bool holdsAHostsTurn() const override { return true; }
     void commit(int depth) override;
     void rollback(int depth) override;
     void close() override;

@@ -178,7 +178,7 @@ TEST_F(CheckedReads, ACheckFailureCaughtInsideTheBodyStillRunsTheTransactionAgai
                 hostChangesBoth();
             writeA(*db, seen + 1);
             try {
-                readB(*db); // waits, so the check's answer is read before it
+                db->execute(u"SELECT 1"_s); // waits, so the check's answer is read before it
             } catch (const std::exception &) {
                 ++caught;
             }

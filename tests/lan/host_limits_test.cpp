@@ -39,7 +39,9 @@ protected:
             {.categoryId = category, .name = u"Latte"_s, .priceVnd = 45000}));
         latte = p.select().where(p.id.equals(id)).getSingle();
         connection = connectTo(server, machine);
-        client = remoteDatabase(*connection);
+        // The host bounds what any peer holds, one of the release before whose stores read
+        // inside their transactions too.
+        client = earlierReleaseDatabase(*connection);
         runOnWorker(*client, context, [this] { client->ensureOpen(); });
     }
 

@@ -27,7 +27,7 @@ namespace {
 enum class Cut {
     afterTheHostCommitted, // its answer on the way back
     beforeTheCommitWent, // the transaction open at the host, the commit not yet sent
-    beforeTheNextRead, // as beforeTheCommitWent, and the body then reads inside it
+    beforeTheNextStatement, // as beforeTheCommitWent, and the body then runs one more statement
 };
 
 // What the client's transaction then tells.
@@ -195,8 +195,8 @@ TEST_P(LostCommitAnswer, TheTransactionTellsWhatTheHostStored)
                 written->set_value();
                 wait();
             }
-            if (cut == Cut::beforeTheNextRead)
-                db->select(u"SELECT COUNT(*) FROM notes"_s);
+            if (cut == Cut::beforeTheNextStatement)
+                db->execute(u"UPDATE notes SET body = body"_s);
         });
         return later->value();
     });
@@ -230,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LostCommitAnswer,
     testing::Values(
         LostAnswerCase {"storedThenCut", false, Cut::afterTheHostCommitted, Told::committed},
         LostAnswerCase {"cutBeforeTheCommit", false, Cut::beforeTheCommitWent, Told::notStored},
-        LostAnswerCase {"cutBeforeAReadInside", false, Cut::beforeTheNextRead, Told::notStored},
+        LostAnswerCase {
+            "cutBeforeAStatementInside", false, Cut::beforeTheNextStatement, Told::notStored},
         LostAnswerCase {
             "earlierReleaseStoredThenCut", true, Cut::afterTheHostCommitted, Told::notKnown}),
     [](const testing::TestParamInfo<LostAnswerCase> &info) {

@@ -179,7 +179,9 @@ protected:
     static RemoteHostLimits shortHold()
     {
         RemoteHostLimits limits = RemoteServer::defaultLimits();
-        limits.hold = 3 * roundTrip;
+        // The import holds the host from its first write to its commit: two waits for the new
+        // rows' ids, and its commit.
+        limits.hold = roundTrip;
         return limits;
     }
     MenuImportPastTheHoldLimit()

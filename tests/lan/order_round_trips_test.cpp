@@ -3,6 +3,7 @@
 #include "data/db/read_ahead.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/order_repository.h"
+#include "data/repositories/shift_repository.h"
 #include "domain/date_texts.h"
 #include "lan/link_relay.h"
 #include "remote_link.h"
@@ -67,6 +68,23 @@ protected:
 
     // Runs `job` on the client's database worker, as a screen's job runs, and waits for it.
     template<class Job> auto run(Job job) -> decltype(job()) { return runOnWorker(*db, context, job); }
+
+    // Stock tracked from today, and one ingredient of `qty` units worth `value` that each latte
+    // takes `perLatte` units of; returns its id.
+    qint64 trackLatteStock(const QString &name, qint64 qty, qint64 value, qint64 perLatte)
+    {
+        const qint64 id = host->ingredients().insert(IngredientsCompanion::insert({.name = name,
+            .unit = u"g"_s,
+            .stockQty = qty,
+            .stockValueVnd = value,
+            .avgCostMilli = value * 1000 / qty,
+            .createdAt = clock.now()}));
+        host->recipeLines().insert(RecipeLinesCompanion::insert(
+            {.productId = latte.id, .ingredientId = id, .qty = perLatte}));
+        host->appSettings().insert(AppSettingsCompanion::insert(
+            {.key = u"inventory_start"_s, .value = businessDateOf(clock.now())}));
+        return id;
+    }
 
     // The answers the client waited for while `job` ran.
     template<class Job> qint64 roundTripsOf(Job job)
@@ -176,7 +194,7 @@ TEST_F(OrderRoundTrips, TheSalePathWaitsForOneReadPerCallBesidesItsTransaction)
     // besides what the stock step asks after its read (here, with stock not tracked, nothing),
     // measured alone in a transaction.
     const qint64 stockStepAfterItsRead = roundTripsOf([&] {
-        db->transaction([&] {
+        db->transaction(AppDatabase::mayRunTwice, [&] {
             InventoryRepository(StoreContext::internal(*db, clock.clock()))
                 .deductForOrder(id, cashier);
         });
@@ -639,6 +657,48 @@ TEST_F(OrderRoundTrips, APaymentThatDeductsStockReadsItsRecipesAndLevelsTogether
     EXPECT_EQ(lists.order->value()->status, OrderStatus::paid);
 }
 
+// A payment's stock is valued and moved where it is written: the host's cashier paying for the
+// same ingredient between the tablet's reads and its commit changes nothing the tablet's payment
+// checked, so it commits at its first run, and each sale is valued on the stock the other left.
+TEST_F(OrderRoundTrips, AnotherTillsSaleOfTheSameIngredientNeverRunsATabletsPaymentAgain)
+{
+    trackLatteStock(u"Sữa"_s, 1000, 30'000, 150);
+    OrderRepository hostOrders(StoreContext(host.db(), clock.clock(), session.actorFn()));
+    const qint64 hostSale = hostOrders.createOrder();
+    hostOrders.addItem(hostSale, latte, std::nullopt);
+
+    // The tablet's payment first asks the time once it has read what it checks: the host's
+    // cashier pays right then.
+    bool paying = false;
+    bool hostPaid = false;
+    const Clock tabletClock = [&] {
+        if (paying && !hostPaid) {
+            hostPaid = true;
+            hostOrders.pay(hostSale, latte.priceVnd, PaymentMethod::cash);
+        }
+        return clock.now();
+    };
+    OrderRepository orders(StoreContext(*db, tabletClock, session.actorFn()));
+    const qint64 id = run([&] { return orders.createOrder(); });
+    run([&] { orders.addItem(id, latte, std::nullopt); });
+    const quint64 runsBefore = db->transactionsRunAgain();
+    paying = true;
+    run([&] { orders.pay(id, latte.priceVnd, PaymentMethod::cash); });
+
+    EXPECT_TRUE(hostPaid);
+    EXPECT_EQ(db->transactionsRunAgain(), runsBefore) << "the payment ran again";
+    EXPECT_EQ(hostOrder(id).status, OrderStatus::paid);
+    const auto &m = host->stockMovements();
+    QList<std::pair<qint64, qint64>> sales;
+    for (const StockMovement &sale : m.select().orderBy({m.id.asc()}).get())
+        sales.append({sale.orderId.value_or(0), sale.valueVnd});
+    const QList<std::pair<qint64, qint64>> expected {{hostSale, -4'500}, {id, -4'500}};
+    EXPECT_EQ(sales, expected);
+    const Ingredient after = host->ingredients().select().getSingle();
+    EXPECT_EQ(std::tuple(after.stockQty, after.stockValueVnd, after.avgCostMilli),
+        std::tuple(qint64(700), qint64(21'000), qint64(30'000)));
+}
+
 // A host that takes only the written executor controls (an earlier release) serves this
 // client's sales whole: the client opens each level with the host's number, reads every
 // answer before its commit, and ends a savepoint as a level of its own. The host would end
@@ -651,16 +711,7 @@ protected:
 
 TEST_F(OrderOnAHostOfWrittenForms, ASaleWithItsStockStepCommits)
 {
-    const qint64 coffee = host->ingredients().insert(IngredientsCompanion::insert({.name = u"Cà phê"_s,
-        .unit = u"g"_s,
-        .stockQty = 1000,
-        .stockValueVnd = 50'000,
-        .avgCostMilli = 50'000,
-        .createdAt = clock.now()}));
-    host->recipeLines().insert(
-        RecipeLinesCompanion::insert({.productId = latte.id, .ingredientId = coffee, .qty = 18}));
-    host->appSettings().insert(AppSettingsCompanion::insert(
-        {.key = u"inventory_start"_s, .value = businessDateOf(clock.now())}));
+    trackLatteStock(u"Cà phê"_s, 1000, 50'000, 18);
 
     OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
     const qint64 id = run([&] { return orders.openTakeawayWith(latte, std::nullopt); });
@@ -801,7 +852,8 @@ TEST_F(OrderRoundTrips, ABodyInATransactionWaitsOnlyWhereItReadsAnAnswer)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(roundTripsOf([&] { db->transaction(c.body); }), c.roundTrips);
+        EXPECT_EQ(
+            roundTripsOf([&] { db->transaction(AppDatabase::mayRunTwice, c.body); }), c.roundTrips);
         EXPECT_TRUE(server.activeExecutors().isEmpty());
     }
     const auto &p = host->products();
@@ -872,46 +924,63 @@ TEST_F(OrderRoundTrips, ATransactionWhoseReadChangedBeforeItOpenedRunsAgainAndLo
     EXPECT_FALSE(connection->isClosed());
 }
 
-// A body not marked as one that may run twice runs once: it reads inside its transaction, so
-// another machine's change to what it read waits for its commit, and neither is lost.
-TEST_F(OrderRoundTrips, ABodyNotMarkedToRunTwiceRunsOnceReadingInsideItsTransaction)
+// Over the LAN a transaction holds the host's one write turn from its opening at the host to its
+// end, so the data layer refuses a body that would read while it is held: any read of a body
+// not marked to run again, and a read after the first write of one that is. The refusal comes
+// before the read is sent: nothing of the body stays and the host holds nothing. The same
+// bodies run on the shop's own file, where no other machine waits.
+TEST_F(OrderRoundTrips, ABodyThatWouldReadWhileItHoldsTheHostIsRefusedBeforeTheRead)
 {
     const qint64 id = run([&] {
         return OrderRepository(StoreContext(*db, clock.clock(), session.actorFn())).createOrder();
     });
-    int runs = 0;
-    std::atomic<bool> hostWrote = false;
-    bool hostWroteBeforeTheCommit = false;
-    std::thread otherMachine;
-    const auto joinOtherMachine = qScopeGuard([&] {
-        if (otherMachine.joinable())
-            otherMachine.join();
-    });
-    run([&] {
-        db->transaction([&] {
-            ++runs;
-            const auto &o = db->orders();
-            const qint64 seen = o.select().where(o.id.equals(id)).getSingle().discountVnd;
-            if (runs == 1) {
-                otherMachine = std::thread([&] {
-                    host->customUpdate(
-                        u"UPDATE orders SET discount_vnd = discount_vnd + 100 WHERE id = ?1"_s,
-                        {id}, {u"orders"_s});
-                    hostWrote = true;
-                });
-                // Either the other machine's write went through, or it waits for this
-                // transaction, which the host then holds.
-                EXPECT_TRUE(waitFor([&] { return hostWrote || !server.activeExecutors().isEmpty(); }));
-                hostWroteBeforeTheCommit = hostWrote;
+    struct Case
+    {
+        const char *name;
+        bool marked;
+        bool readsAfterItsWrite;
+        bool refusedOverTheLan;
+    };
+    const Case cases[] = {
+        {"reads first, marked to run again", true, false, false},
+        {"reads first, not marked", false, false, true},
+        {"reads after its write, marked", true, true, true},
+        {"reads after its write, not marked", false, true, true},
+    };
+    const auto body = [&](AppDatabase &on, const Case &c) {
+        const auto &o = on.orders();
+        const auto read = [&] { return o.select().where(o.id.equals(id)).getSingle().discountVnd; };
+        const qint64 seen = c.readsAfterItsWrite ? 0 : read();
+        o.update({.note = QString::fromLatin1(c.name)}, o.id.equals(id));
+        if (c.readsAfterItsWrite)
+            read();
+        o.update({.discountVnd = seen + 1}, o.id.equals(id));
+    };
+    const auto runBody = [&](AppDatabase &on, const Case &c) {
+        if (c.marked)
+            on.transaction(AppDatabase::mayRunTwice, [&] { body(on, c); });
+        else
+            on.transaction([&] { body(on, c); });
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CafeOrder before = hostOrder(id);
+        bool refused = false;
+        run([&] {
+            try {
+                runBody(*db, c);
+            } catch (const DatabaseError &) {
+                refused = true;
             }
-            o.update({.discountVnd = seen + 1}, o.id.equals(id));
         });
-    });
-    otherMachine.join();
-    EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(hostWroteBeforeTheCommit);
-    EXPECT_EQ(hostOrder(id).discountVnd, 101);
-    EXPECT_TRUE(server.activeExecutors().isEmpty());
+        EXPECT_EQ(refused, c.refusedOverTheLan);
+        if (refused) {
+            EXPECT_EQ(hostOrder(id), before) << "nothing of a refused body stays";
+        }
+        EXPECT_TRUE(server.activeExecutors().isEmpty());
+        EXPECT_NO_THROW(runBody(host.db(), c)) << "on the shop's own file";
+    }
+    EXPECT_FALSE(connection->isClosed());
 }
 
 // The tablet's link passes through a relay that goes silent: from the start of a tablet's
@@ -1009,6 +1078,99 @@ TEST_F(OrderThroughASilentLink, WithTheTabletsTransactionOnItsWayTheHostRunsItWh
     hostSellsWhileTheTabletHearsNothing(false, 1);
 }
 
+// A tablet's call whose every read waits on a silent link: whatever the call, nothing of its
+// transaction has reached the host, which sells at once on its own till.
+struct SilentCall
+{
+    const char *name;
+    // Makes what the call acts on, on the host; returns the id it acts on.
+    std::function<qint64(
+        OrderRepository &hostOrders, ShiftRepository &hostShifts, const Product &latte)>
+        prepare;
+    // `ticket`: what the kitchen would be sent of it now, read on the host.
+    std::function<void(
+        OrderRepository &orders, ShiftRepository &shifts, qint64 id, const KitchenSent &ticket)>
+        call;
+};
+
+class CallThroughASilentLink : public OrderThroughASilentLink,
+                               public ::testing::WithParamInterface<SilentCall>
+{
+};
+
+TEST_P(CallThroughASilentLink, WhileItWaitsForItsReadsTheHostHoldsNothing)
+{
+    const StoreContext hostContext(host.db(), clock.clock(), session.actorFn());
+    OrderRepository hostOrders(hostContext);
+    ShiftRepository hostShifts(hostContext);
+    const qint64 id = GetParam().prepare(hostOrders, hostShifts, latte);
+    const StoreContext tabletContext(*db, clock.clock(), session.actorFn());
+    OrderRepository orders(tabletContext);
+    ShiftRepository shifts(tabletContext);
+    const KitchenSent ticket = id ? KitchenSent::of(hostOrders.kitchenDelta(id)) : KitchenSent();
+
+    relay->holdAnswers();
+    const qint64 requestsBefore = connection->requestCount();
+    bool ended = false;
+    db->run([&] { GetParam().call(orders, shifts, id, ticket); }, &context, [&] { ended = true; },
+        [&](const std::exception_ptr &) { ended = true; });
+    const auto cut = qScopeGuard([&] {
+        relay->resetLinks();
+        EXPECT_TRUE(waitFor([&] { return ended; }));
+    });
+    // Once the call waits for its first answer, that answer is the next the relay holds back
+    // (what the host told the tablet before is held by then).
+    ASSERT_TRUE(waitFor([&] { return connection->requestCount() > requestsBefore; }));
+    const qint64 heldBefore = relay->heldBytes();
+    ASSERT_TRUE(waitFor([&] {
+        return relay->heldBytes() > heldBefore && server.waitingRequests() == 0
+            && server.runningRequests() == 0;
+    }));
+    ASSERT_TRUE(server.activeExecutors().isEmpty()) << "the host holds its turn for the tablet";
+    const qint64 sale = hostOrders.createOrder();
+    hostOrders.addItem(sale, water, std::nullopt); // the host's own till
+    EXPECT_EQ(hostLines(sale).size(), 1);
+}
+
+const auto openOrderWithALineSent
+    = [](OrderRepository &hostOrders, ShiftRepository &, const Product &latte) {
+          const qint64 id = hostOrders.createOrder();
+          hostOrders.addItem(id, latte, std::nullopt);
+          hostOrders.markKitchenSent(id, KitchenSent::of(hostOrders.kitchenDelta(id)));
+          hostOrders.addItem(id, latte, std::nullopt);
+          return id;
+      };
+
+INSTANTIATE_TEST_SUITE_P(EveryCallThatWrites, CallThroughASilentLink,
+    ::testing::Values(SilentCall {"VoidOfTheCartsOrder", openOrderWithALineSent,
+                          [](OrderRepository &orders, ShiftRepository &, qint64 id,
+                              const KitchenSent &) { orders.voidOpenOrder(id, u"Khách đổi ý"_s); }},
+        SilentCall {"VoidFromTheHistory", openOrderWithALineSent,
+            [](OrderRepository &orders, ShiftRepository &, qint64 id, const KitchenSent &) {
+                orders.voidOrder(id, u"Khách đổi ý"_s);
+            }},
+        SilentCall {"KitchenTicketPrinted", openOrderWithALineSent,
+            [](OrderRepository &orders, ShiftRepository &, qint64 id, const KitchenSent &ticket) {
+                orders.markKitchenSent(id, ticket);
+            }},
+        SilentCall {"KitchenReminderDismissed", openOrderWithALineSent,
+            [](OrderRepository &orders, ShiftRepository &, qint64 id, const KitchenSent &ticket) {
+                orders.dismissKitchenPending(id, ticket);
+            }},
+        SilentCall {"ShiftOpened",
+            [](OrderRepository &, ShiftRepository &, const Product &) { return qint64(0); },
+            [](OrderRepository &, ShiftRepository &shifts, qint64, const KitchenSent &) {
+                shifts.open(200000);
+            }},
+        SilentCall {"ShiftClosed",
+            [](OrderRepository &, ShiftRepository &hostShifts, const Product &) {
+                return hostShifts.open(200000).id;
+            },
+            [](OrderRepository &, ShiftRepository &shifts, qint64 id, const KitchenSent &) {
+                shifts.close(id, 200000, 0, QString());
+            }}),
+    [](const ::testing::TestParamInfo<SilentCall> &info) { return std::string(info.param.name); });
+
 // A tablet's change whose notice the link lost (the answer to its commit never came back, so the
 // tablet never told the host what it wrote): the host's own lists learn of it when that link
 // ends, as the cashier's open-order list must.
@@ -1086,7 +1248,7 @@ TEST_F(OrderThroughASilentLink, APaidOrderLeavesTheHostsAndAnotherTabletsListsBe
     db->run(
         [&] {
             // The payment commits with the transaction around it, once the answers are held.
-            db->transaction([&] {
+            db->transaction(AppDatabase::mayRunTwice, [&] {
                 orders.pay(id, latte.priceVnd, PaymentMethod::cash, 50'000);
                 QMetaObject::invokeMethod(
                     relay.get(), [&] { relay->holdAnswers(); }, Qt::BlockingQueuedConnection);

@@ -3,6 +3,7 @@
 #include "data/db/app_database.h"
 #include "lan/frame_socket.h"
 #include "lan/remote_client.h"
+#include "lan/remote_executor.h"
 #include "lan/remote_server.h"
 #include "lan/secure_channel.h"
 #include "socket_pair.h"
@@ -70,4 +71,83 @@ auto runOnWorker(AppDatabase &db, QObject &context, Job job, int timeoutMs = 300
         [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         timeoutMs));
     return future.get();
+}
+
+// The database of a client of the release before this one, whose stores read inside their
+// transactions: the executor is this release's, but the database does not refuse a read while
+// the host's turn is held. What the host must still bound and serve for such a peer is tested
+// over it.
+inline std::unique_ptr<AppDatabase> earlierReleaseDatabase(
+    RemoteClient &client, int schemaVersion = AppDatabase::schemaVersion)
+{
+    class ReadsInside final : public QueryExecutor
+    {
+    public:
+        explicit ReadsInside(std::unique_ptr<QueryExecutor> inner)
+            : inner_(std::move(inner))
+        { }
+        void ensureOpen() override { inner_->ensureOpen(); }
+        SqlResult select(const QString &sql, const SqlArgs &args) override
+        {
+            return inner_->select(sql, args);
+        }
+        QList<SqlResult> selectTogether(const QList<SqlStatement> &reads) override
+        {
+            return inner_->selectTogether(reads);
+        }
+        qint64 insert(const QString &sql, const SqlArgs &args) override
+        {
+            return inner_->insert(sql, args);
+        }
+        qint64 update(const QString &sql, const SqlArgs &args) override
+        {
+            return inner_->update(sql, args);
+        }
+        void execute(const QString &sql, const SqlArgs &args) override
+        {
+            inner_->execute(sql, args);
+        }
+        void writeUnanswered(const QString &sql, const SqlArgs &args) override
+        {
+            inner_->writeUnanswered(sql, args);
+        }
+        LaterNumber writeLater(const QString &sql, const SqlArgs &args, bool returnsId) override
+        {
+            return inner_->writeLater(sql, args, returnsId);
+        }
+        void awaitWrites() override { inner_->awaitWrites(); }
+        void writeBatch(const QList<SqlStatement> &writes) override { inner_->writeBatch(writes); }
+        bool writeBatchOrNoneUnanswered(const QList<SqlStatement> &writes, int depth) override
+        {
+            return inner_->writeBatchOrNoneUnanswered(writes, depth);
+        }
+        void readAhead(const QList<SqlStatement> &reads) override { inner_->readAhead(reads); }
+        bool readsAhead() const override { return inner_->readsAhead(); }
+        void executeBatch(const QStringList &statements) override
+        {
+            inner_->executeBatch(statements);
+        }
+        void executeEach(const QString &sql, const QList<SqlArgs> &argsList) override
+        {
+            inner_->executeEach(sql, argsList);
+        }
+        void begin(int depth) override { inner_->begin(depth); }
+        void beginRunningAgain() override { inner_->beginRunningAgain(); }
+        void commit(int depth) override { inner_->commit(depth); }
+        void rollback(int depth) override { inner_->rollback(depth); }
+        void close() override { inner_->close(); }
+        void setPeerUpdateSink(std::function<void(const TableUpdates &)> sink) override
+        {
+            inner_->setPeerUpdateSink(std::move(sink));
+        }
+        void publishUpdates(const TableUpdates &updates) override
+        {
+            inner_->publishUpdates(updates);
+        }
+
+    private:
+        std::unique_ptr<QueryExecutor> inner_;
+    };
+    return std::make_unique<AppDatabase>(std::make_unique<ReadsInside>(
+        std::make_unique<RemoteExecutor>(client.transport(), schemaVersion)));
 }

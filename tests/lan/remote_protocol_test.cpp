@@ -128,7 +128,9 @@ protected:
     {
         auto client = std::make_unique<Client>();
         client->connection = connectTo(server);
-        client->db = remoteDatabase(*client->connection, schemaVersion);
+        // These cases try the protocol's every form, reads inside a transaction included, as
+        // a client of the release before still sends them.
+        client->db = earlierReleaseDatabase(*client->connection, schemaVersion);
         QObject::connect(client->db.get(), &AppDatabase::tablesUpdated,
             [c = client.get()](const TableUpdates &u) { c->notices.append(u); });
         return client;

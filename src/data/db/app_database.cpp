@@ -212,12 +212,26 @@ void AppDatabase::sendReadsAhead(QueryExecutor &executor, const TableUpdates &up
         executor.readAhead(reads);
 }
 
+void AppDatabase::readInsideRefused() const
+{
+    if (depth_ == 0 || !executor_->holdsAHostsTurn())
+        return;
+    if (readsBeforeOpening_ && writesSent_ == writesBeforeOpening_)
+        return;
+    throw DatabaseError(readsBeforeOpening_
+            ? QStringLiteral(
+                "A transaction read after its first write, while the host's turn was held.")
+            : QStringLiteral("A transaction that reads must be one that may run again, so that it "
+                             "reads before it holds the host's turn."));
+}
+
 SqlResult AppDatabase::select(const QString &sql, const SqlArgs &args)
 {
     // Selects started before are answered with this one.
     if (inTransaction() && !fetches_.isEmpty())
         return fetch({sql, args}).get();
     return onExecutor([&](QueryExecutor &executor) {
+        readInsideRefused();
         if (depth_ == 0 && readAhead_->isActive()) {
             ReadRecorder::record(*this, sql, args);
             sendReadsAhead(executor, {});
@@ -229,6 +243,7 @@ SqlResult AppDatabase::select(const QString &sql, const SqlArgs &args)
 QList<SqlResult> AppDatabase::selectTogether(const QList<SqlStatement> &reads)
 {
     return onExecutor([&](QueryExecutor &executor) {
+        readInsideRefused();
         if (depth_ == 0 && readAhead_->isActive()) {
             for (const SqlStatement &read : reads)
                 ReadRecorder::record(*this, read.sql, read.args);
@@ -283,6 +298,7 @@ FetchedRows AppDatabase::fetch(const SqlStatement &read)
     auto state = std::make_shared<FetchedRows::State>();
     state->read = read;
     if (inTransaction()) {
+        readInsideRefused();
         fetches_.append(state);
         return FetchedRows(std::move(state), *this);
     }
@@ -503,6 +519,10 @@ int AppDatabase::beginTransaction(bool runsAgain)
         noteFailure(std::current_exception());
         released(gate_.leave());
         throw;
+    }
+    if (depth_ == 0) {
+        readsBeforeOpening_ = runsAgain;
+        writesBeforeOpening_ = writesSent_;
     }
     ++depth_;
     pendingUpdates_.append(TableUpdates());

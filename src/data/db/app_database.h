@@ -149,7 +149,8 @@ public:
     // rolls back and rethrows the original error when it throws. Its change reports reach
     // the watched queries once, when the outermost transaction commits. The body uses this
     // same object for its statements. It runs once: what it reads, it reads inside the
-    // transaction.
+    // transaction. Over the LAN it may not read at all (see readInsideRefused): a body that
+    // reads is one that may run twice.
     template<class F> auto transaction(F &&body) -> decltype(body());
 
     // Marks a body that may run twice: transaction(mayRunTwice, body).
@@ -160,7 +161,8 @@ public:
     // write may be read before the transaction holds the database, and is checked once it
     // does: when some of it changed in between, nothing of that run stays and the body runs
     // again, reading before as the first run did, five runs at most: after that it throws
-    // ReadsKeptChangingError, nothing of it stored. So it has no effect outside the database
+    // ReadsKeptChangingError, nothing of it stored. Over the LAN it reads only before its
+    // first write (see readInsideRefused). So it has no effect outside the database
     // before it returns (nothing shown, printed, sent or logged; what it keeps in memory, each
     // run sets anew), and everything it calls runs again with it. Inside another transaction
     // it is a savepoint and runs once.
@@ -310,6 +312,12 @@ private:
     // Drops the fetches not run yet: their transaction ended without them.
     void dropFetches() noexcept;
     [[noreturn]] void throwTransactionLost(const char *what) const;
+    // Throws DatabaseError when a select now would read inside a transaction that holds a
+    // host's one write turn (QueryExecutor::holdsAHostsTurn): any select of a transaction that
+    // was not marked to run again, or one made after its first write. Its answer would cross
+    // the link while the host's own till waits, so the store is wrong, whatever the link's
+    // speed: its body reads first and is marked mayRunTwice. Only the gate's holder calls it.
+    void readInsideRefused() const;
     // Counts a run of transaction() that a changed read ended; throws ReadsKeptChangingError
     // once `run` is the last one a transaction is given.
     void runAgainAfterAChangedRead(int run);
@@ -343,6 +351,10 @@ private:
     QList<TableUpdates> pendingUpdates_; // one set per open transaction level
     QList<std::shared_ptr<FetchedRows::State>> fetches_; // started, not run yet
     quint64 writesSent_ = 0; // every write counted as it goes to the executor
+    // Of the open outermost transaction: whether it reads before it opens at a host, and the
+    // writes counted when it began (it opens there with the first one after).
+    bool readsBeforeOpening_ = false;
+    quint64 writesBeforeOpening_ = 0;
 
     // Last, so that its thread starts once everything it may touch is in place.
     DatabaseWorker worker_;

@@ -131,6 +131,10 @@ public:
     // with ReadChangedError (AppDatabase::transaction): over the LAN it may read before it
     // opens at the host.
     virtual void beginRunningAgain() { begin(1); }
+    // Whether a transaction opened here holds another machine's one write turn from its first
+    // write until it ends (a LAN client's): a read after that write would hold that machine's
+    // till while its answer crosses the link, so the database refuses it.
+    virtual bool holdsAHostsTurn() const { return false; }
     virtual void commit(int depth) = 0;
     virtual void rollback(int depth) = 0;
 

@@ -6,11 +6,19 @@
 
 std::optional<QString> readAppSetting(AppDatabase &db, const QString &key)
 {
-    const auto &settings = db.appSettings();
+    return AppSettingFetch(db, key).value();
+}
+
+AppSettingFetch::AppSettingFetch(AppDatabase &db, const QString &key)
+    : db_(&db)
+    , rows_(db.fetch(db.appSettings().select().where(db.appSettings().key.equals(key)).statement()))
+{ }
+
+std::optional<QString> AppSettingFetch::value() const
+{
     try {
-        const std::optional<AppSetting> row
-            = settings.select().where(settings.key.equals(key)).getSingleOrNull();
-        return row ? std::optional<QString>(row->value) : std::nullopt;
+        const QList<AppSetting> rows = db_->appSettings().readRows(rows_.get());
+        return rows.isEmpty() ? std::nullopt : std::optional<QString>(rows.first().value);
     } catch (const RowReadError &) {
         return std::nullopt;
     }

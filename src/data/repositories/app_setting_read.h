@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/db/fetched_rows.h"
+
 #include <QString>
 
 #include <optional>
@@ -10,3 +12,16 @@ class AppDatabase;
 // wrong kind (a number or bytes written by another tool) reads as missing, so its default
 // applies.
 std::optional<QString> readAppSetting(AppDatabase &db, const QString &key);
+
+// readAppSetting started with AppDatabase::fetch: inside a transaction it crosses with the
+// caller's next read, and its value is read when needed, with the same rule.
+class AppSettingFetch
+{
+public:
+    AppSettingFetch(AppDatabase &db, const QString &key);
+    std::optional<QString> value() const;
+
+private:
+    const AppDatabase *db_;
+    FetchedRows rows_;
+};

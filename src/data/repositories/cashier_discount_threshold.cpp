@@ -6,6 +6,15 @@
 
 int readCashierDiscountMaxPercent(AppDatabase &db)
 {
-    return SettingsRepository::cashierDiscountMaxPercentOf(
-        readAppSetting(db, cashierDiscountMaxPercentKey.toString()));
+    return cashierDiscountMaxPercentOf(fetchCashierDiscountMaxPercent(db));
+}
+
+AppSettingFetch fetchCashierDiscountMaxPercent(AppDatabase &db)
+{
+    return AppSettingFetch(db, cashierDiscountMaxPercentKey.toString());
+}
+
+int cashierDiscountMaxPercentOf(const AppSettingFetch &fetched)
+{
+    return SettingsRepository::cashierDiscountMaxPercentOf(fetched.value());
 }

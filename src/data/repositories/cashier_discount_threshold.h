@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/repositories/app_setting_read.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -13,3 +15,7 @@ inline constexpr QStringView cashierDiscountMaxPercentKey = u"cashier_discount_m
 
 // Reads the setting now, with the settings store's rule for a missing or bad value (never cached, so a change applies at the next check).
 int readCashierDiscountMaxPercent(AppDatabase &db);
+// The same, started before the caller's next read so that it crosses with it (AppSettingFetch),
+// and read when needed.
+AppSettingFetch fetchCashierDiscountMaxPercent(AppDatabase &db);
+int cashierDiscountMaxPercentOf(const AppSettingFetch &fetched);

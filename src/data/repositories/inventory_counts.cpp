@@ -35,58 +35,59 @@ qint64 InventoryRepository::confirmCount(const QList<CountInput> &lines, const Q
 
     return refusingOverflow([&] {
         // The count, its adjustments, its lines and its audit row stand or fall together.
-        Transaction tx(ctx_.db());
-        const QDateTime now = ctx_.now();
-        const QString today = businessDateOf(now);
-        auto count = StockCountsCompanion::insert({.countedAt = now, .businessDate = today});
-        count.createdBy = actor ? std::optional(actor->id()) : std::nullopt;
-        count.createdByName = actor ? std::optional(actor->name()) : std::nullopt;
-        count.note = cleanNote.isEmpty() ? std::nullopt : std::optional(cleanNote);
-        const qint64 countId = ctx_.db().stockCounts().insert(count);
-        const QString adjustNote = QStringLiteral("Kiểm kê #") + QString::number(countId);
+        return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
+            QList<qint64> ingredientIds;
+            for (const CountInput &line : lines)
+                ingredientIds.append(line.ingredientId);
+            // The stock on record now, inside the transaction, not what a screen showed; read
+            // before anything is written.
+            Postings postings(*this, ingredientIds);
+            const QDateTime now = ctx_.now();
+            const QString today = businessDateOf(now);
+            auto count = StockCountsCompanion::insert({.countedAt = now, .businessDate = today});
+            count.createdBy = actor ? std::optional(actor->id()) : std::nullopt;
+            count.createdByName = actor ? std::optional(actor->name()) : std::nullopt;
+            count.note = cleanNote.isEmpty() ? std::nullopt : std::optional(cleanNote);
+            const qint64 countId = ctx_.db().stockCounts().insert(count);
+            const QString adjustNote = QStringLiteral("Kiểm kê #") + QString::number(countId);
 
-        QList<qint64> ingredientIds;
-        for (const CountInput &line : lines)
-            ingredientIds.append(line.ingredientId);
-        // The stock on record now, inside the transaction, not what a screen showed.
-        Postings postings(*this, ingredientIds);
-        int adjusted = 0;
-        for (const CountInput &line : lines) {
-            const StockBalance row = postings.balance(line.ingredientId);
-            const qint64 diff = checkedAdd(line.counted, checkedNegate(row.qty));
-            qint64 value = 0;
-            if (diff > 0)
-                value = roundDivProduct(row.avgCostMilli, diff, 1000);
-            else if (diff < 0)
-                value = checkedNegate(outValue(row, checkedNegate(diff)));
-            if (diff != 0) {
-                postings.post({.ingredientId = line.ingredientId,
-                                  .kind = StockKind::countAdjust,
-                                  .businessDate = today,
-                                  .actor = actor,
-                                  .note = adjustNote,
-                                  .countId = countId},
-                    diff, value);
-                ++adjusted;
+            int adjusted = 0;
+            for (const CountInput &line : lines) {
+                const StockBalance row = postings.balance(line.ingredientId);
+                const qint64 diff = checkedAdd(line.counted, checkedNegate(row.qty));
+                qint64 value = 0;
+                if (diff > 0)
+                    value = roundDivProduct(row.avgCostMilli, diff, 1000);
+                else if (diff < 0)
+                    value = checkedNegate(outValue(row, checkedNegate(diff)));
+                if (diff != 0) {
+                    postings.post({.ingredientId = line.ingredientId,
+                                      .kind = StockKind::countAdjust,
+                                      .businessDate = today,
+                                      .actor = actor,
+                                      .note = adjustNote,
+                                      .countId = countId},
+                        diff, value);
+                    ++adjusted;
+                }
+                ctx_.db().stockCountLines().insertInto(postings.batch(),
+                    StockCountLinesCompanion::insert({.countId = countId,
+                        .ingredientId = line.ingredientId,
+                        .systemQty = row.qty,
+                        .countedQty = line.counted,
+                        .diffQty = diff,
+                        .diffValueVnd = value}));
             }
-            ctx_.db().stockCountLines().insertInto(postings.batch(),
-                StockCountLinesCompanion::insert({.countId = countId,
-                    .ingredientId = line.ingredientId,
-                    .systemQty = row.qty,
-                    .countedQty = line.counted,
-                    .diffQty = diff,
-                    .diffValueVnd = value}));
-        }
-        postings.write();
-        recordAudit(AuditAction::stockCountConfirmed,
-            {.by = actor,
-                .detail = adjustNote + QStringLiteral(": ") + QString::number(lines.size())
-                    + QStringLiteral(" nguyên liệu, ") + QString::number(adjusted)
-                    + QStringLiteral(" dòng lệch"),
-                .targetId = QString::number(countId),
-                .targetType = QStringLiteral("stock_count")});
-        tx.commit();
-        return countId;
+            postings.write();
+            recordAudit(AuditAction::stockCountConfirmed,
+                {.by = actor,
+                    .detail = adjustNote + QStringLiteral(": ") + QString::number(lines.size())
+                        + QStringLiteral(" nguyên liệu, ") + QString::number(adjusted)
+                        + QStringLiteral(" dòng lệch"),
+                    .targetId = QString::number(countId),
+                    .targetType = QStringLiteral("stock_count")});
+            return countId;
+        });
     });
 }
 

@@ -46,7 +46,7 @@ qint64 InventoryRepository::addIngredient(
     if (cleanUnit.isEmpty())
         throw AppException(QStringLiteral("Cần nhập đơn vị dùng (g, ml, cái...)."));
     checkQty(minStock, QStringLiteral("Ngưỡng tồn"), true);
-    return ctx_.db().transaction([&] {
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         if (nameTaken(cleanName))
             throw AppException(words.ingredient() + QStringLiteral(" này đã có."));
         const qint64 id = ctx_.db().ingredients().insert(IngredientsCompanion::insert(
@@ -63,7 +63,7 @@ void InventoryRepository::updateIngredient(qint64 id, qint64 minStock, const QSt
 {
     const std::optional<Actor> actor = need();
     const LabelSet words = labels();
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const auto &t = ctx_.db().ingredients();
         const Ingredient row = ingredientRow(id);
         const QString cleanName = clean(name, 80, QStringLiteral("Tên ") + words.ingredientLc());
@@ -84,7 +84,7 @@ void InventoryRepository::updateIngredient(qint64 id, qint64 minStock, const QSt
 void InventoryRepository::setIngredientActive(qint64 id, bool active) const
 {
     const std::optional<Actor> actor = need();
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const auto &t = ctx_.db().ingredients();
         const Ingredient row = ingredientRow(id);
         t.update(IngredientsCompanion {.isActive = active}, t.id.equals(id));
@@ -109,7 +109,7 @@ qint64 InventoryRepository::addPack(qint64 ingredientId, const QString &name, qi
     if (cleanName.isEmpty())
         throw AppException(QStringLiteral("Cần nhập tên quy cách (vd. Thùng 24 hộp)."));
     checkQty(qtyBase, QStringLiteral("Số lượng quy đổi"));
-    return ctx_.db().transaction([&] {
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         return ctx_.db().ingredientPacks().insert(IngredientPacksCompanion::insert(
             {.ingredientId = ingredientId, .name = cleanName, .qtyBase = qtyBase}));
     });

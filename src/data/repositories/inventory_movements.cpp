@@ -53,37 +53,37 @@ qint64 InventoryRepository::receiveLike(qint64 ingredientId, qint64 qty, qint64 
     if (valueVnd < 0 || valueVnd > kMaxValueVnd)
         throw AppException(QStringLiteral("Giá trị không hợp lệ."));
     return refusingOverflow([&] {
-        Transaction tx(ctx_.db());
-        const Ingredient row = ingredientRow(ingredientId);
-        if (!row.isActive)
-            throw AppException(labels().ingredient() + QStringLiteral(" đã ẩn."));
-        const QString day = checkedDate(date);
-        const std::optional<QString> cleanSupplier
-            = noneWhenEmpty(clean(supplier, 60, QStringLiteral("Nhà cung cấp")));
-        const std::optional<QString> cleanNote
-            = noneWhenEmpty(clean(note, 200, QStringLiteral("Ghi chú")));
-        const qint64 id = post(tx,
-            {.ingredientId = ingredientId,
-                .kind = kind,
-                .businessDate = day,
-                .actor = actor,
-                .supplier = cleanSupplier,
-                .packName = packName,
-                .note = cleanNote},
-            qty, valueVnd);
-        QString detail = (kind == StockKind::opening ? QStringLiteral("Tồn đầu")
-                                                     : QStringLiteral("Nhập"))
-            + u' ' + row.name + QStringLiteral(": ") + QString::number(qty) + u' ' + row.unit
-            + QStringLiteral(", ") + QString::number(valueVnd) + QStringLiteral(" đ");
-        if (cleanSupplier)
-            detail += QStringLiteral(", NCC ") + *cleanSupplier;
-        recordAudit(AuditAction::stockReceived,
-            {.by = actor,
-                .detail = detail,
-                .targetId = QString::number(id),
-                .targetType = QStringLiteral("stock_movement")});
-        tx.commit();
-        return id;
+        return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
+            const Ingredient row = ingredientRow(ingredientId);
+            if (!row.isActive)
+                throw AppException(labels().ingredient() + QStringLiteral(" đã ẩn."));
+            const QString day = checkedDate(date);
+            const std::optional<QString> cleanSupplier
+                = noneWhenEmpty(clean(supplier, 60, QStringLiteral("Nhà cung cấp")));
+            const std::optional<QString> cleanNote
+                = noneWhenEmpty(clean(note, 200, QStringLiteral("Ghi chú")));
+            const qint64 id = postOn(row,
+                {.ingredientId = ingredientId,
+                    .kind = kind,
+                    .businessDate = day,
+                    .actor = actor,
+                    .supplier = cleanSupplier,
+                    .packName = packName,
+                    .note = cleanNote},
+                qty, valueVnd);
+            QString detail
+                = (kind == StockKind::opening ? QStringLiteral("Tồn đầu") : QStringLiteral("Nhập"))
+                + u' ' + row.name + QStringLiteral(": ") + QString::number(qty) + u' ' + row.unit
+                + QStringLiteral(", ") + QString::number(valueVnd) + QStringLiteral(" đ");
+            if (cleanSupplier)
+                detail += QStringLiteral(", NCC ") + *cleanSupplier;
+            recordAudit(AuditAction::stockReceived,
+                {.by = actor,
+                    .detail = detail,
+                    .targetId = QString::number(id),
+                    .targetType = QStringLiteral("stock_movement")});
+            return id;
+        });
     });
 }
 
@@ -111,30 +111,32 @@ qint64 InventoryRepository::writeOff(
     if (cleanReason.isEmpty())
         throw AppException(QStringLiteral("Cần nhập lý do."));
     return refusingOverflow([&] {
-        Transaction tx(ctx_.db());
-        const Ingredient row = ingredientRow(ingredientId);
-        const QString day = checkedDate(std::nullopt);
-        // Writing off more than the stock is allowed: the shortfall is valued at the average.
-        const qint64 value = outValue(
-            {.qty = row.stockQty, .valueVnd = row.stockValueVnd, .avgCostMilli = row.avgCostMilli},
-            qty);
-        const qint64 id = post(tx,
-            {.ingredientId = ingredientId,
-                .kind = internalUse ? StockKind::internalUse : StockKind::waste,
-                .businessDate = day,
-                .actor = actor,
-                .note = cleanReason},
-            checkedNegate(qty), checkedNegate(value));
-        recordAudit(AuditAction::stockWasted,
-            {.by = actor,
-                .detail = (internalUse ? QStringLiteral("Dùng nội bộ") : QStringLiteral("Hủy kho"))
-                    + u' ' + row.name + QStringLiteral(": ") + QString::number(qty) + u' '
-                    + row.unit + QStringLiteral(", ") + QString::number(value)
-                    + QStringLiteral(" đ. Lý do: ") + cleanReason,
-                .targetId = QString::number(id),
-                .targetType = QStringLiteral("stock_movement")});
-        tx.commit();
-        return id;
+        return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
+            const Ingredient row = ingredientRow(ingredientId);
+            const QString day = checkedDate(std::nullopt);
+            // Writing off more than the stock is allowed: the shortfall is valued at the average.
+            const qint64 value = outValue({.qty = row.stockQty,
+                                              .valueVnd = row.stockValueVnd,
+                                              .avgCostMilli = row.avgCostMilli},
+                qty);
+            const qint64 id = postOn(row,
+                {.ingredientId = ingredientId,
+                    .kind = internalUse ? StockKind::internalUse : StockKind::waste,
+                    .businessDate = day,
+                    .actor = actor,
+                    .note = cleanReason},
+                checkedNegate(qty), checkedNegate(value));
+            recordAudit(AuditAction::stockWasted,
+                {.by = actor,
+                    .detail
+                    = (internalUse ? QStringLiteral("Dùng nội bộ") : QStringLiteral("Hủy kho"))
+                        + u' ' + row.name + QStringLiteral(": ") + QString::number(qty) + u' '
+                        + row.unit + QStringLiteral(", ") + QString::number(value)
+                        + QStringLiteral(" đ. Lý do: ") + cleanReason,
+                    .targetId = QString::number(id),
+                    .targetType = QStringLiteral("stock_movement")});
+            return id;
+        });
     });
 }
 
@@ -147,31 +149,32 @@ qint64 InventoryRepository::reverse(qint64 movementId, const QString &reason) co
     return refusingOverflow([&] {
         // The check and the posting share one transaction, so two machines reversing the same
         // movement at once cannot both pass the check.
-        Transaction tx(ctx_.db());
-        const auto &moves = ctx_.db().stockMovements();
-        const StockMovement original = moves.select().where(moves.id.equals(movementId)).getSingle();
-        if (!reversibleByHand(original.kind))
-            throw AppException(QStringLiteral(
-                "Phiếu này không đảo thủ công được (phiếu bán hàng hoặc phiếu đảo)."));
-        if (!moves.select().where(moves.reversesId.equals(movementId)).limit(1).get().isEmpty())
-            throw AppException(QStringLiteral("Phiếu này đã được đảo trước đó."));
-        const qint64 id = post(tx,
-            {.ingredientId = original.ingredientId,
-                .kind = StockKind::reversal,
-                .businessDate = businessDateOf(ctx_.now()),
-                .actor = actor,
-                .note = cleanReason,
-                .reversesId = original.id,
-                .countId = original.countId},
-            checkedNegate(original.qty), checkedNegate(original.valueVnd));
-        recordAudit(AuditAction::stockReversed,
-            {.by = actor,
-                .detail = QStringLiteral("Đảo phiếu kho #") + QString::number(original.id)
-                    + QStringLiteral(". Lý do: ") + cleanReason,
-                .targetId = QString::number(id),
-                .targetType = QStringLiteral("stock_movement")});
-        tx.commit();
-        return id;
+        return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
+            const auto &moves = ctx_.db().stockMovements();
+            const StockMovement original
+                = moves.select().where(moves.id.equals(movementId)).getSingle();
+            if (!reversibleByHand(original.kind))
+                throw AppException(QStringLiteral(
+                    "Phiếu này không đảo thủ công được (phiếu bán hàng hoặc phiếu đảo)."));
+            if (!moves.select().where(moves.reversesId.equals(movementId)).limit(1).get().isEmpty())
+                throw AppException(QStringLiteral("Phiếu này đã được đảo trước đó."));
+            const qint64 id = postOn(ingredientRow(original.ingredientId),
+                {.ingredientId = original.ingredientId,
+                    .kind = StockKind::reversal,
+                    .businessDate = businessDateOf(ctx_.now()),
+                    .actor = actor,
+                    .note = cleanReason,
+                    .reversesId = original.id,
+                    .countId = original.countId},
+                checkedNegate(original.qty), checkedNegate(original.valueVnd));
+            recordAudit(AuditAction::stockReversed,
+                {.by = actor,
+                    .detail = QStringLiteral("Đảo phiếu kho #") + QString::number(original.id)
+                        + QStringLiteral(". Lý do: ") + cleanReason,
+                    .targetId = QString::number(id),
+                    .targetType = QStringLiteral("stock_movement")});
+            return id;
+        });
     });
 }
 

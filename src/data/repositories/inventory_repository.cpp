@@ -88,12 +88,6 @@ StockMovementsCompanion InventoryRepository::movementRow(
     return movement;
 }
 
-qint64 InventoryRepository::post(
-    const Transaction &, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const
-{
-    return postOn(ingredientRow(info.ingredientId), info, qtyChange, valueChange);
-}
-
 qint64 InventoryRepository::postOn(
     const Ingredient &row, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const
 {
@@ -101,15 +95,6 @@ qint64 InventoryRepository::postOn(
     const auto &ingredients = ctx_.db().ingredients();
     ingredients.update(balanceColumns(after), ingredients.id.equals(row.id));
     return ctx_.db().stockMovements().insert(movementRow(info, qtyChange, valueChange));
-}
-
-qint64 InventoryRepository::postOut(
-    const Transaction & /*inside*/, const MovementInfo &info, qint64 qty) const
-{
-    const Ingredient row = ingredientRow(info.ingredientId);
-    const qint64 value = outValue(balanceOf(row), qty);
-    postOn(row, info, checkedNegate(qty), checkedNegate(value));
-    return value;
 }
 
 // ---- Tracking start
@@ -131,7 +116,7 @@ void InventoryRepository::setStartDate(const QDateTime &date) const
     const QString start = businessDateOf(date);
     if (start > businessDateOf(ctx_.now()))
         throw AppException(QStringLiteral("Ngày bắt đầu theo dõi kho không được ở tương lai."));
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         ctx_.db().appSettings().insertOnConflictUpdate(
             AppSettingsCompanion::insert({.key = kStartKey, .value = start}));
         recordAudit(AuditAction::stockSettingChanged,
@@ -157,9 +142,10 @@ SqlArgs openSaleArgs(qint64 orderId)
 // What a payment's deduction needs, in one statement: every recipe part of the order's lines
 // that have a product, in line order, the product's recipe lines by id before those of the
 // line's option; the option is the product's first by id named exactly as the line's
-// snapshot, hidden ones included. Each part comes with its line's product and quantity and
-// its ingredient's balance (NULL when the ingredient has no row), and every row with the
-// tracking start and whether the order has a sale movement not given back.
+// snapshot, hidden ones included. Each part comes with its line's product and quantity, and
+// every row with the tracking start and whether the order has a sale movement not given back.
+// No balance: the postings value what they take out where they write it, so another till's
+// sale of the same ingredient changes nothing this read gave.
 QString saleDeductionSql()
 {
     return QStringLiteral(
@@ -179,9 +165,7 @@ QString saleDeductionSql()
                " EXISTS (SELECT 1 FROM stock_movements s WHERE ")
         + kOpenSaleOfOrder
         + QStringLiteral("), part.line_id, part.product_id, part.quantity, part.ingredient_id,"
-                         " part.qty, i.stock_qty, i.stock_value_vnd, i.avg_cost_milli"
-                         " FROM part LEFT JOIN ingredients i ON i.id = part.ingredient_id"
-                         " ORDER BY part.line_id, part.source, part.part_id");
+                         " part.qty FROM part ORDER BY part.line_id, part.source, part.part_id");
 }
 
 enum SaleDeductionColumn {
@@ -192,9 +176,6 @@ enum SaleDeductionColumn {
     quantityColumn,
     ingredientColumn,
     qtyColumn,
-    stockQtyColumn,
-    stockValueColumn,
-    avgCostColumn,
 };
 
 qint64 integerAt(const QList<SqlValue> &row, int column)
@@ -213,12 +194,6 @@ struct LineRecipe
     IngredientQuantities perUnit;
 };
 
-template<class T> void appendOnce(QList<T> &list, const T &value)
-{
-    if (!list.contains(value))
-        list.append(value);
-}
-
 } // namespace
 
 SqlStatement InventoryRepository::saleDeductionRead(qint64 orderId)
@@ -227,7 +202,7 @@ SqlStatement InventoryRepository::saleDeductionRead(qint64 orderId)
     return {sql, openSaleArgs(orderId) << SqlValue(kStartKey)};
 }
 
-InventoryRepository::SaleDeduction InventoryRepository::prepareDeduction(
+InventoryRepository::OrderStockWrites InventoryRepository::prepareDeduction(
     qint64 orderId, const std::optional<Actor> &actor) const
 {
     if (!ctx_.isInternal())
@@ -236,14 +211,14 @@ InventoryRepository::SaleDeduction InventoryRepository::prepareDeduction(
     return prepareDeduction(orderId, ctx_.db().select(read.sql, read.args), actor);
 }
 
-InventoryRepository::SaleDeduction InventoryRepository::prepareDeduction(
+InventoryRepository::OrderStockWrites InventoryRepository::prepareDeduction(
     qint64 orderId, const SqlResult &parts, const std::optional<Actor> &actor) const
 {
     // Only a payment deducts, through the program's own context: a person's call could
     // otherwise take the stock of an order twice.
     if (!ctx_.isInternal())
         throw permissionDenied();
-    SaleDeduction deduction;
+    OrderStockWrites deduction;
     if (parts.rows.isEmpty())
         return deduction;
     const QList<SqlValue> &first = parts.rows.first();
@@ -254,23 +229,15 @@ InventoryRepository::SaleDeduction InventoryRepository::prepareDeduction(
 
     QList<LineRecipe> lines;
     qint64 lineId = 0;
-    QHash<qint64, StockBalance> balances;
     for (const QList<SqlValue> &row : parts.rows) {
         if (lines.isEmpty() || integerAt(row, lineColumn) != lineId) {
             lineId = integerAt(row, lineColumn);
             lines.append({integerAt(row, productColumn), integerAt(row, quantityColumn), {}});
         }
-        const qint64 ingredientId = integerAt(row, ingredientColumn);
-        lines.last().perUnit.add(ingredientId, integerAt(row, qtyColumn));
-        // An ingredient without a row fails only where a posting needs it, as its read would.
-        if (!std::holds_alternative<std::monostate>(row.at(stockQtyColumn)))
-            balances.insert(ingredientId,
-                {.qty = integerAt(row, stockQtyColumn),
-                    .valueVnd = integerAt(row, stockValueColumn),
-                    .avgCostMilli = integerAt(row, avgCostColumn)});
+        lines.last().perUnit.add(integerAt(row, ingredientColumn), integerAt(row, qtyColumn));
     }
 
-    Postings postings(*this, balances);
+    PostingsInPlace postings(*this);
     for (LineRecipe &line : lines) {
         line.perUnit.removeIf([](qint64 qty) { return qty < 1; });
         for (const IngredientQuantities::Entry &entry : line.perUnit.entries()) {
@@ -288,28 +255,28 @@ InventoryRepository::SaleDeduction InventoryRepository::prepareDeduction(
     return deduction;
 }
 
-void InventoryRepository::writeDeductionOrNone(const SaleDeduction &deduction) const
+void InventoryRepository::writeStockOrNone(const OrderStockWrites &writes) const
 {
     if (!ctx_.isInternal())
         throw permissionDenied();
-    ctx_.db().writeBatchOrNone(deduction.writes_);
+    ctx_.db().writeBatchOrNone(writes.writes_);
 }
 
-int InventoryRepository::writeDeduction(const SaleDeduction &deduction) const
+int InventoryRepository::writeStock(const OrderStockWrites &writes) const
 {
     if (!ctx_.isInternal())
         throw permissionDenied();
-    if (deduction.writes_.isEmpty())
+    if (writes.writes_.isEmpty())
         return 0;
     Transaction tx(ctx_.db());
-    ctx_.db().writeBatch(deduction.writes_);
+    ctx_.db().writeBatch(writes.writes_);
     tx.commit();
-    return deduction.movements_;
+    return writes.movements_;
 }
 
 int InventoryRepository::deductForOrder(qint64 orderId, const std::optional<Actor> &actor) const
 {
-    return writeDeduction(prepareDeduction(orderId, actor));
+    return writeStock(prepareDeduction(orderId, actor));
 }
 
 QList<StockMovement> InventoryRepository::openSaleMovements(qint64 orderId) const
@@ -324,18 +291,20 @@ QList<StockMovement> InventoryRepository::openSaleMovements(qint64 orderId) cons
 void InventoryRepository::returnForOrder(
     qint64 orderId, bool writeOff, const std::optional<Actor> &actor, const QString &reason) const
 {
+    writeStock(prepareReturn(orderId, writeOff, actor, reason));
+}
+
+InventoryRepository::OrderStockWrites InventoryRepository::prepareReturn(
+    qint64 orderId, bool writeOff, const std::optional<Actor> &actor, const QString &reason) const
+{
     // Only a void gives stock back, through the program's own context: a person's call could
     // otherwise return (and write off) the stock of an order that stays paid.
     if (!ctx_.isInternal())
         throw permissionDenied();
     const QString today = businessDateOf(ctx_.now());
-    Transaction tx(ctx_.db());
-    const QList<StockMovement> sales = openSaleMovements(orderId);
-    QList<qint64> ingredientIds;
-    for (const StockMovement &sale : sales)
-        appendOnce(ingredientIds, sale.ingredientId);
-    Postings postings(*this, ingredientIds);
-    for (const StockMovement &sale : sales) {
+    OrderStockWrites writes;
+    PostingsInPlace postings(*this);
+    for (const StockMovement &sale : openSaleMovements(orderId)) {
         postings.post({.ingredientId = sale.ingredientId,
                           .kind = StockKind::saleReturn,
                           .businessDate = today,
@@ -344,9 +313,10 @@ void InventoryRepository::returnForOrder(
                           .productId = sale.productId,
                           .reversesId = sale.id},
             checkedNegate(sale.qty), checkedNegate(sale.valueVnd));
+        ++writes.movements_;
         // The goods were made: the same quantity leaves again at the value it was sold at,
         // not at today's average.
-        if (writeOff)
+        if (writeOff) {
             postings.post({.ingredientId = sale.ingredientId,
                               .kind = StockKind::waste,
                               .businessDate = today,
@@ -355,9 +325,11 @@ void InventoryRepository::returnForOrder(
                               .orderId = orderId,
                               .productId = sale.productId},
                 sale.qty, sale.valueVnd);
+            ++writes.movements_;
+        }
     }
-    postings.write();
-    tx.commit();
+    writes.writes_ = postings.batch();
+    return writes;
 }
 
 bool InventoryRepository::hasOpenSaleMovements(qint64 orderId) const
@@ -403,7 +375,7 @@ void InventoryRepository::setRecipe(qint64 productId, const QList<RecipeInput> &
 {
     const std::optional<Actor> actor = need();
     const IngredientQuantities merged = merge(lines, false);
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const auto &products = ctx_.db().products();
         const Product product = products.select().where(products.id.equals(productId)).getSingle();
         const auto &recipe = ctx_.db().recipeLines();
@@ -424,7 +396,7 @@ void InventoryRepository::setOptionRecipe(qint64 optionId, const QList<RecipeInp
 {
     const std::optional<Actor> actor = need();
     const IngredientQuantities merged = merge(lines, true);
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const auto &options = ctx_.db().productOptions();
         const ProductOption option
             = options.select().where(options.id.equals(optionId)).getSingle();

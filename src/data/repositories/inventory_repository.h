@@ -64,6 +64,16 @@ public:
     void setStartDate(const QDateTime &date) const;
 
     // ---- Sale deduction and return, for the order store's payment and void
+    // The stock side of a payment or void, computed from one read and written later in the
+    // same transaction. Its movements are valued, and the ingredients' balances moved, by the
+    // statements that write them, from the balances as they stand then (PostingsInPlace):
+    // nothing of it reads a balance beforehand.
+    class OrderStockWrites
+    {
+        friend class InventoryRepository;
+        WriteBatch writes_;
+        int movements_ = 0;
+    };
 
     // Posts one sale movement per order line and ingredient of the line's recipe (with its
     // option's changes), at the stock's current value, dated today; returns how many. Posts
@@ -75,32 +85,17 @@ public:
     // sale movements are already posted (and not given back) posts nothing again. Only the
     // program's own (internal) context may call it; a person's context is refused.
     int deductForOrder(qint64 orderId, const std::optional<Actor> &actor) const;
-
     // deductForOrder in its two halves, so that a payment can send its own write between
     // them: the movements computed from one read (the tracking start, the open sale
-    // movements, the lines' recipes and option recipes, and the ingredients' balances) and
-    // then written in a savepoint of their own, with the same rules, results and failures.
-    class SaleDeduction
-    {
-        friend class InventoryRepository;
-        WriteBatch writes_;
-        int movements_ = 0;
-    };
-    // Reads and computes; writes nothing. Refuses a person's context as deductForOrder does.
-    SaleDeduction prepareDeduction(qint64 orderId, const std::optional<Actor> &actor) const;
+    // movements, the lines' recipes and option recipes) and then written, with the same rules,
+    // results and failures. Reads and writes nothing else; refuses a person's context as
+    // deductForOrder does.
+    OrderStockWrites prepareDeduction(qint64 orderId, const std::optional<Actor> &actor) const;
     // The one read prepareDeduction makes, and the computation from its rows, for a caller
     // that reads them with its own (a payment reads them with the order it pays).
     static SqlStatement saleDeductionRead(qint64 orderId);
-    SaleDeduction prepareDeduction(
+    OrderStockWrites prepareDeduction(
         qint64 orderId, const SqlResult &parts, const std::optional<Actor> &actor) const;
-    // Writes what prepareDeduction computed, in the same transaction, all of it or none
-    // (AppDatabase::writeBatchOrNone): a failure leaves the stock as it was and is logged, not
-    // thrown, so that the payment around it stands. Refuses a person's context too.
-    void writeDeductionOrNone(const SaleDeduction &deduction) const;
-    // Writes what prepareDeduction computed, in the same transaction; returns how many
-    // movements. On a failure none of them remain. Refuses a person's context too.
-    int writeDeduction(const SaleDeduction &deduction) const;
-
     // Gives back every sale movement of the order that has no return yet: a saleReturn of the
     // opposite quantity and value, dated today; with `writeOff` a waste movement of the sale's
     // own quantity and value follows, noted "Hủy đơn đã pha: " + reason. Ignores the tracking
@@ -108,7 +103,16 @@ public:
     // only the program's own (internal) context may call it; a person's context is refused.
     void returnForOrder(qint64 orderId, bool writeOff, const std::optional<Actor> &actor,
         const QString &reason) const;
-
+    // returnForOrder's read and computation (the order's open sale movements), writing nothing.
+    OrderStockWrites prepareReturn(qint64 orderId, bool writeOff, const std::optional<Actor> &actor,
+        const QString &reason) const;
+    // Writes what a prepare computed, in the same transaction, all of it or none
+    // (AppDatabase::writeBatchOrNone): a failure leaves the stock as it was and is logged, not
+    // thrown, so that the payment or void around it stands. Refuses a person's context too.
+    void writeStockOrNone(const OrderStockWrites &writes) const;
+    // Writes what a prepare computed, in the same transaction; returns how many movements. On
+    // a failure none of them remain. Refuses a person's context too.
+    int writeStock(const OrderStockWrites &writes) const;
     // Whether some sale movement of the order has no return yet. No permission check.
     bool hasOpenSaleMovements(qint64 orderId) const;
 
@@ -255,18 +259,14 @@ private:
     // Postings of one operation computed in memory and written as one batch (defined with
     // the ledger posting).
     class Postings;
+    class PostingsInPlace;
 
     // The movement row that a posting writes, dated now.
     StockMovementsCompanion movementRow(
         const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const;
 
-    // Writes one movement and moves the ingredient's balance by it. Reads the balance and
-    // writes it back, so it takes the open transaction of its caller. Returns the movement id.
-    qint64 post(
-        const Transaction &, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const;
-    // Takes `qty` (> 0) out at the stock's current value (outValue). Returns that value.
-    qint64 postOut(const Transaction &, const MovementInfo &info, qint64 qty) const;
-    // post() on the ingredient row its caller has just read in the same transaction.
+    // Writes one movement and moves the ingredient's balance by it, on the ingredient row its
+    // caller read in the same transaction before its first write. Returns the movement id.
     qint64 postOn(
         const Ingredient &row, const MovementInfo &info, qint64 qtyChange, qint64 valueChange) const;
     Ingredient ingredientRow(qint64 id) const;

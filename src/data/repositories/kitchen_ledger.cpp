@@ -50,24 +50,33 @@ void KitchenLedger::markKitchenSent(qint64 orderId, const KitchenSent &sent)
 {
     ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const auto &items = ctx_.db().orderItems();
+        // Everything is read before the first write.
         // The void logged what the kitchen had then; whatever this ticket carried beyond is
         // cancelled as a removed line's would be.
         const bool voided = isVoided(ctx_.db(), orderId);
+        QList<qint64> carriedIds;
+        for (const KitchenSent::Line &carried : sent.lines)
+            carriedIds.append(carried.item.id);
+        QHash<qint64, OrderItem> stored;
+        if (!carriedIds.isEmpty())
+            for (const OrderItem &line :
+                items.select()
+                    .where(items.id.isIn(carriedIds) && items.orderId.equals(orderId))
+                    .get())
+                stored.insert(line.id, line);
+        const QSet<qint64> marks = KitchenSendMarks::read(ctx_.db());
         for (const KitchenSent::Line &carried : sent.lines) {
             const OrderItem &asRead = carried.item;
-            const QList<OrderItem> found = items.select()
-                                               .where(items.id.equals(asRead.id)
-                                                   && items.orderId.equals(orderId))
-                                               .get();
-            const bool same = !voided && !found.isEmpty() && found.first().note == asRead.note;
-            const qint64 kept = same ? found.first().quantity : 0;
+            const auto found = stored.constFind(asRead.id);
+            const bool same = !voided && found != stored.cend() && found->note == asRead.note;
+            const qint64 kept = same ? found->quantity : 0;
             // Cuts made while printing already logged what the kitchen had before the ticket.
             const qint64 excess = carried.sentQty - std::max(kept, asRead.kitchenSentQty);
             if (excess > 0)
                 logKitchenCancel(asRead, excess);
             if (!same)
                 continue;
-            const OrderItem &line = found.first();
+            const OrderItem &line = *found;
             const qint64 newSent
                 = std::min(line.quantity, std::max(line.kitchenSentQty, carried.sentQty));
             if (newSent != line.kitchenSentQty)
@@ -78,7 +87,7 @@ void KitchenLedger::markKitchenSent(qint64 orderId, const KitchenSent &sent)
             kc.update({.printed = true}, kc.orderId.equals(orderId) && kc.id.isIn(sent.cancelIds));
         }
         // What the tried send was for has now reached the kitchen, or is counted by sent units.
-        KitchenSendMarks::remove(ctx_.db(), orderId);
+        KitchenSendMarks::remove(ctx_.db(), marks, orderId);
     });
 }
 
@@ -92,7 +101,7 @@ void KitchenLedger::markKitchenSendStarted(qint64 orderId)
 
 void KitchenLedger::dismissKitchenPending(qint64 orderId, const KitchenSent &shown)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need(Permission::sell);
         readOrder(ctx_.db(), orderId); // a missing order is refused, not silently passed
         markKitchenSent(orderId, shown);

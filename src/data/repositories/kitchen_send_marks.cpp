@@ -43,9 +43,8 @@ void KitchenSendMarks::add(AppDatabase &db, qint64 orderId)
     write(db, kept);
 }
 
-void KitchenSendMarks::remove(AppDatabase &db, qint64 orderId)
+void KitchenSendMarks::remove(AppDatabase &db, QSet<qint64> marked, qint64 orderId)
 {
-    QSet<qint64> marked = read(db);
     if (marked.remove(orderId))
         write(db, marked);
 }

@@ -21,7 +21,9 @@ public:
     // or voided: what a voided order's kitchen had is kept as its cancellations) are dropped on
     // the way, so the key stays short.
     static void add(AppDatabase &db, qint64 orderId);
-    static void remove(AppDatabase &db, qint64 orderId);
+    // Unmarks `orderId` among `marked`, the marks read() gave earlier in the same
+    // transaction: the caller reads them before its first write.
+    static void remove(AppDatabase &db, QSet<qint64> marked, qint64 orderId);
 
 private:
     static void write(AppDatabase &db, const QSet<qint64> &orders);

@@ -101,7 +101,7 @@ void MenuRepository::renameCategory(qint64 id, const QString &name)
 
 void MenuRepository::deactivateCategory(qint64 id)
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need(Permission::editMenu);
         const auto &c = ctx_.db().categories();
         c.update({.isActive = false}, c.id.equals(id));
@@ -161,7 +161,7 @@ void MenuRepository::deactivateOption(qint64 id)
 
 qint64 MenuRepository::addTable(const QString &label)
 {
-    return ctx_.db().transaction([&] {
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need(Permission::editTables);
         const QString name = requireName(label);
         const auto &t = ctx_.db().diningTables();
@@ -200,22 +200,14 @@ void MenuRepository::deactivateTable(qint64 id)
 
 namespace {
 
-// Writes `batch`, inserts into `table` alone, and reads back the ids they were given, in
-// insert order: the table's ids only grow (AUTOINCREMENT), and the transaction is the only
-// writer, so the rows past `lastId` are these.
-template<class TableType>
-QList<qint64> writeAndReadIds(
-    AppDatabase &db, const WriteBatch &batch, const TableType &table, qint64 lastId)
+// The ids the inserts were given, in insert order: each is waited for here, all of them in
+// one wait.
+QList<qint64> idsOf(const QList<WriteAnswer> &inserts)
 {
-    if (batch.isEmpty())
-        return {};
-    db.writeBatch(batch);
     QList<qint64> ids;
-    for (const auto &row :
-        table.select().where(table.id.isBiggerThan(lastId)).orderBy({table.id.asc()}).get())
-        ids.append(row.id);
-    if (ids.size() != batch.size())
-        throw DatabaseError(QStringLiteral("The rows read back differ from the rows written."));
+    ids.reserve(inserts.size());
+    for (const WriteAnswer &insert : inserts)
+        ids.append(insert.value());
     return ids;
 }
 
@@ -243,41 +235,50 @@ void writeOptions(AppDatabase &db, const QList<qint64> &productIds,
 
 } // namespace
 
-// The import writes its rows in batches and reads back only the ids it needs (those of the
-// new categories, then of the new products, each in one read): the whole import is a handful
-// of statements, however many rows the workbook holds, so it stays one short transaction.
+// The import reads what it needs first (the categories and the active products' names), then
+// writes its rows, waiting only for the ids of the new categories and then of the new products
+// (each set in one wait): the whole import stays one short transaction however many rows the
+// workbook holds, and never reads while it holds the database.
 MenuImportSummary MenuRepository::importPlan(const MenuImportPlan &plan, bool hideExisting)
 {
-    return ctx_.db().transaction([&] {
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need(Permission::importMenu);
+        const auto &c = ctx_.db().categories();
+        const auto &p = ctx_.db().products();
+        const FetchedRows categoryRows
+            = ctx_.db().fetch(c.select().orderBy({c.id.asc()}).statement());
+        const FetchedRows productRows
+            = ctx_.db().fetch(p.select().where(p.isActive.equals(true)).statement());
+        const QList<Category> categories = c.readRows(categoryRows.get());
+        // Hidden by the import, the shop's own products no longer hold their names.
+        const QList<Product> activeProducts
+            = hideExisting ? QList<Product>() : p.readRows(productRows.get());
         if (hideExisting) {
-            ctx_.db().categories().updateAll({.isActive = false});
-            ctx_.db().products().updateAll({.isActive = false});
+            c.updateAll({.isActive = false});
+            p.updateAll({.isActive = false});
         }
         MenuImportSummary summary;
-        const QList<qint64> categoryIds = importCategories(plan, summary);
-        importProducts(plan, categoryIds, summary);
+        const QList<qint64> categoryIds = importCategories(plan, categories, hideExisting, summary);
+        importProducts(plan, categoryIds, activeProducts, summary);
         return summary;
     });
 }
 
 // The id of each plan category: the first active category of its name, or a new one.
-QList<qint64> MenuRepository::importCategories(
-    const MenuImportPlan &plan, MenuImportSummary &summary)
+QList<qint64> MenuRepository::importCategories(const MenuImportPlan &plan,
+    const QList<Category> &existing, bool hideExisting, MenuImportSummary &summary)
 {
     const auto &c = ctx_.db().categories();
     QList<Category> active;
     qint64 sortOrder = 0;
-    qint64 lastId = 0;
-    for (const Category &row : c.select().orderBy({c.id.asc()}).get()) {
+    for (const Category &row : existing) {
         sortOrder = std::max(sortOrder, row.sortOrder);
-        lastId = std::max(lastId, row.id);
-        if (row.isActive)
+        if (row.isActive && !hideExisting)
             active.append(row);
     }
     QList<qint64> ids;
     QList<qsizetype> created; // the plan's indexes of the new categories, in insert order
-    WriteBatch batch;
+    QList<WriteAnswer> inserts;
     for (const ImportCategory &planned : plan.categories) {
         const QString key = planned.name.toLower();
         const auto found = std::find_if(active.cbegin(), active.cend(),
@@ -288,29 +289,27 @@ QList<qint64> MenuRepository::importCategories(
         }
         created.append(ids.size());
         ids.append(0);
-        c.insertInto(
-            batch, CategoriesCompanion::insert({.name = planned.name, .sortOrder = ++sortOrder}));
+        inserts.append(c.insert(
+            CategoriesCompanion::insert({.name = planned.name, .sortOrder = ++sortOrder})));
     }
-    const QList<qint64> newIds = writeAndReadIds(ctx_.db(), batch, c, lastId);
+    const QList<qint64> newIds = idsOf(inserts);
     for (qsizetype i = 0; i < created.size(); ++i)
         ids[created.at(i)] = newIds.at(i);
     summary.categoriesCreated = int(created.size());
     return ids;
 }
 
-void MenuRepository::importProducts(
-    const MenuImportPlan &plan, const QList<qint64> &categoryIds, MenuImportSummary &summary)
+void MenuRepository::importProducts(const MenuImportPlan &plan, const QList<qint64> &categoryIds,
+    const QList<Product> &activeProducts, MenuImportSummary &summary)
 {
     const auto &p = ctx_.db().products();
     // The active product names of each category. Those a plan category adds count for the
     // plan categories after it (that find the same category), not for itself.
     QHash<qint64, QSet<QString>> held;
-    for (const Product &row : p.select().where(p.isActive.equals(true)).get())
+    for (const Product &row : activeProducts)
         held[row.categoryId].insert(row.name.toLower());
-    const std::optional<Product> last
-        = p.select().orderBy({p.id.desc()}).limit(1).getSingleOrNull();
 
-    WriteBatch batch;
+    QList<WriteAnswer> inserts;
     QList<QList<ImportVariant>>
         optionsOf; // of each new product: its variants when several, cheapest first
     for (qsizetype i = 0; i < plan.categories.size(); ++i) {
@@ -331,18 +330,17 @@ void MenuRepository::importProducts(
                 [](const ImportVariant &a, const ImportVariant &b) {
                     return a.priceVnd < b.priceVnd;
                 });
-            p.insertInto(batch,
-                ProductsCompanion::insert({
-                    .categoryId = categoryId,
-                    .name = product.name,
-                    .priceVnd = variants.isEmpty() ? 0 : variants.first().priceVnd,
-                    .sortOrder = position,
-                }));
+            inserts.append(p.insert(ProductsCompanion::insert({
+                .categoryId = categoryId,
+                .name = product.name,
+                .priceVnd = variants.isEmpty() ? 0 : variants.first().priceVnd,
+                .sortOrder = position,
+            })));
             optionsOf.append(variants.size() < 2 ? QList<ImportVariant>() : variants);
         }
         names.unite(added);
     }
-    const QList<qint64> productIds = writeAndReadIds(ctx_.db(), batch, p, last ? last->id : 0);
+    const QList<qint64> productIds = idsOf(inserts);
     summary.productsCreated = int(productIds.size());
 
     writeOptions(ctx_.db(), productIds, optionsOf, summary);

@@ -90,9 +90,10 @@ public:
     MenuImportSummary importPlan(const MenuImportPlan &plan, bool hideExisting);
 
 private:
-    QList<qint64> importCategories(const MenuImportPlan &plan, MenuImportSummary &summary);
-    void importProducts(
-        const MenuImportPlan &plan, const QList<qint64> &categoryIds, MenuImportSummary &summary);
+    QList<qint64> importCategories(const MenuImportPlan &plan, const QList<Category> &existing,
+        bool hideExisting, MenuImportSummary &summary);
+    void importProducts(const MenuImportPlan &plan, const QList<qint64> &categoryIds,
+        const QList<Product> &activeProducts, MenuImportSummary &summary);
     void need(Permission permission) const;
     static QString requireName(const QString &text);
     static void requirePrice(qint64 priceVnd);

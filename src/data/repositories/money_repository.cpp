@@ -124,7 +124,7 @@ OpeningBalances MoneyRepository::openingBalances() const
 
 void MoneyRepository::setOpeningBalances(qint64 cash, qint64 bank, qint64 ewallet, QDate from) const
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need();
         for (const qint64 amount : {cash, bank, ewallet}) {
             if (amount < 0 || amount > maxAmountVnd)
@@ -219,7 +219,7 @@ MoneyEntry MoneyRepository::getEntry(qint64 id) const
 
 qint64 MoneyRepository::addEntry(const NewMoneyEntry &entry) const
 {
-    return ctx_.db().transaction([&] {
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need();
         if (entry.amountVnd < 1 || entry.amountVnd > maxAmountVnd)
             throw AppException(u"Số tiền không hợp lệ."_s);
@@ -278,7 +278,7 @@ MoneyEntry MoneyRepository::editableEntry(qint64 id) const
 
 void MoneyRepository::updateEntry(qint64 id, const QString &note) const
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need();
         editableEntry(id);
         const QString cleaned = cleanText(note, maxNote, u"Ghi chú"_s);
@@ -296,7 +296,7 @@ void MoneyRepository::updateEntry(qint64 id, const QString &note) const
 
 void MoneyRepository::voidEntry(qint64 id, const QString &reason) const
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need();
         const QString cleaned = cleanText(reason, maxReason, u"Lý do hủy"_s);
         if (cleaned.isEmpty())
@@ -330,7 +330,7 @@ QList<MoneyAttachment> MoneyRepository::attachments(qint64 entryId) const
 
 qint64 MoneyRepository::addAttachment(qint64 entryId, const QByteArray &png) const
 {
-    return ctx_.db().transaction([&] {
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need();
         editableEntry(entryId);
         if (!isPng(png))
@@ -358,7 +358,7 @@ qint64 MoneyRepository::addAttachment(qint64 entryId, const QByteArray &png) con
 
 void MoneyRepository::removeAttachment(qint64 attachmentId) const
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need();
         const auto &a = ctx_.db().moneyAttachments();
         const MoneyAttachment row = a.select().where(a.id.equals(attachmentId)).getSingle();
@@ -390,7 +390,7 @@ MoneyCategory MoneyRepository::category(qint64 id) const
 
 void MoneyRepository::ensureSeeded() const
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         if (setting(seededKey()))
             return;
         const auto &c = ctx_.db().moneyCategories();
@@ -420,9 +420,12 @@ QList<MoneyCategory> MoneyRepository::categories(
 
 qint64 MoneyRepository::addCategory(const QString &name, MoneyKind kind) const
 {
-    return ctx_.db().transaction([&] {
+    need();
+    // Seeding writes: done first, in a transaction of its own, so that what follows reads
+    // before it writes.
+    ensureSeeded();
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need();
-        ensureSeeded();
         const QString cleaned = cleanText(name, maxCategoryName, u"Tên danh mục"_s);
         if (cleaned.isEmpty())
             throw AppException(u"Cần nhập tên danh mục."_s);
@@ -448,7 +451,7 @@ qint64 MoneyRepository::addCategory(const QString &name, MoneyKind kind) const
 
 void MoneyRepository::renameCategory(qint64 id, const QString &name) const
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need();
         const QString cleaned = cleanText(name, maxCategoryName, u"Tên danh mục"_s);
         if (cleaned.isEmpty())
@@ -465,7 +468,7 @@ void MoneyRepository::renameCategory(qint64 id, const QString &name) const
 
 void MoneyRepository::setCategoryActive(qint64 id, bool active) const
 {
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need();
         const MoneyCategory row = category(id);
         const auto &c = ctx_.db().moneyCategories();

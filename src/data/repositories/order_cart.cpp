@@ -351,7 +351,7 @@ void OrderCart::setItemQuantity(qint64 itemId, qint64 qty)
 {
     ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
-        const std::optional<LineInOrder> read = readLineInOpenOrder(itemId);
+        const std::optional<LineInOrder> read = readLineInOpenOrder(itemId, actor);
         if (!read)
             throw SingleRowError(ctx_.db().orderItems().sqlName(), 0);
         applyQuantity(*read, qty, actor);
@@ -362,7 +362,7 @@ void OrderCart::changeItemQuantity(qint64 itemId, qint64 delta)
 {
     ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
-        if (const std::optional<LineInOrder> read = readLineInOpenOrder(itemId))
+        if (const std::optional<LineInOrder> read = readLineInOpenOrder(itemId, actor))
             applyQuantity(*read, checkedQuantity(read->line.quantity, delta), actor);
     });
 }
@@ -371,7 +371,7 @@ void OrderCart::removeItem(qint64 itemId)
 {
     ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
-        if (const std::optional<LineInOrder> read = readLineInOpenOrder(itemId))
+        if (const std::optional<LineInOrder> read = readLineInOpenOrder(itemId, actor))
             applyQuantity(*read, 0, actor);
     });
 }
@@ -407,25 +407,26 @@ void OrderCart::applyQuantity(
             current.items.erase(inHand);
     }
     const OrderTotals after = storeTotals(before, current.items);
-    if (isHeldToThreshold(actor))
-        guardDiscountAfterLineChange(before, after);
+    if (isHeldToThreshold(actor) && read.threshold)
+        guardDiscountAfterLineChange(before, after, *read.threshold);
 }
 
 void OrderCart::guardDiscountAfterLineChange(
-    const CafeOrder &before, const OrderTotals &after)
+    const CafeOrder &before, const OrderTotals &after, const AppSettingFetch &threshold)
 {
     const qint64 beforePercent
         = effectiveDiscountPercent(Money(before.subtotalVnd), Money(before.totalVnd));
     const qint64 afterPercent = effectiveDiscountPercent(after.subtotal, after.total);
-    // The threshold is read only when the change raised the discount's share.
+    // The threshold, read with the line, is looked at only when the change raised the
+    // discount's share.
     if (afterPercent <= beforePercent)
         return;
-    const int threshold = discountThreshold();
-    if (afterPercent > threshold)
+    const int limit = cashierDiscountMaxPercentOf(threshold);
+    if (afterPercent > limit)
         throw ApprovalRequiredException(QStringLiteral("Bớt ") + labels().lc(LabelKey::product)
             + QStringLiteral(" làm giảm giá vượt %1%. Hãy bỏ giảm giá hoặc nhờ Quản lý/Chủ "
                              "duyệt lại.")
-                  .arg(threshold));
+                  .arg(limit));
 }
 
 void OrderCart::setItemNote(qint64 itemId, const QString &note)
@@ -505,15 +506,19 @@ OrderWithItems OrderCart::readOpenWithLines(qint64 orderId) const
 }
 
 std::optional<OrderCart::LineInOrder> OrderCart::readLineInOpenOrder(
-    qint64 itemId) const
+    qint64 itemId, const std::optional<Actor> &actor) const
 {
+    // Started first, it crosses with the line's read: nothing is read once the change writes.
+    std::optional<AppSettingFetch> threshold;
+    if (isHeldToThreshold(actor))
+        threshold.emplace(fetchCashierDiscountMaxPercent(ctx_.db()));
     std::optional<OrderWithItems> current = readOrderOfLine(ctx_.db(), itemId);
     if (!current)
         return std::nullopt;
     checkOpen(current->order);
     const auto line = std::find_if(current->items.cbegin(), current->items.cend(),
         [&](const OrderItem &l) { return l.id == itemId; });
-    return LineInOrder {*line, std::move(*current)};
+    return LineInOrder {*line, std::move(*current), std::move(threshold)};
 }
 
 OrderTotals OrderCart::storeTotals(const CafeOrder &order, const QList<OrderItem> &lines)

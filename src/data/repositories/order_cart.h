@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/repositories/app_setting_read.h"
+
 #include "data/db/live_query.h"
 #include "data/db/tables/table_classes.h"
 #include "data/repositories/order_store_base.h"
@@ -109,10 +111,13 @@ private:
     {
         OrderItem line;
         OrderWithItems current;
+        // The discount threshold, read with them for a seller held to it.
+        std::optional<AppSettingFetch> threshold;
     };
-    // Line `itemId` with its order and that order's lines; none when the line is gone.
-    // Refuses an order that is not open.
-    std::optional<LineInOrder> readLineInOpenOrder(qint64 itemId) const;
+    // Line `itemId` with its order and that order's lines, and the discount threshold when
+    // `actor` is held to it; none when the line is gone. Refuses an order that is not open.
+    std::optional<LineInOrder> readLineInOpenOrder(
+        qint64 itemId, const std::optional<Actor> &actor = std::nullopt) const;
     // Stores subtotal_vnd and total_vnd from the order's discount and its lines as they now
     // stand in this transaction (kept in hand by the caller, not read again); returns them.
     OrderTotals storeTotals(const CafeOrder &order, const QList<OrderItem> &lines);
@@ -124,7 +129,8 @@ private:
     void checkDiscountApproval(const CafeOrder &order, const Actor &seller,
         const std::optional<Actor> &approver, qint64 fixed, qint64 percent);
     // Refuses a line change that pushed the effective discount over the threshold.
-    void guardDiscountAfterLineChange(const CafeOrder &before, const OrderTotals &after);
+    void guardDiscountAfterLineChange(
+        const CafeOrder &before, const OrderTotals &after, const AppSettingFetch &threshold);
     // Sets the line read to `qty` (0 or less removes it) inside the caller's transaction: logs
     // what the kitchen loses, keeps the totals and guards the discount for `actor`.
     void applyQuantity(const LineInOrder &read, qint64 qty, const std::optional<Actor> &actor);

@@ -56,7 +56,6 @@ void logSkippedStockStep(const char *what, const std::optional<QString> &failure
 
 OrderSettlement::OrderSettlement(const StoreContext &ctx)
     : OrderStoreBase(ctx)
-    , kitchen_(ctx)
 { }
 
 OrderTotalChanged::OrderTotalChanged(qint64 totalVnd)
@@ -94,7 +93,7 @@ qint64 OrderSettlement::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
         if (cleanedDetail.size() > maxPaymentDetailLength)
             throw AppException(QStringLiteral("Chi tiết thanh toán tối đa 40 ký tự."));
 
-        std::optional<InventoryRepository::SaleDeduction> deduction;
+        std::optional<InventoryRepository::OrderStockWrites> deduction;
         stockFailure = runStockStep(
             [&] { deduction = stock.prepareDeduction(orderId, stockParts.get(), actor); });
         // Outside the stock step: its failure undoes the whole payment, where inside the step
@@ -114,7 +113,7 @@ qint64 OrderSettlement::pay(qint64 orderId, qint64 shownTotalVnd, PaymentMethod 
             },
             o.id.equals(orderId));
         if (deduction)
-            stock.writeDeductionOrNone(*deduction);
+            stock.writeStockOrNone(*deduction);
         return cash ? received - order.totalVnd : qint64(0);
     });
     logSkippedStockStep("deduction", stockFailure);
@@ -125,53 +124,80 @@ void OrderSettlement::voidOrder(
     qint64 orderId, const QString &reason, const std::optional<Actor> &approver, StockOnVoid stock)
 {
     std::optional<QString> stockFailure;
-    ctx_.db().transaction([&] {
-        const std::optional<Actor> actor = need(Permission::voidUnpaidOrder);
-        const QString trimmedReason = reason.trimmed();
-        if (trimmedReason.isEmpty())
-            throw AppException(QStringLiteral("Cần nhập lý do hủy."));
-        const CafeOrder order = readOrder(ctx_.db(), orderId);
-        if (order.status == OrderStatus::voided)
-            throw AppException(QStringLiteral("Đơn đã bị hủy trước đó."));
-        const bool paid = order.status == OrderStatus::paid;
-        const std::optional<Actor> voider = paid ? paidOrderVoider(actor, approver) : actor;
-        // What the kitchen had of an open order is not to be made any more.
-        if (!paid)
-            for (const OrderItem &line : linesQuery(ctx_.db(), orderId).get())
-                if (line.kitchenSentQty > 0)
-                    logKitchenCancel(line, line.kitchenSentQty);
-
-        const auto &o = ctx_.db().orders();
-        o.update(
-            {
-                .status = OrderStatus::voided,
-                .voidReason = trimmedReason,
-                .voidedBy = voider ? std::optional(voider->id()) : std::nullopt,
-                .voidedByName = voider ? std::optional(voider->name()) : std::nullopt,
-                .voidedAt = ctx_.now(),
-                .shiftId = order.shiftId ? order.shiftId : openShiftId(),
-            },
-            o.id.equals(orderId));
-        if (paid)
-            stockFailure = runStockStep([&] {
-                InventoryRepository(ctx_.asInternal())
-                    .returnForOrder(orderId, stock == StockOnVoid::waste, voider, trimmedReason);
-            });
-        auditVoid(order, trimmedReason, actor, voider);
-    });
+    ctx_.db().transaction(AppDatabase::mayRunTwice,
+        [&] { stockFailure = voidRead(orderId, reason, approver, stock, false).stockFailure; });
     logSkippedStockStep("return", stockFailure);
 }
 
 bool OrderSettlement::voidOpenOrder(qint64 orderId, const QString &reason)
 {
-    return ctx_.db().transaction([&] {
-        need(Permission::voidUnpaidOrder);
-        if (reason.trimmed().isEmpty())
-            throw AppException(QStringLiteral("Cần nhập lý do hủy."));
-        requireOpen(orderId);
-        voidOrder(orderId, reason);
-        return !kitchen_.kitchenDelta(orderId).cancels.isEmpty();
-    });
+    VoidOutcome outcome;
+    ctx_.db().transaction(AppDatabase::mayRunTwice,
+        [&] { outcome = voidRead(orderId, reason, std::nullopt, StockOnVoid::restock, true); });
+    logSkippedStockStep("return", outcome.stockFailure);
+    return outcome.kitchenHasCancels;
+}
+
+// Everything a void reads comes before its first write, so that over the LAN it is read before
+// the transaction holds the host and checked there.
+OrderSettlement::VoidOutcome OrderSettlement::voidRead(qint64 orderId, const QString &reason,
+    const std::optional<Actor> &approver, StockOnVoid stock, bool mustBeOpen)
+{
+    const std::optional<Actor> actor = need(Permission::voidUnpaidOrder);
+    const QString trimmedReason = reason.trimmed();
+    if (trimmedReason.isEmpty())
+        throw AppException(QStringLiteral("Cần nhập lý do hủy."));
+    const auto &kc = ctx_.db().kitchenCancels();
+    const FetchedRows lines = ctx_.db().fetch(linesQuery(ctx_.db(), orderId).statement());
+    const FetchedRows unprinted
+        = ctx_.db().fetch(kc.select()
+                              .where(kc.orderId.equals(orderId) && kc.printed.equals(false))
+                              .limit(1)
+                              .statement());
+    const CafeOrder order = readOrder(ctx_.db(), orderId);
+    if (mustBeOpen)
+        checkOpen(order);
+    if (order.status == OrderStatus::voided)
+        throw AppException(QStringLiteral("Đơn đã bị hủy trước đó."));
+    const bool paid = order.status == OrderStatus::paid;
+    const std::optional<Actor> voider = paid ? paidOrderVoider(actor, approver) : actor;
+    const std::optional<qint64> shiftId = order.shiftId ? order.shiftId : openShiftId();
+
+    VoidOutcome outcome;
+    std::optional<InventoryRepository::OrderStockWrites> stockReturn;
+    const InventoryRepository inventory(ctx_.asInternal());
+    if (paid)
+        outcome.stockFailure = runStockStep([&] {
+            stockReturn = inventory.prepareReturn(
+                orderId, stock == StockOnVoid::waste, voider, trimmedReason);
+        });
+    // What the kitchen had of an open order is not to be made any more.
+    QList<OrderItem> sentLines;
+    if (!paid)
+        for (const OrderItem &line : ctx_.db().orderItems().readRows(lines.get()))
+            if (line.kitchenSentQty > 0)
+                sentLines.append(line);
+    outcome.kitchenHasCancels = !sentLines.isEmpty() || !unprinted.get().rows.isEmpty();
+
+    for (const OrderItem &line : sentLines)
+        logKitchenCancel(line, line.kitchenSentQty);
+    const auto &o = ctx_.db().orders();
+    o.update(
+        {
+            .status = OrderStatus::voided,
+            .voidReason = trimmedReason,
+            .voidedBy = voider ? std::optional(voider->id()) : std::nullopt,
+            .voidedByName = voider ? std::optional(voider->name()) : std::nullopt,
+            .voidedAt = ctx_.now(),
+            .shiftId = shiftId,
+        },
+        o.id.equals(orderId));
+    auditVoid(order, trimmedReason, actor, voider);
+    // Last, as a payment's: a failure that takes the whole transaction with it leaves nothing
+    // written after it.
+    if (stockReturn)
+        inventory.writeStockOrNone(*stockReturn);
+    return outcome;
 }
 
 std::optional<Actor> OrderSettlement::paidOrderVoider(

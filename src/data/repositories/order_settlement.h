@@ -1,7 +1,6 @@
 #pragma once
 
 #include "data/db/tables/table_classes.h"
-#include "data/repositories/kitchen_ledger.h"
 #include "data/repositories/order_store_base.h"
 #include "domain/app_exception.h"
 
@@ -81,6 +80,16 @@ private:
         std::optional<qint64> openShiftId;
     };
     PaymentView readForPayment(qint64 orderId) const;
+    // What a void leaves behind: a stock step that failed and was skipped, and whether the
+    // kitchen has cancellations of the order still to be printed.
+    struct VoidOutcome
+    {
+        std::optional<QString> stockFailure;
+        bool kitchenHasCancels = false;
+    };
+    // The body of voidOrder and voidOpenOrder (`mustBeOpen`), inside their transaction.
+    VoidOutcome voidRead(qint64 orderId, const QString &reason,
+        const std::optional<Actor> &approver, StockOnVoid stock, bool mustBeOpen);
     // The open shift's id, or none.
     std::optional<qint64> openShiftId() const;
     // Who voids a paid order: the actor, or the approver standing in for one without
@@ -89,6 +98,4 @@ private:
         const std::optional<Actor> &actor, const std::optional<Actor> &approver);
     void auditVoid(const CafeOrder &order, const QString &reason, const std::optional<Actor> &actor,
         const std::optional<Actor> &voider);
-
-    KitchenLedger kitchen_;
 };

@@ -208,9 +208,9 @@ void SettingsRepository::saveLabels(const LabelSet &labels) const
             throw AppException(QStringLiteral("Tên gọi \"%1\" có ký tự không in được.")
                     .arg(labelKeyCaption(key)));
     }
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
+        followIndustryInShopName(labels); // reads the shop's name before anything is written
         set(kLabelsJson, labels.toJson());
-        followIndustryInShopName(labels);
         audit(AuditAction::labelsChanged, actor, labelsDetail(labels));
     });
 }
@@ -246,7 +246,7 @@ void SettingsRepository::setAutoLockMinutes(qint64 minutes) const
         throw AppException(QStringLiteral("Thời gian tự khóa phải từ 0 đến 240 phút."));
     const QString detail = minutes == 0 ? QStringLiteral("Tự khóa: tắt")
                                         : QStringLiteral("Tự khóa: %1 phút").arg(minutes);
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         set(kAutoLockMinutes, decimal(minutes));
         audit(AuditAction::securitySettingChanged, actor, detail);
     });
@@ -270,7 +270,7 @@ void SettingsRepository::setCashierDiscountMaxPercent(qint64 percent) const
     const auto actor = ctx_.require(Permission::changeSecurityThresholds);
     if (percent < 0 || percent > 100)
         throw AppException(QStringLiteral("Ngưỡng giảm giá phải từ 0 đến 100%."));
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         set(kDiscountMaxPercent, decimal(percent));
         audit(AuditAction::securitySettingChanged, actor,
             QStringLiteral("Thu ngân tự giảm giá tối đa: %1%").arg(percent));
@@ -398,7 +398,7 @@ void SettingsRepository::saveReceiptExtras(const ReceiptExtras &extras) const
             throw AppException(QStringLiteral("Ảnh QR quá lớn sau khi chuẩn hóa."));
     }
 
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const QString noticeBefore = receiptExtras().notice;
         set(kWifiName, wifiName);
         set(kWifiPass, wifiPassword);

@@ -2,6 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/tables/joined_select.h"
+#include "data/db/tables/local_zone.h"
 #include "domain/app_exception.h"
 #include "domain/permission.h"
 
@@ -22,6 +23,12 @@ Shift readShift(AppDatabase &db, qint64 shiftId)
 {
     const auto &s = db.shifts();
     return s.select().where(s.id.equals(shiftId)).getSingle();
+}
+
+// A time as a shift row keeps it, whole seconds: what a read of the row just written gives.
+QDateTime asStored(const QDateTime &time)
+{
+    return localDateTimeFromSecs(time.toSecsSinceEpoch());
 }
 
 // A shift is open until it has a closing time.
@@ -63,18 +70,25 @@ ShiftRepository::ShiftRepository(const StoreContext &ctx)
 
 Shift ShiftRepository::open(qint64 openingCashVnd)
 {
-    return ctx_.db().transaction([&] {
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = ctx_.require(Permission::sell);
         if (!isCashAmount(openingCashVnd))
             throw AppException(QStringLiteral("Tiền đầu ca không hợp lệ."));
         if (findOpenShift(ctx_.db()))
             throw AppException(QStringLiteral("Đã có ca đang mở. Hãy chốt ca hiện tại trước."));
-        const qint64 id = ctx_.db().shifts().insert(ShiftsCompanion::insert({
-            .openedAt = ctx_.now(),
+        Shift opened {
+            .openedAt = asStored(ctx_.now()),
             .openedBy = actor ? std::optional<qint64>(actor->id()) : std::nullopt,
             .openedByName = actor ? std::optional<QString>(actor->name()) : std::nullopt,
             .openingCashVnd = openingCashVnd,
+        };
+        const qint64 id = ctx_.db().shifts().insert(ShiftsCompanion::insert({
+            .openedAt = opened.openedAt,
+            .openedBy = opened.openedBy,
+            .openedByName = opened.openedByName,
+            .openingCashVnd = openingCashVnd,
         }));
+        opened.id = id;
         ctx_.audit(AuditAction::shiftOpened,
             {
                 .by = actor,
@@ -82,14 +96,14 @@ Shift ShiftRepository::open(qint64 openingCashVnd)
                 .targetId = QString::number(id),
                 .targetType = QStringLiteral("shift"),
             });
-        return readShift(ctx_.db(), id);
+        return opened;
     });
 }
 
 ShiftSummary ShiftRepository::close(
     qint64 shiftId, qint64 countedCashVnd, qint64 handoverVnd, const QString &note)
 {
-    return ctx_.db().transaction([&] {
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = ctx_.require(Permission::sell);
         if (!isCashAmount(countedCashVnd))
             throw AppException(QStringLiteral("Tiền mặt đếm được không hợp lệ."));
@@ -104,16 +118,24 @@ ShiftSummary ShiftRepository::close(
             throw AppException(QStringLiteral("Ca này đã được chốt."));
 
         const qint64 expected = before.expectedCashVnd();
+        Shift closed = before.shift;
+        closed.closedAt = asStored(ctx_.now());
+        closed.closedBy = actor ? std::optional<qint64>(actor->id()) : std::nullopt;
+        closed.closedByName = actor ? std::optional<QString>(actor->name()) : std::nullopt;
+        closed.expectedCashVnd = expected;
+        closed.countedCashVnd = countedCashVnd;
+        closed.handoverVnd = handoverVnd;
+        closed.note = cleanedNote.isEmpty() ? std::nullopt : std::optional<QString>(cleanedNote);
         const auto &s = ctx_.db().shifts();
         s.update(
             {
-                .closedAt = ctx_.now(),
-                .closedBy = actor ? std::optional<qint64>(actor->id()) : std::nullopt,
-                .closedByName = actor ? std::optional<QString>(actor->name()) : std::nullopt,
+                .closedAt = closed.closedAt,
+                .closedBy = closed.closedBy,
+                .closedByName = closed.closedByName,
                 .expectedCashVnd = expected,
                 .countedCashVnd = countedCashVnd,
                 .handoverVnd = handoverVnd,
-                .note = cleanedNote.isEmpty() ? std::nullopt : std::optional<QString>(cleanedNote),
+                .note = closed.note,
             },
             s.id.equals(shiftId));
         const qint64 difference = countedCashVnd - expected;
@@ -130,7 +152,8 @@ ShiftSummary ShiftRepository::close(
                 .targetId = QString::number(shiftId),
                 .targetType = QStringLiteral("shift"),
             });
-        return buildSummary(shiftId);
+        // The orders it counted are those it just read: closing changes none of them.
+        return summaryOf(closed, before.paidOrders + before.voidedOrders, before.openOrders);
     });
 }
 

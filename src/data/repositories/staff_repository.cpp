@@ -135,7 +135,7 @@ qint64 StaffRepository::create(
     const QString clean = cleanName(name);
     checkPin(pin, role);
     const pin::PinHash hash = pin::hashPin(pin);
-    return ctx_.db().transaction([&] {
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const qint64 id = insertAccount(clean, hash, role, mustChangePin);
         log(AuditAction::staffCreated, by, id,
             clean + QStringLiteral(" · ") + staffRoleLabel(role));
@@ -146,7 +146,7 @@ qint64 StaffRepository::create(
 qint64 StaffRepository::createFirstOwner(const QString &name, const QString &pin)
 {
     const FirstOwnerInput input = prepareFirstOwner(name, pin);
-    return ctx_.db().transaction([&] { return insertFirstOwner(input); });
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] { return insertFirstOwner(input); });
 }
 
 StaffRepository::FirstOwner StaffRepository::createFirstOwnerWithRecoveryCode(
@@ -155,7 +155,7 @@ StaffRepository::FirstOwner StaffRepository::createFirstOwnerWithRecoveryCode(
     const FirstOwnerInput input = prepareFirstOwner(name, pin);
     const QString code = pin::generateRecoveryCode();
     const pin::PinHash codeHash = hashRecoveryCode(code);
-    return ctx_.db().transaction([&] {
+    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const qint64 id = insertFirstOwner(input);
         writeRecoveryCode(codeHash);
         log(AuditAction::recoveryCodeCreated, std::nullopt, std::nullopt);
@@ -184,7 +184,7 @@ qint64 StaffRepository::insertFirstOwner(const FirstOwnerInput &input)
 {
     requireNoOwner(); // again inside the transaction: another till may have set one up meanwhile
     const qint64 id = insertAccount(input.name, input.hash, StaffRole::owner, false);
-    log(AuditAction::ownerSetup, asActor(requireRow(id)), id);
+    log(AuditAction::ownerSetup, Actor(id, input.name, StaffRole::owner), id);
     return id;
 }
 
@@ -192,7 +192,7 @@ void StaffRepository::rename(qint64 id, const QString &name)
 {
     const std::optional<Actor> by = ctx_.require(Permission::manageUsers);
     const QString clean = cleanName(name);
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         ensureNameFree(clean, id);
         const std::optional<StaffUser> old = byId(id);
         const auto &t = ctx_.db().staffUsers();
@@ -207,7 +207,7 @@ void StaffRepository::rename(qint64 id, const QString &name)
 void StaffRepository::setRole(qint64 id, StaffRole role)
 {
     const std::optional<Actor> by = ctx_.require(Permission::manageUsers);
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const StaffUser row = requireRow(id);
         if (isActiveOwner(row) && role != StaffRole::owner && activeOwners(id) == 0)
             throw lastOwner();
@@ -226,7 +226,7 @@ void StaffRepository::setRole(qint64 id, StaffRole role)
 void StaffRepository::setActive(qint64 id, bool active)
 {
     const std::optional<Actor> by = ctx_.require(Permission::manageUsers);
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const StaffUser row = requireRow(id);
         if (!active && isActiveOwner(row) && activeOwners(id) == 0)
             throw lastOwner();
@@ -245,7 +245,7 @@ void StaffRepository::setActive(qint64 id, bool active)
 void StaffRepository::resetPinByOwner(qint64 id, const QString &pin)
 {
     const std::optional<Actor> by = ctx_.require(Permission::manageUsers);
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const StaffUser row = requireRow(id);
         checkPin(pin, row.role);
         writePin(id, pin::hashPin(pin), true);
@@ -269,7 +269,7 @@ void StaffRepository::changePin(
     if (storedSecretMatches(pin, seen.pinHash, seen.pinSalt, seen.pinIterations))
         throw AppException(QStringLiteral("PIN mới phải khác PIN hiện tại."));
     const pin::PinHash hash = pin::hashPin(pin);
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const StaffUser row = requireRow(id);
         writePin(id, hash, false);
         log(AuditAction::staffPinChanged, asActor(row), id);
@@ -329,24 +329,25 @@ AuthResult StaffRepository::attempt(
             = storedSecretMatches(pin, seen->pinHash, seen->pinSalt, seen->pinIterations);
         // The read, the check and the count form one transaction: an attempt from another
         // machine waits for this one, so it sees its count and its lock.
-        result = ctx_.db().transaction([&]() -> std::optional<AuthResult> {
-            const std::optional<StaffUser> row = byId(id);
-            if (unavailable(row))
-                return AuthUnavailable {};
-            const QDateTime now = ctx_.now();
-            if (row->lockedUntil && *row->lockedUntil > now)
-                return AuthLocked {*row->lockedUntil};
-            if (!sameCredential(*row, *seen))
-                return std::nullopt;
-            if (matches && forApproval && row->mustChangePin) {
-                log(actions.failed, asActor(*row), row->id, QStringLiteral("PIN tạm thời chưa đổi"),
-                    QStringLiteral("failed"));
-                return AuthTemporaryPin {};
-            }
-            if (matches)
-                return recordSuccess(*row, actions.ok);
-            return recordFailure(*row, now, actions.failed);
-        });
+        result
+            = ctx_.db().transaction(AppDatabase::mayRunTwice, [&]() -> std::optional<AuthResult> {
+                  const std::optional<StaffUser> row = byId(id);
+                  if (unavailable(row))
+                      return AuthUnavailable {};
+                  const QDateTime now = ctx_.now();
+                  if (row->lockedUntil && *row->lockedUntil > now)
+                      return AuthLocked {*row->lockedUntil};
+                  if (!sameCredential(*row, *seen))
+                      return std::nullopt;
+                  if (matches && forApproval && row->mustChangePin) {
+                      log(actions.failed, asActor(*row), row->id,
+                          QStringLiteral("PIN tạm thời chưa đổi"), QStringLiteral("failed"));
+                      return AuthTemporaryPin {};
+                  }
+                  if (matches)
+                      return recordSuccess(*row, actions.ok);
+                  return recordFailure(*row, now, actions.failed);
+              });
     }
     if (!ctx_.isInternal() && std::holds_alternative<AuthOk>(*result))
         AuditRepository(ctx_).purgeExpired();
@@ -358,7 +359,9 @@ AuthOk StaffRepository::recordSuccess(const StaffUser &row, std::optional<AuditA
     const auto &t = ctx_.db().staffUsers();
     t.update(StaffUsersCompanion {.failedAttempts = 0, .lockedUntil = std::optional<QDateTime>()},
         t.id.equals(row.id));
-    const StaffUser cleared = requireRow(row.id);
+    StaffUser cleared = row;
+    cleared.failedAttempts = 0;
+    cleared.lockedUntil = std::nullopt;
     if (action)
         log(*action, asActor(cleared), row.id);
     return AuthOk {cleared};
@@ -392,7 +395,7 @@ QString StaffRepository::regenerateRecoveryCode(const std::optional<QString> &ow
     }
     const QString code = pin::generateRecoveryCode();
     const pin::PinHash hash = hashRecoveryCode(code);
-    ctx_.db().transaction([&] {
+    ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         writeRecoveryCode(hash);
         if (log)
             this->log(AuditAction::recoveryCodeCreated, currentActor(), std::nullopt);
@@ -414,7 +417,7 @@ std::optional<QString> StaffRepository::resetOwnerPinWithRecoveryCode(
     // Checking the code, writing the PIN and replacing the code commit together, so a code
     // opens exactly one reset even when two are tried at once, and a failure midway leaves
     // both the old PIN and the old code in force.
-    const bool redeemed = ctx_.db().transaction([&] {
+    const bool redeemed = ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const Actor owner = asActor(requireActiveOwner(ownerId));
         if (!recoveryCodeMatches(normalized)) {
             log(AuditAction::recoveryUsed, owner, ownerId, std::nullopt,

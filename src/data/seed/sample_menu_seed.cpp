@@ -74,7 +74,7 @@ void seedSampleMenuIfNeeded(AppDatabase &db)
     if (!db.select(QStringLiteral("SELECT 1 FROM app_settings WHERE key = ?1"), {markerKey})
              .rows.isEmpty())
         return;
-    db.transaction([&] {
+    db.transaction(AppDatabase::mayRunTwice, [&] {
         if (menuIsEmpty(db))
             insertSampleMenu(db);
         settings.insert(

@@ -53,16 +53,25 @@ protected:
         return list;
     }
 
-    // Marks the order paid and deducts inside one transaction, as the payment does; true when
-    // the deduction failed with `Failure` (caught there, so the payment still commits).
+    // Reads the deduction, marks the order paid and writes the deduction inside one
+    // transaction, as the payment does; true when the deduction failed with `Failure` (caught
+    // there, so the payment still commits).
     template<class Failure> bool deductionFailsInsideThePayment()
     {
         bool failed = false;
-        db->transaction([&] {
+        db->transaction(AppDatabase::mayRunTwice, [&] {
+            failed = false;
+            std::optional<InventoryRepository::OrderStockWrites> deduction;
+            try {
+                deduction = bare.prepareDeduction(order, cashier);
+            } catch (const Failure &) {
+                failed = true;
+            }
             db->orders().update(
                 OrdersCompanion {.status = OrderStatus::paid}, db->orders().id.equals(order));
             try {
-                bare.deductForOrder(order, cashier);
+                if (deduction)
+                    bare.writeStock(*deduction);
             } catch (const Failure &) {
                 failed = true;
             }
@@ -432,15 +441,16 @@ TEST_F(InventorySaleTest, FailedDeductionLeavesNoPartialPostings)
 TEST_F(InventorySaleTest, DeductionCommitsAndRollsBackWithThePayment)
 {
     addLine(order, latte, 1);
-    EXPECT_THROW(db->transaction([&] {
-        bare.deductForOrder(order, cashier);
-        throw std::runtime_error("the payment failed after the deduction");
-    }),
+    EXPECT_THROW(db->transaction(AppDatabase::mayRunTwice,
+                     [&] {
+                         bare.deductForOrder(order, cashier);
+                         throw std::runtime_error("the payment failed after the deduction");
+                     }),
         std::runtime_error);
     EXPECT_TRUE(movements().isEmpty());
     EXPECT_EQ(balance(coffee).qty, 1000);
 
-    db->transaction([&] { bare.deductForOrder(order, cashier); });
+    db->transaction(AppDatabase::mayRunTwice, [&] { bare.deductForOrder(order, cashier); });
     EXPECT_EQ(movements().size(), 2);
 }
 

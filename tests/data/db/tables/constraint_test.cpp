@@ -258,12 +258,12 @@ TEST_F(Constraints, SqliteAcceptsAndRefusesAtEachEdge)
     for (const ConstraintCase &c : cases) {
         SCOPED_TRACE(c.name);
         // Each case runs in a transaction that is always undone, so the cases stay apart. The
-        // select waits for the write's answer, which nothing else in the body reads.
+        // statement after it waits for the write's answer, which nothing else in the body reads.
         bool refused = false;
         try {
             db->transaction([&] {
                 c.write(*this);
-                db->select(u"SELECT 1"_s);
+                db->execute(u"SELECT 1"_s);
                 throw std::logic_error("undo");
             });
         } catch (const SqlError &) {
