@@ -22,13 +22,14 @@ public:
     StackRouter &router() const { return *router_; }
 
 protected:
-    // Closing while the kitchen has not been told of something asks first, opening on "Hủy";
-    // once the close is decided it waits for the last automatic backup.
+    // Closing while a screen holds typed input not saved, or while the kitchen has not been told
+    // of something, asks first, opening on "Hủy"; once the close is decided it waits for the
+    // last automatic backup.
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Whether the program may close now: nothing is left for the kitchen, or the person chose
-    // to close anyway. While what is left is still being read it answers no and closes the
+    // Whether the program may close now: no screen keeps typed input the person chose to keep,
+    // and nothing is left for the kitchen, or the person chose to close anyway. While what is left is still being read it answers no and closes the
     // window again once it is known.
     bool mayClose();
 
