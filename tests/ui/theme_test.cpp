@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QHash>
 #include <QImage>
 #include <QLineEdit>
 #include <QPalette>
@@ -16,6 +17,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 class Theme : public ::testing::Test
 {
@@ -140,6 +144,49 @@ TEST_F(Theme, DropDownRowsAreTallEnoughForAFinger)
     for (int row = 0; row < combo->count(); ++row) {
         const QRect shown = combo->view()->visualRect(combo->model()->index(row, 0));
         EXPECT_GE(shown.height(), 44) << combo->itemText(row).toStdString();
+    }
+    combo->hidePopup();
+}
+
+// In an open drop-down the entry the keyboard is on is drawn in the colours chosen text has in a
+// field, on the list's own surface: it stands out as the place of the keyboard, also after the
+// arrows move it.
+TEST_F(Theme, TheEntryTheKeyboardIsOnInAnOpenDropDownStandsOut)
+{
+    QWidget window;
+    window.resize(400, 400);
+    auto *combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("Thu ngân"), QStringLiteral("Quản lý"), QStringLiteral("Chủ")});
+    combo->setGeometry(20, 20, 240, 48);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    combo->showPopup();
+    ASSERT_TRUE(waitFor([&] { return combo->view()->isVisible(); }));
+    for (int chosen : {0, 1}) {
+        if (chosen == 1)
+            QTest::keyClick(combo->view(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+        const QImage shown = combo->view()->viewport()->grab().toImage();
+        for (int row = 0; row < combo->count(); ++row) {
+            const QRect rect = combo->view()->visualRect(combo->model()->index(row, 0));
+            // The row's own colour: the one most of its pixels have, beside its text.
+            QHash<QRgb, int> counts;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    ++counts[shown.pixel(std::clamp(x, 0, shown.width() - 1),
+                        std::clamp(y, 0, shown.height() - 1))];
+            QRgb most = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(most))
+                    most = it.key();
+            const QColor at = QColor::fromRgb(most);
+            // The style shades the chosen row a little; it keeps to the colour it is given.
+            const QColor wanted(row == chosen ? scheme::primaryContainer : scheme::surfaceContainer);
+            const int off = std::max({std::abs(at.red() - wanted.red()),
+                std::abs(at.green() - wanted.green()), std::abs(at.blue() - wanted.blue())});
+            EXPECT_LE(off, 10) << "row " << row << " with row " << chosen << " chosen is "
+                               << at.name().toStdString() << ", not " << wanted.name().toStdString();
+        }
     }
     combo->hidePopup();
 }
