@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -197,8 +198,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, LeavingTypedInput,
         LeavingCase {"receiptTemplateByTheBackArrow", paths::receipt, WayOut::backArrow}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Escape closes the nearest open thing first: on a drop-down's open list it closes the list
-// alone, the screen stays, and nothing is asked; the next Escape leaves the screen.
+// Escape closes the nearest open thing first: on a drop-down's open list (opened by a click or
+// by Alt+Down) it closes the list alone, the screen stays, and nothing is asked; the next Escape
+// leaves the screen.
 struct OpenListCase
 {
     const char *name;
@@ -228,7 +230,8 @@ TEST_P(EscapeOnAnOpenList, ClosesTheListOnlyThenTheScreen)
 {
     const OpenListCase c = GetParam();
     window->router().push(c.path);
-    QComboBox *box = nullptr;
+    // Gone with its screen should Escape leave the screen.
+    QPointer<QComboBox> box;
     ASSERT_TRUE(waitFor([&] {
         box = c.box(window->router().currentScreen());
         return box && box->isVisible() && box->isEnabled();
@@ -238,21 +241,28 @@ TEST_P(EscapeOnAnOpenList, ClosesTheListOnlyThenTheScreen)
         ++asked;
         question->reject();
     });
-    // Scrolled into sight, as a person scrolls to it, then opened by a click.
+    // Scrolled into sight, as a person scrolls to it.
     for (QWidget *w = box->parentWidget(); w; w = w->parentWidget()) {
         if (auto *area = qobject_cast<QScrollArea *>(w))
             area->ensureWidgetVisible(box);
     }
-    clickAt(box);
-    ASSERT_TRUE(waitFor([box] { return box->view()->isVisible(); }));
     const QString chosen = box->currentText();
-
-    pressKey(Qt::Key_Escape);
-    EXPECT_TRUE(waitFor([box] { return !box->view()->isVisible(); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window->router().location(), c.path);
-    EXPECT_EQ(asked, 0);
-    EXPECT_EQ(box->currentText(), chosen);
+    for (const char *opened : {"by a click", "by Alt+Down"}) {
+        SCOPED_TRACE(opened);
+        if (box->hasFocus())
+            pressKey(Qt::Key_Down, Qt::AltModifier);
+        else
+            clickAt(box);
+        ASSERT_TRUE(waitFor([box] { return box->view()->isVisible(); }));
+        pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([box] { return !box || !box->view()->isVisible(); }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->router().location(), c.path);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(box->currentText(), chosen);
+        ASSERT_TRUE(box->hasFocus());
+    }
 
     pressKey(Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return window->router().location() == paths::home; }));
@@ -260,18 +270,21 @@ TEST_P(EscapeOnAnOpenList, ClosesTheListOnlyThenTheScreen)
     whenModalOpens([](QDialog *) {});
 }
 
+QComboBox *templatesOfTheTradeWords(QWidget *screen)
+{
+    auto *page = qobject_cast<LabelsPage *>(screen);
+    return page && page->isLoaded() ? page->templateChoice() : nullptr;
+}
+
+QComboBox *autoLockOfTheSecuritySection(QWidget *screen)
+{
+    auto *page = qobject_cast<StaffPage *>(screen);
+    return page && page->security()->stored() ? page->security()->autoLockChoice() : nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, EscapeOnAnOpenList,
-    testing::Values(OpenListCase {"templatesOfTheTradeWords", paths::labels,
-                        [](QWidget *screen) {
-                            auto *page = qobject_cast<LabelsPage *>(screen);
-                            return page && page->isLoaded() ? page->templateChoice() : nullptr;
-                        }},
-        OpenListCase {"autoLockOfTheSecuritySection", paths::staff,
-            [](QWidget *screen) {
-                auto *page = qobject_cast<StaffPage *>(screen);
-                return page && page->security()->stored() ? page->security()->autoLockChoice()
-                                                          : nullptr;
-            }}),
+    testing::Values(OpenListCase {"templatesOfTheTradeWords", paths::labels, templatesOfTheTradeWords},
+        OpenListCase {"autoLockOfTheSecuritySection", paths::staff, autoLockOfTheSecuritySection}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
