@@ -129,23 +129,55 @@ TEST_F(Theme, AFieldsClearButtonLiesInsideTheField)
         << "×" << field->height();
 }
 
+namespace {
+
+// A drop-down of `items` in a window of its own, its list opened.
+class OpenDropDown
+{
+public:
+    explicit OpenDropDown(const QStringList &items)
+        : combo(new QComboBox(&window))
+    {
+        window.resize(400, 400);
+        combo->addItems(items);
+        combo->setGeometry(20, 20, 240, 48);
+        window.show();
+        shown = QTest::qWaitForWindowExposed(&window);
+        combo->showPopup();
+        shown = shown && waitFor([this] { return combo->view()->isVisible(); });
+        QCoreApplication::processEvents();
+    }
+    ~OpenDropDown() { combo->hidePopup(); }
+
+    QRect rowRect(int row) const { return combo->view()->visualRect(combo->model()->index(row, 0)); }
+
+    QWidget window;
+    QComboBox *combo;
+    bool shown = false;
+};
+
+// The colour most pixels of `rect` in `picture` have: a row's own, beside its text.
+QColor mostOf(const QImage &picture, const QRect &rect)
+{
+    QHash<QRgb, int> counts;
+    for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), picture.height() - 1); ++y)
+        for (int x = std::max(rect.left(), 0); x <= std::min(rect.right(), picture.width() - 1); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(most))
+            most = it.key();
+    return QColor::fromRgb(most);
+}
+
+} // namespace
+
 TEST_F(Theme, DropDownRowsAreTallEnoughForAFinger)
 {
-    QWidget window;
-    window.resize(400, 400);
-    auto *combo = new QComboBox(&window);
-    combo->addItems({QStringLiteral("Tiền mặt"), QStringLiteral("Chuyển khoản"), QStringLiteral("Thẻ")});
-    combo->setGeometry(20, 20, 240, 48);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    combo->showPopup();
-    ASSERT_TRUE(waitFor([&] { return combo->view()->isVisible(); }));
-    QCoreApplication::processEvents();
-    for (int row = 0; row < combo->count(); ++row) {
-        const QRect shown = combo->view()->visualRect(combo->model()->index(row, 0));
-        EXPECT_GE(shown.height(), 44) << combo->itemText(row).toStdString();
-    }
-    combo->hidePopup();
+    OpenDropDown open({QStringLiteral("Tiền mặt"), QStringLiteral("Chuyển khoản"), QStringLiteral("Thẻ")});
+    ASSERT_TRUE(open.shown);
+    for (int row = 0; row < open.combo->count(); ++row)
+        EXPECT_GE(open.rowRect(row).height(), 44) << open.combo->itemText(row).toStdString();
 }
 
 // In an open drop-down the entry the keyboard is on is drawn in the colours chosen text has in a
@@ -153,33 +185,15 @@ TEST_F(Theme, DropDownRowsAreTallEnoughForAFinger)
 // arrows move it.
 TEST_F(Theme, TheEntryTheKeyboardIsOnInAnOpenDropDownStandsOut)
 {
-    QWidget window;
-    window.resize(400, 400);
-    auto *combo = new QComboBox(&window);
-    combo->addItems({QStringLiteral("Thu ngân"), QStringLiteral("Quản lý"), QStringLiteral("Chủ")});
-    combo->setGeometry(20, 20, 240, 48);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    combo->showPopup();
-    ASSERT_TRUE(waitFor([&] { return combo->view()->isVisible(); }));
+    OpenDropDown open({QStringLiteral("Thu ngân"), QStringLiteral("Quản lý"), QStringLiteral("Chủ")});
+    ASSERT_TRUE(open.shown);
     for (int chosen : {0, 1}) {
         if (chosen == 1)
-            QTest::keyClick(combo->view(), Qt::Key_Down);
+            QTest::keyClick(open.combo->view(), Qt::Key_Down);
         QCoreApplication::processEvents();
-        const QImage shown = combo->view()->viewport()->grab().toImage();
-        for (int row = 0; row < combo->count(); ++row) {
-            const QRect rect = combo->view()->visualRect(combo->model()->index(row, 0));
-            // The row's own colour: the one most of its pixels have, beside its text.
-            QHash<QRgb, int> counts;
-            for (int y = rect.top(); y <= rect.bottom(); ++y)
-                for (int x = rect.left(); x <= rect.right(); ++x)
-                    ++counts[shown.pixel(std::clamp(x, 0, shown.width() - 1),
-                        std::clamp(y, 0, shown.height() - 1))];
-            QRgb most = 0;
-            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-                if (it.value() > counts.value(most))
-                    most = it.key();
-            const QColor at = QColor::fromRgb(most);
+        const QImage shown = open.combo->view()->viewport()->grab().toImage();
+        for (int row = 0; row < open.combo->count(); ++row) {
+            const QColor at = mostOf(shown, open.rowRect(row));
             // The style shades the chosen row a little; it keeps to the colour it is given.
             const QColor wanted(row == chosen ? scheme::primaryContainer : scheme::surfaceContainer);
             const int off = std::max({std::abs(at.red() - wanted.red()),
@@ -188,5 +202,4 @@ TEST_F(Theme, TheEntryTheKeyboardIsOnInAnOpenDropDownStandsOut)
                                << at.name().toStdString() << ", not " << wanted.name().toStdString();
         }
     }
-    combo->hidePopup();
 }
