@@ -191,7 +191,7 @@ TEST_P(LeavingTypedDialogs, AsksOpeningOnStayingThenClosesOnlyWhenTold)
 
     // The question opens on "Hủy": Enter there keeps the dialog with what was typed.
     QString focusedAsItOpened;
-    const QString asked = leave([&](QDialog *question) {
+    const QString asked = leave([&](QDialog *) {
         if (auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget()))
             focusedAsItOpened = button->text();
         pressKey(Qt::Key_Return);
