@@ -191,8 +191,10 @@ TEST_P(LeavingTypedDialogs, AsksOpeningOnStayingThenClosesOnlyWhenTold)
 
     // The question opens on "Hủy": Enter there keeps the dialog with what was typed.
     QString focusedAsItOpened;
-    const QString asked = leave([&](QDialog *) {
-        if (auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget()))
+    const QString asked = leave([&](QDialog *question) {
+        // The keyboard is the question's once the window system has handed it over.
+        waitFor([question] { return QApplication::activeWindow() == question; });
+        if (auto *button = qobject_cast<QPushButton *>(question->focusWidget()))
             focusedAsItOpened = button->text();
         pressKey(Qt::Key_Return);
     });
