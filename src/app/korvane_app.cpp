@@ -98,6 +98,9 @@ bool KorvaneApp::mayClose()
         });
         return false;
     }
+    // Typed input a screen has not saved is asked about as leaving that screen asks.
+    if (!router_->mayLeaveEveryScreen())
+        return false;
     if (*pending == 0)
         return true;
     const LabelSet labels = services_.labels();

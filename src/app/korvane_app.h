@@ -22,15 +22,17 @@ public:
     StackRouter &router() const { return *router_; }
 
 protected:
-    // Closing while a file is being saved asks first, opening on waiting for it; closing while
-    // the kitchen has not been told of something asks first, opening on "Hủy"; once the close
-    // is decided it waits for the last automatic backup.
+    // Closing while a file is being saved asks first, opening on waiting for it; closing while a
+    // screen holds typed input not saved, or while the kitchen has not been told of something,
+    // asks first, opening on "Hủy"; once the close is decided it waits for the last automatic
+    // backup.
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Whether the program may close now: nothing is left for the kitchen, or the person chose
-    // to close anyway. While what is left is still being read it answers no and closes the
-    // window again once it is known.
+    // Whether the program may close now: no file is being saved, no screen keeps typed input
+    // the person chose to keep, and nothing is left for the kitchen, or the person chose to
+    // close anyway. While what is left is still being read it answers no and closes the window
+    // again once it is known.
     bool mayClose();
     // Whether no file is being saved. Else it asks whether to wait, and a close that waits
     // comes again once the last save ended.

@@ -63,6 +63,16 @@ void StackRouter::back()
     refresh();
 }
 
+bool StackRouter::mayLeaveEveryScreen()
+{
+    const QList<Entry> open = entries_;
+    for (auto it = open.crbegin(); it != open.crend(); ++it) {
+        if (auto *guard = dynamic_cast<LeaveGuard *>(it->screen.data()); guard && !guard->mayLeave())
+            return false;
+    }
+    return true;
+}
+
 void StackRouter::refresh()
 {
     if (entries_.isEmpty() || navigating_)

@@ -36,8 +36,12 @@ public:
     // Puts a screen that has no path of its own (a page opened from another screen) on top; it
     // stands at the location of the screen below it, and back() returns there.
     void pushScreen(QWidget *screen) override;
-    // Closes the top screen; does nothing on the last one.
+    // Closes the top screen; does nothing on the last one. A screen holding input not saved
+    // asks first (LeaveGuard).
     void back() override;
+    // Whether every open screen may be left now, the top one first: each holding input not
+    // saved asks, and the first that is kept answers no. Asked before the window closes.
+    bool mayLeaveEveryScreen();
     bool canGoBack() const override { return entries_.size() > 1; }
 
     // The location shown (the path of the top screen); empty before the first navigation.

@@ -1,5 +1,6 @@
 #include "ui/app_dialog.h"
 
+#include "ui/confirm_dialog.h"
 #include "ui/field_refusals.h"
 #include "ui/focus_owner.h"
 #include "ui/jobs.h"
@@ -8,7 +9,9 @@
 #include "ui/tab_order.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,11 +19,13 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -111,6 +116,39 @@ bool isInput(QEvent::Type type)
 void settleButton(QPushButton *button)
 {
     button->setAutoDefault(false);
+}
+
+// What the fields of `form` show: the text of each field a person types into (a secret, typed
+// again in a moment, aside), the choice of each drop-down, whether each box or chip is on. A row
+// of fields added or removed changes it too.
+QVariantList shownInput(const QWidget *form)
+{
+    QVariantList values;
+    for (const QWidget *widget : form->findChildren<QWidget *>()) {
+        if (const auto *field = qobject_cast<const QLineEdit *>(widget)) {
+            // A spin box's or an editable drop-down's own field is read through its owner.
+            const QWidget *owner = field->parentWidget();
+            if (qobject_cast<const QAbstractSpinBox *>(owner) || qobject_cast<const QComboBox *>(owner))
+                continue;
+            if (field->echoMode() == QLineEdit::Normal && !field->isReadOnly())
+                values.append(field->text());
+        } else if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget)) {
+            values.append(spin->text());
+        } else if (const auto *box = qobject_cast<const QComboBox *>(widget)) {
+            values.append(box->currentIndex());
+            values.append(box->currentText());
+        } else if (const auto *text = qobject_cast<const QPlainTextEdit *>(widget)) {
+            if (!text->isReadOnly())
+                values.append(text->toPlainText());
+        } else if (const auto *rich = qobject_cast<const QTextEdit *>(widget)) {
+            if (!rich->isReadOnly())
+                values.append(rich->toPlainText());
+        } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+            if (button->isCheckable())
+                values.append(button->isChecked());
+        }
+    }
+    return values;
 }
 
 void addInLayoutOrder(QLayout *layout, QList<QWidget *> &controls);
@@ -331,6 +369,9 @@ void AppDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     touched_ = false;
+    // Shown again, it starts anew from what it holds at the first touch.
+    if (input_)
+        askBeforeDiscardingInput(discardQuestion_);
     // Its parts have shown by now: a refusal shown from here on answers what was typed.
     opened_ = true;
     keepOnScreen();
@@ -345,8 +386,13 @@ void AppDialog::resizeEvent(QResizeEvent *event)
 
 void AppDialog::noteEvent(QWidget *widget, QEvent *event)
 {
-    if (!touched_ && isInput(event->type()))
+    if (!touched_ && isInput(event->type())) {
         touched_ = true;
+        // Before the first key or click lands: what the dialog opened with, content it read in
+        // the background included, is what leaving it throws nothing away from.
+        if (input_)
+            input_->takeShown();
+    }
     if (event->type() == QEvent::Show && FieldRefusals::isRefusal(widget) && opened_) {
         // A sentence shown since the dialog opened answers what was typed (one shown with the
         // dialog is part of what it says): it comes into view.
@@ -462,10 +508,29 @@ void AppDialog::submitWith(std::function<void(const SubmitAnswer &answer)> start
     });
 }
 
+void AppDialog::askBeforeDiscardingInput(const QString &question)
+{
+    discardQuestion_ = question;
+    input_.emplace([this] { return shownInput(this); });
+}
+
 void AppDialog::reject()
 {
-    if (!submitting_)
-        QDialog::reject();
+    // A second way out taken while the question is open (a click on the dialog's close behind
+    // it) waits for its answer.
+    if (submitting_ || askingToDiscard_)
+        return;
+    if (holdsUnsavedInput()) {
+        askingToDiscard_ = true;
+        const QPointer<AppDialog> self(this);
+        const bool discard = confirmDiscard(this, discardQuestion_);
+        if (!self)
+            return;
+        askingToDiscard_ = false;
+        if (!discard)
+            return;
+    }
+    QDialog::reject();
 }
 
 void AppDialog::setSubmitting(bool submitting)

@@ -4,6 +4,7 @@
 
 #include "ui/jobs.h"
 #include "ui/keyboard_behaviour.h"
+#include "ui/stored_values.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -120,6 +121,18 @@ public:
             std::move(showRefusal), std::move(describe));
     }
     bool isSubmitting() const { return submitting_; }
+    // Makes the dialog one that collects a record (a person, a stock movement, an entry of the
+    // money book, an item of the menu, a form of settings): left with input the person typed and
+    // has not saved, by Escape, the title bar's close or a cancel button, it first asks
+    // `question` (confirmDiscard), which opens on staying. A dialog the person has not touched,
+    // or whose fields hold only what it opened with, closes at once. What counts is what the
+    // fields show (texts, choices, boxes ticked, rows added), a secret typed (a PIN, a password)
+    // aside: it is typed again in a moment.
+    void askBeforeDiscardingInput(const QString &question
+        = QStringLiteral("Những gì vừa nhập chưa được lưu. Đóng và bỏ các thay đổi này?"));
+    // Whether the dialog asks before it is left (askBeforeDiscardingInput) and holds input the
+    // person typed since it opened.
+    bool holdsUnsavedInput() const { return opened_ && input_ && input_->differ(); }
     // The line shown above the actions while a submission has waited a moment for its answer;
     // its sentence can be made to name what is awaited.
     WaitingLine *waitingLine() const { return waiting_; }
@@ -171,4 +184,9 @@ private:
     // The person has pressed a key, a button or the wheel in the dialog since it was shown.
     bool touched_ = false;
     bool submitting_ = false;
+    // What the fields held as the person first touched the dialog, for a dialog that asks
+    // before its input is thrown away; none for one that does not.
+    std::optional<StoredValues> input_;
+    QString discardQuestion_;
+    bool askingToDiscard_ = false;
 };

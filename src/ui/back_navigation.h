@@ -13,9 +13,9 @@ protected:
     ~BackNavigation() = default;
 };
 
-// A screen that may hold input a person has not saved. The way back (its back arrow and the
-// Escape key alike) asks it first and leaves it only when it answers yes; it may ask the
-// person whether to throw the input away.
+// A screen that may hold input a person has not saved. Every way out of it (its back arrow, the
+// Escape key, the window's close) asks it first and leaves it only when it answers yes; it may
+// ask the person whether to throw the input away, a question that opens on staying.
 class LeaveGuard
 {
 public:

@@ -44,3 +44,8 @@ bool titledConfirmDialog(QWidget *parent, Yes kind, const QString &title, const 
     ScopedDialog<AppDialog> dialog(parent, title, width);
     return ask(dialog, kind, text, yes);
 }
+
+bool confirmDiscard(QWidget *parent, const QString &question)
+{
+    return confirmDialog(parent, Yes::actsOnTheWarning, question, QStringLiteral("Bỏ thay đổi"));
+}

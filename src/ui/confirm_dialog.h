@@ -26,3 +26,8 @@ bool confirmDialog(QWidget *parent, Yes kind, const QString &text,
 // The same question under the headline `title`, in a dialog `width` pixels wide.
 bool titledConfirmDialog(QWidget *parent, Yes kind, const QString &title, const QString &text,
     const QString &yes, int width = 440);
+
+// Asks before a screen or dialog is left with input not saved: `question` names what would be
+// thrown away. Opens on "Hủy", which stays with everything as typed; true only for
+// "Bỏ thay đổi".
+bool confirmDiscard(QWidget *parent, const QString &question);

@@ -23,7 +23,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QWheelEvent>
 
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -96,6 +98,13 @@ bool stepsDropDown(const QWidget *widget, const QKeyEvent *key)
     }
 }
 
+// Escape closes the nearest open thing first: while a drop-down's list or a menu is open, it is
+// theirs, and no shortcut of the window under them (the screen's way back) takes it as well.
+bool belongsToAnOpenPopup(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Escape && QApplication::activePopupWidget();
+}
+
 // Whether `key` only edits the text of `widget`: a held key keeps typing there (spaces, a run of
 // deletions, new lines of a text of several lines), while Enter in a one-line field confirms.
 bool editsText(const QWidget *widget, const QKeyEvent *key)
@@ -156,6 +165,66 @@ private:
     quint64 changesAtPress_ = 0;
     int released_ = 0;
     quint64 releasedAt_ = 0;
+};
+
+// The mouse wheel over a closed drop-down. Scrolling a page passes the pointer over the boxes on
+// it, and a box turned by that would change a choice (and a setting saved on each choice) that
+// nobody meant to touch. So a box takes the wheel only while it has the keyboard, and then steps
+// once per notch of the wheel, however finely the wheel reports its turn: a setting saved on each
+// choice is saved once per step the person turned. A box without the keyboard leaves the wheel
+// to what holds it (the page, the dialog), which scrolls. Toolkit boxes would take the keyboard
+// from the wheel itself; here they take it by a click or Tab only.
+class DropDownWheel
+{
+public:
+    static void polish(QWidget *widget)
+    {
+        auto *box = qobject_cast<QComboBox *>(widget);
+        if (box && box->focusPolicy() == Qt::WheelFocus)
+            box->setFocusPolicy(Qt::StrongFocus);
+    }
+
+    // True when the wheel event to `widget` is not for it: it then goes on to its parents, or
+    // stops there.
+    bool handles(QWidget *widget, QWheelEvent *wheel)
+    {
+        auto *box = qobject_cast<QComboBox *>(widget);
+        if (!box || stepping_ || box->view()->isVisible())
+            return false;
+        if (!hasTheKeyboard(box)) {
+            wheel->ignore();
+            return true;
+        }
+        if (box != turned_)
+            turn_ = 0;
+        turned_ = box;
+        turn_ += wheel->angleDelta().y();
+        wheel->accept();
+        const int notches = turn_ / notch;
+        turn_ -= notches * notch;
+        stepping_ = true;
+        for (int step = 0; step < std::abs(notches) && turned_; ++step) {
+            QWheelEvent one(wheel->position(), wheel->globalPosition(), QPoint(),
+                QPoint(0, notches > 0 ? notch : -notch), wheel->buttons(), wheel->modifiers(),
+                Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(box, &one);
+        }
+        stepping_ = false;
+        return true;
+    }
+
+private:
+    static constexpr int notch = 120;
+
+    static bool hasTheKeyboard(const QComboBox *box)
+    {
+        const QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == box || box->isAncestorOf(focus));
+    }
+
+    QPointer<QComboBox> turned_;
+    int turn_ = 0;
+    bool stepping_ = false;
 };
 
 bool hasSomethingToScroll(const QAbstractScrollArea *area)
@@ -244,6 +313,7 @@ public:
     // is not active, Qt moves the focus without a focus event, so where it went is read later.
     QPointer<QWidget> keyMovedFrom;
     HeldKeys heldKeys;
+    DropDownWheel dropDownWheel;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -256,13 +326,22 @@ protected:
         case QEvent::KeyPress:
             // A shortcut asks the focused control first: taken here, it is not triggered, and
             // the key comes back as a press that is dropped in turn.
-            if (heldKeys.drops(widget, static_cast<QKeyEvent *>(event))) {
+            if (heldKeys.drops(widget, static_cast<QKeyEvent *>(event))
+                || (event->type() == QEvent::ShortcutOverride
+                    && belongsToAnOpenPopup(static_cast<QKeyEvent *>(event)))) {
                 event->accept();
                 return true;
             }
             break;
         case QEvent::KeyRelease:
             heldKeys.noteRelease(static_cast<QKeyEvent *>(event));
+            break;
+        case QEvent::Polish:
+            DropDownWheel::polish(widget);
+            break;
+        case QEvent::Wheel:
+            if (dropDownWheel.handles(widget, static_cast<QWheelEvent *>(event)))
+                return true;
             break;
         default:
             break;

@@ -11,8 +11,10 @@ class QWidget;
 //  - in a dialog of the program, the dialog says what it presses (AppDialog);
 //  - elsewhere, the action named for the area of the focused control (setEnterAction), else the
 //    focused button, is pressed, as Space presses it; a field keeps Enter for its own use.
-// The screens' focus owners (FocusOwner) and the program's dialogs learn from it what the person
-// does. Installed once on the application; screens and dialogs install it as they are made, so
+// The mouse wheel turns a drop-down only while it has the keyboard, one step a notch; over any
+// other it scrolls the page or dialog that holds it. Escape closes the nearest open thing
+// first: an open list or menu takes it before any shortcut of the window under it. The screens' focus owners (FocusOwner) and
+// the program's dialogs learn from it what the person does. Installed once on the application; screens and dialogs install it as they are made, so
 // no caller has to remember it.
 void installKeyboardBehaviour(QApplication &app);
 

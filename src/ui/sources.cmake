@@ -58,6 +58,7 @@ target_sources(korvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/number_field.h
   ${CMAKE_CURRENT_LIST_DIR}/number_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_scaffold.h
+  ${CMAKE_CURRENT_LIST_DIR}/stored_values.h
   ${CMAKE_CURRENT_LIST_DIR}/page_scaffold.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pin_dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/press_guard.h

@@ -140,7 +140,9 @@ QLineEdit:disabled, QComboBox:disabled { color: @onSurface/38; border-color: @on
 QLineEdit { lineedit-password-character: 8226; }
 /* A field's own clear button keeps its small size inside the field, not a touch button's. */
 QLineEdit QToolButton { min-height: 0; min-width: 0; padding: 0; }
-QComboBox QAbstractItemView { background: @surfaceContainer; selection-background-color: @onSurface/12; }
+/* The entry the keyboard is on in an open drop-down stands out as chosen text does in a field. */
+QComboBox QAbstractItemView { background: @surfaceContainer;
+    selection-background-color: @primaryContainer; selection-color: @onPrimaryContainer; }
 QComboBox QAbstractItemView::item { min-height: 44px; padding: 0 12px; }
 /* The drop-down's rows are a list's, which take the height above; the menu-like list the style
    would use otherwise sizes its rows as a menu's, far below a finger's. */

@@ -25,6 +25,7 @@
 #include "data/repositories/order_repository.h"
 #include "data/repositories/session_controller.h"
 #include "menu/menu_ui_fixture.h"
+#include "ui/app_dialog.h"
 #include "ui/money_field.h"
 #include "ui/quantity_field.h"
 #include "ui/screenshot.h"
@@ -402,7 +403,14 @@ TEST_P(KeptDialogs, StayOpenWithWhatWasTypedAndShowTheRefusal)
                 screenshotFolder({}) + QStringLiteral("/kept-") + QString::fromLatin1(c.name)
                     + QStringLiteral(".png"));
         }
-        // Escape still closes it once the refusal came back.
+        // Escape still closes it once the refusal came back; a dialog that collects a record
+        // first asks whether what was typed is to be thrown away.
+        auto *asking = qobject_cast<AppDialog *>(dialog);
+        if (asking && asking->holdsUnsavedInput()) {
+            whenModalOpens(QStringLiteral("confirmDialog"), [](QDialog *question) {
+                findButton(question, QStringLiteral("Bỏ thay đổi"))->click();
+            });
+        }
         QTest::keyClick(dialog, Qt::Key_Escape);
         EXPECT_FALSE(dialog->isVisible());
         if (dialog->isVisible())

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QHash>
 #include <QImage>
 #include <QLineEdit>
 #include <QPalette>
@@ -16,6 +17,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 class Theme : public ::testing::Test
 {
@@ -125,21 +129,77 @@ TEST_F(Theme, AFieldsClearButtonLiesInsideTheField)
         << "×" << field->height();
 }
 
+namespace {
+
+// A drop-down of `items` in a window of its own, its list opened.
+class OpenDropDown
+{
+public:
+    explicit OpenDropDown(const QStringList &items)
+        : combo(new QComboBox(&window))
+    {
+        window.resize(400, 400);
+        combo->addItems(items);
+        combo->setGeometry(20, 20, 240, 48);
+        window.show();
+        shown = QTest::qWaitForWindowExposed(&window);
+        combo->showPopup();
+        shown = shown && waitFor([this] { return combo->view()->isVisible(); });
+        QCoreApplication::processEvents();
+    }
+    ~OpenDropDown() { combo->hidePopup(); }
+
+    QRect rowRect(int row) const { return combo->view()->visualRect(combo->model()->index(row, 0)); }
+
+    QWidget window;
+    QComboBox *combo;
+    bool shown = false;
+};
+
+// The colour most pixels of `rect` in `picture` have: a row's own, beside its text.
+QColor mostOf(const QImage &picture, const QRect &rect)
+{
+    QHash<QRgb, int> counts;
+    for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), picture.height() - 1); ++y)
+        for (int x = std::max(rect.left(), 0); x <= std::min(rect.right(), picture.width() - 1); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(most))
+            most = it.key();
+    return QColor::fromRgb(most);
+}
+
+} // namespace
+
 TEST_F(Theme, DropDownRowsAreTallEnoughForAFinger)
 {
-    QWidget window;
-    window.resize(400, 400);
-    auto *combo = new QComboBox(&window);
-    combo->addItems({QStringLiteral("Tiền mặt"), QStringLiteral("Chuyển khoản"), QStringLiteral("Thẻ")});
-    combo->setGeometry(20, 20, 240, 48);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    combo->showPopup();
-    ASSERT_TRUE(waitFor([&] { return combo->view()->isVisible(); }));
-    QCoreApplication::processEvents();
-    for (int row = 0; row < combo->count(); ++row) {
-        const QRect shown = combo->view()->visualRect(combo->model()->index(row, 0));
-        EXPECT_GE(shown.height(), 44) << combo->itemText(row).toStdString();
+    OpenDropDown open({QStringLiteral("Tiền mặt"), QStringLiteral("Chuyển khoản"), QStringLiteral("Thẻ")});
+    ASSERT_TRUE(open.shown);
+    for (int row = 0; row < open.combo->count(); ++row)
+        EXPECT_GE(open.rowRect(row).height(), 44) << open.combo->itemText(row).toStdString();
+}
+
+// In an open drop-down the entry the keyboard is on is drawn in the colours chosen text has in a
+// field, on the list's own surface: it stands out as the place of the keyboard, also after the
+// arrows move it.
+TEST_F(Theme, TheEntryTheKeyboardIsOnInAnOpenDropDownStandsOut)
+{
+    OpenDropDown open({QStringLiteral("Thu ngân"), QStringLiteral("Quản lý"), QStringLiteral("Chủ")});
+    ASSERT_TRUE(open.shown);
+    for (int chosen : {0, 1}) {
+        if (chosen == 1)
+            QTest::keyClick(open.combo->view(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+        const QImage shown = open.combo->view()->viewport()->grab().toImage();
+        for (int row = 0; row < open.combo->count(); ++row) {
+            const QColor at = mostOf(shown, open.rowRect(row));
+            // The style shades the chosen row a little; it keeps to the colour it is given.
+            const QColor wanted(row == chosen ? scheme::primaryContainer : scheme::surfaceContainer);
+            const int off = std::max({std::abs(at.red() - wanted.red()),
+                std::abs(at.green() - wanted.green()), std::abs(at.blue() - wanted.blue())});
+            EXPECT_LE(off, 10) << "row " << row << " with row " << chosen << " chosen is "
+                               << at.name().toStdString() << ", not " << wanted.name().toStdString();
+        }
     }
-    combo->hidePopup();
 }

@@ -45,17 +45,33 @@ void clickAt(QWidget *widget, QPoint local)
     QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, inWindow(widget, local));
 }
 
-void wheelAt(QWidget *widget, QPoint local, bool down)
+void wheelAt(QWidget *widget, QPoint local, bool down, int eighths)
 {
     QWidget *top = widget->window();
     const QPoint at = inWindow(widget, local);
     QWidget *hit = top->childAt(at);
     if (!hit)
         hit = top;
-    const QPointF there = hit->mapFrom(top, at);
-    QWheelEvent wheel(there, hit->mapToGlobal(there), QPoint(), QPoint(0, down ? -120 : 120),
-        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(hit, &wheel);
+    // As the window system's wheel does: the first widget from the one under the pointer up to
+    // its window that takes the focus by the wheel gets it (unless one on the way has it), then
+    // the turn goes to the widget under the pointer and on to each parent until one takes it.
+    for (QWidget *w = hit; w; w = w->parentWidget()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) {
+            w->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+        if (w->isWindow() || w->hasFocus())
+            break;
+    }
+    for (QWidget *w = hit; w; w = w->parentWidget()) {
+        const QPointF there = w->mapFrom(top, at);
+        QWheelEvent wheel(there, w->mapToGlobal(there), QPoint(), QPoint(0, down ? -eighths : eighths),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        wheel.setAccepted(true);
+        QApplication::sendEvent(w, &wheel);
+        if (wheel.isAccepted() || w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation))
+            break;
+    }
 }
 
 namespace {

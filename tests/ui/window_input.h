@@ -20,9 +20,11 @@ bool reaches(const QWidget *widget, QPoint local);
 // never the second of a double tap, by the events' clock.
 void clickAt(QWidget *widget, QPoint local = {});
 
-// Turns the mouse wheel one notch down (or up) over `local` of `widget`: the wheel event goes to
-// the widget under the pointer and from there to whichever parent scrolls.
-void wheelAt(QWidget *widget, QPoint local, bool down = true);
+// Turns the mouse wheel one notch down (or up) over `local` of `widget` as a mouse does: a widget
+// there that takes the focus by the wheel gets it, and the wheel event goes to the widget under
+// the pointer and from there to each parent until one takes it (whichever scrolls). A fine wheel
+// or a touchpad reports a notch in parts: `eighths` of a degree each, 120 to a mouse's notch.
+void wheelAt(QWidget *widget, QPoint local, bool down = true, int eighths = 120);
 
 // A finger's double tap at `local` of `widget` (its centre by default): two taps 160 ms apart by
 // the events' own clock, the second landing on whatever window lies at that place of the screen

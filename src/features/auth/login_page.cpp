@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -71,16 +72,21 @@ QPushButton *makeCard(const StaffUser &user)
 class CardWrap : public QWidget
 {
 public:
+    // The cards made anew (the list was read again): the keyboard on a card stays on the new card
+    // of the same person, else on the card now in its place, so it never lands on nothing.
     void setCards(const QList<QPushButton *> &cards)
     {
-        qDeleteAll(cards_);
-        cards_ = cards;
+        const QList<QPushButton *> old = std::exchange(cards_, cards);
         for (QPushButton *card : cards_) {
             card->setParent(this);
             card->show();
         }
         place(width());
         updateGeometry();
+        const qsizetype focused = old.indexOf(qobject_cast<QPushButton *>(window()->focusWidget()));
+        if (QPushButton *heir = focused < 0 ? nullptr : heirOf(old.at(focused), focused))
+            heir->setFocus(Qt::OtherFocusReason);
+        qDeleteAll(old);
     }
 
     bool hasHeightForWidth() const override { return true; }
@@ -93,6 +99,15 @@ protected:
 
 private:
     void place(int width) { arrange(width, true); }
+
+    QPushButton *heirOf(const QPushButton *card, qsizetype at) const
+    {
+        for (QPushButton *made : cards_) {
+            if (made->property("staffId") == card->property("staffId"))
+                return made;
+        }
+        return cards_.isEmpty() ? nullptr : cards_.at(std::min(at, cards_.size() - 1));
+    }
 
     int arrange(int width, bool apply) const
     {

@@ -43,6 +43,7 @@ IngredientDialog::IngredientDialog(
     , save_(std::move(save))
     , jobs_(std::move(jobs))
 {
+    askBeforeDiscardingInput();
     setObjectName(QStringLiteral("ingredientDialog"));
     body()->setSpacing(12);
     body()->addWidget(name_);

@@ -61,6 +61,7 @@ RecipeDialog::RecipeDialog(QWidget *parent, const QString &title, QList<Ingredie
     , margin_(wrappedLabel(QString(), TextRole::bodyMedium))
     , error_(wrappedLabel(QString(), TextRole::error))
 {
+    askBeforeDiscardingInput();
     save_ = std::move(save);
     jobs_ = std::move(jobs);
     setObjectName(QStringLiteral("recipeDialog"));

@@ -463,6 +463,24 @@ void StockCountPage::confirm()
         });
 }
 
+bool StockCountPage::hasUnsavedChanges() const
+{
+    if (busy_)
+        return false;
+    for (const Row *row : rows_) {
+        if (!row->field->text().trimmed().isEmpty())
+            return true;
+    }
+    return !note_->text().trimmed().isEmpty();
+}
+
+bool StockCountPage::mayLeave()
+{
+    return !hasUnsavedChanges()
+        || confirmDiscard(this,
+            QStringLiteral("Các số đếm vừa nhập chưa được xác nhận. Rời trang và bỏ các số này?"));
+}
+
 void StockCountPage::showCounts()
 {
     if (counts_->error()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/tables/table_classes.h"
+#include "ui/back_navigation.h"
 
 #include <QHash>
 #include <QWidget>
@@ -31,8 +32,9 @@ struct CountWithLines
 // "Kiểm kê kho": the counted quantity of each active ingredient, the difference from the stock
 // on record and an estimate of what the differences are worth; confirming brings the ledger to
 // the counts. Below, the confirmed counts with their lines. Typed counts stay while the screen
-// is open, also across changes of the list; a refused count keeps them all.
-class StockCountPage : public QWidget
+// is open, also across changes of the list; a refused count keeps them all. Leaving with counts
+// or a note typed and not confirmed asks first, whichever way the screen is left.
+class StockCountPage : public QWidget, public LeaveGuard
 {
     Q_OBJECT
 
@@ -56,6 +58,12 @@ public:
     QString confirmQuestion() const;
     // Asks, then confirms the typed counts.
     void confirm();
+
+    // Whether a count or the note holds typed text not confirmed (a confirmation under way
+    // counts as confirmed).
+    bool hasUnsavedChanges() const;
+    // True without unsaved changes; otherwise asks whether to throw them away.
+    bool mayLeave() override;
 
 private:
     struct Row;

@@ -93,6 +93,7 @@ ReceiveDialog::ReceiveDialog(QWidget *parent, const Jobs &jobs, QList<Ingredient
     , note_(new LimitedTextField(QStringLiteral("Ghi chú (tùy chọn)"), 200, false))
     , error_(wrappedLabel(QString(), TextRole::error))
 {
+    askBeforeDiscardingInput();
     setObjectName(opening ? QStringLiteral("openingDialog") : QStringLiteral("receiveDialog"));
     ingredient_ = makeIngredientChoice(active_, fixed, labels, &chosen_);
     body()->setSpacing(12);
@@ -315,6 +316,7 @@ WriteOffDialog::WriteOffDialog(QWidget *parent, const Jobs &jobs, QList<Ingredie
     , chips_(new QWidget)
     , error_(wrappedLabel(QString(), TextRole::error))
 {
+    askBeforeDiscardingInput();
     setObjectName(QStringLiteral("writeOffDialog"));
     int first = 0;
     ingredient_ = makeIngredientChoice(active_, fixed, labels, &first);

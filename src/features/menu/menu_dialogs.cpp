@@ -48,6 +48,7 @@ ProductDialog::ProductDialog(
     , save_(std::move(save))
     , jobs_(std::move(jobs))
 {
+    askBeforeDiscardingInput();
     setObjectName(QStringLiteral("productDialog"));
     body()->setSpacing(12);
     body()->addWidget(name_);

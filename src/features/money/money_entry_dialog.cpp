@@ -61,6 +61,7 @@ MoneyEntryDialog::MoneyEntryDialog(QWidget *parent, const Jobs &jobs, MoneyKind 
     , addImage_(new QPushButton(QStringLiteral("Thêm ảnh")))
     , error_(wrappedLabel({}, TextRole::error))
 {
+    askBeforeDiscardingInput();
     setObjectName(QStringLiteral("moneyEntryDialog"));
     body()->setSpacing(12);
 

@@ -3,6 +3,7 @@
 #include "services/app_services.h"
 #include "services/router.h"
 #include "services/store_graph.h"
+#include "ui/confirm_dialog.h"
 #include "data/db/app_database.h"
 #include "data/repositories/settings_repository.h"
 #include "features/printer_settings/receipt_preview.h"
@@ -70,6 +71,12 @@ ReceiptSettingsPage::ReceiptSettingsPage(
     , services_(services)
     , parts_(std::move(parts))
     , body_(new AsyncBody)
+    , stored_([this] {
+        QVariantList shown;
+        for (const LimitedTextField *text : fields_)
+            shown << text->text();
+        return shown << (qr_ ? QVariant(*qr_) : QVariant());
+    })
 {
     setObjectName(QStringLiteral("receiptSettingsPage"));
     auto *scaffold = PageScaffold::filling(this, QStringLiteral("Mẫu phiếu in"), &router);
@@ -170,6 +177,7 @@ void ReceiptSettingsPage::readStored()
             field(Field::qrCaption)->setText(stored.qrCaption);
             field(Field::notice)->setText(stored.notice);
             setQr(stored.qrPng);
+            stored_.takeShown();
             loaded_ = true;
             body_->showContent(body_->content());
         },
@@ -240,10 +248,12 @@ void ReceiptSettingsPage::save()
         .notice = field(Field::notice)->text(),
     };
     setSaving(true);
+    stored_.saveBegins();
     runGuardedThen(
         services_.jobs(), this, [settings, extras] { settings->saveReceiptExtras(extras); },
         [this](bool saved) {
             setSaving(false);
+            stored_.saveEnded(saved);
             if (!saved)
                 return;
             reloadPreview();
@@ -251,6 +261,13 @@ void ReceiptSettingsPage::save()
                 parts_.receiptTemplateSaved();
             showNotice(this, QStringLiteral("Đã lưu mẫu phiếu."));
         });
+}
+
+bool ReceiptSettingsPage::mayLeave()
+{
+    return !hasUnsavedChanges()
+        || confirmDiscard(this,
+            QStringLiteral("Mẫu phiếu vừa sửa chưa được lưu. Rời trang và bỏ các thay đổi này?"));
 }
 
 void ReceiptSettingsPage::setSaving(bool saving)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "features/printer_settings/printer_screen_parts.h"
+#include "ui/back_navigation.h"
+#include "ui/stored_values.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -23,8 +25,9 @@ class Router;
 // The fields are filled once from the stored extras (a failed read keeps the progress
 // indicator). A picked picture is normalised off the UI thread and kept on screen only;
 // nothing is stored before "Lưu", which sends the texts exactly as typed (the store cleans
-// them) and leaves them so on screen, then rebuilds the preview.
-class ReceiptSettingsPage : public QWidget
+// them) and leaves them so on screen, then rebuilds the preview. Leaving with texts or a
+// picture changed and not saved asks first, whichever way the screen is left.
+class ReceiptSettingsPage : public QWidget, public LeaveGuard
 {
     Q_OBJECT
 
@@ -54,6 +57,12 @@ public:
     // Builds the preview again from what is stored now.
     void reloadPreview();
 
+    // Whether the texts or the picture differ from the stored ones (a save under way counts as
+    // stored).
+    bool hasUnsavedChanges() const { return stored_.differ(); }
+    // True without unsaved changes; otherwise asks whether to throw them away.
+    bool mayLeave() override;
+
 private:
     QWidget *buildForm();
     void readStored();
@@ -70,6 +79,7 @@ private:
     QPushButton *save_ = nullptr;
     ReceiptPreview *preview_ = nullptr;
     std::optional<QByteArray> qr_;
+    StoredValues stored_;
     bool loaded_ = false;
     bool saving_ = false;
     bool picking_ = false;

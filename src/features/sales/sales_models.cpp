@@ -382,6 +382,9 @@ void CartLineDelegate::paint(
         painter->drawRoundedRect(QRectF(controlRect(rect, focusedControl_)).adjusted(1, 1, -1, -1),
             kControl / 2.0 - 1, kControl / 2.0 - 1);
     }
+    // The line the keyboard is on is ringed as every list's row is, beside its control's ring:
+    // the faint fill alone does not show on every screen.
+    paintRowFocus(painter, option);
     painter->restore();
 }
 

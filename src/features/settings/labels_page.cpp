@@ -228,9 +228,8 @@ bool LabelsPage::hasUnsavedChanges() const
 bool LabelsPage::mayLeave()
 {
     return !hasUnsavedChanges()
-        || confirmDialog(this, Yes::actsOnTheWarning,
-            QStringLiteral("Các tên gọi vừa sửa chưa được lưu. Rời trang và bỏ các thay đổi này?"),
-            QStringLiteral("Bỏ thay đổi"));
+        || confirmDiscard(this,
+            QStringLiteral("Các tên gọi vừa sửa chưa được lưu. Rời trang và bỏ các thay đổi này?"));
 }
 
 void LabelsPage::setSaving(bool saving)

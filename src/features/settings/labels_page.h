@@ -24,8 +24,8 @@ QStringList labelPreviewLines(const LabelSet &labels);
 // "Tên gọi theo ngành": the owner picks the built-in template nearest to the shop's trade and
 // may then change any of the twenty words, watching a preview. The stored set is read once
 // when the screen opens; later changes do not touch the fields. Saving stores the set and
-// makes every screen take the new words. Leaving by the back arrow or Escape with words not
-// saved asks first whether to throw them away.
+// makes every screen take the new words. Leaving with words not saved (the back arrow, Escape,
+// the window's close) asks first whether to throw them away.
 class LabelsPage : public QWidget, public LeaveGuard
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "services/app_services.h"
 #include "services/store_graph.h"
 #include "services/router.h"
+#include "ui/confirm_dialog.h"
 #include "ui/keyboard_behaviour.h"
 #include "ui/page_scaffold.h"
 #include "data/repositories/settings_repository.h"
@@ -75,6 +76,12 @@ ShopProfilePage::ShopProfilePage(AppServices &services, Router &router, QWidget 
     : QWidget(parent)
     , services_(services)
     , body_(new AsyncBody)
+    , stored_([this] {
+        QVariantList shown;
+        for (const LimitedTextField *text : fields_)
+            shown << text->text();
+        return shown;
+    })
 {
     setObjectName(QStringLiteral("shopProfilePage"));
     auto *scaffold = PageScaffold::filling(this, QStringLiteral("Thông tin quán"), &router);
@@ -123,6 +130,7 @@ void ShopProfilePage::fillOnce()
         row.businessLocation, row.ownerName, row.ledgerTransactionText};
     for (size_t i = 0; i < fields_.size(); ++i)
         fields_[i]->setText(texts[i]);
+    stored_.takeShown();
     filled_ = true;
     body_->showContent(body_->content());
 }
@@ -188,13 +196,27 @@ void ShopProfilePage::save()
         .ledgerTransactionText = field(Field::ledgerText)->text(),
     };
     setSaving(true);
+    stored_.saveBegins();
     runGuardedThen(
         services_.jobs(), this, [settings, update] { settings->updateShopProfile(update); },
         [this](bool saved) {
             setSaving(false);
+            stored_.saveEnded(saved);
             if (saved)
                 showNotice(this, QStringLiteral("Đã lưu thông tin quán."));
         });
+}
+
+bool ShopProfilePage::hasUnsavedChanges() const
+{
+    return stored_.differ();
+}
+
+bool ShopProfilePage::mayLeave()
+{
+    return !hasUnsavedChanges()
+        || confirmDiscard(this,
+            QStringLiteral("Thông tin quán vừa sửa chưa được lưu. Rời trang và bỏ các thay đổi này?"));
 }
 
 void ShopProfilePage::setSaving(bool saving)

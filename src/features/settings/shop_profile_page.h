@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/db/tables/table_classes.h"
+#include "ui/back_navigation.h"
+#include "ui/stored_values.h"
 
 #include <QWidget>
 
@@ -16,8 +18,9 @@ class Router;
 // and the household-business particulars the revenue book prints. The fields are filled once,
 // from the first shop profile row read; later changes of the row (a save on another machine)
 // never overwrite what is on screen. Nothing is saved until "Lưu"; the receipt footer of the
-// same row belongs to the receipt settings and is never touched here.
-class ShopProfilePage : public QWidget
+// same row belongs to the receipt settings and is never touched here. Leaving with texts
+// changed and not saved asks first, whichever way the screen is left.
+class ShopProfilePage : public QWidget, public LeaveGuard
 {
     Q_OBJECT
 
@@ -36,6 +39,12 @@ public:
     // Runs the form's rules and, when they pass, saves the seven texts as they stand.
     void save();
 
+    // Whether the fields hold texts other than the stored ones (a save under way counts as
+    // stored).
+    bool hasUnsavedChanges() const;
+    // True without unsaved changes; otherwise asks whether to throw them away.
+    bool mayLeave() override;
+
 private:
     void follow();
     void fillOnce();
@@ -47,6 +56,7 @@ private:
     AsyncBody *body_;
     std::array<LimitedTextField *, fieldCount> fields_ {};
     QPushButton *save_ = nullptr;
+    StoredValues stored_;
     bool filled_ = false;
     bool saving_ = false;
 };

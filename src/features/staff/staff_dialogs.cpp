@@ -33,6 +33,7 @@ AddStaffDialog::AddStaffDialog(QWidget *parent, std::optional<Jobs> jobs, Save s
     , jobs_(std::move(jobs))
     , save_(std::move(save))
 {
+    askBeforeDiscardingInput();
     setObjectName(QStringLiteral("addStaffDialog"));
     body()->setSpacing(12);
     body()->addWidget(name_);

@@ -6,6 +6,7 @@
 #include "features/staff/staff_page.h"
 #include "features/staff/staff_texts.h"
 #include "keyboard_support.h"
+#include "window_input.h"
 #include "support/wait_for.h"
 #include "ui/new_pin_fields.h"
 #include "ui/pin_dialog.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -499,6 +501,44 @@ TEST_F(StaffPageTest, AHeldArrowOnASavingDropDownSavesOneStep)
     settleJobs();
     EXPECT_EQ(securityAudit().size(), 4);
     EXPECT_EQ(security->discountChoice()->currentText(), QStringLiteral("50%"));
+}
+
+// The wheel turned over the drop-downs while scrolling the page changes and saves nothing;
+// once a drop-down has the keyboard each notch is one step, saved once.
+TEST_F(StaffPageTest, TheWheelSavesOnlyTheStepsOfADropDownThatHasTheKeyboard)
+{
+    SecuritySection *security = page->security();
+    ASSERT_TRUE(waitFor([&] { return security->stored().has_value(); }));
+    page->resize(1024, 600);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const auto over = [this](QComboBox *box) {
+        return page->mapFromGlobal(box->mapToGlobal(box->rect().center()));
+    };
+    for (QComboBox *choice : {security->autoLockChoice(), security->discountChoice()}) {
+        for (QScrollArea *area : page->findChildren<QScrollArea *>())
+            area->ensureWidgetVisible(choice);
+        for (int notch = 0; notch < 4; ++notch)
+            wheelAt(page.get(), over(choice), notch % 2 == 0);
+        EXPECT_FALSE(choice->hasFocus());
+    }
+    settleJobs();
+    EXPECT_EQ(security->autoLockChoice()->currentText(), QStringLiteral("Tắt"));
+    EXPECT_EQ(security->discountChoice()->currentText(), QStringLiteral("20%"));
+    EXPECT_EQ(securityAudit(), QStringList());
+
+    QComboBox *discount = security->discountChoice();
+    discount->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([discount] { return discount->hasFocus(); }));
+    wheelAt(page.get(), over(discount));
+    wheelAt(page.get(), over(discount));
+    settleJobs();
+    EXPECT_TRUE(waitFor([&] {
+        return security->stored() && security->stored()->cashierDiscountMaxPercent == 30;
+    }));
+    EXPECT_EQ(securityAudit(),
+        QStringList({QStringLiteral("Thu ngân tự giảm giá tối đa: 25%"),
+            QStringLiteral("Thu ngân tự giảm giá tối đa: 30%")}));
 }
 
 TEST_F(StaffPageTest, ARefusedThresholdShowsTheRefusalAndTheStoredValueAgain)

@@ -4,10 +4,13 @@
 #include "support/qt_printers.h"
 #include "ui/new_pin_fields.h"
 #include "ui/run_guarded.h"
+#include "keyboard_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+
+#include <optional>
 
 namespace {
 
@@ -152,6 +155,43 @@ TEST_F(Login, AnAccountDeactivatedAfterTheCardsWereShownIsRefusedInThePad)
         EXPECT_EQ(enterPin(pad, kCashierPin), QStringLiteral("Tài khoản này không còn hoạt động."));
     });
     EXPECT_FALSE(session.user().has_value());
+}
+
+// The cards made anew while one has the keyboard (the staff list read again): the keyboard
+// stays on the same person's new card, or on the card now in the place of one that went.
+TEST_F(Login, CardsMadeAnewKeepTheKeyboardOnACard)
+{
+    const StaffUser owner = makeOwner(QStringLiteral("Chị Lan"));
+    const StaffUser an = makeStaff(owner, QStringLiteral("An"), StaffRole::cashier);
+    const StaffUser binh = makeStaff(owner, QStringLiteral("Bình"), StaffRole::cashier);
+    const StaffUser chi = makeStaff(owner, QStringLiteral("Chi"), StaffRole::cashier);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const struct
+    {
+        const char *name;
+        std::optional<qint64> goes;
+        qint64 keeps;
+    } cases[] = {{"the same person", std::nullopt, an.id}, {"the one in its place", an.id, binh.id}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        showStaff();
+        card(owner.id)->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Tab);
+        ASSERT_TRUE(waitFor([&] { return card(an.id)->hasFocus(); }));
+        if (c.goes) {
+            session.signIn(owner);
+            store->setActive(*c.goes, false);
+            session.lock();
+        }
+        showStaff();
+        ASSERT_NE(card(c.keeps), nullptr);
+        EXPECT_TRUE(waitFor([&] { return card(c.keeps)->hasFocus(); }))
+            << "the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nothing");
+    }
+    EXPECT_NE(card(chi.id), nullptr);
 }
 
 // ---- The owner's recovery

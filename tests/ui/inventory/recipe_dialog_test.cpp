@@ -186,7 +186,7 @@ TEST_F(RecipeFlowTest, EditorLoadsTheRecipeAndSavesWhatItReturns)
         refusal = editor->errorLabel()->text();
         kept = editor->qtyField(0)->text();
         EXPECT_TRUE(editor->isVisible());
-        editor->reject();
+        editor->done(QDialog::Rejected);
     });
     showRecipeDialog(&screen, services(), u("Công thức: Bạc xỉu"), {.productId = product, .priceVnd = 29'000});
     ASSERT_TRUE(waitFor([&] { return opened && !refusal.isEmpty(); }));

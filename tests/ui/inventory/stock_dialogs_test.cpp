@@ -140,7 +140,7 @@ TEST_F(StockDialogsTest, AQuantityWithItsUnitIsReadAsThatUnit)
     type(kg->qtyField(), u("2 kg"));
     EXPECT_FALSE(kg->qtyField()->noteLabel()->isVisibleTo(kg));
     EXPECT_EQ(kg->previewLabel()->text(), u("= 2 kg · đơn giá 625.000 ₫/kg"));
-    kg->reject();
+    kg->done(QDialog::Rejected); // put away unsaved, without the question a person gets
     EXPECT_TRUE(movements().isEmpty());
 
     ReceiveDialog *g = receiptOf(beans);
@@ -200,7 +200,7 @@ TEST_F(StockDialogsTest, AScalesWeightIsAskedAboutNeverBookedAThousandTimesOver)
         EXPECT_TRUE(dialog->isVisible()) << c.typed;
         EXPECT_TRUE(dialog->qtyField()->noteLabel()->isVisibleTo(dialog)) << c.typed;
         EXPECT_EQ(dialog->qtyField()->noteLabel()->text(), u(c.sentence));
-        dialog->reject();
+        dialog->done(QDialog::Rejected);
     }
     EXPECT_TRUE(movements().isEmpty());
 
@@ -410,7 +410,7 @@ TEST_F(StockDialogsTest, WriteOffsMissingReasonRefusalGoesOnceAChipFillsIt)
     QTest::mouseClick(dialog->quickReasons().at(0), Qt::LeftButton);
     EXPECT_EQ(dialog->reasonField()->text(), u("Hỏng"));
     EXPECT_TRUE(dialog->errorLabel()->isHidden());
-    dialog->reject();
+    dialog->done(QDialog::Rejected);
 }
 
 TEST_F(StockDialogsTest, IngredientDialogKeepsTheUnitAndNeedsNameAndUnit)
@@ -469,7 +469,7 @@ TEST_F(StockDialogsTest, ExamplesAndQuickReasonsFollowTheChosenIndustry)
         EXPECT_EQ(chipTexts(), c.waste);
         QTest::mouseClick(dialog->internalChip(), Qt::LeftButton);
         EXPECT_EQ(chipTexts(), c.internal);
-        dialog->close();
+        dialog->done(QDialog::Rejected);
         delete dialog;
     }
 }

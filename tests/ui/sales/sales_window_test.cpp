@@ -32,6 +32,7 @@
 #include "ui/notice_host.h"
 #include "ui/page_scaffold.h"
 #include "ui/screenshot.h"
+#include "ui/theme.h"
 #include "widget_test_support.h"
 #include "keyboard_support.h"
 #include "window_input.h"
@@ -1282,6 +1283,34 @@ TEST_P(SalesWindowTest, MinusAfterClickingALinesTextActsOnThatLine)
         left << idAt(row);
     EXPECT_FALSE(left.contains(last));
     EXPECT_TRUE(left.contains(first));
+}
+
+// The cart line the keyboard is on is ringed in the theme's focus colour, at every size: a
+// click on a line's text puts the keyboard there, and Down moves it to the next line.
+TEST_P(SalesWindowTest, TheCartLineTheKeyboardIsOnIsRinged)
+{
+    SalesPage &page = openSales();
+    chooseAnOrderOfEveryProduct(shell.services().stores()->orders());
+    CartLinesView *lines = page.cart()->lines();
+    ASSERT_TRUE(waitFor([&] { return page.cart()->isSettled() && lines->model()->rowCount() >= 3; }));
+    settleLayout(*window);
+    activate(window.get());
+    const QRect first = lines->visualRect(lines->model()->index(0, 0));
+    clickAt(lines->viewport(), QPoint(first.left() + 24, first.top() + 16));
+    ASSERT_TRUE(lines->hasFocus());
+    for (int row : {0, 1}) {
+        if (row == 1)
+            QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+        const QImage shown = lines->viewport()->grab().toImage();
+        for (int other : {0, 1}) {
+            const QRect line = lines->visualRect(lines->model()->index(other, 0));
+            const QColor edge = shown.pixelColor(line.left() + 1, line.center().y());
+            EXPECT_EQ(edge == QColor(scheme::primary), other == row)
+                << "line " << other << " with line " << row << " focused: "
+                << edge.name().toStdString();
+        }
+    }
 }
 
 // The cart's list scrolls to a line only when that line is out of sight: lines coming or going
