@@ -210,7 +210,7 @@ TEST_F(StockDialogsTest, AScalesWeightIsAskedAboutNeverBookedAThousandTimesOver)
     type(kilograms->qtyField(), u("1500"));
     EXPECT_EQ(kilograms->qtyField()->text(), u("1500"));
     EXPECT_EQ(kilograms->baseQty(), 1'500);
-    kilograms->reject();
+    kilograms->done(QDialog::Rejected);
     ReceiveDialog *grams = receiptOf(beans);
     type(grams->qtyField(), u("1500"));
     EXPECT_EQ(grams->qtyField()->text(), u("1.500"));

@@ -17,6 +17,7 @@
 #include "widget_test_support.h"
 #include "window_input.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -449,6 +450,8 @@ TEST_F(LeavingASave, aCloseWhileAFileIsSavedAsksAndWaitsForItOrIsCalledOff)
             QString opensOn;
             whenModalOpens([&](QDialog *question) {
                 asked = visibleTexts(*question).join(u'|');
+                // The keyboard is the question's once the window system has handed it over.
+                waitFor([question] { return QApplication::activeWindow() == question; });
                 for (QPushButton *button : question->findChildren<QPushButton *>())
                     if (button->hasFocus() || button->isDefault())
                         opensOn = button->text();
