@@ -689,11 +689,6 @@ TEST_F(LanScreens, ATabletWhosePaymentAnswerWentSilentSaysTheOrderWasPaidAndSell
     payWithTheAnswerLost(LinkFault::silent);
 }
 
-// A tablet's change goes through a poor link: the host stores it, but the link is reset while
-// its answer is on the way. The tablet learns from the host, once connected again, that the
-// change was stored and tells nothing else: a tap with no order chosen selects the order it
-// opened, and the next tap adds to that order rather than opening a second one; a tap on the
-// chosen order and "+" count once each, without an error.
 // "Đơn mới" → "Mang đi" opens a take-away in one write; when the link loses its answer after
 // the host stored it, the order is chosen as though the answer had come, and no notice shows.
 TEST_F(LanScreens, ATakeAwayWhoseAnswerWasLostIsOpenedOnceAndChosen)
@@ -787,6 +782,11 @@ TEST_F(LanScreens, AfterALongGapTheOrderATapOpenedIsChosenNotOpenedTwice)
     EXPECT_EQ(onHost(host, units), SqlValue(qint64(1))) << "the tap that settled it added to it";
 }
 
+// A tablet's change goes through a poor link: the host stores it, but the link is reset while
+// its answer is on the way. The tablet learns from the host, once connected again, that the
+// change was stored and tells nothing else: a tap with no order chosen selects the order it
+// opened, and the next tap adds to that order rather than opening a second one; a tap on the
+// chosen order and "+" count once each, without an error.
 TEST_F(LanScreens, ATabletWhoseChangesLostTheirAnswersShowsWhatTheHostStored)
 {
     RelayedHost shared;
