@@ -3,6 +3,7 @@
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
 #include "data/db/logged_failure.h"
+#include "data/db/read_ahead.h"
 #include "data/db/tables/joined_select.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/shift_repository.h"
@@ -237,21 +238,47 @@ void OrderSettlement::auditVoid(const CafeOrder &order, const QString &reason,
 
 // --- Reads of the payment and the void -----------------------------------------------------
 
+namespace {
+
+// What a payment reads, in one select: the order, its count of lines and the open shift's id.
+struct PaymentQuery
+{
+    PaymentQuery(AppDatabase &db, qint64 orderId)
+        : o(db.orders())
+        , lineCount(db.orderItems().id.count())
+        , shiftId(openShiftIdColumn(db.shifts()))
+        , query(o)
+    {
+        const auto &i = db.orderItems();
+        query.addColumn(shiftId);
+        query.leftOuterJoin(i, i.orderId.equalsColumn(o.id), false).addColumn(lineCount);
+        query.where(o.id.equals(orderId)).groupBy({o.id.expression()});
+    }
+    const OrdersTable &o;
+    TypedExpression<qint64> lineCount;
+    TypedExpression<std::optional<qint64>> shiftId;
+    JoinedSelect query;
+};
+
+} // namespace
+
 OrderSettlement::PaymentView OrderSettlement::readForPayment(qint64 orderId) const
 {
-    const auto &o = ctx_.db().orders();
-    const auto &i = ctx_.db().orderItems();
-    const auto lineCount = i.id.count();
-    JoinedSelect query(o);
-    const auto shiftId = openShiftIdColumn(ctx_.db().shifts());
-    query.addColumn(shiftId);
-    query.leftOuterJoin(i, i.orderId.equalsColumn(o.id), false).addColumn(lineCount);
-    query.where(o.id.equals(orderId)).groupBy({o.id.expression()});
-    const QList<JoinedRow> rows = query.get();
+    const PaymentQuery read(ctx_.db(), orderId);
+    const QList<JoinedRow> rows = read.query.get();
     if (rows.size() != 1)
-        throw SingleRowError(o.sqlName(), rows.size());
+        throw SingleRowError(read.o.sqlName(), rows.size());
     const JoinedRow &row = rows.first();
-    return {row.readTable(o), row.read(lineCount) > 0, row.read(shiftId)};
+    return {row.readTable(read.o), row.read(read.lineCount) > 0, row.read(read.shiftId)};
+}
+
+void OrderSettlement::readAheadOfPayment(qint64 orderId) const
+{
+    if (!ctx_.db().readAhead().isActive())
+        return;
+    ctx_.db().selectTogether(
+        {InventoryRepository::saleDeductionRead(orderId),
+            PaymentQuery(ctx_.db(), orderId).query.statement()});
 }
 
 std::optional<qint64> OrderSettlement::openShiftId() const

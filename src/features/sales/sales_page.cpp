@@ -518,7 +518,7 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
         // host whether the order was made before it answers; the taps that follow wait for
         // that on the lane.
         cart_->changeSent();
-        services_.jobs().db(
+        services_.jobs().change(
             this,
             [orders, opening, product, option] {
                 *opening = orders->openTakeawayWith(product, option);
