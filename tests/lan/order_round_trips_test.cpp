@@ -413,6 +413,15 @@ TEST_F(OrderRoundTrips, AChangeToTheOrderShownCrossesTheLinkOnceOnTheAnswersTheC
     EXPECT_EQ(hostOrder(id).status, OrderStatus::paid);
     EXPECT_EQ(hostOrder(id).totalVnd, 6 * 45000 + 2 * 10000);
     EXPECT_EQ(db->transactionsRunAgain(), runsAgain + 1);
+
+    // "Hủy đơn" of the next order shown: its reads together (the open shift's the one the cart
+    // does not hold), then its commit.
+    const qint64 next = run([&] { return orders.openTakeawayWith(water, std::nullopt); });
+    lists.follow(next);
+    const HostLists truth = HostLists::read(host.db(), next);
+    ASSERT_TRUE(waitFor([&] { return truth.shownBy(lists); }, 20000));
+    EXPECT_LE(roundTripsOf([&] { orders.voidOpenOrder(next, u"Khách đổi ý"_s); }), 2);
+    EXPECT_EQ(hostOrder(next).status, OrderStatus::voided);
     EXPECT_TRUE(server.activeExecutors().isEmpty());
 }
 

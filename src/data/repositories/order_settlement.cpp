@@ -14,6 +14,7 @@
 using order_detail::linesQuery;
 using order_detail::noneWhenEmpty;
 using order_detail::readOrder;
+using order_detail::unprintedCancelsQuery;
 
 namespace {
 
@@ -148,13 +149,11 @@ OrderSettlement::VoidOutcome OrderSettlement::voidRead(qint64 orderId, const QSt
     const QString trimmedReason = reason.trimmed();
     if (trimmedReason.isEmpty())
         throw AppException(QStringLiteral("Cần nhập lý do hủy."));
-    const auto &kc = ctx_.db().kitchenCancels();
+    // Read together, as the cart watches them where it can: a tablet holds those answers.
     const FetchedRows lines = ctx_.db().fetch(linesQuery(ctx_.db(), orderId).statement());
     const FetchedRows unprinted
-        = ctx_.db().fetch(kc.select()
-                              .where(kc.orderId.equals(orderId) && kc.printed.equals(false))
-                              .limit(1)
-                              .statement());
+        = ctx_.db().fetch(unprintedCancelsQuery(ctx_.db(), orderId).statement());
+    const FetchedRows openShift = ctx_.db().fetch(openShiftQuery(ctx_.db()).statement());
     const CafeOrder order = readOrder(ctx_.db(), orderId);
     if (mustBeOpen)
         checkOpen(order);
@@ -162,7 +161,10 @@ OrderSettlement::VoidOutcome OrderSettlement::voidRead(qint64 orderId, const QSt
         throw AppException(QStringLiteral("Đơn đã bị hủy trước đó."));
     const bool paid = order.status == OrderStatus::paid;
     const std::optional<Actor> voider = paid ? paidOrderVoider(actor, approver) : actor;
-    const std::optional<qint64> shiftId = order.shiftId ? order.shiftId : openShiftId();
+    const QList<Shift> open = ctx_.db().shifts().readRows(openShift.get());
+    const std::optional<qint64> shiftId
+        = order.shiftId ? order.shiftId
+                        : (open.isEmpty() ? std::nullopt : std::optional(open.first().id));
 
     VoidOutcome outcome;
     std::optional<InventoryRepository::OrderStockWrites> stockReturn;
@@ -281,8 +283,3 @@ void OrderSettlement::readAheadOfPayment(qint64 orderId) const
             PaymentQuery(ctx_.db(), orderId).query.statement()});
 }
 
-std::optional<qint64> OrderSettlement::openShiftId() const
-{
-    const std::optional<Shift> shift = findOpenShift(ctx_.db());
-    return shift ? std::optional(shift->id) : std::nullopt;
-}

@@ -96,8 +96,6 @@ private:
     // The body of voidOrder and voidOpenOrder (`mustBeOpen`), inside their transaction.
     VoidOutcome voidRead(qint64 orderId, const QString &reason,
         const std::optional<Actor> &approver, StockOnVoid stock, bool mustBeOpen);
-    // The open shift's id, or none.
-    std::optional<qint64> openShiftId() const;
     // Who voids a paid order: the actor, or the approver standing in for one without
     // voidPaidOrder; none on the internal instance.
     std::optional<Actor> paidOrderVoider(
