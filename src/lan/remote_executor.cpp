@@ -399,6 +399,8 @@ std::optional<LanValue> RemoteExecutor::answerInHand(const QString &sql, const S
     const bool checked = readsOutside();
     if (std::optional<LanValue> answer = answerReadAhead(sql, args, checked)) {
         held_.keep({sql, args}, *answer);
+        // Read ahead, it may still be older than a notice that came since.
+        tookHeldAnswers_ = tookHeldAnswers_ || checked;
         return answer;
     }
     if (!checked)

@@ -277,7 +277,8 @@ private:
     QList<Failure> kept_;
 
     HeldAnswers held_;
-    bool tookHeldAnswers_ = false; // by the transaction begun last
+    // The transaction begun last took a read from answers in hand (held or read ahead).
+    bool tookHeldAnswers_ = false;
 
     QList<SqlStatement> toReadAhead_;
     // Selects sent ahead whose answers no select has taken yet.
