@@ -353,8 +353,8 @@ TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirOwnFewRoundTripsAndEveryListF
 
 // A change to the order the cart shows runs on the answers the tablet already holds (the cart's
 // own lists, kept current by the notices), so it waits for one crossing of the link: its reads'
-// checks, its writes and its commit together. A payment's reads are made while the person is
-// at its dialog. What another machine changed meanwhile only runs the change again, reading
+// checks, its writes and its commit together; a payment's reads are kept in hand as the lists
+// are. What another machine changed meanwhile only runs the change again, reading
 // anew; nothing is lost or written twice.
 TEST_F(OrderRoundTrips, AChangeToTheOrderShownCrossesTheLinkOnceOnTheAnswersTheCartHolds)
 {
@@ -406,8 +406,9 @@ TEST_F(OrderRoundTrips, AChangeToTheOrderShownCrossesTheLinkOnceOnTheAnswersTheC
     lists.follow(id);
     ASSERT_TRUE(listsFollow());
 
-    // The payment: its reads made while the dialog is up, then one crossing.
-    run([&] { orders.readAheadOfPayment(id); });
+    // The payment: its reads are kept in hand while the cart shows the order, then one crossing.
+    const std::unique_ptr<LiveQueryBase> paymentReads = orders.watchPaymentReads(id);
+    ASSERT_TRUE(waitFor([&] { return !paymentReads->isLoading(); }));
     const qint64 total = lists.order->value()->totalVnd;
     EXPECT_EQ(roundTripsOf([&] { orders.pay(id, total, PaymentMethod::cash, total); }), 1);
     EXPECT_EQ(hostOrder(id).status, OrderStatus::paid);

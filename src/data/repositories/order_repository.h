@@ -85,7 +85,10 @@ public:
     {
         return settlement_.pay(orderId, shownTotalVnd, method, cashReceivedVnd, detail);
     }
-    void readAheadOfPayment(qint64 orderId) const { settlement_.readAheadOfPayment(orderId); }
+    std::unique_ptr<LiveQueryBase> watchPaymentReads(qint64 orderId) const
+    {
+        return settlement_.watchPaymentReads(orderId);
+    }
     void voidOrder(qint64 orderId, const QString &reason,
         const std::optional<Actor> &approver = std::nullopt,
         StockOnVoid stock = StockOnVoid::restock)

@@ -274,12 +274,23 @@ OrderSettlement::PaymentView OrderSettlement::readForPayment(qint64 orderId) con
     return {row.readTable(read.o), row.read(read.lineCount) > 0, row.read(read.shiftId)};
 }
 
-void OrderSettlement::readAheadOfPayment(qint64 orderId) const
+std::unique_ptr<LiveQueryBase> OrderSettlement::watchPaymentReads(qint64 orderId) const
 {
-    if (!ctx_.db().readAhead().isActive())
-        return;
-    ctx_.db().selectTogether(
-        {InventoryRepository::saleDeductionRead(orderId),
-            PaymentQuery(ctx_.db(), orderId).query.statement()});
+    AppDatabase &db = ctx_.db();
+    if (!db.readAhead().isActive())
+        return nullptr;
+    const QList<SqlStatement> reads {
+        InventoryRepository::saleDeductionRead(orderId), PaymentQuery(db, orderId).query.statement()};
+    // Every table the two selects read.
+    const QStringList tables {QStringLiteral("orders"), QStringLiteral("order_items"),
+        QStringLiteral("shifts"), QStringLiteral("app_settings"), QStringLiteral("stock_movements"),
+        QStringLiteral("recipe_lines"), QStringLiteral("option_recipe_lines"),
+        QStringLiteral("product_options")};
+    auto watch = std::make_unique<LiveQuery<bool>>(db, tables, [&db, reads] {
+        db.selectTogether(reads);
+        return true;
+    });
+    watch->expectReads(reads);
+    return watch;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/db/live_query.h"
 #include "data/db/tables/table_classes.h"
 #include "data/repositories/order_store_base.h"
 #include "domain/app_exception.h"
@@ -48,11 +49,13 @@ public:
         std::optional<qint64> cashReceivedVnd = std::nullopt,
         const std::optional<QString> &detail = std::nullopt);
 
-    // Reads what pay() of `orderId` will read, outside any transaction, while the person is
-    // still at the payment dialog: a LAN client then holds the answers, and the payment crosses
-    // the link once, with their checks. Does nothing on the host's own database, whose reads
-    // cost no crossing. Needs no permission: it only reads what the cart shows.
-    void readAheadOfPayment(qint64 orderId) const;
+    // Keeps what pay() of `orderId` will read in hand while the cart shows the order: a watch
+    // that reads it again after every change to what it reads, as the cart's lists do (over the
+    // LAN those reads cross with the change's own commit or the lists' re-reads). A LAN client
+    // then holds the answers and a payment crosses the link once, with their checks. None on
+    // the host's own database, whose reads cost no crossing. Needs no permission: it reads only
+    // what the cart shows, and its value is nothing.
+    std::unique_ptr<LiveQueryBase> watchPaymentReads(qint64 orderId) const;
 
     // Voids an open or paid order with `reason` (trimmed; required, of any length). Needs
     // voidUnpaidOrder. Refuses, in this order: an empty reason, an order already voided, and

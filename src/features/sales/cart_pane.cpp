@@ -373,6 +373,7 @@ void CartPane::follow()
     order_.reset();
     items_.reset();
     cancels_.reset();
+    paymentReads_.reset();
     model_->setRows({});
     linesRead_ = false;
     // With the data closed (the screen is about to go) nothing is read.
@@ -381,6 +382,8 @@ void CartPane::follow()
         order_ = orders->watchOrder(*selected);
         items_ = orders->watchItems(*selected);
         cancels_ = orders->watchUnprintedCancels(*selected);
+        // A tablet keeps the payment's reads in hand, so that "Thanh toán" crosses the link once.
+        paymentReads_ = orders->watchPaymentReads(*selected);
         connect(order_.get(), &LiveQueryBase::changed, this, &CartPane::refresh);
         connect(cancels_.get(), &LiveQueryBase::changed, this, &CartPane::refresh);
         connect(items_.get(), &LiveQueryBase::changed, this, [this] {
@@ -625,12 +628,6 @@ void CartPane::pay()
         return;
     const qint64 orderId = shown->id;
     const QPointer<CartPane> self(this);
-    // While the person reads the total and counts the cash, a tablet reads what the payment
-    // will read, so that its confirmation crosses the link once. Whatever fails here, the
-    // payment reads again for itself.
-    services_.jobs().db(
-        this, [orders, orderId] { orders->readAheadOfPayment(orderId); }, [] {},
-        [](const std::exception_ptr &) {});
     // The dialog closes only once the payment is stored; a refusal keeps what was entered. It
     // follows the order through the cart's own live query (a tablet then waits for no read of
     // it), and the store takes the payment only for the total it showed last.

@@ -118,6 +118,7 @@ private:
     std::shared_ptr<LiveQuery<CafeOrder>> order_;
     std::unique_ptr<LiveQuery<QList<OrderItem>>> items_;
     std::unique_ptr<LiveQuery<QList<KitchenCancel>>> cancels_;
+    std::unique_ptr<LiveQueryBase> paymentReads_;
     std::unique_ptr<LiveQuery<QList<DiningTable>>> tables_;
     QHash<qint64, QString> tableNames_;
     // The payment or void dialog of this cart is open: its answer decides what becomes of the
