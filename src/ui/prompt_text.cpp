@@ -83,7 +83,7 @@ Submit savedBy(const Jobs &jobs, std::function<void(const QString &text)> save,
 {
     return [jobs, save = std::move(save), describe = std::move(describe)](
                QWidget *dialog, const QString &text, const SubmitAnswer &answer) {
-        jobs.db(dialog, [save, text] { save(text); }, answer.succeeded,
+        jobs.change(dialog, [save, text] { save(text); }, answer.succeeded,
             [answer, describe](std::exception_ptr error) {
                 answer.refused(describe ? describe(error) : noticeTextFor(error));
             });
