@@ -14,10 +14,11 @@
 //   and the shift summary as the shift screen watches it): a product tap with no order
 //   selected until the cart shows the line, a tap on the selected order until the cart shows
 //   the second line, and "Thanh toán" confirmed until "Đã thanh toán" shows and the cart is
-//   cleared (confirmed once the dialog has read the order, as a person reading the total does,
-//   and in every other round as soon as the button can be pressed), with "+" on the cart's
-//   first line in between; for the client, how long its transactions held the host's turn per
-//   tap, "+" and payment;
+//   cleared (a round each in turn: confirmed once the dialog has read the order, as a person
+//   reading the total does; as soon as the button can be pressed; and once the person has
+//   counted the cash, KORVANE_BENCH_COUNT_MS, 1500 ms, after the dialog showed), with "+" on the
+//   cart's first line in between; for the client, how long its transactions held the host's turn
+//   per tap, "+" and payment;
 // - the host's own tap (a line added through its store) while the tablet sells sale after sale
 //   (KORVANE_BENCH_BUSY_SALES, 20), and as many taps alone after it, compared by their 99th
 //   percentile;
@@ -114,6 +115,8 @@ const int kHostPauseMs = envInt("KORVANE_BENCH_HOST_PAUSE_MS", 500);
 // How often the host's own till starts a sale while the tablet's screen steps and voids are
 // timed beside it: a café's pace.
 const int kHostSaleEveryMs = envInt("KORVANE_BENCH_HOST_SALE_EVERY_MS", 3500);
+// How long a person at the payment dialog takes to read the total and count the cash.
+const int kCountingMs = envInt("KORVANE_BENCH_COUNT_MS", 1500);
 
 // The event loop sleeps between events, as the program's does, so the machine's processors are
 // left to the two databases and the link. It runs as the program's running loop does, so
@@ -418,14 +421,16 @@ struct Machine
 
 struct ScreenTimes
 {
-    // A payment is confirmed once its dialog has read the order, as a person who reads the
-    // total does (`pay`), or in every other round as soon as the button can be pressed
-    // (`payAtOnce`), when it may wait behind that read.
-    std::vector<double> tapNew, tapMore, pay, payAtOnce;
+    // A payment is confirmed, a round each in turn: once its dialog has read the order, as a
+    // person who reads the total does (`pay`); as soon as the button can be pressed
+    // (`payAtOnce`), when it may wait behind that read; and once the person has counted the
+    // cash (`payCounted`: KORVANE_BENCH_COUNT_MS after the dialog showed), by when what the
+    // dialog reads ahead of the payment has come.
+    std::vector<double> tapNew, tapMore, pay, payAtOnce, payCounted;
     std::vector<double> requestsPerRound;
     // The round trips the person waited for: from the tap (or the confirmation) until the
     // screen showed its outcome.
-    std::vector<double> tripsNew, tripsMore, tripsPay, tripsPayAtOnce;
+    std::vector<double> tripsNew, tripsMore, tripsPay, tripsPayAtOnce, tripsPayCounted;
     // "+" on the first line of the cart, as its button makes it.
     std::vector<double> plus, tripsPlus;
     // How long a paired machine's transactions held the host's turn, per tap on a new order,
@@ -503,16 +508,23 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
 
         SteadyClock::time_point confirmed, paidAt;
         bool paidShown = false;
-        const bool atOnce = round % 2 == 1;
+        enum class Confirm { afterRead, atOnce, afterCounting };
+        const auto confirm = Confirm(round % 3);
+        QElapsedTimer dialogUp;
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *payment = qobject_cast<PaymentDialog *>(modal)) {
+                if (!dialogUp.isValid())
+                    dialogUp.start();
+                const bool ready = confirm == Confirm::atOnce
+                    || (payment->hasReadTheOrder()
+                        && (confirm == Confirm::afterRead || dialogUp.elapsed() >= kCountingMs));
                 // One click once it can be pressed: the dialog stays up, busy, while the
                 // payment is recorded.
                 if (confirmed == SteadyClock::time_point() && payment->confirmButton()->isEnabled()
-                    && (atOnce || payment->hasReadTheOrder())) {
+                    && ready) {
                     confirmed = SteadyClock::now();
                     trips = requests();
                     turn = hostTurnMs();
@@ -545,10 +557,23 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
         if (!spinUntil([&] { return paidShown && !services.selectedOrder().value(); }))
             fail("a payment did not clear the cart");
         poll.stop();
-        (atOnce ? times.payAtOnce : times.pay).push_back(ms(std::max(cleared, paidAt) - confirmed));
-        (atOnce ? times.tripsPayAtOnce : times.tripsPay).push_back(double(requests() - trips));
-        if (!atOnce)
+        const double paying = ms(std::max(cleared, paidAt) - confirmed);
+        const double paymentTrips = double(requests() - trips);
+        switch (confirm) {
+        case Confirm::afterRead:
+            times.pay.push_back(paying);
+            times.tripsPay.push_back(paymentTrips);
             times.turnPay.push_back(hostTurnMs() - turn);
+            break;
+        case Confirm::atOnce:
+            times.payAtOnce.push_back(paying);
+            times.tripsPayAtOnce.push_back(paymentTrips);
+            break;
+        case Confirm::afterCounting:
+            times.payCounted.push_back(paying);
+            times.tripsPayCounted.push_back(paymentTrips);
+            break;
+        }
         // The lists settle before the next round, so its requests are its own.
         spinUntil([&] { return page->isSettled() && !summary.isLoading(); });
         times.requestsPerRound.push_back(double(requests() - before));
@@ -616,7 +641,9 @@ private:
         const qint64 id = orderId_;
         std::function<qint64()> job;
         if (next_ == 0)
-            job = [orders, first = taps_[0]] { return orders->openTakeawayWith(first, std::nullopt); };
+            job = [orders, first = taps_[0]] {
+                return orders->openTakeawayWith(first, std::nullopt);
+            };
         else if (next_ < int(taps_.size()))
             job = [orders, id, product = taps_[std::size_t(next_)]] {
                 orders->addItem(id, product, std::nullopt);
@@ -659,7 +686,8 @@ private:
 };
 
 // The host's products that the tablet's screen does not show.
-std::vector<Product> productsBesides(const std::vector<Product> &menu, const std::vector<qint64> &shown)
+std::vector<Product> productsBesides(
+    const std::vector<Product> &menu, const std::vector<qint64> &shown)
 {
     std::vector<Product> others;
     for (const Product &product : menu)
@@ -1049,6 +1077,7 @@ int main(int argc, char **argv)
     report("tap, selected order", clientScreen.tapMore, hostScreen.tapMore);
     report("confirm → paid, cart cleared", clientScreen.pay, hostScreen.pay);
     report("the same, confirmed at once", clientScreen.payAtOnce, hostScreen.payAtOnce);
+    report("the same, cash counted first", clientScreen.payCounted, hostScreen.payCounted);
     // The floor of a step on the client: the till's own step plus one round trip; the goal is
     // the till's own plus three.
     const double trip = statsOf(clientTrip).median;
@@ -1064,6 +1093,7 @@ int main(int argc, char **argv)
     floorLine("tap, selected order", clientScreen.tapMore, hostScreen.tapMore);
     floorLine("confirm → paid, cart cleared", clientScreen.pay, hostScreen.pay);
     floorLine("the same, confirmed at once", clientScreen.payAtOnce, hostScreen.payAtOnce);
+    floorLine("the same, cash counted first", clientScreen.payCounted, hostScreen.payCounted);
     const auto tripsLine = [](const char *name, const std::vector<double> &trips) {
         const Stats t = statsOf(trips);
         std::printf("%-30s median %.0f, p99 %.0f\n", name, t.median, t.p99);
@@ -1073,6 +1103,7 @@ int main(int argc, char **argv)
     tripsLine("round trips per plus", clientScreen.tripsPlus);
     tripsLine("round trips per payment", clientScreen.tripsPay);
     tripsLine("the same, confirmed at once", clientScreen.tripsPayAtOnce);
+    tripsLine("the same, cash counted first", clientScreen.tripsPayCounted);
     const auto turnLine = [](const char *name, const std::vector<double> &held) {
         const Stats t = statsOf(held);
         std::printf("host turn held per %s median %.1f ms, p99 %.1f ms\n", name, t.median, t.p99);
@@ -1111,6 +1142,8 @@ int main(int argc, char **argv)
             clientBusy.pay, clientBusy.tripsPay);
         besideLine("the same, confirmed at once", clientScreen.payAtOnce, clientScreen.tripsPayAtOnce,
             clientBusy.payAtOnce, clientBusy.tripsPayAtOnce);
+        besideLine("the same, cash counted first", clientScreen.payCounted,
+            clientScreen.tripsPayCounted, clientBusy.payCounted, clientBusy.tripsPayCounted);
         besideLine("\"Hủy đơn\", an open order", voidsAlone.ms, voidsAlone.trips, voidsBusy.ms,
             voidsBusy.trips);
         // Goal: a change to the order shown crosses the link once, so it takes no more than the
@@ -1129,6 +1162,8 @@ int main(int argc, char **argv)
         goalLine("payment", hostScreen.pay, clientScreen.pay, clientBusy.pay);
         goalLine("payment, at once", hostScreen.payAtOnce, clientScreen.payAtOnce,
             clientBusy.payAtOnce);
+        goalLine("payment, cash counted", hostScreen.payCounted, clientScreen.payCounted,
+            clientBusy.payCounted);
     }
     {
         const Stats alone = statsOf(tapsAlone);
