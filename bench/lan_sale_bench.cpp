@@ -438,6 +438,9 @@ struct ScreenTimes
     std::vector<double> turnNew, turnPlus, turnPay;
     // The products the screen shows (those of its first category), from which it taps.
     std::vector<qint64> shownProducts;
+    // The tablet's transactions that ran again after a read the host checked had changed: of
+    // the taps on a new order, and of the other steps.
+    quint64 runsAgainNew = 0, runsAgainOther = 0;
 };
 
 void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes &times,
@@ -475,12 +478,15 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
         auto start = SteadyClock::now();
         qint64 trips = requests();
         double turn = hostTurnMs();
+        const quint64 runsAgain = db->transactionsRunAgain();
         page->addProduct(first);
         if (!spinUntil([&] { return linesShown() == 1; }))
             fail("a tap showed no line");
         times.tapNew.push_back(ms(SteadyClock::now() - start));
         times.tripsNew.push_back(double(requests() - trips));
         times.turnNew.push_back(hostTurnMs() - turn);
+        times.runsAgainNew += db->transactionsRunAgain() - runsAgain;
+        const quint64 runsAgainAfterTap = db->transactionsRunAgain();
 
         const qint64 firstLine = cart->model()->rows().at(0).id;
         const auto firstQuantity = [cart] {
@@ -577,6 +583,7 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
         // The lists settle before the next round, so its requests are its own.
         spinUntil([&] { return page->isSettled() && !summary.isLoading(); });
         times.requestsPerRound.push_back(double(requests() - before));
+        times.runsAgainOther += db->transactionsRunAgain() - runsAgainAfterTap;
     }
 }
 
@@ -1146,6 +1153,13 @@ int main(int argc, char **argv)
             clientScreen.tripsPayCounted, clientBusy.payCounted, clientBusy.tripsPayCounted);
         besideLine("\"Hủy đơn\", an open order", voidsAlone.ms, voidsAlone.trips, voidsBusy.ms,
             voidsBusy.trips);
+        std::printf("tablet transactions run again after a changed read: taps on a new order %llu "
+                    "alone, %llu while the host sells; the other steps %llu alone, %llu while the "
+                    "host sells\n",
+            static_cast<unsigned long long>(clientScreen.runsAgainNew),
+            static_cast<unsigned long long>(clientBusy.runsAgainNew),
+            static_cast<unsigned long long>(clientScreen.runsAgainOther),
+            static_cast<unsigned long long>(clientBusy.runsAgainOther));
         // Goal: a change to the order shown crosses the link once, so it takes no more than the
         // till's own step and one round trip, alone and while the host sells.
         const auto goalLine = [trip](const char *name, const std::vector<double> &host,
