@@ -1167,9 +1167,10 @@ int main(int argc, char **argv)
             const double goal = statsOf(host).median + trip;
             const double a = statsOf(alone).median;
             const double b = statsOf(busy).median;
-            std::printf("goal: %-24s median ≤ till's step + 1 round trip %8.2f ms | alone %8.2f ms, "
-                        "%s | while the host sells %8.2f ms, %s\n",
-                name, goal, a, a <= goal ? "met" : "NOT met", b, b <= goal ? "met" : "NOT met");
+            std::printf("goal: %-24s median ≤ till's step + 1 round trip %8.2f ms | alone %8.2f ms "
+                        "(%+.2f), %s | while the host sells %8.2f ms (%+.2f), %s\n",
+                name, goal, a, a - goal, a <= goal ? "met" : "NOT met", b, b - goal,
+                b <= goal ? "met" : "NOT met");
         };
         goalLine("tap, selected order", hostScreen.tapMore, clientScreen.tapMore, clientBusy.tapMore);
         goalLine("\"+\"", hostScreen.plus, clientScreen.plus, clientBusy.plus);
