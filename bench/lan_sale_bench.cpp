@@ -14,11 +14,11 @@
 //   and the shift summary as the shift screen watches it): a product tap with no order
 //   selected until the cart shows the line, a tap on the selected order until the cart shows
 //   the second line, and "Thanh toán" confirmed until "Đã thanh toán" shows and the cart is
-//   cleared (a round each in turn: confirmed once the dialog has read the order, as a person
-//   reading the total does; as soon as the button can be pressed; and once the person has
-//   counted the cash, KORVANE_BENCH_COUNT_MS, 1500 ms, after the dialog showed), with "+" on the
-//   cart's first line in between; for the client, how long its transactions held the host's turn
-//   per tap, "+" and payment;
+//   cleared (a round each in turn: confirmed once the dialog has read the order, which it
+//   follows through the cart's own list; as soon as the button can be pressed; and once the
+//   person has counted the cash, KORVANE_BENCH_COUNT_MS, 1500 ms, after the dialog showed),
+//   with "+" on the cart's first line in between; for the client, how long its transactions
+//   held the host's turn per tap, "+" and payment;
 // - the host's own tap (a line added through its store) while the tablet sells sale after sale
 //   (KORVANE_BENCH_BUSY_SALES, 20), and as many taps alone after it, compared by their 99th
 //   percentile;
@@ -421,11 +421,11 @@ struct Machine
 
 struct ScreenTimes
 {
-    // A payment is confirmed, a round each in turn: once its dialog has read the order, as a
-    // person who reads the total does (`pay`); as soon as the button can be pressed
-    // (`payAtOnce`), when it may wait behind that read; and once the person has counted the
-    // cash (`payCounted`: KORVANE_BENCH_COUNT_MS after the dialog showed), by when what the
-    // dialog reads ahead of the payment has come.
+    // A payment is confirmed, a round each in turn: once its dialog has read the order
+    // (`pay`), which, following the cart's own list, it has as soon as it shows; as soon as the
+    // button can be pressed (`payAtOnce`), when it may wait behind that read; and once the
+    // person has counted the cash (`payCounted`: KORVANE_BENCH_COUNT_MS after the dialog
+    // showed), by when what the dialog reads ahead of the payment has come.
     std::vector<double> tapNew, tapMore, pay, payAtOnce, payCounted;
     std::vector<double> requestsPerRound;
     // The round trips the person waited for: from the tap (or the confirmation) until the
