@@ -14,10 +14,11 @@
 //   and the shift summary as the shift screen watches it): a product tap with no order
 //   selected until the cart shows the line, a tap on the selected order until the cart shows
 //   the second line, and "Thanh toán" confirmed until "Đã thanh toán" shows and the cart is
-//   cleared (confirmed once the dialog has read the order, as a person reading the total does,
-//   and in every other round as soon as the button can be pressed), with "+" on the cart's
-//   first line in between; for the client, how long its transactions held the host's turn per
-//   tap, "+" and payment;
+//   cleared (a round each in turn: confirmed once the dialog has read the order, which it
+//   follows through the cart's own list; as soon as the button can be pressed; and once the
+//   person has counted the cash, KORVANE_BENCH_COUNT_MS, 1500 ms, after the dialog showed),
+//   with "+" on the cart's first line in between; for the client, how long its transactions
+//   held the host's turn per tap, "+" and payment;
 // - the host's own tap (a line added through its store) while the tablet sells sale after sale
 //   (KORVANE_BENCH_BUSY_SALES, 20), and as many taps alone after it, compared by their 99th
 //   percentile;
@@ -29,7 +30,15 @@
 //   sales of the same products beside it, so that the host's payments change the stock levels
 //   the tablet's payments read before they open at the host; floor: as many host sales alone
 //   after it. Reports the steps' p99, median and slowest, how many took over 200 ms, and how
-//   many of the tablet's transactions ran again or were refused.
+//   many of the tablet's transactions ran again or were refused;
+// - the tablet's sales screen again while the host sells as a café's till does (a sale every
+//   KORVANE_BENCH_HOST_SALE_EVERY_MS, 3500 ms, on products the tablet's screen does not show:
+//   the tap opening the order, two taps and the cash payment, each a job of its own), against
+//   the screen rounds above: the round trips waited for and the median of each step, and their
+//   ratio;
+// - the tablet's "Hủy đơn" from its sales screen (an open order with a line the kitchen was
+//   sent, chosen in the cart, its void posted as the reason dialog's "Lưu" posts it and timed
+//   until its answer), alone and while the host sells as above.
 //
 // KORVANE_BENCH_DELAY_MS puts a forwarder of this benchmark's own between client and host that
 // delays every byte by that many milliseconds each way, as a shop's Wi-Fi does; the client's
@@ -103,6 +112,11 @@ const int kDelayMs = envInt("KORVANE_BENCH_DELAY_MS", 0);
 const int kBusySales = envInt("KORVANE_BENCH_BUSY_SALES", 20);
 // The host cashier's pause between two sales while the tablet sells beside them.
 const int kHostPauseMs = envInt("KORVANE_BENCH_HOST_PAUSE_MS", 500);
+// How often the host's own till starts a sale while the tablet's screen steps and voids are
+// timed beside it: a café's pace.
+const int kHostSaleEveryMs = envInt("KORVANE_BENCH_HOST_SALE_EVERY_MS", 3500);
+// How long a person at the payment dialog takes to read the total and count the cash.
+const int kCountingMs = envInt("KORVANE_BENCH_COUNT_MS", 1500);
 
 // The event loop sleeps between events, as the program's does, so the machine's processors are
 // left to the two databases and the link. It runs as the program's running loop does, so
@@ -407,19 +421,26 @@ struct Machine
 
 struct ScreenTimes
 {
-    // A payment is confirmed once its dialog has read the order, as a person who reads the
-    // total does (`pay`), or in every other round as soon as the button can be pressed
-    // (`payAtOnce`), when it may wait behind that read.
-    std::vector<double> tapNew, tapMore, pay, payAtOnce;
+    // A payment is confirmed, a round each in turn: once its dialog has read the order
+    // (`pay`), which, following the cart's own list, it has as soon as it shows; as soon as the
+    // button can be pressed (`payAtOnce`), when it may wait behind that read; and once the
+    // person has counted the cash (`payCounted`: KORVANE_BENCH_COUNT_MS after the dialog
+    // showed), by when what the dialog reads ahead of the payment has come.
+    std::vector<double> tapNew, tapMore, pay, payAtOnce, payCounted;
     std::vector<double> requestsPerRound;
     // The round trips the person waited for: from the tap (or the confirmation) until the
     // screen showed its outcome.
-    std::vector<double> tripsNew, tripsMore, tripsPay, tripsPayAtOnce;
+    std::vector<double> tripsNew, tripsMore, tripsPay, tripsPayAtOnce, tripsPayCounted;
     // "+" on the first line of the cart, as its button makes it.
     std::vector<double> plus, tripsPlus;
     // How long a paired machine's transactions held the host's turn, per tap on a new order,
     // per "+" and per payment (confirmed once the dialog read the order).
     std::vector<double> turnNew, turnPlus, turnPay;
+    // The products the screen shows (those of its first category), from which it taps.
+    std::vector<qint64> shownProducts;
+    // The tablet's transactions that ran again after a read the host checked had changed: of
+    // the taps on a new order, and of the other steps.
+    quint64 runsAgainNew = 0, runsAgainOther = 0;
 };
 
 void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes &times,
@@ -439,6 +460,9 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
     const QList<Product> menu = page->productModel()->rows();
     if (menu.size() < 2)
         fail("the menu did not load");
+    times.shownProducts.clear();
+    for (const Product &product : menu)
+        times.shownProducts.push_back(product.id);
     CartPane *cart = page->cart();
     const auto linesShown = [cart] { return cart->isSettled() ? cart->model()->rowCount() : -1; };
     SteadyClock::time_point cleared;
@@ -454,12 +478,15 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
         auto start = SteadyClock::now();
         qint64 trips = requests();
         double turn = hostTurnMs();
+        const quint64 runsAgain = db->transactionsRunAgain();
         page->addProduct(first);
         if (!spinUntil([&] { return linesShown() == 1; }))
             fail("a tap showed no line");
         times.tapNew.push_back(ms(SteadyClock::now() - start));
         times.tripsNew.push_back(double(requests() - trips));
         times.turnNew.push_back(hostTurnMs() - turn);
+        times.runsAgainNew += db->transactionsRunAgain() - runsAgain;
+        const quint64 runsAgainAfterTap = db->transactionsRunAgain();
 
         const qint64 firstLine = cart->model()->rows().at(0).id;
         const auto firstQuantity = [cart] {
@@ -487,16 +514,23 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
 
         SteadyClock::time_point confirmed, paidAt;
         bool paidShown = false;
-        const bool atOnce = round % 2 == 1;
+        enum class Confirm { afterRead, atOnce, afterCounting };
+        const auto confirm = Confirm(round % 3);
+        QElapsedTimer dialogUp;
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *payment = qobject_cast<PaymentDialog *>(modal)) {
+                if (!dialogUp.isValid())
+                    dialogUp.start();
+                const bool ready = confirm == Confirm::atOnce
+                    || (payment->hasReadTheOrder()
+                        && (confirm == Confirm::afterRead || dialogUp.elapsed() >= kCountingMs));
                 // One click once it can be pressed: the dialog stays up, busy, while the
                 // payment is recorded.
                 if (confirmed == SteadyClock::time_point() && payment->confirmButton()->isEnabled()
-                    && (atOnce || payment->hasReadTheOrder())) {
+                    && ready) {
                     confirmed = SteadyClock::now();
                     trips = requests();
                     turn = hostTurnMs();
@@ -529,13 +563,189 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
         if (!spinUntil([&] { return paidShown && !services.selectedOrder().value(); }))
             fail("a payment did not clear the cart");
         poll.stop();
-        (atOnce ? times.payAtOnce : times.pay).push_back(ms(std::max(cleared, paidAt) - confirmed));
-        (atOnce ? times.tripsPayAtOnce : times.tripsPay).push_back(double(requests() - trips));
-        if (!atOnce)
+        const double paying = ms(std::max(cleared, paidAt) - confirmed);
+        const double paymentTrips = double(requests() - trips);
+        switch (confirm) {
+        case Confirm::afterRead:
+            times.pay.push_back(paying);
+            times.tripsPay.push_back(paymentTrips);
             times.turnPay.push_back(hostTurnMs() - turn);
+            break;
+        case Confirm::atOnce:
+            times.payAtOnce.push_back(paying);
+            times.tripsPayAtOnce.push_back(paymentTrips);
+            break;
+        case Confirm::afterCounting:
+            times.payCounted.push_back(paying);
+            times.tripsPayCounted.push_back(paymentTrips);
+            break;
+        }
         // The lists settle before the next round, so its requests are its own.
         spinUntil([&] { return page->isSettled() && !summary.isLoading(); });
         times.requestsPerRound.push_back(double(requests() - before));
+        times.runsAgainOther += db->transactionsRunAgain() - runsAgainAfterTap;
+    }
+}
+
+// ---- The host's own till at a café's pace
+
+// The host's cashier selling while the tablet is timed beside it: a sale every `everyMs` (the
+// tap opening a take-away order, two taps and the cash payment, each a job of its own on the
+// host's worker, timed from its post until its result), on `products` only, so that the
+// tablet's own reads are not the rows it changes. A sale still under way when the next is due
+// makes that one wait for the next beat.
+class HostTill
+{
+public:
+    HostTill(AppServices &host, std::vector<Product> products, int everyMs)
+        : host_(host)
+        , orders_(host.stores()->orders())
+        , products_(std::move(products))
+    {
+        if (products_.size() < 3)
+            fail("the host's till has too few products of its own");
+        beat_.setInterval(everyMs);
+        QObject::connect(&beat_, &QTimer::timeout, [this] {
+            if (!selling_)
+                sell();
+        });
+    }
+
+    void start()
+    {
+        sell();
+        beat_.start();
+    }
+    // Stops selling once the sale under way has ended.
+    void stop()
+    {
+        beat_.stop();
+        if (!spinUntil([this] { return !selling_; }))
+            fail("the host's till did not end its sale");
+    }
+
+    int sales() const { return sales_; }
+    const std::vector<double> &steps() const { return steps_; }
+
+private:
+    void sell()
+    {
+        selling_ = true;
+        taps_.clear();
+        total_ = 0;
+        for (int k = 0; k < 3; ++k) {
+            taps_.push_back(products_[std::size_t((sales_ * 3 + k) % int(products_.size()))]);
+            total_ += taps_.back().priceVnd;
+        }
+        next_ = 0;
+        step();
+    }
+
+    // Posts the sale's next step; each returns the order's id.
+    void step()
+    {
+        const auto orders = orders_;
+        const qint64 id = orderId_;
+        std::function<qint64()> job;
+        if (next_ == 0)
+            job = [orders, first = taps_[0]] {
+                return orders->openTakeawayWith(first, std::nullopt);
+            };
+        else if (next_ < int(taps_.size()))
+            job = [orders, id, product = taps_[std::size_t(next_)]] {
+                orders->addItem(id, product, std::nullopt);
+                return id;
+            };
+        else if (next_ == int(taps_.size()))
+            job = [orders, id, total = total_] {
+                orders->pay(id, total, PaymentMethod::cash);
+                return id;
+            };
+        else {
+            ++sales_;
+            selling_ = false;
+            return;
+        }
+        ++next_;
+        const auto start = SteadyClock::now();
+        host_.database()->run(
+            std::move(job), qApp,
+            [this, start](qint64 order) {
+                steps_.push_back(ms(SteadyClock::now() - start));
+                orderId_ = order;
+                step();
+            },
+            [](std::exception_ptr) { fail("a sale on the host's till failed"); });
+    }
+
+    AppServices &host_;
+    std::shared_ptr<OrderRepository> orders_;
+    std::vector<Product> products_;
+    QTimer beat_;
+    bool selling_ = false;
+    int sales_ = 0;
+    std::vector<double> steps_;
+    // The sale under way: its products, its total, its order and its next step.
+    std::vector<Product> taps_;
+    qint64 total_ = 0;
+    qint64 orderId_ = 0;
+    int next_ = 0;
+};
+
+// The host's products that the tablet's screen does not show.
+std::vector<Product> productsBesides(
+    const std::vector<Product> &menu, const std::vector<qint64> &shown)
+{
+    std::vector<Product> others;
+    for (const Product &product : menu)
+        if (std::find(shown.begin(), shown.end(), product.id) == shown.end())
+            others.push_back(product);
+    return others;
+}
+
+// ---- The tablet's "Hủy đơn"
+
+struct VoidTimes
+{
+    std::vector<double> ms, trips;
+};
+
+// Voids each of `orders` (open, each with a line the kitchen was sent) from the sales screen,
+// its lists following: the order chosen until the cart shows it, then its void posted on the
+// database lane as the reason dialog's "Lưu" posts it, timed until its answer (when the
+// dialog closes and the cart lets the order go), with the round trips waited for meanwhile.
+void voidRounds(AppServices &services, const std::vector<qint64> &orders, VoidTimes &times,
+    const std::function<qint64()> &requests)
+{
+    StackRouter router([&] { return services.redirectState(); });
+    auto page = std::make_unique<SalesPage>(services, router);
+    page->resize(1366, 768);
+    page->show();
+    if (!spinUntil([&] { return page->isSettled(); }))
+        fail("the sales screen did not settle");
+    CartPane *cart = page->cart();
+    const std::shared_ptr<OrderRepository> store = services.stores()->orders();
+    for (const qint64 id : orders) {
+        services.selectedOrder().set(id);
+        if (!spinUntil([&] {
+                const std::optional<CafeOrder> shown = cart->order();
+                return page->isSettled() && shown && shown->id == id
+                    && cart->model()->rowCount() == 1;
+            }))
+            fail("the cart did not show the order to void");
+        bool voided = false;
+        bool failed = false;
+        const auto start = SteadyClock::now();
+        const qint64 trips = requests();
+        services.jobs().db(
+            page.get(), [store, id] { store->voidOpenOrder(id, u"Khách đổi ý"_s); },
+            [&] { voided = true; }, [&](std::exception_ptr) { failed = true; });
+        if (!spinUntil([&] { return voided || failed; }) || failed)
+            fail("a tablet's void failed");
+        times.ms.push_back(ms(SteadyClock::now() - start));
+        times.trips.push_back(double(requests() - trips));
+        services.selectedOrder().clear();
+        spinUntil([&] { return page->isSettled(); });
     }
 }
 
@@ -689,6 +899,39 @@ int main(int argc, char **argv)
         screenRounds(*client.services, shiftId, rounds, clientScreen, requests, hostTurnMs);
     }
 
+    // ---- The tablet's screen steps while the host sells as a café's till does, on products
+    // the tablet's screen does not show; the rounds above are the same steps alone.
+    const std::vector<Product> tillProducts = productsBesides(hostMenu, clientScreen.shownProducts);
+    ScreenTimes clientBusy;
+    HostTill busyTill(*host.services, tillProducts, kHostSaleEveryMs);
+    busyTill.start();
+    screenRounds(*client.services, shiftId, kRounds, clientBusy, requests, hostTurnMs);
+    busyTill.stop();
+
+    // ---- The tablet's "Hủy đơn" from its sales screen, alone and while the host sells
+    // An open order of the tablet's with one line, which the kitchen was sent.
+    const auto sentToTheKitchen = [&](int n) {
+        return onWorker(*client.services, [clientOrders, clientMenu, n] {
+            const qint64 id = clientOrders->openTakeawayWith(
+                clientMenu[std::size_t(n) % clientMenu.size()], std::nullopt);
+            clientOrders->markKitchenSent(id, KitchenSent::of(clientOrders->kitchenDelta(id)));
+            return id;
+        });
+    };
+    const auto ordersToVoid = [&](int count) {
+        std::vector<qint64> ids;
+        for (int n = 0; n < count; ++n)
+            ids.push_back(sentToTheKitchen(n));
+        return ids;
+    };
+    VoidTimes voidsAlone, voidsBusy;
+    voidRounds(*client.services, ordersToVoid(kRounds), voidsAlone, requests);
+    const std::vector<qint64> busyVoids = ordersToVoid(kRounds);
+    HostTill voidTill(*host.services, tillProducts, kHostSaleEveryMs);
+    voidTill.start();
+    voidRounds(*client.services, busyVoids, voidsBusy, requests);
+    voidTill.stop();
+
     // ---- The host's own taps, alone and while the tablet sells
     // A tap on the host's till: one line added to an open order, through its store.
     const qint64 hostOrder = onWorker(*host.services, [hostOrders] { return hostOrders->createOrder(); });
@@ -732,14 +975,7 @@ int main(int argc, char **argv)
 
     // ---- The host's own taps while the tablet voids open orders ("Hủy đơn"), one after
     // another, each order holding a line the kitchen was sent.
-    std::vector<qint64> toVoid;
-    for (int n = 0; n < kBusySales; ++n)
-        toVoid.push_back(onWorker(*client.services, [clientOrders, clientMenu, n] {
-            const qint64 id = clientOrders->openTakeawayWith(
-                clientMenu[std::size_t(n) % clientMenu.size()], std::nullopt);
-            clientOrders->markKitchenSent(id, KitchenSent::of(clientOrders->kitchenDelta(id)));
-            return id;
-        }));
+    const std::vector<qint64> toVoid = ordersToVoid(kBusySales);
     int tabletVoids = 0;
     bool voidFailed = false;
     std::vector<double> tabletVoidMs;
@@ -848,6 +1084,7 @@ int main(int argc, char **argv)
     report("tap, selected order", clientScreen.tapMore, hostScreen.tapMore);
     report("confirm → paid, cart cleared", clientScreen.pay, hostScreen.pay);
     report("the same, confirmed at once", clientScreen.payAtOnce, hostScreen.payAtOnce);
+    report("the same, cash counted first", clientScreen.payCounted, hostScreen.payCounted);
     // The floor of a step on the client: the till's own step plus one round trip; the goal is
     // the till's own plus three.
     const double trip = statsOf(clientTrip).median;
@@ -863,6 +1100,7 @@ int main(int argc, char **argv)
     floorLine("tap, selected order", clientScreen.tapMore, hostScreen.tapMore);
     floorLine("confirm → paid, cart cleared", clientScreen.pay, hostScreen.pay);
     floorLine("the same, confirmed at once", clientScreen.payAtOnce, hostScreen.payAtOnce);
+    floorLine("the same, cash counted first", clientScreen.payCounted, hostScreen.payCounted);
     const auto tripsLine = [](const char *name, const std::vector<double> &trips) {
         const Stats t = statsOf(trips);
         std::printf("%-30s median %.0f, p99 %.0f\n", name, t.median, t.p99);
@@ -872,6 +1110,7 @@ int main(int argc, char **argv)
     tripsLine("round trips per plus", clientScreen.tripsPlus);
     tripsLine("round trips per payment", clientScreen.tripsPay);
     tripsLine("the same, confirmed at once", clientScreen.tripsPayAtOnce);
+    tripsLine("the same, cash counted first", clientScreen.tripsPayCounted);
     const auto turnLine = [](const char *name, const std::vector<double> &held) {
         const Stats t = statsOf(held);
         std::printf("host turn held per %s median %.1f ms, p99 %.1f ms\n", name, t.median, t.p99);
@@ -880,6 +1119,67 @@ int main(int argc, char **argv)
     turnLine("plus", clientScreen.turnPlus);
     turnLine("payment", clientScreen.turnPay);
     report("\"+\" on a cart line", clientScreen.plus, hostScreen.plus);
+    {
+        const Stats till = statsOf(busyTill.steps());
+        std::printf("Tablet's screen steps while the host sells (a sale every %d ms on products the "
+                    "tablet does not show: %d host sales, their steps median %.2f ms, p99 %.2f ms), "
+                    "against the same steps alone above; \"Hủy đơn\" from the screen (%d voids "
+                    "each; %d host sales beside them):\n",
+            kHostSaleEveryMs, busyTill.sales(), till.median, till.p99, kRounds, voidTill.sales());
+        const auto besideLine = [](const char *name, const std::vector<double> &alone,
+                                    const std::vector<double> &aloneTrips,
+                                    const std::vector<double> &busy,
+                                    const std::vector<double> &busyTrips) {
+            const Stats a = statsOf(alone);
+            const Stats b = statsOf(busy);
+            const Stats at = statsOf(aloneTrips);
+            const Stats bt = statsOf(busyTrips);
+            std::printf("%-30s alone %.0f trips (p99 %.0f), median %8.2f ms | while the host sells "
+                        "%.0f trips (p99 %.0f), median %8.2f ms, p99 %8.2f ms | ratio %5.2f×\n",
+                name, at.median, at.p99, a.median, bt.median, bt.p99, b.median, b.p99,
+                b.median / a.median);
+        };
+        besideLine("tap, new take-away order", clientScreen.tapNew, clientScreen.tripsNew,
+            clientBusy.tapNew, clientBusy.tripsNew);
+        besideLine("tap, selected order", clientScreen.tapMore, clientScreen.tripsMore,
+            clientBusy.tapMore, clientBusy.tripsMore);
+        besideLine("\"+\" on a cart line", clientScreen.plus, clientScreen.tripsPlus, clientBusy.plus,
+            clientBusy.tripsPlus);
+        besideLine("confirm → paid, cart cleared", clientScreen.pay, clientScreen.tripsPay,
+            clientBusy.pay, clientBusy.tripsPay);
+        besideLine("the same, confirmed at once", clientScreen.payAtOnce, clientScreen.tripsPayAtOnce,
+            clientBusy.payAtOnce, clientBusy.tripsPayAtOnce);
+        besideLine("the same, cash counted first", clientScreen.payCounted,
+            clientScreen.tripsPayCounted, clientBusy.payCounted, clientBusy.tripsPayCounted);
+        besideLine("\"Hủy đơn\", an open order", voidsAlone.ms, voidsAlone.trips, voidsBusy.ms,
+            voidsBusy.trips);
+        std::printf("tablet transactions run again after a changed read: taps on a new order %llu "
+                    "alone, %llu while the host sells; the other steps %llu alone, %llu while the "
+                    "host sells\n",
+            static_cast<unsigned long long>(clientScreen.runsAgainNew),
+            static_cast<unsigned long long>(clientBusy.runsAgainNew),
+            static_cast<unsigned long long>(clientScreen.runsAgainOther),
+            static_cast<unsigned long long>(clientBusy.runsAgainOther));
+        // Goal: a change to the order shown crosses the link once, so it takes no more than the
+        // till's own step and one round trip, alone and while the host sells.
+        const auto goalLine = [trip](const char *name, const std::vector<double> &host,
+                                  const std::vector<double> &alone, const std::vector<double> &busy) {
+            const double goal = statsOf(host).median + trip;
+            const double a = statsOf(alone).median;
+            const double b = statsOf(busy).median;
+            std::printf("goal: %-24s median ≤ till's step + 1 round trip %8.2f ms | alone %8.2f ms "
+                        "(%+.2f), %s | while the host sells %8.2f ms (%+.2f), %s\n",
+                name, goal, a, a - goal, a <= goal ? "met" : "NOT met", b, b - goal,
+                b <= goal ? "met" : "NOT met");
+        };
+        goalLine("tap, selected order", hostScreen.tapMore, clientScreen.tapMore, clientBusy.tapMore);
+        goalLine("\"+\"", hostScreen.plus, clientScreen.plus, clientBusy.plus);
+        goalLine("payment", hostScreen.pay, clientScreen.pay, clientBusy.pay);
+        goalLine("payment, at once", hostScreen.payAtOnce, clientScreen.payAtOnce,
+            clientBusy.payAtOnce);
+        goalLine("payment, cash counted", hostScreen.payCounted, clientScreen.payCounted,
+            clientBusy.payCounted);
+    }
     {
         const Stats alone = statsOf(tapsAlone);
         const Stats beside = statsOf(tapsBeside);
