@@ -2,15 +2,20 @@
 #include "data/db/link_lost.h"
 #include "domain/app_exception.h"
 #include "data/db/write_batch.h"
+#include "data/device/device_store.h"
+#include "data/repositories/menu_repository.h"
+#include "data/repositories/order_repository.h"
 #include "lan/link_relay.h"
 #include "lan/relinkable_transport.h"
 #include "lan/remote_executor.h"
 #include "remote_link.h"
+#include "support/fake_clock.h"
 #include "support/job_gate.h"
 #include "support/logged_warnings.h"
 #include "support/temp_database.h"
 #include "support/wait_for.h"
 
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -415,5 +420,150 @@ INSTANTIATE_TEST_SUITE_P(Hosts, UnknownUntilTheHostIsBack, testing::Bool(),
     [](const testing::TestParamInfo<bool> &info) {
         return info.param ? std::string("anEarlierRelease") : std::string("thisRelease");
     });
+
+} // namespace
+
+namespace {
+
+// How an order was opened whose answer went with the host.
+enum class Opening { tap, takeAway };
+
+struct UnknownOpeningCase
+{
+    const char *name;
+    bool earlierRelease; // the host cannot tell what became of a change
+    Opening opening;
+    // Orders the host opens in the same second, as another person, and as this person on
+    // another machine, with the same line.
+    bool anotherPersonsOrder;
+    bool anotherOfThisPerson;
+};
+
+void PrintTo(const UnknownOpeningCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// An opening told as not known waits in the machine's own settings: the tablet's program
+// started anew (a new database and order store on the same settings file) meets it at its next
+// opening of the same kind, once the host is back, restarted. The order it made is chosen,
+// nothing opened, when the host tells it or, where it cannot, when the order is the one of this
+// person's opened then (with the tap's line); another person's order is never taken for it,
+// and where two could be, the person is asked (OpeningNotKnownException) and may open another.
+class AnOpeningNotKnown : public testing::TestWithParam<UnknownOpeningCase>, protected RelinkingClient
+{
+protected:
+    AnOpeningNotKnown()
+        : RelinkingClient(GetParam().earlierRelease)
+    {
+        for (const Actor &person : {seller, other, owner})
+            insertStaffRow(host.db(), person, clock.now());
+        MenuRepository menu(StoreContext(host.db(), clock.clock(), [this] { return owner; }));
+        latte.categoryId = menu.addCategory(u"Cà phê máy"_s);
+        latte.id = menu.addProduct(latte.categoryId, u"Latte"_s, 45000);
+        latte.name = u"Latte"_s;
+        latte.priceVnd = 45000;
+        device = DeviceStore::open(settings.path());
+    }
+
+    // A tablet's program: its database over the relinking transport, its order store.
+    qint64 open(OrderRepository &orders, EarlierOpening earlier = EarlierOpening::settleFirst)
+    {
+        return GetParam().opening == Opening::tap
+            ? orders.openTakeawayWith(latte, std::nullopt, earlier)
+            : orders.createOrder({}, earlier);
+    }
+    // The program started anew on the same settings: nothing of the first run's memory.
+    void restartTheTablet()
+    {
+        runOnWorker(*db, context, [this] { db->close(); });
+        transport = std::make_shared<RelinkableTransport>();
+        db = std::make_unique<AppDatabase>(std::make_unique<RemoteExecutor>(transport));
+        device.reset(); // its writes end first
+        device = DeviceStore::open(settings.path());
+    }
+    // The host's own order opened now by `person`, holding the latte.
+    void hostOpens(const Actor &person)
+    {
+        runOnWorker(host.db(), context, [&] {
+            OrderRepository orders(
+                StoreContext(host.db(), clock.clock(), [person] { return person; }));
+            return orders.openTakeawayWith(latte, std::nullopt);
+        });
+    }
+    // Read on the host's worker: this thread serves the host meanwhile.
+    qint64 onHost(const QString &sql)
+    {
+        return runOnWorker(host.db(), context, [&] { return countOn(host.db(), sql); });
+    }
+
+    FakeClock clock;
+    const Actor seller {3, u"Lan"_s, StaffRole::cashier};
+    const Actor other {4, u"Minh"_s, StaffRole::cashier};
+    const Actor owner {5, u"Chủ quán"_s, StaffRole::owner};
+    Product latte;
+    QTemporaryDir settings;
+    std::shared_ptr<DeviceStore> device;
+};
+
+TEST_P(AnOpeningNotKnown, IsChosenAfterBothRestartsOrAskedAbout)
+{
+    const UnknownOpeningCase &c = GetParam();
+    const ActorFn signedIn = [this] { return std::optional<Actor>(seller); };
+    {
+        OrderRepository orders(StoreContext(*db, clock.clock(), signedIn), device.get());
+        start([&] { return open(orders); });
+        ASSERT_TRUE(waitFor([&] { return onHost(u"SELECT COUNT(*) FROM orders"_s) == 1; }, 20000));
+        cut();
+        ASSERT_TRUE(waitFor([&] { return ended; }, 60000));
+        ASSERT_TRUE(failureIs<LinkLost>(failure)) << failureText().toStdString();
+    }
+    const qint64 opened = onHost(u"SELECT MAX(id) FROM orders"_s);
+    if (c.anotherPersonsOrder)
+        hostOpens(other);
+    if (c.anotherOfThisPerson)
+        hostOpens(seller);
+    const qint64 before = onHost(u"SELECT COUNT(*) FROM orders"_s);
+
+    restartTheTablet();
+    restartTheHost();
+    linkAgain();
+    OrderRepository orders(StoreContext(*db, clock.clock(), signedIn), device.get());
+    value.reset();
+    failure = nullptr;
+    ended = false;
+    start([&] { return open(orders); });
+    ASSERT_TRUE(waitFor([&] { return ended; }, 60000));
+    if (c.anotherOfThisPerson && c.earlierRelease) {
+        EXPECT_TRUE(failureIs<OpeningNotKnownException>(failure)) << failureText().toStdString();
+        EXPECT_EQ(onHost(u"SELECT COUNT(*) FROM orders"_s), before);
+        // The person chose to open another: one more, and nothing waits any longer.
+        const qint64 another
+            = runOnWorker(*db, context, [&] { return open(orders, EarlierOpening::setAside); });
+        EXPECT_EQ(onHost(u"SELECT COUNT(*) FROM orders"_s), before + 1);
+        EXPECT_GT(another, opened);
+        EXPECT_FALSE(device->get(UnknownOpenings::deviceKey));
+        return;
+    }
+    ASSERT_TRUE(value) << failureText().toStdString();
+    EXPECT_EQ(*value, opened) << "another order was opened or chosen";
+    EXPECT_EQ(onHost(u"SELECT COUNT(*) FROM orders"_s), before);
+    EXPECT_EQ(onHost(u"SELECT COALESCE(SUM(quantity), 0) FROM order_items WHERE order_id = "_s
+                  + QString::number(opened)),
+        c.opening == Opening::tap ? 1 : 0)
+        << "the tap that settled it added to it";
+    EXPECT_FALSE(device->get(UnknownOpenings::deviceKey)) << "settled, it is forgotten";
+    // The next opening opens.
+    const qint64 next = runOnWorker(*db, context, [&] { return open(orders); });
+    EXPECT_GT(next, opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnOpeningNotKnown,
+    testing::Values(UnknownOpeningCase {"aTap", false, Opening::tap, true, true},
+        UnknownOpeningCase {"aTakeAway", false, Opening::takeAway, false, false},
+        UnknownOpeningCase {"aTapToAnEarlierRelease", true, Opening::tap, true, false},
+        UnknownOpeningCase {"aTakeAwayToAnEarlierRelease", true, Opening::takeAway, true, false},
+        UnknownOpeningCase {"twoLikeItToAnEarlierRelease", true, Opening::tap, true, true}),
+    [](const testing::TestParamInfo<UnknownOpeningCase> &info) { return info.param.name; });
 
 } // namespace
