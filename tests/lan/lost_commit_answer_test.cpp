@@ -476,7 +476,7 @@ protected:
     // The program started anew on the same settings: nothing of the first run's memory.
     void restartTheTablet()
     {
-        runOnWorker(*db, context, [this] { db->close(); });
+        db.reset();
         transport = std::make_shared<RelinkableTransport>();
         db = std::make_unique<AppDatabase>(std::make_unique<RemoteExecutor>(transport));
         device.reset(); // its writes end first
