@@ -339,6 +339,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, LostChange,
         return std::string(info.param.name);
     });
 
+// An update alone that the host stored, its answer lost: a caller that reads how many rows it
+// changed is told that this is not known, never a count made up; one that does not read it is
+// told nothing went wrong, since nothing did.
+class AnUpdateAloneWhoseAnswerWasLost : public testing::TestWithParam<bool>, protected RelinkingClient
+{
+protected:
+    AnUpdateAloneWhoseAnswerWasLost()
+        : RelinkingClient(false)
+    { }
+    qint64 notesReading(const QString &body)
+    {
+        std::optional<qint64> count;
+        host->run(
+            [&db = host.db(), body] {
+                return db.select(u"SELECT COUNT(*) FROM notes WHERE body = ?"_s, {body})
+                    .rows.value(0)
+                    .value(0);
+            },
+            &context, [&](const SqlValue &n) { count = std::get<qint64>(n); },
+            [&](std::exception_ptr) { count = -1; });
+        EXPECT_TRUE(waitFor([&] { return count.has_value(); }, 20000));
+        return count.value_or(-1);
+    }
+};
+
+TEST_P(AnUpdateAloneWhoseAnswerWasLost, TellsItsCountAsNotKnownOnlyToWhoReadsIt)
+{
+    const bool countRead = GetParam();
+    runOnWorker(*db, context, [this] {
+        db->execute(u"INSERT INTO notes (body) VALUES ('một'), ('một')"_s);
+    });
+    start([this, countRead] {
+        const QString sql = u"UPDATE notes SET body = 'hai' WHERE body = 'một'"_s;
+        if (countRead)
+            return db->updateReturningCount(sql, {}, {});
+        db->write(sql, {}, AppDatabase::Answer::changedRows, {});
+        return qint64(-1);
+    });
+    ASSERT_TRUE(waitFor([&] { return notesReading(u"hai"_s) == 2; }, 20000));
+    cutAndLinkAgain();
+    ASSERT_TRUE(waitFor([&] { return ended; }, 40000));
+    if (countRead) {
+        EXPECT_FALSE(value);
+        EXPECT_TRUE(failureIs<ChangedCountNotKnown>(failure)) << failureText().toStdString();
+    } else {
+        EXPECT_EQ(value, qint64(-1)) << failureText().toStdString();
+    }
+    EXPECT_EQ(notesReading(u"hai"_s), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnUpdateAloneWhoseAnswerWasLost, testing::Bool(),
+    [](const testing::TestParamInfo<bool> &info) {
+        return info.param ? std::string("itsCountRead") : std::string("itsCountNotRead");
+    });
+
 // A read that met the gap between a lost link and the next waits for the next and answers;
 // only a change ever tells of a lost link.
 class ReadAcrossALostLink : public testing::TestWithParam<int>, protected RelinkingClient
