@@ -481,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(Hosts, UnknownUntilTheHostIsBack, testing::Bool(),
 namespace {
 
 // How an order was opened whose answer went with the host.
-enum class Opening { tap, takeAway };
+enum class Opening { tap, takeAway, table };
 
 struct UnknownOpeningCase
 {
@@ -518,15 +518,22 @@ protected:
         latte.id = menu.addProduct(latte.categoryId, u"Latte"_s, 45000);
         latte.name = u"Latte"_s;
         latte.priceVnd = 45000;
+        tableId = menu.addTable(u"Bàn 1"_s);
         device = DeviceStore::open(settings.path());
     }
 
     // A tablet's program: its database over the relinking transport, its order store.
     qint64 open(OrderRepository &orders, EarlierOpening earlier = EarlierOpening::settleFirst)
     {
-        return GetParam().opening == Opening::tap
-            ? orders.openTakeawayWith(latte, std::nullopt, earlier)
-            : orders.createOrder({}, earlier);
+        switch (GetParam().opening) {
+        case Opening::tap:
+            return orders.openTakeawayWith(latte, std::nullopt, earlier);
+        case Opening::takeAway:
+            return orders.createOrder({}, earlier);
+        case Opening::table:
+            return orders.createOrder({.tableId = tableId}, earlier);
+        }
+        return 0;
     }
     // The program started anew on the same settings: nothing of the first run's memory.
     void restartTheTablet()
@@ -557,6 +564,7 @@ protected:
     const Actor other {4, u"Minh"_s, StaffRole::cashier};
     const Actor owner {5, u"Chủ quán"_s, StaffRole::owner};
     Product latte;
+    qint64 tableId = 0;
     QTemporaryDir settings;
     std::shared_ptr<DeviceStore> device;
 };
@@ -608,6 +616,8 @@ TEST_P(AnOpeningNotKnown, IsChosenAfterBothRestartsOrAskedAbout)
         c.opening == Opening::tap ? 1 : 0)
         << "the tap that settled it added to it";
     EXPECT_FALSE(device->get(UnknownOpenings::deviceKey)) << "settled, it is forgotten";
+    if (c.opening == Opening::table)
+        return; // the table has its open order
     // The next opening opens.
     const qint64 next = runOnWorker(*db, context, [&] { return open(orders); });
     EXPECT_GT(next, opened);
@@ -618,7 +628,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AnOpeningNotKnown,
         UnknownOpeningCase {"aTakeAway", false, Opening::takeAway, false, false},
         UnknownOpeningCase {"aTapToAnEarlierRelease", true, Opening::tap, true, false},
         UnknownOpeningCase {"aTakeAwayToAnEarlierRelease", true, Opening::takeAway, true, false},
-        UnknownOpeningCase {"twoLikeItToAnEarlierRelease", true, Opening::tap, true, true}),
+        UnknownOpeningCase {"twoLikeItToAnEarlierRelease", true, Opening::tap, true, true},
+        UnknownOpeningCase {"aTable", false, Opening::table, true, false},
+        UnknownOpeningCase {"aTableToAnEarlierRelease", true, Opening::table, true, false}),
     [](const testing::TestParamInfo<UnknownOpeningCase> &info) { return info.param.name; });
 
 } // namespace
