@@ -305,6 +305,45 @@ protected:
             [](std::exception_ptr) {});
     }
 
+    // Taps the latte of `sale` with no order chosen; the host stops once it stored the order,
+    // its answer held, and stays gone past the wait for a lost answer. True once the sales
+    // screen told the tap as not known; `notices` gathers what it showed.
+    bool tapWithTheHostGoneAfterItsCommit(RelayedHost &shared, LatteOnSale &sale,
+        QStringList &notices)
+    {
+        QObject polls;
+        bool gone = false;
+        shared.relay.setDelayToClient(std::chrono::milliseconds(600));
+        whenTheHostHolds(shared.host, polls, u"SELECT COUNT(*) FROM orders"_s,
+            SqlValue(qint64(1)), [&] {
+                shared.relay.holdAnswers();
+                shared.host.server.stop();
+                shared.relay.resetLinks();
+                gone = true;
+            });
+        sale.tap();
+        return waitFor([&] {
+            return gone && shows(sale.page, RemoteExecutor::notKnownText(), notices);
+        }, 60000);
+    }
+    // Whether the notice of `page`'s window shows `text`; every notice seen goes to `notices`.
+    static bool shows(QWidget &page, const QString &text, QStringList &notices)
+    {
+        NoticeHost *notice = NoticeHost::findForWindow(&page);
+        if (notice && !notice->currentText().isEmpty() && !notices.contains(notice->currentText()))
+            notices << notice->currentText();
+        return notice && notice->currentText().contains(text);
+    }
+    // Starts `shared`'s host again (restarted, on its file) and waits for this machine's link.
+    bool hostBack(RelayedHost &shared)
+    {
+        shared.host.server.start(shared.port);
+        services().lan().clientManager().retryNow();
+        return waitFor([&] {
+            return services().lan().clientManager().state().phase == LanClientPhase::connected;
+        }, 20000);
+    }
+
     ShellFixture shell;
     QTemporaryDir shots;
 };
@@ -739,41 +778,20 @@ TEST_F(LanScreens, AfterALongGapTheOrderATapOpenedIsChosenNotOpenedTwice)
 {
     RelayedHost shared;
     TestHost &host = shared.host;
-    LinkRelay &relay = shared.relay;
     const auto sale = latteOnSaleThrough(shared);
     ASSERT_TRUE(sale);
     SalesPage &page = sale->page;
     const QString units = u"SELECT COALESCE(SUM(quantity), 0) FROM order_items"_s;
 
-    QObject polls;
-    bool gone = false;
-    relay.setDelayToClient(std::chrono::milliseconds(600));
-    whenTheHostHolds(host, polls, units, SqlValue(qint64(1)), [&] {
-        relay.holdAnswers();
-        host.server.stop();
-        relay.resetLinks();
-        gone = true;
-    });
-    sale->tap();
     QStringList notices;
-    const auto shown = [&](const QString &text) {
-        NoticeHost *notice = NoticeHost::findForWindow(&page);
-        if (notice && !notice->currentText().isEmpty() && !notices.contains(notice->currentText()))
-            notices << notice->currentText();
-        return notice && notice->currentText().contains(text);
-    };
-    ASSERT_TRUE(waitFor([&] { return gone && shown(RemoteExecutor::notKnownText()); }, 60000))
+    ASSERT_TRUE(tapWithTheHostGoneAfterItsCommit(shared, *sale, notices))
         << notices.join(u" | "_s).toStdString();
     EXPECT_FALSE(services().selectedOrder().value());
 
-    host.server.start(shared.port);
-    services().lan().clientManager().retryNow();
-    ASSERT_TRUE(waitFor([&] {
-        return services().lan().clientManager().state().phase == LanClientPhase::connected;
-    }, 20000));
+    ASSERT_TRUE(hostBack(shared));
     sale->tap();
     ASSERT_TRUE(waitFor([&] {
-        shown(u"\n"_s);
+        shows(page, u"\n"_s, notices);
         return services().selectedOrder().value().has_value();
     }, 40000)) << notices.join(u" | "_s).toStdString();
     EXPECT_EQ(onHost(host, u"SELECT COUNT(*) FROM orders"_s), SqlValue(qint64(1)))
@@ -790,30 +808,14 @@ TEST_F(LanScreens, AnOpeningNotKnownOutlivesItsScreenAndTheNextTakeAwayChoosesIt
 {
     RelayedHost shared;
     TestHost &host = shared.host;
-    LinkRelay &relay = shared.relay;
     auto sale = latteOnSaleThrough(shared);
     ASSERT_TRUE(sale);
-    QObject polls;
-    bool gone = false;
-    relay.setDelayToClient(std::chrono::milliseconds(600));
-    whenTheHostHolds(host, polls, u"SELECT COUNT(*) FROM orders"_s, SqlValue(qint64(1)), [&] {
-        relay.holdAnswers();
-        host.server.stop();
-        relay.resetLinks();
-        gone = true;
-    });
-    sale->tap();
-    ASSERT_TRUE(waitFor([&] {
-        NoticeHost *notice = NoticeHost::findForWindow(&sale->page);
-        return gone && notice && notice->currentText().contains(RemoteExecutor::notKnownText());
-    }, 60000));
+    QStringList notices;
+    ASSERT_TRUE(tapWithTheHostGoneAfterItsCommit(shared, *sale, notices))
+        << notices.join(u" | "_s).toStdString();
     sale.reset(); // the person leaves the sales screen
 
-    host.server.start(shared.port);
-    services().lan().clientManager().retryNow();
-    ASSERT_TRUE(waitFor([&] {
-        return services().lan().clientManager().state().phase == LanClientPhase::connected;
-    }, 20000));
+    ASSERT_TRUE(hostBack(shared));
     StackRouter router([this] { return services().redirectState(); });
     SalesPage page(services(), router);
     page.resize(1024, 600);
@@ -840,24 +842,12 @@ TEST_F(LanScreens, WhileAnOpeningIsNotKnownTheNextTapAsksAndOnlyTheNewOrderButto
 {
     RelayedHost shared;
     TestHost &host = shared.host;
-    LinkRelay &relay = shared.relay;
     const auto sale = latteOnSaleThrough(shared);
     ASSERT_TRUE(sale);
     SalesPage &page = sale->page;
-    QObject polls;
-    bool gone = false;
-    relay.setDelayToClient(std::chrono::milliseconds(600));
-    whenTheHostHolds(host, polls, u"SELECT COUNT(*) FROM orders"_s, SqlValue(qint64(1)), [&] {
-        relay.holdAnswers();
-        host.server.stop();
-        relay.resetLinks();
-        gone = true;
-    });
-    sale->tap();
-    ASSERT_TRUE(waitFor([&] {
-        NoticeHost *notice = NoticeHost::findForWindow(&page);
-        return gone && notice && notice->currentText().contains(RemoteExecutor::notKnownText());
-    }, 60000));
+    QStringList notices;
+    ASSERT_TRUE(tapWithTheHostGoneAfterItsCommit(shared, *sale, notices))
+        << notices.join(u" | "_s).toStdString();
 
     const QString question = OpeningNotKnownException().message();
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
@@ -879,11 +869,7 @@ TEST_F(LanScreens, WhileAnOpeningIsNotKnownTheNextTapAsksAndOnlyTheNewOrderButto
     bool asked = false;
     whenModalOpens([&](QDialog *dialog) {
         asked = true;
-        host.server.start(shared.port);
-        services().lan().clientManager().retryNow();
-        ASSERT_TRUE(waitFor([&] {
-            return services().lan().clientManager().state().phase == LanClientPhase::connected;
-        }, 20000));
+        ASSERT_TRUE(hostBack(shared));
         clickAt(findButton(dialog, u"Mở đơn mới"_s));
     });
     sale->tap();
