@@ -856,6 +856,7 @@ UnknownChange RemoteExecutor::settleChangeNamed(qint64 name)
         || !transport_->awaitLinkAfter(ofThisRun ? unsettled_->link : 0,
             std::chrono::steady_clock::now() + outcomeWait))
         return told;
+    told.hostReached = true;
     const remote::ClientControls controls = transport_->controls();
     if (!controls.asksOutcomes())
         return told;

@@ -187,7 +187,9 @@ qint64 OrderCart::createOrder(const NewOrder &order, EarlierOpening earlier)
         return o.insertNumbered(row, o.code, o.businessDate.equals(row.businessDate.value()));
     };
     UnknownOpening asked;
-    asked.order = {channel, app, order.tableId};
+    asked.order = {channel,
+        channel == SalesChannel::delivery ? std::optional<QString>(app) : std::nullopt,
+        order.tableId};
     return openSettlingTheEarlier(asked, earlier, [&] {
         // Without a table the insert is the only statement, and atomic on its own: it reads
         // the day's largest number itself.
@@ -280,6 +282,7 @@ std::optional<CafeOrder> OrderCart::settle(const UnknownOpening &earlier)
             && order.channel == earlier.order.servedAs();
     };
     QList<CafeOrder> found;
+    bool hostReached = true;
     try {
         if (earlier.changeName) {
             const UnknownChange told = ctx_.db().settleChangeNamed(*earlier.changeName);
@@ -287,6 +290,7 @@ std::optional<CafeOrder> OrderCart::settle(const UnknownOpening &earlier)
                 openings_.forget();
                 return std::nullopt;
             }
+            hostReached = told.hostReached; // without a host, no rows to read either
             // The opening's first insert is its order's.
             if (told.kind == UnknownChange::Kind::stored && !told.insertIds.isEmpty()
                 && told.insertIds.first()) {
@@ -299,7 +303,7 @@ std::optional<CafeOrder> OrderCart::settle(const UnknownOpening &earlier)
         }
         // A host that cannot tell (of an earlier release, or one that no longer remembers the
         // change): the order is known by its own rows.
-        if (found.isEmpty())
+        if (found.isEmpty() && hostReached)
             found = ordersMadeBy(earlier);
     } catch (const DatabaseError &) {
         found.clear(); // the host is not there to tell
