@@ -264,11 +264,15 @@ qint64 OrderCart::openSettlingTheEarlier(
     }
     // Whole seconds, as created_at keeps them: the order's time lies within.
     asked.from = QDateTime::fromSecsSinceEpoch(ctx_.now().toSecsSinceEpoch());
+    const std::optional<qint64> earlierChange = ctx_.db().unknownChangeName();
     try {
         return open();
     } catch (const LinkLost &) {
         asked.to = QDateTime::fromSecsSinceEpoch(ctx_.now().toSecsSinceEpoch() + 1);
-        asked.changeName = ctx_.db().unknownChangeName();
+        // Only a name this opening's own commit left is its own.
+        if (const std::optional<qint64> name = ctx_.db().unknownChangeName();
+            name != earlierChange)
+            asked.changeName = name;
         openings_.remember(asked);
         throw;
     }
