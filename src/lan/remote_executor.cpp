@@ -159,11 +159,13 @@ void RemoteExecutor::sendReadsAhead()
     }
 }
 
-std::optional<LanValue> RemoteExecutor::answerReadAhead(const QString &sql, const SqlArgs &args)
+std::optional<LanValue> RemoteExecutor::answerReadAhead(
+    const QString &sql, const SqlArgs &args, bool evenAfterANotice)
 {
     // A change that another machine made may have come after the host read them.
     const quint64 notices = sink_->notices.load();
-    readAnswers_.removeIf([notices](const ReadAnswer &r) { return r.notices != notices; });
+    if (!evenAfterANotice)
+        readAnswers_.removeIf([notices](const ReadAnswer &r) { return r.notices != notices; });
     for (qsizetype i = 0; i < readAnswers_.size(); ++i) {
         if (readAnswers_.at(i).read.sql != sql || readAnswers_.at(i).read.args != args)
             continue;
@@ -381,11 +383,40 @@ LanValue RemoteExecutor::rootSelect(const QString &sql, const SqlArgs &args)
     // then shows its writes.
     if (levels_.isEmpty())
         sendReadsAhead();
-    if (std::optional<LanValue> answer = answerReadAhead(sql, args))
+    if (std::optional<LanValue> answer = answerInHand(sql, args))
         return *answer;
     const LanValue payload = LanValue::List {
         qint64(remote::statement), qint64(remote::rows), sql, remote::argsToWire(args), LanValue()};
-    return acrossLinks([&] { return exchangeTogether({payload}, true, false, true).first(); });
+    const LanValue answer
+        = acrossLinks([&] { return exchangeTogether({payload}, true, false, true).first(); });
+    held_.keep({sql, args}, answer);
+    return answer;
+}
+
+std::optional<LanValue> RemoteExecutor::answerInHand(const QString &sql, const SqlArgs &args)
+{
+    // A select outside any transaction is shown as it is: only an answer that the host will
+    // check may be older than the last change notice.
+    const bool checked = readsOutside();
+    if (std::optional<LanValue> answer = answerReadAhead(sql, args, checked)) {
+        held_.keep({sql, args}, *answer);
+        // Read ahead, it may still be older than a notice that came since.
+        tookHeldAnswers_ = tookHeldAnswers_ || checked;
+        return answer;
+    }
+    if (!checked)
+        return std::nullopt;
+    std::optional<LanValue> held = held_.find(sql, args);
+    tookHeldAnswers_ = tookHeldAnswers_ || held.has_value();
+    return held;
+}
+
+bool RemoteExecutor::forgetAnswersInHand()
+{
+    if (!std::exchange(tookHeldAnswers_, false))
+        return false;
+    held_.clear();
+    return true;
 }
 
 template<class Read> auto RemoteExecutor::acrossLinks(Read read) -> decltype(read())
@@ -448,24 +479,39 @@ QList<SqlResult> RemoteExecutor::selectTogether(const QList<SqlStatement> &reads
     ensureOpen();
     const bool outside = levels_.isEmpty() || readsOutside();
     const LanValue executor = outside ? LanValue() : currentExecutor();
-    QList<LanValue> payloads;
-    payloads.reserve(reads.size());
-    for (const SqlStatement &read : reads)
-        payloads.append(LanValue(LanValue::List {qint64(remote::statement), qint64(remote::rows),
-            read.sql, remote::argsToWire(read.args), executor}));
     // Outside a transaction the reads queued to go ahead leave first, as before any select,
     // and stay good: nothing is written. Inside one they wait for its commit.
     if (levels_.isEmpty())
         sendReadsAhead();
-    const QList<LanValue> answers = outside
-        ? acrossLinks([&] { return exchangeTogether(payloads, true, false, true); })
-        : exchangeTogether(payloads, false, false, false);
+    QList<std::optional<LanValue>> answers(reads.size());
+    QList<qsizetype> asked;
+    QList<LanValue> payloads;
+    for (qsizetype i = 0; i < reads.size(); ++i) {
+        const SqlStatement &read = reads.at(i);
+        if (outside)
+            answers[i] = answerInHand(read.sql, read.args);
+        if (answers.at(i))
+            continue;
+        asked.append(i);
+        payloads.append(LanValue(LanValue::List {qint64(remote::statement), qint64(remote::rows),
+            read.sql, remote::argsToWire(read.args), executor}));
+    }
+    if (!payloads.isEmpty()) {
+        const QList<LanValue> came = outside
+            ? acrossLinks([&] { return exchangeTogether(payloads, true, false, true); })
+            : exchangeTogether(payloads, false, false, false);
+        for (qsizetype k = 0; k < asked.size(); ++k) {
+            answers[asked.at(k)] = came.at(k);
+            if (outside)
+                held_.keep(reads.at(asked.at(k)), came.at(k));
+        }
+    }
     QList<SqlResult> results;
     results.reserve(reads.size());
     for (qsizetype i = 0; i < answers.size(); ++i) {
         if (!levels_.isEmpty() && outside)
-            noteCheckedRead(reads.at(i).sql, reads.at(i).args, answers.at(i));
-        results.append(remote::rowsFromWire(answers.at(i)));
+            noteCheckedRead(reads.at(i).sql, reads.at(i).args, *answers.at(i));
+        results.append(remote::rowsFromWire(*answers.at(i)));
     }
     return results;
 }
@@ -724,6 +770,7 @@ void RemoteExecutor::begin(int depth)
 void RemoteExecutor::beginRunningAgain()
 {
     begin(1);
+    tookHeldAnswers_ = false;
     // Only a caller that runs the transaction again can be refused for a changed read. Each
     // of its runs reads outside, the next ones too: reading inside would hold the host's turn
     // while every answer crosses the link.
@@ -915,6 +962,9 @@ void RemoteExecutor::rollback(int depth)
     }
     kept_.removeIf([depth](const Failure &f) { return f.depth >= depth; });
     const bool readChanged = depth == 1 && readChanged_;
+    // What the run again reads, it reads anew: an answer held may be the one that changed.
+    if (readChanged)
+        held_.clear();
     if (depth == 1) {
         checkedReads_.clear();
         insertAnswers_.clear();
@@ -981,5 +1031,6 @@ void RemoteExecutor::setPeerUpdateSink(std::function<void(const TableUpdates &)>
 
 void RemoteExecutor::publishUpdates(const TableUpdates &updates)
 {
+    held_.forgetReadsOf(updates);
     transport_->notify(remote::noticeOf(updates));
 }

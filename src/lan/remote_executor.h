@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/query_executor.h"
+#include "lan/held_answers.h"
 #include "lan/lan_value.h"
 #include "lan/remote_protocol.h"
 
@@ -61,7 +62,11 @@ public:
 // that answers differently by then fails the transaction with ReadChangedError (never counted
 // as a failure its caller was told of, so no commit goes through it, and a commit refused
 // after it fails with it too), and its caller runs it again, reading before it opens once
-// more (AppDatabase::transaction); the rollback of such a run goes without a wait. When the link ends before the answer
+// more (AppDatabase::transaction); the rollback of such a run goes without a wait. Those reads
+// take the answers the client already holds where it can (HeldAnswers: the last answer of each
+// select made outside a transaction), so that a change to what a screen shows crosses the link
+// once, with its checks, its writes and its commit; after a check failed, the run again reads
+// anew. When the link ends before the answer
 // of an outermost commit came, the commit went or may have gone: with a host that answers
 // the question of outcomes the executor waits (a bounded time) for the next link and asks the
 // host what became of the transaction, then returns as committed, with the ids its inserts
@@ -107,6 +112,7 @@ public:
     // Reads before the transaction opens at the host, when the host checks reads.
     void beginRunningAgain() override;
     bool holdsAHostsTurn() const override { return true; }
+    bool forgetAnswersInHand() override;
     void commit(int depth) override;
     void rollback(int depth) override;
     void close() override;
@@ -140,8 +146,13 @@ private:
     LanValue statement(int method, const QString &sql, const SqlArgs &args);
     // Whether a select now reads outside the open transaction, to be checked at its opening.
     bool readsOutside() const;
-    // A select of the root database, which may take an answer read ahead.
+    // A select of the root database, which may take an answer read ahead; one that a
+    // transaction reads before it opens may take an answer already held.
     LanValue rootSelect(const QString &sql, const SqlArgs &args);
+    // The answer a select made outside may take without crossing the link: one read ahead
+    // (good until another machine's change notice), else, for a read that the host will check,
+    // the last answer held.
+    std::optional<LanValue> answerInHand(const QString &sql, const SqlArgs &args);
     void noteCheckedRead(const QString &sql, const SqlArgs &args, const LanValue &answer);
     LanValue currentExecutor();
     // Sends `payload`, reads the answers of the writes sent before it (which come first) and
@@ -173,8 +184,10 @@ private:
     void forgetTransactionAtTheHost();
     void sendReadsAhead();
     // The answer of a select read ahead equal to this one; none when there is none or it
-    // failed.
-    std::optional<LanValue> answerReadAhead(const QString &sql, const SqlArgs &args);
+    // failed, or (unless `evenAfterANotice`, for a read the host checks) another machine's
+    // change notice came after it was read.
+    std::optional<LanValue> answerReadAhead(
+        const QString &sql, const SqlArgs &args, bool evenAfterANotice = false);
     // Sends `payload` inside a transaction without waiting for its answer, which the next
     // request reads; outside one, sends it and waits.
     // `kept` receives the answer once it is read.
@@ -267,6 +280,10 @@ private:
         qint64 count = 1;
     };
     QList<Failure> kept_;
+
+    HeldAnswers held_;
+    // The transaction begun last took a read from answers in hand (held or read ahead).
+    bool tookHeldAnswers_ = false;
 
     QList<SqlStatement> toReadAhead_;
     // Selects sent ahead whose answers no select has taken yet.

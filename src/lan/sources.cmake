@@ -23,6 +23,8 @@ list(APPEND KORVANE_LAN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/statement_runner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kept_outcomes.h
   ${CMAKE_CURRENT_LIST_DIR}/kept_outcomes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/held_answers.h
+  ${CMAKE_CURRENT_LIST_DIR}/held_answers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/remote_executor.h
   ${CMAKE_CURRENT_LIST_DIR}/remote_executor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopback_executor.h

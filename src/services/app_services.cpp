@@ -62,7 +62,11 @@ AppServices::AppServices(AppServicesOptions options, QObject *parent)
               if (self)
                   self->backgroundJobs_.start(std::move(task));
           },
-          closing_)
+          closing_,
+          [self = QPointer<AppServices>(this)](std::function<void()> task) {
+              if (self)
+                  self->runJob(std::move(task), AppDatabase::Turn::aheadOfReReads);
+          })
     , fileSaves_(std::make_unique<FileSaves>(jobs_, session_))
 {
     if (!options_.timers)
@@ -97,10 +101,10 @@ void AppServices::reload()
     connection_.reopen();
 }
 
-void AppServices::runJob(std::function<void()> task)
+void AppServices::runJob(std::function<void()> task, AppDatabase::Turn turn)
 {
     const std::shared_ptr<AppDatabase> db = database();
-    if (db && db->post(task))
+    if (db && db->post(task, turn))
         return;
     // No database open: the job can only fail, but it must still report that to its screen.
     noDatabaseJobs_.start(std::move(task));

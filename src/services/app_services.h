@@ -228,7 +228,7 @@ private:
     void dropDatabaseValues();
     void readDisclaimer();
     void setLabels(const LabelSet &labels);
-    void runJob(std::function<void()> task);
+    void runJob(std::function<void()> task, AppDatabase::Turn turn = AppDatabase::Turn::inOrder);
     void buildAutoBackup();
     void readAutoBackup();
     void aimOverdueTimer();

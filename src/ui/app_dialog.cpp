@@ -477,7 +477,7 @@ void AppDialog::submitThrough(const Jobs &jobs, std::function<void()> job,
     submitWith(
         [this, jobs, job = std::move(job), describe = std::move(describe)](
             const SubmitAnswer &answer) {
-            jobs.db(this, job, answer.succeeded, [answer, describe](std::exception_ptr error) {
+            jobs.change(this, job, answer.succeeded, [answer, describe](std::exception_ptr error) {
                 answer.refused(describe ? describe(error) : noticeTextFor(error));
             });
         },

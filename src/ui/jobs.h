@@ -24,9 +24,14 @@
 class Jobs
 {
 public:
-    Jobs(JobRunner database, JobRunner background, Cancellation closing = {})
+    // `change` runs a person's change on the database worker, ahead of the watched lists'
+    // re-reads waiting there (DatabaseWorker::Turn::aheadOfReReads); without it, changes run
+    // in turn on `database`.
+    Jobs(JobRunner database, JobRunner background, Cancellation closing = {},
+        JobRunner change = {})
         : database_(std::move(database))
         , background_(std::move(background))
+        , change_(change ? std::move(change) : database_)
         , closing_(std::move(closing))
     {
     }
@@ -65,6 +70,20 @@ public:
     template<class Job> void db(QWidget *context, Job job) const
     {
         db(context, std::move(job), ignoreResult<Job>());
+    }
+
+    // As db, for a change a person is waiting to see (a tap, "+", a payment): it goes ahead of
+    // the re-reads of watched lists queued on the worker, which then read it too, instead of
+    // waiting behind each of them.
+    template<class Job, class Done, class Failed>
+    void change(QWidget *context, Job job, Done onDone, Failed onFailure) const
+    {
+        onLane(change_, BoundTo<QWidget> {context}, std::move(job), std::move(onDone),
+            std::move(onFailure));
+    }
+    template<class Job, class Done> void change(QWidget *context, Job job, Done onDone) const
+    {
+        change(context, std::move(job), std::move(onDone), rethrowFailure());
     }
 
     // As db, on the background lane: for work that touches no database connection. Results
@@ -208,5 +227,6 @@ private:
 
     JobRunner database_;
     JobRunner background_;
+    JobRunner change_;
     Cancellation closing_;
 };

@@ -351,6 +351,110 @@ TEST_F(OrderRoundTrips, ATapAndAPaymentWaitForTheirOwnFewRoundTripsAndEveryListF
     EXPECT_TRUE(lists.openOrders->value()->isEmpty());
 }
 
+// A change to the order the cart shows runs on the answers the tablet already holds (the cart's
+// own lists, kept current by the notices), so it waits for one crossing of the link: its reads'
+// checks, its writes and its commit together. A payment's reads are made while the person is
+// at its dialog. What another machine changed meanwhile only runs the change again, reading
+// anew; nothing is lost or written twice.
+TEST_F(OrderRoundTrips, AChangeToTheOrderShownCrossesTheLinkOnceOnTheAnswersTheCartHolds)
+{
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    ClientLists lists(*db, orders);
+    const qint64 id = run([&] { return orders.openTakeawayWith(latte, std::nullopt); });
+    lists.follow(id);
+    const auto listsFollow = [&] {
+        const HostLists truth = HostLists::read(host.db(), id);
+        return waitFor([&] { return truth.shownBy(lists); }, 20000);
+    };
+    ASSERT_TRUE(listsFollow());
+    const qint64 latteLine = hostLines(id).at(0).id;
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> call;
+        qint64 budget;
+    };
+    const Step steps[] = {
+        {"a tap on the order shown", [&] { orders.addItem(id, water, std::nullopt); }, 1},
+        // A cashier's "+" also reads the shop's discount threshold: not yet held the first time.
+        {"the first \"+\"", [&] { orders.changeItemQuantity(id, latteLine, +1); }, 2},
+        {"\"+\"", [&] { orders.changeItemQuantity(id, latteLine, +1); }, 1},
+        {"\"−\"", [&] { orders.changeItemQuantity(id, latteLine, -1); }, 1},
+        {"another tap", [&] { orders.addItem(id, water, std::nullopt); }, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(roundTripsOf(step.call), step.budget);
+        EXPECT_TRUE(listsFollow());
+    }
+    ASSERT_EQ(hostLines(id).size(), 2);
+    EXPECT_EQ(hostLines(id).at(0).quantity, 2);
+    EXPECT_EQ(hostLines(id).at(1).quantity, 2);
+
+    // Another machine changes the line while the tablet's lists are gone: what the tablet holds
+    // is older than the host's row. Its "+" runs again on what it reads then.
+    lists.order.reset();
+    lists.items.reset();
+    lists.cancels.reset();
+    OrderRepository hostOrders(StoreContext(host.db(), clock.clock(), session.actorFn()));
+    hostOrders.changeItemQuantity(id, latteLine, +3);
+    const quint64 runsAgain = db->transactionsRunAgain();
+    run([&] { orders.changeItemQuantity(id, latteLine, +1); });
+    EXPECT_EQ(hostLines(id).at(0).quantity, 6);
+    EXPECT_EQ(db->transactionsRunAgain(), runsAgain + 1);
+    lists.follow(id);
+    ASSERT_TRUE(listsFollow());
+
+    // The payment: its reads made while the dialog is up, then one crossing.
+    run([&] { orders.readAheadOfPayment(id); });
+    const qint64 total = lists.order->value()->totalVnd;
+    EXPECT_EQ(roundTripsOf([&] { orders.pay(id, total, PaymentMethod::cash, total); }), 1);
+    EXPECT_EQ(hostOrder(id).status, OrderStatus::paid);
+    EXPECT_EQ(hostOrder(id).totalVnd, 6 * 45000 + 2 * 10000);
+    EXPECT_EQ(db->transactionsRunAgain(), runsAgain + 1);
+
+    // "Hủy đơn" of the next order shown: its reads together (the open shift's the one the cart
+    // does not hold), then its commit.
+    const qint64 next = run([&] { return orders.openTakeawayWith(water, std::nullopt); });
+    lists.follow(next);
+    const HostLists truth = HostLists::read(host.db(), next);
+    ASSERT_TRUE(waitFor([&] { return truth.shownBy(lists); }, 20000));
+    EXPECT_LE(roundTripsOf([&] { orders.voidOpenOrder(next, u"Khách đổi ý"_s); }), 2);
+    EXPECT_EQ(hostOrder(next).status, OrderStatus::voided);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+}
+
+// What the tablet holds may be older than the host's rows; a rule's refusal never rests on it.
+// Here the tablet's cart shows a line so large that one more unit would pass the largest amount
+// an order takes, while the host has already taken two units off: the tap is stored, not
+// refused. A refusal on what the host holds stays a refusal.
+TEST_F(OrderRoundTrips, ARefusalNeverRestsOnAnAnswerTheTabletHeldWhileTheHostHadChangedIt)
+{
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    const qint64 category
+        = host->categories().insert(CategoriesCompanion::insert({.name = u"Quà"_s}));
+    // Four units are the largest amount an order takes; a fifth is refused.
+    const Product gift = addProduct(category, u"Hộp quà"_s, maxOrderAmountVnd / 4);
+    const qint64 id = run([&] { return orders.openTakeawayWith(gift, std::nullopt); });
+    const qint64 line = hostLines(id).at(0).id;
+    run([&] { orders.changeItemQuantity(id, line, +3); });
+    {
+        ClientLists lists(*db, orders);
+        lists.follow(id);
+        const HostLists truth = HostLists::read(host.db(), id);
+        ASSERT_TRUE(waitFor([&] { return truth.shownBy(lists); }, 20000));
+    } // the cart showed 4 units; it reads nothing more
+
+    OrderRepository hostOrders(StoreContext(host.db(), clock.clock(), session.actorFn()));
+    hostOrders.changeItemQuantity(id, line, -2);
+    EXPECT_NO_THROW(run([&] { orders.addItem(id, gift, std::nullopt); }));
+    EXPECT_EQ(hostLines(id).at(0).quantity, 3);
+    run([&] { orders.addItem(id, gift, std::nullopt); });
+    EXPECT_THROW(run([&] { orders.addItem(id, gift, std::nullopt); }), AppException);
+    EXPECT_EQ(hostLines(id).at(0).quantity, 4);
+}
+
 // A tablet's commit reaches each machine's lists once: the host's and the other tablet's when the
 // host commits it (the tablet's notice, which follows, tells them nothing new), the tablet's own
 // from itself, never back from the host.
@@ -772,12 +876,12 @@ TEST_F(OrderRoundTrips, EachChangeOfACartLineWaitsForNoMoreRoundTripsThanATap)
     // on the chosen order reads the order with its lines: the read, then the commit. A
     // cashier's discount also reads the shop's threshold once it has the order.
     const Step steps[] = {
-        {"+", [&] { orders.changeItemQuantity(latteLine, +1); }, 2},
-        {"−", [&] { orders.changeItemQuantity(latteLine, -1); }, 2},
-        {"a note", [&] { orders.setItemNote(waterLine, u"ít đá"_s); }, 2},
+        {"+", [&] { orders.changeItemQuantity(id, latteLine, +1); }, 2},
+        {"−", [&] { orders.changeItemQuantity(id, latteLine, -1); }, 2},
+        {"a note", [&] { orders.setItemNote(id, waterLine, u"ít đá"_s); }, 2},
         {"a discount",
             [&] { orders.setDiscount(id, std::nullopt, 2000, 0, u"Khách quen"_s); }, 3},
-        {"a removal", [&] { orders.removeItem(waterLine); }, 2},
+        {"a removal", [&] { orders.removeItem(id, waterLine); }, 2},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);

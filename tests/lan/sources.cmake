@@ -13,6 +13,7 @@ list(APPEND KORVANE_LAN_TEST_SOURCES
 )
 list(APPEND KORVANE_LAN_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/remote_protocol_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/held_answers_test.cpp
 )
 list(APPEND KORVANE_LAN_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/device_store_test.cpp

@@ -246,7 +246,12 @@ Jobs jobsOn(AppDatabase &db)
             if (!db.post(task))
                 QThreadPool::globalInstance()->start(std::move(task));
         },
-        [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); });
+        [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); },
+        {},
+        [&db](std::function<void()> task) {
+            if (!db.post(task, AppDatabase::Turn::aheadOfReReads))
+                QThreadPool::globalInstance()->start(std::move(task));
+        });
 }
 
 void quickTaps(QWidget *surface, QPoint at, int count)

@@ -145,11 +145,12 @@ auto AppDatabase::onExecutor(F &&statement) -> decltype(statement(std::declval<Q
     }
 }
 
-bool AppDatabase::post(std::function<void()> task)
+bool AppDatabase::post(std::function<void()> task, Turn turn)
 {
     // A plain job acts for the worker thread; it waits in the queue, rather than blocking the
     // worker, while a session's transaction is open.
-    return worker_.post(std::move(task), [this] { return gate_.isFreeFor(currentOwner()); });
+    return worker_.post(
+        std::move(task), [this] { return gate_.isFreeFor(currentOwner()); }, turn);
 }
 
 // A transaction that spanned jobs may have ended: jobs waiting for the gate can run now.
@@ -601,6 +602,18 @@ void AppDatabase::runAgainAfterAChangedRead(int run)
     }
     ++runsAgain_;
     qCInfo(lcDatabase, "A transaction runs again: what it read changed before it began.");
+}
+
+bool AppDatabase::refusedOnAnswersInHand(const AppException &refusal)
+{
+    // A stop of the link or the host is no rule's refusal: what it says holds as it is.
+    if (dynamic_cast<const TransactionLostException *>(&refusal)
+        || dynamic_cast<const LanException *>(&refusal))
+        return false;
+    if (!onExecutor([](QueryExecutor &executor) { return executor.forgetAnswersInHand(); }))
+        return false;
+    qCInfo(lcDatabase, "A transaction refused on answers held runs again on answers read now.");
+    return true;
 }
 
 // ---- Sessions

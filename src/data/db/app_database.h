@@ -236,14 +236,17 @@ public:
     // destroyed first. After close() the job does not run and onFailed gets a DatabaseError.
     // There is deliberately no way to wait for a job: a caller that blocked on the worker
     // while holding the database would wait forever.
+    // `turn`: a watched list's run says so (DatabaseWorker::Turn::reRead), and a person's
+    // change may then go ahead of it.
+    using Turn = DatabaseWorker::Turn;
     template<class Job, class Done, class Failed>
-    void run(Job job, QObject *context, Done onDone, Failed onFailed);
+    void run(Job job, QObject *context, Done onDone, Failed onFailed, Turn turn = Turn::inOrder);
 
     // Runs `task` on the database worker after the jobs posted before it, as run() runs its
     // job; `task` must not throw and sends its own answer back (PostedJob), which is how the
     // screens' database lane reaches the worker. Returns false, running nothing, once the
     // database is closed.
-    bool post(std::function<void()> task);
+    bool post(std::function<void()> task, Turn turn = Turn::inOrder);
 
     // A session: an owner of transactions that lives across jobs of the worker, so that
     // several of them can share the worker without entering each other's transactions.
@@ -326,6 +329,9 @@ private:
     // Counts a run of transaction() that a changed read ended; throws ReadsKeptChangingError
     // once `run` is the last one a transaction is given.
     void runAgainAfterAChangedRead(int run);
+    // Whether `refusal`, a rule's refusal of the transaction run last, may rest on answers the
+    // executor held rather than read (QueryExecutor::forgetAnswersInHand): it then runs again.
+    bool refusedOnAnswersInHand(const AppException &refusal);
     static constexpr int mostRunsOnChangedReads = 5;
 
     // Hands the executor the reads of the watched queries due now, with those of the queries
@@ -401,6 +407,9 @@ template<class F> auto AppDatabase::transaction(MayRunTwice, F &&body) -> declty
             if (!outermost)
                 throw;
             runAgainAfterAChangedRead(run);
+        } catch (const AppException &refusal) {
+            if (!outermost || !refusedOnAnswersInHand(refusal))
+                throw;
         }
     }
 }
@@ -431,9 +440,9 @@ void AppDatabase::runAs(SessionId session, Job job, QObject *context, Done onDon
 }
 
 template<class Job, class Done, class Failed>
-void AppDatabase::run(Job job, QObject *context, Done onDone, Failed onFailed)
+void AppDatabase::run(Job job, QObject *context, Done onDone, Failed onFailed, Turn turn)
 {
     auto posted = makePostedJob(context, std::move(job), std::move(onDone), std::move(onFailed));
-    if (!post([posted] { posted->run(); }))
+    if (!post([posted] { posted->run(); }, turn))
         posted->fail(closedError());
 }

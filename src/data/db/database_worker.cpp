@@ -4,6 +4,8 @@
 
 #include <QThread>
 
+#include <iterator>
+
 DatabaseWorker::DatabaseWorker()
     : thread_(std::make_unique<QThread>())
     , host_(new QObject)
@@ -19,12 +21,17 @@ DatabaseWorker::~DatabaseWorker()
     delete host_;
 }
 
-bool DatabaseWorker::post(std::function<void()> work, std::function<bool()> ready)
+bool DatabaseWorker::post(std::function<void()> work, std::function<bool()> ready, Turn turn)
 {
     std::lock_guard lock(mutex_);
     if (stopped_)
         return false;
-    jobs_.push_back(Job {std::move(work), std::move(ready)});
+    auto place = jobs_.end();
+    if (turn == Turn::aheadOfReReads) {
+        while (place != jobs_.begin() && std::prev(place)->turn == Turn::reRead)
+            --place;
+    }
+    jobs_.insert(place, Job {std::move(work), std::move(ready), turn});
     QMetaObject::invokeMethod(host_, [this] { drain(); }, Qt::QueuedConnection);
     return true;
 }

@@ -11,10 +11,20 @@ class QThread;
 
 // The database's one background thread. Jobs run on it one at a time, in the order posted;
 // a job that is not ready yet waits in the queue while later ready jobs run past it, and
-// the worker itself never blocks on it.
+// the worker itself never blocks on it. A person's change takes its place ahead of the
+// re-reads of watched lists waiting at the end of the queue: a list read again a moment later
+// shows the change too, while a change behind them would wait for every one of them (over
+// the LAN, a crossing of the link each).
 class DatabaseWorker
 {
 public:
+    enum class Turn {
+        inOrder, // after every job posted before it
+        reRead, // a watched list's run: a person's change posted later may go first
+        aheadOfReReads, // a person's change: after every job posted before it but the re-reads
+                        // at the queue's end
+    };
+
     DatabaseWorker();
     ~DatabaseWorker();
     DatabaseWorker(const DatabaseWorker &) = delete;
@@ -24,7 +34,8 @@ public:
     // sends its own answer back (PostedJob). Returns false, running nothing, once the worker is
     // stopped. With `ready`, the job runs only once `ready()` holds on the worker, checked
     // again after each job and each wake().
-    bool post(std::function<void()> work, std::function<bool()> ready = {});
+    bool post(std::function<void()> work, std::function<bool()> ready = {},
+        Turn turn = Turn::inOrder);
 
     // Checks the waiting jobs again: what they wait for may have changed.
     void wake();
@@ -40,6 +51,7 @@ private:
     {
         std::function<void()> work;
         std::function<bool()> ready;
+        Turn turn = Turn::inOrder;
     };
     void drain();
     void quitWhenIdle();

@@ -138,7 +138,8 @@ private:
                 value_ = std::move(result);
                 runEnded(nullptr, *seen, std::move(*reads));
             },
-            [this](std::exception_ptr error) { runEnded(error, std::nullopt); });
+            [this](std::exception_ptr error) { runEnded(error, std::nullopt); },
+            AppDatabase::Turn::reRead);
     }
 
     Query query_;

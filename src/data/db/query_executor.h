@@ -135,6 +135,11 @@ public:
     // write until it ends (a LAN client's): a read after that write would hold that machine's
     // till while its answer crosses the link, so the database refuses it.
     virtual bool holdsAHostsTurn() const { return false; }
+    // Whether the last transaction run again from its start took any of its reads from answers
+    // this side already held rather than asking for them (a LAN client's); those are then
+    // forgotten, so that its next run reads anew. A transaction refused on such answers is run
+    // once more so: a refusal must rest on what the database holds now.
+    virtual bool forgetAnswersInHand() { return false; }
     virtual void commit(int depth) = 0;
     virtual void rollback(int depth) = 0;
 

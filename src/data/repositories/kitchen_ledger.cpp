@@ -119,8 +119,5 @@ std::unique_ptr<LiveQuery<QList<KitchenPending>>> KitchenLedger::watchKitchenPen
 std::unique_ptr<LiveQuery<QList<KitchenCancel>>> KitchenLedger::watchUnprintedCancels(
     qint64 orderId) const
 {
-    const auto &kc = ctx_.db().kitchenCancels();
-    auto query = kc.select();
-    query.where(kc.orderId.equals(orderId) && kc.printed.equals(false)).orderBy({kc.id.asc()});
-    return watchRows(ctx_.db(), query);
+    return watchRows(ctx_.db(), order_detail::unprintedCancelsQuery(ctx_.db(), orderId));
 }

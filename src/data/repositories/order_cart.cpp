@@ -3,7 +3,6 @@
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
 #include "data/db/link_lost.h"
-#include "data/db/tables/joined_select.h"
 #include "data/repositories/cashier_discount_threshold.h"
 #include "domain/app_exception.h"
 #include "domain/date_texts.h"
@@ -55,48 +54,37 @@ qint64 checkedQuantity(qint64 a, qint64 b)
     return *sum;
 }
 
-// An order with its lines in id order, from the rows of a select of the order left-joined with
-// `i`; none when there is no row.
-std::optional<OrderWithItems> orderWithLinesOf(
-    const QList<JoinedRow> &rows, const OrdersTable &o, const OrderItemsTable &i)
+// The order with its lines in id order, read by the two selects the cart watches (watchOrder
+// and watchItems); none when the order is gone. A LAN client already holds their answers: a
+// change to the order on screen sends their checks along with its writes and crosses the link
+// once, where reads of their own would cross it before the writes.
+std::optional<OrderWithItems> readOrderAsShown(AppDatabase &db, qint64 orderId)
 {
+    const auto &o = db.orders();
+    const auto &i = db.orderItems();
+    const FetchedRows order = db.fetch(o.select().where(o.id.equals(orderId)).statement());
+    const FetchedRows lines = db.fetch(linesQuery(db, orderId).statement());
+    const QList<CafeOrder> rows = o.readRows(order.get());
     if (rows.isEmpty())
         return std::nullopt;
-    OrderWithItems read {rows.first().readTable(o), {}};
-    for (const JoinedRow &row : rows) {
-        if (std::optional<OrderItem> line = row.readTableOrNull(i))
-            read.items.append(*line);
-    }
-    return read;
+    return OrderWithItems {rows.first(), i.readRows(lines.get())};
 }
 
 // The order with its lines in id order. A missing order is a SingleRowError.
 OrderWithItems readOrderWithLines(AppDatabase &db, qint64 orderId)
 {
-    const auto &o = db.orders();
-    const auto &i = db.orderItems();
-    JoinedSelect query(o);
-    query.leftOuterJoin(i, i.orderId.equalsColumn(o.id))
-        .where(o.id.equals(orderId))
-        .orderBy({i.id.asc()});
-    std::optional<OrderWithItems> read = orderWithLinesOf(query.get(), o, i);
+    std::optional<OrderWithItems> read = readOrderAsShown(db, orderId);
     if (!read)
-        throw SingleRowError(o.sqlName(), 0);
+        throw SingleRowError(db.orders().sqlName(), 0);
     return *read;
 }
 
-// The order of line `itemId` with all its lines; none when the line is gone.
-std::optional<OrderWithItems> readOrderOfLine(AppDatabase &db, qint64 itemId)
+// The order that line `itemId` belongs to; none when the line is gone.
+std::optional<qint64> orderOfLine(AppDatabase &db, qint64 itemId)
 {
-    const auto &o = db.orders();
     const auto &i = db.orderItems();
-    const OrderItemsTable line = i.createAlias(QStringLiteral("line"));
-    JoinedSelect query(o);
-    query.innerJoin(line, line.orderId.equalsColumn(o.id), false)
-        .leftOuterJoin(i, i.orderId.equalsColumn(o.id))
-        .where(line.id.equals(itemId))
-        .orderBy({i.id.asc()});
-    return orderWithLinesOf(query.get(), o, i);
+    const std::optional<OrderItem> line = i.select().where(i.id.equals(itemId)).getSingleOrNull();
+    return line ? std::optional(line->orderId) : std::nullopt;
 }
 
 // One unit of `product` (with `option`) as a new line of order `orderId`.
@@ -444,9 +432,13 @@ void OrderCart::addItem(
 
 void OrderCart::setItemQuantity(qint64 itemId, qint64 qty)
 {
+    need(Permission::sell);
+    const std::optional<qint64> orderId = orderOfLine(ctx_.db(), itemId);
+    if (!orderId)
+        throw SingleRowError(ctx_.db().orderItems().sqlName(), 0);
     ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
-        const std::optional<LineInOrder> read = readLineInOpenOrder(itemId, actor);
+        const std::optional<LineInOrder> read = readLineInOpenOrder(*orderId, itemId, actor);
         if (!read)
             throw SingleRowError(ctx_.db().orderItems().sqlName(), 0);
         applyQuantity(*read, qty, actor);
@@ -455,18 +447,32 @@ void OrderCart::setItemQuantity(qint64 itemId, qint64 qty)
 
 void OrderCart::changeItemQuantity(qint64 itemId, qint64 delta)
 {
+    need(Permission::sell);
+    if (const std::optional<qint64> orderId = orderOfLine(ctx_.db(), itemId))
+        changeItemQuantity(*orderId, itemId, delta);
+}
+
+void OrderCart::changeItemQuantity(qint64 orderId, qint64 itemId, qint64 delta)
+{
     ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
-        if (const std::optional<LineInOrder> read = readLineInOpenOrder(itemId, actor))
+        if (const std::optional<LineInOrder> read = readLineInOpenOrder(orderId, itemId, actor))
             applyQuantity(*read, checkedQuantity(read->line.quantity, delta), actor);
     });
 }
 
 void OrderCart::removeItem(qint64 itemId)
 {
+    need(Permission::sell);
+    if (const std::optional<qint64> orderId = orderOfLine(ctx_.db(), itemId))
+        removeItem(*orderId, itemId);
+}
+
+void OrderCart::removeItem(qint64 orderId, qint64 itemId)
+{
     ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         const std::optional<Actor> actor = need(Permission::sell);
-        if (const std::optional<LineInOrder> read = readLineInOpenOrder(itemId, actor))
+        if (const std::optional<LineInOrder> read = readLineInOpenOrder(orderId, itemId, actor))
             applyQuantity(*read, 0, actor);
     });
 }
@@ -526,13 +532,24 @@ void OrderCart::guardDiscountAfterLineChange(
 
 void OrderCart::setItemNote(qint64 itemId, const QString &note)
 {
+    need(Permission::sell);
+    if (note.simplified().size() > maxLineNoteLength)
+        throw AppException(QStringLiteral("Ghi chú tối đa 100 ký tự."));
+    const std::optional<qint64> orderId = orderOfLine(ctx_.db(), itemId);
+    if (!orderId)
+        throw SingleRowError(ctx_.db().orderItems().sqlName(), 0);
+    setItemNote(*orderId, itemId, note);
+}
+
+void OrderCart::setItemNote(qint64 orderId, qint64 itemId, const QString &note)
+{
     ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
         need(Permission::sell);
         const QString cleaned = note.simplified();
         if (cleaned.size() > maxLineNoteLength)
             throw AppException(QStringLiteral("Ghi chú tối đa 100 ký tự."));
         const std::optional<QString> newNote = noneWhenEmpty(cleaned);
-        const std::optional<LineInOrder> read = readLineInOpenOrder(itemId);
+        const std::optional<LineInOrder> read = readLineInOpenOrder(orderId, itemId);
         if (!read)
             throw SingleRowError(ctx_.db().orderItems().sqlName(), 0);
         const OrderItem &line = read->line;
@@ -601,18 +618,20 @@ OrderWithItems OrderCart::readOpenWithLines(qint64 orderId) const
 }
 
 std::optional<OrderCart::LineInOrder> OrderCart::readLineInOpenOrder(
-    qint64 itemId, const std::optional<Actor> &actor) const
+    qint64 orderId, qint64 itemId, const std::optional<Actor> &actor) const
 {
-    // Started first, it crosses with the line's read: nothing is read once the change writes.
+    // Started first, it crosses with the order's read: nothing is read once the change writes.
     std::optional<AppSettingFetch> threshold;
     if (isHeldToThreshold(actor))
         threshold.emplace(fetchCashierDiscountMaxPercent(ctx_.db()));
-    std::optional<OrderWithItems> current = readOrderOfLine(ctx_.db(), itemId);
+    std::optional<OrderWithItems> current = readOrderAsShown(ctx_.db(), orderId);
     if (!current)
         return std::nullopt;
-    checkOpen(current->order);
     const auto line = std::find_if(current->items.cbegin(), current->items.cend(),
         [&](const OrderItem &l) { return l.id == itemId; });
+    if (line == current->items.cend())
+        return std::nullopt;
+    checkOpen(current->order);
     return LineInOrder {*line, std::move(*current), std::move(threshold)};
 }
 

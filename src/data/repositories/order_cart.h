@@ -82,15 +82,23 @@ public:
     // setItemQuantity, with the same refusals. A line already gone changes nothing: a tap queued
     // behind the one that removed it takes nothing more off.
     void changeItemQuantity(qint64 itemId, qint64 delta);
+    // The same for a line of order `orderId`, as the cart shows it: the order and its lines are
+    // read as the cart's own lists read them, so that a LAN client sends the change with the
+    // checks of what it showed and waits for one crossing. A line not (or no longer) in that
+    // order changes nothing.
+    void changeItemQuantity(qint64 orderId, qint64 itemId, qint64 delta);
 
     // Removes a line, as setItemQuantity with 0; a line already gone changes nothing.
     void removeItem(qint64 itemId);
+    void removeItem(qint64 orderId, qint64 itemId);
 
     // Sets a line's note (cleaned; empty removes it). A changed note sends the whole line to
     // the kitchen again and logs a cancellation of what it had under the old note; a line
     // that becomes identical to another merges into it. Needs sell. Refuses a note over 100
     // units (before the line is read) and an order not open.
     void setItemNote(qint64 itemId, const QString &note);
+    // The same for a line of order `orderId`, read as the cart shows it (changeItemQuantity).
+    void setItemNote(qint64 orderId, qint64 itemId, const QString &note);
 
     // Live reads for the screens (created on the UI thread; no permission).
     // Open orders, oldest first.
@@ -123,10 +131,10 @@ private:
         // The discount threshold, read with them for a seller held to it.
         std::optional<AppSettingFetch> threshold;
     };
-    // Line `itemId` with its order and that order's lines, and the discount threshold when
-    // `actor` is held to it; none when the line is gone. Refuses an order that is not open.
-    std::optional<LineInOrder> readLineInOpenOrder(
-        qint64 itemId, const std::optional<Actor> &actor = std::nullopt) const;
+    // Line `itemId` of order `orderId` with that order's lines, and the discount threshold when
+    // `actor` is held to it; none when the line is not in it. Refuses an order that is not open.
+    std::optional<LineInOrder> readLineInOpenOrder(qint64 orderId, qint64 itemId,
+        const std::optional<Actor> &actor = std::nullopt) const;
     // Stores subtotal_vnd and total_vnd from the order's discount and its lines as they now
     // stand in this transaction (kept in hand by the caller, not read again); returns them.
     OrderTotals storeTotals(const CafeOrder &order, const QList<OrderItem> &lines);

@@ -59,8 +59,17 @@ public:
     {
         cart_.changeItemQuantity(itemId, delta);
     }
+    void changeItemQuantity(qint64 orderId, qint64 itemId, qint64 delta)
+    {
+        cart_.changeItemQuantity(orderId, itemId, delta);
+    }
     void removeItem(qint64 itemId) { cart_.removeItem(itemId); }
+    void removeItem(qint64 orderId, qint64 itemId) { cart_.removeItem(orderId, itemId); }
     void setItemNote(qint64 itemId, const QString &note) { cart_.setItemNote(itemId, note); }
+    void setItemNote(qint64 orderId, qint64 itemId, const QString &note)
+    {
+        cart_.setItemNote(orderId, itemId, note);
+    }
     std::unique_ptr<LiveQuery<QList<CafeOrder>>> watchOpenOrders() const
     {
         return cart_.watchOpenOrders();
@@ -81,6 +90,7 @@ public:
     {
         return settlement_.pay(orderId, shownTotalVnd, method, cashReceivedVnd, detail);
     }
+    void readAheadOfPayment(qint64 orderId) const { settlement_.readAheadOfPayment(orderId); }
     void voidOrder(qint64 orderId, const QString &reason,
         const std::optional<Actor> &approver = std::nullopt,
         StockOnVoid stock = StockOnVoid::restock)

@@ -3,6 +3,7 @@
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
 #include "data/db/logged_failure.h"
+#include "data/db/read_ahead.h"
 #include "data/db/tables/joined_select.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/shift_repository.h"
@@ -13,6 +14,7 @@
 using order_detail::linesQuery;
 using order_detail::noneWhenEmpty;
 using order_detail::readOrder;
+using order_detail::unprintedCancelsQuery;
 
 namespace {
 
@@ -147,13 +149,11 @@ OrderSettlement::VoidOutcome OrderSettlement::voidRead(qint64 orderId, const QSt
     const QString trimmedReason = reason.trimmed();
     if (trimmedReason.isEmpty())
         throw AppException(QStringLiteral("Cần nhập lý do hủy."));
-    const auto &kc = ctx_.db().kitchenCancels();
+    // Read together, as the cart watches them where it can: a tablet holds those answers.
     const FetchedRows lines = ctx_.db().fetch(linesQuery(ctx_.db(), orderId).statement());
     const FetchedRows unprinted
-        = ctx_.db().fetch(kc.select()
-                              .where(kc.orderId.equals(orderId) && kc.printed.equals(false))
-                              .limit(1)
-                              .statement());
+        = ctx_.db().fetch(unprintedCancelsQuery(ctx_.db(), orderId).statement());
+    const FetchedRows openShift = ctx_.db().fetch(openShiftQuery(ctx_.db()).statement());
     const CafeOrder order = readOrder(ctx_.db(), orderId);
     if (mustBeOpen)
         checkOpen(order);
@@ -161,7 +161,10 @@ OrderSettlement::VoidOutcome OrderSettlement::voidRead(qint64 orderId, const QSt
         throw AppException(QStringLiteral("Đơn đã bị hủy trước đó."));
     const bool paid = order.status == OrderStatus::paid;
     const std::optional<Actor> voider = paid ? paidOrderVoider(actor, approver) : actor;
-    const std::optional<qint64> shiftId = order.shiftId ? order.shiftId : openShiftId();
+    const QList<Shift> open = ctx_.db().shifts().readRows(openShift.get());
+    const std::optional<qint64> shiftId
+        = order.shiftId ? order.shiftId
+                        : (open.isEmpty() ? std::nullopt : std::optional(open.first().id));
 
     VoidOutcome outcome;
     std::optional<InventoryRepository::OrderStockWrites> stockReturn;
@@ -237,25 +240,46 @@ void OrderSettlement::auditVoid(const CafeOrder &order, const QString &reason,
 
 // --- Reads of the payment and the void -----------------------------------------------------
 
+namespace {
+
+// What a payment reads, in one select: the order, its count of lines and the open shift's id.
+struct PaymentQuery
+{
+    PaymentQuery(AppDatabase &db, qint64 orderId)
+        : o(db.orders())
+        , lineCount(db.orderItems().id.count())
+        , shiftId(openShiftIdColumn(db.shifts()))
+        , query(o)
+    {
+        const auto &i = db.orderItems();
+        query.addColumn(shiftId);
+        query.leftOuterJoin(i, i.orderId.equalsColumn(o.id), false).addColumn(lineCount);
+        query.where(o.id.equals(orderId)).groupBy({o.id.expression()});
+    }
+    const OrdersTable &o;
+    TypedExpression<qint64> lineCount;
+    TypedExpression<std::optional<qint64>> shiftId;
+    JoinedSelect query;
+};
+
+} // namespace
+
 OrderSettlement::PaymentView OrderSettlement::readForPayment(qint64 orderId) const
 {
-    const auto &o = ctx_.db().orders();
-    const auto &i = ctx_.db().orderItems();
-    const auto lineCount = i.id.count();
-    JoinedSelect query(o);
-    const auto shiftId = openShiftIdColumn(ctx_.db().shifts());
-    query.addColumn(shiftId);
-    query.leftOuterJoin(i, i.orderId.equalsColumn(o.id), false).addColumn(lineCount);
-    query.where(o.id.equals(orderId)).groupBy({o.id.expression()});
-    const QList<JoinedRow> rows = query.get();
+    const PaymentQuery read(ctx_.db(), orderId);
+    const QList<JoinedRow> rows = read.query.get();
     if (rows.size() != 1)
-        throw SingleRowError(o.sqlName(), rows.size());
+        throw SingleRowError(read.o.sqlName(), rows.size());
     const JoinedRow &row = rows.first();
-    return {row.readTable(o), row.read(lineCount) > 0, row.read(shiftId)};
+    return {row.readTable(read.o), row.read(read.lineCount) > 0, row.read(read.shiftId)};
 }
 
-std::optional<qint64> OrderSettlement::openShiftId() const
+void OrderSettlement::readAheadOfPayment(qint64 orderId) const
 {
-    const std::optional<Shift> shift = findOpenShift(ctx_.db());
-    return shift ? std::optional(shift->id) : std::nullopt;
+    if (!ctx_.db().readAhead().isActive())
+        return;
+    ctx_.db().selectTogether(
+        {InventoryRepository::saleDeductionRead(orderId),
+            PaymentQuery(ctx_.db(), orderId).query.statement()});
 }
+

@@ -48,6 +48,12 @@ public:
         std::optional<qint64> cashReceivedVnd = std::nullopt,
         const std::optional<QString> &detail = std::nullopt);
 
+    // Reads what pay() of `orderId` will read, outside any transaction, while the person is
+    // still at the payment dialog: a LAN client then holds the answers, and the payment crosses
+    // the link once, with their checks. Does nothing on the host's own database, whose reads
+    // cost no crossing. Needs no permission: it only reads what the cart shows.
+    void readAheadOfPayment(qint64 orderId) const;
+
     // Voids an open or paid order with `reason` (trimmed; required, of any length). Needs
     // voidUnpaidOrder. Refuses, in this order: an empty reason, an order already voided, and
     // a paid order when neither the signed-in person nor `approver` holds voidPaidOrder
@@ -90,8 +96,6 @@ private:
     // The body of voidOrder and voidOpenOrder (`mustBeOpen`), inside their transaction.
     VoidOutcome voidRead(qint64 orderId, const QString &reason,
         const std::optional<Actor> &approver, StockOnVoid stock, bool mustBeOpen);
-    // The open shift's id, or none.
-    std::optional<qint64> openShiftId() const;
     // Who voids a paid order: the actor, or the approver standing in for one without
     // voidPaidOrder; none on the internal instance.
     std::optional<Actor> paidOrderVoider(

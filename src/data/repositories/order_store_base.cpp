@@ -19,6 +19,14 @@ SimpleSelect<OrderItemsDef> linesQuery(AppDatabase &db, qint64 orderId)
     return query;
 }
 
+SimpleSelect<KitchenCancelsDef> unprintedCancelsQuery(AppDatabase &db, qint64 orderId)
+{
+    const auto &kc = db.kitchenCancels();
+    auto query = kc.select();
+    query.where(kc.orderId.equals(orderId) && kc.printed.equals(false)).orderBy({kc.id.asc()});
+    return query;
+}
+
 bool anyOrder(AppDatabase &db, const Expression &where)
 {
     return !db.orders().select().where(where).limit(1).get().isEmpty();

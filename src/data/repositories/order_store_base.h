@@ -20,6 +20,8 @@ namespace order_detail {
 CafeOrder readOrder(AppDatabase &db, qint64 orderId);
 // The lines of order `orderId` in id order.
 SimpleSelect<OrderItemsDef> linesQuery(AppDatabase &db, qint64 orderId);
+// The kitchen cancellations of order `orderId` not printed yet, in id order.
+SimpleSelect<KitchenCancelsDef> unprintedCancelsQuery(AppDatabase &db, qint64 orderId);
 // Whether some order matches `where`.
 bool anyOrder(AppDatabase &db, const Expression &where);
 // None for an empty text, as the order's optional texts are stored.

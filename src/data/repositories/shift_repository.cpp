@@ -45,11 +45,17 @@ QDateTime startOfBusinessDate(const QString &ymd)
 
 } // namespace
 
-std::optional<Shift> findOpenShift(AppDatabase &db)
+SimpleSelect<ShiftsDef> openShiftQuery(AppDatabase &db)
 {
     const auto &s = db.shifts();
-    const QList<Shift> rows
-        = s.select().where(isOpen(s)).orderBy({s.id.desc()}).limit(1).get();
+    auto query = s.select();
+    query.where(isOpen(s)).orderBy({s.id.desc()}).limit(1);
+    return query;
+}
+
+std::optional<Shift> findOpenShift(AppDatabase &db)
+{
+    const QList<Shift> rows = openShiftQuery(db).get();
     return rows.isEmpty() ? std::nullopt : std::optional<Shift>(rows.first());
 }
 

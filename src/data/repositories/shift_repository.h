@@ -14,6 +14,8 @@ class AppDatabase;
 // The open shift: the one without closing time and with the highest id; none when every
 // shift is closed. Payments and voids record it on the order.
 std::optional<Shift> findOpenShift(AppDatabase &db);
+// The select findOpenShift makes: the newest open shift.
+SimpleSelect<ShiftsDef> openShiftQuery(AppDatabase &db);
 
 // The same shift's id as a column of a larger select (none when every shift is closed).
 TypedExpression<std::optional<qint64>> openShiftIdColumn(const ShiftsTable &s);

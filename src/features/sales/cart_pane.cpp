@@ -241,7 +241,7 @@ void CartPane::sendChange(std::function<void()> change)
 {
     changeSent();
     const QPointer<CartPane> self(this);
-    services_.jobs().db(
+    services_.jobs().change(
         this, std::move(change),
         [self] {
             if (self)
@@ -580,15 +580,20 @@ void CartPane::changeQuantity(qint64 itemId, qint64 delta)
     const auto orders = store();
     if (!orders)
         return;
-    sendChange([orders, itemId, delta] { orders->changeItemQuantity(itemId, delta); });
+    // The lines shown are those of the order shown.
+    if (!shownId_)
+        return;
+    sendChange([orders, orderId = *shownId_, itemId, delta] {
+        orders->changeItemQuantity(orderId, itemId, delta);
+    });
 }
 
 void CartPane::removeLine(qint64 itemId)
 {
     const auto orders = store();
-    if (!orders)
+    if (!orders || !shownId_)
         return;
-    sendChange([orders, itemId] { orders->removeItem(itemId); });
+    sendChange([orders, orderId = *shownId_, itemId] { orders->removeItem(orderId, itemId); });
 }
 
 void CartPane::editNote(qint64 itemId)
@@ -603,7 +608,9 @@ void CartPane::editNote(qint64 itemId)
     if (!orders)
         return;
     NoteDialog(line->productNameSnapshot, line->note.value_or(QString()), services_.labels(), this,
-        [orders, itemId](const QString &text) { orders->setItemNote(itemId, text); },
+        [orders, orderId = line->orderId, itemId](const QString &text) {
+            orders->setItemNote(orderId, itemId, text);
+        },
         services_.jobs())
         .ask();
 }
@@ -618,6 +625,12 @@ void CartPane::pay()
         return;
     const qint64 orderId = shown->id;
     const QPointer<CartPane> self(this);
+    // While the person reads the total and counts the cash, a tablet reads what the payment
+    // will read, so that its confirmation crosses the link once. Whatever fails here, the
+    // payment reads again for itself.
+    services_.jobs().db(
+        this, [orders, orderId] { orders->readAheadOfPayment(orderId); }, [] {},
+        [](const std::exception_ptr &) {});
     // The dialog closes only once the payment is stored; a refusal keeps what was entered. It
     // follows the order through the cart's own live query (a tablet then waits for no read of
     // it), and the store takes the payment only for the total it showed last.

@@ -128,7 +128,7 @@ std::optional<QString> DeliveryAppDialog::ask()
 void openOrderAsking(QWidget *context, const Jobs &jobs,
     std::function<qint64(EarlierOpening)> open, OpeningEnd end, EarlierOpening earlier)
 {
-    jobs.db(
+    jobs.change(
         context, [open, earlier] { return open(earlier); },
         [end](qint64 orderId) { end.opened(orderId); },
         [screen = QPointer<QWidget>(context), jobs, open, end](std::exception_ptr error) {

@@ -87,11 +87,11 @@ struct OpeningEnd
     std::function<void()> declined {};
 };
 
-// Runs `open` on the database lane of `jobs`. Every way of opening an order goes through here:
-// when an earlier opening that this one could repeat is still not known to be stored
-// (OpeningNotKnownException), the person is asked first; "Mở đơn mới" runs `open` again setting
-// that one aside, "Hủy" (where the question opens, and what Return and Escape press) opens
-// nothing.
+// Runs `open` on `jobs` as a person's change (Jobs::change). Every way of opening an order goes
+// through here: when an earlier opening that this one could repeat is still not known to be
+// stored (OpeningNotKnownException), the person is asked first; "Mở đơn mới" runs `open` again
+// setting that one aside, "Hủy" (where the question opens, and what Return and Escape press)
+// opens nothing.
 void openOrderAsking(QWidget *context, const Jobs &jobs,
     std::function<qint64(EarlierOpening)> open, OpeningEnd end,
     EarlierOpening earlier = EarlierOpening::settleFirst);

@@ -1,11 +1,13 @@
 #include "cascade_database.h"
 #include "data/db/database_error.h"
 #include "data/db/live_query.h"
+#include "support/job_gate.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -163,3 +165,68 @@ TEST(LiveQuery, AFailedRunKeepsTheLastValueAndReportsTheError)
 }
 
 } // namespace
+
+// A person's change waits for the jobs before it, but not for the lists' re-reads queued at the
+// end of the worker's queue: over the LAN each of those is a crossing of the link, and the lists
+// read the change anyway when they run after it. A plain job keeps its turn behind them.
+TEST(LiveQuery, APersonsChangeGoesAheadOfTheListsReReadsButNotOfOtherJobs)
+{
+    CascadeDatabase t;
+    std::mutex mutex;
+    QStringList ran; // on the worker, in the order the jobs ran
+    const auto note = [&](const QString &what) {
+        const std::lock_guard lock(mutex);
+        ran.append(what);
+    };
+    LiveQuery<qint64> orders(t.db(), {QStringLiteral("orders")}, [&] {
+        note(QStringLiteral("orders list"));
+        return t.count(QStringLiteral("orders"));
+    });
+    LiveQuery<qint64> items(t.db(), {QStringLiteral("orders"), QStringLiteral("order_items")},
+        [&] {
+            note(QStringLiteral("lines list"));
+            return t.count(QStringLiteral("order_items"));
+        });
+    int ordersRuns = 0;
+    int itemsRuns = 0;
+    QObject::connect(&orders, &LiveQueryBase::changed, [&] { ++ordersRuns; });
+    QObject::connect(&items, &LiveQueryBase::changed, [&] { ++itemsRuns; });
+    ASSERT_TRUE(waitFor([&] { return ordersRuns == 1 && itemsRuns == 1; }));
+    {
+        const std::lock_guard lock(mutex);
+        ran.clear();
+    }
+
+    // Holds the worker with one job, lets an order's notice queue both lists' runs behind it,
+    // then posts `last` in its turn, and returns the order in which they all ran.
+    const auto order = [&](const QString &lastName, DatabaseWorker::Turn turn) {
+        {
+            const std::lock_guard lock(mutex);
+            ran.clear();
+        }
+        const JobGate gate;
+        EXPECT_TRUE(t.db().post([&, wait = gate.waiter()] {
+            wait();
+            note(QStringLiteral("job before"));
+        }));
+        t.addOrder(); // told here at once: both lists post their runs behind the job
+        EXPECT_TRUE(t.db().post([&, lastName] { note(lastName); }, turn));
+        gate.open();
+        // Each list has told its run, so the next notice starts a run of its own.
+        const int ordersBefore = ordersRuns;
+        const int itemsBefore = itemsRuns;
+        EXPECT_TRUE(waitFor([&] {
+            const std::lock_guard lock(mutex);
+            return ran.size() == 4 && ordersRuns > ordersBefore && itemsRuns > itemsBefore;
+        }));
+        const std::lock_guard lock(mutex);
+        return ran;
+    };
+    const QString before = QStringLiteral("job before");
+    const QString ordersList = QStringLiteral("orders list");
+    const QString linesList = QStringLiteral("lines list");
+    EXPECT_EQ(order(QStringLiteral("change"), DatabaseWorker::Turn::aheadOfReReads),
+        QStringList({before, QStringLiteral("change"), ordersList, linesList}));
+    EXPECT_EQ(order(QStringLiteral("plain job"), DatabaseWorker::Turn::inOrder),
+        QStringList({before, ordersList, linesList, QStringLiteral("plain job")}));
+}

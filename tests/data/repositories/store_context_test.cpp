@@ -262,7 +262,7 @@ const LeftOut kLeftOut[] = {
         "the menu every seller reads"},
     {"orders",
         {u"kitchenDelta"_s, u"watchOpenOrders"_s, u"watchOrder"_s, u"watchItems"_s,
-            u"watchUnprintedCancels"_s, u"watchKitchenPending"_s},
+            u"watchUnprintedCancels"_s, u"watchKitchenPending"_s, u"readAheadOfPayment"_s},
         "the sales screen's reads"},
     {"orders", {u"markKitchenSent"_s}, "the program's own step after a kitchen ticket printed"},
     {"orders", {u"markKitchenSendStarted"_s},

@@ -582,8 +582,9 @@ TEST_F(LanScreens, QuickTapsOnAClientEachCountOnTheHost)
 }
 
 // "Thanh toán" on a tablet shows the total the cart shows and follows the order through the
-// cart's own live list: the dialog asks the host for nothing before it can be confirmed, so a
-// cashier who confirms at once waits for the payment alone.
+// cart's own live list: the dialog waits for nothing from the host before it can be confirmed,
+// so a cashier who confirms at once waits for the payment alone. What crosses the link while it
+// is up is the payment's own reads, made ahead so that its confirmation crosses it once.
 TEST_F(LanScreens, APaymentDialogOnATabletFollowsTheOrderWithoutReadingItAgain)
 {
     TestHost host;
@@ -610,7 +611,7 @@ TEST_F(LanScreens, APaymentDialogOnATabletFollowsTheOrderWithoutReadingItAgain)
     });
     QTest::mouseClick(page.cart()->payButton(), Qt::LeftButton);
     EXPECT_TRUE(readAtOnce) << "the dialog waited for a read of the order";
-    EXPECT_EQ(requestsToOpen, 0);
+    EXPECT_LE(requestsToOpen, 1) << "at most the payment's reads, made ahead";
     EXPECT_EQ(totalShown, page.cart()->order()->totalVnd);
 }
 
