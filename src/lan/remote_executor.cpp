@@ -1,6 +1,7 @@
 #include "lan/remote_executor.h"
 
 #include "data/db/database_error.h"
+#include "data/db/link_lost.h"
 #include "data/db/logged_failure.h"
 #include "domain/app_exception.h"
 #include "domain/log_categories.h"
@@ -455,8 +456,12 @@ LanValue RemoteExecutor::statement(int method, const QString &sql, const SqlArgs
         qint64(remote::statement), qint64(method), sql, remote::argsToWire(args), executor};
     if (!levels_.isEmpty())
         return request(payload);
-    if (method == remote::changes || method == remote::insertId)
-        return writeOutside(payload, method == remote::insertId);
+    if (method == remote::changes || method == remote::insertId) {
+        if (const std::optional<LanValue> answer
+            = writeOutside(payload, method == remote::insertId))
+            return *answer;
+        throw ChangedCountNotKnown();
+    }
     if (method != remote::rows)
         return requestWithReadsAhead(payload);
     return rootSelect(sql, args);
@@ -536,18 +541,18 @@ void RemoteExecutor::sendUnanswered(
 {
     if (levels_.isEmpty()) {
         const LanValue::List &p = remote::listOf(payload, 2);
-        LanValue answer = writeOutside(payload,
+        std::optional<LanValue> answer = writeOutside(payload,
             remote::intOf(p.at(0)) == remote::statement
                 && remote::intOf(p.at(1)) == remote::insertId);
-        if (kept)
-            *kept = std::move(answer);
+        if (kept && answer)
+            *kept = std::move(*answer);
         return;
     }
     unanswered_.append({transport_->send(payload), int(levels_.size()),
         levels_.last().undoesItself ? OnFailure::drop : OnFailure::keep, kept});
 }
 
-LanValue RemoteExecutor::writeOutside(const LanValue &payload, bool returnsId)
+std::optional<LanValue> RemoteExecutor::writeOutside(const LanValue &payload, bool returnsId)
 {
     // A host that cannot tell what became of a lost answer takes the write as it is; whether
     // it was kept is then not known.
@@ -590,9 +595,8 @@ LanValue RemoteExecutor::writeOutside(const LanValue &payload, bool returnsId)
         leaveUnended();
         throw;
     }
-    if (!*answer)
-        throw DatabaseError(u"The host kept the write; the link lost how many rows it changed."_s);
-    return **answer;
+    // Stored, its lost count is not known: only a caller that reads it is told so.
+    return *answer;
 }
 
 void RemoteExecutor::writeUnanswered(const QString &sql, const SqlArgs &args)
@@ -608,6 +612,18 @@ QueryExecutor::LaterNumber RemoteExecutor::writeLater(
 {
     ensureOpen();
     const LanValue executor = currentExecutor();
+    if (levels_.isEmpty()) {
+        const std::optional<LanValue> alone = writeOutside(
+            LanValue::List {qint64(remote::statement),
+                qint64(returnsId ? remote::insertId : remote::changes), sql,
+                remote::argsToWire(args), executor},
+            returnsId);
+        return [alone]() -> std::optional<qint64> {
+            if (!alone)
+                throw ChangedCountNotKnown();
+            return remote::numberFromWire(*alone);
+        };
+    }
     auto answer = std::make_shared<std::optional<LanValue>>();
     // The host keeps the ids of a transaction's inserts, so that a commit whose answer was
     // lost learns them; only inserts are counted, on both sides.
@@ -865,17 +881,35 @@ std::optional<UnknownChange> RemoteExecutor::settleUnknownChange()
 {
     if (!unsettled_)
         return std::nullopt;
+    if (!unsettled_->askable)
+        return UnknownChange {}; // not known until the host says
+    return settleChangeNamed(unsettled_->name);
+}
+
+std::optional<qint64> RemoteExecutor::unknownChangeName() const
+{
+    if (!unsettled_ || !unsettled_->askable)
+        return std::nullopt;
+    return unsettled_->name;
+}
+
+UnknownChange RemoteExecutor::settleChangeNamed(qint64 name)
+{
     UnknownChange told; // not known until the host says
-    if (!unsettled_->askable || closed_
-        || !transport_->awaitLinkAfter(
-            unsettled_->link, std::chrono::steady_clock::now() + outcomeWait))
+    // A change of this run is asked over a link after the one that lost it; one of an earlier
+    // run over any link.
+    const bool ofThisRun = unsettled_ && unsettled_->name == name;
+    if (closed_
+        || !transport_->awaitLinkAfter(ofThisRun ? unsettled_->link : 0,
+            std::chrono::steady_clock::now() + outcomeWait))
         return told;
+    told.hostReached = true;
     const remote::ClientControls controls = transport_->controls();
     if (!controls.asksOutcomes())
         return told;
     remote::CommitOutcome outcome;
     try {
-        outcome = remote::outcomeFromWire(transport_->request(controls.outcome(unsettled_->name)));
+        outcome = remote::outcomeFromWire(transport_->request(controls.outcome(name)));
     } catch (const std::exception &e) {
         qCWarning(lcLan, "The host did not tell what became of a change told as not known: %s",
             qUtf8Printable(loggedFailure(e)));
@@ -892,7 +926,8 @@ std::optional<UnknownChange> RemoteExecutor::settleUnknownChange()
     case remote::CommitOutcome::Kind::unknown:
         return told;
     }
-    unsettled_.reset();
+    if (unsettled_ && unsettled_->name == name)
+        unsettled_.reset();
     return told;
 }
 

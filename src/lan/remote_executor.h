@@ -128,6 +128,10 @@ public:
     // outcome wait), what became of the last commit told as not known. Settled, it is
     // forgotten; a host that does not answer the question leaves it not known.
     std::optional<UnknownChange> settleUnknownChange() override;
+    std::optional<qint64> unknownChangeName() const override;
+    // Waits for a link within the outcome wait (one after the link that lost it, for a change
+    // of this run) and asks.
+    UnknownChange settleChangeNamed(qint64 name) override;
 
     // The sentence shown when the host's schema differs from this program's.
     static QString versionMismatch(int hostVersion, int clientVersion);
@@ -200,7 +204,8 @@ private:
     // A write outside a transaction (`payload` naming no executor): sent as a transaction of
     // its own where the host tells lost outcomes, so that a lost answer is told as stored
     // (with its id), not stored or not known; returns its answer.
-    LanValue writeOutside(const LanValue &payload, bool returnsId);
+    // None when the host stored it but its count of rows changed went with the lost answer.
+    std::optional<LanValue> writeOutside(const LanValue &payload, bool returnsId);
     // Runs `read` (of the root database, nothing open at the host) again over the next link
     // when a link ends before its answer, within the outcome wait.
     template<class Read> auto acrossLinks(Read read) -> decltype(read());

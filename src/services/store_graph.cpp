@@ -53,7 +53,8 @@ std::shared_ptr<MenuRepository> StoreGraph::menu()
 
 std::shared_ptr<OrderRepository> StoreGraph::orders()
 {
-    return lazily(orders_, [this] { return std::make_unique<OrderRepository>(context_); });
+    return lazily(orders_,
+        [this] { return std::make_unique<OrderRepository>(context_, inputs_.deviceStore); });
 }
 
 std::shared_ptr<ShiftRepository> StoreGraph::shifts()

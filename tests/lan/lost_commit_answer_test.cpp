@@ -2,15 +2,20 @@
 #include "data/db/link_lost.h"
 #include "domain/app_exception.h"
 #include "data/db/write_batch.h"
+#include "data/device/device_store.h"
+#include "data/repositories/menu_repository.h"
+#include "data/repositories/order_repository.h"
 #include "lan/link_relay.h"
 #include "lan/relinkable_transport.h"
 #include "lan/remote_executor.h"
 #include "remote_link.h"
+#include "support/fake_clock.h"
 #include "support/job_gate.h"
 #include "support/logged_warnings.h"
 #include "support/temp_database.h"
 #include "support/wait_for.h"
 
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -334,6 +339,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, LostChange,
         return std::string(info.param.name);
     });
 
+// An update alone that the host stored, its answer lost: a caller that reads how many rows it
+// changed is told that this is not known, never a count made up; one that does not read it is
+// told nothing went wrong, since nothing did.
+class AnUpdateAloneWhoseAnswerWasLost : public testing::TestWithParam<bool>, protected RelinkingClient
+{
+protected:
+    AnUpdateAloneWhoseAnswerWasLost()
+        : RelinkingClient(false)
+    { }
+    qint64 notesReading(const QString &body)
+    {
+        std::optional<qint64> count;
+        host->run(
+            [&db = host.db(), body] {
+                return db.select(u"SELECT COUNT(*) FROM notes WHERE body = ?"_s, {body})
+                    .rows.value(0)
+                    .value(0);
+            },
+            &context, [&](const SqlValue &n) { count = std::get<qint64>(n); },
+            [&](std::exception_ptr) { count = -1; });
+        EXPECT_TRUE(waitFor([&] { return count.has_value(); }, 20000));
+        return count.value_or(-1);
+    }
+};
+
+TEST_P(AnUpdateAloneWhoseAnswerWasLost, TellsItsCountAsNotKnownOnlyToWhoReadsIt)
+{
+    const bool countRead = GetParam();
+    runOnWorker(*db, context, [this] {
+        db->execute(u"INSERT INTO notes (body) VALUES ('một'), ('một')"_s);
+    });
+    start([this, countRead] {
+        const QString sql = u"UPDATE notes SET body = 'hai' WHERE body = 'một'"_s;
+        if (countRead)
+            return db->updateReturningCount(sql, {}, {});
+        db->write(sql, {}, AppDatabase::Answer::changedRows, {});
+        return qint64(-1);
+    });
+    ASSERT_TRUE(waitFor([&] { return notesReading(u"hai"_s) == 2; }, 20000));
+    cutAndLinkAgain();
+    ASSERT_TRUE(waitFor([&] { return ended; }, 40000));
+    if (countRead) {
+        EXPECT_FALSE(value);
+        EXPECT_TRUE(failureIs<ChangedCountNotKnown>(failure)) << failureText().toStdString();
+    } else {
+        EXPECT_EQ(value, qint64(-1)) << failureText().toStdString();
+    }
+    EXPECT_EQ(notesReading(u"hai"_s), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnUpdateAloneWhoseAnswerWasLost, testing::Bool(),
+    [](const testing::TestParamInfo<bool> &info) {
+        return info.param ? std::string("itsCountRead") : std::string("itsCountNotRead");
+    });
+
 // A read that met the gap between a lost link and the next waits for the next and answers;
 // only a change ever tells of a lost link.
 class ReadAcrossALostLink : public testing::TestWithParam<int>, protected RelinkingClient
@@ -415,5 +475,162 @@ INSTANTIATE_TEST_SUITE_P(Hosts, UnknownUntilTheHostIsBack, testing::Bool(),
     [](const testing::TestParamInfo<bool> &info) {
         return info.param ? std::string("anEarlierRelease") : std::string("thisRelease");
     });
+
+} // namespace
+
+namespace {
+
+// How an order was opened whose answer went with the host.
+enum class Opening { tap, takeAway, table };
+
+struct UnknownOpeningCase
+{
+    const char *name;
+    bool earlierRelease; // the host cannot tell what became of a change
+    Opening opening;
+    // Orders the host opens in the same second, as another person, and as this person on
+    // another machine, with the same line.
+    bool anotherPersonsOrder;
+    bool anotherOfThisPerson;
+};
+
+void PrintTo(const UnknownOpeningCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// An opening told as not known waits in the machine's own settings: the tablet's program
+// started anew (a new database and order store on the same settings file) meets it at its next
+// opening of the same kind, once the host is back, restarted. The order it made is chosen,
+// nothing opened, when the host tells it or, where it cannot, when the order is the one of this
+// person's opened then (with the tap's line); another person's order is never taken for it,
+// and where two could be, the person is asked (OpeningNotKnownException) and may open another.
+class AnOpeningNotKnown : public testing::TestWithParam<UnknownOpeningCase>, protected RelinkingClient
+{
+protected:
+    AnOpeningNotKnown()
+        : RelinkingClient(GetParam().earlierRelease)
+    {
+        for (const Actor &person : {seller, other, owner})
+            insertStaffRow(host.db(), person, clock.now());
+        MenuRepository menu(StoreContext(host.db(), clock.clock(), [this] { return owner; }));
+        latte.categoryId = menu.addCategory(u"Cà phê máy"_s);
+        latte.id = menu.addProduct(latte.categoryId, u"Latte"_s, 45000);
+        latte.name = u"Latte"_s;
+        latte.priceVnd = 45000;
+        tableId = menu.addTable(u"Bàn 1"_s);
+        device = DeviceStore::open(settings.path());
+    }
+
+    // A tablet's program: its database over the relinking transport, its order store.
+    qint64 open(OrderRepository &orders, EarlierOpening earlier = EarlierOpening::settleFirst)
+    {
+        switch (GetParam().opening) {
+        case Opening::tap:
+            return orders.openTakeawayWith(latte, std::nullopt, earlier);
+        case Opening::takeAway:
+            return orders.createOrder({}, earlier);
+        case Opening::table:
+            return orders.createOrder({.tableId = tableId}, earlier);
+        }
+        return 0;
+    }
+    // The program started anew on the same settings: nothing of the first run's memory.
+    void restartTheTablet()
+    {
+        db.reset();
+        transport = std::make_shared<RelinkableTransport>();
+        db = std::make_unique<AppDatabase>(std::make_unique<RemoteExecutor>(transport));
+        device.reset(); // its writes end first
+        device = DeviceStore::open(settings.path());
+    }
+    // The host's own order opened now by `person`, holding the latte.
+    void hostOpens(const Actor &person)
+    {
+        runOnWorker(host.db(), context, [&] {
+            OrderRepository orders(
+                StoreContext(host.db(), clock.clock(), [person] { return person; }));
+            return orders.openTakeawayWith(latte, std::nullopt);
+        });
+    }
+    // Read on the host's worker: this thread serves the host meanwhile.
+    qint64 onHost(const QString &sql)
+    {
+        return runOnWorker(host.db(), context, [&] { return countOn(host.db(), sql); });
+    }
+
+    FakeClock clock;
+    const Actor seller {3, u"Lan"_s, StaffRole::cashier};
+    const Actor other {4, u"Minh"_s, StaffRole::cashier};
+    const Actor owner {5, u"Chủ quán"_s, StaffRole::owner};
+    Product latte;
+    qint64 tableId = 0;
+    QTemporaryDir settings;
+    std::shared_ptr<DeviceStore> device;
+};
+
+TEST_P(AnOpeningNotKnown, IsChosenAfterBothRestartsOrAskedAbout)
+{
+    const UnknownOpeningCase &c = GetParam();
+    const ActorFn signedIn = [this] { return std::optional<Actor>(seller); };
+    {
+        OrderRepository orders(StoreContext(*db, clock.clock(), signedIn), device.get());
+        start([&] { return open(orders); });
+        ASSERT_TRUE(waitFor([&] { return onHost(u"SELECT COUNT(*) FROM orders"_s) == 1; }, 20000));
+        cut();
+        ASSERT_TRUE(waitFor([&] { return ended; }, 60000));
+        ASSERT_TRUE(failureIs<LinkLost>(failure)) << failureText().toStdString();
+    }
+    const qint64 opened = onHost(u"SELECT MAX(id) FROM orders"_s);
+    if (c.anotherPersonsOrder)
+        hostOpens(other);
+    if (c.anotherOfThisPerson)
+        hostOpens(seller);
+    const qint64 before = onHost(u"SELECT COUNT(*) FROM orders"_s);
+
+    restartTheTablet();
+    restartTheHost();
+    linkAgain();
+    OrderRepository orders(StoreContext(*db, clock.clock(), signedIn), device.get());
+    value.reset();
+    failure = nullptr;
+    ended = false;
+    start([&] { return open(orders); });
+    ASSERT_TRUE(waitFor([&] { return ended; }, 60000));
+    if (c.anotherOfThisPerson && c.earlierRelease) {
+        EXPECT_TRUE(failureIs<OpeningNotKnownException>(failure)) << failureText().toStdString();
+        EXPECT_EQ(onHost(u"SELECT COUNT(*) FROM orders"_s), before);
+        // The person chose to open another: one more, and nothing waits any longer.
+        const qint64 another
+            = runOnWorker(*db, context, [&] { return open(orders, EarlierOpening::setAside); });
+        EXPECT_EQ(onHost(u"SELECT COUNT(*) FROM orders"_s), before + 1);
+        EXPECT_GT(another, opened);
+        EXPECT_FALSE(device->get(UnknownOpenings::deviceKey));
+        return;
+    }
+    ASSERT_TRUE(value) << failureText().toStdString();
+    EXPECT_EQ(*value, opened) << "another order was opened or chosen";
+    EXPECT_EQ(onHost(u"SELECT COUNT(*) FROM orders"_s), before);
+    EXPECT_EQ(onHost(u"SELECT COALESCE(SUM(quantity), 0) FROM order_items WHERE order_id = "_s
+                  + QString::number(opened)),
+        c.opening == Opening::tap ? 1 : 0)
+        << "the tap that settled it added to it";
+    EXPECT_FALSE(device->get(UnknownOpenings::deviceKey)) << "settled, it is forgotten";
+    if (c.opening == Opening::table)
+        return; // the table has its open order
+    // The next opening opens.
+    const qint64 next = runOnWorker(*db, context, [&] { return open(orders); });
+    EXPECT_GT(next, opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnOpeningNotKnown,
+    testing::Values(UnknownOpeningCase {"aTap", false, Opening::tap, true, true},
+        UnknownOpeningCase {"aTakeAway", false, Opening::takeAway, false, false},
+        UnknownOpeningCase {"aTapToAnEarlierRelease", true, Opening::tap, true, false},
+        UnknownOpeningCase {"aTakeAwayToAnEarlierRelease", true, Opening::takeAway, true, false},
+        UnknownOpeningCase {"twoLikeItToAnEarlierRelease", true, Opening::tap, true, true},
+        UnknownOpeningCase {"aTable", false, Opening::table, true, false},
+        UnknownOpeningCase {"aTableToAnEarlierRelease", true, Opening::table, true, false}),
+    [](const testing::TestParamInfo<UnknownOpeningCase> &info) { return info.param.name; });
 
 } // namespace

@@ -500,6 +500,21 @@ std::optional<UnknownChange> AppDatabase::settleUnknownChange()
     });
 }
 
+std::optional<qint64> AppDatabase::unknownChangeName()
+{
+    return onExecutor([](QueryExecutor &executor) { return executor.unknownChangeName(); });
+}
+
+UnknownChange AppDatabase::settleChangeNamed(qint64 name)
+{
+    return onExecutor([&](QueryExecutor &executor) {
+        if (depth_ > 0)
+            throw DatabaseError(
+                QStringLiteral("An unknown change is settled outside a transaction."));
+        return executor.settleChangeNamed(name);
+    });
+}
+
 bool AppDatabase::inTransaction() const
 {
     // Only the holder changes the depth: asked of anyone else, the gate answers first.

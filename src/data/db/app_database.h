@@ -174,6 +174,11 @@ public:
     // machine's, whose link went before its answer), asked of the host once a link is back;
     // none when no such change waits. Outside a transaction.
     std::optional<UnknownChange> settleUnknownChange();
+    // The host's name of the last change told as not known, to ask about it later
+    // (settleChangeNamed); none on a local database or a host that cannot tell.
+    std::optional<qint64> unknownChangeName();
+    // What became of change `name`, asked of the host; outside a transaction.
+    UnknownChange settleChangeNamed(qint64 name);
 
     // Starts `read`, whose rows are waited for when they are read (FetchedRows): it runs before
     // the next statement of the calling thread (or session), and selects started one after the

@@ -165,6 +165,16 @@ public:
     // What became of the last change whose outcome could not be told when it ran, asked of the
     // host anew; none when no such change waits. A local database never has one.
     virtual std::optional<UnknownChange> settleUnknownChange() { return std::nullopt; }
+    // The name the host knows the last change told as not known by, when the host answers
+    // what became of it: kept, it can be asked about later, by this machine's next run too.
+    virtual std::optional<qint64> unknownChangeName() const { return std::nullopt; }
+    // What became of change `name` (an unknownChangeName), asked of the host once a link is
+    // there; not known when none answers. Settled, it no longer waits (settleUnknownChange).
+    virtual UnknownChange settleChangeNamed(qint64 name)
+    {
+        Q_UNUSED(name)
+        return {};
+    }
 };
 
 inline void QueryExecutor::replaceFileWith(const QString &)

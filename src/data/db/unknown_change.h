@@ -14,4 +14,6 @@ struct UnknownChange
     // When stored: the ids its inserts that return one were given, in the order they ran (none
     // for one that failed).
     QList<std::optional<qint64>> insertIds {};
+    // Whether a host was reached to ask; not, nothing else can be learnt from it either.
+    bool hostReached = false;
 };

@@ -2,11 +2,14 @@
 
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
+#include "data/db/link_lost.h"
 #include "data/repositories/cashier_discount_threshold.h"
 #include "domain/app_exception.h"
 #include "domain/date_texts.h"
 #include "domain/money.h"
 #include "domain/order_calculator.h"
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -142,17 +145,17 @@ bool tableHasOpenOrder(AppDatabase &db, qint64 tableId)
 
 } // namespace
 
-OrderCart::OrderCart(const StoreContext &ctx)
+OrderCart::OrderCart(const StoreContext &ctx, DeviceStore *device)
     : OrderStoreBase(ctx)
+    , openings_(device)
 { }
 
 // --- Opening -------------------------------------------------------------------------------
 
-qint64 OrderCart::createOrder(const NewOrder &order)
+qint64 OrderCart::createOrder(const NewOrder &order, EarlierOpening earlier)
 {
     const std::optional<Actor> actor = need(Permission::sell);
-    const SalesChannel channel
-        = order.channel.value_or(order.tableId ? SalesChannel::dineIn : SalesChannel::takeaway);
+    const SalesChannel channel = order.servedAs();
     const LabelSet words = labels();
     if (channel == SalesChannel::dineIn && !order.tableId)
         throw AppException(QStringLiteral("Đơn tại ") + words.tableLc()
@@ -171,14 +174,20 @@ qint64 OrderCart::createOrder(const NewOrder &order)
         const OrdersCompanion row = newOrderRow(channel, app, order.tableId, actor);
         return o.insertNumbered(row, o.code, o.businessDate.equals(row.businessDate.value()));
     };
-    // Without a table the insert is the only statement, and atomic on its own: it reads the
-    // day's largest number itself.
-    if (!order.tableId)
-        return insert();
-    return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
-        if (tableHasOpenOrder(ctx_.db(), *order.tableId))
-            throw AppException(words.table() + QStringLiteral(" đang có đơn mở."));
-        return insert();
+    UnknownOpening asked;
+    asked.order = {channel,
+        channel == SalesChannel::delivery ? std::optional<QString>(app) : std::nullopt,
+        order.tableId};
+    return openSettlingTheEarlier(asked, earlier, [&] {
+        // Without a table the insert is the only statement, and atomic on its own: it reads
+        // the day's largest number itself.
+        if (!order.tableId)
+            return insert();
+        return ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
+            if (tableHasOpenOrder(ctx_.db(), *order.tableId))
+                throw AppException(words.table() + QStringLiteral(" đang có đơn mở."));
+            return insert();
+        });
     });
 }
 
@@ -202,46 +211,132 @@ OrdersCompanion OrderCart::newOrderRow(SalesChannel channel, const QString &deli
 }
 
 qint64 OrderCart::openTakeawayWith(
-    const Product &product, const std::optional<ProductOption> &option)
+    const Product &product, const std::optional<ProductOption> &option, EarlierOpening earlier)
 {
     const std::optional<Actor> actor = need(Permission::sell);
     const OrderItem line = newLine(0, product, option); // its order's id is the insert's
-    OrdersCompanion row = newOrderRow(SalesChannel::takeaway, QString(), std::nullopt, actor);
     const OrderTotals totals = totalsOf(0, 0, {line});
-    row.subtotalVnd = totals.subtotal.amount();
-    row.totalVnd = totals.total.amount();
-    const WriteAnswer orderId = ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
-        const auto &o = ctx_.db().orders();
-        const WriteAnswer id
-            = o.insertNumbered(row, o.code, o.businessDate.equals(row.businessDate.value()));
-        const auto &items = ctx_.db().orderItems();
-        items.insertReferring(newLineRow(line), items.orderId, id);
-        return id;
+    UnknownOpening asked;
+    asked.order.channel = SalesChannel::takeaway;
+    asked.productId = product.id;
+    asked.option = line.optionSnapshot;
+    return openSettlingTheEarlier(asked, earlier, [&] {
+        OrdersCompanion row = newOrderRow(SalesChannel::takeaway, QString(), std::nullopt, actor);
+        row.subtotalVnd = totals.subtotal.amount();
+        row.totalVnd = totals.total.amount();
+        const WriteAnswer orderId = ctx_.db().transaction(AppDatabase::mayRunTwice, [&] {
+            const auto &o = ctx_.db().orders();
+            const WriteAnswer id
+                = o.insertNumbered(row, o.code, o.businessDate.equals(row.businessDate.value()));
+            const auto &items = ctx_.db().orderItems();
+            items.insertReferring(newLineRow(line), items.orderId, id);
+            return id;
+        });
+        return orderId.value();
     });
-    return orderId.value();
 }
 
-OrderCart::UnknownOpening OrderCart::settleUnknownOpening()
+qint64 OrderCart::openSettlingTheEarlier(
+    UnknownOpening asked, EarlierOpening earlier, const std::function<qint64()> &open)
 {
-    const std::optional<Actor> actor = need(Permission::sell);
-    const std::optional<UnknownChange> change = ctx_.db().settleUnknownChange();
-    if (!change || change->kind == UnknownChange::Kind::notStored)
-        return {UnknownOpening::Kind::notOpened};
-    // The opening's first insert is its order's.
-    if (change->kind == UnknownChange::Kind::notKnown || change->insertIds.isEmpty()
-        || !change->insertIds.first())
-        return {};
-    const qint64 orderId = *change->insertIds.first();
+    const std::optional<Actor> actor = ctx_.actor();
+    asked.openedBy = actor ? actor->id() : 0;
+    if (const std::optional<UnknownOpening> waiting = openings_.waiting();
+        waiting && waiting->mayBeRepeatedBy(asked)) {
+        if (earlier == EarlierOpening::setAside) {
+            openings_.forget();
+        } else if (const std::optional<CafeOrder> made = settle(*waiting)) {
+            if (made->status == OrderStatus::open)
+                return made->id;
+        }
+    }
+    // Whole seconds, as created_at keeps them: the order's time lies within.
+    asked.from = QDateTime::fromSecsSinceEpoch(ctx_.now().toSecsSinceEpoch());
+    const std::optional<qint64> earlierChange = ctx_.db().unknownChangeName();
+    try {
+        return open();
+    } catch (const LinkLost &) {
+        asked.to = QDateTime::fromSecsSinceEpoch(ctx_.now().toSecsSinceEpoch() + 1);
+        // Only a name this opening's own commit left is its own.
+        if (const std::optional<qint64> name = ctx_.db().unknownChangeName();
+            name != earlierChange)
+            asked.changeName = name;
+        openings_.remember(asked);
+        throw;
+    }
+}
+
+std::optional<CafeOrder> OrderCart::settle(const UnknownOpening &earlier)
+{
+    const auto madeByIt = [&earlier](const CafeOrder &order) {
+        return order.createdBy == earlier.openedBy && order.createdAt >= earlier.from
+            && order.createdAt <= earlier.to && order.tableId == earlier.order.tableId
+            && order.channel == earlier.order.servedAs();
+    };
+    QList<CafeOrder> found;
+    bool hostReached = true;
+    try {
+        if (earlier.changeName) {
+            const UnknownChange told = ctx_.db().settleChangeNamed(*earlier.changeName);
+            if (told.kind == UnknownChange::Kind::notStored) {
+                openings_.forget();
+                return std::nullopt;
+            }
+            hostReached = told.hostReached; // without a host, no rows to read either
+            // The opening's first insert is its order's.
+            if (told.kind == UnknownChange::Kind::stored && !told.insertIds.isEmpty()
+                && told.insertIds.first()) {
+                const auto &o = ctx_.db().orders();
+                const std::optional<CafeOrder> order
+                    = o.select().where(o.id.equals(*told.insertIds.first())).getSingleOrNull();
+                if (order && madeByIt(*order))
+                    found = {*order};
+            }
+        }
+        // A host that cannot tell (of an earlier release, or one that no longer remembers the
+        // change): the order is known by its own rows.
+        if (found.isEmpty() && hostReached)
+            found = ordersMadeBy(earlier);
+    } catch (const DatabaseError &) {
+        found.clear(); // the host is not there to tell
+    }
+    if (found.size() == 1) {
+        openings_.forget();
+        return found.first();
+    }
+    // A table has one open order at most: its opening's own check refuses a second.
+    if (earlier.order.tableId) {
+        openings_.forget();
+        return std::nullopt;
+    }
+    throw OpeningNotKnownException();
+}
+
+QList<CafeOrder> OrderCart::ordersMadeBy(const UnknownOpening &earlier)
+{
     const auto &o = ctx_.db().orders();
-    const std::optional<CafeOrder> order
-        = o.select().where(o.id.equals(orderId)).getSingleOrNull();
-    // Another change of this machine's is not taken for the opening.
-    if (!order || order->tableId || order->channel != SalesChannel::takeaway
-        || order->createdBy != (actor ? std::optional(actor->id()) : std::nullopt))
-        return {};
-    if (order->status != OrderStatus::open)
-        return {UnknownOpening::Kind::notOpened};
-    return {UnknownOpening::Kind::opened, orderId};
+    Expression where = o.createdBy.equals(earlier.openedBy)
+        && o.createdAt.isBetween(earlier.from, earlier.to)
+        && o.channel.equals(earlier.order.servedAs())
+        && (earlier.order.tableId ? o.tableId.equals(*earlier.order.tableId) : o.tableId.isNull());
+    if (earlier.order.deliveryApp && earlier.order.servedAs() == SalesChannel::delivery)
+        where = where && o.deliveryApp.equals(*earlier.order.deliveryApp);
+    QList<CafeOrder> orders = o.select().where(where).get();
+    if (!earlier.productId || orders.isEmpty())
+        return orders;
+    // A tap's order holds the unit it added.
+    const auto &i = ctx_.db().orderItems();
+    QList<qint64> ids;
+    for (const CafeOrder &order : orders)
+        ids.append(order.id);
+    Expression lineWhere = i.orderId.isIn(ids) && i.productId.equals(*earlier.productId)
+        && i.quantity.equals(1)
+        && (earlier.option ? i.optionSnapshot.equals(*earlier.option) : i.optionSnapshot.isNull());
+    QSet<qint64> withTheLine;
+    for (const OrderItem &line : i.select().where(lineWhere).get())
+        withTheLine.insert(line.orderId);
+    orders.removeIf([&](const CafeOrder &order) { return !withTheLine.contains(order.id); });
+    return orders;
 }
 
 // --- Discount ------------------------------------------------------------------------------

@@ -6,28 +6,38 @@
 #include "data/db/tables/table_classes.h"
 #include "data/repositories/order_store_base.h"
 #include "data/repositories/order_with_items.h"
+#include "data/repositories/unknown_opening.h"
 #include "domain/order_calculator.h"
 
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
-// Where a new order is served. No channel means dine-in with a table, take-away without.
-struct NewOrder
-{
-    std::optional<SalesChannel> channel {};
-    std::optional<QString> deliveryApp {};
-    std::optional<qint64> tableId {};
-};
+// What an opening does with an earlier opening of the same kind whose outcome was not known:
+// settles it first (the default), or, the person having chosen to open another, sets it aside.
+enum class EarlierOpening { settleFirst, setAside };
 
 // An open order as the cart builds it: its opening, its lines and its discount, with the
 // totals that follow from them. Part of the order store (OrderRepository).
 class OrderCart : private OrderStoreBase
 {
 public:
-    explicit OrderCart(const StoreContext &ctx);
+    // `device`: the machine's own settings, where an opening whose outcome was not known waits
+    // across restarts (memory only without).
+    explicit OrderCart(const StoreContext &ctx, DeviceStore *device = nullptr);
+
+    // Every opening first settles an earlier one of this person's that the same opening could
+    // repeat (UnknownOpening::mayBeRepeatedBy) and whose outcome was not known: it asks the
+    // host what became of it, or, where the host cannot tell, finds it by its own rows (this
+    // person's order of that kind, created while it ran, with a tap's line). Found still open,
+    // that order's id is returned and nothing is opened; not stored, the opening goes on; still
+    // not known, an opening without a table is refused with OpeningNotKnownException (a table
+    // has one open order at most: its own check refuses a second). With
+    // EarlierOpening::setAside the earlier one is forgotten first. An opening whose own outcome
+    // is not known (LinkLost) is kept in its place until settled.
 
     // Opens an order numbered after the largest number of today's business date; returns
     // its id. Needs sell. Refuses, in this order: a dine-in order without a table, a table
@@ -35,25 +45,15 @@ public:
     // (any channel), a delivery order without one, and a table that already has an open
     // order. The app name is stored for delivery orders only. A table id that names no
     // table fails on the foreign key (a database error).
-    qint64 createOrder(const NewOrder &order = {});
+    qint64 createOrder(
+        const NewOrder &order = {}, EarlierOpening earlier = EarlierOpening::settleFirst);
 
     // Opens a take-away order holding one unit of `product` (with `option`), as createOrder
     // and addItem one after the other would, but as one transaction: the order is stored with
     // its line or not at all, never empty. Returns its id. Needs sell; refuses a line total
     // over maxOrderAmountVnd ("Số tiền quá lớn.").
-    qint64 openTakeawayWith(const Product &product, const std::optional<ProductOption> &option);
-
-    // What became of an opening by openTakeawayWith whose outcome could not be told when it
-    // ran, asked anew: `opened` with the order it made, still open, taken away and opened by
-    // the person signed in; `notOpened` when it was not stored (or nothing waits to be told);
-    // `notKnown` while that cannot be told, or when the change told is not such an opening.
-    struct UnknownOpening
-    {
-        enum class Kind { opened, notOpened, notKnown };
-        Kind kind = Kind::notKnown;
-        qint64 orderId = 0;
-    };
-    UnknownOpening settleUnknownOpening();
+    qint64 openTakeawayWith(const Product &product, const std::optional<ProductOption> &option,
+        EarlierOpening earlier = EarlierOpening::settleFirst);
 
     // Replaces the discount of an open order and recomputes its totals. Needs sell.
     // Refuses a percent outside 0..100, a negative fixed amount, an order not open, and a
@@ -109,6 +109,15 @@ public:
     std::unique_ptr<LiveQuery<QList<OrderItem>>> watchItems(qint64 orderId) const;
 
 private:
+    // Runs `open`, the opening `asked`, after settling an earlier one it could repeat (see
+    // createOrder); returns the order it opened, or the earlier one found.
+    qint64 openSettlingTheEarlier(UnknownOpening asked, EarlierOpening earlier,
+        const std::function<qint64()> &open);
+    // The order the earlier opening made, when it was stored; none when it was not; throws
+    // OpeningNotKnownException while that cannot be told.
+    std::optional<CafeOrder> settle(const UnknownOpening &earlier);
+    // The orders that answer to `earlier` by their own rows.
+    QList<CafeOrder> ordersMadeBy(const UnknownOpening &earlier);
     // A new order's row, numbered by its insert, created now by `actor`.
     OrdersCompanion newOrderRow(SalesChannel channel, const QString &deliveryApp,
         std::optional<qint64> tableId, const std::optional<Actor> &actor) const;
@@ -142,4 +151,6 @@ private:
     // Sets the line read to `qty` (0 or less removes it) inside the caller's transaction: logs
     // what the kitchen loses, keeps the totals and guards the discount for `actor`.
     void applyQuantity(const LineInOrder &read, qint64 qty, const std::optional<Actor> &actor);
+
+    UnknownOpenings openings_;
 };

@@ -1,7 +1,7 @@
 #include "data/repositories/order_repository.h"
 
-OrderRepository::OrderRepository(const StoreContext &ctx)
-    : cart_(ctx)
+OrderRepository::OrderRepository(const StoreContext &ctx, DeviceStore *device)
+    : cart_(ctx, device)
     , settlement_(ctx)
     , kitchen_(ctx)
     , history_(ctx)

@@ -31,15 +31,20 @@ class OrderRepository
 {
 public:
     // The context gives every stored time, "today", the shop's words and who acts.
-    explicit OrderRepository(const StoreContext &ctx);
+    // `device`: the machine's own settings (see OrderCart).
+    explicit OrderRepository(const StoreContext &ctx, DeviceStore *device = nullptr);
 
     // --- Opening, lines and discount (OrderCart)
-    qint64 createOrder(const NewOrder &order = {}) { return cart_.createOrder(order); }
-    qint64 openTakeawayWith(const Product &product, const std::optional<ProductOption> &option)
+    qint64 createOrder(
+        const NewOrder &order = {}, EarlierOpening earlier = EarlierOpening::settleFirst)
     {
-        return cart_.openTakeawayWith(product, option);
+        return cart_.createOrder(order, earlier);
     }
-    OrderCart::UnknownOpening settleUnknownOpening() { return cart_.settleUnknownOpening(); }
+    qint64 openTakeawayWith(const Product &product, const std::optional<ProductOption> &option,
+        EarlierOpening earlier = EarlierOpening::settleFirst)
+    {
+        return cart_.openTakeawayWith(product, option, earlier);
+    }
     void setDiscount(qint64 orderId, const std::optional<Actor> &approver, qint64 fixed,
         qint64 percent, const QString &reason)
     {

@@ -27,4 +27,6 @@ list(APPEND KORVANE_DATA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/shift_repository.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shift_summary.h
   ${CMAKE_CURRENT_LIST_DIR}/shift_summary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unknown_opening.h
+  ${CMAKE_CURRENT_LIST_DIR}/unknown_opening.cpp
 )

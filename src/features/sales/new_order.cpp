@@ -5,9 +5,11 @@
 #include "data/repositories/order_repository.h"
 #include "features/settings/limited_text_field.h"
 #include "ui/chip.h"
+#include "ui/confirm_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/jobs.h"
 #include "ui/modal_windows.h"
+#include "ui/run_guarded.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -93,7 +95,24 @@ void DeliveryAppDialog::finish(const QString &app)
         return;
     }
     field_->setError(std::nullopt);
-    submitThrough(*jobs_, [create = create_, app, created = created_] { *created = create(app); },
+    submitWith(
+        [this, app](const SubmitAnswer &answer) {
+            openOrderAsking(
+                this, *jobs_,
+                [create = create_, app](EarlierOpening earlier) { return create(app, earlier); },
+                {
+                    .opened =
+                        [answer, created = created_](qint64 id) {
+                            *created = id;
+                            answer.succeeded();
+                        },
+                    .failed =
+                        [answer](std::exception_ptr error) {
+                            answer.refused(noticeTextFor(error));
+                        },
+                    .declined = [answer] { answer.refused(QString()); },
+                });
+        },
         [this](const QString &sentence) { field_->setError(sentence); });
 }
 
@@ -102,6 +121,34 @@ std::optional<QString> DeliveryAppDialog::ask()
     if (exec() != QDialog::Accepted)
         return std::nullopt;
     return result_;
+}
+
+// ---- Opening
+
+void openOrderAsking(QWidget *context, const Jobs &jobs,
+    std::function<qint64(EarlierOpening)> open, OpeningEnd end, EarlierOpening earlier)
+{
+    jobs.change(
+        context, [open, earlier] { return open(earlier); },
+        [end](qint64 orderId) { end.opened(orderId); },
+        [screen = QPointer<QWidget>(context), jobs, open, end](std::exception_ptr error) {
+            if (!screen || !failureIs<OpeningNotKnownException>(error)) {
+                if (!end.failed)
+                    std::rethrow_exception(error);
+                end.failed(error);
+                return;
+            }
+            const bool another = confirmDialog(
+                screen, Yes::actsOnTheWarning, noticeTextFor(error), QStringLiteral("Mở đơn mới"));
+            if (!screen)
+                return;
+            if (!another) {
+                if (end.declined)
+                    end.declined();
+                return;
+            }
+            openOrderAsking(screen, jobs, open, end, EarlierOpening::setAside);
+        });
 }
 
 // ---- The flow
@@ -131,11 +178,11 @@ void createNewOrder(QWidget *context, AppServices &services, const QList<DiningT
     if (choice->delivery) {
         // The dialog closes only once the order exists; a refusal keeps the name typed.
         ScopedDialog<DeliveryAppDialog> dialog(context,
-            [store, order](const QString &app) {
+            [store, order](const QString &app, EarlierOpening earlier) {
                 NewOrder delivery = order;
                 delivery.channel = SalesChannel::delivery;
                 delivery.deliveryApp = app;
-                return store->createOrder(delivery);
+                return store->createOrder(delivery, earlier);
             },
             services.jobs());
         if (!dialog.exec() || !screen)
@@ -144,7 +191,7 @@ void createNewOrder(QWidget *context, AppServices &services, const QList<DiningT
             selection->set(*id);
         return;
     }
-    services.jobs().db(
-        context, [store, order] { return store->createOrder(order); },
-        [selection](qint64 id) { selection->set(id); });
+    openOrderAsking(context, services.jobs(),
+        [store, order](EarlierOpening earlier) { return store->createOrder(order, earlier); },
+        {.opened = [selection](qint64 id) { selection->set(id); }});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/tables/table_classes.h"
+#include "data/repositories/order_cart.h"
 #include "ui/app_dialog.h"
 #include "ui/jobs.h"
 
@@ -52,7 +53,7 @@ class DeliveryAppDialog : public AppDialog
 
 public:
     // Creates the order for the app named; returns its id.
-    using Create = std::function<qint64(const QString &app)>;
+    using Create = std::function<qint64(const QString &app, EarlierOpening earlier)>;
 
     explicit DeliveryAppDialog(
         QWidget *parent, Create create = {}, std::optional<Jobs> jobs = std::nullopt);
@@ -75,6 +76,25 @@ private:
     std::optional<Jobs> jobs_;
     std::shared_ptr<std::optional<qint64>> created_;
 };
+
+// How an opening run by openOrderAsking ends.
+struct OpeningEnd
+{
+    std::function<void(qint64 orderId)> opened;
+    // Its failure; shown as every refusal is when not given.
+    std::function<void(std::exception_ptr)> failed {};
+    // The person chose not to open another order at the question: nothing was opened.
+    std::function<void()> declined {};
+};
+
+// Runs `open` on `jobs` as a person's change (Jobs::change). Every way of opening an order goes
+// through here: when an earlier opening that this one could repeat is still not known to be
+// stored (OpeningNotKnownException), the person is asked first; "Mở đơn mới" runs `open` again
+// setting that one aside, "Hủy" (where the question opens, and what Return and Escape press)
+// opens nothing.
+void openOrderAsking(QWidget *context, const Jobs &jobs,
+    std::function<qint64(EarlierOpening)> open, OpeningEnd end,
+    EarlierOpening earlier = EarlierOpening::settleFirst);
 
 // Asks where a new order is for, on a snapshot of the active tables and the open orders, then
 // selects the open order of a busy table, or creates the order (asking the delivery app first)

@@ -5,7 +5,6 @@
 #include "services/paths.h"
 #include "services/store_graph.h"
 #include "data/repositories/menu_repository.h"
-#include "data/db/link_lost.h"
 #include "data/repositories/order_repository.h"
 #include "domain/app_exception.h"
 #include "features/auth/lock_button.h"
@@ -504,39 +503,10 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
             [orders, orderId, product, option] { orders->addItem(orderId, product, option); });
         return;
     }
-    if (!opening_ && openingNotKnown_) {
-        settleUnknownOpening(product, option);
-        return;
-    }
     // Taps made before the new take-away order is selected go to that one order: their adds
     // queue behind its opening on the database lane and read its id there.
     if (!opening_) {
-        const auto opening = std::make_shared<std::optional<qint64>>();
-        opening_ = opening;
-        // The order opens with its first line, so a tap that fails or whose answer is lost
-        // leaves no empty order behind. When the answer is lost, the store learns from the
-        // host whether the order was made before it answers; the taps that follow wait for
-        // that on the lane.
-        cart_->changeSent();
-        services_.jobs().change(
-            this,
-            [orders, opening, product, option] {
-                *opening = orders->openTakeawayWith(product, option);
-                return **opening;
-            },
-            [this, opening](qint64 orderId) {
-                cart_->changeAnswered();
-                if (opening_ == opening)
-                    opening_.reset();
-                services_.selectedOrder().set(orderId);
-            },
-            [this, opening](std::exception_ptr error) {
-                cart_->changeAnswered();
-                if (opening_ == opening)
-                    opening_.reset();
-                openingNotKnown_ = failureIs<LinkLost>(error);
-                std::rethrow_exception(error); // shown as every refusal is
-            });
+        openTakeawayWith(product, option);
         return;
     }
     cart_->sendChange([orders, opening = opening_, product, option] {
@@ -546,54 +516,42 @@ void SalesPage::addToOrder(const Product &product, const std::optional<ProductOp
     });
 }
 
-void SalesPage::settleUnknownOpening(
-    const Product &product, const std::optional<ProductOption> &option)
+void SalesPage::openTakeawayWith(const Product &product, const std::optional<ProductOption> &option)
 {
     const auto orders = reachStore(this, [this] { return services_.stores()->orders(); });
     if (!orders)
         return;
-    using Kind = OrderCart::UnknownOpening::Kind;
-    // Taps made meanwhile queue behind it as behind an opening, and go to the order it finds.
     const auto opening = std::make_shared<std::optional<qint64>>();
     opening_ = opening;
-    cart_->changeSent();
     const auto answered = [this, opening] {
         cart_->changeAnswered();
         if (opening_ == opening)
             opening_.reset();
     };
-    services_.jobs().db(
-        this,
-        [orders, opening] {
-            const OrderCart::UnknownOpening found = orders->settleUnknownOpening();
-            if (found.kind == Kind::opened)
-                *opening = found.orderId;
-            return found;
+    // The order opens with its first line, so a tap that fails or whose answer is lost leaves
+    // no empty order behind. When the answer is lost, the store learns from the host whether
+    // the order was made before it answers; the taps that follow wait for that on the lane. An
+    // earlier opening whose outcome was not known is settled first: the order it made is
+    // chosen, this tap (most likely that one tried again) adding nothing to it.
+    cart_->changeSent();
+    openOrderAsking(
+        this, services_.jobs(),
+        [orders, opening, product, option](EarlierOpening earlier) {
+            *opening = orders->openTakeawayWith(product, option, earlier);
+            return **opening;
         },
-        [this, answered, product, option](const OrderCart::UnknownOpening &found) {
-            answered();
-            // The order shows chosen with what the first tap put in it: this tap, most
-            // likely that tap tried again, adds nothing.
-            if (found.kind == Kind::opened) {
-                openingNotKnown_ = false;
-                services_.selectedOrder().set(found.orderId);
-                return;
-            }
-            if (found.kind == Kind::notKnown) {
-                const QPointer<SalesPage> self(this);
-                const bool another = confirmDialog(this, Yes::actsOnTheWarning,
-                    QStringLiteral("Chưa biết đơn vừa mở đã được lưu chưa. Hãy xem danh sách "
-                                   "đơn đang mở trước khi mở thêm một đơn."),
-                    QStringLiteral("Mở đơn mới"));
-                if (!self || !another)
-                    return;
-            }
-            openingNotKnown_ = false;
-            addToOrder(product, option);
-        },
-        [answered](std::exception_ptr error) {
-            answered();
-            std::rethrow_exception(error);
+        {
+            .opened =
+                [this, answered](qint64 orderId) {
+                    answered();
+                    services_.selectedOrder().set(orderId);
+                },
+            .failed =
+                [answered](std::exception_ptr error) {
+                    answered();
+                    std::rethrow_exception(error); // shown as every refusal is
+                },
+            .declined = answered,
         });
 }
 

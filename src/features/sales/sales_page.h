@@ -83,10 +83,8 @@ private:
     // Adds `product` at once when it has no option, else once one is picked.
     void chooseAndAdd(const Product &product, const QList<ProductOption> &options);
     void addToOrder(const Product &product, const std::optional<ProductOption> &option);
-    // A tap with no order chosen after an opening whose outcome was not known: shows that
-    // order chosen when it was stored, opens another with `product` when it was not, and asks
-    // first when that still cannot be told.
-    void settleUnknownOpening(const Product &product, const std::optional<ProductOption> &option);
+    // A tap with no order chosen: opens a take-away holding `product` (see openOrderAsking).
+    void openTakeawayWith(const Product &product, const std::optional<ProductOption> &option);
     QHash<qint64, QString> tableNames() const;
 
     AppServices &services_;
@@ -104,8 +102,6 @@ private:
     // The take-away order a tap is opening, until it is selected: its id once the database
     // worker made it (written and read there only).
     std::shared_ptr<std::optional<qint64>> opening_;
-    // The last opening's outcome was told as not known: the next one waits until it is settled.
-    bool openingNotKnown_ = false;
 
     QScrollArea *scroll_ = nullptr;
     TakeBackAlertBar *takeBackAlerts_ = nullptr;

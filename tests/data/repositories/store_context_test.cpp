@@ -119,8 +119,6 @@ const GuardedCall kGuardedCalls[] = {
     {"orders.createOrder", [](Stores &s) { s.orders.createOrder(); }, Permission::sell},
     {"orders.openTakeawayWith",
         [](Stores &s) { s.orders.openTakeawayWith(Product {}, std::nullopt); }, Permission::sell},
-    {"orders.settleUnknownOpening", [](Stores &s) { s.orders.settleUnknownOpening(); },
-        Permission::sell},
     {"orders.setDiscount", [](Stores &s) { s.orders.setDiscount(1, std::nullopt, 0, 10, {}); },
         Permission::sell},
     {"orders.addItem", [](Stores &s) { s.orders.addItem(1, Product {}, std::nullopt); },

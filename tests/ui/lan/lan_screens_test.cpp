@@ -3,6 +3,7 @@
 #include "data/device/device_store.h"
 #include "data/repositories/menu_repository.h"
 #include "data/repositories/order_repository.h"
+#include "data/repositories/unknown_opening.h"
 #include "features/sales/cart_pane.h"
 #include "features/sales/sales_models.h"
 #include "features/sales/sales_page.h"
@@ -302,6 +303,45 @@ protected:
                     });
             },
             [](std::exception_ptr) {});
+    }
+
+    // Taps the latte of `sale` with no order chosen; the host stops once it stored the order,
+    // its answer held, and stays gone past the wait for a lost answer. True once the sales
+    // screen told the tap as not known; `notices` gathers what it showed.
+    bool tapWithTheHostGoneAfterItsCommit(RelayedHost &shared, LatteOnSale &sale,
+        QStringList &notices)
+    {
+        QObject polls;
+        bool gone = false;
+        shared.relay.setDelayToClient(std::chrono::milliseconds(600));
+        whenTheHostHolds(shared.host, polls, u"SELECT COUNT(*) FROM orders"_s,
+            SqlValue(qint64(1)), [&] {
+                shared.relay.holdAnswers();
+                shared.host.server.stop();
+                shared.relay.resetLinks();
+                gone = true;
+            });
+        sale.tap();
+        return waitFor([&] {
+            return gone && shows(sale.page, RemoteExecutor::notKnownText(), notices);
+        }, 60000);
+    }
+    // Whether the notice of `page`'s window shows `text`; every notice seen goes to `notices`.
+    static bool shows(QWidget &page, const QString &text, QStringList &notices)
+    {
+        NoticeHost *notice = NoticeHost::findForWindow(&page);
+        if (notice && !notice->currentText().isEmpty() && !notices.contains(notice->currentText()))
+            notices << notice->currentText();
+        return notice && notice->currentText().contains(text);
+    }
+    // Starts `shared`'s host again (restarted, on its file) and waits for this machine's link.
+    bool hostBack(RelayedHost &shared)
+    {
+        shared.host.server.start(shared.port);
+        services().lan().clientManager().retryNow();
+        return waitFor([&] {
+            return services().lan().clientManager().state().phase == LanClientPhase::connected;
+        }, 20000);
     }
 
     ShellFixture shell;
@@ -738,41 +778,20 @@ TEST_F(LanScreens, AfterALongGapTheOrderATapOpenedIsChosenNotOpenedTwice)
 {
     RelayedHost shared;
     TestHost &host = shared.host;
-    LinkRelay &relay = shared.relay;
     const auto sale = latteOnSaleThrough(shared);
     ASSERT_TRUE(sale);
     SalesPage &page = sale->page;
     const QString units = u"SELECT COALESCE(SUM(quantity), 0) FROM order_items"_s;
 
-    QObject polls;
-    bool gone = false;
-    relay.setDelayToClient(std::chrono::milliseconds(600));
-    whenTheHostHolds(host, polls, units, SqlValue(qint64(1)), [&] {
-        relay.holdAnswers();
-        host.server.stop();
-        relay.resetLinks();
-        gone = true;
-    });
-    sale->tap();
     QStringList notices;
-    const auto shown = [&](const QString &text) {
-        NoticeHost *notice = NoticeHost::findForWindow(&page);
-        if (notice && !notice->currentText().isEmpty() && !notices.contains(notice->currentText()))
-            notices << notice->currentText();
-        return notice && notice->currentText().contains(text);
-    };
-    ASSERT_TRUE(waitFor([&] { return gone && shown(RemoteExecutor::notKnownText()); }, 60000))
+    ASSERT_TRUE(tapWithTheHostGoneAfterItsCommit(shared, *sale, notices))
         << notices.join(u" | "_s).toStdString();
     EXPECT_FALSE(services().selectedOrder().value());
 
-    host.server.start(shared.port);
-    services().lan().clientManager().retryNow();
-    ASSERT_TRUE(waitFor([&] {
-        return services().lan().clientManager().state().phase == LanClientPhase::connected;
-    }, 20000));
+    ASSERT_TRUE(hostBack(shared));
     sale->tap();
     ASSERT_TRUE(waitFor([&] {
-        shown(u"\n"_s);
+        shows(page, u"\n"_s, notices);
         return services().selectedOrder().value().has_value();
     }, 40000)) << notices.join(u" | "_s).toStdString();
     EXPECT_EQ(onHost(host, u"SELECT COUNT(*) FROM orders"_s), SqlValue(qint64(1)))
@@ -780,6 +799,86 @@ TEST_F(LanScreens, AfterALongGapTheOrderATapOpenedIsChosenNotOpenedTwice)
     EXPECT_EQ(SqlValue(*services().selectedOrder().value()),
         onHost(host, u"SELECT MAX(id) FROM orders"_s));
     EXPECT_EQ(onHost(host, units), SqlValue(qint64(1))) << "the tap that settled it added to it";
+}
+
+// A tap whose answer went with the host is told as not known; that it is still not known outlives
+// the sales screen: a new one, once the host is back, restarted, meets it at "Đơn mới" → "Mang
+// đi", which shows the order the tap opened chosen and opens no second one.
+TEST_F(LanScreens, AnOpeningNotKnownOutlivesItsScreenAndTheNextTakeAwayChoosesItsOrder)
+{
+    RelayedHost shared;
+    TestHost &host = shared.host;
+    auto sale = latteOnSaleThrough(shared);
+    ASSERT_TRUE(sale);
+    QStringList notices;
+    ASSERT_TRUE(tapWithTheHostGoneAfterItsCommit(shared, *sale, notices))
+        << notices.join(u" | "_s).toStdString();
+    sale.reset(); // the person leaves the sales screen
+
+    ASSERT_TRUE(hostBack(shared));
+    StackRouter router([this] { return services().redirectState(); });
+    SalesPage page(services(), router);
+    page.resize(1024, 600);
+    page.show();
+    ASSERT_TRUE(waitFor([&] { return page.isSettled(); }, 20000));
+    whenModalOpens([](QDialog *dialog) {
+        QListWidget *list = static_cast<NewOrderChooser *>(dialog)->list();
+        clickAt(list->viewport(), list->visualItemRect(list->item(0)).center());
+    });
+    clickAt(page.newOrderButton());
+    ASSERT_TRUE(waitFor([&] { return services().selectedOrder().value().has_value(); }, 40000))
+        << NoticeHost::findForWindow(&page)->currentText().toStdString();
+    EXPECT_EQ(onHost(host, u"SELECT COUNT(*) FROM orders"_s), SqlValue(qint64(1)))
+        << "\"Mang đi\" opened a second order";
+    EXPECT_EQ(SqlValue(*services().selectedOrder().value()),
+        onHost(host, u"SELECT MAX(id) FROM orders"_s));
+    EXPECT_FALSE(store().get(UnknownOpenings::deviceKey)) << "settled, it is still kept";
+}
+
+// While the host is still gone, the next tap cannot learn what became of the opening before it:
+// it asks, opening on "Hủy"; Return and Escape open nothing. Asked again, with the host back
+// meanwhile, "Mở đơn mới" opens exactly one order, which is chosen.
+TEST_F(LanScreens, WhileAnOpeningIsNotKnownTheNextTapAsksAndOnlyTheNewOrderButtonOpens)
+{
+    RelayedHost shared;
+    TestHost &host = shared.host;
+    const auto sale = latteOnSaleThrough(shared);
+    ASSERT_TRUE(sale);
+    SalesPage &page = sale->page;
+    QStringList notices;
+    ASSERT_TRUE(tapWithTheHostGoneAfterItsCommit(shared, *sale, notices))
+        << notices.join(u" | "_s).toStdString();
+
+    const QString question = OpeningNotKnownException().message();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        bool asked = false;
+        whenModalOpens([&](QDialog *dialog) {
+            asked = std::ranges::any_of(dialog->findChildren<QLabel *>(),
+                [&](QLabel *label) { return label->text() == question; });
+            ASSERT_TRUE(waitFor([&] { return dialog->isActiveWindow(); }));
+            pressKey(key);
+        });
+        sale->tap();
+        ASSERT_TRUE(waitFor([&] { return asked && !QApplication::activeModalWidget(); }, 60000))
+            << NoticeHost::findForWindow(&page)->currentText().toStdString();
+        EXPECT_TRUE(asked) << "the question was not the one asked";
+        EXPECT_FALSE(services().selectedOrder().value());
+        EXPECT_EQ(onHost(host, u"SELECT COUNT(*) FROM orders"_s), SqlValue(qint64(1)));
+    }
+
+    bool asked = false;
+    whenModalOpens([&](QDialog *dialog) {
+        asked = true;
+        ASSERT_TRUE(hostBack(shared));
+        clickAt(findButton(dialog, u"Mở đơn mới"_s));
+    });
+    sale->tap();
+    ASSERT_TRUE(waitFor([&] { return asked && services().selectedOrder().value(); }, 60000))
+        << NoticeHost::findForWindow(&page)->currentText().toStdString();
+    EXPECT_EQ(onHost(host, u"SELECT COUNT(*) FROM orders"_s), SqlValue(qint64(2)))
+        << "the lost opening and the one asked for, no more";
+    EXPECT_EQ(SqlValue(*services().selectedOrder().value()),
+        onHost(host, u"SELECT MAX(id) FROM orders"_s));
 }
 
 // A tablet's change goes through a poor link: the host stores it, but the link is reset while
