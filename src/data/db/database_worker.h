@@ -11,18 +11,18 @@ class QThread;
 
 // The database's one background thread. Jobs run on it one at a time, in the order posted;
 // a job that is not ready yet waits in the queue while later ready jobs run past it, and
-// the worker itself never blocks on it. A person's change, and the first read of a list a
-// screen just opened, take their place ahead of the re-reads of watched lists waiting at the
-// end of the queue: a list read again a moment later shows the change too, while a change
-// behind them would wait for every one of them (over the LAN, a crossing of the link each).
+// the worker itself never blocks on it. A person's change takes its place ahead of the runs
+// of watched lists waiting at the end of the queue: a list read again a moment later shows
+// the change too, while a change behind them would wait for every one of them (over the LAN,
+// a crossing of the link each).
 class DatabaseWorker
 {
 public:
     enum class Turn {
         inOrder, // after every job posted before it
         reRead, // a watched list's run: a person's change posted later may go first
-        aheadOfReReads, // a person's change or a list's first read: after every job posted
-                        // before it but the re-reads at the queue's end
+        aheadOfReReads, // a person's change: after every job posted before it but the re-reads
+                        // at the queue's end
     };
 
     DatabaseWorker();

@@ -139,9 +139,7 @@ private:
                 runEnded(nullptr, *seen, std::move(*reads));
             },
             [this](std::exception_ptr error) { runEnded(error, std::nullopt); },
-            // A first run is what a screen just opened waits for, as for a person's change;
-            // the runs after it follow changes.
-            isLoading() ? AppDatabase::Turn::aheadOfReReads : AppDatabase::Turn::reRead);
+            AppDatabase::Turn::reRead);
     }
 
     Query query_;
