@@ -59,8 +59,17 @@ QList<LanValue> RemoteExecutor::exchangeTogether(const QList<LanValue> &payloads
 {
     if (closed_)
         throw DatabaseError(u"The database is closed."_s);
-    if (!keepsReadsAhead)
-        readAnswers_.clear();
+    if (!keepsReadsAhead) {
+        // What was read ahead of this write is worthless after it, but the lists it was read
+        // for still run again (a person's change goes ahead of them): it is read again behind
+        // the write, in the same crossing.
+        for (const ReadAnswer &read : std::exchange(readAnswers_, {})) {
+            const bool queued = std::any_of(toReadAhead_.cbegin(), toReadAhead_.cend(),
+                [&](const SqlStatement &r) { return r.sql == read.read.sql && r.args == read.read.args; });
+            if (!queued)
+                toReadAhead_.append(read.read);
+        }
+    }
     const int depth = atRoot ? 0 : int(levels_.size());
     // Sent before the answers of the requests sent without waiting are read: the host runs
     // them in order, a commit only when none failed unseen (see commit), and whatever else
