@@ -70,9 +70,10 @@ LanValue RelinkableTransport::request(const LanValue &payload)
     return current()->request(payload);
 }
 
-RemoteTransport::Pending RelinkableTransport::send(const LanValue &payload)
+RemoteTransport::Pending RelinkableTransport::send(
+    const LanValue &payload, std::function<void()> onArrival)
 {
-    return current()->send(payload);
+    return current()->send(payload, std::move(onArrival));
 }
 
 remote::ClientControls RelinkableTransport::controls() const

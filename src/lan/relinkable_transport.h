@@ -24,7 +24,7 @@ public:
     void abandon();
 
     LanValue request(const LanValue &payload) override;
-    Pending send(const LanValue &payload) override;
+    Pending send(const LanValue &payload, std::function<void()> onArrival = {}) override;
     // Those of the host of the moment; the written ones without a link.
     remote::ClientControls controls() const override;
     quint64 linkNumber() const override;

@@ -43,7 +43,7 @@ public:
 
     // Waiting for the answer counts a crossing of the link, unless another answer was waited
     // for since this request left: answers come in the order sent, so this one is in too.
-    Pending send(const LanValue &payload) override
+    Pending send(const LanValue &payload, std::function<void()> onArrival = {}) override
     {
         struct Answer
         {
@@ -51,8 +51,8 @@ public:
             qint64 sentAfter; // the crossings waited for when it was sent
             bool counted = false;
         };
-        auto answer
-            = std::make_shared<Answer>(Answer {post(payload).share(), link_->roundTrips.load()});
+        auto answer = std::make_shared<Answer>(
+            Answer {post(payload, std::move(onArrival)).share(), link_->roundTrips.load()});
         return [answer, link = link_] {
             if (!answer->counted) {
                 answer->counted = true;
@@ -64,7 +64,7 @@ public:
     }
 
     // Hands the request to the client on its thread; the future holds the answer.
-    std::future<LanValue> post(const LanValue &payload)
+    std::future<LanValue> post(const LanValue &payload, std::function<void()> onArrival)
     {
         std::future<LanValue> future;
         {
@@ -73,8 +73,11 @@ public:
             // The answer holds the only reference to the promise: when the client goes before
             // the queued request reaches it, the request is dropped with it and the broken
             // promise reads as a closed connection instead of a wait that never ends.
-            RemoteClient::Answer answer = [promise = std::move(promise)](
+            RemoteClient::Answer answer = [promise = std::move(promise),
+                                              onArrival = std::move(onArrival)](
                                               LanValue result, std::exception_ptr error) {
+                if (onArrival)
+                    onArrival();
                 if (error)
                     promise->set_exception(error);
                 else

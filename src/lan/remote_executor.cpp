@@ -27,8 +27,13 @@ QString RemoteExecutor::versionMismatch(int hostVersion, int clientVersion)
         .arg(u"dữ liệu %1"_s.arg(hostVersion), u"dữ liệu %1"_s.arg(clientVersion));
 }
 
-RemoteTransport::Pending RemoteTransport::send(const LanValue &payload)
+RemoteTransport::Pending RemoteTransport::send(
+    const LanValue &payload, std::function<void()> onArrival)
 {
+    const auto arrived = qScopeGuard([&] {
+        if (onArrival)
+            onArrival();
+    });
     try {
         return [answer = request(payload)] { return answer; };
     } catch (...) {
@@ -145,7 +150,7 @@ void RemoteExecutor::sendReadsAhead()
     if (reads.isEmpty())
         return;
     const quint64 notices = sink_->notices.load();
-    readAnswers_.removeIf([notices](const ReadAnswer &r) { return r.notices != notices; });
+    readAnswers_.removeIf([notices](const ReadAnswer &r) { return r.outdated(notices); });
     // An answer already on its way is not asked for again (each serves one select).
     QList<bool> claimed(readAnswers_.size(), false);
     for (const SqlStatement &read : reads) {
@@ -158,10 +163,16 @@ void RemoteExecutor::sendReadsAhead()
         if (onItsWay)
             continue;
         try {
+            auto arrival = std::make_shared<ReadAnswer::Arrival>();
+            const auto arrived = [arrival, holder = sink_] {
+                arrival->notices = holder->notices.load();
+                arrival->arrived = true;
+            };
             readAnswers_.append({read,
                 transport_->send(LanValue::List {qint64(remote::statement), qint64(remote::rows),
-                    read.sql, remote::argsToWire(read.args), LanValue()}),
-                notices});
+                                     read.sql, remote::argsToWire(read.args), LanValue()},
+                    arrived),
+                arrival});
         } catch (const std::exception &) {
             return; // the select asks for itself
         }
@@ -171,16 +182,17 @@ void RemoteExecutor::sendReadsAhead()
 std::optional<LanValue> RemoteExecutor::answerReadAhead(
     const QString &sql, const SqlArgs &args, bool evenAfterANotice)
 {
-    // A change that another machine made may have come after the host read them.
-    const quint64 notices = sink_->notices.load();
-    if (!evenAfterANotice)
-        readAnswers_.removeIf([notices](const ReadAnswer &r) { return r.notices != notices; });
-    for (qsizetype i = 0; i < readAnswers_.size(); ++i) {
-        if (readAnswers_.at(i).read.sql != sql || readAnswers_.at(i).read.args != args)
+    for (qsizetype i = 0; i < readAnswers_.size();) {
+        if (readAnswers_.at(i).read.sql != sql || readAnswers_.at(i).read.args != args) {
+            ++i;
             continue;
+        }
         const ReadAnswer read = readAnswers_.takeAt(i);
         try {
-            return read.answer();
+            LanValue answer = read.answer();
+            // A change that another machine made may have come after the host read it.
+            if (evenAfterANotice || !read.outdated(sink_->notices.load()))
+                return answer;
         } catch (const std::exception &) {
             return std::nullopt;
         }

@@ -23,8 +23,10 @@ public:
     virtual LanValue request(const LanValue &payload) = 0;
     // Sends a request and returns at once; calling the result waits for the answer and
     // returns or throws as request() does. Requests are answered in the order they are sent.
+    // `onArrival`, when given, is called as the answer (or failure) arrives, on the thread
+    // that hears the host's notices and in order with them, before the answer can be read.
     using Pending = std::function<LanValue()>;
-    virtual Pending send(const LanValue &payload);
+    virtual Pending send(const LanValue &payload, std::function<void()> onArrival = {});
     // Sends a notice payload without waiting; a closed connection is ignored.
     virtual void notify(const LanValue &payload) = 0;
     // The executor controls the host of this link takes (the written ones until it said more).
@@ -120,8 +122,9 @@ public:
     void publishUpdates(const TableUpdates &updates) override;
     // Sent behind the next statement outside a transaction, or the outermost commit, in the
     // same crossing of the link; a select outside a transaction then takes an equal one's
-    // answer. A write or another machine's change notice makes the answers not yet taken
-    // worthless; so does any failure, which leaves the select to ask for itself.
+    // answer. A write, or another machine's change notice that came after an answer, makes
+    // the answers not yet taken worthless; so does any failure, which leaves the select to
+    // ask for itself.
     void readAhead(const QList<SqlStatement> &reads) override;
     bool readsAhead() const override { return true; }
     // Asks the host, over a link after the one that lost it (waiting for one within the
@@ -150,7 +153,8 @@ private:
     // transaction reads before it opens may take an answer already held.
     LanValue rootSelect(const QString &sql, const SqlArgs &args);
     // The answer a select made outside may take without crossing the link: one read ahead
-    // (good until another machine's change notice), else, for a read that the host will check,
+    // (good until another machine's change notice comes after it), else, for a read that the
+    // host will check,
     // the last answer held.
     std::optional<LanValue> answerInHand(const QString &sql, const SqlArgs &args);
     void noteCheckedRead(const QString &sql, const SqlArgs &args, const LanValue &answer);
@@ -185,7 +189,7 @@ private:
     void sendReadsAhead();
     // The answer of a select read ahead equal to this one; none when there is none or it
     // failed, or (unless `evenAfterANotice`, for a read the host checks) another machine's
-    // change notice came after it was read.
+    // change notice came after the answer.
     std::optional<LanValue> answerReadAhead(
         const QString &sql, const SqlArgs &args, bool evenAfterANotice = false);
     // Sends `payload` inside a transaction without waiting for its answer, which the next
@@ -291,7 +295,21 @@ private:
     {
         SqlStatement read;
         RemoteTransport::Pending answer;
-        quint64 notices; // the notices that had arrived when it was sent
+        // The notices that had arrived when the answer did, once it did. The host tells of a
+        // change after storing it and answers a select as soon as it has read it, over the one
+        // ordered link: an answer that came after a notice already shows that change, and
+        // only a notice after the answer may tell of one it does not show.
+        struct Arrival
+        {
+            std::atomic<bool> arrived = false;
+            std::atomic<quint64> notices = 0;
+        };
+        std::shared_ptr<Arrival> arrival;
+        // Whether a notice came after its answer (which has come).
+        bool outdated(quint64 notices) const
+        {
+            return arrival->arrived.load() && arrival->notices.load() != notices;
+        }
     };
     QList<ReadAnswer> readAnswers_;
 

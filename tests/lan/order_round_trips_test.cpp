@@ -548,9 +548,10 @@ TEST_F(OrderOverASlowLink, TheCartOfATapOnANewOrderShowsItsLineAfterTheTapsOwnRo
         20000));
     const qint64 shown = connection->requestCount() - before;
     EXPECT_LE(*watchedAfter, 1) << "the tap's own crossing";
-    // The cart's own first reads cross together when it asks for all of them before the first
-    // leaves; on a busy machine the first may leave alone.
-    EXPECT_LE(shown, 3) << "the cart of a tap on a new order";
+    // The cart's own first reads (its order, lines and cancellations) cross together, however
+    // soon the worker takes the first of them: none is left to cross alone behind the others,
+    // holding up the person's next change.
+    EXPECT_LE(shown, 2) << "the cart of a tap on a new order";
 }
 
 // A select read ahead answers the select that asks for it only while it is still what the host
@@ -611,6 +612,43 @@ TEST_F(OrderRoundTrips, AReadAheadServesOnlyWhileNothingChangedSinceItWasRead)
         EXPECT_EQ(connection->requestCount() - before, c.roundTrips);
         EXPECT_EQ(read.rows.value(0).value(0), SqlValue(c.shown));
     }
+    db->readAhead().forget(&watcher);
+}
+
+// Another machine's notice that comes while a select read ahead is on its way tells of a change
+// the host stored before reading it: the answer, which comes behind the notice, already shows
+// it and serves as it is. Only a notice behind an answer may tell of a change it does not show
+// (the case above).
+TEST_F(OrderRoundTrips, AReadAheadAnsweredAfterAnotherMachinesNoticeShowsThatChange)
+{
+    const SqlStatement price {u"SELECT price_vnd FROM products WHERE id = ?1"_s, {latte.id}};
+    const int watcher = 0;
+    db->readAhead().watch(&watcher, {u"products"_s});
+    db->readAhead().expect(&watcher, {price});
+    db->readAhead().due(&watcher);
+    bool heard = false;
+    QObject::connect(db.get(), &AppDatabase::tablesUpdated, &context,
+        [&](const TableUpdates &updates) {
+            for (const TableUpdate &update : updates)
+                heard = heard || update.table == u"products"_s;
+        });
+
+    bool selected = false;
+    // The host's own transaction holds its turn: the client's select and the price read with
+    // it wait at the host until the new price is stored and its notice has gone.
+    host->transaction([&] {
+        db->run([&] { db->select(u"SELECT 1"_s); }, &context, [&] { selected = true; },
+            [](std::exception_ptr e) { std::rethrow_exception(e); });
+        ASSERT_TRUE(waitFor([&] { return server.runningRequests() >= 2; }));
+        host->customUpdate(u"UPDATE products SET price_vnd = ?1 WHERE id = ?2"_s,
+            {qint64(47000), latte.id}, {u"products"_s});
+    });
+    ASSERT_TRUE(waitFor([&] { return selected && heard; }));
+
+    const qint64 before = connection->requestCount();
+    const SqlResult read = run([&] { return db->select(price.sql, price.args); });
+    EXPECT_EQ(connection->requestCount() - before, 0);
+    EXPECT_EQ(read.rows.value(0).value(0), SqlValue(qint64(47000)));
     db->readAhead().forget(&watcher);
 }
 

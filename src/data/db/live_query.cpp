@@ -49,7 +49,18 @@ void LiveQueryBase::refresh()
 
 void LiveQueryBase::start()
 {
-    runNow();
+    if (!db_.readAhead().isActive()) {
+        runNow();
+        return;
+    }
+    // Over the network, lists made together (a cart's order, its lines, its cancellations)
+    // ask together: the first run leaves once the code that made them is done, so that the
+    // first of them to run reads ahead for all, instead of one crossing the link alone behind
+    // the others while the person's next change waits for it.
+    db_.readAhead().due(this);
+    running_ = true;
+    runStarted_.start();
+    QMetaObject::invokeMethod(this, [this] { postRun(); }, Qt::QueuedConnection);
 }
 
 void LiveQueryBase::runWhenDue()

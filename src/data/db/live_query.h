@@ -52,7 +52,8 @@ signals:
 protected:
     LiveQueryBase(AppDatabase &db, const QStringList &tables, QObject *parent);
 
-    // Posts the first run; the derived constructor calls it once it is complete.
+    // Starts the first run; the derived constructor calls it once it is complete. Over the
+    // network the run is posted from the event loop, after the code that made the query.
     void start();
     // Posts one run of the query to the worker; it ends with runEnded().
     virtual void postRun() = 0;
