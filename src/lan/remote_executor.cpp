@@ -144,6 +144,26 @@ void RemoteExecutor::readAhead(const QList<SqlStatement> &reads)
     toReadAhead_ += reads;
 }
 
+void RemoteExecutor::sendReadsAheadNow()
+{
+    // Inside a transaction they wait for its commit, which they go behind.
+    if (levels_.isEmpty() && !closed_)
+        sendReadsAhead();
+}
+
+bool RemoteExecutor::awaitsAnswerTo(const SqlStatement &read) const
+{
+    return std::any_of(readAnswers_.cbegin(), readAnswers_.cend(), [&](const ReadAnswer &r) {
+        return !r.arrival->arrived.load() && r.read.sql == read.sql && r.read.args == read.args;
+    });
+}
+
+void RemoteExecutor::setAnswerSink(std::function<void()> sink)
+{
+    std::lock_guard lock(sink_->mutex);
+    sink_->answers = std::move(sink);
+}
+
 void RemoteExecutor::sendReadsAhead()
 {
     const QList<SqlStatement> reads = std::exchange(toReadAhead_, {});
@@ -164,14 +184,32 @@ void RemoteExecutor::sendReadsAhead()
             continue;
         try {
             auto arrival = std::make_shared<ReadAnswer::Arrival>();
-            const auto arrived = [arrival, holder = sink_] {
-                arrival->notices = holder->notices.load();
-                arrival->arrived = true;
+            // Told when the answer comes, or when the request is dropped unanswered (its link
+            // went first): nothing waits for an answer that will never come.
+            struct Told
+            {
+                std::shared_ptr<ReadAnswer::Arrival> arrival;
+                std::shared_ptr<SinkHolder> holder;
+                std::atomic<bool> done = false;
+                void tell()
+                {
+                    if (done.exchange(true))
+                        return;
+                    arrival->notices = holder->notices.load();
+                    arrival->arrived = true;
+                    std::lock_guard lock(holder->mutex);
+                    if (holder->answers)
+                        holder->answers();
+                }
+                ~Told() { tell(); }
             };
+            auto told = std::make_shared<Told>();
+            told->arrival = arrival;
+            told->holder = sink_;
             readAnswers_.append({read,
                 transport_->send(LanValue::List {qint64(remote::statement), qint64(remote::rows),
                                      read.sql, remote::argsToWire(read.args), LanValue()},
-                    arrived),
+                    [told] { told->tell(); }),
                 arrival});
         } catch (const std::exception &) {
             return; // the select asks for itself
@@ -180,10 +218,11 @@ void RemoteExecutor::sendReadsAhead()
 }
 
 std::optional<LanValue> RemoteExecutor::answerReadAhead(
-    const QString &sql, const SqlArgs &args, bool evenAfterANotice)
+    const QString &sql, const SqlArgs &args, bool evenAfterANotice, bool onlyCome)
 {
     for (qsizetype i = 0; i < readAnswers_.size();) {
-        if (readAnswers_.at(i).read.sql != sql || readAnswers_.at(i).read.args != args) {
+        if (readAnswers_.at(i).read.sql != sql || readAnswers_.at(i).read.args != args
+            || (onlyCome && !readAnswers_.at(i).arrival->arrived.load())) {
             ++i;
             continue;
         }
@@ -417,8 +456,22 @@ LanValue RemoteExecutor::rootSelect(const QString &sql, const SqlArgs &args)
 std::optional<LanValue> RemoteExecutor::answerInHand(const QString &sql, const SqlArgs &args)
 {
     // A select outside any transaction is shown as it is: only an answer that the host will
-    // check may be older than the last change notice.
+    // check may be older than the last change notice. Such a read takes what is here already
+    // (an answer read ahead that came, else the last one held) rather than wait for an answer
+    // still on its way, which the list that asked for it reads: a person's change never waits
+    // for a list's reads to cross the link.
     const bool checked = readsOutside();
+    if (checked) {
+        if (std::optional<LanValue> answer = answerReadAhead(sql, args, true, true)) {
+            held_.keep({sql, args}, *answer);
+            tookHeldAnswers_ = true;
+            return answer;
+        }
+        if (std::optional<LanValue> held = held_.find(sql, args)) {
+            tookHeldAnswers_ = true;
+            return held;
+        }
+    }
     if (std::optional<LanValue> answer = answerReadAhead(sql, args, checked)) {
         held_.keep({sql, args}, *answer);
         // Read ahead, it may still be older than a notice that came since.
@@ -1032,6 +1085,7 @@ void RemoteExecutor::close()
     {
         std::lock_guard lock(sink_->mutex);
         sink_->sink = nullptr;
+        sink_->answers = nullptr;
     }
     transport_->close();
 }

@@ -127,6 +127,9 @@ public:
     // ask for itself.
     void readAhead(const QList<SqlStatement> &reads) override;
     bool readsAhead() const override { return true; }
+    void sendReadsAheadNow() override;
+    bool awaitsAnswerTo(const SqlStatement &read) const override;
+    void setAnswerSink(std::function<void()> sink) override;
     // Asks the host, over a link after the one that lost it (waiting for one within the
     // outcome wait), what became of the last commit told as not known. Settled, it is
     // forgotten; a host that does not answer the question leaves it not known.
@@ -189,9 +192,10 @@ private:
     void sendReadsAhead();
     // The answer of a select read ahead equal to this one; none when there is none or it
     // failed, or (unless `evenAfterANotice`, for a read the host checks) another machine's
-    // change notice came after the answer.
-    std::optional<LanValue> answerReadAhead(
-        const QString &sql, const SqlArgs &args, bool evenAfterANotice = false);
+    // change notice came after the answer. `onlyCome`: only an answer that has come, never
+    // waiting for one on its way.
+    std::optional<LanValue> answerReadAhead(const QString &sql, const SqlArgs &args,
+        bool evenAfterANotice = false, bool onlyCome = false);
     // Sends `payload` inside a transaction without waiting for its answer, which the next
     // request reads; outside one, sends it and waits.
     // `kept` receives the answer once it is read.
@@ -243,6 +247,7 @@ private:
         std::mutex mutex;
         std::function<void(const TableUpdates &)> sink;
         std::atomic<quint64> notices = 0; // counted as each arrives, before the sink hears it
+        std::function<void()> answers; // told of each answer read ahead as it comes
     };
 
     std::shared_ptr<RemoteTransport> transport_;

@@ -554,6 +554,58 @@ TEST_F(OrderOverASlowLink, TheCartOfATapOnANewOrderShowsItsLineAfterTheTapsOwnRo
     EXPECT_LE(shown, 2) << "the cart of a tap on a new order";
 }
 
+// Another machine's change makes the cart's lists run again. Their reads leave at once and
+// their runs wait in the queue for the answers, so the lane is never held while the answers
+// cross the link: a "+" pressed while they are still on their way reaches the host at once,
+// on the answers the cart already holds, instead of waiting behind the lists.
+TEST_F(OrderOverASlowLink, APersonsChangeNeverWaitsBehindTheListsReadsOnTheirWay)
+{
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    const qint64 id = run([&] { return orders.createOrder(); });
+    run([&] { orders.addItem(id, latte, std::nullopt); });
+    const qint64 other = run([&] { return orders.createOrder(); });
+    run([&] { orders.addItem(other, water, std::nullopt); });
+    ClientLists lists(*db, orders);
+    lists.follow(id);
+    ASSERT_TRUE(waitFor([&] {
+        return lists.items->value() && lists.items->value()->size() == 1 && lists.order->value()
+            && !lists.cancels->isLoading() && lists.openOrders->value()
+            && lists.openOrders->value()->size() == 2;
+    }));
+    const qint64 line = lists.items->value()->first().id;
+    // A "+" before, as a cashier's first one, reads what the cart does not watch (the shop's
+    // discount threshold); the lists show it.
+    run([&] { orders.changeItemQuantity(id, line, +1); });
+    ASSERT_TRUE(waitFor([&] { return lists.items->value()->value(0).quantity == 2; }));
+    run([] { }); // the lists' runs are over
+
+    bool heard = false;
+    QObject::connect(db.get(), &AppDatabase::tablesUpdated, &context,
+        [&](const TableUpdates &updates) {
+            for (const TableUpdate &update : updates)
+                heard = heard || update.table == u"order_items"_s;
+        });
+    // The host's till adds to the other order: the cart's lines run again.
+    host->customUpdate(u"UPDATE order_items SET quantity = 2 WHERE order_id = ?1"_s, {other},
+        {u"order_items"_s});
+    ASSERT_TRUE(waitFor([&] { return heard; }));
+    // What the lists asked for from here on never comes.
+    relay->holdAnswers();
+
+    bool ended = false;
+    db->run([&] { orders.changeItemQuantity(id, line, +1); }, &context, [&] { ended = true; },
+        [&](std::exception_ptr) { ended = true; }, AppDatabase::Turn::aheadOfReReads);
+    // Read on the host's worker: its answer held, the tablet's transaction may still hold the
+    // host's turn.
+    const auto hostQuantity = [&] {
+        return runOnWorker(host.db(), context, [&] { return hostLines(id).value(0).quantity; });
+    };
+    EXPECT_TRUE(waitFor([&] { return hostQuantity() == 3; }))
+        << "the \"+\" waited behind the lists' reads";
+    relay->resetLinks();
+    EXPECT_TRUE(waitFor([&] { return ended; }));
+}
+
 // A select read ahead answers the select that asks for it only while it is still what the host
 // holds: a write of the client's own sends it again behind the write, and a change another
 // machine made (its notice) leaves the select to ask for itself.

@@ -19,6 +19,8 @@
 #include <QScopeGuard>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 TableUpdates updatesOf(const QStringList &tables, std::optional<UpdateKind> kind)
@@ -66,6 +68,8 @@ AppDatabase::AppDatabase(std::unique_ptr<QueryExecutor> executor, QObject *paren
     , tables_(std::make_unique<AppDatabaseTables>(*this))
     , readAhead_(std::make_shared<ReadAhead>(executor_->readsAhead()))
 {
+    // A list's run waits in the worker's queue for its answers read ahead (runWatched).
+    executor_->setAnswerSink([this] { worker_.wake(); });
     executor_->setPeerUpdateSink([this](const TableUpdates &updates) {
         const TableUpdates widened = widenUpdates(updates);
         // Due before any of them hears it: the first list that runs again reads for them all.
@@ -151,6 +155,38 @@ bool AppDatabase::post(std::function<void()> task, Turn turn)
     // worker, while a session's transaction is open.
     return worker_.post(
         std::move(task), [this] { return gate_.isFreeFor(currentOwner()); }, turn);
+}
+
+bool AppDatabase::postWatched(std::function<void()> task, const void *watcher)
+{
+    if (!readAhead_->isActive())
+        return post(std::move(task), Turn::reRead);
+    post([this] { sendDueReadsNow(); }, Turn::reRead);
+    return worker_.post(
+        std::move(task),
+        [this, watcher] { return gate_.isFreeFor(currentOwner()) && !awaitsReadsOf(watcher); },
+        Turn::reRead);
+}
+
+void AppDatabase::sendDueReadsNow()
+{
+    try {
+        onExecutor([this](QueryExecutor &executor) {
+            if (depth_ != 0)
+                return;
+            sendReadsAhead(executor, {});
+            executor.sendReadsAheadNow();
+        });
+    } catch (const std::exception &) {
+        // The runs that wanted them ask for themselves.
+    }
+}
+
+bool AppDatabase::awaitsReadsOf(const void *watcher)
+{
+    const QList<SqlStatement> reads = readAhead_->expected(watcher);
+    return std::any_of(reads.cbegin(), reads.cend(),
+        [this](const SqlStatement &read) { return executor_->awaitsAnswerTo(read); });
 }
 
 // A transaction that spanned jobs may have ended: jobs waiting for the gate can run now.

@@ -248,6 +248,14 @@ public:
     // database is closed.
     bool post(std::function<void()> task, Turn turn = Turn::inOrder);
 
+    // As run() with Turn::reRead, for a run of the watched list `watcher` (see ReadAhead).
+    // Where answers cross a network, the selects due to be read ahead leave first, and the run
+    // waits in the queue until the answers it is expected to read have come: the lane is
+    // never held while a list's reads cross the link, so a person's change goes at once, and
+    // the lists run in the order their answers come.
+    template<class Job, class Done, class Failed>
+    void runWatched(Job job, QObject *context, Done onDone, Failed onFailed, const void *watcher);
+
     // A session: an owner of transactions that lives across jobs of the worker, so that
     // several of them can share the worker without entering each other's transactions.
     using SessionId = ConnectionGate::Owner;
@@ -309,6 +317,11 @@ private:
     void released(bool last);
     void rollBackAllLevels() noexcept;
 
+    bool postWatched(std::function<void()> task, const void *watcher);
+    // Sends the selects due to be read ahead, without waiting for their answers.
+    void sendDueReadsNow();
+    // Whether an answer that `watcher`'s next run is expected to read is still on its way.
+    bool awaitsReadsOf(const void *watcher);
     // Runs `statement` on the executor while holding the gate.
     template<class F>
     auto onExecutor(F &&statement) -> decltype(statement(std::declval<QueryExecutor &>()));
@@ -436,6 +449,15 @@ void AppDatabase::runAs(SessionId session, Job job, QObject *context, Done onDon
         posted->run();
     };
     if (!worker_.post(work, [this, session] { return gate_.isFreeFor(session); }))
+        posted->fail(closedError());
+}
+
+template<class Job, class Done, class Failed>
+void AppDatabase::runWatched(
+    Job job, QObject *context, Done onDone, Failed onFailed, const void *watcher)
+{
+    auto posted = makePostedJob(context, std::move(job), std::move(onDone), std::move(onFailed));
+    if (!postWatched([posted] { posted->run(); }, watcher))
         posted->fail(closedError());
 }
 

@@ -128,7 +128,7 @@ private:
         // Written on the worker before the result is posted back, read once it arrives.
         const auto seen = std::make_shared<quint64>(0);
         const auto reads = std::make_shared<QList<SqlStatement>>();
-        db_.run(
+        db_.runWatched(
             [query = query_, seen, reads, db = &db_] {
                 *seen = db->changesReported();
                 const ReadRecorder recorder(*db, *reads);
@@ -140,7 +140,7 @@ private:
                 runEnded(nullptr, *seen, std::move(*reads));
             },
             [this](std::exception_ptr error) { runEnded(error, std::nullopt); },
-            AppDatabase::Turn::reRead);
+            static_cast<const LiveQueryBase *>(this));
     }
 
     Query query_;

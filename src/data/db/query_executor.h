@@ -109,6 +109,16 @@ public:
     virtual void readAhead(const QList<SqlStatement> &reads) { Q_UNUSED(reads) }
     // Whether readAhead() does anything: when not, nobody needs to learn what to read ahead.
     virtual bool readsAhead() const { return false; }
+    // Sends the selects given to readAhead() now, outside a transaction, without waiting.
+    virtual void sendReadsAheadNow() { }
+    // Whether a select equal to `read` was sent ahead and its answer has not come yet.
+    virtual bool awaitsAnswerTo(const SqlStatement &read) const
+    {
+        Q_UNUSED(read)
+        return false;
+    }
+    // Called, on any thread, whenever the answer of a select sent ahead comes.
+    virtual void setAnswerSink(std::function<void()> sink) { Q_UNUSED(sink) }
 
     // Runs statements without arguments one after another; stops at the first failure.
     virtual void executeBatch(const QStringList &statements) = 0;

@@ -1,5 +1,7 @@
 #include "data/db/read_ahead.h"
 
+#include <algorithm>
+
 namespace {
 
 thread_local ReadRecorder *currentRecorder = nullptr;
@@ -11,7 +13,10 @@ void ReadAhead::watch(const void *watcher, const QSet<QString> &tables)
     if (!active_)
         return;
     std::lock_guard lock(mutex_);
-    watched_[watcher].tables = tables;
+    Watched &watched = watched_[watcher];
+    if (watched.since == 0)
+        watched.since = ++watchedSoFar_;
+    watched.tables = tables;
 }
 
 void ReadAhead::expect(const void *watcher, QList<SqlStatement> reads)
@@ -22,6 +27,14 @@ void ReadAhead::expect(const void *watcher, QList<SqlStatement> reads)
     const auto it = watched_.find(watcher);
     if (it != watched_.end())
         it->reads = std::move(reads);
+}
+
+QList<SqlStatement> ReadAhead::expected(const void *watcher)
+{
+    if (!active_)
+        return {};
+    std::lock_guard lock(mutex_);
+    return watched_.value(watcher).reads;
 }
 
 void ReadAhead::forget(const void *watcher)
@@ -67,6 +80,9 @@ QList<SqlStatement> ReadAhead::take()
     if (!active_)
         return {};
     std::lock_guard lock(mutex_);
+    std::stable_sort(due_.begin(), due_.end(), [this](const void *a, const void *b) {
+        return watched_.value(a).since > watched_.value(b).since;
+    });
     QList<SqlStatement> reads;
     for (const void *watcher : std::as_const(due_))
         reads += watched_.value(watcher).reads;

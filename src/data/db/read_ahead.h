@@ -32,11 +32,17 @@ public:
     void expect(const void *watcher, QList<SqlStatement> reads);
     void forget(const void *watcher);
 
+    // The selects the watcher's next run is expected to make; none for one not watched.
+    QList<SqlStatement> expected(const void *watcher);
+
     // A run of `watcher` is about to start.
     void due(const void *watcher);
     // `updates` are about to be written: the watchers of those tables will run again.
     void dueOnChange(const TableUpdates &updates);
-    // The expected selects of the due watchers, each watcher once; none is due afterwards.
+    // The expected selects of the due watchers, each watcher once, those watched last first;
+    // none is due afterwards. The host answers them in that order, and the lists made last
+    // are those of what the person just chose (a cart's order and lines), which they look at,
+    // while a day's lists, made with the screen, take longer to read.
     QList<SqlStatement> take();
 
 private:
@@ -44,6 +50,7 @@ private:
     {
         QSet<QString> tables;
         QList<SqlStatement> reads;
+        quint64 since = 0; // when it was first watched, in the order of watching
     };
     void markDue(const void *watcher);
 
@@ -51,6 +58,7 @@ private:
     std::mutex mutex_;
     QHash<const void *, Watched> watched_;
     QList<const void *> due_;
+    quint64 watchedSoFar_ = 0;
 };
 
 // While it lives, the selects that the calling thread makes on `db` outside a transaction are

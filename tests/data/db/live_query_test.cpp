@@ -1,6 +1,7 @@
 #include "cascade_database.h"
 #include "data/db/database_error.h"
 #include "data/db/live_query.h"
+#include "data/db/read_ahead.h"
 #include "support/job_gate.h"
 #include "support/wait_for.h"
 
@@ -229,4 +230,27 @@ TEST(LiveQuery, APersonsChangeGoesAheadOfTheListsReReadsButNotOfOtherJobs)
         QStringList({before, QStringLiteral("change"), ordersList, linesList}));
     EXPECT_EQ(order(QStringLiteral("plain job"), DatabaseWorker::Turn::inOrder),
         QStringList({before, ordersList, linesList, QStringLiteral("plain job")}));
+}
+
+// The host answers the selects read ahead in the order they are sent: those of the lists made
+// last (the cart of the order just chosen) go first, ahead of a day's lists made with the
+// screen, whichever was due first.
+TEST(ReadAhead, TheListsMadeLastAreReadFirst)
+{
+    ReadAhead readAhead(true);
+    const int dayList = 0, cartLines = 0;
+    const SqlStatement day {QStringLiteral("SELECT * FROM orders"), {}};
+    const SqlStatement lines {QStringLiteral("SELECT * FROM order_items WHERE order_id = ?1"), {7}};
+    readAhead.watch(&dayList, {QStringLiteral("orders")});
+    readAhead.watch(&cartLines, {QStringLiteral("order_items")});
+    readAhead.expect(&dayList, {day});
+    readAhead.expect(&cartLines, {lines});
+
+    readAhead.due(&dayList);
+    readAhead.due(&cartLines);
+    const QList<SqlStatement> sent = readAhead.take();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent.at(0).sql, lines.sql);
+    EXPECT_EQ(sent.at(1).sql, day.sql);
+    EXPECT_TRUE(readAhead.take().isEmpty()) << "none is due once taken";
 }
