@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -704,6 +705,16 @@ void TakeBackAlertBar::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
     updateGeometry();
+}
+
+// The rows added to a bar already shown show a moment later, and a row's text may wrap anew:
+// the bar's height follows its rows each time their layout changes, never left at what it was
+// while they were not shown yet (the height of its margins alone, with every alert out of sight).
+bool TakeBackAlertBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void TakeBackAlertBar::rebuild()
