@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 // The orders that may owe the kitchen: open ones of any date, and those closed since the
@@ -41,10 +44,14 @@ QList<typename Def::Row> ofOrdersThatMayOwe(
 QList<KitchenPending> KitchenDebts::owedAt(AppDatabase &db, const QDateTime &now)
 {
     const auto &o = db.orders();
-    const QList<CafeOrder> orders
-        = o.select().where(mayOwe(db, now)).orderBy({o.createdAt.asc(), o.id.asc()}).get();
+    // Sorted once read: ordered in the select, SQLite would walk every order of the year along
+    // the creation index rather than read these few through theirs.
+    QList<CafeOrder> orders = o.select().where(mayOwe(db, now)).get();
     if (orders.isEmpty())
         return {};
+    std::sort(orders.begin(), orders.end(), [](const CafeOrder &a, const CafeOrder &b) {
+        return std::tie(a.createdAt, a.id) < std::tie(b.createdAt, b.id);
+    });
     QHash<qint64, OrderStatus> statuses;
     for (const CafeOrder &order : orders)
         statuses.insert(order.id, order.status);

@@ -10,6 +10,7 @@
 #include "domain/date_texts.h"
 #include "report_fixture.h"
 #include "support/fake_clock.h"
+#include "support/query_plan.h"
 #include "support/refusal.h"
 
 #include <QProcess>
@@ -824,10 +825,7 @@ TEST_F(ReportStoreTest, ADaysReportReadsItsOwnReversalsThroughTheirIndex)
             if (!sql.contains(u"reverses_id"_s))
                 continue;
             ++reads;
-            const SqlArgs zeros(sql.count(u'?'), SqlValue(qint64(0)));
-            QString plan;
-            for (const auto &row : db->select(u"EXPLAIN QUERY PLAN "_s + sql, zeros).rows)
-                plan += std::get<QString>(row.last()) + u'\n';
+            const QString plan = queryPlan(*db, sql);
             EXPECT_TRUE(plan.contains(u"idx_stock_mov_reversal"_s)) << plan.toStdString();
             // The day's reversals are searched by date; what they reverse, by id; only the
             // list of what was ever reversed is the whole index of reversals.

@@ -2,6 +2,7 @@
 
 #include "data/db/tables/data_errors.h"
 #include "data/db/tables/schema.h"
+#include "support/query_plan.h"
 
 #include <algorithm>
 #include <functional>
@@ -271,11 +272,9 @@ TEST_F(MovementsTest, MovementsAPersonEnteredStayListedBehindAnyNumberOfSales)
     EXPECT_EQ(longer.last().id, receipt);
 
     // The list a person filters is read through its index, not by walking the sales.
-    const SqlResult plan = db->select(u("EXPLAIN QUERY PLAN SELECT * FROM stock_movements WHERE ")
-        + enteredByHandCondition() + u(" ORDER BY id DESC LIMIT 300"));
-    QString steps;
-    for (const auto &row : plan.rows)
-        steps += std::get<QString>(row.last()) + u("\n");
+    const QString steps = queryPlan(db.db(),
+        u("SELECT * FROM stock_movements WHERE ") + enteredByHandCondition()
+            + u(" ORDER BY id DESC LIMIT 300"));
     EXPECT_TRUE(steps.contains(u("idx_stock_mov_by_hand"))) << steps.toStdString();
     EXPECT_FALSE(steps.contains(u("TEMP B-TREE"))) << steps.toStdString();
 }

@@ -1,5 +1,8 @@
 #include "order_store_fixture.h"
 
+#include "data/db/sqlite_executor.h"
+#include "data/repositories/kitchen_debts.h"
+#include "support/query_plan.h"
 #include "support/wait_for.h"
 
 namespace {
@@ -389,4 +392,33 @@ TEST_F(OrderKitchenTest, ADismissalMarksOnlyWhatItsReminderShowed)
     EXPECT_TRUE(left.cancels.isEmpty()) << "the cut from 5 to 4 took nothing the kitchen had";
     const QList<Counts> stillPending {{orderId, order(orderId).code, OrderStatus::open, 1, 0, true}};
     EXPECT_TRUE(waitFor([&] { return counts(reminders->value().value_or(QList<KitchenPending> {})) == stillPending; }));
+}
+
+// The reminders are read again after every change to an order, on every machine: their
+// orders, lines and take-backs come through indexes, never by walking a year of closed orders.
+TEST(KitchenDebtsReads, TheOrdersThatMayOweComeThroughTheirIndexes)
+{
+    QTemporaryDir dir;
+    auto executor = std::make_unique<SqliteExecutor>(dir.filePath(AppDatabase::fileName()));
+    QStringList statements;
+    executor->setTraceHook([&](const QString &sql) { statements.append(sql); });
+    AppDatabase db(std::move(executor));
+    FakeClock clock;
+    OrderRepository store(StoreContext::internal(db, clock.clock()));
+    store.createOrder(); // one that may owe, so that its lines and take-backs are read too
+
+    statements.clear();
+    KitchenDebts::owedAt(db, clock.now());
+    int ofOrders = 0;
+    for (const QString &sql : std::as_const(statements)) {
+        if (!sql.contains(u"\"orders\""_s))
+            continue;
+        ++ofOrders;
+        const QString plan = queryPlan(db, sql);
+        EXPECT_FALSE(plan.contains(u"SCAN orders"_s)) << sql.toStdString() << "\n"
+                                                      << plan.toStdString();
+        EXPECT_FALSE(plan.contains(u"SCAN order_items"_s)) << sql.toStdString() << "\n"
+                                                           << plan.toStdString();
+    }
+    EXPECT_EQ(ofOrders, 3) << statements.join(u'\n').toStdString();
 }

@@ -7,8 +7,9 @@
 #include "domain/app_exception.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
-#include "support/temp_database.h"
+#include "support/query_plan.h"
 #include "support/refusal.h"
+#include "support/temp_database.h"
 
 #include <gtest/gtest.h>
 
@@ -382,11 +383,7 @@ TEST(ShiftSummaryReads, OneStatementThroughTheShiftAndCreationIndexes)
             if (sql.contains(u"FROM \"orders\""_s) || sql.contains(u"FROM orders"_s))
                 ofOrders.append(sql);
         ASSERT_EQ(ofOrders.size(), 1) << statements.join(u'\n').toStdString();
-        // The plan does not depend on the values: each parameter is bound to 0.
-        const SqlArgs zeros(ofOrders.first().count(u'?'), SqlValue(qint64(0)));
-        QString plan;
-        for (const auto &row : db.select(u"EXPLAIN QUERY PLAN "_s + ofOrders.first(), zeros).rows)
-            plan += std::get<QString>(row.last()) + u'\n';
+        const QString plan = queryPlan(db, ofOrders.first());
         EXPECT_TRUE(plan.contains(u"idx_orders_shift"_s)) << plan.toStdString();
         EXPECT_FALSE(plan.contains(u"SCAN"_s)) << plan.toStdString();
     }
