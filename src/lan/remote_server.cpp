@@ -155,6 +155,21 @@ std::optional<qint64> openingName(const LanValue::List &payload)
     return remote::intOf(payload.at(3));
 }
 
+// Where a request takes its place on the host's worker. A paired machine's change (what opens
+// or runs inside a transaction or an exclusive block, and a write on its own) goes ahead of
+// the host's own lists waiting to be read again, as a change made at the host's own till
+// does: a list read a moment later shows it too, while a change behind them would wait for
+// every one. A read on its own keeps its place: it is most likely a list's.
+AppDatabase::Turn turnOf(const std::optional<qint64> &executor, const LanValue::List &payload)
+{
+    if (executor || remote::intOf(payload.at(0)) != remote::statement || payload.size() < 2)
+        return AppDatabase::Turn::aheadOfReReads;
+    const qint64 method = remote::intOf(payload.at(1));
+    return method == remote::rows || method == remote::checkedRows
+        ? AppDatabase::Turn::inOrder
+        : AppDatabase::Turn::aheadOfReReads;
+}
+
 } // namespace
 
 struct RemoteServer::Connection
@@ -862,6 +877,7 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
         return;
     }
     const AppDatabase::SessionId session = executor ? executor->session : conn->rootSession;
+    const AppDatabase::Turn turn = turnOf(request->executor, request->payload);
     const qint64 kind = remote::intOf(request->payload.at(0));
     const qint64 number = executor ? executor->number : -1;
     if (executor)
@@ -928,7 +944,8 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                     if (name)
                         failOpening(conn, *name, error);
                     finished();
-                });
+                },
+                turn);
             return;
         }
         // Commit, roll back or end an exclusive block: the executor ends here.
@@ -1034,7 +1051,8 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                 if (control != remote::commit || *rolledBack)
                     release(number);
                 finished();
-            });
+            },
+            turn);
         return;
     }
 
@@ -1109,7 +1127,8 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                 ++*failures;
             answer(conn, remote::errorResponse(id, error));
             finished();
-        });
+        },
+        turn);
 }
 
 void RemoteServer::startAbandon(Executor &executor)

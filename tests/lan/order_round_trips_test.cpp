@@ -8,6 +8,7 @@
 #include "lan/link_relay.h"
 #include "remote_link.h"
 #include "support/fake_clock.h"
+#include "support/held_lanes.h"
 #include "support/temp_database.h"
 #include "support/wait_for.h"
 
@@ -604,6 +605,41 @@ TEST_F(OrderOverASlowLink, APersonsChangeNeverWaitsBehindTheListsReadsOnTheirWay
         << "the \"+\" waited behind the lists' reads";
     relay->resetLinks();
     EXPECT_TRUE(waitFor([&] { return ended; }));
+}
+
+// A tablet's change takes its place on the host's worker ahead of the host's own lists waiting
+// to be read again, as a change at the host's till does: the lists read a moment later show
+// it, where the change behind them would wait for every one (a day's list takes tens of
+// milliseconds on a busy year).
+TEST_F(OrderRoundTrips, ATabletsChangeGoesAheadOfTheHostsListsWaitingToBeReadAgain)
+{
+    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+    const qint64 id = run([&] { return orders.createOrder(); });
+    run([&] { orders.addItem(id, latte, std::nullopt); });
+    const QString units = u"SELECT total(quantity) FROM order_items WHERE order_id = %1"_s.arg(id);
+    LiveQuery<double> hostUnits(host.db(), {u"order_items"_s},
+        [&] { return std::get<double>(host->select(units).rows.at(0).at(0)); });
+    QList<double> shown;
+    QObject::connect(&hostUnits, &LiveQueryBase::changed, &context,
+        [&] { shown.append(hostUnits.value().value_or(-1)); });
+    ASSERT_TRUE(waitFor([&] { return shown == QList<double> {1}; }));
+
+    WorkerHold busy(host.db());
+    hostUnits.refresh(); // waits on the host's worker, as a list read again after a change does
+    bool ended = false;
+    db->run(
+        [&] {
+            db->transaction([&] {
+                db->customUpdate(u"UPDATE order_items SET quantity = 5 WHERE order_id = ?1"_s, {id},
+                    {u"order_items"_s});
+            });
+        },
+        &context, [&] { ended = true; }, [&](std::exception_ptr) { ended = true; });
+    // The tablet's transaction has reached the host's worker, behind what holds it.
+    ASSERT_TRUE(waitFor([&] { return server.runningRequests() > 0; }));
+    busy.open();
+    ASSERT_TRUE(waitFor([&] { return ended && shown.size() >= 2; }));
+    EXPECT_EQ(shown.at(1), 5) << "the host's list was read before the tablet's change";
 }
 
 // A select read ahead answers the select that asks for it only while it is still what the host

@@ -265,8 +265,10 @@ public:
     // As run(), but `job` runs as `session`: its statements belong to that session's open
     // transaction, if any. While another owner holds a transaction the job waits in the
     // worker's queue, and later jobs that can run go first; the worker never blocks on it.
+    // `turn` as run()'s.
     template<class Job, class Done, class Failed>
-    void runAs(SessionId session, Job job, QObject *context, Done onDone, Failed onFailed);
+    void runAs(SessionId session, Job job, QObject *context, Done onDone, Failed onFailed,
+        Turn turn = Turn::inOrder);
 
     // Inside a session's job (runAs): opens a transaction level of the session that stays
     // open after the job ends, until a later job of the session commits or rolls it back,
@@ -441,14 +443,16 @@ private:
 };
 
 template<class Job, class Done, class Failed>
-void AppDatabase::runAs(SessionId session, Job job, QObject *context, Done onDone, Failed onFailed)
+void AppDatabase::runAs(
+    SessionId session, Job job, QObject *context, Done onDone, Failed onFailed, Turn turn)
 {
     auto posted = makePostedJob(context, std::move(job), std::move(onDone), std::move(onFailed));
     const auto work = [posted, session] {
         SessionScope scope(session);
         posted->run();
     };
-    if (!worker_.post(work, [this, session] { return gate_.isFreeFor(session); }))
+    if (!worker_.post(
+            work, [this, session] { return gate_.isFreeFor(session); }, turn))
         posted->fail(closedError());
 }
 
