@@ -14,9 +14,10 @@
 //   and the shift summary as the shift screen watches it): a product tap with no order
 //   selected until the cart shows the line, a tap on the selected order until the cart shows
 //   the second line, and "Thanh toán" confirmed until "Đã thanh toán" shows and the cart is
-//   cleared (a round each in turn: confirmed once the dialog has read the order, which it
-//   follows through the cart's own list; as soon as the button can be pressed; and once the
-//   person has counted the cash, KORVANE_BENCH_COUNT_MS, 1500 ms, after the dialog showed),
+//   cleared (a round each in turn, the button pressed once it shows, as a person presses what
+//   they see: confirmed once the dialog has read the order, which it follows through the
+//   cart's own list; as soon as the button can be pressed; and once the person has counted
+//   the cash, KORVANE_BENCH_COUNT_MS, 1500 ms, after the dialog showed),
 //   with "+" on the cart's first line in between; for the client, how long its transactions
 //   held the host's turn per tap, "+" and payment;
 // - the host's own tap (a line added through its store) while the tablet sells sale after sale
@@ -78,6 +79,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -419,13 +421,41 @@ struct Machine
 
 // ---- The sales screen
 
+// Whether a widget has been painted: a person presses only a button they can see.
+class FirstPaint : public QObject
+{
+public:
+    void watch(QWidget *widget)
+    {
+        if (widget == watched_)
+            return;
+        watched_ = widget;
+        painted_ = false;
+        widget->installEventFilter(this);
+    }
+    bool painted() const { return painted_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == watched_ && event->type() == QEvent::Paint)
+            painted_ = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> watched_;
+    bool painted_ = false;
+};
+
 struct ScreenTimes
 {
-    // A payment is confirmed, a round each in turn: once its dialog has read the order
-    // (`pay`), which, following the cart's own list, it has as soon as it shows; as soon as the
-    // button can be pressed (`payAtOnce`), when it may wait behind that read; and once the
-    // person has counted the cash (`payCounted`: KORVANE_BENCH_COUNT_MS after the dialog
-    // showed), by when what the dialog reads ahead of the payment has come.
+    // A payment is confirmed, a round each in turn, its button pressed once it shows: once its
+    // dialog has read the order (`pay`), which, following the cart's own list, it has as soon as
+    // it shows; as soon as the button can be pressed (`payAtOnce`), when it may wait behind
+    // that read; and once the person has counted the cash (`payCounted`:
+    // KORVANE_BENCH_COUNT_MS after the dialog showed), by when what the dialog reads ahead of
+    // the payment has come.
     std::vector<double> tapNew, tapMore, pay, payAtOnce, payCounted;
     std::vector<double> requestsPerRound;
     // The round trips the person waited for: from the tap (or the confirmation) until the
@@ -517,6 +547,7 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
         enum class Confirm { afterRead, atOnce, afterCounting };
         const auto confirm = Confirm(round % 3);
         QElapsedTimer dialogUp;
+        FirstPaint buttonShown;
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -524,9 +555,14 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
             if (auto *payment = qobject_cast<PaymentDialog *>(modal)) {
                 if (!dialogUp.isValid())
                     dialogUp.start();
-                const bool ready = confirm == Confirm::atOnce
-                    || (payment->hasReadTheOrder()
-                        && (confirm == Confirm::afterRead || dialogUp.elapsed() >= kCountingMs));
+                buttonShown.watch(payment->confirmButton());
+                // Or a moment after the dialog showed, should its paint have come first.
+                const bool seen = buttonShown.painted() || dialogUp.elapsed() >= 100;
+                const bool ready = seen
+                    && (confirm == Confirm::atOnce
+                        || (payment->hasReadTheOrder()
+                            && (confirm == Confirm::afterRead
+                                || dialogUp.elapsed() >= kCountingMs)));
                 // One click once it can be pressed: the dialog stays up, busy, while the
                 // payment is recorded.
                 if (confirmed == SteadyClock::time_point() && payment->confirmButton()->isEnabled()
