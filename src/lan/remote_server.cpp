@@ -155,14 +155,24 @@ std::optional<qint64> openingName(const LanValue::List &payload)
     return remote::intOf(payload.at(3));
 }
 
-// Where a request takes its place on the host's worker. A paired machine's change (what opens
-// or runs inside a transaction or an exclusive block, and a write on its own) goes ahead of
-// the host's own lists waiting to be read again, as a change made at the host's own till
+// Where a request takes its place on the host's worker. A paired machine's change goes ahead
+// of the host's own lists waiting to be read again, as a change made at the host's own till
 // does: a list read a moment later shows it too, while a change behind them would wait for
-// every one. A read on its own keeps its place: it is most likely a list's.
+// every one. A change is a write on its own, what runs inside a transaction or an exclusive
+// block, and the opening of a transaction its client names: such a client sends what follows
+// without waiting for the opening's answer, so the lists it passes wait while its statements
+// run, nearly always one burst. An opening its client waits for (in the written forms, as an
+// earlier release sends it, or an exclusive block's) would keep them waiting across its
+// crossings, and a read on its own is most likely a list's: those keep their place.
 AppDatabase::Turn turnOf(const std::optional<qint64> &executor, const LanValue::List &payload)
 {
-    if (executor || remote::intOf(payload.at(0)) != remote::statement || payload.size() < 2)
+    if (executor)
+        return AppDatabase::Turn::aheadOfReReads;
+    const qint64 kind = remote::intOf(payload.at(0));
+    if (kind == remote::control)
+        return openingName(payload) ? AppDatabase::Turn::aheadOfReReads
+                                    : AppDatabase::Turn::inOrder;
+    if (kind != remote::statement || payload.size() < 2)
         return AppDatabase::Turn::aheadOfReReads;
     const qint64 method = remote::intOf(payload.at(1));
     return method == remote::rows || method == remote::checkedRows

@@ -107,6 +107,41 @@ protected:
         return i.select().where(i.orderId.equals(orderId)).orderBy({i.id.asc()}).get();
     }
 
+    // The host's own list of an order's units, read again while the host's worker is busy, and
+    // a tablet's transaction setting them from 1 to 5 posted behind it: what the list's first
+    // read after the worker is free shows.
+    double unitsTheHostsListReadsFirstBesideATabletsChange()
+    {
+        OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
+        const qint64 id = run([&] { return orders.createOrder(); });
+        run([&] { orders.addItem(id, latte, std::nullopt); });
+        const QString units
+            = u"SELECT total(quantity) FROM order_items WHERE order_id = %1"_s.arg(id);
+        LiveQuery<double> hostUnits(host.db(), {u"order_items"_s},
+            [&] { return std::get<double>(host->select(units).rows.at(0).at(0)); });
+        QList<double> shown;
+        QObject::connect(&hostUnits, &LiveQueryBase::changed, &context,
+            [&] { shown.append(hostUnits.value().value_or(-1)); });
+        EXPECT_TRUE(waitFor([&] { return shown == QList<double> {1}; }));
+
+        WorkerHold busy(host.db());
+        hostUnits.refresh(); // waits on the host's worker, as a list read again after a change does
+        bool ended = false;
+        db->run(
+            [&] {
+                db->transaction([&] {
+                    db->customUpdate(u"UPDATE order_items SET quantity = 5 WHERE order_id = ?1"_s,
+                        {id}, {u"order_items"_s});
+                });
+            },
+            &context, [&] { ended = true; }, [&](std::exception_ptr) { ended = true; });
+        // The tablet's transaction has reached the host's worker, behind what holds it.
+        EXPECT_TRUE(waitFor([&] { return server.runningRequests() > 0; }));
+        busy.open();
+        EXPECT_TRUE(waitFor([&] { return ended && shown.size() >= 2; }));
+        return shown.value(1, -1);
+    }
+
     TempDatabase host;
     RemoteServer server {host.db()};
     std::unique_ptr<LinkRelay> relay;
@@ -613,33 +648,8 @@ TEST_F(OrderOverASlowLink, APersonsChangeNeverWaitsBehindTheListsReadsOnTheirWay
 // milliseconds on a busy year).
 TEST_F(OrderRoundTrips, ATabletsChangeGoesAheadOfTheHostsListsWaitingToBeReadAgain)
 {
-    OrderRepository orders(StoreContext(*db, clock.clock(), session.actorFn()));
-    const qint64 id = run([&] { return orders.createOrder(); });
-    run([&] { orders.addItem(id, latte, std::nullopt); });
-    const QString units = u"SELECT total(quantity) FROM order_items WHERE order_id = %1"_s.arg(id);
-    LiveQuery<double> hostUnits(host.db(), {u"order_items"_s},
-        [&] { return std::get<double>(host->select(units).rows.at(0).at(0)); });
-    QList<double> shown;
-    QObject::connect(&hostUnits, &LiveQueryBase::changed, &context,
-        [&] { shown.append(hostUnits.value().value_or(-1)); });
-    ASSERT_TRUE(waitFor([&] { return shown == QList<double> {1}; }));
-
-    WorkerHold busy(host.db());
-    hostUnits.refresh(); // waits on the host's worker, as a list read again after a change does
-    bool ended = false;
-    db->run(
-        [&] {
-            db->transaction([&] {
-                db->customUpdate(u"UPDATE order_items SET quantity = 5 WHERE order_id = ?1"_s, {id},
-                    {u"order_items"_s});
-            });
-        },
-        &context, [&] { ended = true; }, [&](std::exception_ptr) { ended = true; });
-    // The tablet's transaction has reached the host's worker, behind what holds it.
-    ASSERT_TRUE(waitFor([&] { return server.runningRequests() > 0; }));
-    busy.open();
-    ASSERT_TRUE(waitFor([&] { return ended && shown.size() >= 2; }));
-    EXPECT_EQ(shown.at(1), 5) << "the host's list was read before the tablet's change";
+    EXPECT_EQ(unitsTheHostsListReadsFirstBesideATabletsChange(), 5)
+        << "the host's list was read before the tablet's change";
 }
 
 // A select read ahead answers the select that asks for it only while it is still what the host
@@ -939,6 +949,14 @@ class OrderOnAHostOfWrittenForms : public OrderRoundTrips
 protected:
     OrderOnAHostOfWrittenForms() : OrderRoundTrips(Host::writtenFormsOnly) { }
 };
+
+// A transaction opened in the written forms (as a client of an earlier release opens it) waits
+// for its opening's answer before it sends what follows: ahead of the host's lists, it would
+// keep them waiting across its crossings.
+TEST_F(OrderOnAHostOfWrittenForms, ATransactionOpeningItsClientWaitsForKeepsItsPlace)
+{
+    EXPECT_EQ(unitsTheHostsListReadsFirstBesideATabletsChange(), 1);
+}
 
 TEST_F(OrderOnAHostOfWrittenForms, ASaleWithItsStockStepCommits)
 {
