@@ -1,6 +1,5 @@
 #include "order_store_fixture.h"
 
-#include "data/db/sqlite_executor.h"
 #include "data/repositories/kitchen_debts.h"
 #include "support/query_plan.h"
 #include "support/wait_for.h"
@@ -398,17 +397,15 @@ TEST_F(OrderKitchenTest, ADismissalMarksOnlyWhatItsReminderShowed)
 // orders, lines and take-backs come through indexes, never by walking a year of closed orders.
 TEST(KitchenDebtsReads, TheOrdersThatMayOweComeThroughTheirIndexes)
 {
-    QTemporaryDir dir;
-    auto executor = std::make_unique<SqliteExecutor>(dir.filePath(AppDatabase::fileName()));
-    QStringList statements;
-    executor->setTraceHook([&](const QString &sql) { statements.append(sql); });
-    AppDatabase db(std::move(executor));
+    TracedDatabase traced;
+    AppDatabase &db = traced.db();
     FakeClock clock;
     OrderRepository store(StoreContext::internal(db, clock.clock()));
     store.createOrder(); // one that may owe, so that its lines and take-backs are read too
 
-    statements.clear();
+    traced.takeStatements();
     KitchenDebts::owedAt(db, clock.now());
+    const QStringList statements = traced.takeStatements();
     int ofOrders = 0;
     for (const QString &sql : std::as_const(statements)) {
         if (!sql.contains(u"\"orders\""_s))

@@ -1,7 +1,6 @@
 #include "data/repositories/shift_repository.h"
 
 #include "data/db/app_database.h"
-#include "data/db/sqlite_executor.h"
 #include "data/db/tables/data_errors.h"
 #include "data/repositories/audit_repository.h"
 #include "domain/app_exception.h"
@@ -362,11 +361,8 @@ TEST_F(ShiftStoreTest, EveryOrderCarryingTheShiftCountsWhateverItsPaymentTime)
 // one statement through indexes, not by looking at every voided order of the year.
 TEST(ShiftSummaryReads, OneStatementThroughTheShiftAndCreationIndexes)
 {
-    QTemporaryDir dir;
-    auto executor = std::make_unique<SqliteExecutor>(dir.filePath(AppDatabase::fileName()));
-    QStringList statements;
-    executor->setTraceHook([&](const QString &sql) { statements.append(sql); });
-    AppDatabase db(std::move(executor));
+    TracedDatabase traced;
+    AppDatabase &db = traced.db();
     FakeClock clock;
     ShiftRepository store(StoreContext::internal(db, clock.clock()));
     const Shift shift = store.open(0);
@@ -376,8 +372,9 @@ TEST(ShiftSummaryReads, OneStatementThroughTheShiftAndCreationIndexes)
             clock.advanceSeconds(3600);
             store.close(shift.id, 0, 0, {});
         }
-        statements.clear();
+        traced.takeStatements();
         store.summary(shift.id);
+        const QStringList statements = traced.takeStatements();
         QStringList ofOrders;
         for (const QString &sql : std::as_const(statements))
             if (sql.contains(u"FROM \"orders\""_s) || sql.contains(u"FROM orders"_s))
