@@ -117,8 +117,10 @@ protected:
         run([&] { orders.addItem(id, latte, std::nullopt); });
         const QString units
             = u"SELECT total(quantity) FROM order_items WHERE order_id = %1"_s.arg(id);
-        LiveQuery<double> hostUnits(host.db(), {u"order_items"_s},
-            [&] { return std::get<double>(host->select(units).rows.at(0).at(0)); });
+        // What the worker runs is its own: a run queued by the tablet's notice may outlive this.
+        LiveQuery<double> hostUnits(host.db(), {u"order_items"_s}, [hostDb = &host.db(), units] {
+            return std::get<double>(hostDb->select(units).rows.at(0).at(0));
+        });
         QList<double> shown;
         QObject::connect(&hostUnits, &LiveQueryBase::changed, &context,
             [&] { shown.append(hostUnits.value().value_or(-1)); });
@@ -126,19 +128,20 @@ protected:
 
         WorkerHold busy(host.db());
         hostUnits.refresh(); // waits on the host's worker, as a list read again after a change does
-        bool ended = false;
+        const auto ended = std::make_shared<bool>(false);
         db->run(
-            [&] {
-                db->transaction([&] {
-                    db->customUpdate(u"UPDATE order_items SET quantity = 5 WHERE order_id = ?1"_s,
-                        {id}, {u"order_items"_s});
+            [tablet = db.get(), id] {
+                tablet->transaction([&] {
+                    tablet->customUpdate(
+                        u"UPDATE order_items SET quantity = 5 WHERE order_id = ?1"_s, {id},
+                        {u"order_items"_s});
                 });
             },
-            &context, [&] { ended = true; }, [&](std::exception_ptr) { ended = true; });
+            &context, [ended] { *ended = true; }, [ended](std::exception_ptr) { *ended = true; });
         // The tablet's transaction has reached the host's worker, behind what holds it.
         EXPECT_TRUE(waitFor([&] { return server.runningRequests() > 0; }));
         busy.open();
-        EXPECT_TRUE(waitFor([&] { return ended && shown.size() >= 2; }));
+        EXPECT_TRUE(waitFor([&] { return *ended && shown.size() >= 2; }));
         return shown.value(1, -1);
     }
 
