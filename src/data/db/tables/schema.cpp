@@ -177,8 +177,11 @@ const QList<IndexDefinition> &indexDefinitions()
     static const QList<IndexDefinition> indexes {
         {QStringLiteral("idx_orders_created_at"), QStringLiteral("orders"),
             QStringLiteral("CREATE INDEX idx_orders_created_at ON orders (created_at)"), 1},
+        // The void's time rides along so that the orders voided since a moment are read
+        // alone, not every void of the shop's life (the kitchen's list asks at every change).
+        // Files made when it held the status alone are brought to this form at opening.
         {QStringLiteral("idx_orders_status"), QStringLiteral("orders"),
-            QStringLiteral("CREATE INDEX idx_orders_status ON orders (status)"), 1},
+            QStringLiteral("CREATE INDEX idx_orders_status ON orders (status, voided_at)"), 1},
         {QStringLiteral("idx_orders_paid_at"), QStringLiteral("orders"),
             QStringLiteral("CREATE INDEX idx_orders_paid_at ON orders (paid_at)"), 1},
         {QStringLiteral("idx_order_items_order"), QStringLiteral("order_items"),

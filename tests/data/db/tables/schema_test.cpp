@@ -43,7 +43,7 @@ const QStringList
 
 const QStringList expectedIndexes {
     uR"sql(CREATE INDEX idx_orders_created_at ON orders (created_at))sql"_s,
-    uR"sql(CREATE INDEX idx_orders_status ON orders (status))sql"_s,
+    uR"sql(CREATE INDEX idx_orders_status ON orders (status, voided_at))sql"_s,
     uR"sql(CREATE INDEX idx_orders_paid_at ON orders (paid_at))sql"_s,
     uR"sql(CREATE INDEX idx_order_items_order ON order_items (order_id))sql"_s,
     uR"sql(CREATE INDEX idx_audit_log_at ON audit_log (at))sql"_s,
@@ -76,10 +76,14 @@ const QStringList versionOneStatements {
     u"INSERT INTO shop_profile DEFAULT VALUES"_s,
 };
 
-// The stock index as files of versions 6 and 7 were first made, before it carried quantity
-// and value.
-const QString narrowStockIndex
-    = u"CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, business_date)"_s;
+// The indexes whose columns changed without a version of their own, as files were first made
+// with them: the stock index (versions 6 and 7) before it carried quantity and value, the
+// status index before it carried the void's time.
+const QHash<QString, QString> firstForms {
+    {u"idx_stock_mov_ing"_s,
+        u"CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, business_date)"_s},
+    {u"idx_orders_status"_s, u"CREATE INDEX idx_orders_status ON orders (status)"_s},
+};
 
 // A file at `version` (2 to 7), made from the column lists: each table that version had,
 // with the columns it had then, and the indexes of that version in their first form (the
@@ -94,8 +98,7 @@ QStringList statementsAtVersion(int version)
     for (const IndexDefinition &index : indexDefinitions())
         if (index.since <= version && index.name != u"idx_orders_shift"_s
             && index.name != u"idx_stock_mov_reversal"_s)
-            statements << (index.name == u"idx_stock_mov_ing"_s ? narrowStockIndex
-                                                                : index.createStatement);
+            statements << firstForms.value(index.name, index.createStatement);
     statements << u"INSERT INTO shop_profile DEFAULT VALUES"_s;
     return statements;
 }
@@ -263,40 +266,49 @@ TEST_P(SchemaUpgrade, MatchesANewFileAndKeepsTheRows)
 INSTANTIATE_TEST_SUITE_P(FromEveryOlderVersion, SchemaUpgrade, ::testing::Values(1, 2, 3, 4, 5, 6, 7),
     [](const auto &info) { return "v" + std::to_string(info.param); });
 
-// A current file whose stock index still has its first form is given the wider one when it
-// opens, in place, its version and rows unchanged, and the opening after that keeps it.
+// A current file whose indexes still have their first forms is given the wider ones when it
+// opens, in place, its version and rows unchanged, and the opening after that keeps them.
 TEST(SchemaIndexes, AnOldFormOfAnIndexIsRebuiltAtOpeningWithoutAVersionChange)
 {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(u"old.sqlite"_s);
+    const auto indexSql = [](AppDatabase &db, const QString &name) {
+        return db.select(u"SELECT sql FROM sqlite_master WHERE name = ?1"_s, {name})
+            .rows.at(0)
+            .at(0);
+    };
     {
         auto old = AppDatabase::forFile(path, olderPlan(AppDatabase::schemaVersion));
         old->execute(u"INSERT INTO ingredients (name, unit, created_at) VALUES ('Sữa', 'ml', 0)"_s);
         old->execute(u"INSERT INTO stock_movements (ingredient_id, kind, qty, value_vnd, "
                      "business_date, created_at) VALUES (1, 1, 500, 12000, '2025-03-01', 0)"_s);
-        EXPECT_EQ(old->select(u"SELECT sql FROM sqlite_master WHERE name = 'idx_stock_mov_ing'"_s)
-                      .rows.at(0)
-                      .at(0),
-            SqlValue(narrowStockIndex));
+        old->execute(u"INSERT INTO orders (business_date, code, status, created_at, voided_at) "
+                     "VALUES ('2025-03-01', 1, 2, 100, 200)"_s);
+        for (auto form = firstForms.cbegin(); form != firstForms.cend(); ++form)
+            EXPECT_EQ(indexSql(*old, form.key()), SqlValue(form.value()));
     }
-    const auto stockIndex = [](AppDatabase &db) {
-        return db.select(u"SELECT sql FROM sqlite_master WHERE name = 'idx_stock_mov_ing'"_s)
-            .rows.at(0)
-            .at(0);
+    const QHash<QString, QString> current {
+        {u"idx_stock_mov_ing"_s,
+            u"CREATE INDEX idx_stock_mov_ing ON stock_movements "
+            "(ingredient_id, business_date, qty, value_vnd)"_s},
+        {u"idx_orders_status"_s, u"CREATE INDEX idx_orders_status ON orders (status, voided_at)"_s},
     };
-    const SqlValue wide(u"CREATE INDEX idx_stock_mov_ing ON stock_movements (ingredient_id, "
-                        "business_date, qty, value_vnd)"_s);
     {
         auto opened = AppDatabase::forFile(path);
-        EXPECT_EQ(stockIndex(*opened), wide);
+        for (auto form = current.cbegin(); form != current.cend(); ++form)
+            EXPECT_EQ(indexSql(*opened, form.key()), SqlValue(form.value()));
         EXPECT_EQ(opened->select(u"PRAGMA user_version"_s).rows.at(0).at(0), SqlValue(qint64(7)));
         EXPECT_EQ(opened->select(u"SELECT SUM(qty), SUM(value_vnd) FROM stock_movements "
                                  "WHERE ingredient_id = 1 AND business_date < '2025-04-01'"_s)
                       .rows.at(0),
             (QList<SqlValue> {qint64(500), qint64(12000)}));
+        EXPECT_EQ(
+            opened->select(u"SELECT code FROM orders WHERE status = 2 AND voided_at >= 150"_s).rows,
+            (QList<QList<SqlValue>> {{qint64(1)}}));
     }
     auto again = AppDatabase::forFile(path);
-    EXPECT_EQ(stockIndex(*again), wide);
+    for (auto form = current.cbegin(); form != current.cend(); ++form)
+        EXPECT_EQ(indexSql(*again, form.key()), SqlValue(form.value()));
     const auto plan = again->select(u"EXPLAIN QUERY PLAN SELECT SUM(qty) FROM stock_movements "
                                     "WHERE ingredient_id = 1 AND business_date < '2025-04-01'"_s);
     EXPECT_TRUE(std::get<QString>(plan.rows.at(0).last()).contains(u"COVERING INDEX idx_stock_mov_ing"_s))
