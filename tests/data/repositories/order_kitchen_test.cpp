@@ -417,9 +417,10 @@ TEST(KitchenDebtsReads, TheOrdersThatMayOweComeThroughTheirIndexes)
         EXPECT_FALSE(plan.contains(u"SCAN order_items"_s)) << sql.toStdString() << "\n"
                                                            << plan.toStdString();
         // Searched by their terms: the orders voided today, not every void of the shop's life.
-        if (plan.contains(u"MULTI-INDEX OR"_s))
+        if (plan.contains(u"MULTI-INDEX OR"_s)) {
             EXPECT_TRUE(plan.contains(u"(status=? AND voided_at>?)"_s)) << sql.toStdString() << "\n"
                                                                         << plan.toStdString();
+        }
     }
     EXPECT_EQ(ofOrders, 3) << statements.join(u'\n').toStdString();
 }
