@@ -136,6 +136,24 @@ EncodedAnswer encodedAnswer(
     }
 }
 
+// What became of a level's opening on the worker. A level counts as open as soon as its
+// opening is sent there, so that what its client sent behind the opening follows it without
+// waiting for its answer; should the opening fail, each of those answers with that failure
+// instead of running outside the level. Written and read on the worker only, where the opening
+// runs before anything of its level.
+struct OpeningOutcome
+{
+    std::exception_ptr failure;
+    std::shared_ptr<OpeningOutcome> outer; // the level around a savepoint
+
+    std::exception_ptr failed() const
+    {
+        if (failure)
+            return failure;
+        return outer ? outer->failed() : nullptr;
+    }
+};
+
 // Whether the request opens a level (a transaction's or an exclusive block's): it is not one
 // of the level it names, its parent.
 bool opensALevel(const LanValue::List &payload)
@@ -245,6 +263,7 @@ struct RemoteServer::Executor
     // The outcome of its transaction, shared by every level of it; none for an exclusive block
     // or a level the client did not name.
     std::shared_ptr<Outcome> outcome {};
+    std::shared_ptr<OpeningOutcome> opening = std::make_shared<OpeningOutcome>();
 };
 
 struct RemoteServer::Pending
@@ -679,8 +698,14 @@ RemoteServer::Executor *RemoteServer::executorFor(
 
 bool RemoteServer::hasTurn(const Pending &request) const
 {
+    // The root's turn comes once no level is open, or once the one open is ending (its commit,
+    // rollback or end already on the worker): the worker runs no job of another session while
+    // a transaction holds the database, so what is sent to it now runs right after that end,
+    // ahead of the lists the end's notice will have read again.
     if (!request.executor)
-        return executors_.isEmpty();
+        return executors_.isEmpty()
+            || (executors_.size() == 1 && executors_.first()->outermost
+                && executors_.first()->ending);
     if (executors_.isEmpty())
         return false;
     // While a level opens, what came after its opening and names another waits: a client that
@@ -911,45 +936,60 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
             // A transaction at the root is a session of its own; one inside another shares it,
             // and its hold goes on from the outer one's begin.
             const AppDatabase::SessionId own = executor ? session : AppDatabase::newSession();
-            const std::optional<SteadyClock::time_point> outerBegin
-                = executor ? std::optional(executor->heldSince) : std::nullopt;
             const std::optional<qint64> name = openingName(payload);
-            const std::shared_ptr<Outcome> outerOutcome = executor ? executor->outcome : nullptr;
+            // The level counts as open from now on: what its client sent behind the opening
+            // runs right behind it on the worker, in the one order of that worker, instead of
+            // waiting for the opening's answer to come back to this thread first.
+            const qint64 opened = nextExecutor_++;
+            auto e = std::make_shared<Executor>(Executor {opened, name.value_or(opened), conn, own,
+                transaction ? (executor ? executor->depth : 0) + 1 : 0,
+                executor ? executor->heldSince : SteadyClock::now()});
+            e->outermost = !executor;
+            if (transaction && name)
+                e->outcome = executor ? executor->outcome : rememberOutcome(*conn, *name);
+            if (executor)
+                e->opening->outer = executor->opening;
+            ++e->running; // its opening
+            executors_.prepend(e);
             if (!executor)
                 conn->sessions.insert(own);
+            if (name) {
+                conn->opening.remove(*name);
+                *e->failures += conn->failuresWhileOpening.take(*name);
+            }
+            const auto openingEnded = [this, opened] {
+                for (const auto &level : std::as_const(executors_)) {
+                    if (level->number == opened)
+                        --level->running;
+                }
+            };
             db_.runAs(
                 own,
-                [db = &db_, transaction] {
-                    const int depth = transaction ? db->beginSessionTransaction() : 0;
-                    return std::pair(depth, SteadyClock::now());
+                [db = &db_, transaction, depth = e->depth, opening = e->opening] {
+                    try {
+                        if (const std::exception_ptr outer = opening->failed())
+                            std::rethrow_exception(outer);
+                        if (transaction && db->beginSessionTransaction() != depth)
+                            throw DatabaseError(
+                                u"The transaction opened at an unexpected level."_s);
+                    } catch (...) {
+                        opening->failure = std::current_exception();
+                        throw;
+                    }
                 },
                 this,
-                [this, conn, id, own, transaction, outerBegin, name, outerOutcome, finished](
-                    std::pair<int, SteadyClock::time_point> begun) {
-                    const qint64 number = nextExecutor_++;
-                    auto e
-                        = std::make_shared<Executor>(Executor {number, name.value_or(number), conn,
-                            own, transaction ? begun.first : 0, outerBegin.value_or(begun.second)});
-                    e->outermost = !outerBegin;
-                    if (transaction && name)
-                        e->outcome = outerBegin ? outerOutcome : rememberOutcome(*conn, *name);
-                    executors_.prepend(e);
-                    if (name) {
-                        conn->opening.remove(*name);
-                        *e->failures += conn->failuresWhileOpening.take(*name);
-                    }
+                [this, conn, id, opened, name = e->name, openingEnded, finished] {
+                    openingEnded();
                     if (conn->alive)
                         answer(conn,
                             LanValue::List {
-                                qint64(remote::success), id, remote::numberResult(e->name)});
-                    else
-                        e->abandoned = true; // its client left while it was opening
+                                qint64(remote::success), id, remote::numberResult(name)});
                     finished();
                 },
-                [this, conn, id, own, atRoot = !executor, name, finished](
+                [this, conn, id, opened, name, openingEnded, finished](
                     const std::exception_ptr &error) {
-                    if (atRoot)
-                        conn->sessions.remove(own);
+                    openingEnded();
+                    release(opened);
                     answer(conn, remote::errorResponse(id, error));
                     if (name)
                         failOpening(conn, *name, error);
@@ -991,7 +1031,13 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
             [db = &db_, control, depth, failuresRead, failures = executor->failures,
                 readChanged = executor->readChanged, rolledBack, machine = conn->machine,
                 name = recorded ? recorded->name : 0,
-                idsAsRun = recorded ? recorded->idsAsRun : nullptr] {
+                idsAsRun = recorded ? recorded->idsAsRun : nullptr, opening = executor->opening] {
+                // A level that never opened has nothing to end: rolled back, it simply is.
+                if (const std::exception_ptr notOpened = opening->failed()) {
+                    if (control == remote::rollback)
+                        return;
+                    std::rethrow_exception(notOpened);
+                }
                 // A control that fails is a failure of its level too, counted before its
                 // level's next request can run.
                 try {
@@ -1063,6 +1109,11 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                 finished();
             },
             turn);
+        // Released or undone, a savepoint ends here for certain: the level around it takes the
+        // turn back now, and what its client sent next runs behind this end on the worker
+        // rather than waiting for the end's answer to come back to this thread.
+        if (control == remote::endOrUndo)
+            release(number);
         return;
     }
 
@@ -1079,10 +1130,16 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
     if (outcome)
         outcome->insertIds.append(std::nullopt);
     auto idsAsRun = outcome ? outcome->idsAsRun : nullptr;
+    auto opening = executor ? executor->opening : nullptr;
     db_.runAs(
         session,
-        [db = &db_, kind, payload, id, cancelled, limits, failures, readChanged, givesId,
-            idsAsRun] {
+        [db = &db_, kind, payload, id, cancelled, limits, failures, readChanged, givesId, idsAsRun,
+            opening] {
+            if (const std::exception_ptr notOpened = opening ? opening->failed() : nullptr) {
+                if (idsAsRun)
+                    idsAsRun->append(std::nullopt);
+                return EncodedAnswer {encodeMessage(remote::errorResponse(id, notOpened)), true};
+            }
             if (cancelled->load()) {
                 if (failures)
                     ++*failures;

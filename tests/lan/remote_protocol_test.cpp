@@ -1346,6 +1346,50 @@ TEST_F(RawClient, ACommitIsRefusedExactlyWhenTheClientHasNotReadAFailureOfItsLev
     EXPECT_FALSE(raw->isClosed());
 }
 
+// What a client sends behind a level's opening goes to the host's worker right behind that
+// opening, before its answer: when the opening then fails (here another program holds the
+// file's write lock past the host's wait), none of it runs outside the level. The host is
+// free again afterwards, and the level is told as never committed.
+TEST_F(RawClient, NothingSentBehindAnOpeningThatFailedRunsOutsideItsLevel)
+{
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(host.db.path().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    raw->send(LanValue::List {0, 1, LanValue::List {5, 0, LanValue(), 900}});
+    raw->send(LanValue::List {0, 2,
+        LanValue::List {
+            3, 2, u"INSERT INTO notes (body) VALUES ('ngoài')"_s, LanValue::List {}, 900}});
+    raw->send(LanValue::List {0, 3, LanValue::List {5, 1, 900, 0}});
+    const auto answered = [&](qint64 id) -> std::optional<bool> {
+        for (const LanValue &m : std::as_const(inbox)) {
+            if (m.toList().size() >= 2 && m.toList().at(1) == LanValue(id))
+                return m.toList().at(0) == LanValue(1);
+        }
+        return std::nullopt;
+    };
+    // The host's wait for the lock is five seconds. The lock goes as soon as the opening has
+    // failed: a write that ran outside the level now would be stored.
+    ASSERT_TRUE(waitFor([&] { return answered(1).has_value(); }, 30000));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(answered(1), false);
+    ASSERT_TRUE(waitFor([&] { return answered(2) && answered(3); }, 30000));
+    EXPECT_EQ(answered(2), false);
+    EXPECT_EQ(answered(3), false);
+    EXPECT_EQ(hostCount(), 0);
+    EXPECT_TRUE(server.activeExecutors().isEmpty());
+
+    raw->send(LanValue::List {0, 5, LanValue::List {14, 900}});
+    EXPECT_EQ(answerTo(5), LanValue(LanValue::List {1, 5, LanValue::List {0}}));
+    raw->send(LanValue::List {0, 6, LanValue::List {5, 0, LanValue(), 901}});
+    raw->send(LanValue::List {0, 7,
+        LanValue::List {
+            3, 2, u"INSERT INTO notes (body) VALUES ('trong')"_s, LanValue::List {}, 901}});
+    raw->send(LanValue::List {0, 8, LanValue::List {5, 1, 901, 0}});
+    EXPECT_EQ(answerTo(8), LanValue(LanValue::List {1, 8, LanValue()}));
+    EXPECT_EQ(hostCount(), 1);
+}
+
 TEST_F(RawClient, MalformedMessageClosesTheConnection)
 {
     raw->send(LanValue::Map {{u"t"_s, u"?"_s}});
