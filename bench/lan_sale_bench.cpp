@@ -41,6 +41,11 @@
 //   sent, chosen in the cart, its void posted as the reason dialog's "Lưu" posts it and timed
 //   until its answer), alone and while the host sells as above.
 //
+// KORVANE_BENCH_PAUSE_MS (0: none) makes both machines' screen steps wait that long before each
+// tap, "+" and payment, as a person looks before pressing: a tablet's step idles for the
+// round trip in its middle, and a machine that has idled runs the same work more slowly than
+// one that has just run it, so the till's step after such a pause is the one to compare with.
+//
 // KORVANE_BENCH_DELAY_MS puts a forwarder of this benchmark's own between client and host that
 // delays every byte by that many milliseconds each way, as a shop's Wi-Fi does; the client's
 // figures then carry that link, and the round trips a person waited for per tap and per
@@ -88,13 +93,21 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -119,6 +132,17 @@ const int kHostPauseMs = envInt("KORVANE_BENCH_HOST_PAUSE_MS", 500);
 const int kHostSaleEveryMs = envInt("KORVANE_BENCH_HOST_SALE_EVERY_MS", 3500);
 // How long a person at the payment dialog takes to read the total and count the cash.
 const int kCountingMs = envInt("KORVANE_BENCH_COUNT_MS", 1500);
+const int kPauseMs = envInt("KORVANE_BENCH_PAUSE_MS", 0);
+
+// A person's look at the screen before the next step, with the event loop running.
+void pauseAsAPerson()
+{
+    if (kPauseMs <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(kPauseMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // The event loop sleeps between events, as the program's does, so the machine's processors are
 // left to the two databases and the link. It runs as the program's running loop does, so
@@ -199,8 +223,11 @@ template<class Job> auto onWorker(AppServices &services, Job job) -> decltype(jo
 // ---- A link with delay
 
 // Passes every connection made to its port on to `targetPort` on 127.0.0.1, each chunk of
-// bytes `delay` after it came, in order, both ways. Lives on a thread of its own, so the
-// delay is the link's and not the event loop of the screens.
+// bytes `delay` after it came, in order, both ways. Reads on a thread of its own, so the
+// delay is the link's and not the event loop of the screens; each direction of each link
+// sends on a thread of its own too, sleeping until a chunk is due to the tens of
+// microseconds: a timer of whole milliseconds handed a burst of answers on up to two
+// milliseconds late, as much as the differences the run measures.
 class DelayForwarder : public QObject
 {
 public:
@@ -212,16 +239,120 @@ public:
         server_.listen(QHostAddress::LocalHost, 0);
         connect(&server_, &QTcpServer::newConnection, this, &DelayForwarder::accept);
     }
+    // Says how closely the link kept its delay.
+    ~DelayForwarder() override
+    {
+        Lane::Lateness all;
+        for (const auto &lane : std::as_const(lanes_)) {
+            lane->stop();
+            const Lane::Lateness late = lane->lateness();
+            all.total += late.total;
+            all.most = std::max(all.most, late.most);
+            all.chunks += late.chunks;
+        }
+        const auto us = [](std::chrono::nanoseconds d) { return double(d.count()) / 1000.0; };
+        std::printf("link delay kept: %lld chunks passed on a mean %.0f µs after due, at most %.0f "
+                    "µs\n",
+            static_cast<long long>(all.chunks),
+            all.chunks ? us(all.total) / double(all.chunks) : 0.0, us(all.most));
+    }
     quint16 port() const { return server_.serverPort(); }
 
 private:
     // One direction of a link: what came, and when each chunk may go on.
-    struct Lane
+    class Lane
     {
-        QTcpSocket *from = nullptr;
-        QTcpSocket *to = nullptr;
-        std::deque<std::pair<SteadyClock::time_point, QByteArray>> due;
-        QTimer timer;
+    public:
+        explicit Lane(qintptr to)
+            : to_(to)
+            , sender_([this] { send(); })
+        { }
+        ~Lane() { stop(); }
+        Lane(const Lane &) = delete;
+        Lane &operator=(const Lane &) = delete;
+        void add(SteadyClock::time_point due, QByteArray bytes)
+        {
+            {
+                std::lock_guard lock(mutex_);
+                due_.emplace_back(due, std::move(bytes));
+            }
+            wake_.notify_one();
+        }
+        // How much later than due the chunks went on.
+        struct Lateness
+        {
+            std::chrono::nanoseconds total {0};
+            std::chrono::nanoseconds most {0};
+            qint64 chunks = 0;
+        };
+        Lateness lateness()
+        {
+            std::lock_guard lock(mutex_);
+            return lateness_;
+        }
+        // Sends nothing more; what is still due is dropped.
+        void stop()
+        {
+            {
+                std::lock_guard lock(mutex_);
+                stopped_ = true;
+            }
+            wake_.notify_one();
+            if (sender_.joinable())
+                sender_.join();
+        }
+
+    private:
+        void send()
+        {
+            prctl(PR_SET_TIMERSLACK, 1UL); // wake when asked, not up to 50 µs after
+            std::unique_lock lock(mutex_);
+            for (;;) {
+                wake_.wait(lock, [this] { return stopped_ || !due_.empty(); });
+                if (stopped_)
+                    return;
+                const SteadyClock::time_point due = due_.front().first;
+                if (wake_.wait_until(lock, due, [this] { return stopped_; }))
+                    return;
+                const auto late = SteadyClock::now() - due;
+                lateness_.total += late;
+                lateness_.most = std::max(lateness_.most, late);
+                ++lateness_.chunks;
+                const QByteArray bytes = std::move(due_.front().second);
+                due_.pop_front();
+                lock.unlock();
+                const bool sent = sendAll(bytes);
+                lock.lock();
+                if (!sent)
+                    return;
+            }
+        }
+        // The socket is the forwarder's, which never writes to it itself.
+        bool sendAll(const QByteArray &bytes) const
+        {
+            qsizetype done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = ::send(
+                    int(to_), bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+                if (n > 0) {
+                    done += n;
+                } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                    pollfd writable {int(to_), POLLOUT, 0};
+                    ::poll(&writable, 1, 10);
+                } else {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        const qintptr to_;
+        std::mutex mutex_;
+        std::condition_variable wake_;
+        std::deque<std::pair<SteadyClock::time_point, QByteArray>> due_;
+        bool stopped_ = false;
+        Lateness lateness_;
+        std::thread sender_;
     };
 
     void accept()
@@ -231,46 +362,34 @@ private:
             inbound->setParent(this);
             for (QTcpSocket *s : {inbound, outbound})
                 s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            auto up = std::make_shared<Lane>();
-            auto down = std::make_shared<Lane>();
-            up->from = inbound;
-            up->to = outbound;
-            down->from = outbound;
-            down->to = inbound;
-            for (const auto &lane : {up, down}) {
-                lane->timer.setSingleShot(true);
-                lane->timer.setTimerType(Qt::PreciseTimer);
-                connect(&lane->timer, &QTimer::timeout, this, [this, lane] { pass(*lane); });
-                connect(lane->from, &QTcpSocket::readyRead, this, [this, lane] {
-                    lane->due.emplace_back(SteadyClock::now() + delay_, lane->from->readAll());
-                    if (!lane->timer.isActive())
-                        pass(*lane);
-                });
-                connect(lane->from, &QTcpSocket::disconnected, lane->to,
-                    [to = lane->to] { to->disconnectFromHost(); });
-            }
+            connect(outbound, &QTcpSocket::connected, this, [this, inbound, outbound] {
+                pass(inbound, outbound);
+                pass(outbound, inbound);
+            });
             outbound->connectToHost(QHostAddress::LocalHost, targetPort_);
         }
     }
 
-    // Sends on every chunk that is due, then waits for the next.
-    void pass(Lane &lane)
+    // From now on what `from` reads goes on to `to`, `delay_` after it came.
+    void pass(QTcpSocket *from, QTcpSocket *to)
     {
-        const auto now = SteadyClock::now();
-        while (!lane.due.empty() && lane.due.front().first <= now) {
-            lane.to->write(lane.due.front().second);
-            lane.due.pop_front();
-        }
-        if (!lane.due.empty()) {
-            const auto wait
-                = std::chrono::ceil<std::chrono::milliseconds>(lane.due.front().first - now);
-            lane.timer.start(int(std::max<qint64>(wait.count(), 0)));
-        }
+        auto lane = std::make_shared<Lane>(to->socketDescriptor());
+        lanes_.append(lane);
+        const auto forward
+            = [this, from, lane] { lane->add(SteadyClock::now() + delay_, from->readAll()); };
+        connect(from, &QTcpSocket::readyRead, this, forward);
+        forward(); // what came before the far end was reached
+        connect(from, &QTcpSocket::disconnected, to, [lane, to] {
+            lane->stop();
+            to->disconnectFromHost();
+        });
+        connect(to, &QTcpSocket::disconnected, this, [lane] { lane->stop(); });
     }
 
     QTcpServer server_;
     quint16 targetPort_;
     std::chrono::milliseconds delay_;
+    QList<std::shared_ptr<Lane>> lanes_;
 };
 
 // The forwarder on a thread of its own; none without a delay.
@@ -505,6 +624,7 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
         const qint64 before = requests();
         const Product first = menu[round % menu.size()];
         const Product second = menu[(round + 1) % menu.size()];
+        pauseAsAPerson();
         auto start = SteadyClock::now();
         qint64 trips = requests();
         double turn = hostTurnMs();
@@ -524,6 +644,7 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
                 ? cart->model()->rows().at(0).quantity
                 : qint64(0);
         };
+        pauseAsAPerson();
         start = SteadyClock::now();
         trips = requests();
         turn = hostTurnMs();
@@ -534,6 +655,7 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
         times.tripsPlus.push_back(double(requests() - trips));
         times.turnPlus.push_back(hostTurnMs() - turn);
 
+        pauseAsAPerson();
         start = SteadyClock::now();
         trips = requests();
         page->addProduct(second);
@@ -593,6 +715,7 @@ void screenRounds(AppServices &services, qint64 shiftId, int rounds, ScreenTimes
                 return shown && shown->subtotalVnd == lines;
             }))
             fail("the cart's total did not follow its lines");
+        pauseAsAPerson();
         poll.start();
         cleared = {};
         cart->pay();
@@ -798,7 +921,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     applyTheme(app);
     std::printf("Load average at the start: %s\n", qPrintable(loadAverage()));
-    std::printf("Link delay: %d ms each way\n", kDelayMs);
+    std::printf("Link delay: %d ms each way; a person's pause before each screen step: %d ms\n",
+        kDelayMs, kPauseMs);
 
     // Identities and the pairing, as a finished pairing leaves them on both machines.
     const KeyIdentity hostKey = KeyIdentity::generate();
