@@ -56,11 +56,18 @@ void LiveQueryBase::start()
     // Over the network, lists made together (a cart's order, its lines, its cancellations)
     // ask together: the first run leaves once the code that made them is done, so that the
     // first of them to run reads ahead for all, instead of one crossing the link alone behind
-    // the others while the person's next change waits for it.
-    db_.readAhead().due(this);
+    // the others while the person's next change waits for it. Until then none of them is due,
+    // lest another list's run on the worker take the reads of some of them without the rest.
+    db_.readAhead().starting(this);
     running_ = true;
     runStarted_.start();
-    QMetaObject::invokeMethod(this, [this] { postRun(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            db_.readAhead().startingDone();
+            postRun();
+        },
+        Qt::QueuedConnection);
 }
 
 void LiveQueryBase::runWhenDue()

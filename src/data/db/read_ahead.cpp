@@ -44,6 +44,7 @@ void ReadAhead::forget(const void *watcher)
     std::lock_guard lock(mutex_);
     watched_.remove(watcher);
     due_.removeAll(watcher);
+    starting_.removeAll(watcher);
 }
 
 void ReadAhead::markDue(const void *watcher)
@@ -58,6 +59,25 @@ void ReadAhead::due(const void *watcher)
         return;
     std::lock_guard lock(mutex_);
     markDue(watcher);
+}
+
+void ReadAhead::starting(const void *watcher)
+{
+    if (!active_)
+        return;
+    std::lock_guard lock(mutex_);
+    if (!starting_.contains(watcher))
+        starting_.append(watcher);
+}
+
+void ReadAhead::startingDone()
+{
+    if (!active_)
+        return;
+    std::lock_guard lock(mutex_);
+    for (const void *watcher : std::as_const(starting_))
+        markDue(watcher);
+    starting_.clear();
 }
 
 void ReadAhead::dueOnChange(const TableUpdates &updates)

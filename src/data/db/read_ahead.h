@@ -37,6 +37,12 @@ public:
 
     // A run of `watcher` is about to start.
     void due(const void *watcher);
+    // `watcher` was made just now and its first run will leave once the code that made it is
+    // done: until then no take() reads ahead for it, so that a take() on the worker meanwhile
+    // cannot send the reads of the lists made first without those of the lists made with them.
+    void starting(const void *watcher);
+    // The watchers made so far are due, all together.
+    void startingDone();
     // `updates` are about to be written: the watchers of those tables will run again.
     void dueOnChange(const TableUpdates &updates);
     // The expected selects of the due watchers, each watcher once, those watched last first;
@@ -58,6 +64,7 @@ private:
     std::mutex mutex_;
     QHash<const void *, Watched> watched_;
     QList<const void *> due_;
+    QList<const void *> starting_;
     quint64 watchedSoFar_ = 0;
 };
 

@@ -254,3 +254,40 @@ TEST(ReadAhead, TheListsMadeLastAreReadFirst)
     EXPECT_EQ(sent.at(1).sql, day.sql);
     EXPECT_TRUE(readAhead.take().isEmpty()) << "none is due once taken";
 }
+
+// Lists made together (a cart's order, lines and take-backs) ask together: a take() on the
+// worker while they are being made, for another list's run, sends none of them, and once the
+// code that made them is done the first to run takes the reads of all.
+TEST(ReadAhead, ListsBeingMadeTogetherAreTakenTogether)
+{
+    ReadAhead readAhead(true);
+    const int dayList = 0, cartOrder = 0, cartLines = 0;
+    const SqlStatement day {QStringLiteral("SELECT * FROM orders"), {}};
+    const SqlStatement order {QStringLiteral("SELECT * FROM orders WHERE id = ?1"), {7}};
+    const SqlStatement lines {QStringLiteral("SELECT * FROM order_items WHERE order_id = ?1"), {7}};
+    readAhead.watch(&dayList, {QStringLiteral("orders")});
+    readAhead.expect(&dayList, {day});
+    readAhead.due(&dayList);
+    for (const auto &[watcher, read] :
+        {std::pair {&cartOrder, order}, std::pair {&cartLines, lines}}) {
+        readAhead.watch(watcher, {QStringLiteral("orders"), QStringLiteral("order_items")});
+        readAhead.expect(watcher, {read});
+        readAhead.starting(watcher);
+        if (watcher == &cartOrder) {
+            const QList<SqlStatement> meanwhile = readAhead.take();
+            ASSERT_EQ(meanwhile.size(), 1) << "the day's list alone";
+            EXPECT_EQ(meanwhile.first().sql, day.sql);
+        }
+    }
+    EXPECT_TRUE(readAhead.take().isEmpty()) << "the cart's lists are still being made";
+    readAhead.startingDone();
+    const QList<SqlStatement> together = readAhead.take();
+    ASSERT_EQ(together.size(), 2);
+    EXPECT_EQ(together.at(0).sql, lines.sql);
+    EXPECT_EQ(together.at(1).sql, order.sql);
+
+    readAhead.starting(&cartOrder);
+    readAhead.forget(&cartOrder);
+    readAhead.startingDone();
+    EXPECT_TRUE(readAhead.take().isEmpty()) << "a list gone before its first run reads nothing";
+}
