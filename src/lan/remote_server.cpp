@@ -978,7 +978,7 @@ void RemoteServer::start(const std::shared_ptr<Pending> &request)
                     }
                 },
                 this,
-                [this, conn, id, opened, name = e->name, openingEnded, finished] {
+                [this, conn, id, name = e->name, openingEnded, finished] {
                     openingEnded();
                     if (conn->alive)
                         answer(conn,

@@ -470,6 +470,9 @@ protected:
     {
         RemoteHostLimits limits = shortLimits();
         limits.statement.maxSqlBytes = 64 * 1024 * 1024;
+        // Well under what SQLite takes to prepare the text below on an idle machine (about
+        // 0.4 s here), so that the budget, not the machine's speed, decides.
+        limits.statement.timeBudget = 150ms;
         return limits;
     }
     RaisedTextLimit() : HostLimits(raised()) { }
@@ -488,11 +491,12 @@ TEST_F(RaisedTextLimit, AStatementSlowToPrepareIsStoppedWithinItsBudget)
     ASSERT_TRUE(waitFor([&] { return server.runningRequests() == 1 || outcome->failure; }, 30000));
     const auto sale = startHostSale();
     ASSERT_TRUE(waitFor([&] { return sale->took && outcome->failure; }, 60000));
+    const std::chrono::milliseconds budget = raised().statement.timeBudget;
     EXPECT_EQ(sale->failure, QString());
-    EXPECT_LT(*sale->took, shortLimits().statement.timeBudget + margin);
+    EXPECT_LT(*sale->took, budget + margin);
     EXPECT_TRUE(outcome->appException);
-    EXPECT_EQ(*outcome->failure, remote::overTimeText(shortLimits().statement.timeBudget));
-    LanLog::expectOneLine({machine, u"time budget of 400 ms"_s}, u"IN (0, 1"_s);
+    EXPECT_EQ(*outcome->failure, remote::overTimeText(budget));
+    LanLog::expectOneLine({machine, u"time budget of %1 ms"_s.arg(budget.count())}, u"IN (0, 1"_s);
 }
 
 } // namespace
