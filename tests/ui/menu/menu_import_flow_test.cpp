@@ -121,8 +121,9 @@ TEST_F(MenuImportFlowTest, PickReadPreviewApplyAndReport)
                               u"trong tệp (tên món, giá)."_s);
     ASSERT_TRUE(waitFor([&] { return page.menuTab()->model()->rowCount() == 1; }));
 
-    // Again without hiding: everything is there already. Enter loads.
-    whenModalOpens([](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+    // Again without hiding: everything is there already. Enter, pressed as a person does (to the
+    // button the dialog opens on), loads.
+    whenModalOpens([](QDialog *) { pressKey(Qt::Key_Return); });
     page.importButton()->click();
     EXPECT_TRUE(waitFor(
         [&] { return noticeOf(page) == u"Đã nạp 0 món, 0 nhóm mới, 0 tùy chọn (bỏ qua 2 món đã có)."_s; }));
@@ -238,7 +239,7 @@ TEST_F(MenuImportFlowTest, EveryWarningIsListedAndLowPricesAreAskedAboutOnce)
             whenModalOpens(u"menuImportPreview"_s,
                 [](QDialog *again) { QTest::keyClick(again, Qt::Key_Escape); });
         });
-        QTest::keyClick(dialog, Qt::Key_Return);
+        pressKey(Qt::Key_Return);
     });
     page.importButton()->click();
     ASSERT_TRUE(waitFor([&] { return !question.isEmpty(); }));
@@ -375,7 +376,7 @@ TEST_F(MenuImportFlowTest, ThePreviewNamesTheSheetsLeftUnreadAndMergedGroupsLoad
     QStringList texts;
     whenModalOpens(u"menuImportPreview"_s, [&](QDialog *dialog) {
         texts = qobject_cast<PreviewDialog *>(dialog)->texts();
-        QTest::keyClick(dialog, Qt::Key_Return);
+        pressKey(Qt::Key_Return);
     });
     page.importButton()->click();
     ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp"_s); }));
@@ -460,7 +461,7 @@ TEST_F(MenuImportFlowTest, AGrocersListLoadsItsSellingPricesNamedInThePreview)
         auto *preview = qobject_cast<PreviewDialog *>(dialog);
         previewTexts = preview->texts();
         prices = linesOf(preview->pricesList());
-        QTest::keyClick(dialog, Qt::Key_Return);
+        pressKey(Qt::Key_Return);
     });
     page.importButton()->click();
     ASSERT_TRUE(waitFor([&] { return noticeOf(page).startsWith(u"Đã nạp 3"_s); }));
