@@ -37,6 +37,7 @@ protected:
         host->customStatement(
             u"INSERT INTO categories (id, name, sort_order) VALUES (1, 'A', 0), (2, 'B', 0)"_s);
     }
+    ~CheckedReads() override { closeLinkThenDatabase(connection, db); }
 
     template<class Job> auto run(Job job) -> decltype(job()) { return runOnWorker(*db, context, job); }
 

@@ -44,6 +44,7 @@ protected:
         client = earlierReleaseDatabase(*connection);
         runOnWorker(*client, context, [this] { client->ensureOpen(); });
     }
+    ~HostLimits() override { closeLinkThenDatabase(connection, client); }
 
     // The host's own sale (a new order, a line, the cash payment) posted to its worker now.
     struct Sale

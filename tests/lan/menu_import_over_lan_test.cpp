@@ -37,6 +37,7 @@ protected:
         client = remoteDatabase(*connection);
         runOnWorker(*client, context, [this] { client->ensureOpen(); });
     }
+    ~MenuImportOverLan() override { closeLinkThenDatabase(connection, client); }
 
     // The client's import, run on its worker as the import screen's job runs: its summary,
     // or the failure it threw (waited for until well past the host's hold limit).

@@ -58,6 +58,7 @@ protected:
         latte = addProduct(category, u"Latte"_s, 45000);
         water = addProduct(category, u"Nước suối"_s, 10000);
     }
+    ~OrderRoundTrips() override { closeLinkThenDatabase(connection, db); }
 
     Product addProduct(qint64 category, const QString &name, qint64 price)
     {
@@ -180,6 +181,7 @@ struct OpenOrdersElsewhere
     {
         otherList.reset();
         runOnWorker(*otherDb, context, [] { });
+        closeLinkThenDatabase(otherLink, otherDb);
     }
 
     // Whether both lists show exactly the orders whose ids are `ids`, each of total `total`.

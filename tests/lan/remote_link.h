@@ -48,6 +48,17 @@ inline std::unique_ptr<RemoteClient> connectTo(RemoteServer &server,
     return connection;
 }
 
+// Closes a client's link, then its database, as the program closes them: a job still sending
+// a statement then fails as one without a link. Closed the other way round, the database waits
+// for its worker while the worker waits for its request to be handed to the link on the very
+// thread that is closing.
+inline void closeLinkThenDatabase(
+    std::unique_ptr<RemoteClient> &link, std::unique_ptr<AppDatabase> &db)
+{
+    link.reset();
+    db.reset();
+}
+
 // The one integer a select on `db` gives, such as a count of rows, read on the calling thread.
 inline qint64 countOn(AppDatabase &db, const QString &sql)
 {

@@ -84,6 +84,8 @@ struct Client
     QList<TableUpdates> notices;
     QObject context;
 
+    ~Client() { closeLinkThenDatabase(connection, db); }
+
     // Runs `job` on this client's database worker and waits for it.
     template<class Job> auto run(Job job) -> decltype(job()) { return runOnWorker(*db, context, job); }
 };
