@@ -834,17 +834,18 @@ void RemoteServer::cut(const std::shared_ptr<Executor> &newest, Cut why)
 {
     const auto owner = newest->owner.lock();
     const QString sentence = why == Cut::idle ? idleText() : holdText(limits_.hold);
-    QList<qint64> numbers;
+    // A request names its level as its connection does (the client's own name for it).
+    QList<qint64> names;
     for (const auto &e : std::as_const(executors_)) {
         if (e->session == newest->session && e->owner.lock() == owner) {
             e->cut = true;
-            numbers.append(e->number);
+            names.append(e->name);
             if (owner)
                 owner->expired.insert(e->name, sentence);
         }
     }
     for (const auto &r : std::as_const(running_)) {
-        if (r->executor && numbers.contains(*r->executor)) {
+        if (r->executor && r->conn == owner && names.contains(*r->executor)) {
             r->cutBy = sentence;
             r->cancelled->store(true);
         }

@@ -375,6 +375,40 @@ TEST_F(ShortHostLimits, ATransactionThatTricklesReadsIsCutAtTheHoldLimit)
     expectTheClientGoesOn();
 }
 
+// A statement given all the time it may take still runs inside its transaction, which the hold
+// limit ends: reached while the statement runs, the limit stops it too. The host's sale waits
+// for the hold limit, not for the statement's own budget, and the client reads the hold.
+TEST_F(HostLimits, TheHoldLimitStopsTheStatementItsTransactionIsRunning)
+{
+    RemoteHostLimits limits = RemoteServer::defaultLimits();
+    limits.statement.timeBudget = 60s;
+    limits.hold = 2000ms;
+    closeLinkThenDatabase(connection, client);
+    RemoteServer patient(host.db(), limits);
+    connection = connectTo(patient, machine);
+    client = earlierReleaseDatabase(*connection);
+
+    const auto outcome = startOnClient([this] {
+        client->transaction([&] {
+            client->execute(u"INSERT INTO categories (name) VALUES ('Đang đếm')"_s);
+            client->select(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                           "SELECT count(*) FROM n"_s);
+        });
+    });
+    ASSERT_TRUE(waitFor([&] { return patient.runningRequests() == 1 || outcome->failure; }, 30000));
+    const auto sale = startHostSale();
+    ASSERT_TRUE(waitFor([&] { return sale->took && outcome->failure; }, 90000));
+    EXPECT_EQ(sale->failure, QString());
+    EXPECT_LT(*sale->took, limits.hold + margin);
+    EXPECT_TRUE(outcome->appException);
+    EXPECT_EQ(*outcome->failure,
+        u"Máy chủ đã hủy thao tác này vì máy này giữ dữ liệu liền quá 2 giây, hãy thử lại."_s);
+    EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM categories WHERE name = 'Đang đếm'"_s), 0);
+    EXPECT_TRUE(patient.activeExecutors().isEmpty());
+    expectTheClientGoesOn();
+    closeLinkThenDatabase(connection, client); // before the host that serves them
+}
+
 // A statement that outruns its budget inside a transaction makes SQLite roll the whole
 // transaction back. The client reads the budget's sentence, marked as the end of its
 // transaction, and so does its next step there, rather than a bare refusal; its rollback
