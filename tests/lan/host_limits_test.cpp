@@ -24,6 +24,9 @@ namespace {
 // A host whose till sells while paired clients send what no screen sends: statements that
 // never end, build huge values or answers, or a transaction left open. The host's own sale
 // must go through each time, at most one limit later.
+// Room for a loaded machine on top of a limit: generous, and still far below "never".
+constexpr auto margin = 10s;
+
 class HostLimits : public ::testing::Test
 {
 protected:
@@ -99,6 +102,23 @@ protected:
         return outcome;
     }
 
+    // What a transaction of the client cut at the hold limit of `hold` leaves: the host's sale
+    // went through within the limit, the client read why, the rows it wrote (named `name`) are
+    // gone, and `serving` holds nothing for it.
+    void expectCutAtTheHold(const Sale &sale, const Outcome &cut, std::chrono::seconds hold,
+        const QString &name, const RemoteServer &serving)
+    {
+        EXPECT_EQ(sale.failure, QString());
+        EXPECT_LT(*sale.took, hold + margin);
+        EXPECT_TRUE(cut.appException);
+        EXPECT_EQ(*cut.failure,
+            u"Máy chủ đã hủy thao tác này vì máy này giữ dữ liệu liền quá %1 giây, hãy thử lại."_s
+                .arg(hold.count()));
+        // The client may read why before the host has rolled the transaction back.
+        EXPECT_TRUE(waitFor([&] { return serving.activeExecutors().isEmpty(); }));
+        EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM categories WHERE name = '%1'"_s.arg(name)), 0);
+    }
+
     // The link outlives a limit: a new transaction of the same client commits.
     void expectTheClientGoesOn()
     {
@@ -122,9 +142,6 @@ protected:
     const Actor cashier {3, u"Lan"_s, StaffRole::cashier};
     Product latte;
 };
-
-// Room for a loaded machine on top of a limit: generous, and still far below "never".
-constexpr auto margin = 10s;
 
 // Collects what the LAN category logs while it lives.
 class LanLog
@@ -361,14 +378,9 @@ TEST_F(ShortHostLimits, ATransactionThatTricklesReadsIsCutAtTheHoldLimit)
     const auto sale = startHostSale();
 
     ASSERT_TRUE(waitFor([&] { return sale->took && trickling->failure; }, 60000));
-    EXPECT_EQ(sale->failure, QString());
     EXPECT_GE(SteadyClock::now() - started, limits.hold - 100ms);
-    EXPECT_LT(*sale->took, limits.hold + margin);
-    EXPECT_TRUE(trickling->appException);
-    EXPECT_EQ(*trickling->failure,
-        u"Máy chủ đã hủy thao tác này vì máy này giữ dữ liệu liền quá 3 giây, hãy thử lại."_s);
-    EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM categories WHERE name = 'Giữ mãi'"_s), 0);
-    EXPECT_TRUE(server.activeExecutors().isEmpty());
+    // The limit of 2.5 s is told as 3 s: whole seconds, never less than the limit.
+    expectCutAtTheHold(*sale, *trickling, 3s, u"Giữ mãi"_s, server);
 
     LanLog::expectOneLine({machine, u"hold limit of 2500 ms"_s}, u"SELECT"_s);
 
@@ -382,7 +394,7 @@ TEST_F(HostLimits, TheHoldLimitStopsTheStatementItsTransactionIsRunning)
 {
     RemoteHostLimits limits = RemoteServer::defaultLimits();
     limits.statement.timeBudget = 60s;
-    limits.hold = 2000ms;
+    limits.hold = 2s;
     closeLinkThenDatabase(connection, client);
     RemoteServer patient(host.db(), limits);
     connection = connectTo(patient, machine);
@@ -398,13 +410,7 @@ TEST_F(HostLimits, TheHoldLimitStopsTheStatementItsTransactionIsRunning)
     ASSERT_TRUE(waitFor([&] { return patient.runningRequests() == 1 || outcome->failure; }, 30000));
     const auto sale = startHostSale();
     ASSERT_TRUE(waitFor([&] { return sale->took && outcome->failure; }, 90000));
-    EXPECT_EQ(sale->failure, QString());
-    EXPECT_LT(*sale->took, limits.hold + margin);
-    EXPECT_TRUE(outcome->appException);
-    EXPECT_EQ(*outcome->failure,
-        u"Máy chủ đã hủy thao tác này vì máy này giữ dữ liệu liền quá 2 giây, hãy thử lại."_s);
-    EXPECT_EQ(hostCount(u"SELECT COUNT(*) FROM categories WHERE name = 'Đang đếm'"_s), 0);
-    EXPECT_TRUE(patient.activeExecutors().isEmpty());
+    expectCutAtTheHold(*sale, *outcome, 2s, u"Đang đếm"_s, patient);
     expectTheClientGoesOn();
     closeLinkThenDatabase(connection, client); // before the host that serves them
 }
