@@ -486,10 +486,13 @@ TEST_F(CartTest, ButtonsFollowLinesAndPrinters)
     // place.
     for (const OrderItem &line : cart().model()->rows())
         cart().removeLine(line.id);
-    ASSERT_TRUE(waitFor([&] { return cart().emptyLines()->isVisibleTo(page.get()); }));
+    // The lines and the kitchen's cancellations are two lists, read one after the other: the
+    // send is judged once both have followed the removal.
+    ASSERT_TRUE(waitFor([&] {
+        return cart().emptyLines()->isVisibleTo(page.get()) && cart().kitchenButton()->isEnabled();
+    })) << "the kitchen send greyed while the kitchen still had units to drop";
     EXPECT_EQ(cart().emptyLines()->text(), QStringLiteral("Chưa có món"));
     EXPECT_TRUE(cart().kitchenButton()->isVisibleTo(page.get()));
-    EXPECT_TRUE(cart().kitchenButton()->isEnabled());
     EXPECT_FALSE(cart().printButton()->isVisibleTo(page.get()));
     onWorker([orderStore, id] {
         orderStore->markKitchenSent(id, KitchenSent::of(orderStore->kitchenDelta(id)));
