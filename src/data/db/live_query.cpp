@@ -30,6 +30,11 @@ void LiveQueryBase::expectReads(QList<SqlStatement> reads)
         db_.readAhead().expect(this, std::move(reads));
 }
 
+void LiveQueryBase::readAfterOthers()
+{
+    db_.readAhead().readAfterOthers(this);
+}
+
 void LiveQueryBase::setMinimumInterval(std::chrono::milliseconds interval)
 {
     minimumInterval_ = interval;

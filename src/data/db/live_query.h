@@ -44,6 +44,10 @@ public:
     // one known statement states it, so that even its first run can be read ahead); each
     // run then states its own (AppDatabase::readAhead).
     void expectReads(QList<SqlStatement> reads);
+    // Over the network, this query's reads go after every other list's: it keeps in hand what
+    // a later step will read (a payment's reads while the cart changes), which nothing on the
+    // screen waits for.
+    void readAfterOthers();
 
 signals:
     // A run ended: the value or the error changed.

@@ -47,6 +47,16 @@ void ReadAhead::forget(const void *watcher)
     starting_.removeAll(watcher);
 }
 
+void ReadAhead::readAfterOthers(const void *watcher)
+{
+    if (!active_)
+        return;
+    std::lock_guard lock(mutex_);
+    const auto it = watched_.find(watcher);
+    if (it != watched_.end())
+        it->afterOthers = true;
+}
+
 void ReadAhead::markDue(const void *watcher)
 {
     if (!due_.contains(watcher))
@@ -100,9 +110,14 @@ QList<SqlStatement> ReadAhead::take()
     if (!active_)
         return {};
     std::lock_guard lock(mutex_);
-    std::stable_sort(due_.begin(), due_.end(), [this](const void *a, const void *b) {
-        return watched_.value(a).since > watched_.value(b).since;
-    });
+    // Ascending: the watchers read before the others, then the newest first.
+    const auto place = [this](const void *watcher) {
+        const auto it = watched_.constFind(watcher);
+        return it == watched_.cend() ? std::pair(false, quint64(0))
+                                     : std::pair(it->afterOthers, ~it->since);
+    };
+    std::stable_sort(due_.begin(), due_.end(),
+        [&place](const void *a, const void *b) { return place(a) < place(b); });
     QList<SqlStatement> reads;
     for (const void *watcher : std::as_const(due_))
         reads += watched_.value(watcher).reads;

@@ -31,6 +31,10 @@ public:
     // The selects the watcher's next run is expected to make.
     void expect(const void *watcher, QList<SqlStatement> reads);
     void forget(const void *watcher);
+    // The watcher's reads serve a later step, not what the screen shows (a payment's reads
+    // kept in hand while the cart changes): they go after every other watcher's, so that the
+    // host reads and answers first what the person is looking at.
+    void readAfterOthers(const void *watcher);
 
     // The selects the watcher's next run is expected to make; none for one not watched.
     QList<SqlStatement> expected(const void *watcher);
@@ -45,10 +49,11 @@ public:
     void startingDone();
     // `updates` are about to be written: the watchers of those tables will run again.
     void dueOnChange(const TableUpdates &updates);
-    // The expected selects of the due watchers, each watcher once, those watched last first;
-    // none is due afterwards. The host answers them in that order, and the lists made last
-    // are those of what the person just chose (a cart's order and lines), which they look at,
-    // while a day's lists, made with the screen, take longer to read.
+    // The expected selects of the due watchers, each watcher once, those watched last first
+    // (and those read after the others last of all); none is due afterwards. The host answers
+    // them in that order, and the lists made last are those of what the person just chose (a
+    // cart's order and lines), which they look at, while a day's lists, made with the screen,
+    // take longer to read.
     QList<SqlStatement> take();
 
 private:
@@ -57,6 +62,7 @@ private:
         QSet<QString> tables;
         QList<SqlStatement> reads;
         quint64 since = 0; // when it was first watched, in the order of watching
+        bool afterOthers = false;
     };
     void markDue(const void *watcher);
 

@@ -291,6 +291,7 @@ std::unique_ptr<LiveQueryBase> OrderSettlement::watchPaymentReads(qint64 orderId
         return true;
     });
     watch->expectReads(reads);
+    watch->readAfterOthers();
     return watch;
 }
 

@@ -234,24 +234,31 @@ TEST(LiveQuery, APersonsChangeGoesAheadOfTheListsReReadsButNotOfOtherJobs)
 
 // The host answers the selects read ahead in the order they are sent: those of the lists made
 // last (the cart of the order just chosen) go first, ahead of a day's lists made with the
-// screen, whichever was due first.
+// screen, whichever was due first; reads kept for a later step (a payment's, made with the
+// cart) go after all of them.
 TEST(ReadAhead, TheListsMadeLastAreReadFirst)
 {
     ReadAhead readAhead(true);
-    const int dayList = 0, cartLines = 0;
+    const int dayList = 0, cartLines = 0, paymentReads = 0;
     const SqlStatement day {QStringLiteral("SELECT * FROM orders"), {}};
     const SqlStatement lines {QStringLiteral("SELECT * FROM order_items WHERE order_id = ?1"), {7}};
+    const SqlStatement payment {QStringLiteral("SELECT * FROM orders WHERE id = ?1"), {7}};
     readAhead.watch(&dayList, {QStringLiteral("orders")});
     readAhead.watch(&cartLines, {QStringLiteral("order_items")});
+    readAhead.watch(&paymentReads, {QStringLiteral("orders"), QStringLiteral("order_items")});
+    readAhead.readAfterOthers(&paymentReads);
     readAhead.expect(&dayList, {day});
     readAhead.expect(&cartLines, {lines});
+    readAhead.expect(&paymentReads, {payment});
 
+    readAhead.due(&paymentReads);
     readAhead.due(&dayList);
     readAhead.due(&cartLines);
     const QList<SqlStatement> sent = readAhead.take();
-    ASSERT_EQ(sent.size(), 2);
+    ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent.at(0).sql, lines.sql);
     EXPECT_EQ(sent.at(1).sql, day.sql);
+    EXPECT_EQ(sent.at(2).sql, payment.sql);
     EXPECT_TRUE(readAhead.take().isEmpty()) << "none is due once taken";
 }
 
