@@ -85,7 +85,6 @@ protected:
 
     void TearDown() override
     {
-        whenModalOpens(QStringLiteral("confirmDialog"), [](QDialog *) {});
         delete dialog.data();
         MenuUiFixture::TearDown();
     }
@@ -96,12 +95,13 @@ protected:
     {
         QString asked;
         bool answered = false;
-        whenModalOpens(QStringLiteral("confirmDialog"), [&](QDialog *question) {
-            for (const QLabel *label : question->findChildren<QLabel *>())
-                asked += label->text();
-            answered = true;
-            answer(question);
-        });
+        const QPointer<QTimer> wait
+            = whenModalOpens(QStringLiteral("confirmDialog"), [&](QDialog *question) {
+                  for (const QLabel *label : question->findChildren<QLabel *>())
+                      asked += label->text();
+                  answered = true;
+                  answer(question);
+              });
         switch (GetParam().way) {
         case WayOut::escape:
             pressKey(Qt::Key_Escape);
@@ -119,8 +119,9 @@ protected:
             return answered ? !modal || modal->objectName() != QStringLiteral("confirmDialog")
                             : !dialog || !dialog->isVisible();
         });
-        if (!answered)
-            whenModalOpens(QStringLiteral("confirmDialog"), [](QDialog *) {});
+        // A wait no question ended holds this call's locals: called off, it cannot act on a
+        // question asked later in this test or in another.
+        delete wait.data();
         return asked;
     }
 

@@ -67,12 +67,12 @@ QAbstractButton *findButton(const QWidget *parent, const QString &text)
     return nullptr;
 }
 
-void whenModalOpens(std::function<void(QDialog *)> act)
+QPointer<QTimer> whenModalOpens(std::function<void(QDialog *)> act)
 {
-    whenModalOpens(QString(), std::move(act));
+    return whenModalOpens(QString(), std::move(act));
 }
 
-void whenModalOpens(const QString &objectName, std::function<void(QDialog *)> act)
+QPointer<QTimer> whenModalOpens(const QString &objectName, std::function<void(QDialog *)> act)
 {
     // Polls from the event loop, which keeps running inside the dialog's exec().
     auto *poll = new QTimer(QCoreApplication::instance());
@@ -88,6 +88,7 @@ void whenModalOpens(const QString &objectName, std::function<void(QDialog *)> ac
         act(dialog);
     });
     poll->start();
+    return poll;
 }
 
 QString screenshotFolder(const QString &fallbackDir)

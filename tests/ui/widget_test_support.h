@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QTimer>
 
@@ -62,12 +63,14 @@ void typeText(QWidget *widget, const QString &text);
 QString shownText(const QString &text);
 
 // Runs `act` on the next modal dialog that opens, from inside its own event loop. Use it before
-// calling a function that opens a dialog and waits for it.
-void whenModalOpens(std::function<void(QDialog *)> act);
+// calling a function that opens a dialog and waits for it. The wait ends once it has acted; one
+// whose dialog may never open is called off by deleting the returned timer, or it stays and acts
+// on the next dialog of whatever test runs then, with what `act` captured.
+QPointer<QTimer> whenModalOpens(std::function<void(QDialog *)> act);
 
 // The same for the next modal dialog named `objectName`, passing over others open meanwhile
 // (the one that opens it, while it still shows).
-void whenModalOpens(const QString &objectName, std::function<void(QDialog *)> act);
+QPointer<QTimer> whenModalOpens(const QString &objectName, std::function<void(QDialog *)> act);
 
 // A new file holding `bytes`, in a folder that lasts as long as the test program: what a file
 // picker gives, for tests that replace the pickers.

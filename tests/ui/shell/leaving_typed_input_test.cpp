@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -131,7 +132,7 @@ protected:
     QString leave(std::function<void(QDialog *)> answer)
     {
         QString asked;
-        whenModalOpens([&asked, answer](QDialog *question) {
+        const QPointer<QTimer> wait = whenModalOpens([&asked, answer](QDialog *question) {
             for (const QLabel *label : question->findChildren<QLabel *>())
                 asked += label->text();
             answer(question);
@@ -149,8 +150,9 @@ protected:
             break;
         }
         waitFor([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); });
-        // A question never answered would be left for the next test.
-        whenModalOpens([](QDialog *) {});
+        // A wait no question ended holds `asked`: called off, it cannot act on a question asked
+        // later in this test or in another.
+        delete wait.data();
         QApplication::setActiveWindow(window.get());
         return asked;
     }
@@ -237,10 +239,12 @@ TEST_P(EscapeOnAnOpenList, ClosesTheListOnlyThenTheScreen)
         return box && box->isVisible() && box->isEnabled();
     }));
     int asked = 0;
-    whenModalOpens([&asked](QDialog *question) {
+    const QPointer<QTimer> wait = whenModalOpens([&asked](QDialog *question) {
         ++asked;
         question->reject();
     });
+    // Never asked, the wait would outlive `asked` and turn away another test's question.
+    const auto callOff = qScopeGuard([&wait] { delete wait.data(); });
     // Scrolled into sight, as a person scrolls to it.
     for (QWidget *w = box->parentWidget(); w; w = w->parentWidget()) {
         if (auto *area = qobject_cast<QScrollArea *>(w))
@@ -267,7 +271,6 @@ TEST_P(EscapeOnAnOpenList, ClosesTheListOnlyThenTheScreen)
     pressKey(Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return window->router().location() == paths::home; }));
     EXPECT_EQ(asked, 0);
-    whenModalOpens([](QDialog *) {});
 }
 
 QComboBox *templatesOfTheTradeWords(QWidget *screen)
