@@ -1054,9 +1054,11 @@ TEST_F(CartKitchenTest, AnOrderEmptiedAfterATicketStillSendsItsCancellations)
         cart().removeLine(line.id);
     ASSERT_TRUE(waitFor([&] { return cart().emptyLines()->isVisibleTo(page.get()); }));
     ASSERT_TRUE(waitFor([&] { return cart().kitchenButton()->isVisibleTo(page.get()); }));
-    // The three units taken back wait for the kitchen, counted as additions are.
-    EXPECT_EQ(cart().kitchenButton()->text(),
-        services().labels().kitchenTicket() + QStringLiteral(" (-3)"));
+    // The three units taken back wait for the kitchen, counted as additions are, once the
+    // take-backs (a list of their own, read after the lines) have followed the removal.
+    const QString owed = services().labels().kitchenTicket() + QStringLiteral(" (-3)");
+    EXPECT_TRUE(waitFor([&] { return cart().kitchenButton()->text() == owed; }))
+        << cart().kitchenButton()->text().toStdString();
 
     const QList<KitchenCancel> pending = cancels(orderId);
     EXPECT_EQ(quantities(pending), (QList<qint64> {2, 1}));
