@@ -110,10 +110,11 @@ QList<SqlStatement> ReadAhead::take()
     if (!active_)
         return {};
     std::lock_guard lock(mutex_);
-    // Ascending: the watchers read before the others, then the newest first.
+    // A watcher's place in the sending order, smallest first: those read after the others go
+    // last, and among the rest the newest first (one no longer watched, as if the oldest).
     const auto place = [this](const void *watcher) {
         const auto it = watched_.constFind(watcher);
-        return it == watched_.cend() ? std::pair(false, quint64(0))
+        return it == watched_.cend() ? std::pair(false, ~quint64(0))
                                      : std::pair(it->afterOthers, ~it->since);
     };
     std::stable_sort(due_.begin(), due_.end(),
